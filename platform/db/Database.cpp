@@ -1,0 +1,227 @@
+#include "platform/db/Database.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/FbApi.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/base/Win1252.h"
+
+#include <QFile>
+#include <atomic>
+
+namespace pdv::db {
+
+namespace {
+std::atomic<uint64_t> g_generation{0};
+
+QString paramName(const QString &entry)
+{
+    int eq = entry.indexOf(QLatin1Char('='));
+    return (eq < 0 ? entry : entry.left(eq)).trimmed().toLower();
+}
+
+QString paramValue(const QString &entry)
+{
+    int eq = entry.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : entry.mid(eq + 1);
+}
+}
+
+bool isServerName(const QString &name)
+{
+    int colon = name.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    // "C:\..." and "c:/..." are Windows drive letters, not hosts.
+    if (colon == 1 && name.size() > 2 && (name[2] == u'\\' || name[2] == u'/'))
+        return false;
+    return true;
+}
+
+Database::Database() = default;
+
+Database::Database(const QString &databaseName, const QStringList &params)
+    : m_name(databaseName), m_params(params)
+{
+}
+
+Database::~Database()
+{
+    try {
+        close();
+    } catch (...) {
+        // A connection that is already gone has nothing left to release.
+    }
+}
+
+void Database::setDatabaseName(const QString &name)
+{
+    m_name = name;
+}
+
+QString Database::param(const QString &name) const
+{
+    const QString key = name.toLower();
+    for (const QString &p : m_params)
+        if (paramName(p) == key)
+            return paramValue(p);
+    return {};
+}
+
+void Database::setParam(const QString &name, const QString &value)
+{
+    const QString key = name.toLower();
+    for (QString &p : m_params)
+        if (paramName(p) == key) {
+            p = name + QLatin1Char('=') + value;
+            return;
+        }
+    m_params << name + QLatin1Char('=') + value;
+}
+
+void Database::attach(bool create, int pageSize)
+{
+    using namespace Firebird;
+    FbStatus st;
+    IXpbBuilder *dpb = fbUtil()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    st.check();
+    QString charset = QStringLiteral("WIN1252");
+    for (const QString &p : m_params) {
+        const QString n = paramName(p);
+        const QByteArray v = paramValue(p).toUtf8();
+        if (n == QLatin1String("user_name") || n == QLatin1String("user"))
+            dpb->insertString(&st, isc_dpb_user_name, v.constData());
+        else if (n == QLatin1String("password"))
+            dpb->insertString(&st, isc_dpb_password, v.constData());
+        else if (n == QLatin1String("lc_ctype"))
+            charset = paramValue(p).trimmed().toUpper();
+        else if (n == QLatin1String("sql_role_name"))
+            dpb->insertString(&st, isc_dpb_sql_role_name, v.constData());
+    }
+    dpb->insertString(&st, isc_dpb_lc_ctype, charset.toLatin1().constData());
+    if (create) {
+        dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    }
+    st.check();
+    const QByteArray name = m_name.toLocal8Bit();
+    IAttachment *att = create
+        ? fbProvider()->createDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+        : fbProvider()->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    dpb->dispose();
+    st.check(QStringLiteral("[%1]").arg(m_name));
+    m_attachment = att;
+    m_win1252 = charset == QLatin1String("WIN1252");
+    m_generation = ++g_generation;
+}
+
+void Database::open()
+{
+    if (m_attachment)
+        return;
+    if (m_name.trimmed().isEmpty())
+        throw DbError::usage(QStringLiteral("Caminho do banco de dados não informado."));
+    if (beforeConnect)
+        beforeConnect();
+    attach(false, 0);
+    if (afterConnect)
+        afterConnect();
+}
+
+void Database::close()
+{
+    if (!m_attachment)
+        return;
+    if (beforeDisconnect)
+        beforeDisconnect();
+    // Transactions left open are rolled back: nothing half-written stays.
+    for (Transaction *t : std::vector<Transaction *>(m_transactions))
+        t->releaseOnDisconnect();
+    FbStatus st;
+    m_attachment->detach(&st);
+    if (st.failed()) {
+        // A dead connection cannot detach; drop our handle all the same.
+        st.clear();
+        m_attachment->release();
+    }
+    m_attachment = nullptr;
+    if (afterDisconnect)
+        afterDisconnect();
+}
+
+bool Database::testConnected()
+{
+    if (!m_attachment)
+        return false;
+    FbStatus st;
+    m_attachment->ping(&st);
+    if (st.failed()) {
+        // The connection is unusable: forget it so a reconnect can start clean.
+        for (Transaction *t : std::vector<Transaction *>(m_transactions))
+            t->releaseOnDisconnect();
+        m_attachment->release();
+        m_attachment = nullptr;
+        return false;
+    }
+    return true;
+}
+
+int64_t Database::genId(const QString &generator, int64_t step)
+{
+    for (QChar c : generator)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'$'))
+            throw DbError::usage(QStringLiteral("Nome de gerador inválido: %1").arg(generator));
+    Transaction tr(this);
+    Query q(this, &tr);
+    q.setSQL(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step));
+    q.open();
+    int64_t value = q.field(0).asInt64();
+    tr.commit();
+    return value;
+}
+
+void Database::executeImmediate(const QString &sql)
+{
+    Transaction tr(this);
+    tr.startTransaction();
+    FbStatus st;
+    const QByteArray text = m_win1252 ? win1252::encode(sql) : sql.toUtf8();
+    m_attachment->execute(&st, tr.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+    st.checkSql(sql);
+    tr.commit();
+}
+
+void Database::createDatabase(const QString &name, const QString &user, const QString &password, int pageSize)
+{
+    Database db(name, {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password});
+    db.attach(true, pageSize);
+    FbStatus st;
+    db.m_attachment->detach(&st);
+    db.m_attachment = nullptr;
+    st.check();
+}
+
+void Database::dropDatabase()
+{
+    if (!m_attachment)
+        open();
+    for (Transaction *t : std::vector<Transaction *>(m_transactions))
+        t->releaseOnDisconnect();
+    FbStatus st;
+    m_attachment->dropDatabase(&st);
+    st.check(QStringLiteral("[%1]").arg(m_name));
+    m_attachment = nullptr;
+}
+
+void Database::registerTransaction(Transaction *t)
+{
+    m_transactions.push_back(t);
+}
+
+void Database::unregisterTransaction(Transaction *t)
+{
+    std::erase(m_transactions, t);
+}
+
+}

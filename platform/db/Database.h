@@ -1,0 +1,85 @@
+#pragma once
+// A connection to one Firebird database: a file opened with the embedded
+// engine ("/data/pdv.fdb") or a database on a server ("host:/path/db.fdb").
+
+#include <functional>
+#include <memory>
+#include <QString>
+#include <QStringList>
+
+namespace Firebird { class IAttachment; }
+
+namespace pdv::db {
+
+class Transaction;
+
+class Database {
+public:
+    Database();
+    explicit Database(const QString &databaseName, const QStringList &params = {});
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // The name as Firebird takes it: a path, or "host:path" for a server.
+    void setDatabaseName(const QString &name);
+    QString databaseName() const { return m_name; }
+
+    // Connection parameters in the "name=value" form: user_name, password,
+    // lc_ctype (WIN1252 when absent), sql_role_name. Changing them takes
+    // effect on the next connect.
+    void setParams(const QStringList &params) { m_params = params; }
+    QStringList params() const { return m_params; }
+    QString param(const QString &name) const;
+    void setParam(const QString &name, const QString &value);
+
+    void open();
+    void close();
+    void setConnected(bool connected) { connected ? open() : close(); }
+    bool connected() const { return m_attachment != nullptr; }
+    // A live round trip to the engine: false when the connection is gone
+    // (server down, file removed, network cut) even if it was open.
+    bool testConnected();
+
+    // The next value of a generator. The name must come from the program,
+    // never from what a user typed.
+    int64_t genId(const QString &generator, int64_t step = 1);
+
+    // Runs one statement in its own transaction and commits it.
+    void executeImmediate(const QString &sql);
+
+    // Called around connect and disconnect, for the connection log.
+    std::function<void()> beforeConnect, afterConnect, beforeDisconnect, afterDisconnect;
+
+    // Creates a new database file (or server database); it is left closed.
+    // Character set WIN1252, page size 8192 unless given.
+    static void createDatabase(const QString &name, const QString &user, const QString &password,
+                               int pageSize = 8192);
+    // Drops the connected database: closes it and removes the file.
+    void dropDatabase();
+
+    Firebird::IAttachment *attachment() const { return m_attachment; }
+    // Changes on every connect, so statements prepared on an older
+    // attachment know to prepare again.
+    uint64_t generation() const { return m_generation; }
+    // Text travels as Windows-1252 (the usual lc_ctype) or else as UTF-8.
+    bool isWin1252() const { return m_win1252; }
+
+private:
+    friend class Transaction;
+    void attach(bool create, int pageSize);
+    void registerTransaction(Transaction *t);
+    void unregisterTransaction(Transaction *t);
+
+    QString m_name;
+    QStringList m_params;
+    Firebird::IAttachment *m_attachment = nullptr;
+    uint64_t m_generation = 0;
+    bool m_win1252 = true;
+    std::vector<Transaction *> m_transactions;
+};
+
+// "host:path" names go to a server; anything else is a file for the embedded engine.
+bool isServerName(const QString &databaseName);
+
+}

@@ -1,0 +1,56 @@
+#pragma once
+// One transaction on a connection. A connection can have any number of them;
+// each starts, commits (or commits retaining) and rolls back on its own.
+
+#include <QString>
+
+namespace Firebird { class ITransaction; }
+
+namespace pdv::db {
+
+class Database;
+
+class Transaction {
+public:
+    enum class Isolation { ReadCommitted, Snapshot };
+
+    explicit Transaction(Database *db = nullptr);
+    // An open transaction that goes out of scope is rolled back.
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void setDatabase(Database *db);
+    Database *database() const { return m_db; }
+
+    // Read committed with record versions and a lock wait of `lockTimeout`
+    // seconds by default: a row held by another station waits, then fails.
+    void setIsolation(Isolation i) { m_isolation = i; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
+
+    void startTransaction();
+    void commit();
+    void commitRetaining();
+    void rollback();
+    void rollbackRetaining();
+    bool inTransaction() const { return m_handle != nullptr; }
+    bool active() const { return inTransaction(); }
+    // Starts the transaction when it is not running (queries do this on use).
+    void ensureStarted() { if (!m_handle) startTransaction(); }
+
+    Firebird::ITransaction *handle() const { return m_handle; }
+
+private:
+    friend class Database;
+    // The connection is closing or was lost: drop the handle, rolling back if possible.
+    void releaseOnDisconnect();
+
+    Database *m_db = nullptr;
+    Firebird::ITransaction *m_handle = nullptr;
+    Isolation m_isolation = Isolation::ReadCommitted;
+    bool m_readOnly = false;
+    int m_lockTimeout = 10;
+};
+
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Script.h"
+#include "platform/db/Transaction.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace pdv::db;
+
+TEST(DatabaseName, ServerOrFile)
+{
+    EXPECT_TRUE(isServerName("127.0.0.1:/var/db/loja.fdb"));
+    EXPECT_TRUE(isServerName("servidor:C:\\Dados\\LOJA.FDB"));
+    EXPECT_TRUE(isServerName("localhost/3051:/db/x.fdb"));
+    EXPECT_FALSE(isServerName("C:\\Dados\\LOJA.FDB"));
+    EXPECT_FALSE(isServerName("/home/pdv/data/pdv.fdb"));
+    EXPECT_FALSE(isServerName("pdv.fdb"));
+}
+
+TEST(Connection, MissingFileGivesAClearMessage)
+{
+    QTemporaryDir dir;
+    Database d(dir.filePath("nao_existe.fdb"), pdv::test::embeddedParams());
+    try {
+        d.open();
+        FAIL() << "opened a database that does not exist";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::DatabaseNotFound) << e.what();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Banco de dados não encontrado")));
+        EXPECT_TRUE(e.message().contains("nao_existe.fdb"));
+    }
+    EXPECT_FALSE(d.connected());
+    EXPECT_FALSE(QFile::exists(dir.filePath("nao_existe.fdb")));
+    EXPECT_FALSE(d.testConnected());
+}
+
+TEST(Connection, EmptyNameIsRefused)
+{
+    Database d;
+    EXPECT_THROW(d.open(), DbError);
+}
+
+TEST(Connection, EventsAroundConnectAndDisconnect)
+{
+    pdv::test::TempDatabase temp;
+    Database d(temp.path(), pdv::test::embeddedParams());
+    QStringList log;
+    d.beforeConnect = [&] { log << "before connect"; };
+    d.afterConnect = [&] { log << "after connect"; };
+    d.beforeDisconnect = [&] { log << "before disconnect"; };
+    d.afterDisconnect = [&] { log << "after disconnect"; };
+    d.setConnected(true);
+    EXPECT_TRUE(d.testConnected());
+    d.setConnected(false);
+    EXPECT_EQ(log, (QStringList{"before connect", "after connect", "before disconnect", "after disconnect"}));
+    EXPECT_EQ(d.param("USER_NAME"), "SYSDBA");
+    d.setParam("password", "outra");
+    EXPECT_EQ(d.param("password"), "outra");
+}
+
+TEST(Script, SplitsStatementsTermsAndComments)
+{
+    const QString script = QStringLiteral(
+        "-- comment; not a statement\n"
+        "CREATE TABLE A (X VARCHAR(10) DEFAULT ';');\n"
+        "/* block; comment */\n"
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE P AS\nBEGIN\n  EXIT;\nEND^\n"
+        "SET TERM ; ^\n"
+        "COMMIT;\n"
+        "INSERT INTO A VALUES ('it''s; fine');\n");
+    const auto statements = splitScript(script);
+    ASSERT_EQ(statements.size(), 3u);
+    EXPECT_EQ(statements[0].sql, "CREATE TABLE A (X VARCHAR(10) DEFAULT ';')");
+    EXPECT_EQ(statements[0].line, 2);
+    EXPECT_TRUE(statements[1].sql.startsWith("CREATE PROCEDURE P AS"));
+    EXPECT_TRUE(statements[1].sql.endsWith("END"));
+    EXPECT_EQ(statements[2].sql, "INSERT INTO A VALUES ('it''s; fine')");
+    EXPECT_EQ(statements[2].line, 11);
+}
+
+TEST(Script, AFailingScriptLeavesNoDatabase)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("001_bad.sql"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CREATE TABLE OK_TABLE (X INTEGER);\n\nCREATE TABLE ERRADA (X INTEGRE);\n");
+    f.close();
+    const QString target = dir.filePath("novo.fdb");
+    try {
+        createDatabaseFromScripts(target, {dir.path()});
+        FAIL() << "a bad script made a database";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains("001_bad.sql, linha 3")) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(QFile::exists(target + ".criando"));
+}
+
+TEST(Script, AnExistingDatabaseIsNeverOverwritten)
+{
+    pdv::test::TempDatabase temp;
+    const auto size = QFile(temp.path()).size();
+    EXPECT_THROW(createDatabaseFromScripts(temp.path(), {pdv::test::sourceDir() + "/db/schema"}), DbError);
+    EXPECT_EQ(QFile(temp.path()).size(), size);
+}

@@ -1,0 +1,65 @@
+#include "tests/support/FirebirdServer.h"
+
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUuid>
+#include <unistd.h>
+#include <pwd.h>
+
+namespace pdv::test {
+
+QString FirebirdServer::password()
+{
+    QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("masterkey");
+    static const QRegularExpression re(QStringLiteral("^ISC_PASSWORD=\"?([^\"\\n]*)\"?"), QRegularExpression::MultilineOption);
+    auto m = re.match(QString::fromUtf8(f.readAll()));
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("masterkey");
+}
+
+bool FirebirdServer::available(QString *why)
+{
+    QTcpSocket s;
+    s.connectToHost(host(), 3050);
+    if (!s.waitForConnected(2000)) {
+        if (why)
+            *why = QStringLiteral("no Firebird server on 127.0.0.1:3050 (run the tests through ctest, as root)");
+        return false;
+    }
+    return true;
+}
+
+QString FirebirdServer::createDatabase(const QString &fileName)
+{
+    // The server runs as user firebird: its folder must be writable by it.
+    const QString dir = QStringLiteral(PDV_FBSERVER_DIR) + QStringLiteral("/db");
+    QDir().mkpath(dir);
+    if (struct passwd *pw = getpwnam("firebird"))
+        if (chown(QFile::encodeName(dir).constData(), pw->pw_uid, pw->pw_gid) != 0) {
+            // Not root: the server may still write there if the folder allows it.
+        }
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                   | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    const QString path = dir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)
+                         + QLatin1Char('-') + fileName;
+    const QString name = host() + QLatin1Char(':') + path;
+    db::Database::createDatabase(name, user(), password());
+    return name;
+}
+
+void FirebirdServer::dropDatabase(const QString &name)
+{
+    db::Database d(name, {QStringLiteral("user_name=") + user(), QStringLiteral("password=") + password()});
+    try {
+        d.dropDatabase();
+    } catch (...) {
+        QFile::remove(name.mid(name.indexOf(QLatin1Char(':')) + 1));
+    }
+}
+
+}

@@ -1,0 +1,83 @@
+#include "tests/support/TestDatabase.h"
+
+#include "platform/db/Script.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace pdv::test {
+
+QString sourceDir()
+{
+    return QStringLiteral(PDV_SOURCE_DIR);
+}
+
+QStringList embeddedParams()
+{
+    return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"), QStringLiteral("lc_ctype=WIN1252")};
+}
+
+QString templateDatabase(bool withDemo)
+{
+    QStringList folders{sourceDir() + QStringLiteral("/db/schema")};
+    if (withDemo)
+        folders << sourceDir() + QStringLiteral("/db/demo");
+    // The file name carries a hash of the scripts: an edited script makes a new template.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString &folder : folders)
+        for (const QString &file : db::scriptFiles(folder)) {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly)) {
+                hash.addData(QFileInfo(file).fileName().toUtf8());
+                hash.addData(f.readAll());
+            }
+        }
+    const QString dir = QStringLiteral(PDV_TEMPLATE_DIR);
+    QDir().mkpath(dir);
+    const QString path = QStringLiteral("%1/%2-%3.fdb")
+                             .arg(dir, withDemo ? QStringLiteral("demo") : QStringLiteral("schema"),
+                                  QString::fromLatin1(hash.result().toHex().left(12)));
+    if (QFileInfo::exists(path))
+        return path;
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(120000);
+    lock.lock();
+    if (!QFileInfo::exists(path))
+        db::createDatabaseFromScripts(path, folders);
+    return path;
+}
+
+TempDatabase::TempDatabase(bool withDemo)
+{
+    const QString source = templateDatabase(withDemo);
+    m_path = m_dir.filePath(QStringLiteral("test.fdb"));
+    if (!QFile::copy(source, m_path))
+        throw std::runtime_error("could not copy the template database");
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+std::unique_ptr<db::Database> TempDatabase::connect() const
+{
+    auto d = std::make_unique<db::Database>(m_path, embeddedParams());
+    d->open();
+    return d;
+}
+
+void DbTest::SetUp()
+{
+    m_temp = std::make_unique<TempDatabase>(withDemo());
+    db = m_temp->connect();
+    tr = std::make_unique<db::Transaction>(db.get());
+}
+
+void DbTest::TearDown()
+{
+    tr.reset();
+    db.reset();
+    m_temp.reset();
+}
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Databases for tests: made from db/schema (and db/demo) once per run,
+// copied for each test, so every test starts from the same clean state.
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+namespace pdv::test {
+
+QString sourceDir();
+// Path of the template database; made when missing or when the scripts changed.
+QString templateDatabase(bool withDemo = false);
+// user_name, password and lc_ctype for the embedded test databases.
+QStringList embeddedParams();
+
+// A private copy of the template in a temporary folder, removed afterwards.
+class TempDatabase {
+public:
+    explicit TempDatabase(bool withDemo = false);
+    QString path() const { return m_path; }
+    QString folder() const { return m_dir.path(); }
+    std::unique_ptr<db::Database> connect() const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// Fixture: a fresh copy of the schema database, connected, with a transaction.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual bool withDemo() const { return false; }
+
+    std::unique_ptr<TempDatabase> m_temp;
+    std::unique_ptr<db::Database> db;
+    std::unique_ptr<db::Transaction> tr;
+};
+
+}

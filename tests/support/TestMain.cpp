@@ -1,0 +1,16 @@
+// main() of every test program: Qt widgets on the offscreen platform, so
+// screens can be created and driven without a display.
+
+#include <gtest/gtest.h>
+#include <QApplication>
+
+#include "tests/support/SanitizerOptions.h"
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

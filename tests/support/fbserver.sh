@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Starts or stops the Firebird server the server tests use, on 127.0.0.1:3050.
+# start: runs fbguard as user firebird unless a server already listens, and
+#        remembers whether it started one; stop: stops only a server it started.
+set -u
+cmd=${1:?start or stop}
+dir=${2:?state folder}
+mkdir -p "$dir"
+listening() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
+
+case "$cmd" in
+start)
+  if listening; then
+    echo "Firebird server already running on 127.0.0.1:3050"
+    rm -f "$dir/started"
+    exit 0
+  fi
+  if [ "$(id -u)" != 0 ] || ! id firebird >/dev/null 2>&1 || [ ! -x /usr/sbin/fbguard ]; then
+    echo "cannot start the Firebird server here (needs root and firebird3.0-server); server tests will be skipped"
+    exit 0
+  fi
+  su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever -pidfile $dir/fbguard.pid" 2>&1 ||
+    su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever" 2>&1
+  for _ in $(seq 1 100); do
+    if listening; then
+      touch "$dir/started"
+      echo "Firebird server started"
+      exit 0
+    fi
+    sleep 0.2
+  done
+  echo "Firebird server did not start on 127.0.0.1:3050"
+  exit 1
+  ;;
+stop)
+  if [ -f "$dir/started" ]; then
+    if [ -f "$dir/fbguard.pid" ]; then
+      kill "$(cat "$dir/fbguard.pid")" 2>/dev/null || true
+    fi
+    pkill -x fbguard 2>/dev/null || true
+    pkill -x firebird 2>/dev/null || true
+    rm -f "$dir/started" "$dir/fbguard.pid"
+    echo "Firebird server stopped"
+  fi
+  rm -rf "$dir/db"
+  exit 0
+  ;;
+esac
