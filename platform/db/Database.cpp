@@ -52,6 +52,9 @@ Database::~Database()
     } catch (...) {
         // A connection that is already gone has nothing left to release.
     }
+    // Transactions that outlive the connection must not reach back to it.
+    for (Transaction *t : m_transactions)
+        t->m_db = nullptr;
 }
 
 void Database::setDatabaseName(const QString &name)

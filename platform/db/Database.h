@@ -64,6 +64,9 @@ public:
     uint64_t generation() const { return m_generation; }
     // Text travels as Windows-1252 (the usual lc_ctype) or else as UTF-8.
     bool isWin1252() const { return m_win1252; }
+    // Expires with the connection object, so statements that outlive it
+    // know not to touch it.
+    std::weak_ptr<const void> lifeToken() const { return m_life; }
 
 private:
     friend class Transaction;
@@ -77,6 +80,7 @@ private:
     uint64_t m_generation = 0;
     bool m_win1252 = true;
     std::vector<Transaction *> m_transactions;
+    std::shared_ptr<const void> m_life = std::make_shared<int>(0);
 };
 
 // "host:path" names go to a server; anything else is a file for the embedded engine.

@@ -43,7 +43,7 @@ struct Query::Impl {
     ParsedSql parsed;
     IStatement *stmt = nullptr;
     uint64_t generation = 0;
-    Database *preparedOn = nullptr;
+    std::weak_ptr<const void> preparedOn;
     unsigned stmtType = 0;
     IMessageMetadata *inMeta = nullptr;   // as prepared
     IMessageMetadata *outMeta = nullptr;
@@ -59,6 +59,8 @@ struct Query::Impl {
     std::vector<unsigned char> inBuf, outBuf;
     FbStatus st;
 
+    Database *db = nullptr; // valid while preparedOn has not expired
+
     void freeStatement()
     {
         if (lastInMeta) { lastInMeta->release(); lastInMeta = nullptr; }
@@ -66,7 +68,7 @@ struct Query::Impl {
         if (outMeta) { outMeta->release(); outMeta = nullptr; }
         if (stmt) {
             // A statement of a closed connection cannot be freed on the server any more.
-            if (preparedOn && preparedOn->connected() && preparedOn->generation() == generation) {
+            if (!preparedOn.expired() && db && db->connected() && db->generation() == generation) {
                 stmt->free(&st);
                 if (st.failed()) {
                     st.clear();
@@ -219,7 +221,8 @@ void Query::prepare()
         st.checkSql(m_sql);
     }
     d.generation = m_db->generation();
-    d.preparedOn = m_db;
+    d.preparedOn = m_db->lifeToken();
+    d.db = m_db;
     d.stmtType = d.stmt->getType(&st);
     d.inMeta = d.stmt->getInputMetadata(&st);
     d.outMeta = d.stmt->getOutputMetadata(&st);

@@ -109,3 +109,18 @@ TEST(Script, AnExistingDatabaseIsNeverOverwritten)
     EXPECT_THROW(createDatabaseFromScripts(temp.path(), {pdv::test::sourceDir() + "/db/schema"}), DbError);
     EXPECT_EQ(QFile(temp.path()).size(), size);
 }
+
+TEST(Connection, StatementsAndTransactionsMayOutliveTheConnection)
+{
+    pdv::test::TempDatabase temp;
+    auto d = temp.connect();
+    auto t = std::make_unique<Transaction>(d.get());
+    auto q = std::make_unique<Query>(d.get(), t.get());
+    q->setSQL("SELECT 1 FROM RDB$DATABASE");
+    q->open();
+    EXPECT_EQ(q->field(0).asInteger(), 1);
+    d.reset(); // a screen's query may be freed after the data module
+    EXPECT_FALSE(t->inTransaction());
+    q.reset();
+    t.reset();
+}
