@@ -1,5 +1,6 @@
 #include "platform/db/Value.h"
 
+#include "platform/base/Format.h"
 #include "platform/db/DbError.h"
 
 #include <cmath>
@@ -24,11 +25,7 @@ int64_t pow10(int n)
 
 QString floatToString(double d)
 {
-    if (d == std::floor(d) && std::fabs(d) < 1e15)
-        return QString::number(int64_t(d));
-    QString s = QString::number(d, 'g', 15);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
+    return FloatToStr(d);
 }
 
 }
