@@ -1,0 +1,218 @@
+#include "fiscal/document/NFeProc.h"
+
+#include "fiscal/document/DFeConversao.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kArquivoNaoEncontrado = QStringLiteral("Arquivo não encontrado");
+const QString kNenhumValor = QStringLiteral("Nenhum valor informado");
+
+struct UF {
+    int codigo;
+    const char *sigla;
+    const char *offset;
+};
+const UF kUFs[] = {
+    {11, "RO", "-04:00"}, {12, "AC", "-05:00"}, {13, "AM", "-04:00"}, {14, "RR", "-04:00"},
+    {15, "PA", "-03:00"}, {16, "AP", "-03:00"}, {17, "TO", "-03:00"}, {21, "MA", "-03:00"},
+    {22, "PI", "-03:00"}, {23, "CE", "-03:00"}, {24, "RN", "-03:00"}, {25, "PB", "-03:00"},
+    {26, "PE", "-03:00"}, {27, "AL", "-03:00"}, {28, "SE", "-03:00"}, {29, "BA", "-03:00"},
+    {31, "MG", "-03:00"}, {32, "ES", "-03:00"}, {33, "RJ", "-03:00"}, {35, "SP", "-03:00"},
+    {41, "PR", "-03:00"}, {42, "SC", "-03:00"}, {43, "RS", "-03:00"}, {50, "MS", "-04:00"},
+    {51, "MT", "-04:00"}, {52, "GO", "-03:00"}, {53, "DF", "-03:00"},
+};
+
+bool lerArquivo(const QString &path, QString &texto)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.exists())
+        return false;
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2")
+                                     .arg(path, f.errorString()).toStdString());
+    texto = QString::fromUtf8(f.readAll());
+    if (texto.startsWith(QChar(0xFEFF)))
+        texto.remove(0, 1);
+    return true;
+}
+
+// Text between <tag ...> and </tag> (first occurrence); empty when absent.
+QString textoDaTag(const QString &xml, const QString &tag)
+{
+    const QRegularExpression re(QStringLiteral("<%1(\\s[^>]*)?>(.*?)</%1>").arg(QRegularExpression::escape(tag)),
+                                QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(xml);
+    return m.hasMatch() ? m.captured(2) : QString();
+}
+
+QString elemento(const QString &tag, const QString &valor)
+{
+    return QLatin1Char('<') + tag + QLatin1Char('>') + valor + QStringLiteral("</") + tag + QLatin1Char('>');
+}
+
+QString semDeclaracao(const QString &texto)
+{
+    QString t = texto.trimmed();
+    if (t.startsWith(QLatin1String("<?xml"))) {
+        const qsizetype fim = t.indexOf(QLatin1String("?>"));
+        if (fim >= 0)
+            t = t.mid(fim + 2).trimmed();
+    }
+    return t;
+}
+
+} // namespace
+
+QString OffsetUTCdaUF(const QString &uf)
+{
+    for (const UF &u : kUFs) {
+        if (uf.compare(QLatin1String(u.sigla), Qt::CaseInsensitive) == 0)
+            return QLatin1String(u.offset);
+    }
+    return {};
+}
+
+QString UFdoCodigoIBGE(int codigo)
+{
+    for (const UF &u : kUFs) {
+        if (u.codigo == codigo)
+            return QLatin1String(u.sigla);
+    }
+    return {};
+}
+
+bool TProcNFe::GerarXML()
+{
+    Gerador.LimparAlertas();
+
+    if (XML_NFe.isEmpty() && XML_prot.isEmpty()) {
+        QString documento;
+        if (!lerArquivo(PathNFe, documento))
+            Gerador.wAlerta(QStringLiteral("XR04"), QStringLiteral("NFE"), QStringLiteral("NFE"), kArquivoNaoEncontrado);
+
+        static const QRegularExpression reId(QStringLiteral("Id\\s*=\\s*[\"']NFe([^\"']*)[\"']"));
+        chNFe = reId.match(documento).captured(1);
+        if (chNFe.trimmed().isEmpty())
+            Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("ID/NFE"), QStringLiteral("Numero da chave da NFe"), kNenhumValor);
+
+        QString protocolo;
+        bool porCampos = false;
+        if (PathRetConsReciNFe.isEmpty() && PathRetConsSitNFe.isEmpty()) {
+            if (chNFe.isEmpty() && nProt.isEmpty())
+                Gerador.wAlerta(QStringLiteral("XR06"), QStringLiteral("RECIBO/SITUAÇÃO"), QStringLiteral("RECIBO/SITUAÇÃO"),
+                                kArquivoNaoEncontrado);
+            else
+                porCampos = true;
+        } else if (!PathRetConsReciNFe.isEmpty() && PathRetConsSitNFe.isEmpty()) {
+            QString resposta;
+            if (!lerArquivo(PathRetConsReciNFe, resposta)) {
+                Gerador.wAlerta(QStringLiteral("XR06"), QStringLiteral("PROTOCOLO"), QStringLiteral("PROTOCOLO"), kArquivoNaoEncontrado);
+            } else {
+                static const QRegularExpression reProt(QStringLiteral("<protNFe[\\s>].*?</protNFe>"),
+                                                       QRegularExpression::DotMatchesEverythingOption);
+                auto it = reProt.globalMatch(resposta);
+                while (it.hasNext()) {
+                    const QString grupo = it.next().captured(0);
+                    // Only the protocol of this document's key, never another one.
+                    if (textoDaTag(grupo, QStringLiteral("chNFe")).trimmed() != chNFe.trimmed() || chNFe.trimmed().isEmpty())
+                        continue;
+                    nProt = textoDaTag(grupo, QStringLiteral("nProt")).trimmed();
+                    if (nProt.isEmpty()) {
+                        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("PROTOCOLO/NFe"), QStringLiteral("Numero do protocolo"),
+                                        kNenhumValor);
+                        continue;
+                    }
+                    protocolo = grupo;
+                    if (!protocolo.contains(QLatin1String("infProt Id")))
+                        protocolo.replace(QLatin1String("<infProt>"), QStringLiteral("<infProt Id=\"ID%1\">").arg(nProt));
+                    Gerador.LimparAlertas();
+                    break;
+                }
+                if (protocolo.isEmpty() && Gerador.ListaDeAlertas.isEmpty())
+                    Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("PROTOCOLO/NFe"), QStringLiteral("Numero do protocolo"),
+                                    kNenhumValor);
+            }
+        } else if (!PathRetConsSitNFe.isEmpty() && PathRetConsReciNFe.isEmpty()) {
+            QString resposta;
+            if (!lerArquivo(PathRetConsSitNFe, resposta)) {
+                Gerador.wAlerta(QStringLiteral("XR06"), QStringLiteral("SITUAÇÃO"), QStringLiteral("SITUAÇÃO"), kArquivoNaoEncontrado);
+            } else {
+                const QString situacao = textoDaTag(resposta, QStringLiteral("cStat")).trimmed();
+                const bool cancelada = situacao == QLatin1String("101") || situacao == QLatin1String("151")
+                    || situacao == QLatin1String("155");
+                const QString interno = textoDaTag(resposta, cancelada ? QStringLiteral("infCanc") : QStringLiteral("infProt"));
+                auto geral = [&](const char *tag) { return elemento(QLatin1String(tag), textoDaTag(resposta, QLatin1String(tag))); };
+                auto doGrupo = [&](const char *tag) { return elemento(QLatin1String(tag), textoDaTag(interno, QLatin1String(tag))); };
+                protocolo = QStringLiteral("<protNFe versao=\"%1\"><infProt Id=\"ID%2\">")
+                                .arg(EscaparTextoXml(Versao), textoDaTag(interno, QStringLiteral("nProt")).trimmed())
+                    + geral("tpAmb") + geral("verAplic") + geral("chNFe") + doGrupo("dhRecbto") + doGrupo("nProt")
+                    + geral("digVal") + geral("cStat") + geral("xMotivo") + geral("cMsg") + geral("xMsg")
+                    + QStringLiteral("</infProt></protNFe>");
+            }
+        }
+
+        if (porCampos) {
+            QString uf = verAplic.left(2).toUpper();
+            // "SV..." is a contingency authority: the state comes from the key,
+            // as it does when the version does not start with a state.
+            if (uf == QLatin1String("SV") || OffsetUTCdaUF(uf).isEmpty())
+                uf = UFdoCodigoIBGE(chNFe.left(2).toInt());
+            QString data = dhRecbto.isValid() ? dhRecbto.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+            if (!data.isEmpty() && Versao >= QLatin1String("3.10")) {
+                const QString offset = OffsetUTCdaUF(uf);
+                data += offset.isEmpty() ? QStringLiteral("-03:00") : offset;
+            }
+            const QString id = nProt.contains(QLatin1String("ID")) ? nProt : QStringLiteral("ID") + nProt;
+            protocolo = QStringLiteral("<protNFe versao=\"%1\"><infProt Id=\"%2\">").arg(EscaparTextoXml(Versao), EscaparTextoXml(id))
+                + elemento(QStringLiteral("tpAmb"), TpAmbToStr(tpAmb))
+                + elemento(QStringLiteral("verAplic"), EscaparTextoXml(verAplic))
+                + elemento(QStringLiteral("chNFe"), EscaparTextoXml(chNFe))
+                + elemento(QStringLiteral("dhRecbto"), data)
+                + elemento(QStringLiteral("nProt"), EscaparTextoXml(nProt))
+                + elemento(QStringLiteral("digVal"), EscaparTextoXml(digVal))
+                + elemento(QStringLiteral("cStat"), QString::number(cStat))
+                + elemento(QStringLiteral("xMotivo"), EscaparTextoXml(xMotivo))
+                + elemento(QStringLiteral("cMsg"), QString::number(cMsg))
+                + elemento(QStringLiteral("xMsg"), EscaparTextoXml(xMsg))
+                + QStringLiteral("</infProt></protNFe>");
+        }
+        XML_NFe = documento;
+        XML_prot = protocolo;
+    }
+
+    if (!Gerador.ListaDeAlertas.isEmpty())
+        return false;
+
+    // An envelope without one of its parts would be stored as "authorized".
+    if (XML_NFe.trimmed().isEmpty()) {
+        Gerador.wAlerta(QStringLiteral("XR04"), QStringLiteral("NFE"), QStringLiteral("NFE"), kNenhumValor);
+        return false;
+    }
+    if (XML_prot.trimmed().isEmpty()) {
+        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("PROTOCOLO/NFe"), QStringLiteral("Numero do protocolo"), kNenhumValor);
+        return false;
+    }
+    const qsizetype inicio = XML_NFe.indexOf(QLatin1String("<NFe xmlns"));
+    const qsizetype fim = inicio < 0 ? -1 : XML_NFe.indexOf(QLatin1String("</NFe>"), inicio);
+    if (inicio < 0 || fim < 0) {
+        Gerador.wAlerta(QStringLiteral("XR04"), QStringLiteral("NFE"), QStringLiteral("NFE"), QStringLiteral("Conteúdo inválido"));
+        return false;
+    }
+    const QString protocolo = semDeclaracao(XML_prot);
+    if (!protocolo.startsWith(QLatin1String("<protNFe"))) {
+        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("PROTOCOLO/NFe"), QStringLiteral("Numero do protocolo"),
+                        QStringLiteral("Conteúdo inválido"));
+        return false;
+    }
+
+    Gerador.LimparArquivo();
+    Gerador.wTexto(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    Gerador.wTexto(QStringLiteral("<nfeProc versao=\"%1\" xmlns=\"%2\">").arg(EscaparTextoXml(Versao), QLatin1String(kNamespaceNFe)));
+    Gerador.wTexto(XML_NFe.mid(inicio, fim + 6 - inicio));
+    Gerador.wTexto(protocolo);
+    Gerador.wTexto(QStringLiteral("</nfeProc>"));
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The authorization protocol of a document and the authorized-document
+// envelope nfeProc: the signed NFe followed by protNFe, built from the exact
+// texts (the signed document is never re-serialized, or its signature would
+// no longer hold).
+
+#include "fiscal/document/DFeEnums.h"
+#include "fiscal/document/XmlGerador.h"
+
+#include <QDateTime>
+#include <QString>
+
+inline constexpr const char *kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
+
+class TProcNFe {
+public:
+    TGerador Gerador;
+    QString PathNFe;
+    QString PathRetConsReciNFe;
+    QString PathRetConsSitNFe;
+    TVUZoTipoAmbiente tpAmb = TVUZoTipoAmbiente::taProducao;
+    QString verAplic;
+    QString chNFe;
+    QDateTime dhRecbto;
+    QString nProt;
+    QString digVal;
+    int cStat = 0;
+    QString xMotivo;
+    QString Versao;
+    int cMsg = 0;
+    QString xMsg;
+    QString XML_NFe;  // signed document text
+    QString XML_prot; // protNFe text
+
+    // Builds the envelope into Gerador.ArquivoFormatoXML. With both texts
+    // empty they are first built from the files and fields. True when the
+    // envelope was written; a missing part or an NFe that cannot be cut
+    // from XML_NFe is an alert and gives false.
+    bool GerarXML();
+};
+
+// UTC offset ("-03:00") of a state (by abbreviation) for date-times the
+// authority stamps; Brazil has kept no daylight saving since 2019. Empty
+// for an unknown state.
+QString OffsetUTCdaUF(const QString &uf);
+// State abbreviation of an IBGE state code ("35" -> "SP"); empty when unknown.
+QString UFdoCodigoIBGE(int codigo);

@@ -1,0 +1,535 @@
+#include "platform/xml/XmlDom.h"
+
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <libxml/xmlsave.h>
+
+#include <memory>
+
+namespace xml {
+
+namespace {
+
+struct XmlCharFree {
+    void operator()(xmlChar *p) const { xmlFree(p); }
+};
+using XmlString = std::unique_ptr<xmlChar, XmlCharFree>;
+
+QString fromXml(const xmlChar *s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
+}
+
+QString takeXml(xmlChar *s)
+{
+    XmlString owned(s);
+    return fromXml(owned.get());
+}
+
+QByteArray toXmlBytes(const QString &s) { return s.toUtf8(); }
+
+const xmlChar *bytes(const QByteArray &b) { return reinterpret_cast<const xmlChar *>(b.constData()); }
+
+void ensureInit()
+{
+    static const bool done = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)done;
+}
+
+QString qualifiedName(const xmlNode *n)
+{
+    const QString local = fromXml(n->name);
+    if (n->ns && n->ns->prefix && *n->ns->prefix)
+        return fromXml(n->ns->prefix) + QLatin1Char(':') + local;
+    return local;
+}
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void requireNode(const xmlNode *n)
+{
+    if (!n)
+        throw XmlError(QStringLiteral("Elemento XML inexistente"));
+}
+
+struct ParseErrorSink {
+    bool has = false;
+    QString message;
+    int line = 0;
+    int column = 0;
+};
+
+void collectError(void *userData, xmlErrorPtr error)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    auto *sink = ctxt ? static_cast<ParseErrorSink *>(ctxt->_private) : nullptr;
+    if (!sink || !error || error->level < XML_ERR_ERROR || sink->has)
+        return;
+    sink->has = true;
+    sink->message = QString::fromUtf8(error->message ? error->message : "").trimmed();
+    sink->line = error->line;
+    sink->column = error->int2;
+}
+
+} // namespace
+
+XmlError::XmlError(const QString &message) : std::runtime_error(message.toUtf8().toStdString()) {}
+
+QString sanitizeXmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        if (c.isSurrogate() || !isXmlChar(c.unicode()))
+            out += QLatin1Char(' ');
+        else
+            out += c;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- Element
+
+QString Element::name() const { return m_node ? qualifiedName(m_node) : QString(); }
+QString Element::localName() const { return m_node ? fromXml(m_node->name) : QString(); }
+QString Element::namespaceUri() const
+{
+    return (m_node && m_node->ns) ? fromXml(m_node->ns->href) : QString();
+}
+QString Element::prefix() const
+{
+    return (m_node && m_node->ns) ? fromXml(m_node->ns->prefix) : QString();
+}
+
+QString Element::text() const { return m_node ? takeXml(xmlNodeGetContent(m_node)) : QString(); }
+QString Element::trimmedText() const { return text().trimmed(); }
+
+static void removeChildren(xmlNode *n)
+{
+    xmlNode *c = n->children;
+    while (c) {
+        xmlNode *next = c->next;
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+        c = next;
+    }
+}
+
+void Element::setText(const QString &text)
+{
+    requireNode(m_node);
+    removeChildren(m_node);
+    const QByteArray b = toXmlBytes(sanitizeXmlText(text));
+    if (!b.isEmpty())
+        xmlAddChild(m_node, xmlNewDocTextLen(m_node->doc, bytes(b), int(b.size())));
+}
+
+void Element::setCData(const QString &text)
+{
+    requireNode(m_node);
+    removeChildren(m_node);
+    // "]]>" cannot live inside one section: end the section after "]]" and
+    // start the next one with ">".
+    const QString clean = sanitizeXmlText(text);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype pos = clean.indexOf(QLatin1String("]]>"), start);
+        const QString part = pos < 0 ? clean.mid(start) : clean.mid(start, pos + 2 - start);
+        const QByteArray b = toXmlBytes(part);
+        xmlNode *cdata = xmlNewCDataBlock(m_node->doc, bytes(b), int(b.size()));
+        // xmlAddChild would merge neighbouring sections; link by hand.
+        cdata->parent = m_node;
+        if (!m_node->children) {
+            m_node->children = m_node->last = cdata;
+        } else {
+            m_node->last->next = cdata;
+            cdata->prev = m_node->last;
+            m_node->last = cdata;
+        }
+        if (pos < 0)
+            break;
+        start = pos + 2;
+    }
+}
+
+bool Element::hasAttribute(const QString &name) const
+{
+    return m_node && xmlHasProp(m_node, bytes(toXmlBytes(name))) != nullptr;
+}
+
+QString Element::attribute(const QString &name) const
+{
+    if (!m_node)
+        return {};
+    return takeXml(xmlGetProp(m_node, bytes(toXmlBytes(name))));
+}
+
+void Element::setAttribute(const QString &name, const QString &value)
+{
+    requireNode(m_node);
+    const QByteArray n = toXmlBytes(name);
+    if (n.isEmpty() || !xmlValidateNameValue(bytes(n)))
+        throw XmlError(QStringLiteral("Nome de atributo XML inválido: \"%1\"").arg(name));
+    xmlSetProp(m_node, bytes(n), bytes(toXmlBytes(sanitizeXmlText(value))));
+}
+
+QStringList Element::attributeNames() const
+{
+    QStringList names;
+    if (!m_node)
+        return names;
+    for (xmlAttr *a = m_node->properties; a; a = a->next) {
+        QString local = fromXml(a->name);
+        if (a->ns && a->ns->prefix)
+            local = fromXml(a->ns->prefix) + QLatin1Char(':') + local;
+        names << local;
+    }
+    return names;
+}
+
+Element Element::addChild(const QString &name)
+{
+    requireNode(m_node);
+    const QByteArray n = toXmlBytes(name);
+    if (n.isEmpty() || !xmlValidateNameValue(bytes(n)))
+        throw XmlError(QStringLiteral("Nome de elemento XML inválido: \"%1\"").arg(name));
+    return Element(xmlNewChild(m_node, nullptr, bytes(n), nullptr));
+}
+
+void Element::appendChild(const Element &child)
+{
+    if (!child.m_node)
+        return;
+    requireNode(m_node);
+    if (child.m_node->doc != m_node->doc)
+        throw XmlError(QStringLiteral("Elemento XML de outro documento"));
+    for (xmlNode *p = m_node; p; p = p->parent) {
+        if (p == child.m_node)
+            throw XmlError(QStringLiteral("Elemento XML não pode conter a si mesmo"));
+    }
+    xmlUnlinkNode(child.m_node);
+    xmlAddChild(m_node, child.m_node);
+}
+
+Element Element::parent() const
+{
+    if (!m_node || !m_node->parent || m_node->parent->type != XML_ELEMENT_NODE)
+        return {};
+    return Element(m_node->parent);
+}
+
+QList<Element> Element::children() const
+{
+    QList<Element> list;
+    if (!m_node)
+        return list;
+    for (xmlNode *c = m_node->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE)
+            list << Element(c);
+    }
+    return list;
+}
+
+Element Element::find(const QString &name) const
+{
+    if (!m_node)
+        return {};
+    for (xmlNode *c = m_node->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && qualifiedName(c) == name)
+            return Element(c);
+    }
+    return {};
+}
+
+QList<Element> Element::findAll(const QString &name) const
+{
+    QList<Element> list;
+    if (!m_node)
+        return list;
+    for (xmlNode *c = m_node->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && qualifiedName(c) == name)
+            list << Element(c);
+    }
+    return list;
+}
+
+Element Element::findAnyNs(const QString &localName) const
+{
+    if (!m_node)
+        return {};
+    const QByteArray n = toXmlBytes(localName);
+    for (xmlNode *c = m_node->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, bytes(n)))
+            return Element(c);
+    }
+    return {};
+}
+
+QList<Element> Element::findAllAnyNs(const QString &localName) const
+{
+    QList<Element> list;
+    if (!m_node)
+        return list;
+    const QByteArray n = toXmlBytes(localName);
+    for (xmlNode *c = m_node->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, bytes(n)))
+            list << Element(c);
+    }
+    return list;
+}
+
+// --------------------------------------------------------------- Document
+
+Document::Document() { create(); }
+Document::~Document() { release(); }
+
+Document::Document(Document &&other) noexcept
+    : m_doc(other.m_doc), m_pending(other.m_pending), m_saveOptions(other.m_saveOptions)
+{
+    other.m_doc = nullptr;
+    other.m_pending = nullptr;
+    other.create();
+}
+
+Document &Document::operator=(Document &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_doc = other.m_doc;
+        m_pending = other.m_pending;
+        m_saveOptions = other.m_saveOptions;
+        other.m_doc = nullptr;
+        other.m_pending = nullptr;
+        other.create();
+    }
+    return *this;
+}
+
+void Document::create()
+{
+    ensureInit();
+    m_doc = xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0"));
+    m_doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>("UTF-8"));
+    m_pending = xmlNewDocNode(m_doc, nullptr, reinterpret_cast<const xmlChar *>("pending"), nullptr);
+}
+
+void Document::release()
+{
+    if (m_pending) {
+        xmlFreeNode(m_pending);
+        m_pending = nullptr;
+    }
+    if (m_doc) {
+        xmlFreeDoc(m_doc);
+        m_doc = nullptr;
+    }
+}
+
+void Document::clear()
+{
+    release();
+    create();
+}
+
+void Document::loadFromXml(const QString &text)
+{
+    clear();
+    QString source = text;
+    if (source.startsWith(QChar(0xFEFF)))
+        source.remove(0, 1);
+    if (source.trimmed().isEmpty())
+        throw XmlError(QStringLiteral("XML mal formado: o texto está vazio"));
+    const QByteArray utf8 = source.toUtf8();
+
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(),
+                                                                    xmlFreeParserCtxt);
+    if (!ctxt)
+        throw XmlError(QStringLiteral("XML mal formado: sem memória para ler o texto"));
+    ParseErrorSink sink;
+    ctxt->_private = &sink;
+    ctxt->sax->serror = collectError;
+    ctxt->sax->error = nullptr;
+    ctxt->sax->warning = nullptr;
+    ctxt->vctxt.error = nullptr;
+    ctxt->vctxt.warning = nullptr;
+
+    xmlDocPtr parsed = xmlCtxtReadMemory(ctxt.get(), utf8.constData(), int(utf8.size()), nullptr,
+                                         "UTF-8", XML_PARSE_NONET);
+    const bool ok = parsed && ctxt->wellFormed && ctxt->nsWellFormed && !sink.has
+        && xmlDocGetRootElement(parsed);
+    // Fiscal documents never carry a DTD; refusing it keeps entity tricks
+    // (external files, expansion bombs) out entirely.
+    const bool hasDtd = parsed && (parsed->intSubset || parsed->extSubset);
+    if (!ok || hasDtd) {
+        if (parsed)
+            xmlFreeDoc(parsed);
+        QString detail = sink.has ? sink.message
+            : hasDtd               ? QStringLiteral("declaração DOCTYPE não é aceita")
+                                   : QStringLiteral("documento sem elemento raiz");
+        if (sink.has && sink.line > 0)
+            detail += QStringLiteral(" (linha %1, coluna %2)").arg(sink.line).arg(sink.column);
+        throw XmlError(QStringLiteral("XML mal formado: %1").arg(detail));
+    }
+    xmlNode *pendingOld = m_pending;
+    xmlDocPtr oldDoc = m_doc;
+    m_doc = parsed;
+    m_pending = xmlNewDocNode(m_doc, nullptr, reinterpret_cast<const xmlChar *>("pending"), nullptr);
+    xmlFreeNode(pendingOld);
+    xmlFreeDoc(oldDoc);
+}
+
+Document Document::parse(const QString &text)
+{
+    Document d;
+    d.loadFromXml(text);
+    return d;
+}
+
+Element Document::root() const { return m_doc ? Element(xmlDocGetRootElement(m_doc)) : Element(); }
+
+void Document::setRoot(const Element &element)
+{
+    requireNode(element.node());
+    if (element.node()->doc != m_doc)
+        throw XmlError(QStringLiteral("Elemento XML de outro documento"));
+    xmlUnlinkNode(element.node());
+    xmlNode *old = xmlDocSetRootElement(m_doc, element.node());
+    if (old && old != element.node()) {
+        xmlUnlinkNode(old);
+        xmlFreeNode(old);
+    }
+}
+
+Element Document::createElement(const QString &name, const QString &namespaceUri,
+                                const QString &prefix)
+{
+    QString local = name;
+    QString pfx = prefix;
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && pfx.isEmpty()) {
+        pfx = name.left(colon);
+        local = name.mid(colon + 1);
+    }
+    const QByteArray n = toXmlBytes(local);
+    if (n.isEmpty() || xmlValidateNCName(bytes(n), 0) != 0
+        || (!pfx.isEmpty() && xmlValidateNCName(bytes(toXmlBytes(pfx)), 0) != 0))
+        throw XmlError(QStringLiteral("Nome de elemento XML inválido: \"%1\"").arg(name));
+
+    xmlNode *node = xmlNewDocNode(m_doc, nullptr, bytes(n), nullptr);
+    if (!namespaceUri.isEmpty()) {
+        const QByteArray p = toXmlBytes(pfx);
+        xmlNs *ns = xmlNewNs(node, bytes(toXmlBytes(namespaceUri)), p.isEmpty() ? nullptr : bytes(p));
+        xmlSetNs(node, ns);
+    } else if (!pfx.isEmpty()) {
+        // A prefix with no namespace of its own (a writer's default prefix):
+        // keep the qualified name as it was asked for.
+        xmlNodeSetName(node, bytes(toXmlBytes(pfx + QLatin1Char(':') + local)));
+    }
+    xmlAddChild(m_pending, node);
+    return Element(node);
+}
+
+static int libxmlOptions(SaveOptions options)
+{
+    int o = XML_SAVE_NO_DECL;
+    if (options & SaveNoEmptyTags)
+        o |= XML_SAVE_NO_EMPTY;
+    if (options & SaveIndent)
+        o |= XML_SAVE_FORMAT;
+    return o;
+}
+
+static QByteArray saveNode(xmlDocPtr doc, xmlNodePtr node, SaveOptions options)
+{
+    std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);
+    xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf.get(), "UTF-8", libxmlOptions(options));
+    if (!ctxt)
+        throw XmlError(QStringLiteral("Falha ao gravar o XML"));
+    if (node)
+        xmlSaveTree(ctxt, node);
+    else
+        xmlSaveDoc(ctxt, doc);
+    xmlSaveClose(ctxt);
+    QByteArray out(reinterpret_cast<const char *>(xmlBufferContent(buf.get())),
+                   int(xmlBufferLength(buf.get())));
+    while (out.endsWith('\n'))
+        out.chop(1);
+    return out;
+}
+
+QByteArray Document::toUtf8(SaveOptions options) const
+{
+    QByteArray body;
+    if (xmlDocGetRootElement(m_doc))
+        body = saveNode(m_doc, nullptr, options);
+    if (options & SaveNoDeclaration)
+        return body;
+    QByteArray decl("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    if (options & SaveIndent)
+        decl += '\n';
+    return decl + body;
+}
+
+QString Document::toXml(SaveOptions options) const { return QString::fromUtf8(toUtf8(options)); }
+
+QString Document::elementToXml(const Element &element, SaveOptions options) const
+{
+    requireNode(element.node());
+    return QString::fromUtf8(saveNode(m_doc, element.node(), options));
+}
+
+QByteArray Document::canonicalize() const
+{
+    xmlChar *out = nullptr;
+    const int size = xmlC14NDocDumpMemory(m_doc, nullptr, XML_C14N_1_0, nullptr, 0, &out);
+    XmlString owned(out);
+    if (size < 0)
+        throw XmlError(QStringLiteral("Falha na canonicalização do XML"));
+    return QByteArray(reinterpret_cast<const char *>(out), size);
+}
+
+static int visibleInSubtree(void *userData, xmlNodePtr node, xmlNodePtr parent)
+{
+    const auto *apex = static_cast<const xmlNode *>(userData);
+    const xmlNode *n = (node == nullptr || node->type == XML_NAMESPACE_DECL) ? parent : node;
+    for (; n; n = n->parent) {
+        if (n == apex)
+            return 1;
+    }
+    return 0;
+}
+
+QByteArray Document::canonicalize(const Element &element) const
+{
+    requireNode(element.node());
+    xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+    if (!buf)
+        throw XmlError(QStringLiteral("Falha na canonicalização do XML"));
+    const int rc = xmlC14NExecute(m_doc, visibleInSubtree, element.node(), XML_C14N_1_0, nullptr, 0, buf);
+    QByteArray out;
+    if (rc >= 0)
+        out = QByteArray(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buf)),
+                         int(xmlOutputBufferGetSize(buf)));
+    xmlOutputBufferClose(buf);
+    if (rc < 0)
+        throw XmlError(QStringLiteral("Falha na canonicalização do XML"));
+    return out;
+}
+
+}

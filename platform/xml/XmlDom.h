@@ -1,0 +1,158 @@
+#pragma once
+// A small DOM over libxml2 for the fiscal documents: build, read, save and
+// canonicalize. Text is QString inside and UTF-8 in every saved text.
+//
+// Element is a non-owning handle: it stays valid while its Document lives
+// and is not cleared or reloaded. Elements created and never attached are
+// owned by the document too, so nothing leaks when a writer drops one.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+struct _xmlNode;
+struct _xmlDoc;
+
+namespace xml {
+
+// Raised for malformed XML and misuse; the message is Portuguese.
+class XmlError : public std::runtime_error {
+public:
+    explicit XmlError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// XML 1.0 forbids most control characters even escaped; text put into a
+// document goes through this (each such character becomes a blank).
+QString sanitizeXmlText(const QString &text);
+
+class Element {
+public:
+    Element() = default;
+    explicit Element(_xmlNode *node) : m_node(node) {}
+
+    bool isNull() const { return m_node == nullptr; }
+    explicit operator bool() const { return m_node != nullptr; }
+    bool operator==(const Element &o) const { return m_node == o.m_node; }
+
+    // "prefix:local" when the element has a prefix, else the local name.
+    QString name() const;
+    QString localName() const;
+    QString namespaceUri() const;
+    QString prefix() const;
+
+    // The text of the element and all its descendants, CDATA included, as it
+    // stands; trimmedText() without surrounding white space.
+    QString text() const;
+    QString trimmedText() const;
+    // Replaces the content by one text node, escaped when saved.
+    void setText(const QString &text);
+    // Replaces the content by a CDATA section (a "]]>" inside is split so
+    // that the saved text stays well formed).
+    void setCData(const QString &text);
+
+    bool hasAttribute(const QString &name) const;
+    // Empty when absent.
+    QString attribute(const QString &name) const;
+    void setAttribute(const QString &name, const QString &value);
+    // Names of the attributes in document order.
+    QStringList attributeNames() const;
+
+    // A new child element in this element's namespace (same prefix),
+    // appended last.
+    Element addChild(const QString &name);
+    // Moves `child` (an unattached element or one from elsewhere in the same
+    // document) to the end of this element's children. A null child does
+    // nothing.
+    void appendChild(const Element &child);
+
+    Element parent() const;
+    // Direct child elements.
+    QList<Element> children() const;
+    // First direct child whose qualified name is `name`; null when none.
+    Element find(const QString &name) const;
+    QList<Element> findAll(const QString &name) const;
+    // The same by local name, whatever the namespace or prefix.
+    Element findAnyNs(const QString &localName) const;
+    QList<Element> findAllAnyNs(const QString &localName) const;
+
+    _xmlNode *node() const { return m_node; }
+
+private:
+    _xmlNode *m_node = nullptr;
+};
+
+enum SaveOption : unsigned {
+    SaveDefault = 0,
+    SaveNoDeclaration = 1, // no <?xml ...?> line
+    SaveNoEmptyTags = 2,   // <a></a> instead of <a/>
+    SaveIndent = 4,
+};
+using SaveOptions = unsigned;
+
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+    Document(Document &&other) noexcept;
+    Document &operator=(Document &&other) noexcept;
+
+    // Drops the whole tree (every Element handle becomes invalid).
+    void clear();
+    // Replaces the tree by the parsed text. A leading BOM is ignored and the
+    // text is taken as it stands whatever encoding its declaration names.
+    // Malformed text raises XmlError "XML mal formado: ..." and leaves the
+    // document empty. A DOCTYPE is refused; no entity expansion or network
+    // access.
+    void loadFromXml(const QString &text);
+    static Document parse(const QString &text);
+
+    bool isEmpty() const { return root().isNull(); }
+    Element root() const;
+    // Makes `element` the root, replacing the previous one.
+    void setRoot(const Element &element);
+
+    // A new, unattached element. With a namespace URI the element carries
+    // its own declaration (xmlns or xmlns:prefix); without one it has no
+    // namespace and "p:name" or a prefix is kept as a plain qualified name.
+    Element createElement(const QString &name, const QString &namespaceUri = {},
+                          const QString &prefix = {});
+
+    // Options toXml() uses when none are given.
+    SaveOptions saveOptions() const { return m_saveOptions; }
+    void setSaveOptions(SaveOptions options) { m_saveOptions = options; }
+
+    // The document as UTF-8 text. The declaration, when written, is exactly
+    // <?xml version="1.0" encoding="UTF-8"?> with the root right after it;
+    // there is no trailing line break.
+    QString toXml() const { return toXml(m_saveOptions); }
+    QString toXml(SaveOptions options) const;
+    QByteArray toUtf8(SaveOptions options) const;
+    // One element and its subtree (namespaces declared on its ancestors are
+    // not repeated), never with a declaration.
+    QString elementToXml(const Element &element, SaveOptions options) const;
+
+    // Canonical XML 1.0 (inclusive, without comments) of the whole document
+    // or of one element's subtree (an element attached to the tree), which
+    // carries the namespaces in scope.
+    QByteArray canonicalize() const;
+    QByteArray canonicalize(const Element &element) const;
+
+    _xmlDoc *handle() const { return m_doc; }
+
+private:
+    void create();
+    void release();
+
+    _xmlDoc *m_doc = nullptr;
+    // Parent of elements created but not yet attached; freed with the document.
+    _xmlNode *m_pending = nullptr;
+    SaveOptions m_saveOptions = SaveDefault;
+};
+
+}

@@ -1,0 +1,102 @@
+#include "fiscal/document/Signature.h"
+#include "fiscal/document/XmlReaderBase.h"
+#include "platform/base/Format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using T = TVUZoTipoCampo;
+
+class ReaderTeste : public TVUZoXmlReader {
+public:
+    bool LerXml() override
+    {
+        Document().loadFromXml(Arquivo);
+        return true;
+    }
+};
+
+TVUZoConteudo ler(const QString &texto, T tipo)
+{
+    const xml::Document d = xml::Document::parse("<v>" + texto + "</v>");
+    return ObterConteudoTag(d.root(), tipo);
+}
+
+} // namespace
+
+TEST(XmlReaderBase, TypedContents)
+{
+    EXPECT_EQ(ler("  abc  ", T::tcStr).toString(), "abc");
+    EXPECT_EQ(ler("-15", T::tcInt).toInt(), 15);
+    EXPECT_EQ(ler("1.5", T::tcInt).toInt(), 15);
+    EXPECT_EQ(ler("", T::tcInt).toInt(), 0);
+    EXPECT_EQ(ler("99999999999", T::tcInt).toInt(), 0); // beyond 32 bits
+    EXPECT_EQ(ler("99999999999", T::tcInt64).toInt64(), 99999999999LL);
+    EXPECT_DOUBLE_EQ(ler("1.234,56", T::tcDe2).toDouble(), 1234.56);
+    EXPECT_DOUBLE_EQ(ler("1,234.56", T::tcDe2).toDouble(), 1234.56);
+    EXPECT_EQ(ler("12.34567", T::tcDe2).toCurrency(), Currency::fromRaw(123457)); // all digits read, 4 kept
+    EXPECT_EQ(ler("0.00005", T::tcDe10).toCurrency(), Currency::fromRaw(0)); // half to even
+    EXPECT_DOUBLE_EQ(ler("abc", T::tcDe2).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(ler("", T::tcDe4).toDouble(), 0);
+    EXPECT_TRUE(ler("TRUE", T::tcBool).toBool());
+    EXPECT_FALSE(ler("1", T::tcBool).toBool());
+    EXPECT_FALSE(ler("", T::tcBool).toBool());
+
+    EXPECT_EQ(ler("2026-12-12", T::tcDat).toQDate(), QDate(2026, 12, 12));
+    EXPECT_EQ(ler("", T::tcDat).toDateTime(), 0);
+    EXPECT_FALSE(ler("", T::tcDatHor).toQDateTime().isValid());
+    const QDateTime esperado(QDate(2026, 12, 12), QTime(10, 20, 30));
+    for (const char *t : {"2026-12-12T10:20:30-03:00", "2026-12-12T10:20:30Z", "2026-12-12T10:20:30.123+01:00",
+                          "2026-12-12 10:20:30"})
+        EXPECT_EQ(ler(t, T::tcDatHor).toQDateTime(), esperado) << t;
+    EXPECT_EQ(ler("12/12/2026", T::tcDatVcto).toQDate(), QDate(2026, 12, 12));
+    EXPECT_EQ(ler("12/31/2026", T::tcDatUSA).toQDate(), QDate(2026, 12, 31));
+    EXPECT_EQ(ler("31122026", T::tcDatBol).toQDate(), QDate(2026, 12, 31));
+    EXPECT_EQ(ler("20261231", T::tcDatCFe).toQDate(), QDate(2026, 12, 31));
+    EXPECT_EQ(ler("10:20:xx", T::tcHor).toQTime(), QTime(10, 20, 0)); // a bad second reads as 0
+    EXPECT_EQ(ler("102030", T::tcHorCFe).toQTime(), QTime(10, 20, 30));
+    EXPECT_DOUBLE_EQ(ler("12:00:00", T::tcHor).toDateTime(), 0.5);
+
+    for (const auto &[t, tipo] : std::vector<std::pair<const char *, T>>{
+             {"2026-13-01", T::tcDat}, {"2026-02-30", T::tcDatHor}, {"abcd-12-01", T::tcDat},
+             {"2026-12-12T25:00:00", T::tcDatHor}, {"ab:10:00", T::tcHor}, {"99:00:00", T::tcHor},
+             {"32122026", T::tcDatBol}, {"2026", T::tcDat}})
+        EXPECT_THROW(ler(t, tipo), EConvertError) << t;
+
+    // An absent element reads as empty.
+    EXPECT_EQ(ObterConteudoTag(xml::Element(), T::tcInt).toInt(), 0);
+    EXPECT_EQ(ObterConteudoTag(xml::Element(), T::tcStr).toString(), "");
+}
+
+TEST(XmlReaderBase, AttributesCnpjCpfAndSignature)
+{
+    ReaderTeste r;
+    r.Arquivo = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                "<emit><CNPJ>  </CNPJ><CPF> 11144477735 </CPF></emit><dest><CNPJ>11222333000181</CNPJ><CPF>1</CPF></dest>"
+                "<infNFe Id=\" NFe1 \"/>"
+                "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:SignedInfo><ds:Reference URI=\" #NFe1 \">"
+                "<ds:DigestValue>DIG=</ds:DigestValue></ds:Reference></ds:SignedInfo>"
+                "<ds:SignatureValue>SIG=</ds:SignatureValue></ds:Signature></NFe>";
+    ASSERT_TRUE(r.LerXml());
+    const xml::Element root = r.Document().root();
+    EXPECT_EQ(TVUZoXmlReader::ObterCNPJCPF(root.find("emit")), "11144477735");
+    EXPECT_EQ(ObterCNPJCPFTag(root.find("dest")), "11222333000181");
+    EXPECT_EQ(ObterCNPJCPFTag(root.find("nada")), "");
+    EXPECT_EQ(ObterConteudoAtributo(root.find("infNFe"), "Id"), "NFe1");
+    EXPECT_EQ(ObterConteudoAtributo(root.find("infNFe"), "versao"), "");
+    EXPECT_EQ(ObterConteudoAtributo(xml::Element(), "Id"), "");
+
+    TSignature s;
+    s.X509Certificate = "antigo";
+    LerSignature(root.findAnyNs("Signature"), s);
+    EXPECT_EQ(s.URI, "#NFe1");
+    EXPECT_EQ(s.DigestValue, "DIG=");
+    EXPECT_EQ(s.SignatureValue, "SIG=");
+    EXPECT_EQ(s.X509Certificate, ""); // no KeyInfo
+
+    TSignature intacta;
+    intacta.URI = "#x";
+    LerSignature(xml::Element(), intacta);
+    EXPECT_EQ(intacta.URI, "#x");
+}

@@ -1,0 +1,199 @@
+#include "platform/xml/XmlDom.h"
+
+#include <gtest/gtest.h>
+
+using namespace xml;
+
+namespace {
+const QString kNFeNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+const SaveOptions kWriter = SaveNoDeclaration | SaveNoEmptyTags;
+}
+
+TEST(XmlDom, BuildsAndSavesWithoutDeclarationAndWithoutSelfClosingTags)
+{
+    Document doc;
+    Element nfe = doc.createElement("NFe", kNFeNs);
+    doc.setRoot(nfe);
+    Element inf = doc.createElement("infNFe");
+    inf.setAttribute("Id", "NFe123");
+    inf.setAttribute("versao", "4.00");
+    nfe.appendChild(inf);
+    Element natOp = doc.createElement("natOp");
+    inf.appendChild(natOp);
+    inf.appendChild(Element()); // appending nothing is ignored
+    inf.addChild("xNome").setText(QString::fromUtf8("José & <Cia> ]]> ção"));
+
+    EXPECT_EQ(doc.toXml(kWriter),
+              QString::fromUtf8("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                                "<infNFe Id=\"NFe123\" versao=\"4.00\"><natOp></natOp>"
+                                "<xNome>José &amp; &lt;Cia&gt; ]]&gt; ção</xNome></infNFe></NFe>"));
+    EXPECT_EQ(doc.toXml(SaveNoDeclaration), QString::fromUtf8(
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe123\" versao=\"4.00\">"
+        "<natOp/><xNome>José &amp; &lt;Cia&gt; ]]&gt; ção</xNome></infNFe></NFe>"));
+    EXPECT_TRUE(doc.toXml(SaveNoEmptyTags).startsWith(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns="));
+    // UTF-8 bytes, not character references.
+    EXPECT_TRUE(doc.toUtf8(kWriter).contains("Jos\xc3\xa9"));
+    doc.setSaveOptions(kWriter);
+    EXPECT_EQ(doc.toXml(), doc.toXml(kWriter));
+}
+
+TEST(XmlDom, CDataOnlyWhereAskedAndAlwaysWellFormed)
+{
+    Document doc;
+    Element root = doc.createElement("infNFeSupl");
+    doc.setRoot(root);
+    Element qr = root.addChild("qrCode");
+    qr.setCData("https://x?chNFe=1&nVersao=100]]>fim<");
+    Element plain = root.addChild("urlChave");
+    plain.setText("<![CDATA[typed by someone]]>");
+
+    const QString saved = doc.toXml(kWriter);
+    EXPECT_TRUE(saved.contains("<qrCode><![CDATA[https://x?chNFe=1&nVersao=100]]]]><![CDATA[>fim<]]></qrCode>"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<urlChave>&lt;![CDATA[typed by someone]]&gt;</urlChave>"));
+
+    // Read back: the same texts, whatever the storage.
+    Document back = Document::parse(saved);
+    EXPECT_EQ(back.root().find("qrCode").text(), "https://x?chNFe=1&nVersao=100]]>fim<");
+    EXPECT_EQ(back.root().find("urlChave").text(), "<![CDATA[typed by someone]]>");
+}
+
+TEST(XmlDom, ControlCharactersNeverReachTheText)
+{
+    Document doc;
+    Element root = doc.createElement("a");
+    doc.setRoot(root);
+    root.setText(QString("x") + QChar(0x08) + "y" + QChar(0x01) + "\tz");
+    root.setAttribute("b", QString("1") + QChar(0x1F));
+    EXPECT_EQ(doc.toXml(kWriter), "<a b=\"1 \">x y \tz</a>");
+    EXPECT_NO_THROW(Document::parse(doc.toXml(kWriter)));
+}
+
+TEST(XmlDom, ParsesAndFindsByExactAndLocalName)
+{
+    Document doc = Document::parse(QString::fromUtf8(
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+        "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+        "<NFe><infNFe Id=\"NFe1\"><det nItem=\"1\"/><det nItem=\"2\"/></infNFe></NFe>"
+        "<p:protNFe xmlns:p=\"urn:x\"><p:infProt>  <cStat> 100 </cStat>  </p:infProt></p:protNFe>"
+        "<obs>  São Paulo  </obs></nfeProc>"));
+    Element root = doc.root();
+    EXPECT_EQ(root.name(), "nfeProc");
+    EXPECT_EQ(root.localName(), "nfeProc");
+    EXPECT_EQ(root.namespaceUri(), kNFeNs);
+    EXPECT_EQ(root.attribute("versao"), "4.00");
+    EXPECT_TRUE(root.hasAttribute("versao"));
+    EXPECT_FALSE(root.hasAttribute("Id"));
+    EXPECT_EQ(root.attribute("Id"), "");
+
+    Element inf = root.find("NFe").find("infNFe");
+    ASSERT_FALSE(inf.isNull());
+    EXPECT_EQ(inf.findAll("det").size(), 2);
+    EXPECT_EQ(inf.findAll("det").at(1).attribute("nItem"), "2");
+    EXPECT_TRUE(inf.find("nada").isNull());
+    EXPECT_TRUE(inf.find("nada").find("x").isNull()); // null handles are safe
+
+    EXPECT_TRUE(root.find("protNFe").isNull()); // exact name is "p:protNFe"
+    Element prot = root.find("p:protNFe");
+    ASSERT_FALSE(prot.isNull());
+    EXPECT_EQ(prot.localName(), "protNFe");
+    EXPECT_EQ(prot.prefix(), "p");
+    EXPECT_EQ(root.findAnyNs("protNFe"), prot);
+    EXPECT_EQ(root.findAllAnyNs("protNFe").size(), 1);
+    EXPECT_EQ(prot.findAnyNs("infProt").find("cStat").trimmedText(), "100");
+    EXPECT_EQ(prot.findAnyNs("infProt").find("cStat").text(), " 100 ");
+    EXPECT_EQ(root.find("obs").text(), QString::fromUtf8("  São Paulo  "));
+    EXPECT_EQ(root.children().size(), 3);
+    EXPECT_EQ(inf.parent(), root.find("NFe"));
+}
+
+TEST(XmlDom, MalformedTextGivesPortugueseErrorAndAnEmptyDocument)
+{
+    const QStringList bad = {
+        "", "   ", "<a><b></a>", "<a>", "texto", "<a x=1/>", "<a>&naoexiste;</a>",
+        "<p:a/>", "<a/><b/>", "<a>\x01</a>",
+        "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>",
+    };
+    for (const QString &text : bad) {
+        Document doc;
+        doc.setRoot(doc.createElement("anterior"));
+        try {
+            doc.loadFromXml(text);
+            ADD_FAILURE() << "aceitou: " << text.toStdString();
+        } catch (const XmlError &e) {
+            EXPECT_TRUE(e.message().startsWith("XML mal formado: ")) << e.message().toStdString();
+        }
+        EXPECT_TRUE(doc.isEmpty()) << text.toStdString();
+    }
+    try {
+        Document::parse("<a>\n<b></c></a>");
+        FAIL();
+    } catch (const XmlError &e) {
+        EXPECT_TRUE(e.message().contains("linha 2")) << e.message().toStdString();
+    }
+}
+
+TEST(XmlDom, UnattachedElementsAndReloadsDoNotLeakOrDangle)
+{
+    Document doc;
+    Element lost = doc.createElement("perdido", kNFeNs);
+    lost.addChild("filho").setText("x");
+    Element kept = doc.createElement("raiz");
+    doc.setRoot(kept);
+    doc.setRoot(doc.createElement("outra")); // the old root is freed
+    EXPECT_EQ(doc.toXml(kWriter), "<outra></outra>");
+    doc.loadFromXml("<x/>");
+    doc.loadFromXml("<y/>");
+    EXPECT_EQ(doc.root().name(), "y");
+    doc.clear();
+    EXPECT_TRUE(doc.isEmpty());
+    EXPECT_EQ(doc.toXml(kWriter), "");
+
+    Document moved = std::move(doc);
+    EXPECT_TRUE(moved.isEmpty());
+    moved.setRoot(moved.createElement("z"));
+    EXPECT_THROW(moved.root().appendChild(moved.root()), XmlError);
+}
+
+TEST(XmlDom, PrefixedAndNamespacedElements)
+{
+    Document doc;
+    Element sig = doc.createElement("Signature", "http://www.w3.org/2000/09/xmldsig#", "ds");
+    doc.setRoot(sig);
+    sig.addChild("SignedInfo");
+    Element plain = doc.createElement("pre:evento");
+    sig.appendChild(plain);
+    EXPECT_EQ(sig.name(), "ds:Signature");
+    EXPECT_EQ(sig.find("ds:SignedInfo").localName(), "SignedInfo");
+    EXPECT_EQ(doc.toXml(kWriter),
+              "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:SignedInfo></ds:SignedInfo>"
+              "<pre:evento></pre:evento></ds:Signature>");
+    EXPECT_THROW(doc.createElement("1abc"), XmlError);
+    EXPECT_THROW(sig.setAttribute("a b", "x"), XmlError);
+}
+
+TEST(XmlDom, CanonicalizesDocumentAndElementWithNamespacesInScope)
+{
+    Document doc = Document::parse(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c -->"
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe1\">"
+        "<a/><!-- note --><b>x &amp; y</b><c><![CDATA[<q>]]></c></infNFe>"
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"/></NFe>");
+    EXPECT_EQ(QString::fromUtf8(doc.canonicalize(doc.root().find("infNFe"))),
+              "<infNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" Id=\"NFe1\" versao=\"4.00\">"
+              "<a></a><b>x &amp; y</b><c>&lt;q&gt;</c></infNFe>");
+    EXPECT_EQ(QString::fromUtf8(doc.canonicalize()),
+              "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\" versao=\"4.00\">"
+              "<a></a><b>x &amp; y</b><c>&lt;q&gt;</c></infNFe>"
+              "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"></Signature></NFe>");
+}
+
+TEST(XmlDom, SerializesOneElementAndIndents)
+{
+    Document doc = Document::parse("<r><infEvento Id=\"ID1\"><x>1</x><y/></infEvento></r>");
+    EXPECT_EQ(doc.elementToXml(doc.root().find("infEvento"), kWriter),
+              "<infEvento Id=\"ID1\"><x>1</x><y></y></infEvento>");
+    EXPECT_EQ(doc.toXml(SaveNoDeclaration | SaveIndent),
+              "<r>\n  <infEvento Id=\"ID1\">\n    <x>1</x>\n    <y/>\n  </infEvento>\n</r>");
+}
