@@ -1,0 +1,376 @@
+#include "pix/VUZoPIXSchema.h"
+
+#include "pix/VUZoPIXUtil.h"
+
+#include <QTimeZone>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace {
+
+QString nomeDaClasse(const TVUZoPIXSchema &s)
+{
+    const char *mangled = typeid(s).name();
+    int status = 0;
+    char *name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString out = QString::fromLatin1(status == 0 && name ? name : mangled);
+    std::free(name);
+    return out;
+}
+
+QString paraTexto(const TVUZoJSON &v)
+{
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    if (v.is_number_integer())
+        return QString::number(v.get<qint64>());
+    if (v.is_number())
+        return QString::number(v.get<double>(), 'g', 17);
+    if (v.is_boolean())
+        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString();
+}
+
+int digitos(const QString &s, bool &ok)
+{
+    ok = !s.isEmpty();
+    int v = 0;
+    for (QChar c : s) {
+        if (c < u'0' || c > u'9') {
+            ok = false;
+            return 0;
+        }
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+} // namespace
+
+// ---- wire formats
+
+QString PixDataHoraComFuso(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QString();
+    const QString base = value.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    switch (value.timeSpec()) {
+    case Qt::LocalTime:
+        return base;
+    case Qt::UTC:
+        return base + u'Z';
+    default: {
+        const int offset = value.offsetFromUtc() / 60;
+        if (offset == 0)
+            return base + u'Z';
+        const int a = offset < 0 ? -offset : offset;
+        return base + QStringLiteral("%1%2:%3")
+                          .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                          .arg(a / 60, 2, 10, QLatin1Char('0'))
+                          .arg(a % 60, 2, 10, QLatin1Char('0'));
+    }
+    }
+}
+
+QString PixDataHoraSemFuso(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QString();
+    return value.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + u'Z';
+}
+
+QString PixData(const QDate &value)
+{
+    return value.isValid() ? value.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QDateTime PixLerDataHora(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDateTime();
+    bool okY = false, okM = false, okD = false, ok = false;
+    const int y = digitos(t.mid(0, 4), okY);
+    const int mo = digitos(t.mid(5, 2), okM);
+    const int d = digitos(t.mid(8, 2), okD);
+    const QDate date(y, mo, d);
+    if (!okY || !okM || !okD || !date.isValid())
+        throw EVUZoPixException(QStringLiteral("Data inválida: %1").arg(text));
+    int h = digitos(t.mid(11, 2), ok);
+    if (!ok) h = 0;
+    int mi = digitos(t.mid(14, 2), ok);
+    if (!ok) mi = 0;
+    int s = digitos(t.mid(17, 2), ok);
+    if (!ok) s = 0;
+    // Milliseconds only after a decimal point: in "10:00:00-03:00" the
+    // characters after the seconds are the zone, not a fraction.
+    QString msDigits;
+    for (QChar c : t.mid(19, 1) == QStringLiteral(".") ? t.mid(20, 3) : QString()) {
+        if (c < u'0' || c > u'9')
+            break;
+        msDigits += c;
+    }
+    int ms = msDigits.isEmpty() ? 0 : msDigits.leftJustified(3, u'0').toInt();
+    QTime time(h, mi, s, ms);
+    if (!time.isValid())
+        time = QTime(0, 0);
+
+    if (t.size() > 10 && t.endsWith(u'Z'))
+        return QDateTime(date, time, Qt::UTC);
+    const QString zone = t.right(6);
+    if (t.size() > 16 && (zone.at(0) == u'+' || zone.at(0) == u'-') && zone.at(3) == u':') {
+        bool okH = false, okMin = false;
+        const int zh = digitos(zone.mid(1, 2), okH);
+        const int zm = digitos(zone.mid(4, 2), okMin);
+        if (okH && okMin) {
+            const int seconds = (zh * 60 + zm) * 60 * (zone.at(0) == u'-' ? -1 : 1);
+            return QDateTime(date, time, Qt::OffsetFromUTC, seconds);
+        }
+    }
+    return QDateTime(date, time);
+}
+
+int PixBiasDe(const QDateTime &value)
+{
+    return value.isValid() ? -value.offsetFromUtc() / 60 : 0;
+}
+
+QDateTime PixComBias(const QDateTime &value, int bias)
+{
+    if (!value.isValid())
+        return value;
+    return QDateTime(value.date(), value.time(), Qt::OffsetFromUTC, -bias * 60);
+}
+
+Currency PixLerValor(const TVUZoJSON &value)
+{
+    if (value.is_number())
+        return Currency::fromDouble(value.get<double>());
+    if (value.is_string())
+        return Currency::parse(QString::fromStdString(value.get<std::string>())).value_or(Currency());
+    return Currency();
+}
+
+// ---- JSON members
+
+namespace pixjson {
+
+void addString(TVUZoJSON &j, const char *name, const QString &value, bool writeEmpty)
+{
+    if (!value.isEmpty() || writeEmpty)
+        j[name] = value.toStdString();
+}
+
+void addInt(TVUZoJSON &j, const char *name, qint64 value, bool writeZero)
+{
+    if (value != 0 || writeZero)
+        j[name] = value;
+}
+
+void addBool(TVUZoJSON &j, const char *name, bool value) { j[name] = value; }
+
+void addAmount(TVUZoJSON &j, const char *name, Currency value)
+{
+    j[name] = ValorPixComoTexto(value).toStdString();
+}
+
+const TVUZoJSON *member(const TVUZoJSON &j, const char *name)
+{
+    if (!j.is_object())
+        return nullptr;
+    const auto it = j.find(name);
+    if (it == j.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+QString getString(const TVUZoJSON &j, const char *name)
+{
+    const TVUZoJSON *m = member(j, name);
+    return m ? paraTexto(*m) : QString();
+}
+
+qint64 getInt(const TVUZoJSON &j, const char *name)
+{
+    const TVUZoJSON *m = member(j, name);
+    if (!m)
+        return 0;
+    if (m->is_number_integer())
+        return m->get<qint64>();
+    if (m->is_number())
+        return qint64(m->get<double>());
+    if (m->is_string())
+        return QString::fromStdString(m->get<std::string>()).trimmed().toLongLong();
+    if (m->is_boolean())
+        return m->get<bool>() ? 1 : 0;
+    return 0;
+}
+
+bool getBool(const TVUZoJSON &j, const char *name)
+{
+    const TVUZoJSON *m = member(j, name);
+    if (!m)
+        return false;
+    if (m->is_boolean())
+        return m->get<bool>();
+    if (m->is_string())
+        return QString::fromStdString(m->get<std::string>()).compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
+Currency getAmount(const TVUZoJSON &j, const char *name)
+{
+    const TVUZoJSON *m = member(j, name);
+    return m ? PixLerValor(*m) : Currency();
+}
+
+QDateTime getDateTime(const TVUZoJSON &j, const char *name)
+{
+    return PixLerDataHora(getString(j, name));
+}
+
+bool isObject(const TVUZoJSON &j, const char *name)
+{
+    const TVUZoJSON *m = member(j, name);
+    return m && m->is_object();
+}
+
+TVUZoJSON parseObject(const QString &text)
+{
+    TVUZoJSON j;
+    try {
+        j = TVUZoJSON::parse(text.toStdString());
+    } catch (const TVUZoJSON::exception &e) {
+        throw EVUZoPixException(QStringLiteral("JSON inválido: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!j.is_object())
+        throw EVUZoPixException(QStringLiteral("JSON inválido: objeto esperado"));
+    return j;
+}
+
+QString toText(const TVUZoJSON &j)
+{
+    return QString::fromStdString(j.dump());
+}
+
+} // namespace pixjson
+
+// ---- TVUZoPIXSchema
+
+TVUZoPIXSchema::TVUZoPIXSchema(const QString &ObjectName) : fpObjectName(ObjectName) {}
+
+TVUZoPIXSchema &TVUZoPIXSchema::operator=(const TVUZoPIXSchema &other)
+{
+    fIsBacen = other.fIsBacen;
+    return *this;
+}
+
+void TVUZoPIXSchema::NaoImplementado(const char *metodo) const
+{
+    throw EVUZoPixException(QStringLiteral("Método %1 não implementado para Classe %2")
+                                .arg(QString::fromLatin1(metodo), nomeDaClasse(*this)));
+}
+
+void TVUZoPIXSchema::AssignSchema(const TVUZoPIXSchema &) { NaoImplementado("AssignSchema"); }
+void TVUZoPIXSchema::Clear() { NaoImplementado("Clear"); }
+void TVUZoPIXSchema::DoWriteToJSon(TVUZoJSON &) const { NaoImplementado("DoWriteToJSon"); }
+void TVUZoPIXSchema::DoReadFromJSon(const TVUZoJSON &) { NaoImplementado("DoReadFromJSon"); }
+
+void TVUZoPIXSchema::WriteToJSon(TVUZoJSON &AJSon) const
+{
+    if (IsEmpty())
+        return;
+    if (fpObjectName.isEmpty()) {
+        DoWriteToJSon(AJSon);
+        return;
+    }
+    const std::string name = fpObjectName.toStdString();
+    if (!AJSon.contains(name) || !AJSon[name].is_object())
+        AJSon[name] = TVUZoJSON::object();
+    DoWriteToJSon(AJSon[name]);
+}
+
+void TVUZoPIXSchema::ReadFromJSon(const TVUZoJSON &AJSon)
+{
+    Clear();
+    if (fpObjectName.isEmpty()) {
+        DoReadFromJSon(AJSon);
+        return;
+    }
+    const std::string name = fpObjectName.toStdString();
+    if (AJSon.is_object()) {
+        const auto it = AJSon.find(name);
+        if (it != AJSon.end() && it->is_object())
+            DoReadFromJSon(*it);
+    }
+}
+
+QString TVUZoPIXSchema::AsJSON() const
+{
+    TVUZoJSON j = TVUZoJSON::object();
+    WriteToJSon(j);
+    return pixjson::toText(j);
+}
+
+void TVUZoPIXSchema::setAsJSON(const QString &text)
+{
+    Clear();
+    const TVUZoJSON j = pixjson::parseObject(text);
+    ReadFromJSon(j);
+}
+
+// ---- TVUZoPIXSchemaArray
+
+TVUZoPIXSchema *TVUZoPIXSchemaArray::NewSchema()
+{
+    throw EVUZoPixException(QStringLiteral("Método %1 não implementado para Classe %2")
+                                .arg(QStringLiteral("NewSchema"), QStringLiteral("TVUZoPIXSchemaArray")));
+}
+
+void TVUZoPIXSchemaArray::Assign(const TVUZoPIXSchemaArray &Source)
+{
+    if (this == &Source)
+        return;
+    Clear();
+    for (const auto &item : Source.fItems)
+        NewSchema()->AssignSchema(*item);
+}
+
+void TVUZoPIXSchemaArray::WriteToJSon(TVUZoJSON &AJSon) const
+{
+    if (fItems.empty())
+        return;
+    TVUZoJSON array = TVUZoJSON::array();
+    for (const auto &item : fItems) {
+        TVUZoJSON element = TVUZoJSON::object();
+        item->WriteToJSon(element);
+        array.push_back(std::move(element));
+    }
+    AJSon[fpArrayName.toStdString()] = std::move(array);
+}
+
+void TVUZoPIXSchemaArray::ReadFromJSon(const TVUZoJSON &AJSon)
+{
+    Clear();
+    if (!AJSon.is_object())
+        return;
+    const auto it = AJSon.find(fpArrayName.toStdString());
+    if (it == AJSon.end() || !it->is_array())
+        return;
+    for (const TVUZoJSON &element : *it)
+        NewSchema()->ReadFromJSon(element);
+}
+
+QString TVUZoPIXSchemaArray::AsJSON() const
+{
+    TVUZoJSON j = TVUZoJSON::object();
+    WriteToJSon(j);
+    return pixjson::toText(j);
+}
+
+void TVUZoPIXSchemaArray::setAsJSON(const QString &text)
+{
+    Clear();
+    ReadFromJSon(pixjson::parseObject(text));
+}
