@@ -20,6 +20,7 @@
 #include <vector>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include "platform/db/ResultSet.h"
 #include "platform/db/Value.h"
@@ -176,7 +177,6 @@ private:
 
     int requireField(const QString &name) const;
     Value coerce(int field, const Value &v) const;
-    int compareKeys(const Value &a, const Value &b) const;
     // Position for a row with this key: after equal keys.
     int upperBound(const Value &key) const;
     int lowerBound(const Value &key) const;

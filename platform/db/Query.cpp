@@ -38,7 +38,11 @@ ISC_TIME timeToIsc(const QTime &t) { return ISC_TIME(t.msecsSinceStartOfDay()) *
 }
 
 struct Query::Impl {
-    ~Impl() { freeStatement(); }
+    ~Impl()
+    {
+        affectedPending = false; // nobody can read it any more
+        freeStatement();
+    }
 
     ParsedSql parsed;
     IStatement *stmt = nullptr;
@@ -54,6 +58,9 @@ struct Query::Impl {
     std::vector<unsigned> inOffsets, inNullOffsets;
     unsigned inLength = 0;
     std::vector<Column> columns;
+    // The columns with their name index, made once per prepare: each run
+    // copies it (shared data) instead of upper-casing and hashing names again.
+    ResultSet shape;
     std::vector<unsigned> outOffsets, outNullOffsets;
     unsigned outLength = 0;
     std::vector<unsigned char> inBuf, outBuf;
@@ -61,8 +68,35 @@ struct Query::Impl {
 
     Database *db = nullptr; // valid while preparedOn has not expired
 
+    // Rows changed by the last insert, update or delete. The engine is asked
+    // only when the program reads the count: asking after every run costs an
+    // engine call (a round trip to a server) that most statements never need.
+    bool affectedPending = false;
+    int64_t affected = 0;
+
+    bool statementUsable() const
+    {
+        return stmt && !preparedOn.expired() && db && db->connected() && db->generation() == generation;
+    }
+
+    void resolveAffected()
+    {
+        if (!affectedPending)
+            return;
+        affectedPending = false;
+        affected = 0;
+        if (statementUsable()) {
+            affected = int64_t(stmt->getAffectedRecords(&st));
+            if (st.failed()) {
+                st.clear();
+                affected = 0;
+            }
+        }
+    }
+
     void freeStatement()
     {
+        resolveAffected();
         if (lastInMeta) { lastInMeta->release(); lastInMeta = nullptr; }
         if (inMeta) { inMeta->release(); inMeta = nullptr; }
         if (outMeta) { outMeta->release(); outMeta = nullptr; }
@@ -81,6 +115,7 @@ struct Query::Impl {
         }
         lastIn.clear();
         columns.clear();
+        shape = ResultSet();
     }
 };
 
@@ -264,6 +299,8 @@ void Query::prepare()
     }
     d.outLength = d.outMeta->getMessageLength(&st);
     d.outBuf.assign(d.outLength, 0);
+    d.shape.columns = d.columns;
+    d.shape.buildIndex();
     st.checkSql(m_sql);
     if (d.parsed.positions.size() != qsizetype(nIn)) {
         // A ":name" inside a procedure body or similar: the text and the engine disagree.
@@ -295,6 +332,9 @@ void Query::close()
 void Query::execute(bool wantRows)
 {
     close();
+    m_impl->affectedPending = false;
+    m_impl->affected = 0;
+    m_rowsAffected = 0;
     prepare();
     m_tr->ensureStarted();
     Impl &d = *m_impl;
@@ -495,9 +535,7 @@ void Query::execute(bool wantRows)
         }
     }
 
-    auto rs = std::make_shared<ResultSet>();
-    rs->columns = d.columns;
-    rs->buildIndex();
+    auto rs = std::make_shared<ResultSet>(d.shape);
     const size_t nOut = d.columns.size();
 
     auto decodeRow = [&]() {
@@ -634,18 +672,25 @@ void Query::execute(bool wantRows)
         if (nOut)
             rs->rows.push_back(decodeRow());
     }
-    m_rowsAffected = int64_t(d.stmt->getAffectedRecords(&st));
-    if (st.failed()) {
-        st.clear();
-        m_rowsAffected = isSelect ? int64_t(rs->rows.size()) : 0;
-    }
-    if (isSelect && m_rowsAffected == 0)
+    // A select counts the rows it fetched; other statements ask the engine
+    // when rowsAffected() is read.
+    if (isSelect) {
         m_rowsAffected = int64_t(rs->rows.size());
+        d.affected = m_rowsAffected;
+    } else {
+        d.affectedPending = true;
+    }
 
     m_rs = std::move(rs);
     m_active = wantRows || nOut > 0;
     m_row = 0;
     m_bof = true;
+}
+
+int64_t Query::rowsAffected() const
+{
+    m_impl->resolveAffected();
+    return m_impl->affected;
 }
 
 bool Query::eof() const

@@ -88,7 +88,7 @@ public:
     // whole, so its effects happen and its rows are readable as after open().
     void execSQL();
     void execQuery() { execSQL(); }
-    int64_t rowsAffected() const { return m_rowsAffected; }
+    int64_t rowsAffected() const;
 
     // Cursor over the fetched rows.
     bool eof() const;

@@ -19,8 +19,9 @@ start)
     echo "cannot start the Firebird server here (needs root and firebird3.0-server); server tests will be skipped"
     exit 0
   fi
-  su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever -pidfile $dir/fbguard.pid" 2>&1 ||
-    su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever" 2>&1
+  # The pid file is written by fbguard itself, as user firebird.
+  chown firebird "$dir"
+  su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever -pidfile $dir/fbguard.pid" 2>&1
   for _ in $(seq 1 100); do
     if listening; then
       touch "$dir/started"
@@ -33,15 +34,16 @@ start)
   exit 1
   ;;
 stop)
-  if [ -f "$dir/started" ]; then
-    if [ -f "$dir/fbguard.pid" ]; then
-      kill "$(cat "$dir/fbguard.pid")" 2>/dev/null || true
-    fi
-    pkill -x fbguard 2>/dev/null || true
-    pkill -x firebird 2>/dev/null || true
-    rm -f "$dir/started" "$dir/fbguard.pid"
+  if [ -f "$dir/started" ] && [ -f "$dir/fbguard.pid" ]; then
+    # Only the server this run started: fbguard stops its own firebird.
+    kill "$(cat "$dir/fbguard.pid")" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+      listening || break
+      sleep 0.2
+    done
     echo "Firebird server stopped"
   fi
+  rm -f "$dir/started" "$dir/fbguard.pid"
   rm -rf "$dir/db"
   exit 0
   ;;

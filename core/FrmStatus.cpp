@@ -1,0 +1,52 @@
+#include "core/FrmStatus.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+QPointer<TfrmStatus> frmStatus;
+
+TfrmStatus::TfrmStatus(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmStatus"));
+    setWindowTitle(QStringLiteral("Comunicação com WebService"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // Closing frees it; the global pointer clears itself.
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    auto *Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    layout->addWidget(Image1);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setAlignment(Qt::AlignCenter);
+    QFont f = lblStatus->font();
+    f.setPixelSize(16);
+    lblStatus->setFont(f);
+    layout->addWidget(lblStatus);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TfrmStatus *TfrmStatus::Mostra(const QString &sTexto)
+{
+    if (!frmStatus)
+        frmStatus = new TfrmStatus();
+    frmStatus->lblStatus->setText(sTexto);
+    frmStatus->adjustSize();
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        frmStatus->move(s->availableGeometry().center() - frmStatus->rect().center());
+    frmStatus->show();
+    frmStatus->raise();
+    // Paint now: the web-service call that follows blocks the event loop.
+    frmStatus->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return frmStatus;
+}
+
+void TfrmStatus::Esconde()
+{
+    if (frmStatus)
+        frmStatus->hide();
+}

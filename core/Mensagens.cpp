@@ -1,0 +1,93 @@
+#include "core/Mensagens.h"
+
+#include "core/dmPopUp.h"
+#include "core/untFuncoes.h"
+#include "platform/ui/PromptService.h"
+
+#include <QApplication>
+
+namespace {
+
+// DEBUG of derereririv.ini, read once per run (again while still empty).
+QString g_debug;
+
+QString tituloAplicacao()
+{
+    return QApplication::applicationDisplayName();
+}
+
+} // namespace
+
+void MensagemAviso(const QString &sMensagem, const QString &, int)
+{
+    PromptService &prompt = PromptService::current();
+    prompt.beep();
+    PromptRequest r;
+    r.kind = PromptKind::Aviso;
+    r.titulo = tituloAplicacao();
+    r.texto = sMensagem;
+    r.padrao = PromptButton::Ok;
+    prompt.ask(r);
+}
+
+void MensagemAtencao(const QString &sMensagem, const QString &sMensagem2, bool bFechaAuto, int iFonte)
+{
+    try {
+        PromptService &prompt = PromptService::current();
+        prompt.beep();
+        PromptRequest r;
+        r.kind = PromptKind::Atencao;
+        r.titulo = QStringLiteral("Atenção");
+        r.texto = sMensagem;
+        r.texto2 = sMensagem2.isEmpty() ? sMensagem : sMensagem2;
+        r.fechaAuto = bFechaAuto;
+        r.fonte = iFonte;
+        r.padrao = PromptButton::Ok;
+        prompt.ask(r);
+        return;
+    } catch (...) {
+        // No attention window yet, or it failed: the plain box still tells
+        // the user.
+    }
+    try {
+        MensagemAviso(sMensagem);
+    } catch (...) {
+        // Never raise from the message routine itself.
+    }
+}
+
+int Pergunta(const QString &sPergunta, const QString &sTitulo, bool bPadraoSim)
+{
+    PromptService &prompt = PromptService::current();
+    prompt.beep();
+    PromptRequest r;
+    r.kind = PromptKind::Pergunta;
+    r.titulo = sTitulo.isEmpty() ? tituloAplicacao() : sTitulo;
+    r.texto = sPergunta;
+    r.padrao = bPadraoSim ? PromptButton::Sim : PromptButton::Nao;
+    const PromptAnswer a = prompt.ask(r);
+    return a.botao == PromptButton::Sim ? IDYES : IDNO;
+}
+
+void MensagemDebug(const QString &sMensagem)
+{
+    if (g_debug.isEmpty())
+        g_debug = LeValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"),
+                             QStringLiteral("DEBUG"))
+                      .trimmed();
+    if (g_debug == QLatin1String("S"))
+        MensagemAtencao(sMensagem);
+}
+
+void ReiniciaMensagemDebug()
+{
+    g_debug.clear();
+}
+
+void AdicionaMensagemSistema(const QString &sTitulo, const QString &sMensagem)
+{
+    // The module is created at start-up; a notice raised before that has
+    // nowhere to go and nobody reads the list, so it is dropped.
+    if (dmPopUp)
+        dmPopUp->AdicionaMensagem(QStringLiteral("SISTEMA"), sTitulo, sMensagem);
+}

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Everyday commands of the PDV, for a Debian 12 machine (as root):
+#   ./pdv.sh run     build the program and start it on the demo data
+#   ./pdv.sh test    build with the sanitizers and run the whole test suite
+# Maintainer commands:
+#   ./pdv.sh bench                 build and run the benchmarks
+#   ./pdv.sh new-database <file>   create an empty production database (schema only)
+set -euo pipefail
+
+# Every Debian package the build, the tests and the program need.
+# Later work adds its packages here.
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  firebird-dev firebird3.0-server firebird3.0-server-core firebird3.0-utils
+  qt6-base-dev qt6-serialport-dev libgl-dev
+  libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 libssl-dev openssl
+  libcurl4-openssl-dev nlohmann-json3-dev
+  libqrencode-dev libzint-dev libzip-dev libxlsxwriter-dev libmariadb-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth poppler-utils fonts-dejavu-core
+)
+
+CALLER_DIR="$PWD"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cd "$ROOT"
+
+JOBS="${PDV_JOBS:-$(nproc)}"
+INI_FILES=(VidOdo.ini Paf_Ecf.ini derereririv.ini)
+
+say() { echo "pdv.sh: $*"; }
+die() { echo "pdv.sh: $*" >&2; exit 1; }
+
+# A path given by the caller, made absolute from the folder the caller was in.
+from_caller() {
+  case "$1" in
+    /*) printf '%s\n' "$1" ;;
+    *) printf '%s\n' "$CALLER_DIR/$1" ;;
+  esac
+}
+
+usage() {
+  cat <<'EOF'
+Usage:
+  ./pdv.sh run                  build and start the program (data folder: $PDV_HOME or ./data)
+  ./pdv.sh test                 build with sanitizers and run all tests
+  ./pdv.sh bench                build and run the benchmarks
+  ./pdv.sh new-database <file>  create an empty production database from db/schema
+EOF
+}
+
+# Installs the packages of the list that are missing; apt is not touched when
+# everything is there.
+ensure_packages() {
+  local missing=() p status
+  for p in "${PACKAGES[@]}"; do
+    status="$(dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null || true)"
+    [[ $status == *"install ok installed"* ]] || missing+=("$p")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  [[ $(id -u) -eq 0 ]] || die "missing packages: ${missing[*]} (run as root to install them)"
+  say "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# ccache keyed on paths relative to the checkout, so another clone of the
+# repository (CI) reuses the cache.
+use_ccache() {
+  export CCACHE_BASEDIR="$ROOT"
+  export CCACHE_NOHASHDIR=1
+}
+
+build_program() {
+  use_ccache
+  cmake -S "$ROOT" -B "$ROOT/build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPDV_SANITIZE=OFF -DPDV_BUILD_TESTS=OFF -DPDV_BUILD_BENCH=OFF
+  cmake --build "$ROOT/build" -j "$JOBS"
+}
+
+# Fills one INI template of db/demo/ini and writes it the way the program's
+# INI files are: Windows-1252, CRLF.
+write_ini() {
+  local template="$1" target="$2" database="$3" text
+  text="$(<"$template")"
+  text="${text//@CAMINHO_BANCO@/"$database"}"
+  printf '%s\n' "$text" | sed 's/\r$//; s/$/\r/' | iconv -f UTF-8 -t WINDOWS-1252 >"$target.tmp" \
+    || { rm -f "$target.tmp"; die "cannot write $target (a character without a Windows-1252 code?)"; }
+  mv "$target.tmp" "$target"
+}
+
+# Creates what is missing in the data folder: the demo database and the INI
+# files. Whatever exists is left alone, so the shop's changes survive.
+prepare_data() {
+  local data="$1" database ini
+  mkdir -p "$data"
+  database="$data/pdv.fdb"
+  if [[ ! -e $database ]]; then
+    say "creating the demo database $database"
+    "$ROOT/build/bin/pdv-dbtool" create "$database" "$ROOT/db/schema" "$ROOT/db/demo"
+  fi
+  for ini in "${INI_FILES[@]}"; do
+    if [[ ! -e $data/$ini ]]; then
+      say "creating $data/$ini"
+      write_ini "$ROOT/db/demo/ini/$ini" "$data/$ini" "$database"
+    fi
+  done
+}
+
+cmd_run() {
+  if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+    die "no display: neither DISPLAY nor WAYLAND_DISPLAY is set. On a machine without a screen run: xvfb-run ./pdv.sh run"
+  fi
+  ensure_packages
+  build_program
+  local data
+  if [[ -n ${PDV_HOME:-} ]]; then data="$(from_caller "$PDV_HOME")"; else data="$ROOT/data"; fi
+  mkdir -p "$data"
+  data="$(cd "$data" && pwd)"
+  prepare_data "$data"
+  say "starting the program (data folder $data)"
+  export PDV_HOME="$data"
+  exec "$ROOT/build/bin/pdv"
+}
+
+cmd_test() {
+  ensure_packages
+  use_ccache
+  # -O1 keeps the sanitized build quick to compile and the suite quick to run;
+  # asserts stay on.
+  cmake -S "$ROOT" -B "$ROOT/build-test" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DPDV_SANITIZE=ON -DPDV_BUILD_TESTS=ON -DPDV_BUILD_BENCH=OFF
+  cmake --build "$ROOT/build-test" -j "$JOBS"
+  # LeakSanitizer crashes at exit in processes that loaded the embedded
+  # Firebird engine; the other checks stay on.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+  export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+  ctest --test-dir "$ROOT/build-test" --output-on-failure -j "$JOBS"
+}
+
+cmd_bench() {
+  ensure_packages
+  use_ccache
+  cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DPDV_SANITIZE=OFF -DPDV_BUILD_TESTS=OFF -DPDV_BUILD_BENCH=ON
+  cmake --build "$ROOT/build-bench" -j "$JOBS"
+  local found=0 bench
+  while IFS= read -r bench; do
+    found=1
+    say "running ${bench#"$ROOT"/}"
+    "$bench"
+  done < <(find "$ROOT/build-bench/bin" -maxdepth 1 -type f -perm -u+x -name 'bench_*' | sort)
+  ((found)) || say "no benchmark programs were built"
+}
+
+cmd_new_database() {
+  [[ -n ${1:-} ]] || die "usage: ./pdv.sh new-database <file>"
+  local target
+  target="$(from_caller "$1")"
+  [[ ! -e $target ]] || die "$target already exists; it is not overwritten"
+  ensure_packages
+  build_program
+  "$ROOT/build/bin/pdv-dbtool" create "$target" "$ROOT/db/schema"
+  say "created $target"
+}
+
+case "${1:-}" in
+  run) cmd_run ;;
+  test) cmd_test ;;
+  bench) cmd_bench ;;
+  new-database) shift; cmd_new_database "$@" ;;
+  -h | --help | help) usage ;;
+  *) usage >&2; exit 2 ;;
+esac

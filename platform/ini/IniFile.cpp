@@ -1,0 +1,220 @@
+#include "platform/ini/IniFile.h"
+
+#include "platform/base/Win1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace pdv::ini {
+
+IniError::IniError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+namespace {
+
+QString sectionOfHeader(const QString &trimmed)
+{
+    // "[name]" with anything after the closing bracket ignored.
+    const int close = trimmed.indexOf(QLatin1Char(']'));
+    return (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed();
+}
+
+QString oneLine(QString v)
+{
+    v.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return v;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString &path) : m_path(path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        m_exists = true;
+        parse(win1252::decode(f.readAll()));
+    }
+}
+
+void IniFile::parse(const QString &text)
+{
+    m_lines.clear();
+    QString current;
+    QStringList raw = text.split(QLatin1Char('\n'));
+    if (!raw.isEmpty() && raw.last().isEmpty())
+        raw.removeLast();
+    for (QString l : raw) {
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        Line line;
+        line.raw = l;
+        const QString t = l.trimmed();
+        if (t.startsWith(QLatin1Char('['))) {
+            current = sectionOfHeader(t);
+            line.header = true;
+            line.section = current;
+        } else {
+            line.section = current;
+            const int eq = t.indexOf(QLatin1Char('='));
+            if (!t.startsWith(QLatin1Char(';')) && eq > 0)
+                line.key = t.left(eq).trimmed();
+        }
+        m_lines.append(line);
+    }
+}
+
+int IniFile::findHeader(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].header && m_lines[i].section.compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int IniFile::findKey(const QString &section, const QString &key) const
+{
+    const QString k = key.trimmed();
+    bool inSection = false;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const Line &l = m_lines[i];
+        if (l.header) {
+            inSection = l.section.compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (inSection && !l.key.isEmpty() && l.key.compare(k, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString IniFile::value(const QString &section, const QString &key, const QString &def) const
+{
+    const int i = findKey(section, key);
+    if (i < 0)
+        return def;
+    const QString &raw = m_lines[i].raw;
+    QString v = raw.mid(raw.indexOf(QLatin1Char('=')) + 1).trimmed();
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\''))
+        && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+bool IniFile::hasKey(const QString &section, const QString &key) const { return findKey(section, key) >= 0; }
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    for (const Line &l : m_lines)
+        if (l.header && !out.contains(l.section, Qt::CaseInsensitive))
+            out << l.section;
+    return out;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList out;
+    bool inSection = false;
+    for (const Line &l : m_lines) {
+        if (l.header)
+            inSection = l.section.compare(section, Qt::CaseInsensitive) == 0;
+        else if (inSection && !l.key.isEmpty() && !out.contains(l.key, Qt::CaseInsensitive))
+            out << l.key;
+    }
+    return out;
+}
+
+void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    const QString k = oneLine(key).trimmed();
+    const QString sec = oneLine(section).trimmed();
+    const QString text = k + QLatin1Char('=') + oneLine(value);
+    const int i = findKey(sec, k);
+    if (i >= 0) {
+        m_lines[i].raw = m_lines[i].key + QLatin1Char('=') + oneLine(value);
+        return;
+    }
+    Line line;
+    line.raw = text;
+    line.key = k;
+    line.section = sec;
+    const int h = findHeader(sec);
+    if (h < 0) {
+        Line header;
+        header.header = true;
+        header.section = sec;
+        header.raw = QLatin1Char('[') + sec + QLatin1Char(']');
+        m_lines.append(header);
+        m_lines.append(line);
+        return;
+    }
+    // After the last key (or comment) of the section, before its trailing blank lines.
+    int pos = h + 1;
+    for (int j = h + 1; j < m_lines.size() && !m_lines[j].header; ++j)
+        if (!m_lines[j].raw.trimmed().isEmpty())
+            pos = j + 1;
+    m_lines.insert(pos, line);
+}
+
+void IniFile::removeKey(const QString &section, const QString &key)
+{
+    const int i = findKey(section, key);
+    if (i >= 0)
+        m_lines.removeAt(i);
+}
+
+QString IniFile::text() const
+{
+    QString out;
+    for (const Line &l : m_lines)
+        out += l.raw + QLatin1String("\r\n");
+    return out;
+}
+
+void IniFile::save() const
+{
+    const QFileInfo info(m_path);
+    if (m_path.isEmpty())
+        throw IniError(QStringLiteral("Nome de arquivo de configuração vazio."));
+    if (info.exists() && !info.isWritable())
+        throw IniError(QStringLiteral("O arquivo de configuração %1 é somente leitura: a alteração não foi gravada.")
+                           .arg(QDir::toNativeSeparators(m_path)));
+    if (!QDir().mkpath(info.absolutePath()))
+        throw IniError(QStringLiteral("Não foi possível criar a pasta %1 do arquivo de configuração.")
+                           .arg(QDir::toNativeSeparators(info.absolutePath())));
+    QSaveFile f(m_path);
+    const QByteArray bytes = win1252::encode(text());
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw IniError(QStringLiteral("Não foi possível gravar o arquivo de configuração %1 (%2).")
+                           .arg(QDir::toNativeSeparators(m_path), f.errorString()));
+}
+
+QString readValue(const QString &path, const QString &section, const QString &key, const QString &def)
+{
+    return IniFile(path).value(section, key, def);
+}
+
+void writeValue(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    QFile probe(path);
+    if (probe.exists() && !probe.open(QIODevice::ReadOnly))
+        // Saving a file we could not read would drop its other keys.
+        throw IniError(QStringLiteral("Não foi possível ler o arquivo de configuração %1: a alteração não foi gravada.")
+                           .arg(QDir::toNativeSeparators(path)));
+    probe.close();
+    IniFile ini(path);
+    // The same value already there: nothing to rewrite (an empty key read
+    // again and again must not rewrite the file each time).
+    if (ini.hasKey(section, key) && ini.value(section, key) == value.trimmed())
+        return;
+    ini.setValue(section, key, value);
+    ini.save();
+}
+
+}

@@ -1,0 +1,197 @@
+#include "platform/ui/PromptService.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+PromptService *g_instalado = nullptr;
+
+QtPromptService &qtService()
+{
+    static QtPromptService service;
+    return service;
+}
+
+QtPromptService::AttentionPresenter &attentionPresenter()
+{
+    static QtPromptService::AttentionPresenter presenter;
+    return presenter;
+}
+
+QString tituloOuAplicacao(const QString &titulo)
+{
+    if (!titulo.isEmpty())
+        return titulo;
+    return QApplication::applicationDisplayName();
+}
+
+} // namespace
+
+PromptService &PromptService::current()
+{
+    return g_instalado ? *g_instalado : static_cast<PromptService &>(qtService());
+}
+
+PromptService *PromptService::install(PromptService *service)
+{
+    PromptService *anterior = g_instalado;
+    g_instalado = service;
+    return anterior;
+}
+
+PromptAnswer PromptService::inputBox(const QString &titulo, const QString &rotulo, const QString &valorInicial)
+{
+    PromptRequest r;
+    r.kind = PromptKind::Entrada;
+    r.titulo = titulo;
+    r.texto = rotulo;
+    r.valorInicial = valorInicial;
+    r.padrao = PromptButton::Ok;
+    return ask(r);
+}
+
+PromptAnswer PromptService::senha(const QString &titulo, const QString &rotulo)
+{
+    PromptRequest r;
+    r.kind = PromptKind::Senha;
+    r.titulo = titulo;
+    r.texto = rotulo;
+    r.padrao = PromptButton::Ok;
+    return ask(r);
+}
+
+// ---- Qt ----
+
+void QtPromptService::setAttentionPresenter(AttentionPresenter presenter)
+{
+    attentionPresenter() = std::move(presenter);
+}
+
+bool QtPromptService::hasAttentionPresenter()
+{
+    return bool(attentionPresenter());
+}
+
+void QtPromptService::beep()
+{
+    QApplication::beep();
+}
+
+QMessageBox *QtPromptService::buildMessageBox(const PromptRequest &request, QWidget *parent)
+{
+    auto *box = new QMessageBox(parent);
+    box->setWindowTitle(tituloOuAplicacao(request.titulo));
+    box->setText(request.texto);
+    // The original's boxes were system-modal; the closest here is blocking
+    // the whole application.
+    box->setWindowModality(Qt::ApplicationModal);
+    if (request.kind == PromptKind::Pergunta) {
+        box->setIcon(QMessageBox::Question);
+        QPushButton *sim = box->addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+        QPushButton *nao = box->addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+        sim->setObjectName(QStringLiteral("btnSim"));
+        nao->setObjectName(QStringLiteral("btnNao"));
+        box->setDefaultButton(request.padrao == PromptButton::Sim ? sim : nao);
+        box->setEscapeButton(nao);
+    } else {
+        box->setIcon(QMessageBox::Warning);
+        QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        ok->setObjectName(QStringLiteral("btnOK"));
+        box->setDefaultButton(ok);
+        box->setEscapeButton(ok);
+    }
+    return box;
+}
+
+QInputDialog *QtPromptService::buildInputDialog(const PromptRequest &request, QWidget *parent)
+{
+    auto *dlg = new QInputDialog(parent);
+    dlg->setWindowTitle(tituloOuAplicacao(request.titulo));
+    dlg->setLabelText(request.texto);
+    dlg->setInputMode(QInputDialog::TextInput);
+    dlg->setTextEchoMode(request.kind == PromptKind::Senha ? QLineEdit::Password : QLineEdit::Normal);
+    dlg->setTextValue(request.kind == PromptKind::Senha ? QString() : request.valorInicial);
+    dlg->setOkButtonText(QStringLiteral("OK"));
+    dlg->setCancelButtonText(QStringLiteral("Cancelar"));
+    dlg->setWindowModality(Qt::ApplicationModal);
+    return dlg;
+}
+
+PromptAnswer QtPromptService::ask(const PromptRequest &request)
+{
+    QWidget *parent = QApplication::activeWindow();
+    switch (request.kind) {
+    case PromptKind::Atencao: {
+        if (!attentionPresenter())
+            throw PromptIndisponivel("janela de atenção não criada");
+        attentionPresenter()(request);
+        return {PromptButton::Ok, {}};
+    }
+    case PromptKind::Aviso:
+    case PromptKind::Pergunta: {
+        std::unique_ptr<QMessageBox> box(buildMessageBox(request, parent));
+        box->exec();
+        QAbstractButton *clicked = box->clickedButton();
+        if (request.kind == PromptKind::Aviso)
+            return {PromptButton::Ok, {}};
+        const bool sim = clicked && box->buttonRole(clicked) == QMessageBox::YesRole;
+        return {sim ? PromptButton::Sim : PromptButton::Nao, {}};
+    }
+    case PromptKind::Entrada:
+    case PromptKind::Senha: {
+        std::unique_ptr<QInputDialog> dlg(buildInputDialog(request, parent));
+        if (dlg->exec() == QDialog::Accepted)
+            return {PromptButton::Ok, dlg->textValue()};
+        return {PromptButton::Cancelar, {}};
+    }
+    }
+    return {PromptButton::Nenhum, {}};
+}
+
+// ---- Scripted ----
+
+ScriptedPromptService::ScriptedPromptService()
+{
+    m_anterior = PromptService::install(this);
+}
+
+ScriptedPromptService::~ScriptedPromptService()
+{
+    PromptService::install(m_anterior);
+}
+
+PromptAnswer ScriptedPromptService::ask(const PromptRequest &request)
+{
+    m_registros.append(request);
+    if (request.kind == PromptKind::Atencao && !m_atencaoDisponivel)
+        throw PromptIndisponivel("janela de atenção não criada");
+    // A box with only OK takes no decision: it leaves the script to the
+    // questions and input boxes that follow.
+    if (request.kind == PromptKind::Aviso || request.kind == PromptKind::Atencao)
+        return {PromptButton::Ok, {}};
+    if (!m_script.isEmpty())
+        return m_script.takeFirst();
+    switch (request.kind) {
+    case PromptKind::Entrada:
+        return {PromptButton::Ok, request.valorInicial};
+    case PromptKind::Senha:
+        return {PromptButton::Ok, {}};
+    case PromptKind::Pergunta:
+        return {request.padrao, {}};
+    default:
+        return {PromptButton::Ok, {}};
+    }
+}
+
+QStringList ScriptedPromptService::textos(PromptKind kind) const
+{
+    QStringList out;
+    for (const PromptRequest &r : m_registros)
+        if (r.kind == kind)
+            out << r.texto;
+    return out;
+}

@@ -1,0 +1,246 @@
+#include "core/untFuncoes.h"
+#include "platform/base/Win1252.h"
+#include "platform/ini/IniFile.h"
+#include "platform/paths/WindowsPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Le(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Grava(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A program folder of its own, with the data root pointing at it.
+class PastaPrograma : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        antes = qgetenv("PDV_HOME");
+        qputenv("PDV_HOME", dir.path().toLocal8Bit());
+        ReiniciaPastaProgramaIni();
+        DefineUsuarioWindows(QStringLiteral("CAIXA1"));
+    }
+    void TearDown() override
+    {
+        DefineUsuarioWindows(QString());
+        ReiniciaPastaProgramaIni();
+        if (antes.isNull())
+            qunsetenv("PDV_HOME");
+        else
+            qputenv("PDV_HOME", antes);
+    }
+    QString Arq(const QString &nome) const { return dir.path() + QLatin1Char('/') + nome; }
+
+    QTemporaryDir dir;
+    QByteArray antes;
+};
+
+} // namespace
+
+TEST_F(PastaPrograma, IniFileKeepsCommentsOrderAndOtherKeysOnWrite)
+{
+    const QString path = Arq(QStringLiteral("x.ini"));
+    Grava(path, "; cabecalho\r\n[CONFIGURACOES]\r\nLogo=S\r\n; nota\r\nLOG = N \r\n\r\n[Outra]\r\nA=1\r\n");
+    pdv::ini::writeValue(path, QStringLiteral("Configuracoes"), QStringLiteral("log"), QStringLiteral("S"));
+    pdv::ini::writeValue(path, QStringLiteral("configuracoes"), QStringLiteral("Nova"), QStringLiteral("ção"));
+    pdv::ini::writeValue(path, QStringLiteral("Terceira"), QStringLiteral("K"), QStringLiteral("v"));
+    EXPECT_EQ(Le(path), QByteArray("; cabecalho\r\n[CONFIGURACOES]\r\nLogo=S\r\n; nota\r\nLOG=S\r\nNova=\xE7\xE3o\r\n\r\n"
+                                   "[Outra]\r\nA=1\r\n[Terceira]\r\nK=v\r\n"));
+    const pdv::ini::IniFile ini(path);
+    EXPECT_EQ(ini.value(QStringLiteral("CONFIGURACOES"), QStringLiteral("NOVA")), QStringLiteral("ção"));
+    EXPECT_EQ(ini.value(QStringLiteral("outra"), QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_EQ(ini.value(QStringLiteral("outra"), QStringLiteral("falta"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+TEST_F(PastaPrograma, IniValueIsSingleLineAndQuotesAreDropped)
+{
+    const QString path = Arq(QStringLiteral("x.ini"));
+    pdv::ini::writeValue(path, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("a\r\n[S]\r\nB=2"));
+    const pdv::ini::IniFile ini(path);
+    EXPECT_FALSE(ini.hasKey(QStringLiteral("S"), QStringLiteral("B")));
+    EXPECT_EQ(ini.keys(QStringLiteral("s")).size(), 1);
+    Grava(path, "[S]\r\nQ=\"  com brancos  \"\n");
+    EXPECT_EQ(pdv::ini::readValue(path, QStringLiteral("s"), QStringLiteral("q")), QStringLiteral("  com brancos  "));
+}
+
+TEST_F(PastaPrograma, ReadOnlyFileGivesPortugueseErrorAndKeepsItsKeys)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes any file";
+    const QString path = Arq(QStringLiteral("ro.ini"));
+    Grava(path, "[A]\r\nX=1\r\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    try {
+        pdv::ini::writeValue(path, QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2"));
+        FAIL() << "a read-only file was written";
+    } catch (const pdv::ini::IniError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("somente leitura"))) << e.message().toStdString();
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(Le(path), QByteArray("[A]\r\nX=1\r\n"));
+    // A read of a missing key in it still answers, without raising.
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    EXPECT_EQ(pdv::ini::readValue(path, QStringLiteral("A"), QStringLiteral("X")), QStringLiteral("1"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(PastaPrograma, WriteLeavesNoTemporaryFileBehind)
+{
+    const QString path = Arq(QStringLiteral("a.ini"));
+    for (int i = 0; i < 3; ++i)
+        pdv::ini::writeValue(path, QStringLiteral("S"), QStringLiteral("K%1").arg(i), QString::number(i));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.ini")});
+}
+
+TEST_F(PastaPrograma, MissingKeyIsWrittenBackButDebugIsNot)
+{
+    EXPECT_EQ(LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("Caixa")), QString());
+    EXPECT_EQ(Le(Arq(QStringLiteral("VidOdo.ini"))), QByteArray("[ConfiguracaoLocal]\r\nCaixa=\r\n"));
+    EXPECT_EQ(LeValorIni(QStringLiteral("VIDODO.INI"), QStringLiteral("configuracaolocal"), QStringLiteral("DEBUG")), QString());
+    EXPECT_EQ(Le(Arq(QStringLiteral("VidOdo.ini"))), QByteArray("[ConfiguracaoLocal]\r\nCaixa=\r\n"));
+    GravaValorIni(QStringLiteral("vidodo.ini"), QStringLiteral("CONFIGURACAOLOCAL"), QStringLiteral("CAIXA"), QStringLiteral("3"));
+    EXPECT_EQ(LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("Caixa")), QStringLiteral("3"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("VidOdo.ini")});
+}
+
+TEST_F(PastaPrograma, VersionFileIsReadUnderTheBrandNameWithoutWriteBack)
+{
+    EXPECT_EQ(LeValorIni(QStringLiteral("versao.ini"), QStringLiteral("V"), QStringLiteral("Numero")), QString());
+    EXPECT_FALSE(QFile::exists(Arq(QStringLiteral("ZelkorSoftVersao.ini"))));
+    Grava(Arq(QStringLiteral("ZelkorSoftVersao.ini")), "[V]\r\nNumero=7\r\n");
+    EXPECT_EQ(LeValorIni(QStringLiteral("Versao.ini"), QStringLiteral("v"), QStringLiteral("numero")), QStringLiteral("7"));
+}
+
+TEST_F(PastaPrograma, PersonalCopyIsMadeFromTheBackupOnce)
+{
+    Grava(Arq(QStringLiteral("derereririv.bak")), "[ConfiguracaoLocal]\r\nNomeComputador=CX\r\n");
+    Grava(Arq(QStringLiteral("derereririv.ini")), "[ConfiguracaoLocal]\r\nNomeComputador=COMPARTILHADO\r\n");
+    EXPECT_EQ(ResolveArquivoIni(QStringLiteral("DERERERIRIV.INI")), QStringLiteral("derereririv_caixa1.ini"));
+    EXPECT_EQ(LeValorIni(QStringLiteral("derEreririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("NomeComputador")),
+              QStringLiteral("CX"));
+    GravaValorIni(QStringLiteral("DERERERIRIV.INI"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("IP"), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(pdv::ini::readValue(Arq(QStringLiteral("derereririv_caixa1.ini")), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("IP")),
+              QStringLiteral("1.2.3.4"));
+    // Later edits of the backup do not reach an existing personal copy.
+    Grava(Arq(QStringLiteral("derereririv.bak")), "[ConfiguracaoLocal]\r\nNomeComputador=NOVO\r\n");
+    EXPECT_EQ(LeValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("NomeComputador")),
+              QStringLiteral("CX"));
+    // The shared file is untouched.
+    EXPECT_EQ(Le(Arq(QStringLiteral("derereririv.ini"))), QByteArray("[ConfiguracaoLocal]\r\nNomeComputador=COMPARTILHADO\r\n"));
+}
+
+TEST_F(PastaPrograma, WithoutBackupTheSharedFileIsUsedAndIpIniNeverGetsACopy)
+{
+    Grava(Arq(QStringLiteral("paf_ecf_caixa1.ini")), "[CONFIGURACOES]\r\nLogo=VELHO\r\n");
+    Grava(Arq(QStringLiteral("Paf_Ecf.ini")), "[CONFIGURACOES]\r\nLogo=S\r\n");
+    EXPECT_EQ(LeValorIni(QStringLiteral("PAF_ECF.ini"), QStringLiteral("Configuracoes"), QStringLiteral("logo")), QStringLiteral("S"));
+    Grava(Arq(QStringLiteral("ip.bak")), "[IP]\r\nIP=9\r\n");
+    EXPECT_EQ(ResolveArquivoIni(QStringLiteral("ip.ini")), QStringLiteral("ip.ini"));
+    EXPECT_EQ(LeValorIni(QStringLiteral("ip.ini"), QStringLiteral("IP"), QStringLiteral("IP")), QString());
+    EXPECT_FALSE(QFile::exists(Arq(QStringLiteral("ip_caixa1.ini"))));
+}
+
+TEST_F(PastaPrograma, FullPathKeepsItsFolderAndGetsTheCopyThere)
+{
+    Grava(Arq(QStringLiteral("derereririv.bak")), "[Pix]\r\nToken=T\r\n");
+    EXPECT_EQ(ResolveArquivoIni(QStringLiteral("D:\\Dados\\derereririv.ini")), QStringLiteral("D:\\Dados\\derereririv_caixa1.ini"));
+    EXPECT_EQ(LeValorIni(QStringLiteral("D:\\Dados\\derereririv.ini"), QStringLiteral("pix"), QStringLiteral("token")), QStringLiteral("T"));
+    EXPECT_TRUE(QFile::exists(Arq(QStringLiteral("Dados/derereririv_caixa1.ini"))));
+    EXPECT_FALSE(QFile::exists(Arq(QStringLiteral("derereririv_caixa1.ini"))));
+}
+
+TEST_F(PastaPrograma, ProgramFolderIsFixedAtTheFirstAccess)
+{
+    GravaValorIni(QStringLiteral("ip.ini"), QStringLiteral("IP"), QStringLiteral("IP"), QStringLiteral("a"));
+    QTemporaryDir outra;
+    qputenv("PDV_HOME", outra.path().toLocal8Bit());
+    EXPECT_EQ(LeValorIni(QStringLiteral("ip.ini"), QStringLiteral("IP"), QStringLiteral("IP")), QStringLiteral("a"));
+    EXPECT_EQ(PastaProgramaIni(), QDir(dir.path()).absolutePath());
+}
+
+TEST_F(PastaPrograma, InventoryNamesEveryFileOnceInKnownSpelling)
+{
+    int n = 0;
+    const ChaveIni *c = InventarioChavesIni(&n);
+    ASSERT_GT(n, 60);
+    QStringList arquivos;
+    for (int i = 0; i < n; ++i)
+        if (!arquivos.contains(QLatin1String(c[i].arquivo)))
+            arquivos << QLatin1String(c[i].arquivo);
+    EXPECT_EQ(arquivos, (QStringList{QStringLiteral("VidOdo.ini"), QStringLiteral("Paf_Ecf.ini"),
+                                     QStringLiteral("derereririv.ini"), QStringLiteral("ip.ini")}));
+}
+
+TEST_F(PastaPrograma, WindowsPathsMapUnderTheRootCaseInsensitively)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("ZelkorSoft/Sub"));
+    const QString raiz = QDir(dir.path()).absolutePath();
+    struct Caso {
+        const char *entrada;
+        QString esperado;
+    } casos[] = {
+        {"c:\\temp\\Log\\", raiz + QStringLiteral("/temp/Log/")},
+        {"C:\\zelkorsoft\\sub\\x.csv", raiz + QStringLiteral("/ZelkorSoft/Sub/x.csv")},
+        {"c:/ZELKORSOFT", raiz + QStringLiteral("/ZelkorSoft")},
+        {"C:\\..\\..\\etc\\passwd", raiz + QStringLiteral("/etc/passwd")},
+        {"\\\\localhost\\PRINTER", raiz + QStringLiteral("/unc/localhost/PRINTER")},
+        {"\\PAF_ZELKOR.QXT", raiz + QStringLiteral("/PAF_ZELKOR.QXT")},
+        {"", QString()},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(pdv::paths::mapPath(QString::fromUtf8(c.entrada)), c.esperado) << c.entrada;
+    EXPECT_EQ(pdv::paths::mapPath(QStringLiteral("sub\\a.txt"), raiz + QStringLiteral("/ZelkorSoft")),
+              raiz + QStringLiteral("/ZelkorSoft/Sub/a.txt"));
+}
+
+TEST_F(PastaPrograma, CaminhoCompletoArquivoCompletesBareNamesOnly)
+{
+    EXPECT_EQ(CaminhoCompletoArquivo(QStringLiteral("   ")), QString());
+    EXPECT_TRUE(CaminhoCompletoArquivo(QStringLiteral(" cert.pfx ")).endsWith(QStringLiteral("/cert.pfx")));
+    EXPECT_EQ(CaminhoCompletoArquivo(QStringLiteral("/srv/cert.pfx")), QStringLiteral("/srv/cert.pfx"));
+    EXPECT_EQ(CaminhoCompletoArquivo(QStringLiteral("c:\\Temp\\Certificados\\a.pfx")),
+              QDir(dir.path()).absolutePath() + QStringLiteral("/Temp/Certificados/a.pfx"));
+}
+
+TEST_F(PastaPrograma, UnwritablePlaceRaisesPortugueseErrorButReadsGoOn)
+{
+    // A file where the folder should be: no user, root included, can write there.
+    Grava(Arq(QStringLiteral("bloqueio")), "x");
+    const QString path = Arq(QStringLiteral("bloqueio/c.ini"));
+    try {
+        pdv::ini::writeValue(path, QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("2"));
+        FAIL() << "no error";
+    } catch (const pdv::ini::IniError &e) {
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Não foi possível"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(LeValorIni(QStringLiteral("c:\\bloqueio\\c.ini"), QStringLiteral("A"), QStringLiteral("Y")), QString());
+    EXPECT_THROW(GravaValorIni(QStringLiteral("c:\\bloqueio\\c.ini"), QStringLiteral("A"), QStringLiteral("Y"), QStringLiteral("1")),
+                 pdv::ini::IniError);
+    EXPECT_EQ(Le(Arq(QStringLiteral("bloqueio"))), QByteArray("x"));
+}
+
+TEST_F(PastaPrograma, RelativeFolderIsTakenFromTheProgramFolder)
+{
+    GravaValorIni(QStringLiteral("Config\\x.ini"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("1"));
+    EXPECT_EQ(Le(Arq(QStringLiteral("Config/x.ini"))), QByteArray("[A]\r\nB=1\r\n"));
+    EXPECT_EQ(LeValorIni(QStringLiteral("config/X.INI"), QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("1"));
+}

@@ -1,0 +1,220 @@
+#include "platform/ui/PromptService.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+PromptRequest pergunta(PromptButton padrao)
+{
+    PromptRequest r;
+    r.kind = PromptKind::Pergunta;
+    r.titulo = QStringLiteral("Confirma");
+    r.texto = QStringLiteral("Deseja continuar?");
+    r.padrao = padrao;
+    return r;
+}
+
+QStringList textosBotoes(QMessageBox &box)
+{
+    QStringList out;
+    for (QAbstractButton *b : box.buttons())
+        out << b->text();
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST(PromptScripted, AnswersFromTheQueueAndRecordsEveryRequest)
+{
+    ScriptedPromptService s;
+    EXPECT_EQ(&PromptService::current(), &s);
+
+    s.respondeSim();
+    s.respondeTexto(QStringLiteral("123"));
+    s.respondeCancelar();
+
+    EXPECT_EQ(s.ask(pergunta(PromptButton::Nao)).botao, PromptButton::Sim);
+    // A message with only OK leaves the queue to the prompts behind it.
+    PromptRequest aviso;
+    aviso.kind = PromptKind::Aviso;
+    aviso.texto = QStringLiteral("Aviso");
+    EXPECT_EQ(s.ask(aviso).botao, PromptButton::Ok);
+    const PromptAnswer entrada = s.inputBox(QStringLiteral("Qtde"), QStringLiteral("Informe"), QStringLiteral("1"));
+    EXPECT_EQ(entrada.botao, PromptButton::Ok);
+    EXPECT_EQ(entrada.texto, QStringLiteral("123"));
+    EXPECT_FALSE(s.senha(QStringLiteral("Senha"), QStringLiteral("Senha:")).aceito());
+    EXPECT_EQ(s.respostasPendentes(), 0);
+
+    ASSERT_EQ(s.registros().size(), 4);
+    EXPECT_EQ(s.registros()[0].kind, PromptKind::Pergunta);
+    EXPECT_EQ(s.registros()[0].padrao, PromptButton::Nao);
+    EXPECT_EQ(s.registros()[0].titulo, QStringLiteral("Confirma"));
+    EXPECT_EQ(s.registros()[2].kind, PromptKind::Entrada);
+    EXPECT_EQ(s.registros()[2].valorInicial, QStringLiteral("1"));
+    EXPECT_EQ(s.registros()[3].kind, PromptKind::Senha);
+    EXPECT_EQ(s.textos(PromptKind::Aviso), QStringList{QStringLiteral("Aviso")});
+}
+
+TEST(PromptScripted, EmptyQueuePressesTheDefaultButton)
+{
+    ScriptedPromptService s;
+    EXPECT_EQ(s.ask(pergunta(PromptButton::Nao)).botao, PromptButton::Nao);
+    EXPECT_EQ(s.ask(pergunta(PromptButton::Sim)).botao, PromptButton::Sim);
+    EXPECT_EQ(s.inputBox({}, {}, QStringLiteral("abc")).texto, QStringLiteral("abc"));
+}
+
+TEST(PromptScripted, MissingAttentionWindowRaisesAfterRecording)
+{
+    ScriptedPromptService s;
+    s.setAtencaoDisponivel(false);
+    PromptRequest r;
+    r.kind = PromptKind::Atencao;
+    r.texto = QStringLiteral("x");
+    EXPECT_THROW(s.ask(r), PromptIndisponivel);
+    EXPECT_EQ(s.textos(PromptKind::Atencao), QStringList{QStringLiteral("x")});
+}
+
+TEST(PromptScripted, InstallsAndRestoresNested)
+{
+    PromptService *antes = &PromptService::current();
+    {
+        ScriptedPromptService a;
+        {
+            ScriptedPromptService b;
+            EXPECT_EQ(&PromptService::current(), &b);
+        }
+        EXPECT_EQ(&PromptService::current(), &a);
+    }
+    EXPECT_EQ(&PromptService::current(), antes);
+    EXPECT_NE(dynamic_cast<QtPromptService *>(antes), nullptr);
+}
+
+TEST(PromptQt, QuestionBoxHasPortugueseButtonsAndTheAskedDefault)
+{
+    struct Caso {
+        PromptButton padrao;
+        QString textoPadrao;
+    };
+    for (const Caso &c : {Caso{PromptButton::Nao, QStringLiteral("Não")}, Caso{PromptButton::Sim, QStringLiteral("Sim")}}) {
+        std::unique_ptr<QMessageBox> box(QtPromptService::buildMessageBox(pergunta(c.padrao)));
+        EXPECT_EQ(textosBotoes(*box), (QStringList{QStringLiteral("Não"), QStringLiteral("Sim")}));
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), c.textoPadrao);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Confirma"));
+        EXPECT_EQ(box->text(), QStringLiteral("Deseja continuar?"));
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+    }
+}
+
+TEST(PromptQt, WarningBoxHasOneOkAndTheApplicationTitle)
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("PDV Teste"));
+    PromptRequest r;
+    r.kind = PromptKind::Aviso;
+    r.texto = QStringLiteral("Falhou");
+    std::unique_ptr<QMessageBox> box(QtPromptService::buildMessageBox(r));
+    EXPECT_EQ(textosBotoes(*box), QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("PDV Teste"));
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    QApplication::setApplicationDisplayName(QString());
+}
+
+// Enter on a running question presses the default button: "Não" unless the
+// caller asked for "Sim".
+TEST(PromptQt, EnterOnTheRunningQuestionAnswersTheDefault)
+{
+    for (PromptButton padrao : {PromptButton::Nao, PromptButton::Sim}) {
+        QtPromptService qt;
+        bool visto = false;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            visto = true;
+            timer.stop();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        timer.start();
+        const PromptAnswer a = qt.ask(pergunta(padrao));
+        EXPECT_TRUE(visto);
+        EXPECT_EQ(a.botao, padrao);
+    }
+}
+
+TEST(PromptQt, PasswordDialogMasksAndInputBoxStartsWithTheValue)
+{
+    PromptRequest r;
+    r.kind = PromptKind::Senha;
+    r.texto = QStringLiteral("Senha:");
+    r.valorInicial = QStringLiteral("naoMostrar");
+    std::unique_ptr<QInputDialog> senha(QtPromptService::buildInputDialog(r));
+    EXPECT_EQ(senha->textEchoMode(), QLineEdit::Password);
+    EXPECT_TRUE(senha->textValue().isEmpty());
+    EXPECT_EQ(senha->okButtonText(), QStringLiteral("OK"));
+    EXPECT_EQ(senha->cancelButtonText(), QStringLiteral("Cancelar"));
+
+    r.kind = PromptKind::Entrada;
+    r.valorInicial = QStringLiteral("10");
+    std::unique_ptr<QInputDialog> entrada(QtPromptService::buildInputDialog(r));
+    EXPECT_EQ(entrada->textEchoMode(), QLineEdit::Normal);
+    EXPECT_EQ(entrada->textValue(), QStringLiteral("10"));
+}
+
+TEST(PromptQt, InputBoxReturnsTypedTextOrCancel)
+{
+    QtPromptService qt;
+    QTimer timer;
+    timer.setInterval(10);
+    bool cancelar = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        timer.stop();
+        if (cancelar) {
+            dlg->reject();
+        } else {
+            dlg->setTextValue(QStringLiteral("42"));
+            dlg->accept();
+        }
+    });
+    timer.start();
+    PromptAnswer a = qt.inputBox(QStringLiteral("Qtde"), QStringLiteral("Quantidade"));
+    EXPECT_EQ(a.botao, PromptButton::Ok);
+    EXPECT_EQ(a.texto, QStringLiteral("42"));
+
+    cancelar = true;
+    timer.start();
+    a = qt.inputBox(QStringLiteral("Qtde"), QStringLiteral("Quantidade"), QStringLiteral("1"));
+    EXPECT_EQ(a.botao, PromptButton::Cancelar);
+    EXPECT_FALSE(a.aceito());
+}
+
+TEST(PromptQt, AttentionWithoutPresenterIsUnavailable)
+{
+    QtPromptService::setAttentionPresenter({});
+    QtPromptService qt;
+    PromptRequest r;
+    r.kind = PromptKind::Atencao;
+    EXPECT_THROW(qt.ask(r), PromptIndisponivel);
+
+    QString mostrado;
+    QtPromptService::setAttentionPresenter([&](const PromptRequest &req) { mostrado = req.texto; });
+    r.texto = QStringLiteral("Olá");
+    EXPECT_EQ(qt.ask(r).botao, PromptButton::Ok);
+    EXPECT_EQ(mostrado, QStringLiteral("Olá"));
+    QtPromptService::setAttentionPresenter({});
+}
