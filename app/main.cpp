@@ -2,6 +2,8 @@
 // window. The start-up sequence (single-instance check, databases, login)
 // comes in front of the window later.
 
+#include "core/FrmAtencao.h"
+#include "core/GuardaExcecoes.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/MainWindowSkeleton.h"
@@ -20,6 +22,10 @@ int main(int argc, char **argv)
     const QString programFolder = AppPaths::programFolder();
     if (!QDir::setCurrent(programFolder))
         std::fprintf(stderr, "pdv: pasta de dados inacessível: %s\n", qPrintable(programFolder));
+
+    // Errors that escape a screen go to the daily log and the attention window.
+    CriaFrmAtencao();
+    InstalaGuardaExcecoes();
 
     std::unique_ptr<QMainWindow> window(createMainWindowSkeleton());
     window->show();

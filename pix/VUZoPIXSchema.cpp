@@ -1,7 +1,11 @@
 #include "pix/VUZoPIXSchema.h"
 
 #include "pix/VUZoPIXUtil.h"
+#include "platform/base/Win1252.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTimeZone>
 #include <cxxabi.h>
 #include <cstdlib>
@@ -374,3 +378,83 @@ void TVUZoPIXSchemaArray::setAsJSON(const QString &text)
     Clear();
     ReadFromJSon(pixjson::parseObject(text));
 }
+
+// ---- INI input
+
+namespace pixini {
+
+namespace {
+
+bool pareceTextoIni(const QString &text)
+{
+    const QStringList linhas = text.split(QLatin1Char('\n'));
+    for (const QString &l : linhas)
+        if (l.trimmed().startsWith(QLatin1Char('[')))
+            return true;
+    return false;
+}
+
+} // namespace
+
+pdv::ini::IniFile carregar(const QString &aIni)
+{
+    const QString nome = aIni.trimmed();
+    if (!nome.isEmpty() && !nome.contains(QLatin1Char('\n')) && QFileInfo(nome).isFile()) {
+        pdv::ini::IniFile ini(nome);
+        if (!ini.exists())
+            throw pdv::ini::IniError(QStringLiteral("Não foi possível ler o arquivo de configuração %1.")
+                                         .arg(QDir::toNativeSeparators(nome)));
+        return ini;
+    }
+    if (!pareceTextoIni(aIni)) {
+        const QString mostra = nome.size() > 80 ? nome.left(80) + QStringLiteral("...") : nome;
+        throw pdv::ini::IniError(
+            QStringLiteral("Configuração inválida: \"%1\" não é um arquivo existente nem um texto INI.").arg(mostra));
+    }
+    // The INI reader works on files: the text goes through a private
+    // temporary one, removed as soon as it has been read.
+    QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/pdv_pix_XXXXXX.ini"));
+    const QByteArray bytes = win1252::encode(aIni);
+    if (!tmp.open() || tmp.write(bytes) != bytes.size() || !tmp.flush())
+        throw pdv::ini::IniError(
+            QStringLiteral("Não foi possível preparar o texto INI para leitura (%1).").arg(tmp.errorString()));
+    pdv::ini::IniFile ini(tmp.fileName());
+    if (!ini.exists())
+        throw pdv::ini::IniError(QStringLiteral("Não foi possível ler o texto INI."));
+    return ini;
+}
+
+int getInt(const pdv::ini::IniFile &ini, const QString &sec, const QString &key, int def)
+{
+    bool ok = false;
+    const int v = ini.value(sec, key).toInt(&ok);
+    return ok ? v : def;
+}
+
+bool getBool(const pdv::ini::IniFile &ini, const QString &sec, const QString &key, bool def)
+{
+    const QString t = ini.value(sec, key);
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (ok)
+        return v != 0;
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return def;
+}
+
+Currency getAmount(const pdv::ini::IniFile &ini, const QString &sec, const QString &key, Currency def)
+{
+    return Currency::parse(ini.value(sec, key)).value_or(def);
+}
+
+int getOrdinal(const pdv::ini::IniFile &ini, const QString &sec, const QString &key, int count, int def)
+{
+    const int v = getInt(ini, sec, key, def);
+    // An ordinal the enumeration does not have must never become a value.
+    return v >= 0 && v < count ? v : def;
+}
+
+} // namespace pixini

@@ -16,6 +16,7 @@
 #include "pix/VUZoPIXEnums.h"
 #include "pix/VUZoPIXException.h"
 #include "platform/base/Currency.h"
+#include "platform/ini/IniFile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -62,6 +63,23 @@ bool isObject(const TVUZoJSON &j, const char *name);
 TVUZoJSON parseObject(const QString &text);
 QString toText(const TVUZoJSON &j);
 } // namespace pixjson
+
+// ---- INI input of the request records (LoadFromIni)
+
+namespace pixini {
+// aIni is the name of an existing INI file or the INI text itself (at least
+// one [section] line). Anything else, or a file that cannot be read, raises
+// pdv::ini::IniError. Text is read as the files are: Windows-1252.
+pdv::ini::IniFile carregar(const QString &aIni);
+// A missing or unreadable value gives def.
+int getInt(const pdv::ini::IniFile &ini, const QString &sec, const QString &key, int def);
+// An integer (non-zero is true) or true/false; otherwise def.
+bool getBool(const pdv::ini::IniFile &ini, const QString &sec, const QString &key, bool def);
+// "1234.56" or "1234,56"; otherwise def.
+Currency getAmount(const pdv::ini::IniFile &ini, const QString &sec, const QString &key, Currency def);
+// The ordinal of an enumeration of count values; out of range gives def.
+int getOrdinal(const pdv::ini::IniFile &ini, const QString &sec, const QString &key, int count, int def);
+} // namespace pixini
 
 class TVUZoPIXSchema {
 public:
