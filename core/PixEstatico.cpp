@@ -1,5 +1,7 @@
 #include "core/PixEstatico.h"
 
+#include "platform/base/Crc16.h"
+
 #include "core/Mensagens.h"
 #include "core/untFuncoes.h"
 #include "platform/base/Currency.h"
@@ -52,13 +54,12 @@ QString FormataNumeroZeros(int largura, int decimais, double numero)
 
 uint16_t CalculaCRC16(const QString &texto, uint16_t polinomio, uint16_t inicial)
 {
-    uint16_t crc = inicial;
-    for (QChar c : texto) {
-        crc ^= uint16_t((c.unicode() & 0xFF) << 8);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ polinomio) : uint16_t(crc << 1);
-    }
-    return crc;
+    // The payload is ASCII by then; any other character counts by its low byte.
+    QByteArray bytes;
+    bytes.reserve(texto.size());
+    for (QChar c : texto)
+        bytes.append(char(c.unicode() & 0xFF));
+    return Crc16(bytes, polinomio, inicial);
 }
 
 QString FormataTelefonePix(const QString &chave)

@@ -1,5 +1,7 @@
 #include "pix/VUZoPIXUtil.h"
 
+#include "platform/base/Crc16.h"
+
 #include "platform/base/DocumentChecks.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/Win1252.h"
@@ -167,12 +169,6 @@ QString ValorPixComoTexto(double valor)
 
 QString CalcularCRC16PIX(const QString &texto)
 {
-    const QByteArray bytes = win1252::encode(texto);
-    quint16 crc = 0xFFFF;
-    for (char ch : bytes) {
-        crc ^= quint16(quint8(ch)) << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
-    }
+    const uint16_t crc = Crc16(win1252::encode(texto));
     return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper();
 }

@@ -1,5 +1,7 @@
 #include "fiscal/document/XmlWriterBase.h"
 
+#include "platform/base/DocumentChecks.h"
+
 #include "fiscal/document/Signature.h"
 #include "fiscal/document/XmlGerador.h"
 #include "platform/base/Format.h"
@@ -32,15 +34,6 @@ bool onlyDigits(const QString &s)
 {
     for (QChar c : s) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
-bool allSame(const QString &s)
-{
-    for (QChar c : s) {
-        if (c != s.front())
             return false;
     }
     return true;
@@ -171,51 +164,14 @@ QString FiltrarTextoXML(const QString &texto, const TVUZoXmlWriterOptions &opcoe
     return t.trimmed();
 }
 
-static int charValue(QChar c) { return c.unicode() - '0'; }
-
 bool ValidarCPFNumero(const QString &cpf)
 {
-    if (cpf.size() != 11 || !onlyDigits(cpf) || allSame(cpf))
-        return false;
-    for (int n = 9; n <= 10; ++n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += charValue(cpf[i]) * (n + 1 - i);
-        int dv = (soma * 10) % 11;
-        if (dv == 10)
-            dv = 0;
-        if (dv != charValue(cpf[n]))
-            return false;
-    }
-    return true;
+    return CpfValido(cpf);
 }
 
 bool ValidarCNPJNumero(const QString &cnpj)
 {
-    if (cnpj.size() != 14 || allSame(cnpj))
-        return false;
-    const QString upper = cnpj.toUpper();
-    for (int i = 0; i < 14; ++i) {
-        const QChar c = upper[i];
-        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const bool letter = c >= QLatin1Char('A') && c <= QLatin1Char('Z');
-        // The two check digits are always digits; the root may hold letters.
-        if (!(digit || (letter && i < 12)))
-            return false;
-    }
-    for (int n = 12; n <= 13; ++n) {
-        int soma = 0;
-        int peso = 2;
-        for (int i = n - 1; i >= 0; --i) {
-            soma += charValue(upper[i]) * peso;
-            peso = peso == 9 ? 2 : peso + 1;
-        }
-        const int resto = soma % 11;
-        const int dv = resto < 2 ? 0 : 11 - resto;
-        if (dv != charValue(upper[n]))
-            return false;
-    }
-    return true;
+    return CnpjValido(cnpj.toUpper());
 }
 
 // -------------------------------------------------------- TVUZoXmlWriter
