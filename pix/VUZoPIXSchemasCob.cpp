@@ -287,6 +287,40 @@ void TVUZoPIXCobBase::DoReadFromJSon(const TVUZoJSON &j)
     finfoAdicionais.ReadFromJSon(j);
 }
 
+void TVUZoPIXCobBase::LerInfoAdicionaisIni(const pdv::ini::IniFile &ini)
+{
+    const QStringList secoes = ini.sections();
+    for (int n = 1;; ++n) {
+        const QString sec = QStringLiteral("infoAdicionais%1").arg(n, 3, 10, QLatin1Char('0'));
+        if (!secoes.contains(sec, Qt::CaseInsensitive))
+            break;
+        TVUZoPIXInfoAdicional &item = finfoAdicionais.New();
+        item.setnome(ini.value(sec, QStringLiteral("nome")));
+        item.setvalor(ini.value(sec, QStringLiteral("valor")));
+    }
+}
+
+void TVUZoPIXCobSolicitada::LerCamposIni(const pdv::ini::IniFile &ini, const QString &sec)
+{
+    // Key and message come from the shop's own configuration: kept as written.
+    fchave = ini.value(sec, QStringLiteral("chave"));
+    fsolicitacaoPagador = ini.value(sec, QStringLiteral("solicitacaoPagador"));
+    fcalendario.setexpiracao(pixini::getInt(ini, sec, QStringLiteral("expiracao"), 3600));
+    fvalor.setoriginal(pixini::getAmount(ini, sec, QStringLiteral("valorOriginal"), Currency()));
+    fvalor.setmodalidadeAlteracao(pixini::getBool(ini, sec, QStringLiteral("modalidadeAlteracao"), false));
+    fdevedor.setcpf(ini.value(sec, QStringLiteral("devedorCPF")));
+    fdevedor.setcnpj(ini.value(sec, QStringLiteral("devedorCNPJ")));
+    fdevedor.setnome(ini.value(sec, QStringLiteral("devedorNome")));
+}
+
+bool TVUZoPIXCobSolicitada::LoadFromIni(const QString &aIni)
+{
+    const pdv::ini::IniFile ini = pixini::carregar(aIni);
+    LerCamposIni(ini, QStringLiteral("CobSolicitada"));
+    LerInfoAdicionaisIni(ini);
+    return false;
+}
+
 void TVUZoPIXCobSolicitada::Clear()
 {
     TVUZoPIXCobBase::Clear();
@@ -341,6 +375,17 @@ void TVUZoPIXCobRevisada::DoReadFromJSon(const TVUZoJSON &j)
 {
     TVUZoPIXCobSolicitada::DoReadFromJSon(j);
     fstatus = TextoParaStatusCobranca(getString(j, "status"));
+}
+
+bool TVUZoPIXCobRevisada::LoadFromIni(const QString &aIni)
+{
+    const QString sec = QStringLiteral("CobRevisada");
+    const pdv::ini::IniFile ini = pixini::carregar(aIni);
+    LerCamposIni(ini, sec);
+    fstatus = TVUZoPIXStatusCobranca(
+        pixini::getOrdinal(ini, sec, QStringLiteral("status"), stcREMOVIDA_PELO_PSP + 1, stcNENHUM));
+    LerInfoAdicionaisIni(ini);
+    return false;
 }
 
 void TVUZoPIXCobBaseCopiaCola::Clear()

@@ -239,9 +239,20 @@ public:
     void setsolicitacaoPagador(const QString &v) { fsolicitacaoPagador = v.left(140); }
     TVUZoPIXInfoAdicionalArray &infoAdicionais() { return finfoAdicionais; }
 
+    // aIni: INI text or the name of an INI file (see pixini::carregar). The
+    // result carries nothing: always false. Here it reads nothing.
+    virtual bool LoadFromIni(const QString &aIni)
+    {
+        (void)aIni;
+        return false;
+    }
+
 protected:
     void DoWriteToJSon(TVUZoJSON &j) const override;
     void DoReadFromJSon(const TVUZoJSON &j) override;
+    // Adds an item for each section infoAdicionais001, infoAdicionais002, ...
+    // up to the first one missing.
+    void LerInfoAdicionaisIni(const pdv::ini::IniFile &ini);
 
     QString fchave;
     QString fsolicitacaoPagador;
@@ -260,9 +271,14 @@ public:
     TVUZoPIXLocationCobSolicitada &loc() { return floc; }
     TVUZoPIXCobValor &valor() { return fvalor; }
 
+    // Section "CobSolicitada". Keys missing from the INI reset their field
+    // to its default; the debtor keys go through the checking setters.
+    bool LoadFromIni(const QString &aIni) override;
+
 protected:
     void DoWriteToJSon(TVUZoJSON &j) const override;
     void DoReadFromJSon(const TVUZoJSON &j) override;
+    void LerCamposIni(const pdv::ini::IniFile &ini, const QString &sec);
 
     TVUZoPIXCalendarioCobSolicitada fcalendario;
     TVUZoPIXDevedor fdevedor;
@@ -278,6 +294,10 @@ public:
     bool IsEmpty() const override;
     TVUZoPIXStatusCobranca status() const { return fstatus; }
     void setstatus(TVUZoPIXStatusCobranca v) { fstatus = v; }
+
+    // Section "CobRevisada": the keys of a new charge plus "status", the
+    // ordinal of TVUZoPIXStatusCobranca.
+    bool LoadFromIni(const QString &aIni) override;
 
 protected:
     void DoWriteToJSon(TVUZoJSON &j) const override;

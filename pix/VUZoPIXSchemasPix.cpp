@@ -155,6 +155,17 @@ bool TVUZoPIXDevolucaoSolicitada::IsEmpty() const
     return fdescricao.isEmpty() && fnatureza == ndNENHUMA && fvalor.isZero();
 }
 
+bool TVUZoPIXDevolucaoSolicitada::LoadFromIni(const QString &aIniStr)
+{
+    const QString sec = QStringLiteral("DevolucaoSolicitada");
+    const pdv::ini::IniFile ini = pixini::carregar(aIniStr);
+    fdescricao = ini.value(sec, QStringLiteral("descricao"));
+    fnatureza = TVUZoPIXNaturezaDevolucao(
+        pixini::getOrdinal(ini, sec, QStringLiteral("naturezaDevolucao"), ndRETIRADA + 1, ndNENHUMA));
+    fvalor = pixini::getAmount(ini, sec, QStringLiteral("valor"), Currency());
+    return false;
+}
+
 void TVUZoPIXDevolucaoSolicitada::DoWriteToJSon(TVUZoJSON &j) const
 {
     addString(j, "descricao", fdescricao, false);

@@ -123,6 +123,11 @@ public:
     QString descricao() const { return fdescricao; }
     void setdescricao(const QString &v) { fdescricao = v.left(140); }
 
+    // Section "DevolucaoSolicitada" of INI text or of an INI file (see
+    // pixini::carregar): "descricao", "naturezaDevolucao" (the ordinal of
+    // TVUZoPIXNaturezaDevolucao) and "valor". Always returns false.
+    bool LoadFromIni(const QString &aIniStr);
+
 protected:
     void DoWriteToJSon(TVUZoJSON &j) const override;
     void DoReadFromJSon(const TVUZoJSON &j) override;

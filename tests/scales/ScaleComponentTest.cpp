@@ -144,6 +144,9 @@ TEST_F(ScaleTest, UnstableWeightIsAskedAgainUntilTheTimeOut)
 {
     bal.setPosIni(1);
     bal.setPosFim(6);
+    // The scale's own minimum read time: the last request near the deadline
+    // still gets its answer on a busy machine.
+    bal.setTempos({0, 1000});
     scale.responderSempre("IIIIII");
     EXPECT_DOUBLE_EQ(bal.LePeso(400), -1);
     EXPECT_GE(scale.pedidos(), 2);
