@@ -127,7 +127,9 @@ TEST_P(ScaleModelFrames, GivesReadingAndLogLine)
     const Caso &c = GetParam();
     FakeScale scale;
     TVUZoBAL bal;
-    bal.setTempos({0, 50});
+    // An unstable scale is asked until the time-out; its last request needs
+    // the scale's real minimum read time to be answered on a busy machine.
+    bal.setTempos({0, c.leitura == -1 ? 1000 : 50});
     bal.setModelo(c.modelo);
     bal.setPorta(scale.caminho());
     if (c.posIni || c.posFim) {
