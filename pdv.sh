@@ -133,7 +133,8 @@ cmd_test() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DPDV_SANITIZE=ON -DPDV_BUILD_TESTS=ON -DPDV_BUILD_BENCH=OFF
+    -DPDV_SANITIZE=ON -DPDV_BUILD_TESTS=ON -DPDV_BUILD_BENCH=ON
+  # The benchmarks are compiled here too (not run), so they never rot.
   cmake --build "$ROOT/build-test" -j "$JOBS"
   # LeakSanitizer crashes at exit in processes that loaded the embedded
   # Firebird engine; the other checks stay on.
