@@ -1,0 +1,174 @@
+#include "platform/net/Smtp.h"
+#include "tests/support/net/TestServers.h"
+
+#include <gtest/gtest.h>
+
+using namespace pdv::net;
+using pdv::testnet::MimePart;
+using pdv::testnet::TestCertificates;
+using pdv::testnet::TestSmtpServer;
+
+namespace {
+
+using Security = TestSmtpServer::Options::Security;
+
+SmtpSettings settingsFor(const TestSmtpServer &server, SmtpSettings::Security security)
+{
+    SmtpSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = server.port();
+    s.security = security;
+    s.user = QStringLiteral("loja@teste.com.br");
+    s.password = QStringLiteral("senha-smtp");
+    s.caFile = TestCertificates::get().caCert;
+    s.connectTimeoutMs = 10000;
+    s.totalTimeoutMs = 20000;
+    return s;
+}
+
+MailMessage supportMail()
+{
+    MailMessage m;
+    m.from = QStringLiteral("loja@teste.com.br");
+    m.fromName = QStringLiteral("Padaria São João");
+    m.to = {QStringLiteral("suporte@empresa.com.br; outro@empresa.com.br")};
+    m.bcc = {QStringLiteral("oculto@empresa.com.br")};
+    m.subject = QStringLiteral("Erro no aplicativo PDV – AÇÃO NÃO CONCLUÍDA EM AÇÚCAR E CAFÉ DA MANHÃ");
+    m.htmlBody = QStringLiteral("<html><body>Solicitacao de Suporte<br><img src=\"cid:imagem.jpg\" /></body></html>");
+    MailPart image;
+    image.fileName = QStringLiteral("Erro_10_12_2026-14_30_05.jpeg");
+    image.data = QByteArray("\xff\xd8\xff\xe0 jpeg", 9) + QByteArray(3000, 'x');
+    image.contentType = "image/jpg";
+    image.contentId = "imagem.jpg";
+    m.inlineParts = {image};
+    image.contentId.clear();
+    image.contentType.clear();
+    m.attachments = {image};
+    return m;
+}
+
+} // namespace
+
+TEST(Smtp, MessageArrivesWithHtmlInlineImageAndAttachment)
+{
+    struct Case { const char *name; Security server; SmtpSettings::Security client; QByteArray mechanism; };
+    const Case cases[] = {
+        {"STARTTLS + PLAIN", Security::StartTls, SmtpSettings::Security::StartTls, "PLAIN"},
+        {"TLS + LOGIN", Security::Tls, SmtpSettings::Security::Tls, "LOGIN"},
+        {"plain + LOGIN", Security::None, SmtpSettings::Security::None, "LOGIN"},
+    };
+    for (const Case &c : cases) {
+        TestSmtpServer::Options options;
+        options.security = c.server;
+        options.requireAuth = true;
+        options.authMechanisms = {c.mechanism};
+        TestSmtpServer server(options);
+        const MailMessage message = supportMail();
+        ASSERT_NO_THROW(sendMail(settingsFor(server, c.client), message)) << c.name;
+        ASSERT_TRUE(server.waitForMessages(1)) << c.name;
+        const auto mail = server.messages().first();
+        EXPECT_EQ(mail.authMechanism, c.mechanism) << c.name;
+        EXPECT_EQ(mail.tls, c.server != Security::None) << c.name;
+        EXPECT_EQ(mail.from, "loja@teste.com.br");
+        EXPECT_EQ(mail.recipients, (QList<QByteArray>{"suporte@empresa.com.br", "outro@empresa.com.br", "oculto@empresa.com.br"}));
+
+        const MimePart root = pdv::testnet::parseMime(mail.data);
+        EXPECT_EQ(pdv::testnet::decodeHeaderWords(root.header("Subject")), message.subject);
+        EXPECT_EQ(pdv::testnet::decodeHeaderWords(root.header("From")), QStringLiteral("Padaria São João <loja@teste.com.br>"));
+        EXPECT_TRUE(root.header("Bcc").isEmpty());
+        EXPECT_FALSE(mail.data.contains("oculto@"));
+        EXPECT_EQ(root.contentType(), "multipart/mixed");
+        const QList<MimePart> leaves = pdv::testnet::mimeLeaves(root);
+        ASSERT_EQ(leaves.size(), 3) << c.name;
+        EXPECT_EQ(leaves[0].contentType(), "text/html");
+        EXPECT_EQ(QString::fromUtf8(leaves[0].body), message.htmlBody);
+        EXPECT_EQ(leaves[1].contentType(), "image/jpg");
+        EXPECT_EQ(leaves[1].header("Content-ID"), "<imagem.jpg>");
+        EXPECT_TRUE(leaves[1].header("Content-Disposition").startsWith("inline"));
+        EXPECT_EQ(leaves[1].body, message.inlineParts[0].data);
+        EXPECT_EQ(leaves[2].contentType(), "image/jpeg");
+        EXPECT_TRUE(leaves[2].header("Content-Disposition").startsWith("attachment"));
+        EXPECT_TRUE(leaves[2].header("Content-Disposition").contains("Erro_10_12_2026-14_30_05.jpeg"));
+        EXPECT_EQ(leaves[2].body, message.attachments[0].data);
+        for (const QByteArray &line : mail.data.split('\n'))
+            EXPECT_LE(line.size(), 999);
+    }
+}
+
+TEST(Smtp, PlainTextMessageHasOnePart)
+{
+    TestSmtpServer server;
+    MailMessage m;
+    m.from = QStringLiteral("a@b.com");
+    m.to = {QStringLiteral("c@d.com")};
+    m.subject = QStringLiteral("Senha Especial");
+    m.textBody = QStringLiteral(".linha com ponto\r\n.\r\nfim");
+    SmtpSettings s = settingsFor(server, SmtpSettings::Security::None);
+    s.user.clear();
+    sendMail(s, m);
+    ASSERT_TRUE(server.waitForMessages(1));
+    const MimePart root = pdv::testnet::parseMime(server.messages().first().data);
+    EXPECT_EQ(root.header("Subject"), "Senha Especial");
+    EXPECT_EQ(root.contentType(), "text/plain");
+    EXPECT_EQ(QString::fromUtf8(root.body), m.textBody);
+}
+
+TEST(Smtp, RefusalsAreClearAndHideThePassword)
+{
+    TestSmtpServer::Options options;
+    options.security = Security::StartTls;
+    options.requireAuth = true;
+    TestSmtpServer server(options);
+
+    std::vector<HttpLogEntry> log;
+    auto logger = [&](const HttpLogEntry &e) { log.push_back(e); };
+
+    SmtpSettings wrong = settingsFor(server, SmtpSettings::Security::StartTls);
+    wrong.password = QStringLiteral("senha-errada-999");
+    try {
+        sendMail(wrong, supportMail(), logger);
+        ADD_FAILURE() << "wrong password accepted";
+    } catch (const NetError &e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::Mail) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("recusou o usuário ou a senha"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("senha-errada-999")));
+    }
+
+    MailMessage refused = supportMail();
+    refused.to = {QStringLiteral("recusado@empresa.com.br")};
+    refused.bcc.clear();
+    try {
+        sendMail(settingsFor(server, SmtpSettings::Security::StartTls), refused, logger);
+        ADD_FAILURE() << "refused recipient accepted";
+    } catch (const NetError &e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::Mail) << e.message().toStdString();
+    }
+
+    SmtpSettings untrusted = settingsFor(server, SmtpSettings::Security::StartTls);
+    untrusted.caFile = TestCertificates::get().otherCaCert;
+    try {
+        sendMail(untrusted, supportMail(), logger);
+        ADD_FAILURE() << "untrusted server accepted";
+    } catch (const NetError &e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::ServerCertificate) << e.message().toStdString();
+    }
+    EXPECT_TRUE(server.messages().isEmpty());
+
+    ASSERT_FALSE(log.empty());
+    const QByteArray plain = QByteArray("\0loja@teste.com.br\0senha-errada-999", 35).toBase64();
+    for (const HttpLogEntry &e : log) {
+        EXPECT_FALSE(e.text.contains(QStringLiteral("senha-errada-999"))) << e.text.toStdString();
+        EXPECT_FALSE(e.text.contains(QString::fromLatin1(plain))) << e.text.toStdString();
+        EXPECT_FALSE(e.text.contains(QString::fromLatin1(QByteArray("senha-smtp").toBase64()))) << e.text.toStdString();
+    }
+}
+
+TEST(Smtp, HeaderWordsAreUtf8Base64)
+{
+    EXPECT_EQ(encodeHeaderWord(QStringLiteral("Erro no aplicativo PDV")), "Erro no aplicativo PDV");
+    const QString long_ = QString(40, QChar(0x00C7)) + QStringLiteral("ão");
+    const QByteArray encoded = encodeHeaderWord(long_);
+    for (const QByteArray &line : encoded.split('\n'))
+        EXPECT_LE(line.trimmed().size(), 75);
+    EXPECT_EQ(pdv::testnet::decodeHeaderWords(QByteArray(encoded).replace("\r\n", "")), long_);
+}
