@@ -1,0 +1,115 @@
+// Database helpers: counts, next codes and counters shared by stations.
+#include "test_dm_fixture.h"
+
+#include "core/untFuncoesBanco.h"
+#include "platform/db/DbError.h"
+
+namespace {
+
+using Banco = DmDemo;
+
+TEST_F(Banco, CountsAndNextCodes)
+{
+    Executa(QStringLiteral("DELETE FROM REGISTRO_LOG"));
+    pdv::db::Transaction tr(&dm->IBDatabase);
+    EXPECT_EQ(ProximoCodigo(tr, QStringLiteral("REGISTRO_LOG"), QStringLiteral("COD_LOG")), 1);
+    EXPECT_EQ(ProximoCodigoComFiltro(tr, QStringLiteral("cliente_telefones"), QStringLiteral("CODIGO"),
+                                     {{QStringLiteral("cod_cli"), 2}}),
+              2);
+    EXPECT_EQ(ContaRegistros(tr, QStringLiteral("USUARIO"), QStringLiteral("COD_USU")), 2);
+    EXPECT_EQ(ContaRegistros(tr, QStringLiteral("USUARIO"), QStringLiteral("COD_USU"),
+                             {{QStringLiteral("COD_GRUPO"), 2}}),
+              1);
+    EXPECT_THROW(ProximoCodigo(tr, QStringLiteral("USUARIO; DROP TABLE X"), QStringLiteral("COD_USU")),
+                 ErroIdentificador);
+}
+
+TEST_F(Banco, ConfigGeralCounterAdvancesAndTwoStationsNeverShareAValue)
+{
+    Executa(QStringLiteral("UPDATE CONFIGGERAL SET COD_RECEBIMENTO = 41"));
+    EXPECT_EQ(ProximoCodigoConfigGeral(dm->IBDatabase, QStringLiteral("COD_RECEBIMENTO")), 42);
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COD_RECEBIMENTO FROM CONFIGGERAL")), 42);
+
+    // Another station advanced the counter meanwhile; the two then alternate.
+    auto outra = base->connect();
+    pdv::db::Transaction trOutra(outra.get());
+    trOutra.startTransaction();
+    pdv::db::Query q(outra.get(), &trOutra);
+    q.setSQL(QStringLiteral("UPDATE CONFIGGERAL SET COD_RECEBIMENTO = COALESCE(COD_RECEBIMENTO, 0) + 1"));
+    q.execSQL(); // 43, not committed yet
+    trOutra.commit();
+    std::vector<int> valores;
+    for (int i = 0; i < 3; ++i) {
+        valores.push_back(ProximoCodigoConfigGeral(dm->IBDatabase, QStringLiteral("COD_RECEBIMENTO")));
+        valores.push_back(ProximoCodigoConfigGeral(*outra, QStringLiteral("COD_RECEBIMENTO")));
+    }
+    EXPECT_EQ(valores, (std::vector<int>{44, 45, 46, 47, 48, 49}));
+}
+
+TEST_F(Banco, MaxPlusOneTakenByAnotherStationIsDrawnAgain)
+{
+    Executa(QStringLiteral("DELETE FROM REGISTRO_LOG"));
+    Executa(QStringLiteral("INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) VALUES (1, 'A')"));
+    auto outra = base->connect();
+    pdv::db::Transaction tr(&dm->IBDatabase);
+    pdv::db::Query ins(&dm->IBDatabase, &tr);
+    tr.startTransaction();
+    // Something already done in the caller's transaction must survive the retry.
+    ins.setSQL(QStringLiteral("INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) VALUES (100, 'ANTES')"));
+    ins.execSQL();
+    int tentativas = 0;
+    const int codigo = GravaComProximoCodigo(tr, QStringLiteral("REGISTRO_LOG"), QStringLiteral("COD_LOG"),
+                                             {}, [&](int cod) {
+        ++tentativas;
+        if (tentativas == 1) // the other station takes the same code first
+            outra->executeImmediate(QStringLiteral("INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) VALUES (%1, 'B')")
+                                        .arg(cod));
+        ins.setSQL(QStringLiteral("INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) VALUES (:C, 'B')"));
+        ins.paramByName(QStringLiteral("C")).setInteger(cod);
+        ins.execSQL();
+    });
+    tr.commit();
+    EXPECT_EQ(tentativas, 2);
+    EXPECT_EQ(codigo, 102); // 101 was taken by the other station
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM REGISTRO_LOG WHERE FUNCAO = 'ANTES'")), 1);
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM REGISTRO_LOG WHERE FUNCAO = 'B'")), 2);
+}
+
+TEST_F(Banco, OneColumnLookupAndChequeChecks)
+{
+    QString saida = QStringLiteral("anterior");
+    pdv::db::Query q(&dm->IBDatabase);
+    pdv::db::Transaction tr(&dm->IBDatabase);
+    BuscaCampoTabela(QStringLiteral("USUARIO"), QStringLiteral("CAIXA"), QStringLiteral("NOME_USU"), saida, q, tr,
+                     QStringLiteral("COD_USU"));
+    EXPECT_EQ(saida, QStringLiteral("2"));
+    BuscaCampoTabela(QStringLiteral("USUARIO"), QStringLiteral("O'Neil"), QStringLiteral("NOME_USU"), saida, q, tr,
+                     QStringLiteral("COD_USU"));
+    EXPECT_EQ(saida, QString());
+    saida = QStringLiteral("anterior");
+    BuscaCampoTabela(QStringLiteral("USUARIO"), QStringLiteral("1"), QStringLiteral("NAO_EXISTE"), saida, q, tr,
+                     QStringLiteral("COD_USU"));
+    EXPECT_EQ(saida, QStringLiteral("anterior")); // a database error leaves the output alone
+    EXPECT_FALSE(tr.inTransaction());
+
+    Executa(QStringLiteral("DELETE FROM CHEQUE"));
+    Executa(QStringLiteral("INSERT INTO CHEQUE (COD_CHE, COD_BANCO, AGENCIA_CHE, CONTA_CHE, NUMERO_CHE, VALOR_CHE) "
+                           "VALUES (1, 1, '0001', '123-4', '000010', 150)"));
+    int n = -1;
+    Currency v;
+    Executa(QStringLiteral("UPDATE PARAMETROS SET CHEQUE_DUPLICADO = 'N'"));
+    EXPECT_FALSE(VerificaChequesCliente(1, QStringLiteral("0001"), QStringLiteral("123-4"), q, tr, n, v,
+                                        QStringLiteral("000010")));
+    EXPECT_EQ(prompt.registros().last().texto, QStringLiteral("Este cheque já foi lançado"));
+    Executa(QStringLiteral("UPDATE PARAMETROS SET CHEQUE_DUPLICADO = 'S'"));
+    EXPECT_TRUE(VerificaChequesCliente(1, QStringLiteral("0001"), QStringLiteral("123-4"), q, tr, n, v,
+                                       QStringLiteral("000010")));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(v, Currency::fromInt(150));
+    EXPECT_TRUE(VerificaChequesCliente(1, QStringLiteral("0001"), QStringLiteral("999"), q, tr, n, v,
+                                       QStringLiteral("1")));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(v, Currency());
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// Number-range voiding: the request text, its identifier rules, a
+// justification with markup characters signed and schema-valid, and the
+// answer read from its bare or wrapped forms.
+
+#include "fiscal/document/InutNFe.h"
+#include "test_evento_ferramentas.h"
+
+#include <gtest/gtest.h>
+
+using namespace evento_teste;
+
+namespace {
+
+void exemplo(TinutNFe &r)
+{
+    r.tpAmb = TVUZoTipoAmbiente::taHomologacao;
+    r.cUF = 35;
+    r.ano = 2026;
+    r.CNPJ = QStringLiteral("11.222.333/0001-81");
+    r.modelo = 65;
+    r.serie = 1;
+    r.nNFIni = 10;
+    r.nNFFin = 12;
+    r.Versao = QStringLiteral("4.00");
+    r.xJust = QStringLiteral("Falha na sequencia de numeracao do caixa");
+}
+
+} // namespace
+
+TEST(InutNFe, PedidoDoExemplo)
+{
+    TinutNFe r;
+    exemplo(r);
+    const QString xml = r.GerarXML();
+    const QString id = QStringLiteral("ID35261122233300018165001000000010000000012");
+    EXPECT_EQ(r.ID, id);
+    EXPECT_EQ(r.ID.size(), 43);
+    EXPECT_EQ(r.ano, 26);
+    EXPECT_EQ(xml, QStringLiteral("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut Id=\"%1\">"
+                                  "<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>26</ano>"
+                                  "<CNPJ>11222333000181</CNPJ><mod>65</mod><serie>1</serie><nNFIni>10</nNFIni>"
+                                  "<nNFFin>12</nNFFin><xJust>Falha na sequencia de numeracao do caixa</xJust>"
+                                  "</infInut></inutNFe>")
+                       .arg(id));
+    // A second call sees the two-digit year and gives the same Id.
+    r.GerarXML();
+    EXPECT_EQ(r.ID, id);
+}
+
+TEST(InutNFe, RegrasDoIdentificador)
+{
+    struct Caso {
+        int cUF;
+        int ano;
+        const char *documento;
+        const char *idEsperado;
+        const char *elemento;
+        const char *anoElemento;
+    };
+    const Caso casos[] = {
+        {51, 2026, "123.456.789-09", "ID5126" "00012345678909" "65001000000010000000012", "<CPF>12345678909</CPF>", "<ano>26</ano>"},
+        {35, 2026, "12345678909", "ID3526" "12345678909" "65001000000010000000012", "<CNPJ>12345678909</CNPJ>", "<ano>26</ano>"},
+        {35, 26, "11222333000181", "ID3526" "11222333000181" "65001000000010000000012", "<CNPJ>11222333000181</CNPJ>", "<ano>26</ano>"},
+        {35, 2005, "11222333000181", "ID3505" "11222333000181" "65001000000010000000012", "<CNPJ>11222333000181</CNPJ>", "<ano>05</ano>"},
+        {35, 5, "11222333000181", "ID3505" "11222333000181" "65001000000010000000012", "<CNPJ>11222333000181</CNPJ>", "<ano>05</ano>"},
+    };
+    for (const Caso &c : casos) {
+        TinutNFe r;
+        exemplo(r);
+        r.cUF = c.cUF;
+        r.ano = c.ano;
+        r.CNPJ = QLatin1String(c.documento);
+        const QString xml = r.GerarXML();
+        EXPECT_EQ(r.ID, QLatin1String(c.idEsperado)) << c.documento;
+        EXPECT_TRUE(xml.contains(QLatin1String(c.elemento))) << xml.toStdString();
+        EXPECT_TRUE(xml.contains(QLatin1String(c.anoElemento))) << xml.toStdString();
+    }
+}
+
+TEST(InutNFe, JustificativaComMarcacaoAssinadaEValida)
+{
+    TinutNFe r;
+    exemplo(r);
+    r.xJust = QStringLiteral("Numeros pulados <erro> & retomada do caixa");
+    const QString xml = r.GerarXML();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<xJust>Numeros pulados &lt;erro&gt; &amp; retomada do caixa</xJust>")));
+
+    TRetInutNFe eco;
+    eco.XmlRetorno = xml;
+    ASSERT_TRUE(eco.LerXml()); // well formed: the same text reads back
+    EXPECT_EQ(eco.xJust, r.xJust);
+
+    const QString falta = Ferramentas::faltando();
+    if (!falta.isEmpty())
+        GTEST_SKIP() << falta.toStdString();
+    Ferramentas f;
+    QString modelo = xml;
+    modelo.insert(modelo.lastIndexOf(QStringLiteral("</inutNFe>")), modeloSignature(r.ID));
+    QString assinado, erro;
+    ASSERT_TRUE(f.assinar(modelo, QStringLiteral("infInut"), assinado, erro)) << erro.toStdString();
+    EXPECT_TRUE(f.validar(assinado, pastaSchemas("PL_009_V4") + QStringLiteral("inutNFe_v4.00.xsd"), erro)) << erro.toStdString();
+    EXPECT_TRUE(f.validar(assinado, pastaSchemas("PL_010_V1.30") + QStringLiteral("inutNFe_v4.00.xsd"), erro)) << erro.toStdString();
+    EXPECT_TRUE(f.verificar(assinado, QStringLiteral("infInut"), erro)) << erro.toStdString();
+}
+
+TEST(InutNFe, RespostaNuaOuEmEnvelope)
+{
+    const QString ret = QStringLiteral(
+        "<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut Id=\"ID135260000000001\">"
+        "<tpAmb>2</tpAmb><verAplic>SP_NFE_PL_009</verAplic><cStat>102</cStat><xMotivo>Inutilizacao de numero homologado</xMotivo>"
+        "<cUF>35</cUF><ano>26</ano><CPF>12345678909</CPF><mod>65</mod><serie>1</serie><nNFIni>10</nNFIni><nNFFin>12</nNFFin>"
+        "<dhRecbto>2026-03-10T15:00:01-03:00</dhRecbto><nProt>135260000000001</nProt></infInut></retInutNFe>");
+    const QString envelope = QStringLiteral("<soap:Body xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+                                            "<nfeResultMsg>x</nfeResultMsg>%1</soap:Body>").arg(ret);
+    for (const QString &texto : {ret, envelope}) {
+        TRetInutNFe r;
+        r.XmlRetorno = texto;
+        ASSERT_TRUE(r.LerXml());
+        EXPECT_EQ(r.Id, QStringLiteral("ID135260000000001"));
+        EXPECT_EQ(r.tpAmb, TVUZoTipoAmbiente::taHomologacao);
+        EXPECT_EQ(r.cStat, 102);
+        EXPECT_EQ(r.cUF, 35);
+        EXPECT_EQ(r.ano, 26);
+        EXPECT_EQ(r.CNPJ, QStringLiteral("12345678909"));
+        EXPECT_EQ(r.Modelo, 65);
+        EXPECT_EQ(r.Serie, 1);
+        EXPECT_EQ(r.nNFIni, 10);
+        EXPECT_EQ(r.nNFFin, 12);
+        EXPECT_EQ(ToQDateTime(r.dhRecbto), QDateTime(QDate(2026, 3, 10), QTime(15, 0, 1)));
+        EXPECT_EQ(r.nProt, QStringLiteral("135260000000001"));
+    }
+    TRetInutNFe nua;
+    nua.XmlRetorno = ret;
+    nua.LerXml();
+    EXPECT_EQ(nua.versao, QStringLiteral("4.00"));
+
+    // Unreadable or empty answers: false; the empty one touches nothing.
+    TRetInutNFe r;
+    r.cStat = 7;
+    EXPECT_FALSE(r.LerXml());
+    EXPECT_EQ(r.cStat, 7);
+    r.XmlRetorno = QStringLiteral("<retInutNFe><infInut>");
+    EXPECT_FALSE(r.LerXml());
+    r.XmlRetorno = QStringLiteral("<outro versao=\"9\"/>");
+    EXPECT_TRUE(r.LerXml());
+    EXPECT_EQ(r.cStat, 7);
+    EXPECT_EQ(r.versao, QStringLiteral("9"));
+}

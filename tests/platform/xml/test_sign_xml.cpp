@@ -1,0 +1,210 @@
+// Enveloped signatures of fiscal documents, checked by the xmlsec1 command.
+
+#include "platform/xml/XmlSign.h"
+#include "tests/platform/xml/test_sign_certificado.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace xml;
+
+namespace {
+
+const SigningKey &Key()
+{
+    static const SigningKey key = SigningKey::fromPkcs12(SharedTestCertificado().pfx, SharedTestCertificado().password);
+    return key;
+}
+
+// Runs the independent verifier on the text; true when it accepts it.
+bool XmlsecVerifies(const QString &xmlText, const QString &idElement)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(xmlText.toUtf8());
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("xmlsec1"),
+            {QStringLiteral("--verify"), QStringLiteral("--insecure"), QStringLiteral("--enabled-key-data"),
+             QStringLiteral("x509"), QStringLiteral("--id-attr:Id"),
+             QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + idElement, path});
+    p.waitForFinished(30000);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString EventBatch()
+{
+    const QString ev = QStringLiteral(
+        "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
+        "<infEvento Id=\"ID1101115224031234567800019565001000000123112345678%1\">"
+        "<cOrgao>52</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><tpEvento>110111</tpEvento>"
+        "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><xJust>Erro &amp; teste</xJust></detEvento>"
+        "</infEvento></evento>");
+    return QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>")
+        + ev.arg(QStringLiteral("01")) + ev.arg(QStringLiteral("02")) + QStringLiteral("</envEvento>");
+}
+
+} // namespace
+
+TEST(XmlSign, NFeSignatureFollowsLayoutAndVerifiesWithXmlsec1)
+{
+    SignatureValues v;
+    const QString signedXml = signXml(TestNFeXml(), Key(), {}, &v);
+
+    // Signature is the last child of NFe, after infNFeSupl; one certificate.
+    EXPECT_TRUE(signedXml.startsWith(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe")));
+    EXPECT_TRUE(signedXml.endsWith(QLatin1String("</Signature></NFe>")));
+    EXPECT_LT(signedXml.indexOf(QLatin1String("</infNFeSupl>")), signedXml.indexOf(QLatin1String("<Signature")));
+    EXPECT_TRUE(signedXml.contains(QLatin1String("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>")));
+    EXPECT_TRUE(signedXml.contains(
+        QLatin1String("<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\">")));
+    EXPECT_TRUE(signedXml.contains(QLatin1String("<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\">")));
+    EXPECT_TRUE(signedXml.contains(QLatin1String("Reference URI=\"#NFe52240312345678000195650010000001231123456780\"")));
+    EXPECT_EQ(signedXml.count(QLatin1String("<X509Certificate>")), 1);
+    EXPECT_TRUE(signedXml.contains(QLatin1String("<IE></IE>")));
+    EXPECT_TRUE(signedXml.contains(QLatin1String("<![CDATA[https://exemplo/qr?p=1]]>")));
+    EXPECT_FALSE(signedXml.contains(QLatin1Char('\n')));
+
+    EXPECT_EQ(v.uri, QStringLiteral("#NFe52240312345678000195650010000001231123456780"));
+    EXPECT_EQ(v.digestValue.size(), 28);
+    EXPECT_EQ(v.signatureValue.size(), 344); // RSA 2048 in Base64
+    EXPECT_EQ(v.x509Certificate, Key().certificateBase64());
+
+    EXPECT_TRUE(XmlsecVerifies(signedXml, QStringLiteral("infNFe")));
+    QString err;
+    EXPECT_TRUE(verifyXml(signedXml, &err)) << err.toStdString();
+
+    QString tampered = signedXml;
+    tampered.replace(QLatin1String("<xNome>LOJA DEMO LTDA</xNome>"), QLatin1String("<xNome>LOJA DEMO LTDB</xNome>"));
+    ASSERT_NE(tampered, signedXml);
+    EXPECT_FALSE(XmlsecVerifies(tampered, QStringLiteral("infNFe")));
+    EXPECT_FALSE(verifyXml(tampered, &err));
+    EXPECT_TRUE(err.contains(QLatin1String("alterado"))) << err.toStdString();
+
+    // The supplementary group is outside infNFe: changing it keeps the signature.
+    QString supl = signedXml;
+    supl.replace(QLatin1String("p=1"), QLatin1String("p=2"));
+    EXPECT_TRUE(verifyXml(supl, &err)) << err.toStdString();
+}
+
+TEST(XmlSign, DigestKindsAndPemKeysVerify)
+{
+    const TestCertificado &c = SharedTestCertificado();
+    const SigningKey pem = SigningKey::fromPem(c.keyPem, c.certPem);
+    struct Case { DigestKind kind; const char *alg; };
+    for (const Case &k : {Case{DigestKind::Sha1, "xmldsig#rsa-sha1"}, Case{DigestKind::Sha256, "xmldsig-more#rsa-sha256"},
+                          Case{DigestKind::Sha512, "xmldsig-more#rsa-sha512"}}) {
+        SignOptions o;
+        o.digest = k.kind;
+        const QString s = signXml(TestNFeXml(), pem, o);
+        EXPECT_TRUE(s.contains(QLatin1String(k.alg))) << k.alg;
+        EXPECT_FALSE(s.contains(QLatin1Char('\n'))) << k.alg;
+        EXPECT_TRUE(XmlsecVerifies(s, QStringLiteral("infNFe"))) << k.alg;
+    }
+}
+
+TEST(XmlSign, EventsOfABatchAreSignedOneByOne)
+{
+    SignOptions o;
+    o.signedElement = QStringLiteral("infEvento");
+    o.documentElement = QStringLiteral("evento");
+    QString xmlText = signXml(EventBatch(), Key(), o);
+    o.occurrence = 1;
+    xmlText = signXml(xmlText, Key(), o);
+    EXPECT_EQ(xmlText.count(QLatin1String("<Signature ")), 2);
+    EXPECT_FALSE(xmlText.startsWith(QLatin1String("<?xml"))); // none in, none out
+    EXPECT_TRUE(xmlText.contains(QLatin1String("Erro &amp; teste")));
+    QString err;
+    EXPECT_TRUE(verifyXml(xmlText, &err)) << err.toStdString();
+    EXPECT_TRUE(XmlsecVerifies(xmlText, QStringLiteral("infEvento")));
+
+    // Changing the second event breaks only that signature, and the whole check fails.
+    QString tampered = xmlText;
+    tampered.replace(tampered.lastIndexOf(QLatin1String("<tpAmb>2")), 8, QLatin1String("<tpAmb>1"));
+    EXPECT_FALSE(verifyXml(tampered, &err));
+}
+
+TEST(XmlSign, SigningAgainReplacesTheSignature)
+{
+    const QString once = signXml(TestNFeXml(), Key());
+    const QString twice = signXml(once, Key());
+    EXPECT_EQ(twice.count(QLatin1String("<Signature ")), 1);
+    EXPECT_TRUE(verifyXml(twice));
+}
+
+TEST(XmlSign, ErrorsAreReportedInPortuguese)
+{
+    struct Case { QString xml; SignOptions opt; QString expected; };
+    SignOptions inEvento;
+    inEvento.signedElement = QStringLiteral("infNFe");
+    inEvento.documentElement = QStringLiteral("evento");
+    SignOptions infInut;
+    infInut.signedElement = QStringLiteral("infInut");
+    const QList<Case> cases = {
+        {TestNFeXml(), infInut, QStringLiteral("Elemento infInut não encontrado no XML")},
+        {TestNFeXml(), inEvento, QStringLiteral("Elemento infNFe não encontrado dentro de evento no XML")},
+        {QStringLiteral("<NFe><infNFe versao=\"4.00\"><ide/></infNFe></NFe>"), {},
+         QStringLiteral("Atributo Id não encontrado no elemento infNFe")},
+        {QStringLiteral("<infNFe Id=\"NFe1\"/>"), {},
+         QStringLiteral("O elemento infNFe precisa estar dentro de outro elemento para ser assinado")},
+    };
+    for (const Case &c : cases) {
+        try {
+            signXml(c.xml, Key(), c.opt);
+            ADD_FAILURE() << c.expected.toStdString();
+        } catch (const SignError &e) {
+            EXPECT_EQ(e.message(), c.expected);
+        }
+    }
+    EXPECT_THROW(signXml(QStringLiteral("<NFe><infNFe"), Key()), XmlError);
+    EXPECT_THROW(signXml(TestNFeXml(), SigningKey()), SignError);
+}
+
+TEST(XmlSign, VerificationRefusesUnsignedAndForeignKeyData)
+{
+    QString err;
+    EXPECT_FALSE(verifyXml(TestNFeXml(), &err));
+    EXPECT_EQ(err, QStringLiteral("Assinatura não encontrada no XML"));
+    EXPECT_FALSE(verifyXml(QStringLiteral("<a"), &err));
+
+    // A signature whose certificate was swapped for another key's does not verify.
+    const TestCertificado other = MakeTestCertificado(QStringLiteral("OUTRA:11222333000181"), QStringLiteral("x"), 7);
+    const SigningKey otherKey = SigningKey::fromPkcs12(other.pfx, other.password);
+    QString s = signXml(TestNFeXml(), Key());
+    s.replace(Key().certificateBase64(), otherKey.certificateBase64());
+    EXPECT_FALSE(verifyXml(s, &err));
+}
+
+TEST(XmlSign, KeysFromPfxAndPemGiveTheCertificateData)
+{
+    const TestCertificado &c = SharedTestCertificado();
+    EXPECT_EQ(Key().commonName(), QStringLiteral("LOJA DEMO LTDA:12345678000195"));
+    EXPECT_EQ(Key().cnpj(), QStringLiteral("12345678000195"));
+    EXPECT_EQ(Key().serialNumber(), c.serialHex);
+    EXPECT_TRUE(Key().subjectName().contains(QLatin1String("CN=LOJA DEMO LTDA:12345678000195")));
+    EXPECT_GT(Key().notAfter(), QDateTime::currentDateTimeUtc().addDays(360));
+    EXPECT_LT(Key().notBefore(), QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(SigningKey::fromPem(c.keyPem, c.certPem).certificateDer(), Key().certificateDer());
+
+    // The ICP otherName wins over the CN; a CN without ":digits" gives nothing.
+    const TestCertificado icp = MakeTestCertificado(QStringLiteral("EMPRESA X"), QStringLiteral("a"), 9, 30, "11222333000181");
+    EXPECT_EQ(SigningKey::fromPkcs12(icp.pfx, icp.password).cnpj(), QStringLiteral("11222333000181"));
+    const TestCertificado plain = MakeTestCertificado(QStringLiteral("EMPRESA X"), QString(), 10);
+    EXPECT_EQ(SigningKey::fromPkcs12(plain.pfx, QString()).cnpj(), QString());
+
+    try {
+        SigningKey::fromPkcs12(c.pfx, QStringLiteral("errada"));
+        ADD_FAILURE();
+    } catch (const SignError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Senha do certificado inválida ou arquivo PFX corrompido"));
+    }
+    EXPECT_THROW(SigningKey::fromPkcs12(QByteArray("lixo"), QString()), SignError);
+    EXPECT_THROW(SigningKey::fromPem(c.keyPem, icp.certPem), SignError); // key of another certificate
+}
