@@ -1,0 +1,74 @@
+#pragma once
+// Preview window of laid-out pages with zoom, print and PDF buttons.
+// Object names: "ReportPreview" (the dialog), "cbZoom", "btnPrint",
+// "btnPdf", "btnClose", "scrollPages", "lblPages" (one QLabel per page,
+// named "pagina1", "pagina2", ...).
+
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
+#include "platform/print/Printers.h"
+#include "platform/print/RenderedDocument.h"
+#endif
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace pdv::print {
+
+class ReportPreview : public QDialog {
+    Q_OBJECT
+public:
+    enum class Zoom { PageWidth, WholePage, Percent };
+
+    explicit ReportPreview(RenderedDocument document, QWidget *parent = nullptr);
+
+    const RenderedDocument &document() const { return m_document; }
+    // Options used by the print button (its dialog is always shown).
+    void setPrintOptions(const PrintOptions &options) { m_printOptions = options; }
+    void setPdfOptions(const PdfOptions &options) { m_pdfOptions = options; }
+    // Where the PDF button writes; by default a save dialog asks. Returning
+    // "" cancels.
+    void setPdfPathProvider(std::function<QString()> provider) { m_pdfPath = std::move(provider); }
+
+    void setZoom(Zoom zoom, int percent = 100);
+    // Pixels per inch the pages are drawn at now.
+    double currentDpi() const { return m_dpi; }
+
+    // The last error of the print or PDF button ("" after success).
+    QString lastError() const { return m_lastError; }
+
+public slots:
+    bool printPages();
+    bool savePdf();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void renderPages();
+    double dpiFor(Zoom zoom, int percent) const;
+
+    RenderedDocument m_document;
+    PrintOptions m_printOptions;
+    PdfOptions m_pdfOptions;
+    std::function<QString()> m_pdfPath;
+    QComboBox *m_zoomBox = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_pagesLayout = nullptr;
+    QLabel *m_pagesLabel = nullptr;
+    QList<QLabel *> m_pageLabels;
+    Zoom m_zoom = Zoom::PageWidth;
+    int m_percent = 100;
+    double m_dpi = 96;
+    QString m_lastError;
+};
+
+// Shows the preview modally.
+void showPreview(const RenderedDocument &document, const PrintOptions &printOptions = {},
+                 QWidget *parent = nullptr);
+
+}
