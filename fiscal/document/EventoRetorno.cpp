@@ -1,0 +1,394 @@
+#include "fiscal/document/EventoRetorno.h"
+
+#include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/XmlReaderBase.h"
+
+#include <stdexcept>
+
+namespace {
+
+using T = TVUZoTipoCampo;
+using E = TVUZoTipoEvento;
+
+xml::Element filho(const xml::Element &pai, const char *nome)
+{
+    return pai.isNull() ? xml::Element() : pai.findAnyNs(QLatin1String(nome));
+}
+
+QList<xml::Element> filhos(const xml::Element &pai, const char *nome)
+{
+    return pai.isNull() ? QList<xml::Element>() : pai.findAllAnyNs(QLatin1String(nome));
+}
+
+TVUZoConteudo ler(const xml::Element &pai, const char *nome, T tipo)
+{
+    return ObterConteudoTag(filho(pai, nome), tipo);
+}
+
+QString texto(const xml::Element &pai, const char *nome) { return ler(pai, nome, T::tcStr).toString(); }
+int inteiro(const xml::Element &pai, const char *nome) { return ler(pai, nome, T::tcInt).toInt(); }
+double decimal(const xml::Element &pai, const char *nome, T tipo = T::tcDe2) { return ler(pai, nome, tipo).toDouble(); }
+TDateTime dataHora(const xml::Element &pai, const char *nome, T tipo = T::tcDatHor)
+{
+    return ler(pai, nome, tipo).toDateTime();
+}
+
+// The CNPJ child, else the CPF child, in any namespace.
+QString cnpjCpf(const xml::Element &pai)
+{
+    const QString cnpj = texto(pai, "CNPJ");
+    return cnpj.isEmpty() ? texto(pai, "CPF") : cnpj;
+}
+
+TVUZoTipoAmbiente ambiente(const QString &s)
+{
+    bool ok = false;
+    return StrToTpAmb(ok, s);
+}
+
+TVUZoTipoEvento tipoEvento(const QString &s)
+{
+    bool ok = false;
+    return StrToTpEvento(ok, s);
+}
+
+// Item number of a group element: its nItem attribute, else its position.
+int numeroItem(const xml::Element &el, int posicao)
+{
+    bool ok = false;
+    const int n = ObterConteudoAtributo(el, QStringLiteral("nItem")).toInt(&ok);
+    return ok ? n : posicao;
+}
+
+} // namespace
+
+bool TRetEventoNFe::LerXml()
+{
+    if (XmlRetorno.isEmpty())
+        return false;
+    try {
+        xml::Document doc;
+        doc.loadFromXml(XmlRetorno);
+        const xml::Element raiz = doc.root();
+        if (raiz.isNull())
+            return false;
+        const QString nome = raiz.localName();
+        auto exigir = [](const xml::Element &e) {
+            if (e.isNull())
+                throw std::runtime_error("elemento ausente");
+            return e;
+        };
+        if (nome == QLatin1String("procEventoNFe") || nome == QLatin1String("envEvento")) {
+            versao = ObterConteudoAtributo(raiz, QStringLiteral("versao"));
+            LerEvento(exigir(filho(exigir(filho(raiz, "evento")), "infEvento")));
+            LerRetorno(doc, raiz);
+        } else if (nome == QLatin1String("NFeDFe")) {
+            const xml::Element proc = exigir(filho(exigir(filho(raiz, "procEventoNFe")), "procEventoNFe"));
+            versao = ObterConteudoAtributo(proc, QStringLiteral("versao"));
+            LerEvento(exigir(filho(exigir(filho(proc, "evento")), "infEvento")));
+            LerRetorno(doc, raiz);
+        } else if (nome == QLatin1String("retEnvEvento")) {
+            LerRetorno(doc, raiz);
+        } else if (nome == QLatin1String("evento")) {
+            LerEvento(exigir(filho(raiz, "infEvento")));
+        }
+        LerSignature(filho(raiz, "Signature"), signature);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TRetEventoNFe::LerRetorno(const xml::Document &doc, const xml::Element &e)
+{
+    versao = ObterConteudoAtributo(e, QStringLiteral("versao"));
+    idLote = ler(e, "idLote", T::tcInt64).toInt64();
+    const QString amb = texto(e, "tpAmb");
+    if (!amb.isEmpty())
+        tpAmb = ambiente(amb);
+    verAplic = texto(e, "verAplic");
+    cOrgao = inteiro(e, "cOrgao");
+    cStat = inteiro(e, "cStat");
+    xMotivo = texto(e, "xMotivo");
+    for (const xml::Element &ret : filhos(e, "retEvento")) {
+        const xml::Element inf = filho(ret, "infEvento");
+        if (inf.isNull())
+            continue;
+        LerInfEventoRet(doc, inf, retEvento.New().RetInfEvento);
+    }
+}
+
+void TRetEventoNFe::LerInfEventoRet(const xml::Document &doc, const xml::Element &inf, TRetInfEvento &r)
+{
+    r.XML = doc.elementToXml(inf, xml::SaveNoDeclaration | xml::SaveNoEmptyTags).toUtf8();
+    r.Id = ObterConteudoAtributo(inf, QStringLiteral("Id"));
+    r.tpAmb = ambiente(texto(inf, "tpAmb"));
+    r.verAplic = texto(inf, "verAplic");
+    r.cOrgao = inteiro(inf, "cOrgao");
+    r.cStat = inteiro(inf, "cStat");
+    r.xMotivo = texto(inf, "xMotivo");
+    r.chNFe = texto(inf, "chNFe");
+    r.tpEvento = tipoEvento(texto(inf, "tpEvento"));
+    r.xEvento = texto(inf, "xEvento");
+    r.nSeqEvento = inteiro(inf, "nSeqEvento");
+    r.CNPJDest = texto(inf, "CNPJDest");
+    if (r.CNPJDest.isEmpty())
+        r.CNPJDest = texto(inf, "CPFDest");
+    r.emailDest = texto(inf, "emailDest");
+    r.cOrgaoAutor = inteiro(inf, "cOrgaoAutor");
+    r.dhRegEvento = dataHora(inf, "dhRegEvento");
+    r.nProt = texto(inf, "nProt");
+    for (const xml::Element &p : filhos(inf, "chNFePend"))
+        r.chNFePend.New().ChavePend = ObterConteudoTag(p, T::tcStr).toString();
+}
+
+void TRetEventoNFe::LerEvento(const xml::Element &inf)
+{
+    TInfEvento &e = InfEvento;
+    e.id = ObterConteudoAtributo(inf, QStringLiteral("Id"));
+    e.SetcOrgao(inteiro(inf, "cOrgao"));
+    e.tpAmb = ambiente(texto(inf, "tpAmb"));
+    e.CNPJ = cnpjCpf(inf);
+    e.chNFe = texto(inf, "chNFe");
+    e.dhEvento = dataHora(inf, "dhEvento");
+    e.tpEvento = tipoEvento(texto(inf, "tpEvento"));
+    e.nSeqEvento = inteiro(inf, "nSeqEvento");
+    e.versaoEvento = texto(inf, "verEvento");
+    const xml::Element det = filho(inf, "detEvento");
+    if (!det.isNull())
+        LerDetEvento(det);
+}
+
+void TRetEventoNFe::LerDetEvento(const xml::Element &det)
+{
+    TDetEvento &d = InfEvento.detEvento;
+    bool ok = false;
+
+    d.versao = ObterConteudoAtributo(det, QStringLiteral("versao"));
+    d.descEvento = texto(det, "descEvento");
+    d.xCorrecao = texto(det, "xCorrecao");
+    d.SetxCondUso(texto(det, "xCondUso"));
+    d.nProt = texto(det, "nProt");
+    d.xJust = texto(det, "xJust");
+
+    d.cOrgaoAutor = inteiro(det, "cOrgaoAutor");
+    if (const QString s = texto(det, "tpAutor"); !s.isEmpty())
+        d.tpAutor = StrToTipoAutor(ok, s);
+    d.verAplic = texto(det, "verAplic");
+    d.dhEmi = dataHora(det, "dhEmi");
+    if (const QString s = texto(det, "tpNF"); !s.isEmpty())
+        d.tpNF = StrToTpNF(ok, s);
+    d.IE = texto(det, "IE");
+
+    d.dhEntrega = dataHora(det, "dhEntrega");
+    d.nDoc = texto(det, "nDoc");
+    d.xNome = texto(det, "xNome");
+    d.latGPS = decimal(det, "latGPS", T::tcDe6);
+    d.longGPS = decimal(det, "longGPS", T::tcDe6);
+    d.hashComprovante = texto(det, "hashComprovante");
+    d.dhHashComprovante = dataHora(det, "dhHashComprovante");
+    d.nProtEvento = texto(det, "nProtEvento");
+    d.idPedidoCancelado = texto(det, "idPedidoCancelado");
+
+    if (const QString s = texto(det, "tpAutorizacao"); !s.isEmpty())
+        d.tpAutorizacao = StrToAutorizacao(ok, s);
+    d.dhTentativaEntrega = dataHora(det, "dhTentativaEntrega");
+    d.nTentativa = inteiro(det, "nTentativa");
+    d.tpMotivo = StrToTpMotivo(ok, texto(det, "tpMotivo"));
+    d.xJustMotivo = texto(det, "xJustMotivo");
+    d.hashTentativaEntrega = texto(det, "hashTentativaEntrega");
+    d.dhHashTentativaEntrega = dataHora(det, "dhHashTentativaEntrega");
+
+    // The EPEC of an NF-e carries its values inside dest; that of an NFC-e
+    // directly in detEvento. Both shapes are read.
+    const xml::Element dest = filho(det, "dest");
+    if (!dest.isNull()) {
+        d.dest.UF = texto(dest, "UF");
+        d.dest.CNPJCPF = cnpjCpf(dest);
+        d.dest.idEstrangeiro = texto(dest, "idEstrangeiro");
+        d.dest.IE = texto(dest, "IE");
+    }
+    const xml::Element valores = !filho(dest, "vNF").isNull() ? dest : det;
+    d.vNF = ler(valores, "vNF", T::tcDe2).toCurrency();
+    d.vICMS = ler(valores, "vICMS", T::tcDe2).toCurrency();
+    d.vST = ler(valores, "vST", T::tcDe2).toCurrency();
+
+    if (const xml::Element aut = filho(det, "autXML"); !aut.isNull())
+        d.autXML.New().CNPJCPF = cnpjCpf(aut);
+
+    // The writer puts the item number in the numItem attribute; a child
+    // element of that name is taken when there is no attribute.
+    for (const xml::Element &i : filhos(det, "itemPedido")) {
+        TitemPedidoCollectionItem &item = d.itemPedido.New();
+        bool okNum = false;
+        const int n = ObterConteudoAtributo(i, QStringLiteral("numItem")).toInt(&okNum);
+        item.numItem = okNum ? n : inteiro(i, "numItem");
+        item.qtdeItem = ler(i, "qtdeItem", T::tcDe2).toCurrency();
+    }
+
+    for (const xml::Element &p : filhos(det, "detPag")) {
+        TdetPagCollectionItem &pag = d.detPag.New();
+        pag.indPag = StrToIndicadorPagamento(texto(p, "indPag"));
+        if (const QString s = texto(p, "tPag"); !s.isEmpty())
+            pag.tPag = StrToFormaPagamento(ok, s);
+        pag.xPag = texto(p, "xPag");
+        pag.vPag = ler(p, "vPag", T::tcDe2).toCurrency();
+        pag.dPag = dataHora(p, "dPag", T::tcDat);
+        pag.CNPJPag = texto(p, "CNPJPag");
+        pag.UFPag = texto(p, "UFPag");
+        pag.CNPJIF = texto(p, "CNPJIF");
+        if (const QString s = texto(p, "tBand"); !s.isEmpty())
+            pag.tBand = StrToBandeiraCartao(ok, s);
+        pag.cAut = texto(p, "cAut");
+        pag.CNPJReceb = texto(p, "CNPJReceb");
+        pag.UFReceb = texto(p, "UFReceb");
+    }
+
+    LerDetReforma(det);
+}
+
+void TRetEventoNFe::LerDetReforma(const xml::Element &det)
+{
+    TDetEvento &d = InfEvento.detEvento;
+    auto lerGrupos = [&](const char *nome, auto &&lerItem) {
+        int posicao = 0;
+        for (const xml::Element &el : filhos(det, nome))
+            lerItem(el, numeroItem(el, ++posicao));
+    };
+
+    switch (InfEvento.tpEvento) {
+    case E::teCancGenerico:
+        d.tpEventoAut = texto(det, "tpEventoAut");
+        d.nProtEvento = texto(det, "nProtEvento");
+        break;
+    case E::teImporALCZFM:
+        lerGrupos("gConsumo", [&](const xml::Element &el, int n) {
+            auto &i = d.gConsumoZFM.New();
+            i.nItem = n;
+            i.vIBS = decimal(el, "vIBS");
+            i.vCBS = decimal(el, "vCBS");
+            if (const xml::Element g = filho(el, "gControleEstoque"); !g.isNull()) {
+                i.gControleEstoque.qtde = decimal(g, "qtde", T::tcDe4);
+                i.gControleEstoque.unidade = texto(g, "unidade");
+            }
+        });
+        break;
+    case E::tePerecPerdaRouboFurtoTranspContratFornec:
+        lerGrupos("gPerecimento", [&](const xml::Element &el, int n) {
+            auto &i = d.gPerecimentoForn.New();
+            i.nItem = n;
+            i.vIBS = decimal(el, "vIBS");
+            i.vCBS = decimal(el, "vCBS");
+            if (const xml::Element g = filho(el, "gControleEstoque"); !g.isNull()) {
+                i.gControleEstoque.qPerecimento = decimal(g, "qPerecimento", T::tcDe4);
+                i.gControleEstoque.uPerecimento = texto(g, "uPerecimento");
+                i.gControleEstoque.vIBS = decimal(g, "vIBS");
+                i.gControleEstoque.vCBS = decimal(g, "vCBS");
+            }
+        });
+        break;
+    case E::teFornecNaoRealizPagAntec:
+        lerGrupos("gItemNaoFornecido", [&](const xml::Element &el, int n) {
+            auto &i = d.gItemNaoFornecido.New();
+            i.nItem = n;
+            i.vIBS = decimal(el, "vIBS");
+            i.vCBS = decimal(el, "vCBS");
+            if (const xml::Element g = filho(el, "gControleEstoque"); !g.isNull()) {
+                i.gControleEstoque.qNaoFornecida = decimal(g, "qNaoFornecida", T::tcDe4);
+                i.gControleEstoque.uNaoFornecida = texto(g, "uNaoFornecida");
+            }
+        });
+        break;
+    case E::teSolicApropCredPres: {
+        // An unknown code fails the reading instead of becoming a value
+        // outside the enumeration.
+        auto lerCredito = [&](const xml::Element &g, TgIBSgCBS &destino) {
+            if (g.isNull())
+                return;
+            const QString codigo = texto(g, "cCredPres");
+            if (!TryStrTocCredPres(codigo, destino.cCredPres) || destino.cCredPres == TcCredPres::cpNenhum)
+                throw EVUZoException(QStringLiteral("Valor string inválido para TcCredPres: %1").arg(codigo));
+            destino.pCredPres = decimal(g, "pCredPres");
+            destino.vCredPres = decimal(g, "vCredPres");
+        };
+        lerGrupos("gCredPres", [&](const xml::Element &el, int n) {
+            auto &i = d.gCredPres.New();
+            i.nItem = n;
+            i.vBC = decimal(el, "vBC");
+            lerCredito(filho(el, "gIBS"), i.gIBS);
+            lerCredito(filho(el, "gCBS"), i.gCBS);
+        });
+        break;
+    }
+    case E::teDestItemConsPessoal:
+        lerGrupos("gConsumo", [&](const xml::Element &el, int n) {
+            auto &i = d.gConsumo.New();
+            i.nItem = n;
+            i.vIBS = decimal(el, "vIBS");
+            i.vCBS = decimal(el, "vCBS");
+            if (const xml::Element g = filho(el, "gControleEstoque"); !g.isNull()) {
+                i.gControleEstoque.qConsumo = decimal(g, "qConsumo", T::tcDe4);
+                i.gControleEstoque.uConsumo = texto(g, "uConsumo");
+            }
+            if (const xml::Element r = filho(el, "DFeReferenciado"); !r.isNull()) {
+                i.DFeReferenciado.nItem = inteiro(r, "nItem");
+                i.DFeReferenciado.chaveAcesso = texto(r, "chaveAcesso");
+            }
+        });
+        break;
+    case E::tePerecPerdaRouboFurtoTranspContratAqu:
+        lerGrupos("gPerecimento", [&](const xml::Element &el, int n) {
+            auto &i = d.gPerecimento.New();
+            i.nItem = n;
+            i.vIBS = decimal(el, "vIBS");
+            i.vCBS = decimal(el, "vCBS");
+            if (const xml::Element g = filho(el, "gControleEstoque"); !g.isNull()) {
+                i.gControleEstoque.qPerecimento = decimal(g, "qPerecimento", T::tcDe4);
+                i.gControleEstoque.uPerecimento = texto(g, "uPerecimento");
+            }
+        });
+        break;
+    case E::teAceiteDebitoApuracaoNotaCredito:
+    case E::teManifPedTransfCredIBSSucessao:
+    case E::teManifPedTransfCredCBSSucessao:
+        d.indAceitacao = StrToIndAceitacao(texto(det, "indAceitacao"));
+        break;
+    case E::teImobilizacaoItem:
+        lerGrupos("gImobilizacao", [&](const xml::Element &el, int n) {
+            auto &i = d.gImobilizacao.New();
+            i.nItem = n;
+            i.vIBS = decimal(el, "vIBS");
+            i.vCBS = decimal(el, "vCBS");
+            if (const xml::Element g = filho(el, "gControleEstoque"); !g.isNull()) {
+                i.gControleEstoque.qImobilizado = decimal(g, "qImobilizado", T::tcDe4);
+                i.gControleEstoque.uImobilizado = texto(g, "uImobilizado");
+            }
+        });
+        break;
+    case E::teSolicApropCredCombustivel:
+        lerGrupos("gConsumoComb", [&](const xml::Element &el, int n) {
+            auto &i = d.gConsumoComb.New();
+            i.nItem = n;
+            i.vIBS = decimal(el, "vIBS");
+            i.vCBS = decimal(el, "vCBS");
+            if (const xml::Element g = filho(el, "gControleEstoque"); !g.isNull()) {
+                i.gControleEstoque.qComb = decimal(g, "qComb", T::tcDe4);
+                i.gControleEstoque.uComb = texto(g, "uComb");
+            }
+        });
+        break;
+    case E::teSolicApropCredBensServicos:
+        lerGrupos("gCredito", [&](const xml::Element &el, int n) {
+            auto &i = d.gCredito.New();
+            i.nItem = n;
+            i.vCredIBS = decimal(el, "vCredIBS");
+            i.vCredCBS = decimal(el, "vCredCBS");
+        });
+        break;
+    case E::teAtualizacaoDataPrevisaoEntrega:
+        d.dPrevEntrega = dataHora(det, "dPrevEntrega", T::tcDat);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,97 @@
+#include "fiscal/document/InutNFe.h"
+
+#include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/NFeProc.h"
+#include "fiscal/document/XmlGerador.h"
+#include "fiscal/document/XmlReaderBase.h"
+#include "platform/xml/XmlDom.h"
+
+namespace {
+
+QString somenteDigitos(const QString &texto)
+{
+    QString r;
+    for (QChar c : texto) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            r += c;
+    }
+    return r;
+}
+
+// Decimal, zero-padded to the width; a longer number keeps its first digits.
+QString numeroFixo(qint64 valor, int largura)
+{
+    return QStringLiteral("%1").arg(valor, largura, 10, QLatin1Char('0')).left(largura);
+}
+
+QString tag(const QString &nome, const QString &valor)
+{
+    return QLatin1Char('<') + nome + QLatin1Char('>') + valor + QStringLiteral("</") + nome + QLatin1Char('>');
+}
+
+} // namespace
+
+QString TinutNFe::GerarXML()
+{
+    const QString documento = somenteDigitos(CNPJ);
+    const bool cpf = cUF == 51 && documento.size() == 11;
+    const QString documentoId = cpf ? QStringLiteral("000") + documento : documento;
+
+    ID = QStringLiteral("ID") + numeroFixo(cUF, 2) + numeroFixo(ano, 4).right(2) + documentoId
+        + numeroFixo(modelo, 2) + numeroFixo(serie, 3) + numeroFixo(nNFIni, 9) + numeroFixo(nNFFin, 9);
+    if (ano > 2000)
+        ano -= 2000;
+
+    return QStringLiteral("<inutNFe xmlns=\"%1\" versao=\"%2\">").arg(QLatin1String(kNamespaceNFe), EscaparTextoXml(Versao))
+        + QStringLiteral("<infInut Id=\"%1\">").arg(EscaparTextoXml(ID))
+        + tag(QStringLiteral("tpAmb"), TpAmbToStr(tpAmb))
+        + tag(QStringLiteral("xServ"), QStringLiteral("INUTILIZAR"))
+        + tag(QStringLiteral("cUF"), QString::number(cUF))
+        + tag(QStringLiteral("ano"), QStringLiteral("%1").arg(ano, 2, 10, QLatin1Char('0')))
+        + tag(cpf ? QStringLiteral("CPF") : QStringLiteral("CNPJ"), documento)
+        + tag(QStringLiteral("mod"), QString::number(modelo))
+        + tag(QStringLiteral("serie"), QString::number(serie))
+        + tag(QStringLiteral("nNFIni"), QString::number(nNFIni))
+        + tag(QStringLiteral("nNFFin"), QString::number(nNFFin))
+        + tag(QStringLiteral("xJust"), EscaparTextoXml(xJust))
+        + QStringLiteral("</infInut></inutNFe>");
+}
+
+bool TRetInutNFe::LerXml()
+{
+    if (XmlRetorno.isEmpty())
+        return false;
+    try {
+        using T = TVUZoTipoCampo;
+        xml::Document doc;
+        doc.loadFromXml(XmlRetorno);
+        const xml::Element raiz = doc.root();
+        versao = ObterConteudoAtributo(raiz, QStringLiteral("versao"));
+        const xml::Element ret = raiz.findAnyNs(QStringLiteral("retInutNFe"));
+        const xml::Element inf = (ret.isNull() ? raiz : ret).findAnyNs(QStringLiteral("infInut"));
+        if (inf.isNull())
+            return true;
+        auto ler = [&](const char *nome, T tipo) { return ObterConteudoTag(inf.findAnyNs(QLatin1String(nome)), tipo); };
+        Id = ObterConteudoAtributo(inf, QStringLiteral("Id"));
+        bool ok = false;
+        tpAmb = StrToTpAmb(ok, ler("tpAmb", T::tcStr).toString());
+        verAplic = ler("verAplic", T::tcStr).toString();
+        cStat = ler("cStat", T::tcInt).toInt();
+        xMotivo = ler("xMotivo", T::tcStr).toString();
+        cUF = ler("cUF", T::tcInt).toInt();
+        ano = ler("ano", T::tcInt).toInt();
+        CNPJ = ler("CNPJ", T::tcStr).toString();
+        if (CNPJ.isEmpty())
+            CNPJ = ler("CPF", T::tcStr).toString();
+        Modelo = ler("mod", T::tcInt).toInt();
+        Serie = ler("serie", T::tcInt).toInt();
+        nNFIni = ler("nNFIni", T::tcInt).toInt();
+        nNFFin = ler("nNFFin", T::tcInt).toInt();
+        dhRecbto = ler("dhRecbto", T::tcDatHor).toDateTime();
+        nProt = ler("nProt", T::tcStr).toString();
+        xJust = ler("xJust", T::tcStr).toString();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

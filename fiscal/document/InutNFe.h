@@ -1,0 +1,67 @@
+#pragma once
+// Number-range voiding: the request inutNFe (a range of numbers of one model
+// and series that will never be used) and the authority's answer retInutNFe.
+// The voiding web service fills the request, signs its infInut and reads the
+// answer back with TRetInutNFe.
+
+#include "fiscal/document/DFeEnums.h"
+#include "fiscal/document/Signature.h"
+#include "platform/base/DateUtils.h"
+
+#include <QString>
+
+class TRetInutNFe {
+public:
+    QString versao;
+    QString Id;
+    TVUZoTipoAmbiente tpAmb{};
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    QString xJust;
+    int cUF = 0;
+    int ano = 0;
+    QString CNPJ; // or the CPF
+    int Modelo = 0;
+    int Serie = 0;
+    int nNFIni = 0;
+    int nNFFin = 0;
+    TDateTime dhRecbto = 0;
+    QString nProt;
+    // Input: the answer text to read.
+    QString XmlRetorno;
+
+    // False for an empty or unreadable text (never raises); the answer may
+    // be retInutNFe itself or any element holding it as a direct child.
+    bool LerXml();
+};
+
+class TinutNFe {
+public:
+    TinutNFe() = default;
+    TinutNFe(const TinutNFe &) = delete;
+    TinutNFe &operator=(const TinutNFe &) = delete;
+
+    TVUZoTipoAmbiente tpAmb{};
+    int cUF = 0;
+    // Four digits or the last two; GerarXML keeps the two-digit form.
+    int ano = 0;
+    // CNPJ of the issuer; in state 51 an 11-digit CPF is accepted.
+    QString CNPJ;
+    int modelo = 0;
+    int serie = 0;
+    int nNFIni = 0;
+    int nNFFin = 0;
+    QString xJust;
+    // Id of infInut, set by GerarXML.
+    QString ID;
+    QString Versao;
+    // Owned by the request; the request writer does not use them.
+    TRetInutNFe RetInutNFe;
+    TSignature signature;
+    QString XML;
+
+    // The unsigned request (no declaration, no blanks between elements).
+    // Texts are escaped, so a justification with "&" or "<" stays well formed.
+    QString GerarXML();
+};

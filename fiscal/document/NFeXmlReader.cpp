@@ -1,0 +1,374 @@
+#include "fiscal/document/NFeXmlReader.h"
+
+#include "fiscal/document/NFeXmlReaderCampos.h"
+#include "platform/base/Format.h"
+
+#include <stdexcept>
+
+using namespace leitura_nfe;
+
+namespace {
+
+[[noreturn]] void falha(const char *mensagem)
+{
+    throw std::runtime_error(mensagem);
+}
+
+// "4.00" and "4,00" are the same version; with both separators only the
+// last one is the decimal point.
+double lerVersao(const QString &bruto)
+{
+    const QString texto = bruto.trimmed();
+    const qsizetype ultimo = std::max(texto.lastIndexOf(QLatin1Char('.')), texto.lastIndexOf(QLatin1Char(',')));
+    QString numero;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (c == QLatin1Char('.') || c == QLatin1Char(','))
+            numero += i == ultimo ? QStringLiteral(".") : QString();
+        else
+            numero += c;
+    }
+    bool ok = !numero.isEmpty();
+    for (QChar c : numero)
+        ok = ok && (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+'));
+    const double v = ok ? numero.toDouble(&ok) : 0;
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(bruto));
+    return v;
+}
+
+template <typename Endereco>
+void lerEndereco(const xml::Element &e, Endereco &end)
+{
+    if (e.isNull())
+        return;
+    end.xLgr = texto(e, "xLgr");
+    end.nro = texto(e, "nro");
+    end.xCpl = texto(e, "xCpl");
+    end.xBairro = texto(e, "xBairro");
+    end.cMun = inteiro(e, "cMun");
+    end.xMun = texto(e, "xMun");
+    end.UF = texto(e, "UF");
+    end.CEP = inteiro(e, "CEP");
+    end.cPais = inteiro(e, "cPais");
+    if (end.cPais == 0)
+        end.cPais = 1058;
+    end.xPais = texto(e, "xPais");
+    if (end.xPais.isEmpty())
+        end.xPais = QStringLiteral("BRASIL");
+    end.fone = texto(e, "fone");
+}
+
+// Pick-up and delivery places: no country defaults.
+template <typename Local>
+void lerLocal(const xml::Element &e, Local &local)
+{
+    if (e.isNull())
+        return;
+    local.CNPJCPF = TVUZoXmlReader::ObterCNPJCPF(e);
+    local.xNome = texto(e, "xNome");
+    local.xLgr = texto(e, "xLgr");
+    local.nro = texto(e, "nro");
+    local.xCpl = texto(e, "xCpl");
+    local.xBairro = texto(e, "xBairro");
+    local.cMun = inteiro(e, "cMun");
+    local.xMun = texto(e, "xMun");
+    local.UF = texto(e, "UF");
+    local.CEP = inteiro(e, "CEP");
+    local.cPais = inteiro(e, "cPais");
+    local.xPais = texto(e, "xPais");
+    local.fone = texto(e, "fone");
+    local.Email = texto(e, "email");
+    local.IE = texto(e, "IE");
+}
+
+} // namespace
+
+bool TNFeXmlReader::LerXml()
+{
+    if (!NFe)
+        falha("Destino não informado, informe a classe [TNFe] de destino.");
+    if (Arquivo.isEmpty())
+        falha("Arquivo xml da Nfe não carregado.");
+
+    Document().clear();
+    Document().loadFromXml(Arquivo);
+
+    const xml::Element raiz = Document().root();
+    xml::Element documento = raiz;
+    const QString nomeRaiz = raiz.name();
+    if (nomeRaiz == QLatin1String("nfeProc") || nomeRaiz == QLatin1String("procNFe")) {
+        LerProtNFe(raiz.find(QStringLiteral("protNFe")));
+        documento = raiz.find(QStringLiteral("NFe"));
+    }
+    if (documento.isNull())
+        return true; // an envelope holding only the protocol
+
+    const xml::Element infNFe = documento.find(QStringLiteral("infNFe"));
+    if (infNFe.isNull())
+        falha("Arquivo xml incorreto.");
+    if (!infNFe.hasAttribute(QStringLiteral("Id")))
+        falha("Não encontrei o atributo: Id");
+    NFe->infNFe.ID = infNFe.attribute(QStringLiteral("Id"));
+    if (!infNFe.hasAttribute(QStringLiteral("versao")))
+        falha("Não encontrei o atributo: versao");
+    NFe->infNFe.Versao = lerVersao(infNFe.attribute(QStringLiteral("versao")));
+
+    LerIde(filho(infNFe, "ide"));
+    LerEmit(filho(infNFe, "emit"));
+    LerAvulsa(filho(infNFe, "avulsa"));
+    LerDest(filho(infNFe, "dest"));
+    LerRetirada(filho(infNFe, "retirada"));
+    LerEntrega(filho(infNFe, "entrega"));
+    for (const xml::Element &e : infNFe.findAll(QStringLiteral("autXML")))
+        LerAutXML(e);
+    for (const xml::Element &e : infNFe.findAll(QStringLiteral("det")))
+        LerDet(e);
+    LerTotal(filho(infNFe, "total"));
+    LerTransp(filho(infNFe, "transp"));
+    LerCobrEPag(infNFe);
+    LerInfIntermed(filho(infNFe, "infIntermed"));
+    LerInfAdic(filho(infNFe, "infAdic"));
+    LerExporta(filho(infNFe, "exporta"));
+    LerCompra(filho(infNFe, "compra"));
+    LerCana(filho(infNFe, "cana"));
+    LerInfRespTec(filho(infNFe, "infRespTec"));
+    LerAgropecuario(filho(infNFe, "agropecuario"));
+
+    LerInfNFeSupl(filho(documento, "infNFeSupl"));
+    LerSignature(filho(documento, "Signature"), NFe->signature);
+    return true;
+}
+
+void TNFeXmlReader::LerProtNFe(const xml::Element &protNFe)
+{
+    const xml::Element inf = protNFe.findAnyNs(QStringLiteral("infProt"));
+    if (inf.isNull())
+        return;
+    TProcNFe &p = NFe->procNFe;
+    p.tpAmb = converte(StrToTpAmb, texto(inf, "tpAmb"));
+    p.verAplic = texto(inf, "verAplic");
+    p.chNFe = texto(inf, "chNFe");
+    p.dhRecbto = conteudo(inf, "dhRecbto", T::tcDatHor).toQDateTime();
+    p.nProt = texto(inf, "nProt");
+    p.digVal = texto(inf, "digVal");
+    p.cStat = inteiro(inf, "cStat");
+    p.xMotivo = texto(inf, "xMotivo");
+    p.cMsg = inteiro(inf, "cMsg");
+    p.xMsg = texto(inf, "xMsg");
+}
+
+void TNFeXmlReader::LerIde(const xml::Element &ide)
+{
+    if (ide.isNull())
+        return;
+    TIde &d = NFe->Ide;
+    const bool v3 = DesdeVersao(3.00);
+    const bool v4 = DesdeVersao(4.00);
+
+    d.cUF = inteiro(ide, "cUF");
+    d.cNF = inteiro(ide, "cNF");
+    // -2 makes the access-key builder keep the code 0 instead of drawing one.
+    if (d.cNF == 0)
+        d.cNF = -2;
+    d.natOp = texto(ide, "natOp");
+    d.indPag = StrToIndicadorPagamento(texto(ide, "indPag"));
+    d.modelo = inteiro(ide, "mod");
+    d.serie = inteiro(ide, "serie");
+    d.nNF = inteiro(ide, "nNF");
+    if (v3) {
+        d.dEmi = data(ide, "dhEmi", T::tcDatHor);
+        d.dSaiEnt = data(ide, "dhSaiEnt", T::tcDatHor);
+    } else {
+        d.dEmi = data(ide, "dEmi");
+        d.dSaiEnt = data(ide, "dSaiEnt");
+        d.hSaiEnt = data(ide, "hSaiEnt", T::tcHor);
+    }
+    d.dPrevEntrega = data(ide, "dPrevEntrega");
+    d.tpNF = converte(StrToTpNF, texto(ide, "tpNF"));
+    if (v3)
+        d.idDest = converte(StrToDestinoOperacao, texto(ide, "idDest"));
+    d.cMunFG = inteiro(ide, "cMunFG");
+    d.cMunFGIBS = inteiro(ide, "cMunFGIBS");
+    d.tpImp = converte(StrToTpImp, texto(ide, "tpImp"));
+    d.tpEmis = converte(StrToTpEmis, texto(ide, "tpEmis"));
+    d.cDV = inteiro(ide, "cDV");
+    d.tpAmb = converte(StrToTpAmb, texto(ide, "tpAmb"));
+    d.finNFe = converte(StrToFinNFe, texto(ide, "finNFe"));
+    if (v4) {
+        d.tpNFDebito = StrTotpNFDebito(texto(ide, "tpNFDebito"));
+        d.tpNFCredito = StrTotpNFCredito(texto(ide, "tpNFCredito"));
+    }
+    if (v3) {
+        d.indFinal = converte(StrToConsumidorFinal, texto(ide, "indFinal"));
+        d.indPres = converte(StrToPresencaComprador, texto(ide, "indPres"));
+    }
+    if (v4)
+        d.indIntermed = converte(StrToindIntermed, texto(ide, "indIntermed"));
+    d.procEmi = converte(StrToProcEmi, texto(ide, "procEmi"));
+    d.verProc = texto(ide, "verProc");
+    d.dhCont = data(ide, "dhCont", T::tcDatHor);
+    d.xJust = texto(ide, "xJust");
+
+    for (const xml::Element &e : ide.findAll(QStringLiteral("NFref")))
+        LerNFref(e);
+
+    const xml::Element compraGov = filho(ide, "gCompraGov");
+    if (!compraGov.isNull()) {
+        d.gCompraGov.tpEnteGov = StrTotpEnteGov(texto(compraGov, "tpEnteGov"));
+        d.gCompraGov.pRedutor = decimal(compraGov, "pRedutor", T::tcDe4);
+        d.gCompraGov.tpOperGov = StrTotpOperGov(texto(compraGov, "tpOperGov"));
+    }
+
+    const xml::Element pagAntecipado = filho(ide, "gPagAntecipado");
+    for (const xml::Element &e : pagAntecipado.findAll(QStringLiteral("refNFe")))
+        d.gPagAntecipado.New().refNFe = e.text();
+}
+
+void TNFeXmlReader::LerNFref(const xml::Element &nfRef)
+{
+    TNFrefCollectionItem &r = NFe->Ide.NFref.New();
+    r.refNFe = esp(nfRef, "refNFe");
+    r.refNFeSig = esp(nfRef, "refNFeSig");
+
+    const xml::Element refNF = filho(nfRef, "refNF");
+    if (!refNF.isNull()) {
+        r.RefNF.cUF = inteiro(refNF, "cUF");
+        r.RefNF.AAMM = esp(refNF, "AAMM");
+        r.RefNF.CNPJ = esp(refNF, "CNPJ");
+        r.RefNF.modelo = inteiro(refNF, "mod");
+        r.RefNF.serie = inteiro(refNF, "serie");
+        r.RefNF.nNF = inteiro(refNF, "nNF");
+    }
+
+    const xml::Element refNFP = filho(nfRef, "refNFP");
+    if (!refNFP.isNull()) {
+        r.RefNFP.cUF = inteiro(refNFP, "cUF");
+        r.RefNFP.AAMM = esp(refNFP, "AAMM");
+        r.RefNFP.CNPJCPF = ObterCNPJCPF(refNFP);
+        r.RefNFP.IE = esp(refNFP, "IE");
+        r.RefNFP.modelo = inteiroTexto(refNFP, "mod");
+        r.RefNFP.serie = inteiro(refNFP, "serie");
+        r.RefNFP.nNF = inteiro(refNFP, "nNF");
+    }
+
+    r.refCTe = esp(nfRef, "refCTe");
+
+    const xml::Element refECF = filho(nfRef, "refECF");
+    if (!refECF.isNull()) {
+        r.RefECF.modelo = converte(StrToECFModRef, texto(refECF, "mod"));
+        r.RefECF.nECF = texto(refECF, "nECF");
+        r.RefECF.nCOO = texto(refECF, "nCOO");
+    }
+}
+
+void TNFeXmlReader::LerEmit(const xml::Element &emitente)
+{
+    if (emitente.isNull())
+        return;
+    TEmit &e = NFe->Emit;
+    e.CNPJCPF = ObterCNPJCPF(emitente);
+    e.xNome = texto(emitente, "xNome");
+    e.xFant = texto(emitente, "xFant");
+    e.IE = texto(emitente, "IE");
+    e.IEST = texto(emitente, "IEST");
+    e.IM = texto(emitente, "IM");
+    e.CNAE = texto(emitente, "CNAE");
+    e.CRT = converte(StrToCRT, texto(emitente, "CRT"));
+    lerEndereco(filho(emitente, "enderEmit"), e.EnderEmit);
+}
+
+void TNFeXmlReader::LerAvulsa(const xml::Element &avulsa)
+{
+    if (avulsa.isNull())
+        return;
+    TAvulsa &a = NFe->Avulsa;
+    a.CNPJ = texto(avulsa, "CNPJ");
+    a.xOrgao = texto(avulsa, "xOrgao");
+    a.matr = texto(avulsa, "matr");
+    a.xAgente = texto(avulsa, "xAgente");
+    a.fone = texto(avulsa, "fone");
+    a.UF = texto(avulsa, "UF");
+    a.nDAR = texto(avulsa, "nDAR");
+    a.dEmi = data(avulsa, "dEmi");
+    a.vDAR = moeda(avulsa, "vDAR");
+    a.repEmi = texto(avulsa, "repEmi");
+    a.dPag = data(avulsa, "dPag");
+}
+
+void TNFeXmlReader::LerDest(const xml::Element &dest)
+{
+    TDest &d = NFe->Dest;
+    if (dest.isNull()) {
+        // A sale without an identified buyer.
+        d.indIEDest = TindIEDest::inNaoContribuinte;
+        return;
+    }
+    const bool v3 = DesdeVersao(3.00);
+    d.CNPJCPF = ObterCNPJCPF(dest);
+    if (v3)
+        d.idEstrangeiro = texto(dest, "idEstrangeiro");
+    d.xNome = texto(dest, "xNome");
+    if (v3)
+        d.indIEDest = converte(StrToindIEDest, texto(dest, "indIEDest"));
+    d.IE = texto(dest, "IE");
+    d.ISUF = texto(dest, "ISUF");
+    if (v3)
+        d.IM = texto(dest, "IM");
+    d.Email = texto(dest, "email");
+    lerEndereco(filho(dest, "enderDest"), d.EnderDest);
+}
+
+void TNFeXmlReader::LerRetirada(const xml::Element &retirada)
+{
+    lerLocal(retirada, NFe->Retirada);
+}
+
+void TNFeXmlReader::LerEntrega(const xml::Element &entrega)
+{
+    lerLocal(entrega, NFe->Entrega);
+}
+
+void TNFeXmlReader::LerAutXML(const xml::Element &autXML)
+{
+    NFe->autXML.New().CNPJCPF = ObterCNPJCPF(autXML);
+}
+
+void TNFeXmlReader::LerAgropecuario(const xml::Element &agropecuario)
+{
+    if (agropecuario.isNull())
+        return;
+    Tagropecuario &a = NFe->agropecuario;
+    for (const xml::Element &e : agropecuario.findAll(QStringLiteral("defensivo"))) {
+        TdefensivoCollectionItem &item = a.defensivo.New();
+        item.nReceituario = ObterConteudo(e.findAnyNs(QStringLiteral("nReceituario")), T::tcStr).toString();
+        item.CPFRespTec = ObterConteudo(e.findAnyNs(QStringLiteral("CPFRespTec")), T::tcStr).toString();
+    }
+    const xml::Element guia = agropecuario.findAnyNs(QStringLiteral("guiaTransito"));
+    if (!guia.isNull()) {
+        auto campo = [&guia](const char *nome, T tipo) {
+            return ObterConteudo(guia.findAnyNs(QString::fromLatin1(nome)), tipo);
+        };
+        a.guiaTransito.UFGuia = campo("UFGuia", T::tcStr).toString();
+        a.guiaTransito.tpGuia = StrTotpGuia(campo("tpGuia", T::tcStr).toString());
+        a.guiaTransito.serieGuia = campo("serieGuia", T::tcStr).toString();
+        a.guiaTransito.nGuia = campo("nGuia", T::tcInt).toString();
+    }
+}
+
+void TNFeXmlReader::LerInfNFeSupl(const xml::Element &infNFeSupl)
+{
+    if (infNFeSupl.isNull())
+        return;
+    // A CDATA section already reads as its text; these markers only remain
+    // when a writer escaped them into the text itself.
+    QString qrCode = texto(infNFeSupl, "qrCode");
+    const qsizetype inicio = qrCode.indexOf(QLatin1String("<![CDATA["));
+    if (inicio >= 0)
+        qrCode.remove(inicio, 9);
+    const qsizetype fim = qrCode.indexOf(QLatin1String("]]>"));
+    if (fim >= 0)
+        qrCode.remove(fim, 3);
+    NFe->infNFeSupl.qrCode = qrCode;
+    NFe->infNFeSupl.urlChave = texto(infNFeSupl, "urlChave");
+}
