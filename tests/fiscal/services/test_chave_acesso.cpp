@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -81,7 +82,8 @@ TEST(ChaveAcesso, GridOfIssuersModelsSeriesAndNumbersRoundTrips)
             }
         }
     }
-    EXPECT_EQ(chaves, 3 * 4 * 2 * 3 * 3 * 2 * 2 - 4 * 2 * 2 * 3 * 2 * 2); // CPF only on its two series
+    // CNPJ issuers on four series, the CPF issuer on its two.
+    EXPECT_EQ(chaves, 2 * 4 * 2 * 4 * 3 * 2 * 2 + 1 * 4 * 2 * 2 * 3 * 2 * 2);
 }
 
 TEST(ChaveAcesso, NumericCodeRules)
@@ -285,7 +287,7 @@ TEST(ChaveAcesso, XmlHelpers)
     EXPECT_TRUE(sig.contains(QLatin1String("<Reference URI=\"#NFe123\">")));
     EXPECT_TRUE(sig.contains(QLatin1String("xmldsig#rsa-sha1")));
     EXPECT_TRUE(sig.contains(QLatin1String("<X509Data><X509Certificate></X509Certificate></X509Data>")));
-    EXPECT_FALSE(sig.contains(QLatin1Char(' ') + QLatin1Char('<')));
+    EXPECT_FALSE(sig.contains(QLatin1String(" <")));
     const QString sig256 = MontarElementoSignature(QString(), false, QStringLiteral(" Id=\"S1\""), QString(), TDFeDigest::dgstSHA256);
     EXPECT_TRUE(sig256.contains(QLatin1String("<Reference URI=\"\">")));
     EXPECT_TRUE(sig256.contains(QLatin1String("xmlenc#sha256")));

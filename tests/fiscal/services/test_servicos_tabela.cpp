@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -105,7 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
         CasoTabela{"AC", H, "URL-QRCode", 3.0, "hml.sefaznet.ac.gov.br/nfce/qrcode", 3.0},
         CasoTabela{"BA", P, "NfeAutorizacao", 4.0, "nfce.svrs.rs.gov.br", 4.0},
         CasoTabela{"BA", H, "NfeStatusServico", 4.0, "nfce-homologacao.svrs.rs.gov.br", 4.0},
-        CasoTabela{"BA", P, "URL-QRCode", 2.0, "nfe.sefaz.ba.gov.br/servicos/nfce/qrcode.aspx", 2.0}));
+        CasoTabela{"BA", P, "URL-QRCode", 2.0, "nfe.sefaz.ba.gov.br/servicos/nfce/qrcode.aspx", 2.0}),
+    [](const ::testing::TestParamInfo<CasoTabela> &info) {
+        std::string nome = std::string(info.param.uf) + (info.param.amb == P ? "_P_" : "_H_") + info.param.servico;
+        for (char &ch : nome)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return nome + "_" + std::to_string(info.index);
+    });
 
 TEST(TabelaServicos, TodasAsUFsTemAutorizacaoQRCodeEConsultaNosDoisAmbientes)
 {

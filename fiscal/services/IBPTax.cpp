@@ -1,0 +1,290 @@
+#include "fiscal/services/IBPTax.h"
+
+#include "platform/base/Win1252.h"
+#include "platform/net/HttpClient.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+const int kCampos = 13;
+
+// Rate text with "." or ","; only the last separator counts as decimal.
+double LerAliquota(const QString &texto)
+{
+    QString t = texto.trimmed();
+    const int ultimo = std::max(t.lastIndexOf(QLatin1Char('.')), t.lastIndexOf(QLatin1Char(',')));
+    QString limpo;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == QLatin1Char('.') || c == QLatin1Char(','))
+            limpo += i == ultimo ? QStringLiteral(".") : QString();
+        else
+            limpo += c;
+    }
+    bool ok = false;
+    const double v = limpo.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+TDateTime LerData(const QString &texto)
+{
+    const QDate d = QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() ? ToTDateTime(d) : 0.0;
+}
+
+// The file's text: UTF-8 when it says so (BOM) or is valid UTF-8, else Windows-1252.
+QString DecodificarArquivo(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString s = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return s;
+    return win1252::decode(bytes);
+}
+
+QStringList Linhas(const QString &texto)
+{
+    QString t = texto;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList linhas = t.split(QLatin1Char('\n'));
+    if (!linhas.isEmpty() && linhas.last().isEmpty())
+        linhas.removeLast();
+    return linhas;
+}
+
+TIBPTaxResposta BuscarPorHttp(const QString &url)
+{
+    pdv::net::HttpClient cliente;
+    pdv::net::HttpRequest req;
+    req.url = url;
+    req.maxRedirects = 5;
+    const pdv::net::HttpResponse r = cliente.send(req);
+    TIBPTaxResposta resp;
+    resp.Status = r.status;
+    resp.ContentType = r.contentType();
+    resp.Corpo = r.body;
+    return resp;
+}
+
+} // namespace
+
+TVUZoIBPTaxRegistro &TVUZoIBPTaxRegistros::New()
+{
+    m_itens.push_back(std::make_unique<TVUZoIBPTaxRegistro>());
+    return *m_itens.back();
+}
+
+TVUZoIBPTax::TVUZoIBPTax() = default;
+TVUZoIBPTax::~TVUZoIBPTax() = default;
+
+QStringList TVUZoIBPTax::SepararCampos(const QString &ALinha)
+{
+    QStringList campos;
+    const int n = ALinha.size();
+    int p = 0;
+    auto pularBrancos = [&] {
+        while (p < n && ALinha.at(p).unicode() <= ' ')
+            ++p;
+    };
+    while (p < n) {
+        QString campo;
+        if (ALinha.at(p) == QLatin1Char('"')) {
+            ++p;
+            while (p < n) {
+                if (ALinha.at(p) == QLatin1Char('"')) {
+                    if (p + 1 < n && ALinha.at(p + 1) == QLatin1Char('"')) {
+                        campo += QLatin1Char('"');
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                campo += ALinha.at(p++);
+            }
+        } else {
+            const int ini = p;
+            while (p < n && ALinha.at(p) != QLatin1Char(';'))
+                ++p;
+            campo = ALinha.mid(ini, p - ini);
+        }
+        campos << campo;
+        if (p < n && ALinha.at(p) == QLatin1Char(';')) {
+            ++p;
+            if (p >= n)
+                campos << QString(); // a final ";" ends with an empty field
+            pularBrancos();
+        }
+        // Anything else after a closing quote starts the next field.
+    }
+    return campos;
+}
+
+int TVUZoIBPTax::ImportarArquivo()
+{
+    if (Arquivo.isEmpty())
+        throw EVUZoIBPTax(QStringLiteral("Arquivo de itens não foi baixado!"));
+    m_versao.clear();
+    m_fonte.clear();
+    m_chave.clear();
+    m_vigenciaInicio = 0;
+    m_vigenciaFim = 0;
+    m_itens.Clear();
+
+    auto separar = [](const QString &linha) {
+        QStringList campos = SepararCampos(linha.trimmed());
+        if (campos.size() != kCampos) {
+            const int pos = linha.indexOf(QLatin1String("\"Ex\""));
+            if (pos >= 0) {
+                QString outra = linha;
+                outra.replace(pos, 4, QLatin1String("Ex"));
+                campos = SepararCampos(outra.trimmed());
+            }
+        }
+        return campos;
+    };
+
+    if (Arquivo.size() > 1) {
+        const QStringList primeira = separar(Arquivo.at(1));
+        if (primeira.size() == kCampos) {
+            m_vigenciaInicio = LerData(primeira.at(8));
+            m_vigenciaFim = LerData(primeira.at(9));
+            m_chave = primeira.at(10).trimmed();
+            m_versao = primeira.at(11).trimmed();
+            m_fonte = primeira.at(12).trimmed();
+        }
+    }
+
+    auto rejeitar = [this](const QString &linha, const QString &erro) {
+        if (OnErroImportacao)
+            OnErroImportacao(linha, erro);
+    };
+
+    for (int i = 1; i < Arquivo.size(); ++i) {
+        const QString &linha = Arquivo.at(i);
+        const QStringList campos = separar(linha);
+        // A blank line is skipped: stopping there would lose every later
+        // record and leave their items with no tax at all.
+        if (campos.isEmpty())
+            continue;
+        if (campos.size() < 3 || campos.at(2).trimmed().isEmpty()) {
+            rejeitar(linha, QStringLiteral("Linha %1: Registro inválido, registro em branco!").arg(i));
+            continue;
+        }
+        if (campos.size() != kCampos) {
+            rejeitar(linha, QStringLiteral("Linha %1: Registro inválido, quantidade de colunas \"%2\" diferente do esperado \"%3\"!")
+                                .arg(i)
+                                .arg(campos.size())
+                                .arg(kCampos));
+            continue;
+        }
+        bool ok = false;
+        const QString tipoTexto = campos.at(2).trimmed();
+        const int tipo = tipoTexto.toInt(&ok);
+        if (!ok) {
+            rejeitar(linha, QStringLiteral("Linha %1: ").arg(i + 1)
+                                + QStringLiteral("'%1' não é um valor inteiro válido").arg(tipoTexto));
+            continue;
+        }
+        if (tipo < 0 || tipo > 2) {
+            rejeitar(linha, QStringLiteral("Linha %1: ").arg(i + 1)
+                                + QStringLiteral("Tipo de tabela \"%1\" inválido").arg(tipo));
+            continue;
+        }
+        TVUZoIBPTaxRegistro &r = m_itens.New();
+        r.NCM = campos.at(0).trimmed();
+        r.Excecao = campos.at(1).trimmed();
+        r.Tabela = TVUZoIBPTaxTabela(tipo);
+        r.Descricao = campos.at(3).trimmed();
+        r.FederalNacional = LerAliquota(campos.at(4));
+        r.FederalImportado = LerAliquota(campos.at(5));
+        r.Estadual = LerAliquota(campos.at(6));
+        r.Municipal = LerAliquota(campos.at(7));
+    }
+    return m_itens.Count();
+}
+
+bool TVUZoIBPTax::AbrirTabela(const QString &AFileName)
+{
+    const QString nome = AFileName.trimmed();
+    if (!nome.isEmpty()) {
+        const QFileInfo fi(nome);
+        if (!fi.isFile())
+            throw EVUZoIBPTax(QStringLiteral("Arquivo informado \"%1\" não encontrando!").arg(AFileName));
+        const bool mesmo = m_itens.Count() > 0 && fi.absoluteFilePath() == m_arquivoLido && fi.size() == m_tamanhoLido
+                           && fi.lastModified() == m_dataLido;
+        if (!mesmo) {
+            QFile f(nome);
+            if (!f.open(QIODevice::ReadOnly))
+                throw EVUZoIBPTax(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(AFileName, f.errorString()));
+            Arquivo = Linhas(DecodificarArquivo(f.readAll()));
+            m_arquivoLido.clear();
+            ImportarArquivo();
+            m_arquivoLido = fi.absoluteFilePath();
+            m_tamanhoLido = fi.size();
+            m_dataLido = fi.lastModified();
+        }
+    } else if (Arquivo.isEmpty()) {
+        if (URLDownload.trimmed().isEmpty())
+            throw EVUZoIBPTax(QStringLiteral("URL para download da tabela IBPT não foi informada!"));
+        DownloadTabela();
+    }
+    return m_itens.Count() > 0;
+}
+
+bool TVUZoIBPTax::DownloadTabela()
+{
+    const QString url = URLDownload.trimmed();
+    if (url.isEmpty())
+        throw EVUZoIBPTax(QStringLiteral("URL do arquivo .csv não foi informado em \"URLDownload!\""));
+    TIBPTaxResposta resp;
+    try {
+        resp = Buscador ? Buscador(url) : BuscarPorHttp(url);
+    } catch (const pdv::net::NetError &e) {
+        throw EVUZoIBPTax(QStringLiteral("Erro ao baixar a tabela IBPT: %1").arg(e.message()));
+    }
+    if (resp.Status < 200 || resp.Status > 299)
+        throw EVUZoIBPTax(QStringLiteral("Erro HTTP %1 ao baixar a tabela IBPT de \"%2\"").arg(resp.Status).arg(url));
+    const QByteArray tipo = resp.ContentType.toLower();
+    const QByteArray inicio = resp.Corpo.left(256).trimmed().toLower();
+    if (tipo.contains("text/html") || inicio.startsWith("<!doctype html") || inicio.startsWith("<html"))
+        throw EVUZoIBPTax(QStringLiteral("O endereço \"%1\" devolveu uma página HTML e não a tabela IBPT").arg(url));
+    const bool utf8 = tipo.contains("charset=utf-8") || tipo.contains("charset=\"utf-8\"");
+    QByteArray corpo = resp.Corpo;
+    if (utf8 && corpo.startsWith("\xEF\xBB\xBF"))
+        corpo.remove(0, 3);
+    Arquivo = Linhas(utf8 ? QString::fromUtf8(corpo) : win1252::decode(corpo));
+    m_arquivoLido.clear();
+    ImportarArquivo();
+    return true;
+}
+
+bool TVUZoIBPTax::Procurar(const QString &ACodigo, QString &ex, QString &descricao, int &tabela, double &aliqFedNac,
+                           double &aliqFedImp, double &aliqEstadual, double &aliqMunicipal, bool BuscaParcial) const
+{
+    if (m_itens.Count() == 0)
+        throw EVUZoIBPTax(QStringLiteral("Tabela de itens ainda não foi aberta!"));
+    const QString codigo = ACodigo.trimmed();
+    for (int i = 0; i < m_itens.Count(); ++i) {
+        const TVUZoIBPTaxRegistro &r = m_itens.Items(i);
+        const QString ncm = r.NCM.trimmed();
+        const bool achou = ncm.compare(codigo, Qt::CaseInsensitive) == 0 || (BuscaParcial && ncm.contains(codigo));
+        if (!achou)
+            continue;
+        ex = r.Excecao;
+        descricao = r.Descricao;
+        tabela = int(r.Tabela);
+        aliqFedNac = r.FederalNacional;
+        aliqFedImp = r.FederalImportado;
+        aliqEstadual = r.Estadual;
+        aliqMunicipal = r.Municipal;
+        return true;
+    }
+    return false;
+}

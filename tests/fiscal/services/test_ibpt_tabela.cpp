@@ -1,0 +1,183 @@
+// IBPT tax-transparency table from a file and over HTTP.
+
+#include "fiscal/services/IBPTax.h"
+#include "platform/base/Win1252.h"
+#include "tests/support/net/TestServers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const char *kCabecalho = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
+                         "vigenciafim;chave;versao;fonte";
+
+QByteArray Tabela()
+{
+    QByteArray t;
+    t += kCabecalho;
+    t += "\r\n22021000;;0;\"Água mineral; com gás\";4,20;6.10;17,00;0;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT/empresometro.com.br\r\n";
+    t += "22021000;01;0;Outra exceção;9,99;0;0;0;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
+    t += "\r\n"; // a blank line in the middle must not end the import
+    t += "22029900;;0;\"Refresco \"Ex\" 01\";5.5;7;18;0;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
+    t += "01012100;;;sem tipo;1;1;1;1;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
+    t += "01012900;;0;poucas colunas;1;1\r\n";
+    t += "01013000;;X;tipo ruim;1;1;1;1;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
+    t += "0107;;1;\"Serviço \"\"extra\"\"\";1.234,50;0;0;2,5;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
+    return t;
+}
+
+struct Rejeitada {
+    QString linha;
+    QString erro;
+};
+
+} // namespace
+
+TEST(IBPTax, FileWithQuotesBlankLineExRetryAndRejections)
+{
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("TabelaIBPTaxGO24.1.A.csv"));
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(win1252::encode(QString::fromUtf8(Tabela()))); // as published: Windows-1252
+    f.close();
+
+    TVUZoIBPTax ibpt;
+    QList<Rejeitada> rejeitadas;
+    ibpt.OnErroImportacao = [&](const QString &l, const QString &e) { rejeitadas.append({l, e}); };
+    ASSERT_TRUE(ibpt.AbrirTabela(nome));
+    ASSERT_EQ(ibpt.Itens().Count(), 4);
+
+    EXPECT_EQ(ToQDate(ibpt.VigenciaInicio()), QDate(2024, 1, 1));
+    EXPECT_EQ(ToQDate(ibpt.VigenciaFim()), QDate(2024, 3, 31));
+    EXPECT_EQ(ibpt.ChaveArquivo(), QStringLiteral("A1B2C3"));
+    EXPECT_EQ(ibpt.VersaoArquivo(), QStringLiteral("24.1.A"));
+    EXPECT_EQ(ibpt.Fonte(), QStringLiteral("IBPT/empresometro.com.br"));
+
+    const TVUZoIBPTaxRegistro &agua = ibpt.Itens().Items(0);
+    EXPECT_EQ(agua.Descricao, QStringLiteral("Água mineral; com gás"));
+    EXPECT_DOUBLE_EQ(agua.FederalNacional, 4.2);
+    EXPECT_DOUBLE_EQ(agua.FederalImportado, 6.1);
+    EXPECT_DOUBLE_EQ(agua.Estadual, 17.0);
+    const TVUZoIBPTaxRegistro &refresco = ibpt.Itens().Items(2);
+    EXPECT_EQ(refresco.NCM, QStringLiteral("22029900"));
+    EXPECT_EQ(refresco.Descricao, QStringLiteral("Refresco Ex 01"));
+    const TVUZoIBPTaxRegistro &servico = ibpt.Itens().Items(3);
+    EXPECT_EQ(servico.Descricao, QStringLiteral("Serviço \"extra\""));
+    EXPECT_EQ(servico.Tabela, TVUZoIBPTaxTabela::tabNBS);
+    EXPECT_DOUBLE_EQ(servico.FederalNacional, 1234.5); // thousands separator dropped
+    EXPECT_DOUBLE_EQ(servico.Municipal, 2.5);
+
+    ASSERT_EQ(rejeitadas.size(), 3);
+    EXPECT_EQ(rejeitadas[0].erro, QStringLiteral("Linha 5: Registro inválido, registro em branco!"));
+    EXPECT_EQ(rejeitadas[1].erro,
+              QStringLiteral("Linha 6: Registro inválido, quantidade de colunas \"6\" diferente do esperado \"13\"!"));
+    EXPECT_EQ(rejeitadas[2].erro, QStringLiteral("Linha 8: 'X' não é um valor inteiro válido"));
+    EXPECT_TRUE(rejeitadas[2].linha.startsWith(QLatin1String("01013000;")));
+
+    QString ex, desc;
+    int tabela = -1;
+    double fn = 0, fi = 0, est = 0, mun = 0;
+    EXPECT_TRUE(ibpt.Procurar(QStringLiteral(" 22021000 "), ex, desc, tabela, fn, fi, est, mun));
+    EXPECT_EQ(ex, QString()); // the first of two with the same NCM
+    EXPECT_DOUBLE_EQ(fn + est + mun, 21.2);
+    EXPECT_TRUE(ibpt.Procurar(QStringLiteral("2202"), ex, desc, tabela, fn, fi, est, mun, true));
+    EXPECT_EQ(desc, QStringLiteral("Água mineral; com gás"));
+    EXPECT_TRUE(ibpt.Procurar(QStringLiteral("2202990"), ex, desc, tabela, fn, fi, est, mun, true));
+    EXPECT_EQ(desc, QStringLiteral("Refresco Ex 01"));
+    desc = QStringLiteral("mantido");
+    EXPECT_FALSE(ibpt.Procurar(QStringLiteral("2202"), ex, desc, tabela, fn, fi, est, mun));
+    EXPECT_EQ(desc, QStringLiteral("mantido"));
+}
+
+TEST(IBPTax, FirstRecordLineDecidesValidityAndErrors)
+{
+    TVUZoIBPTax ibpt;
+    ibpt.Arquivo = QStringList{QString::fromLatin1(kCabecalho), QStringLiteral("1;;0;curta"),
+                               QStringLiteral("2;;0;d;1;1;1;1;01/01/2024;31/03/2024;K;V;F")};
+    EXPECT_EQ(ibpt.ImportarArquivo(), 1);
+    EXPECT_EQ(ibpt.VigenciaInicio(), 0.0);
+    EXPECT_EQ(ibpt.VersaoArquivo(), QString());
+
+    ibpt.Arquivo = QStringList{QString::fromLatin1(kCabecalho)};
+    EXPECT_EQ(ibpt.ImportarArquivo(), 0); // header alone: empty table
+
+    TVUZoIBPTax vazio;
+    struct Caso { std::function<void()> acao; QString msg; };
+    const QList<Caso> casos = {
+        {[&] { vazio.ImportarArquivo(); }, QStringLiteral("Arquivo de itens não foi baixado!")},
+        {[&] { vazio.AbrirTabela(); }, QStringLiteral("URL para download da tabela IBPT não foi informada!")},
+        {[&] { vazio.DownloadTabela(); }, QStringLiteral("URL do arquivo .csv não foi informado em \"URLDownload!\"")},
+        {[&] { vazio.AbrirTabela(QStringLiteral("/nao/existe.csv")); },
+         QStringLiteral("Arquivo informado \"/nao/existe.csv\" não encontrando!")},
+        {[&] {
+             QString a, b;
+             int t;
+             double x, y, z, w;
+             vazio.Procurar(QStringLiteral("1"), a, b, t, x, y, z, w);
+         },
+         QStringLiteral("Tabela de itens ainda não foi aberta!")},
+    };
+    for (const Caso &c : casos) {
+        try {
+            c.acao();
+            ADD_FAILURE() << c.msg.toStdString();
+        } catch (const EVUZoIBPTax &e) {
+            EXPECT_EQ(e.message(), c.msg);
+        }
+    }
+}
+
+TEST(IBPTax, DownloadFromLoopbackServer)
+{
+    pdv::testnet::TestHttpServer server;
+    pdv::testnet::CannedResponse ok;
+    ok.body = Tabela();
+    ok.contentType = "text/csv; charset=utf-8";
+    server.on("GET", "/tabela.csv", ok);
+    pdv::testnet::CannedResponse latin = ok;
+    latin.body = win1252::encode(QString::fromUtf8(Tabela()));
+    latin.contentType = "text/csv";
+    server.on("GET", "/latin.csv", latin);
+    server.on("GET", "/erro.csv", pdv::testnet::CannedResponse::text("Servico indisponivel", 503));
+    pdv::testnet::CannedResponse html = ok;
+    html.body = "<html><body>Pagina de login</body></html>";
+    html.contentType = "text/html";
+    server.on("GET", "/login.csv", html);
+
+    for (const char *caminho : {"/tabela.csv", "/latin.csv"}) {
+        TVUZoIBPTax ibpt;
+        ibpt.URLDownload = server.url(QString::fromLatin1(caminho));
+        ASSERT_TRUE(ibpt.AbrirTabela()) << caminho;
+        EXPECT_EQ(ibpt.Itens().Count(), 4) << caminho;
+        EXPECT_EQ(ibpt.Itens().Items(0).Descricao, QStringLiteral("Água mineral; com gás")) << caminho;
+        // Loaded lines are reused by a name-less open.
+        EXPECT_TRUE(ibpt.AbrirTabela());
+        EXPECT_EQ(server.requestCount(), caminho[1] == 't' ? 1 : 2);
+    }
+
+    for (const char *caminho : {"/erro.csv", "/login.csv"}) {
+        TVUZoIBPTax ibpt;
+        ibpt.URLDownload = server.url(QString::fromLatin1(caminho));
+        EXPECT_THROW(ibpt.DownloadTabela(), EVUZoIBPTax) << caminho;
+        EXPECT_EQ(ibpt.Itens().Count(), 0);
+    }
+    TVUZoIBPTax ibpt;
+    ibpt.URLDownload = server.url(QStringLiteral("/erro.csv"));
+    try {
+        ibpt.DownloadTabela();
+    } catch (const EVUZoIBPTax &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro HTTP 503"))) << e.message().toStdString();
+    }
+}
+
+TEST(IBPTax, SplitterRules)
+{
+    EXPECT_EQ(TVUZoIBPTax::SepararCampos(QStringLiteral("a; b;\"c;d\";;e;")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c;d"), QString(), QStringLiteral("e"), QString()}));
+    EXPECT_EQ(TVUZoIBPTax::SepararCampos(QString()), QStringList());
+    EXPECT_EQ(TVUZoIBPTax::SepararCampos(QStringLiteral("\"x\"\"y\"")), QStringList{QStringLiteral("x\"y")});
+}
