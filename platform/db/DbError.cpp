@@ -1,6 +1,9 @@
 #include "platform/db/DbError.h"
 
 #include "platform/db/FbApi.h"
+#include "platform/base/Win1252.h"
+
+#include <QStringDecoder>
 
 #include <iberror.h>
 
@@ -23,6 +26,19 @@ bool DbError::hasCode(intptr_t code) const
 }
 
 namespace {
+
+// The engine's own messages are ASCII; the texts it carries (a procedure's
+// exception message, a value) come in the connection's character set,
+// which is Windows-1252 here unless they already are valid UTF-8.
+QString engineTextOf(const char *text)
+{
+    const QByteArray bytes(text);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return decoded;
+    return win1252::decode(bytes);
+}
 
 struct Mapping {
     DbError::Kind kind;
@@ -83,7 +99,7 @@ DbError DbError::fromStatus(const Firebird::IStatus *status, const QString &cont
     }
     char buffer[2048];
     fbUtil()->formatStatus(buffer, sizeof buffer, const_cast<Firebird::IStatus *>(status));
-    QString engine = QString::fromLocal8Bit(buffer).trimmed();
+    QString engine = engineTextOf(buffer).trimmed();
     int sqlCode = int(isc_sqlcode(status->getErrors()));
     Mapping m = classify(codes, engine);
     QString text = QString::fromUtf8(m.text);

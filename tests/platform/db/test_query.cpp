@@ -342,3 +342,17 @@ TEST_F(QueryTest, PreparedStatementSurvivesReconnect)
 }
 
 }
+
+TEST_F(QueryTest, AccentedExceptionTextsFromProceduresReadRight)
+{
+    db->executeImmediate(QStringLiteral("CREATE EXCEPTION E_TESTE 'Lançamento inválido'"));
+    db->executeImmediate(QStringLiteral("CREATE PROCEDURE SP_FALHA AS BEGIN EXCEPTION E_TESTE; END"));
+    Query q(db.get(), tr.get());
+    q.setSQL(QStringLiteral("EXECUTE PROCEDURE SP_FALHA"));
+    try {
+        q.execSQL();
+        FAIL() << "the procedure did not fail";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Lançamento inválido"))) << e.what();
+    }
+}
