@@ -1,21 +1,23 @@
-// The pdv program: application object with its exception guard and the main
-// window. The start-up sequence (single-instance check, databases, login)
-// comes in front of the window later.
+// The pdv program: the application object with its exception guard, then the
+// start-up sequence (running window, modules, main window, databases, login,
+// company choice, schema commands) and the message loop.
 
 #include "core/FrmAtencao.h"
 #include "core/GuardaExcecoes.h"
+#include "core/Inicio.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/ExceptionGuard.h"
-#include "platform/ui/MainWindowSkeleton.h"
 
 #include <QDir>
 
 #include <cstdio>
-#include <memory>
 
 int main(int argc, char **argv)
 {
     PdvApplication app(argc, argv);
+    // Closing the login or a message box must not end the run by itself:
+    // the main window's close and "&Sair" do.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // The INI files and the operation log are found in the current folder,
     // the program folder of the original; here that is the data root.
@@ -27,7 +29,7 @@ int main(int argc, char **argv)
     CriaFrmAtencao();
     InstalaGuardaExcecoes();
 
-    std::unique_ptr<QMainWindow> window(createMainWindowSkeleton());
-    window->show();
-    return app.exec();
+    const int resultado = ExecutaPrograma();
+    DestroiFrmAtencao();
+    return resultado;
 }

@@ -5,12 +5,12 @@
 
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/NFeProc.h"
-#include "fiscal/document/NFeXmlWriterChecagens.h"
+#include "fiscal/document/ChaveAcessoDFe.h"
+#include "platform/base/DocumentChecks.h"
 
 #include <QTimeZone>
 
 using T = TVUZoTipoCampo;
-using namespace nfe_escrita;
 
 namespace {
 
@@ -192,7 +192,8 @@ bool TNFeXmlWriter::GerarXml()
     case TVUZoTagAssinatura::taSomenteParaNaoAssinada: assinar = SemAssinatura(NFe->signature); break;
     }
     if (assinar) {
-        NFe->signature.URI = QStringLiteral("#NFe") + Digitos(NFe->infNFe.ID);
+        // The Id as written, letters of an alphanumeric CNPJ included.
+        NFe->signature.URI = QLatin1Char('#') + NFe->infNFe.ID;
         nfe.appendChild(GerarSignature(NFe->signature));
     }
 
@@ -383,12 +384,12 @@ xml::Element TNFeXmlWriter::GerarRefNFe(int i)
     const TNFrefCollectionItem &r = NFe->Ide.NFref[i];
     const QString d = QStringLiteral("Chave de acesso das NF-e referenciadas");
     if (!r.refNFe.isEmpty()) {
-        xml::Element e = AdicionarTag(T::tcEsp, "B13", "refNFe", 44, 44, 1, Digitos(r.refNFe), d);
+        xml::Element e = AdicionarTag(T::tcEsp, "B13", "refNFe", 44, 44, 1, SomenteDigitos(r.refNFe), d);
         if (!ValidarChave(r.refNFe))
             AdicionarAlerta("B13", "refNFe", d, kInvalido);
         return e;
     }
-    return AdicionarTag(T::tcEsp, "B13", "refNFeSig", 44, 44, 1, Digitos(r.refNFeSig), d);
+    return AdicionarTag(T::tcEsp, "B13", "refNFeSig", 44, 44, 1, SomenteDigitos(r.refNFeSig), d);
 }
 
 xml::Element TNFeXmlWriter::GerarRefNF(int i)
@@ -432,7 +433,7 @@ xml::Element TNFeXmlWriter::GerarRefCTe(int i)
 {
     const QString chave = NFe->Ide.NFref[i].refCTe;
     const QString d = QStringLiteral("Chave de acesso do CT-e referenciado");
-    xml::Element e = AdicionarTag(T::tcEsp, "B20i", "refCTe", 44, 44, 1, Digitos(chave), d);
+    xml::Element e = AdicionarTag(T::tcEsp, "B20i", "refCTe", 44, 44, 1, SomenteDigitos(chave), d);
     if (!ValidarChave(chave))
         AdicionarAlerta("B20i", "refCTe", d, kInvalido);
     return e;
@@ -458,7 +459,7 @@ xml::Element TNFeXmlWriter::GerarEmit()
     Tag(e, T::tcStr, "C03", "xNome", 2, 60, 1, em.xNome, "Razão social ou Nome");
     Tag(e, T::tcStr, "C04", "xFant", 1, 60, 0, em.xFant, "Nome fantasia");
     e.appendChild(GerarEnderEmit());
-    const QString ie = em.IE == QLatin1String("ISENTO") ? em.IE : Digitos(em.IE);
+    const QString ie = em.IE == QLatin1String("ISENTO") ? em.IE : SomenteDigitos(em.IE);
     Tag(e, T::tcStr, "C17", "IE", 0, 14, 1, ie, "Inscrição Estadual");
     if (Opcoes().ValidarInscricoes && NFe->Ide.procEmi != TVUZoProcessoEmissao::peAvulsaFisco) {
         if (em.IE.isEmpty())
@@ -497,7 +498,7 @@ xml::Element TNFeXmlWriter::GerarEnderEmit()
     Tag(e, T::tcInt, "C13", "CEP", 8, 8, 1, en.CEP, "CEP");
     Tag(e, T::tcInt, "C14", "cPais", 4, 4, 0, 1058, "Código do País");
     Tag(e, T::tcStr, "C15", "xPais", 1, 60, 0, en.xPais, "Nome do País");
-    Tag(e, T::tcStr, "C16", "fone", 6, 14, 0, Digitos(en.fone), "Telefone");
+    Tag(e, T::tcStr, "C16", "fone", 6, 14, 0, SomenteDigitos(en.fone), "Telefone");
     return e;
 }
 
@@ -511,7 +512,7 @@ xml::Element TNFeXmlWriter::GerarAvulsa()
     Tag(e, T::tcStr, "D03", "xOrgao", 1, 60, 1, a.xOrgao, "Orgão emitente");
     Tag(e, T::tcStr, "D04", "matr", 1, 60, 1, a.matr, "Matrícula do agente");
     Tag(e, T::tcStr, "D05", "xAgente", 1, 60, 1, a.xAgente, "Nome do agente");
-    Tag(e, T::tcStr, "D06", "fone", 6, 14, 0, Digitos(a.fone), "Telefone");
+    Tag(e, T::tcStr, "D06", "fone", 6, 14, 0, SomenteDigitos(a.fone), "Telefone");
     Tag(e, T::tcStr, "D07", "UF", 2, 2, 1, a.UF, "Sigla da UF");
     if (!ValidarUF(a.UF))
         AdicionarAlerta("D07", "UF", "Sigla da UF", kInvalido);
@@ -561,7 +562,7 @@ xml::Element TNFeXmlWriter::GerarDest()
             Tag(e, T::tcStr, "E17", "IE", 0, 14, 1, d.IE, "Inscrição Estadual");
             tratado = true;
         } else if (!(modelo == 65 && d.IE.trimmed().isEmpty())) {
-            Tag(e, T::tcStr, "E17", "IE", 0, 14, 1, Digitos(d.IE), "Inscrição Estadual");
+            Tag(e, T::tcStr, "E17", "IE", 0, 14, 1, SomenteDigitos(d.IE), "Inscrição Estadual");
             tratado = true;
         }
         if (tratado && Opcoes().ValidarInscricoes && !d.IE.isEmpty() && d.IE != QLatin1String("ISENTO")
@@ -600,7 +601,7 @@ xml::Element TNFeXmlWriter::GerarEnderDest(QString &UF)
     if (ValidarCodigoPais(en.cPais) == -1)
         AdicionarAlerta("E14", "cPais", "Código do País", kInvalido);
     Tag(e, T::tcStr, "E15", "xPais", 2, 60, 0, en.xPais, "Nome do País");
-    Tag(e, T::tcStr, "E16", "fone", 6, 14, 0, Digitos(en.fone), "Telefone");
+    Tag(e, T::tcStr, "E16", "fone", 6, 14, 0, SomenteDigitos(en.fone), "Telefone");
     return e;
 }
 
@@ -626,25 +627,25 @@ xml::Element GerarLocal(TNFeXmlWriter &w, const L &l, const QString &nome, QChar
     regra(l.cMun, l.xMun, l.UF, l.cPais, cMun, xMun, UF);
     tag(e, T::tcStr, id("02b"), "xNome", 2, 60, 0, l.xNome, "Razão social ou Nome");
     tag(e, T::tcStr, id("03"), "xLgr", 2, 60, 1, l.xLgr, "Logradouro");
-    tag(e, T::tcStr, id("04"), "nro", 1, 60, 1, nfe_escrita::AjustarNumeroLogradouro(ajustarNro, l.nro),
+    tag(e, T::tcStr, id("04"), "nro", 1, 60, 1, AjustarNumeroLogradouro(ajustarNro, l.nro),
         "Número do Logradouro");
     tag(e, T::tcStr, id("05"), "xCpl", 1, 60, 0, l.xCpl, "Complemento");
     tag(e, T::tcStr, id("06"), "xBairro", 1, 60, 1, l.xBairro, "Bairro");
     tag(e, T::tcInt, id("07"), "cMun", 1, 7, 1, cMun, "Código IBGE do município");
-    if (!nfe_escrita::ValidarCodigoMunicipio(cMun))
+    if (!ValidarCodigoMunicipio(cMun))
         w.AdicionarAlerta(id("07"), "cMun", "Código IBGE do município", kInvalido);
     tag(e, T::tcStr, id("08"), "xMun", 2, 60, 1, xMun, "Nome do município");
     tag(e, T::tcStr, id("09"), "UF", 2, 2, 1, UF, "Sigla da UF");
-    if (!nfe_escrita::ValidarUF(UF))
+    if (!ValidarUF(UF))
         w.AdicionarAlerta(id("09"), "UF", "Sigla da UF", kInvalido);
     tag(e, T::tcInt, id("10"), "CEP", 8, 8, 0, l.CEP, "CEP");
     tag(e, T::tcInt, id("11"), "cPais", 2, 4, 0, l.cPais, "Código do País");
-    if (nfe_escrita::ValidarCodigoPais(l.cPais) == -1)
+    if (ValidarCodigoPais(l.cPais) == -1)
         w.AdicionarAlerta(id("11"), "cPais", "Código do País", kInvalido);
     tag(e, T::tcStr, id("12"), "xPais", 2, 60, 0, l.xPais, "Nome do País");
-    tag(e, T::tcStr, id("13"), "fone", 6, 14, 0, nfe_escrita::Digitos(l.fone), "Telefone");
+    tag(e, T::tcStr, id("13"), "fone", 6, 14, 0, SomenteDigitos(l.fone), "Telefone");
     tag(e, T::tcStr, id("14"), "email", 1, 60, 0, l.Email, "Endereço de E-mail");
-    tag(e, T::tcStr, id("15"), "IE", 2, 14, 0, nfe_escrita::Digitos(l.IE), "Inscrição Estadual");
+    tag(e, T::tcStr, id("15"), "IE", 2, 14, 0, SomenteDigitos(l.IE), "Inscrição Estadual");
     return e;
 }
 

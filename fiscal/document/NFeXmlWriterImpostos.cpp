@@ -3,10 +3,9 @@
 
 #include "fiscal/document/NFeXmlWriter.h"
 
-#include "fiscal/document/NFeXmlWriterChecagens.h"
+#include "fiscal/document/ChaveAcessoDFe.h"
 
 using T = TVUZoTipoCampo;
-using namespace nfe_escrita;
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "fiscal/document/NFeXmlWriter.h"
 
-#include "fiscal/document/NFeXmlWriterChecagens.h"
+#include "fiscal/document/ChaveAcessoDFe.h"
+#include "platform/base/DocumentChecks.h"
 
 using T = TVUZoTipoCampo;
-using namespace nfe_escrita;
 
 namespace {
 
@@ -68,7 +68,7 @@ xml::Element TNFeXmlWriter::GerarProd(int i)
     Tag(e, T::tcStr, "I05", "NCM", 2, 8, v >= 2.00 ? 1 : 0, p.NCM, "Código NCM");
     for (const xml::Element &n : GerarNVE(i))
         e.appendChild(n);
-    const QString cest = Digitos(p.CEST);
+    const QString cest = SomenteDigitos(p.CEST);
     if (v >= 4.00) {
         if (!cest.isEmpty()) {
             Tag(e, T::tcStr, "I05c", "CEST", 7, 7, 1, cest, "Código Identificador da Substitução Tributária");
@@ -84,7 +84,7 @@ xml::Element TNFeXmlWriter::GerarProd(int i)
     Tag(e, T::tcStr, "I06", "tpCredPresIBSZFM", 1, 1, 0, tpCredPresIBSZFMToStr(p.tpCredPresIBSZFM),
         "Classificação de acordo com o art. 450, § 1º, da LC 214/25 para o cálculo do crédito presumido na ZFM");
     Tag(e, T::tcStr, "I06", "EXTIPI", 2, 3, 0, p.EXTIPI, "EX_TIPI");
-    Tag(e, T::tcEsp, "I08", "CFOP", 4, 4, 1, Digitos(p.CFOP), "CFOP");
+    Tag(e, T::tcEsp, "I08", "CFOP", 4, 4, 1, SomenteDigitos(p.CFOP), "CFOP");
     Tag(e, T::tcStr, "I09", "uCom", 1, 6, 1, p.uCom, "Unidade Comercial");
     Tag(e, T::tcDe4, "I10", "qCom", 0, 15, 1, p.qCom, "Quantidade Comercial");
     Tag(e, FormatoValor10ou4, "I10a", "vUnCom", 0, 21, 1, p.vUnCom, "Valor Unitário de Comercialização");
@@ -109,7 +109,7 @@ xml::Element TNFeXmlWriter::GerarProd(int i)
     for (const xml::Element &n : GerarDetExport(i))
         e.appendChild(n);
     Tag(e, T::tcStr, "I30", "xPed", 1, 15, 0, p.xPed, "Pedido");
-    Tag(e, T::tcStr, "I31", "nItemPed", 1, 6, 0, Digitos(p.nItemPed), "Item do Pedido de Compra da DI – adição");
+    Tag(e, T::tcStr, "I31", "nItemPed", 1, 6, 0, SomenteDigitos(p.nItemPed), "Item do Pedido de Compra da DI – adição");
     Tag(e, T::tcStr, "I70", "nFCI", 36, 36, 0, p.nFCI, "Número de Controle da FCI");
     if (v >= 4.00)
         for (const xml::Element &n : GerarRastro(i))
@@ -246,7 +246,7 @@ TNFeXmlWriter::Nos TNFeXmlWriter::GerarDetExport(int i)
             Tag(ind, T::tcStr, "I53", "nRE", 12, 12, 1, x.nRE, "Número do Registro de Exportação");
             if (!ValidarNRE(x.nRE))
                 AdicionarAlerta("I53", "nRE", "Número do Registro de Exportação", kInvalido);
-            Tag(ind, T::tcEsp, "I54", "chNFe", 44, 44, 1, Digitos(x.chNFe), "Chave de acesso das NF-e referenciadas");
+            Tag(ind, T::tcEsp, "I54", "chNFe", 44, 44, 1, SomenteDigitos(x.chNFe), "Chave de acesso das NF-e referenciadas");
             if (!ValidarChave(x.chNFe))
                 AdicionarAlerta("I54", "chNFe", "Chave de acesso das NF-e referenciadas", kInvalido);
             Tag(ind, T::tcDe4, "I55", "qExport", 0, 15, 1, x.qExport, "Qtde Exportada");

@@ -2,10 +2,10 @@
 
 #include "fiscal/document/NFeXmlWriter.h"
 
-#include "fiscal/document/NFeXmlWriterChecagens.h"
+#include "fiscal/document/ChaveAcessoDFe.h"
+#include "platform/base/DocumentChecks.h"
 
 using T = TVUZoTipoCampo;
-using namespace nfe_escrita;
 
 namespace {
 
@@ -154,7 +154,7 @@ xml::Element TNFeXmlWriter::GerarTransporta()
     if (t.IE.trimmed() == QLatin1String("ISENTO")) {
         Tag(e, T::tcStr, "X07", "IE", 2, 14, 0, t.IE, "Inscrição Estadual");
     } else {
-        Tag(e, T::tcStr, "X07", "IE", 2, 14, 0, Digitos(t.IE), "Inscrição Estadual");
+        Tag(e, T::tcStr, "X07", "IE", 2, 14, 0, SomenteDigitos(t.IE), "Inscrição Estadual");
         if (Opcoes().ValidarInscricoes && !t.IE.isEmpty() && !IEValida(t.IE, t.UF))
             AdicionarAlerta("X07", "IE", "Inscrição Estadual", kInvalido);
     }
@@ -180,7 +180,7 @@ xml::Element TNFeXmlWriter::GerarRetTransp()
     Tag(e, T::tcDe2, "X13", "vBCRet", 1, 15, 1, r.vBCRet, "BC da Retenção do ICMS");
     Tag(e, T::tcDe2, "X14", "pICMSRet", 1, 5, 1, r.pICMSRet, "Alíquota da Retenção");
     Tag(e, T::tcDe2, "X15", "vICMSRet", 1, 15, 1, r.vICMSRet, "Valor do ICMS Retido");
-    Tag(e, T::tcEsp, "X16", "CFOP", 4, 4, 1, Digitos(r.CFOP), "CFOP");
+    Tag(e, T::tcEsp, "X16", "CFOP", 4, 4, 1, SomenteDigitos(r.CFOP), "CFOP");
     Tag(e, T::tcStr, "X17", "cMunFG", 7, 7, 1, QString::number(r.cMunFG), "Código do Município FG");
     if (!ValidarCodigoMunicipio(r.cMunFG))
         AdicionarAlerta("X17", "cMunFG", "Código do Município FG", kInvalido);

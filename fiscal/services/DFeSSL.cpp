@@ -16,6 +16,7 @@ QString TDFeSSL::CertSubjectName() { return QString(); }
 QString TDFeSSL::CertRazaoSocial() { return QString(); }
 QString TDFeSSL::CertNumeroSerie() { return QString(); }
 QString TDFeSSL::CertIssuerName() { return QString(); }
+void TDFeSSL::ValidarCNPJCertificado(const QString &) { NaoImplementado("ValidarCNPJCertificado"); }
 
 QByteArray TDFeSSL::Assinar(const QByteArray &, const QString &, const QString &, const QString &,
                             const QString &, const QString &, const QString &)

@@ -73,6 +73,9 @@ public:
     virtual QString CertRazaoSocial();
     virtual QString CertNumeroSerie();
     virtual QString CertIssuerName();
+    // Raises EVUZoDFeException when the document's CNPJ (14 digits) is
+    // invalid or is not of the certificate holder's company (first 8 digits).
+    virtual void ValidarCNPJCertificado(const QString &CNPJDocumento);
 
     // ---- XML. ----
     // Enveloped XML-DSig (RSA-SHA1, C14N 1.0) of the element infElement

@@ -37,9 +37,7 @@ public:
     TRespostaHTTP Enviar(const QByteArray &ConteudoXML, const QString &URL, const QString &SoapAction,
                          const QString &MimeType = QString(), const QString &AuthorizationHeader = QString()) override;
 
-    // Raises EVUZoDFeException when the document's CNPJ (14 digits) is
-    // invalid or is not of the certificate holder's company (first 8 digits).
-    void ValidarCNPJCertificado(const QString &CNPJDocumento);
+    void ValidarCNPJCertificado(const QString &CNPJDocumento) override;
 
     // The loaded key (loads it first).
     const xml::SigningKey &Chave();

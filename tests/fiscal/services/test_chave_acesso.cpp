@@ -329,3 +329,29 @@ TEST(ChaveAcesso, TimeZonesOfStates)
               -3600);
     EXPECT_EQ(DataHoraNoFuso(TTimeZoneModoDeteccao::tzSistema, QString(), QString(), agora), agora.toLocalTime());
 }
+
+TEST(ChaveAcesso, AlphanumericIssuerKeepsItsLettersAndTheirWeight)
+{
+    // Letters count as their code minus 48 in the check digit.
+    const QString k = GerarChaveAcesso(35, Data(2026, 7, 1), QStringLiteral("12ABC34501DE35"), 1, 42, 1, 12345678, 65);
+    ASSERT_EQ(k.size(), 44);
+    EXPECT_EQ(k.mid(6, 14), QStringLiteral("12ABC34501DE35"));
+    const QString k43 = k.left(43);
+    const QString pesos = QStringLiteral("4329876543298765432987654329876543298765432");
+    int soma = 0;
+    for (int i = 0; i < 43; ++i)
+        soma += (k43.at(i).unicode() - '0') * pesos.at(i).digitValue();
+    const int r = soma % 11;
+    EXPECT_EQ(k.right(1).toInt(), r <= 1 ? 0 : 11 - r);
+    EXPECT_EQ(ExtrairCNPJCPFChave(QStringLiteral("NFe") + k), QStringLiteral("12ABC34501DE35"));
+    EXPECT_EQ(ExtrairModeloChave(QStringLiteral("NFe") + k), QStringLiteral("65"));
+    EXPECT_EQ(ExtrairNumeroChave(QStringLiteral("NFe") + k), 42);
+    EXPECT_EQ(ExtrairCodigoNumericoChave(k), 12345678);
+}
+
+TEST(ChaveAcesso, NoEmissionDateWritesZerosNotDecember1899)
+{
+    const QString k = GerarChaveAcesso(52, 0, QStringLiteral("12345678000195"), 1, 1, 1, 12345678, 65);
+    EXPECT_EQ(k.mid(2, 4), QStringLiteral("0000"));
+    EXPECT_FALSE(ExtrairDataChave(k).isValid());
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The program's main block: the check for a running window, the long-lived
+// modules, the main window, the central data module with the login, and the
+// end of the run.
+
+#include <QString>
+
+class TFrmPadraoVidODo;
+
+// The window looked for at start-up (trailing blank included) and the one
+// that receives the close request (without it).
+inline const QString TITULO_JANELA_PROCURADA = QStringLiteral("PDV-NFCE TavondSoft ");
+inline const QString TITULO_JANELA_FECHAR = QStringLiteral("PDV-NFCE TavondSoft");
+
+// Steps 1 and 2: a running window with the searched title. Yes to the
+// question posts it a close request and goes on (true); No brings it back to
+// its normal state and the program ends (false).
+bool VerificaJanelaAberta();
+
+// Steps 3 to 5: brand, modules, main window, central data module with the
+// login and company choice. The main window, not yet shown, when a user has
+// logged in and chosen a company; nullptr when the program must end (nothing
+// of the session is left behind then).
+TFrmPadraoVidODo *CriaModulosEJanela();
+
+// Frees what CriaModulosEJanela created (the main window included).
+void FinalizaPrograma();
+
+// The whole run for main(): the steps above, the message loop, the end.
+int ExecutaPrograma();
+
+// True once a user has logged in and chosen a company in this run.
+bool LoginConcluido();

@@ -1,0 +1,173 @@
+#include "core/Modulos.h"
+
+#include <typeinfo>
+#include <vector>
+
+TdmMysql *dmMysql = nullptr;
+TdmSistema *dmSistema = nullptr;
+TdmPix *dmPix = nullptr;
+TdmAPI *dmAPI = nullptr;
+TdmWhatsapp *dmWhatsapp = nullptr;
+TdmLeitorDigital *dmLeitorDigital = nullptr;
+TdmRelatorios *dmRelatorios = nullptr;
+TDMBoletos *DMBoletos = nullptr;
+TdmSms *dmSms = nullptr;
+TFrmDadosCliente *FrmDadosCliente = nullptr;
+TdmPortabilidade *dmPortabilidade = nullptr;
+
+void RegistroChamadas::registra(const QString &nome, const QStringList &args)
+{
+    chamadas << nome + QLatin1Char('(') + args.join(QLatin1Char('|')) + QLatin1Char(')');
+}
+
+RegistroChamadas &ChamadasModulos()
+{
+    static RegistroChamadas r;
+    return r;
+}
+
+namespace {
+
+QString B(bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); }
+
+class RelatoriosPadrao : public TdmRelatorios {
+public:
+    void ImpressaoCupomNaoFiscal(int v, bool p) override
+    {
+        ChamadasModulos().registra(QStringLiteral("ImpressaoCupomNaoFiscal"), {QString::number(v), B(p)});
+    }
+    void ImpressaoCupomNaoFiscal4(int v, bool p) override
+    {
+        ChamadasModulos().registra(QStringLiteral("ImpressaoCupomNaoFiscal4"), {QString::number(v), B(p)});
+    }
+};
+
+class SmsPadrao : public TdmSms {
+public:
+    void InsereSms(const QString &n, const QString &nm, const QString &num, const QString &m, bool lote, int porta,
+                   QString &resposta) override
+    {
+        ChamadasModulos().registra(QStringLiteral("InsereSms"), {n, nm, num, m, B(lote), QString::number(porta)});
+        resposta = QStringLiteral("99 Envio de Sms Desativado");
+    }
+    QString InsereSmsMysql(const QString &n, const QString &nm, const QString &num, const QString &m, int &,
+                           const QString &arq, bool teste, const QDateTime &) override
+    {
+        ChamadasModulos().registra(QStringLiteral("InsereSmsMysql"), {n, nm, num, m, arq, B(teste)});
+        return QString();
+    }
+};
+
+class WhatsappPadrao : public TdmWhatsapp {
+public:
+    QString EnviarTexto(const QString &, const QString &num, const QString &t, bool s, bool teste) override
+    {
+        // The token is a credential: not recorded.
+        ChamadasModulos().registra(QStringLiteral("EnviarTexto"), {num, t, B(s), B(teste)});
+        return QStringLiteral("[TK] Token não informado");
+    }
+};
+
+class LeitorPadrao : public TdmLeitorDigital {
+public:
+    bool AcionaFilaLeitor() override
+    {
+        ChamadasModulos().registra(QStringLiteral("AcionaFilaLeitor"));
+        return false;
+    }
+    bool VerificaDigital(const QString &) override
+    {
+        ChamadasModulos().registra(QStringLiteral("VerificaDigital"));
+        return false;
+    }
+    QString CapturaDigital() override
+    {
+        ChamadasModulos().registra(QStringLiteral("CapturaDigital"));
+        return QString();
+    }
+};
+
+class DadosClientePadrao : public TFrmDadosCliente {
+public:
+    int Mostra(int c) override
+    {
+        ChamadasModulos().registra(QStringLiteral("DadosCliente"), {QString::number(c)});
+        return 0;
+    }
+};
+
+class PortabilidadePadrao : public TdmPortabilidade {
+public:
+    QString BuscaOperadora(const QString &t) override
+    {
+        ChamadasModulos().registra(QStringLiteral("BuscaOperadora"), {t});
+        return QString();
+    }
+};
+
+struct Criados {
+    std::vector<std::unique_ptr<void, void (*)(void *)>> itens;
+};
+
+Criados &criados()
+{
+    static Criados c;
+    return c;
+}
+
+template <typename Base, typename Padrao>
+void cria(Base *&instancia)
+{
+    if (instancia)
+        return;
+    auto *p = new Padrao;
+    instancia = p;
+    criados().itens.emplace_back(static_cast<Base *>(p), [](void *q) { delete static_cast<Base *>(q); });
+    ChamadasModulos().registra(QStringLiteral("Cria"), {QString::fromLatin1(typeid(Base).name())});
+}
+
+} // namespace
+
+void CriaModulosPadrao()
+{
+    // Start-up order: MySQL, system, PIX, directory, WhatsApp, fingerprint,
+    // (main window, central data module), reports, boleto, (pop-up), SMS,
+    // credit-sale customer screen, phone carrier.
+    cria<TdmMysql, TdmMysql>(dmMysql);
+    cria<TdmSistema, TdmSistema>(dmSistema);
+    cria<TdmPix, TdmPix>(dmPix);
+    cria<TdmAPI, TdmAPI>(dmAPI);
+    cria<TdmWhatsapp, WhatsappPadrao>(dmWhatsapp);
+    cria<TdmLeitorDigital, LeitorPadrao>(dmLeitorDigital);
+    cria<TdmRelatorios, RelatoriosPadrao>(dmRelatorios);
+    cria<TDMBoletos, TDMBoletos>(DMBoletos);
+    cria<TdmSms, SmsPadrao>(dmSms);
+    cria<TFrmDadosCliente, DadosClientePadrao>(FrmDadosCliente);
+    cria<TdmPortabilidade, PortabilidadePadrao>(dmPortabilidade);
+}
+
+template <typename T>
+static void solta(T *&p)
+{
+    for (auto &i : criados().itens)
+        if (i.get() == static_cast<void *>(p)) {
+            p = nullptr;
+            return;
+        }
+}
+
+void LiberaModulosPadrao()
+{
+    solta(dmMysql);
+    solta(dmSistema);
+    solta(dmPix);
+    solta(dmAPI);
+    solta(dmWhatsapp);
+    solta(dmLeitorDigital);
+    solta(dmRelatorios);
+    solta(DMBoletos);
+    solta(dmSms);
+    solta(FrmDadosCliente);
+    solta(dmPortabilidade);
+    criados().itens.clear();
+}

@@ -1,0 +1,54 @@
+#include "core/TeclasForm.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+TeclasForm::TeclasForm(QWidget *form, Tratador tratador) : QObject(form), m_tratador(std::move(tratador))
+{
+    Acompanha(form);
+}
+
+void TeclasForm::Acompanha(QWidget *form)
+{
+    form->installEventFilter(this);
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        w->removeEventFilter(this);
+        w->installEventFilter(this);
+    }
+}
+
+bool TeclasForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto *ke = static_cast<QKeyEvent *>(event);
+    // Enter and Esc must reach the form before a control or a default
+    // button takes them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        if (ke->key() == Qt::Key_Escape) {
+            event->accept();
+            return false;
+        }
+        return false;
+    }
+    auto *w = qobject_cast<QWidget *>(watched);
+    return m_tratador && m_tratador(ke, w);
+}
+
+void FocaProximoControle(QWidget *form)
+{
+    // The form's own focus child: the form need not be the active window.
+    QWidget *atual = form->focusWidget();
+    if (!atual || !form->isAncestorOf(atual))
+        atual = form;
+    // Next control in tab order that can take the focus.
+    QWidget *w = atual->nextInFocusChain();
+    while (w && w != atual) {
+        if (form->isAncestorOf(w) && w->isVisibleTo(form) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        w = w->nextInFocusChain();
+    }
+}

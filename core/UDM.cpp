@@ -1,0 +1,603 @@
+#include "core/UDM.h"
+
+#include "core/FrmStatus.h"
+#include "core/Mensagens.h"
+#include "core/Modulos.h"
+#include "core/untFuncoes.h"
+#include "core/untFuncoesBanco.h"
+#include "platform/db/DbError.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+using pdv::db::Database;
+using pdv::db::DbError;
+using pdv::db::Query;
+using pdv::db::Transaction;
+using pdv::db::Value;
+
+TDM *DM = nullptr;
+
+std::function<bool()> TDM::MostraLogin;
+std::function<void()> TDM::EncerraAplicacao;
+std::function<void()> TDM::ExecutaFechamentoCaixa;
+std::function<void()> TDM::ExecutaAberturaCaixa;
+std::function<void(int)> TDM::MostraIdCaixa;
+std::function<void(int)> TDM::RecalculaCreditoCliente;
+QString TDM::sCaminhoBancoSite, TDM::sUsuarioBancoSite, TDM::sSenhaBancoSite, TDM::sTelefoneSuporte;
+
+namespace {
+
+const QString kIni = QStringLiteral("VidOdo.ini");
+const QString kSecao = QStringLiteral("ConfiguracaoLocal");
+const QString kSenhaPadrao = QStringLiteral("quolbinet");
+const QString kTokenSenha = QStringLiteral("JYSGTP6");
+const QString kSenhaEmbutida = QStringLiteral("k4+2/p9-3/w6*1");
+
+QStringList ParametrosPadrao()
+{
+    return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + kSenhaPadrao,
+            QStringLiteral("lc_ctype=WIN1252")};
+}
+
+QString LeIni(const QString &chave) { return LeValorIni(kIni, kSecao, chave).trimmed(); }
+
+void Encerra()
+{
+    if (TDM::EncerraAplicacao)
+        TDM::EncerraAplicacao();
+    else if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
+}
+
+} // namespace
+
+ErroIdentificador::ErroIdentificador(const QString &nome)
+    : std::runtime_error(QStringLiteral("Nome de tabela ou coluna inválido: \"%1\"").arg(nome).toStdString())
+{
+}
+
+QString VerificaIdentificador(const QString &nome)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*(\\.[A-Za-z][A-Za-z0-9_$]*)?$"));
+    if (nome.size() > 63 || !re.match(nome).hasMatch())
+        throw ErroIdentificador(nome);
+    return nome;
+}
+
+void ReiniciaTransacao(Transaction &tr)
+{
+    if (tr.inTransaction())
+        tr.commit();
+    tr.startTransaction();
+}
+
+TDM::TDM()
+{
+    IBDatabase.setParams(ParametrosPadrao());
+    IBDatabaseServer.setParams(ParametrosPadrao());
+    IBDatabaseSite.setParams(ParametrosPadrao());
+    qArquivo.setSQL(QStringLiteral("select * from arquivos\nwhere cod_emp = :COD_EMP"));
+    QEmpCnf.setSQL(QStringLiteral("select * from empresa where cod_emp = :codemp"));
+    LigaEventosLog();
+    Auditoria().bancoCaixa = &IBDatabase;
+    Auditoria().bancoServidor = &IBDatabaseServer;
+    if (Auditoria().nomeComputador.isEmpty())
+        Auditoria().nomeComputador = QSysInfo::machineHostName().toUpper();
+    OnStatusNFCe = [](const QString &texto) {
+        if (texto.isEmpty())
+            TfrmStatus::Esconde();
+        else
+            TfrmStatus::Mostra(texto);
+    };
+}
+
+TDM::~TDM()
+{
+    DataModuleDestroy();
+    if (Auditoria().bancoCaixa == &IBDatabase)
+        Auditoria().bancoCaixa = nullptr;
+    if (Auditoria().bancoServidor == &IBDatabaseServer)
+        Auditoria().bancoServidor = nullptr;
+    if (DM == this)
+        DM = nullptr;
+}
+
+void TDM::LigaEventosLog()
+{
+    IBDatabase.beforeConnect = [this] { GravaLog(QStringLiteral("Antes de Conectar")); };
+    IBDatabase.afterConnect = [this] { GravaLog(QStringLiteral("Depois de Conectar")); };
+    IBDatabase.beforeDisconnect = [this] { GravaLog(QStringLiteral("Antes de DESConectar")); };
+    IBDatabase.afterDisconnect = [this] { GravaLog(QStringLiteral("Depois de DESConectar")); };
+    IBDatabaseServer.beforeConnect = [this] { GravaLog(QStringLiteral("IBDatabaseServerBeforeConnect")); };
+    IBDatabaseServer.afterConnect = [this] { GravaLog(QStringLiteral("IBDatabaseServerAfterConnect")); };
+}
+
+void TDM::DataModuleDestroy()
+{
+    try {
+        if (IBDatabase.connected())
+            IBDatabase.close();
+    } catch (...) {
+    }
+}
+
+void TDM::ConfiguraConexao(Database &banco, const QString &chaveCaminho, const QString &chaveUsuario,
+                           const QString &chaveSenha)
+{
+    banco.setDatabaseName(LeIni(chaveCaminho));
+    const QString usuario = LeIni(chaveUsuario);
+    const QString senha = LeIni(chaveSenha);
+    if (usuario.isEmpty() && senha.isEmpty())
+        return;
+    QStringList p;
+    p << QStringLiteral("user_name=") + (usuario.isEmpty() ? QStringLiteral("SYSDBA") : usuario);
+    if (senha.isEmpty())
+        p << QStringLiteral("password=") + kSenhaPadrao;
+    else if (senha == kTokenSenha)
+        p << QStringLiteral("password=") + kSenhaEmbutida;
+    else
+        p << QStringLiteral("password=") + senha;
+    p << QStringLiteral("lc_ctype=WIN1252");
+    banco.setParams(p);
+}
+
+bool TDM::ConectaComRetentativas()
+{
+    auto conectaAmbos = [this] {
+        if (!IBDatabase.connected())
+            IBDatabase.open();
+        if (!IBDatabaseServer.connected())
+            IBDatabaseServer.open();
+    };
+    try {
+        conectaAmbos();
+        return true;
+    } catch (const std::exception &) {
+    }
+    // The file may carry the other extension than the INI file says: try
+    // it, and keep the name that worked, under the key it came from only.
+    const QString originalCaixa = IBDatabase.databaseName();
+    const QString originalServidor = IBDatabaseServer.databaseName();
+    const std::pair<QString, QString> trocas[] = {{QStringLiteral(".GDB"), QStringLiteral(".FDB")},
+                                                  {QStringLiteral(".FDB"), QStringLiteral(".GDB")}};
+    for (const auto &[de, para] : trocas) {
+        try {
+            for (Database *b : {&IBDatabase, &IBDatabaseServer})
+                if (!b->connected())
+                    b->setDatabaseName(QString(b->databaseName()).replace(de, para, Qt::CaseInsensitive));
+            conectaAmbos();
+        } catch (const std::exception &) {
+            continue;
+        }
+        try {
+            if (IBDatabase.databaseName() != originalCaixa)
+                GravaValorIni(kIni, kSecao, m_chaveCaminhoCaixa, IBDatabase.databaseName());
+            if (IBDatabaseServer.databaseName() != originalServidor && m_chaveCaminhoServidor != m_chaveCaminhoCaixa)
+                GravaValorIni(kIni, kSecao, m_chaveCaminhoServidor, IBDatabaseServer.databaseName());
+        } catch (const std::exception &e) {
+            GravaLog(QStringLiteral("Não foi possível gravar o caminho do banco em VidOdo.ini: ") +
+                     QString::fromUtf8(e.what()));
+        }
+        return true;
+    }
+    return false;
+}
+
+bool TDM::DataModuleCreate()
+{
+    bBalancaAtiva = false;
+    iStatusInternet = -1;
+    sSoftwareHouse = CapturaTitulo() + QStringLiteral(" - ") + sTelefoneSuporte;
+
+    int offline = 0;
+    try {
+        offline = StrParaInteiroEstrito(LeIni(QStringLiteral("OFFLINE")));
+    } catch (const ErroConversao &) {
+        MensagemAtencao(QStringLiteral("Valor inválido para OFFLINE em VidOdo.ini [ConfiguracaoLocal]"),
+                        QStringLiteral("Informe 0 (banco do caixa separado do servidor) ou 1."), false, 10);
+        return false;
+    }
+    bOnline = (offline == 0);
+
+    try {
+        IBDatabase.close();
+        IBDatabaseServer.close();
+    } catch (...) {
+    }
+    IBDatabase.setDatabaseName(QString());
+    IBDatabaseServer.setDatabaseName(QString());
+
+    if (dmSistema) {
+        sCaminhoBancoSite = dmSistema->sCaminhoBancoSite;
+        sUsuarioBancoSite = dmSistema->sUsuarioBancoSite;
+        sSenhaBancoSite = dmSistema->sSenhaBancoSite;
+    }
+    IBDatabaseSite.setDatabaseName(sCaminhoBancoSite);
+    IBDatabaseSite.setParams({QStringLiteral("user_name=") + sUsuarioBancoSite.trimmed(),
+                              QStringLiteral("password=") + sSenhaBancoSite.trimmed(),
+                              QStringLiteral("lc_ctype=WIN1252")});
+
+    if (bOnline) {
+        m_chaveCaminhoCaixa = QStringLiteral("CaminhoBancoPAF");
+        m_chaveCaminhoServidor = QStringLiteral("CaminhoBancoServer");
+        ConfiguraConexao(IBDatabase, m_chaveCaminhoCaixa, QStringLiteral("UsuarioDB"), QStringLiteral("SenhaDB"));
+        ConfiguraConexao(IBDatabaseServer, m_chaveCaminhoServidor, QStringLiteral("UsuarioServerDB"),
+                         QStringLiteral("SenhaServerDB"));
+    } else {
+        // Register and server are the same server database.
+        m_chaveCaminhoCaixa = m_chaveCaminhoServidor = QStringLiteral("CaminhoBancoServer");
+        ConfiguraConexao(IBDatabase, m_chaveCaminhoCaixa, QStringLiteral("UsuarioDB"), QStringLiteral("SenhaDB"));
+        ConfiguraConexao(IBDatabaseServer, m_chaveCaminhoServidor, QStringLiteral("UsuarioDB"),
+                         QStringLiteral("SenhaDB"));
+    }
+
+    const bool conectou = ConectaComRetentativas();
+    if (!IBDatabase.connected() || !conectou) {
+        MensagemAtencao(QStringLiteral("Não foi possivel conectar no banco de dados, verifique o serviro\r"
+                                       "Dúvida entre em contato com o suporte ") +
+                            sTelefoneSuporte,
+                        QString(), false, 10);
+        return false;
+    }
+
+    try {
+        iCodCaixa = StrParaInteiroEstrito(LeIni(QStringLiteral("Caixa")));
+        iCodEmpresa = StrParaInteiroEstrito(LeIni(QStringLiteral("Empresa")));
+    } catch (const ErroConversao &e) {
+        MensagemAtencao(QStringLiteral("Valor inválido para Caixa ou Empresa em VidOdo.ini [ConfiguracaoLocal]"),
+                        e.mensagem(), false, 10);
+        return false;
+    }
+
+    if (MostraLogin)
+        return MostraLogin();
+    return true;
+}
+
+bool TDM::VerificaConexaoBanco()
+{
+    for (Database *b : {&IBDatabase, &IBDatabaseServer}) {
+        try {
+            if (!b->testConnected())
+                b->open();
+        } catch (const std::exception &) {
+            try {
+                b->close();
+                b->open();
+            } catch (const std::exception &) {
+                // Tried once more below, with the message when it fails.
+            }
+        }
+    }
+    for (Database *b : {&IBDatabase, &IBDatabaseServer}) {
+        if (b->connected())
+            continue;
+        try {
+            b->open();
+        } catch (const std::exception &) {
+            MensagemAtencao(QStringLiteral("Conexão com o Servidor foi interrompida\rAplicação será fechada\r"
+                                           "Tente Abrir novamente"),
+                            QString(), false, 10);
+            Encerra();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TDM::GravaLog(const QString &Mensagem)
+{
+    const QDateTime agora = DataHoraAtualLogs();
+    const QString texto = agora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    if (sArquivoLogConexao.isEmpty()) {
+        sArquivoLogConexao = SomenteNumeros(texto);
+        GravaLinhaArquivo(QStringLiteral("c:\\temp\\LogPDV\\LogErro_") + sArquivoLogConexao + QStringLiteral(".txt"),
+                          QStringLiteral("Versão: ") + QString::number(NUMERO_BUILD));
+    }
+    const QString arquivo = QStringLiteral("c:\\temp\\LogPDV\\LogErro_") + sArquivoLogConexao + QStringLiteral(".txt");
+    GravaLinhaArquivo(arquivo, texto);
+    GravaLinhaArquivo(arquivo, Mensagem);
+    GravaLinhaArquivo(arquivo, QStringLiteral("###"));
+}
+
+void TDM::NFCeStatusChange(StatusNFe status)
+{
+    QString texto;
+    switch (status) {
+    case StatusNFe::stIdle:
+        if (OnStatusNFCe)
+            OnStatusNFCe(QString());
+        break;
+    case StatusNFe::stNFeStatusServico: texto = QStringLiteral("Verificando Status do servico..."); break;
+    case StatusNFe::stNFeRecepcao: texto = QStringLiteral("Enviando dados da NFCe..."); break;
+    case StatusNFe::stNFeRetRecepcao: texto = QStringLiteral("Recebendo dados da NFCe..."); break;
+    case StatusNFe::stNFeConsulta: texto = QStringLiteral("Consultando NFCe..."); break;
+    case StatusNFe::stNFeCancelamento: texto = QStringLiteral("Enviando cancelamento de NFCe..."); break;
+    case StatusNFe::stNFeInutilizacao: texto = QStringLiteral("Enviando pedido de Inutilização..."); break;
+    case StatusNFe::stNFeRecibo: texto = QStringLiteral("Consultando Recibo de Lote..."); break;
+    case StatusNFe::stNFeCadastro: texto = QStringLiteral("Consultando Cadastro..."); break;
+    case StatusNFe::stNFeEmail: texto = QStringLiteral("Enviando Email..."); break;
+    case StatusNFe::stNFeCCe: texto = QStringLiteral("Enviando Carta de Correção..."); break;
+    case StatusNFe::stNFeEvento: texto = QStringLiteral("Enviando Evento..."); break;
+    case StatusNFe::stNFeOutro: break;
+    }
+    if (!texto.isEmpty() && OnStatusNFCe)
+        OnStatusNFCe(texto);
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+QString TDM::CapturaTitulo() const
+{
+    const QString t = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    return t.isEmpty() ? QStringLiteral("PDV-NFCE ZelkorSoft") : t;
+}
+
+QString TDM::RetiraPonto(const QString &Text)
+{
+    QString s = Text;
+    const int n = s.size();
+    for (int i = 0; i < n && i < s.size(); ++i)
+        if (s[i] == QLatin1Char('.') || s[i] == QLatin1Char(','))
+            s.remove(i, 1);
+    return s;
+}
+
+// ---- Generic look-ups -------------------------------------------------------
+
+Value TDM::Retorna(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
+                   const Value &ValorChave, const Complemento &complemento)
+{
+    VerificaIdentificador(CampoRetorno);
+    VerificaIdentificador(tabela);
+    if (!Campochave.isEmpty())
+        VerificaIdentificador(Campochave);
+    for (const auto &c : complemento)
+        VerificaIdentificador(c.coluna);
+
+    VerificaConexaoBanco();
+    ReiniciaTransacao(IBTransRetorna);
+    try {
+        qRetorna.close();
+        qRetorna.setSQL(QStringLiteral("SELECT ") + CampoRetorno + QStringLiteral(" FROM ") + tabela);
+        if (!Campochave.isEmpty())
+            qRetorna.sqlAdd(QStringLiteral(" WHERE ") + Campochave + QStringLiteral(" = :cod"));
+        int n = 0;
+        for (const auto &c : complemento) {
+            ++n;
+            qRetorna.sqlAdd((Campochave.isEmpty() && n == 1 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + c.coluna +
+                            QStringLiteral(" = :COMP%1").arg(n));
+        }
+        if (!Campochave.isEmpty())
+            qRetorna.paramByName(QStringLiteral("cod")).setValue(ValorChave);
+        n = 0;
+        for (const auto &c : complemento)
+            qRetorna.paramByName(QStringLiteral("COMP%1").arg(++n)).setValue(c.valor);
+        qRetorna.open();
+        Value v = qRetorna.isEmpty() ? Value() : qRetorna.field(0).value();
+        IBTransRetorna.commit();
+        qRetorna.close();
+        return v;
+    } catch (...) {
+        qRetorna.close();
+        if (IBTransRetorna.inTransaction())
+            IBTransRetorna.rollback();
+        throw;
+    }
+}
+
+QString TDM::RetornaStringTabela(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
+                                 int ValorChave, const Complemento &sComplemento)
+{
+    return Retorna(CampoRetorno, tabela, Campochave, Value(ValorChave), sComplemento).asString();
+}
+
+QString TDM::RetornaStringTabelaS(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
+                                  const QString &ValorChave, const Complemento &sComplemento)
+{
+    VerificaIdentificador(Campochave);
+    return Retorna(CampoRetorno, tabela, Campochave, Value(ValorChave), sComplemento).asString();
+}
+
+int TDM::RetornaIntegerTabela(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
+                              int ValorChave, const Complemento &sComp)
+{
+    const Value v = Retorna(CampoRetorno, tabela, Campochave, Value(ValorChave), sComp);
+    return v.isNull() ? 0 : v.asInteger();
+}
+
+Currency TDM::RetornaCurrencyTabela(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
+                                    int ValorChave, const Complemento &sComplemnto)
+{
+    const Value v = Retorna(CampoRetorno, tabela, Campochave, Value(ValorChave), sComplemnto);
+    return v.isNull() ? Currency() : v.asCurrency();
+}
+
+// ---- Customer queries -------------------------------------------------------
+
+QString TDM::BuscaTefonesCliente(int iCodCli)
+{
+    ReiniciaTransacao(IBTRConsulta);
+    qConsulta.close();
+    qConsulta.setSQL(QStringLiteral(
+        "SELECT FONE FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND DESATIVADO <> 'S'"));
+    qConsulta.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
+    qConsulta.open();
+    QString r;
+    for (; !qConsulta.eof(); qConsulta.next())
+        r += qConsulta.fieldByName(QStringLiteral("FONE")).asString() + QLatin1Char(' ');
+    qConsulta.close();
+    IBTRConsulta.commit();
+    return r.trimmed();
+}
+
+QStringList TDM::BuscaTefonesClienteComboBox(int iCodCli)
+{
+    ReiniciaTransacao(IBTRConsulta);
+    QConsulta4.close();
+    QConsulta4.setSQL(QStringLiteral("SELECT FONE FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND DESATIVADO "
+                                     "<> 'S' AND FONE <> ''"));
+    QConsulta4.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
+    QConsulta4.open();
+    QStringList r;
+    for (; !QConsulta4.eof(); QConsulta4.next())
+        r << QConsulta4.fieldByName(QStringLiteral("FONE")).asString();
+    QConsulta4.close();
+    IBTRConsulta.commit();
+    return r;
+}
+
+QString TDM::BuscaCelularCliente(int iCodCli, bool)
+{
+    ReiniciaTransacao(IBTRConsulta);
+    QConsulta4.close();
+    QConsulta4.setSQL(QStringLiteral("SELECT FONE FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND DESATIVADO "
+                                     "<> 'S' AND FONE <> '' ORDER BY CODIGO DESC"));
+    QConsulta4.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
+    QConsulta4.open();
+    auto digito = [](const QString &s, int pos) {
+        const QChar c = s.at(pos);
+        return c.isDigit() ? c.digitValue() : 0;
+    };
+    QString r;
+    for (; !QConsulta4.eof() && r.isEmpty(); QConsulta4.next()) {
+        const QString f = SomenteNumeros(QConsulta4.fieldByName(QStringLiteral("FONE")).asString());
+        const int n = f.size();
+        if (((n == 8 || n == 9) && digito(f, 0) >= 7) || ((n == 10 || n == 11) && digito(f, 2) >= 7) ||
+            (n == 13 && digito(f, 3) >= 7))
+            r = f.trimmed();
+    }
+    QConsulta4.close();
+    IBTRConsulta.commit();
+    return r;
+}
+
+void TDM::InsereTelefone(int iCodCli, const QString &sTelefone)
+{
+    if (iCodCli == 0)
+        return;
+    const QString fone = SomenteNumeros(sTelefone);
+    // The phone code is the customer's highest + 1; another station may
+    // take the same one first, so the key refuses it and we draw again.
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            ReiniciaTransacao(IBTransaction1);
+            QConsulta1.close();
+            QConsulta1.setSQL(QStringLiteral("SELECT * FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND FONE = "
+                                             ":FONE AND DESATIVADO = 'N'"));
+            QConsulta1.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
+            QConsulta1.paramByName(QStringLiteral("FONE")).setString(fone);
+            QConsulta1.open();
+            const bool existe = !QConsulta1.isEmpty();
+            QConsulta1.close();
+            if (existe) {
+                IBTransaction1.commit();
+                return;
+            }
+            const int codigo = ProximoCodigoComFiltro(IBTransaction1, QStringLiteral("cliente_telefones"),
+                                                      QStringLiteral("CODIGO"),
+                                                      {{QStringLiteral("cod_cli"), iCodCli}});
+            const QString operadora = dmPortabilidade ? dmPortabilidade->BuscaOperadora(sTelefone) : QString();
+            QConsulta1.setSQL(QStringLiteral(
+                "INSERT INTO CLIENTE_TELEFONES(COD_CLI, CODIGO, DATA_CAD, FONE, TIPO_FONE, OPERADORA, DESATIVADO) "
+                "VALUES (:CODCLI, :CODIGO, :DATACAD, :FONE, :TIPOFONE, :OPERADORA, :DESATIVADO);"));
+            QConsulta1.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
+            QConsulta1.paramByName(QStringLiteral("CODIGO")).setInteger(codigo);
+            QConsulta1.paramByName(QStringLiteral("DATACAD")).setDate(DataHoraAtual().date());
+            QConsulta1.paramByName(QStringLiteral("FONE")).setString(fone);
+            QConsulta1.paramByName(QStringLiteral("TIPOFONE")).setString(QString());
+            QConsulta1.paramByName(QStringLiteral("OPERADORA")).setString(operadora);
+            QConsulta1.paramByName(QStringLiteral("DESATIVADO")).setString(QStringLiteral("N"));
+            QConsulta1.execSQL();
+            IBTransaction1.commit();
+            return;
+        } catch (const DbError &e) {
+            if (IBTransaction1.inTransaction())
+                IBTransaction1.rollback();
+            if ((e.kind() == DbError::Kind::DuplicateKey || e.kind() == DbError::Kind::LockConflict) &&
+                tentativa < 5)
+                continue;
+            MensagemAtencao(QStringLiteral("Erro ao Inserir Telefone!\r") + e.message(), QString(), false, 10);
+            return;
+        } catch (const std::exception &e) {
+            if (IBTransaction1.inTransaction())
+                IBTransaction1.rollback();
+            MensagemAtencao(QStringLiteral("Erro ao Inserir Telefone!\r") + QString::fromUtf8(e.what()), QString(),
+                            false, 10);
+            return;
+        }
+    }
+}
+
+Currency TDM::ConsultaSaldoCliente(int iCodCliente)
+{
+    if (RecalculaCreditoCliente)
+        RecalculaCreditoCliente(iCodCliente);
+    const QString unificar =
+        RetornaStringTabela(QStringLiteral("UNIFICAR_CREDITOS_CLI"), QStringLiteral("CONFIGGERAL"), QString(), 0)
+            .trimmed();
+    ReiniciaTransacao(IBTransCli);
+    qAtualizaSaldo.close();
+    qAtualizaSaldo.setSQL(QStringLiteral("SELECT SUM(VR_CREDITO) SALDO FROM CLIENTE_CRED WHERE COD_CLI = :CODCLI"));
+    if (unificar == QLatin1String("N"))
+        qAtualizaSaldo.sqlAdd(QStringLiteral(" and COD_EMP = :CODEMP"));
+    qAtualizaSaldo.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCliente);
+    if (unificar == QLatin1String("N"))
+        qAtualizaSaldo.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+    qAtualizaSaldo.open();
+    const auto f = qAtualizaSaldo.fieldByName(QStringLiteral("SALDO"));
+    const Currency r = f.isNull() ? Currency() : f.asCurrency();
+    qAtualizaSaldo.close();
+    IBTransCli.commit();
+    return r;
+}
+
+bool TDM::VerificaSituacaoSCR(int iCodCtr, int iSequencia)
+{
+    try {
+        ReiniciaTransacao(IBTransaction1);
+        QConsulta1.close();
+        QConsulta1.setSQL(QStringLiteral("SELECT COD_CTR\nFROM CONTAS_RECEBER R\n"
+                                         "WHERE R.COD_CTR = :COD_CTR AND R.SEQUENCIA_CTR = :SEQUENCIA_CTR AND "
+                                         "R.DTPAGTO_CTR IS NULL\nand R.DESATIVADO = 'N' \nand R.REFINANCIADO = 'N' "));
+        QConsulta1.paramByName(QStringLiteral("COD_CTR")).setInteger(iCodCtr);
+        QConsulta1.paramByName(QStringLiteral("SEQUENCIA_CTR")).setInteger(iSequencia);
+        QConsulta1.open();
+        const bool r = QConsulta1.isEmpty();
+        QConsulta1.close();
+        IBTransaction1.commit();
+        return r;
+    } catch (const std::exception &) {
+        QConsulta1.close();
+        if (IBTransaction1.inTransaction())
+            IBTransaction1.rollback();
+        return false;
+    }
+}
+
+QString TDM::NumeroWhatsapp(const QString &sContato)
+{
+    const QString servidor =
+        RetornaStringTabela(QStringLiteral("WHATS_SERVER"), QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"),
+                            iCodEmpresa);
+    if (servidor.trimmed().isEmpty())
+        return QString();
+    QString numero = sContato;
+    if (numero.size() <= 9)
+        numero = RetornaStringTabela(QStringLiteral("DDD"), QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"),
+                                     iCodEmpresa)
+                     .trimmed() +
+                 numero;
+    if (!numero.startsWith(QLatin1String("55")))
+        numero = QStringLiteral("55") + numero;
+    return numero;
+}
+
+int TDM::EnviaWhatsapp(const QString &sContato, const QString &)
+{
+    NumeroWhatsapp(sContato);
+    return 0;
+}

@@ -1,0 +1,225 @@
+#pragma once
+// Central data module: the register, server and site connections, the
+// shared transactions and queries every screen borrows, and the look-ups
+// every subsystem calls.
+#include "core/Globais.h"
+#include "platform/base/Currency.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/Value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+// An extra "AND column = value" condition of a generic look-up. The column
+// comes from the program (checked as an identifier), the value is bound.
+struct CondicaoExtra {
+    QString coluna;
+    pdv::db::Value valor;
+};
+using Complemento = std::vector<CondicaoExtra>;
+
+// A column or table name that is not a plain identifier.
+class ErroIdentificador : public std::runtime_error {
+public:
+    explicit ErroIdentificador(const QString &nome);
+};
+
+// Throws ErroIdentificador unless the name is letters, digits, "_" and "$"
+// (starting with a letter), optionally "ALIAS.NAME"; returns it unchanged.
+QString VerificaIdentificador(const QString &nome);
+
+// Status of the NF-e component, as it reports its web-service steps.
+enum class StatusNFe {
+    stIdle, stNFeStatusServico, stNFeRecepcao, stNFeRetRecepcao, stNFeConsulta, stNFeCancelamento,
+    stNFeInutilizacao, stNFeRecibo, stNFeCadastro, stNFeEmail, stNFeCCe, stNFeEvento, stNFeOutro
+};
+
+class TDM {
+public:
+    TDM();
+    ~TDM();
+    TDM(const TDM &) = delete;
+    TDM &operator=(const TDM &) = delete;
+
+    // ---- Hooks set by the start-up code -------------------------------------
+    // Shows the login (and through it the company choice and the upgrade)
+    // modally; false when the user left. Unset: no login is shown.
+    static std::function<bool()> MostraLogin;
+    // Ends the program (default: QCoreApplication::exit(0) when an event loop
+    // runs). Called when a lost connection cannot be re-established.
+    static std::function<void()> EncerraAplicacao;
+    // Site-database values of the system data module.
+    static QString sCaminhoBancoSite, sUsuarioBancoSite, sSenhaBancoSite;
+    // Support phone shown with the connection failure.
+    static QString sTelefoneSuporte;
+    // Web-service status text (empty text: hide). Default: the status window.
+    std::function<void(const QString &texto)> OnStatusNFCe;
+
+    // ---- Connections --------------------------------------------------------
+    pdv::db::Database IBDatabase;       // the register's database
+    pdv::db::Database IBDatabaseServer; // the shop's server database
+    pdv::db::Database IBDatabaseSite;   // the directory service's site database
+
+    // Transactions on the register database.
+    pdv::db::Transaction IBTransaction{&IBDatabase}; // the shared transaction
+    pdv::db::Transaction IBTRAux{&IBDatabase}, IBTRConsulta{&IBDatabase}, IBTransaction1{&IBDatabase},
+        IBTREmpCnf{&IBDatabase}, IBTransRetorna{&IBDatabase}, IBTransAcesso{&IBDatabase},
+        IBTCaixa{&IBDatabase}, IBTraAtuTributacao{&IBDatabase}, IBTRCredDebCliente{&IBDatabase},
+        IBTransCli{&IBDatabase}, IBTransLayout{&IBDatabase}, ibTC{&IBDatabase}, IBTCBX{&IBDatabase},
+        IBTransNCM{&IBDatabase}, tNFCE{&IBDatabase}, IBTrProduto{&IBDatabase};
+    // Transactions on the server database.
+    pdv::db::Transaction IBTRServer{&IBDatabaseServer}, IBTRAuxServer{&IBDatabaseServer},
+        IBTRConsultaDM{&IBDatabaseServer};
+    // Transaction on the site database.
+    pdv::db::Transaction IBTransactionSite{&IBDatabaseSite};
+
+    // General queries (SQL set by the callers).
+    pdv::db::Query qConsulta{&IBDatabase, &IBTRConsulta};
+    pdv::db::Query QConsulta1{&IBDatabase, &IBTransaction1};
+    pdv::db::Query QConsulta4{&IBDatabase, &IBTRConsulta};
+    pdv::db::Query qC{&IBDatabase, &ibTC};
+    pdv::db::Query qCBX{&IBDatabase, &IBTCBX};
+    pdv::db::Query qAjuda{&IBDatabase, &IBTRAux};
+    pdv::db::Query Consulta{&IBDatabase, &IBTransaction};
+    pdv::db::Query IBSQLcod{&IBDatabase, &IBTransaction};
+    pdv::db::Query QConsultaServer{&IBDatabaseServer, &IBTRServer};
+    pdv::db::Query IBSConsultaDM{&IBDatabaseServer, &IBTRConsultaDM};
+    pdv::db::Query qRetorna{&IBDatabase, &IBTransRetorna};
+    pdv::db::Query QAcesso{&IBDatabase, &IBTransAcesso};
+    pdv::db::Query qIDCaixa{&IBDatabase, &IBTCaixa};
+    pdv::db::Query qConsultaSaldo{&IBDatabase, &IBTransCli};
+    pdv::db::Query qAtualizaSaldo{&IBDatabase, &IBTransCli};
+    pdv::db::Query qArquivo{&IBDatabase, &IBTransLayout};
+    pdv::db::Query QEmpCnf{&IBDatabase, &IBTREmpCnf};
+
+    // ---- Start-up -----------------------------------------------------------
+    // Connects both databases from VidOdo.ini (with the extension retries),
+    // reads register and company, then shows the login. False when the
+    // register database could not be reached or the settings are unusable
+    // (the message has been shown) or the login was left.
+    bool DataModuleCreate();
+    void DataModuleDestroy();
+
+    // Sets the connection's name and parameters from VidOdo.ini
+    // [ConfiguracaoLocal] under the given keys.
+    void ConfiguraConexao(pdv::db::Database &banco, const QString &chaveCaminho, const QString &chaveUsuario,
+                          const QString &chaveSenha);
+    // Makes sure both connections are alive, reconnecting a lost one; false
+    // (after the message and the request to end) when that fails.
+    bool VerificaConexaoBanco();
+    // Appends a block to the connection log of the run.
+    void GravaLog(const QString &Mensagem);
+    void NFCeStatusChange(StatusNFe status);
+    QString CapturaTitulo() const;
+    static QString RetiraPonto(const QString &Text);
+
+    // ---- Generic look-ups -----------------------------------------------------
+    // Column CampoRetorno of the first row of tabela where Campochave =
+    // ValorChave (no key column: the first row of the table), plus the extra
+    // conditions. Missing row or NULL: "" / 0. Errors reach the caller.
+    QString RetornaStringTabela(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
+                                int ValorChave, const Complemento &sComplemento = {});
+    QString RetornaStringTabelaS(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
+                                 const QString &ValorChave, const Complemento &sComplemento = {});
+    int RetornaIntegerTabela(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
+                             int ValorChave, const Complemento &sComp = {});
+    Currency RetornaCurrencyTabela(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
+                                   int ValorChave, const Complemento &sComplemnto = {});
+
+    // ---- Customer queries -----------------------------------------------------
+    QString BuscaTefonesCliente(int iCodCli);
+    QStringList BuscaTefonesClienteComboBox(int iCodCli);
+    QString BuscaCelularCliente(int iCodCli, bool bOK = false);
+    void InsereTelefone(int iCodCli, const QString &sTelefone);
+    Currency ConsultaSaldoCliente(int iCodCliente);
+    bool VerificaSituacaoSCR(int iCodCtr, int iSequencia);
+    // The number the WhatsApp module would be given ("" when the company has
+    // no WhatsApp server); sends nothing.
+    int EnviaWhatsapp(const QString &sContato, const QString &sMensagem);
+    QString NumeroWhatsapp(const QString &sContato);
+
+    // ---- Access rights and register period (core/Direitos.cpp) ----------------
+    // May the logged-in user do TipoAcesso ("I", "A", "E", "C", "F") on the
+    // menu function Funcao? Granted rights other than "C" go to REGISTRO_LOG.
+    bool Acesso(const QString &Funcao, const QString &TipoAcesso, int iCodigo = -1);
+    void RegistraAcesso(const QString &Funcao, const QString &TipoAcesso, const QString &SuperUsuario, int iCodigo);
+    bool DireitoAcesso(int iProcesso, const QString &sTipoAcesso);
+    // Open period of this register (id, 0, -1 or -2); also stored in iIdCaixa.
+    int VerificaCaixaAberto(int idConsulta = 0);
+    bool VerificaSituacaoCaixa();
+    bool GravaSangria(Currency cValor, const QString &sMotivo);
+    bool GravaSuprimento(Currency cValor, const QString &sMotivo);
+    // Rebuilds a customer's balance rows from the credit log (customer
+    // credit services); run before the balance is summed.
+    static std::function<void(int)> RecalculaCreditoCliente;
+    // Main-window commands run by VerificaSituacaoCaixa: register closing
+    // (menu L007) and opening (menu L001).
+    static std::function<void()> ExecutaFechamentoCaixa, ExecutaAberturaCaixa;
+    // The main window's label of the open period.
+    static std::function<void(int)> MostraIdCaixa;
+
+    // ---- Products, stock, tax refresh, sale and payment look-ups (core/Produtos.cpp, core/Estoque.cpp, core/Vendas.cpp, core/Tributos.cpp)
+    // COD_PRO of the product with that bar code (blanks around it ignored); 0 when none.
+    int BuscaCodigoProduto(const QString &sCodBarra);
+    // COD_PRO of another product with exactly that bar code; 0 when none.
+    int CodigoBarraProduto(const QString &sCodBarra, int iCodPro);
+    // Sets bTabelaPrecoPrazo and fFatorAcrescimoTPV from the sale type.
+    void TabelaPreco(int codtpv);
+    // The product's stock summed over its locations in that company.
+    Currency BuscaEstoqueProduto(int iCodPro, int iCodEmp);
+    // Number of related products (server database).
+    int BuscaItensRelacionado(int iCod);
+    void AdicionaVencimentoProduto(int iCodProduto, const QDate &dDataVencimento);
+    // CODIGO of the first tax group with an NCM line that starts sNcm; 0 when none.
+    int AnalizaNCM(const QString &sNcm);
+    void BaixarListaCEST();
+    void AbreCadastroProdutoSimplificado(int iCodPro);
+    // Copies the server's stock of the company into the register database
+    // (bOnline only). All or nothing: on any failure the local stock stays
+    // as it was and the refresh date is not stamped.
+    void AtualizaEstoque(class QProgressBar *PB);
+    bool InsertEstoque(Currency cEstoque, int iCodProduto, int iEmpresa, int iLocal);
+    bool UpdateEstoque(Currency cEstoque, int iCodProduto, int iEmpresa, int iLocal);
+    void AtualizaTributacao(int iEntrada, int iCodProd);
+    int BuscaFormaPagamento(const QString &sTipo);
+    QString BuscaFormaPagamentoCod(int iCodigo);
+    int BuscaCodigoBandeira(const QString &sNomeRede, const QString &sTipo, Currency &cTaxa, int &iDias);
+    // The card brands with their administrator, and CALC_TIPO filled.
+    pdv::db::ResultSetPtr AbreQBandeira();
+    static QString QBandeiraCalcFields(const QString &sTipoCartao);
+    int BuscaECF_ST();
+    QString BuscaIndiceForma(int iForma);
+    QString BuscaDescricaoFormaNaECF(int iForma);
+    QString IndiceRelGerencial(const QString &sTipo);
+    // Cancels the item and returns the sale's new total; -1 on error.
+    Currency CancelaItemVenda(int iCodigoVenda, int iOrdem);
+    Currency TotalizaProdutos(const QString &sTipo, int iCodVenda);
+    void CancelaVenda(int iCooVenda);
+    int UltimoCOOVendido();
+    void AbreRelatorioGerencialDM();
+    void ImprimeRelatorioGerencialDM(const QString &sTexto);
+    void FechaRelatorioGerencialDM(int iCodigo, const QString &sTitulo);
+    void MensagemErroECF(const QString &sMensagem, bool bMostrar);
+    // The module's IBPT table component (one per module, loaded once).
+    class TVUZoIBPTax &VUZoIBPTax1();
+
+private:
+    pdv::db::Value Retorna(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
+                     const pdv::db::Value &ValorChave, const Complemento &complemento);
+    bool ConectaComRetentativas();
+    void LigaEventosLog();
+    // INI keys the two paths came from (the same key twice when OFFLINE).
+    QString m_chaveCaminhoCaixa, m_chaveCaminhoServidor;
+};
+
+extern TDM *DM;
+
+// Commit when still active, then start: the step every service runs first.
+void ReiniciaTransacao(pdv::db::Transaction &tr);

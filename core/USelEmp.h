@@ -1,0 +1,56 @@
+#pragma once
+// Company choice after the login: the companies the user may enter (not
+// stock-only, not deactivated). One company is taken without asking; none
+// ends the program.
+
+#include "platform/db/Query.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+
+class TFrmSelEmp : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmSelEmp(QWidget *parent = nullptr);
+
+    void FormShow();
+    void BuscaEmpresas();
+    void BtnOkClick();
+    void BtnSairClick();
+
+    // True after "&Entrar" took a company; false after "&Sair".
+    bool EmpresaEscolhida() const { return m_escolhida; }
+
+    QTableWidget *DBGrid1 = nullptr;
+    QPushButton *BtnOk = nullptr;
+    QPushButton *BtnSair = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    pdv::db::Query QEmp;
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Seleciona();
+    bool m_podeFechar = false;
+    bool m_escolhida = false;
+    bool m_mostrado = false;
+};
+
+// Fills the company globals from the current row of an EMPRESA query.
+void CarregaEmpresaGlobais(const pdv::db::Query &q);
+
+// Configures the NF-e component for the chosen company (the NFC-e
+// configuration sets it; unset until that exists).
+extern std::function<void()> ConfiguraNFCeEmpresa;

@@ -1,0 +1,130 @@
+#include "platform/os/WindowTitleRegistry.h"
+
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+namespace pdv::os {
+
+namespace {
+
+// Connecting to a local socket is immediate when someone listens; the wait
+// only bounds a server that is stuck.
+constexpr int kConnectTimeoutMs = 500;
+constexpr int kWriteTimeoutMs = 500;
+
+}
+
+WindowTitleRegistry::WindowTitleRegistry(QObject *parent) : QObject(parent) {}
+
+WindowTitleRegistry::~WindowTitleRegistry()
+{
+    unregister();
+}
+
+QString WindowTitleRegistry::socketName(const QString &title)
+{
+    // A digest of the exact UTF-8 text keeps titles that differ only in a
+    // trailing blank apart, and gives a short valid file name whatever the
+    // title holds (socket paths are limited to about 100 bytes).
+    const QByteArray digest = QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("pdv-janela-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
+}
+
+bool WindowTitleRegistry::registered() const
+{
+    return m_server && m_server->isListening();
+}
+
+bool WindowTitleRegistry::registerTitle(const QString &title)
+{
+    unregister();
+    const QString name = socketName(title);
+    // A live program holding the title answers; a socket file left by one
+    // that died does not, and is replaced.
+    if (findWindow(title))
+        return false;
+    QLocalServer::removeServer(name);
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name)) {
+        delete server;
+        return false;
+    }
+    m_server = server;
+    m_title = title;
+    connect(m_server, &QLocalServer::newConnection, this, &WindowTitleRegistry::acceptConnections);
+    return true;
+}
+
+void WindowTitleRegistry::unregister()
+{
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    m_title.clear();
+}
+
+void WindowTitleRegistry::acceptConnections()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QLocalSocket *socket = m_server->nextPendingConnection();
+        if (!socket)
+            break;
+        // A request arrives as one line; handle whatever lines are there
+        // whenever they arrive, and forget the socket when it goes.
+        auto handle = [this, socket]() {
+            while (socket->canReadLine()) {
+                const QByteArray line = socket->readLine().trimmed();
+                if (line == "close") {
+                    if (onClose)
+                        onClose();
+                } else if (line == "show") {
+                    if (onShow)
+                        onShow();
+                }
+            }
+        };
+        connect(socket, &QLocalSocket::readyRead, this, handle);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        handle();
+    }
+}
+
+bool WindowTitleRegistry::findWindow(const QString &title)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketName(title));
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return false;
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool WindowTitleRegistry::post(const QString &title, const QByteArray &message)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketName(title));
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return false;
+    socket.write(message + '\n');
+    const bool written = socket.waitForBytesWritten(kWriteTimeoutMs) || socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    return written;
+}
+
+bool WindowTitleRegistry::postClose(const QString &title)
+{
+    return post(title, "close");
+}
+
+bool WindowTitleRegistry::postShowNormal(const QString &title)
+{
+    return post(title, "show");
+}
+
+}

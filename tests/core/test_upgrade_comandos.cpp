@@ -1,0 +1,195 @@
+// Schema commands applied at login, with the counter CONFIGGERAL.COMANDOSQL_PAF.
+#include "test_inicio_apoio.h"
+
+#include "core/USqlCommand.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+class Atualizacao : public InicioDemo {
+protected:
+    void SetUp() override
+    {
+        InicioDemo::SetUp();
+        dm = std::make_unique<TDM>();
+        DM = dm.get();
+        for (pdv::db::Database *b : {&dm->IBDatabase, &dm->IBDatabaseServer}) {
+            b->setDatabaseName(base->path());
+            b->setParams(pdv::test::embeddedParams());
+            b->open();
+        }
+    }
+    void TearDown() override
+    {
+        DefineComandosSqlTeste({});
+        dm.reset();
+        InicioDemo::TearDown();
+    }
+    void Contador(const QString &valor) { Executa("UPDATE CONFIGGERAL SET COMANDOSQL_PAF = " + valor); }
+    QVariant Contador() { return Valor("SELECT COMANDOSQL_PAF FROM CONFIGGERAL"); }
+    bool ColunaExiste(const QString &tabela, const QString &coluna)
+    {
+        return Valor(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' "
+                                    "AND RDB$FIELD_NAME = '%2'")
+                         .arg(tabela, coluna))
+                   .toInt() == 1;
+    }
+
+    std::unique_ptr<TDM> dm;
+    QLabel lbl;
+    QProgressBar gauge;
+};
+
+QString Erro(int i, const QString &modulo, const QString &sql)
+{
+    return QStringLiteral("Modulo ") + modulo + QString::fromUtf8(" pode conter erros!\rAvise à \r\rComando [") +
+           QString::number(i) + QStringLiteral("][") + sql + QString::fromUtf8("] não executado");
+}
+
+const QString kAlter = QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA INTEGER DEFAULT 0;");
+
+} // namespace
+
+TEST_F(Atualizacao, ListaDoProgramaTerminaComEntradaVazia)
+{
+    MontaComandosSql();
+    ASSERT_EQ(aComandosSql.size(), 3u);
+    EXPECT_EQ(aComandosSql[0].sql, "update Caixa set cod_emp = 1 where cod_emp = 1");
+    EXPECT_EQ(aComandosSql[0].modulo, "Teste");
+    EXPECT_EQ(aComandosSql[1].sql, kAlter);
+    EXPECT_EQ(aComandosSql[1].modulo, "CONTA_CLIENTE");
+    EXPECT_TRUE(aComandosSql[2].sql.isEmpty());
+    EXPECT_TRUE(aComandosSql[2].modulo.isEmpty());
+}
+
+// The program's list on a database that already has the column (a new
+// schema): the counter decides what runs and what fails.
+TEST_F(Atualizacao, ContadorDecideOQueRodaNaListaDoPrograma)
+{
+    struct Caso {
+        QString contador;
+        int contadorDepois;
+        int maximoGauge; // -1: the gauge never showed
+        QStringList mensagens;
+    };
+    const QList<Caso> casos = {
+        // From 0: command 0 runs, the ALTER fails (column there), counter stays 1.
+        {QStringLiteral("0"), 1, 3, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        // Stuck at 1: the same failure at every login.
+        {QStringLiteral("1"), 1, 2, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        {QStringLiteral("NULL"), 1, 3, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        // Up to date: the gauge shows for the empty entry, nothing runs.
+        {QStringLiteral("2"), 2, 1, {}},
+        // A newer program's counter: nothing at all.
+        {QStringLiteral("5"), 5, -1, {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.contador.toStdString());
+        prompt.limpa();
+        Contador(c.contador);
+        gauge.setMaximum(-7);
+        gauge.show();
+        EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+        EXPECT_EQ(Contador().toInt(), c.contadorDepois);
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao), c.mensagens);
+        if (c.maximoGauge < 0) {
+            EXPECT_EQ(gauge.maximum(), -7);
+            EXPECT_TRUE(gauge.isVisible());
+        } else {
+            EXPECT_EQ(gauge.maximum(), c.maximoGauge);
+            EXPECT_EQ(gauge.value(), c.maximoGauge);
+            EXPECT_FALSE(gauge.isVisible());
+        }
+        EXPECT_TRUE(ColunaExiste("CONTA_CLIENTE", "QTD_PESSOA"));
+    }
+}
+
+TEST_F(Atualizacao, DoZeroAplicaTudoECadaPassoFicaGravado)
+{
+    DefineComandosSqlTeste([] {
+        return std::vector<ComandoSql>{
+            {QStringLiteral("update Caixa set cod_emp = 1 where cod_emp = 1"), QStringLiteral("Teste")},
+            {QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_TESTE INTEGER DEFAULT 0;"), QStringLiteral("CONTA_CLIENTE")},
+        };
+    });
+    Contador("0");
+    ASSERT_FALSE(ColunaExiste("CONTA_CLIENTE", "QTD_TESTE"));
+    EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+    EXPECT_TRUE(ColunaExiste("CONTA_CLIENTE", "QTD_TESTE"));
+    EXPECT_EQ(Contador().toInt(), 2);
+    EXPECT_EQ(gauge.maximum(), 3);
+    EXPECT_EQ(gauge.value(), 3);
+    EXPECT_FALSE(gauge.isVisible());
+    EXPECT_EQ(lbl.text(), "CONTA_CLIENTE");
+    EXPECT_TRUE(prompt.registros().isEmpty());
+    // The next login finds nothing to do.
+    EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+    EXPECT_EQ(Contador().toInt(), 2);
+    EXPECT_TRUE(prompt.registros().isEmpty());
+}
+
+TEST_F(Atualizacao, ComandoQueFalhaEPuladoQuandoOSeguinteFunciona)
+{
+    DefineComandosSqlTeste([] {
+        return std::vector<ComandoSql>{
+            {QStringLiteral("UPDATE TABELA_QUE_NAO_EXISTE SET X = 1"), QStringLiteral("FALHA")},
+            {QStringLiteral("update Caixa set cod_emp = 1 where cod_emp = 1"), QStringLiteral("Teste")},
+        };
+    });
+    Contador("0");
+    EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{Erro(0, QStringLiteral("FALHA"), QStringLiteral("UPDATE TABELA_QUE_NAO_EXISTE SET X = 1"))});
+    // The counter jumped past the failed command, which is not tried again.
+    EXPECT_EQ(Contador().toInt(), 2);
+    prompt.limpa();
+    EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+    EXPECT_TRUE(prompt.registros().isEmpty());
+}
+
+TEST_F(Atualizacao, LoginAplicaOsComandosEMostraOProgressoNoDialogo)
+{
+    dm.reset();
+    DM = nullptr;
+    DefineComandosSqlTeste([] {
+        return std::vector<ComandoSql>{
+            {QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_TESTE INTEGER DEFAULT 0;"), QStringLiteral("CONTA_CLIENTE")},
+        };
+    });
+    Contador("0");
+    int maximo = -1;
+    TFrmPadraoVidODo *janela = Inicia([&](TFrmSenha *f) {
+        Digita(f, QStringLiteral("ADMIN"), QStringLiteral("1234"));
+        f->BtnOKClick();
+        maximo = f->ggProgress->maximum();
+        EXPECT_FALSE(f->ggProgress->isVisible());
+        if (f->isVisible())
+            f->BtnCancelarClick();
+    });
+    ASSERT_NE(janela, nullptr) << prompt.textos(PromptKind::Atencao).join(" / ").toStdString()
+                               << prompt.textos(PromptKind::Aviso).join(" / ").toStdString();
+    EXPECT_EQ(maximo, 2);
+    EXPECT_TRUE(ColunaExiste("CONTA_CLIENTE", "QTD_TESTE"));
+    EXPECT_EQ(Contador().toInt(), 1);
+}
+
+TEST_F(Atualizacao, FalhaAoLerOContadorNaoDeixaEntrar)
+{
+    dm.reset();
+    DM = nullptr;
+    Executa("ALTER TABLE CONFIGGERAL DROP COMANDOSQL_PAF");
+    bool aberto = false;
+    TFrmPadraoVidODo *janela = Inicia([&](TFrmSenha *f) {
+        Digita(f, QStringLiteral("ADMIN"), QStringLiteral("1234"));
+        f->BtnOKClick();
+        // The user was not looked up: the dialog stays.
+        aberto = f->isVisible();
+        EXPECT_EQ(iCodUsuario, 0);
+        f->BtnCancelarClick();
+    });
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(janela, nullptr);
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
+}
