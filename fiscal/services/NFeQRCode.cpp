@@ -1,0 +1,286 @@
+#include "fiscal/services/NFeQRCode.h"
+
+#include <QCryptographicHash>
+#include <QTimeZone>
+
+#include "fiscal/document/DFeConversao.h"
+#include "fiscal/services/ChaveAcesso.h"
+#include "fiscal/services/NotasFiscaisComponente.h"
+#include "platform/base/DocumentChecks.h"
+#include "platform/base/Rounding.h"
+#include "platform/base/Win1252.h"
+
+namespace {
+
+int tipoEmissao(const QString &chave) { return ExtrairTipoEmissaoChave(chave); }
+
+QString doisDigitos(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+QString comParametroP(const QString &url)
+{
+    return url.contains(QLatin1String("?p=")) ? url : url + QStringLiteral("?p=");
+}
+
+} // namespace
+
+QString NFeHexTexto(const QString &texto, bool minusculas)
+{
+    const QByteArray hex = win1252::encode(texto).toHex();
+    return QString::fromLatin1(minusculas ? hex : hex.toUpper());
+}
+
+QString NFeValorQRCode(Currency valor)
+{
+    const Currency r = RoundHalfAwayFromZero(valor, 2);
+    const int64_t centavos = r.raw() / 100;
+    const int64_t abs = centavos < 0 ? -centavos : centavos;
+    return QStringLiteral("%1%2.%3")
+        .arg(centavos < 0 ? QStringLiteral("-") : QString())
+        .arg(abs / 100)
+        .arg(int(abs % 100), 2, 10, QLatin1Char('0'));
+}
+
+QString NFeSha1Hex(const QString &texto)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(win1252::encode(texto), QCryptographicHash::Sha1).toHex().toUpper());
+}
+
+bool NFeHexMinusculo(int cUF) { return cUF == 35 || cUF == 41 || cUF == 50; }
+
+QString MontarQRCodeVersao1(const TNFeQRCodeDados &d)
+{
+    const bool minusc = NFeHexMinusculo(d.cUF);
+    QString p = QStringLiteral("chNFe=") + d.Chave + QStringLiteral("&nVersao=100&tpAmb=") + d.TipoAmbiente;
+    if (!d.Destinatario.isEmpty())
+        p += QStringLiteral("&cDest=") + d.Destinatario;
+    p += QStringLiteral("&dhEmi=") + NFeHexTexto(d.DataHoraEmissao, minusc) + QStringLiteral("&vNF=")
+        + NFeValorQRCode(d.vNF) + QStringLiteral("&vICMS=") + NFeValorQRCode(d.vICMS) + QStringLiteral("&digVal=")
+        + NFeHexTexto(d.DigestValue, minusc) + QStringLiteral("&cIdToken=");
+    const QString hash = NFeSha1Hex(p + d.IdToken + d.CSC);
+    return d.URLBase + (d.URLBase.contains(u'?') ? QStringLiteral("&") : QStringLiteral("?")) + p + d.IdToken
+        + QStringLiteral("&cHashQRCode=") + hash;
+}
+
+QString MontarQRCodeVersao2(const TNFeQRCodeDados &d, const QString &VersaoTexto)
+{
+    QString p = d.Chave + u'|' + VersaoTexto + u'|' + d.TipoAmbiente + u'|';
+    if (tipoEmissao(d.Chave) == 9)
+        p += doisDigitos(d.DiaEmissao) + u'|' + NFeValorQRCode(d.vNF) + u'|'
+            + NFeHexTexto(d.DigestValue, NFeHexMinusculo(d.cUF)) + u'|';
+    const QString hash = NFeSha1Hex(p + d.IdToken + d.CSC);
+    return comParametroP(d.URLBase) + p + d.IdToken + u'|' + hash;
+}
+
+QString MontarQRCodeVersao3(const TNFeQRCodeDados &d, const std::function<QString(const QByteArray &)> &Assinar)
+{
+    QString p = d.Chave + QStringLiteral("|3|") + d.TipoAmbiente;
+    if (tipoEmissao(d.Chave) == 9) {
+        p += u'|' + doisDigitos(d.DiaEmissao) + u'|' + NFeValorQRCode(d.vNF) + u'|' + d.TipoDestinatario + u'|'
+            + d.Destinatario;
+        p += u'|' + Assinar(win1252::encode(p));
+    }
+    return comParametroP(d.URLBase) + p;
+}
+
+// ------------------------------------------------ the component's operations
+
+namespace {
+
+// Recipient document of versions 1 and 3.
+QString destinatarioQR(const TNFe &n)
+{
+    if (!n.Dest.idEstrangeiro.isEmpty())
+        return n.Dest.idEstrangeiro.trimmed();
+    return SomenteDigitos(n.Dest.CNPJCPF).trimmed();
+}
+
+QString tipoDestinatarioQR(const TNFe &n)
+{
+    QString tipo;
+    if (!n.Dest.idEstrangeiro.isEmpty())
+        tipo = QStringLiteral("3");
+    const QString digitos = SomenteDigitos(n.Dest.CNPJCPF);
+    if (digitos.size() == 11)
+        tipo = QStringLiteral("2");
+    else if (digitos.size() == 14)
+        tipo = QStringLiteral("1");
+    return tipo;
+}
+
+// The token id as an integer; 0 when it is none.
+int numeroIdCSC(const QString &idCSC)
+{
+    bool ok = false;
+    const int n = idCSC.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+} // namespace
+
+TnfeVersaoQrCode TVUZoNFe::AjustarVersaoQRCode(TnfeVersaoQrCode AVersaoQRCode, TnfeVersaoDF AVersaoXML)
+{
+    if (AVersaoXML != TnfeVersaoDF::ve400)
+        return TnfeVersaoQrCode::veqr000;
+    return AVersaoQRCode < TnfeVersaoQrCode::veqr100 ? TnfeVersaoQrCode::veqr100 : AVersaoQRCode;
+}
+
+QString TVUZoNFe::URLDoServicoNFCe(int CUF, TVUZoTipoAmbiente TipoAmbiente, const QString &Servico, double Versao)
+{
+    return LerURLDeParams(QStringLiteral("NFCe"), CodigoUFToUF(CUF), TipoAmbiente, Servico, Versao);
+}
+
+QString TVUZoNFe::FusoDoDocumento(int CUF, const QDateTime &DataHora) const
+{
+    const TTimeZoneConf &tz = Configuracoes().WebServices().TimeZoneConf();
+    if (tz.ModoDeteccao == TTimeZoneModoDeteccao::tzManual && !tz.TimeZoneStr.trimmed().isEmpty())
+        return tz.TimeZoneStr.trimmed();
+    if (tz.ModoDeteccao == TTimeZoneModoDeteccao::tzSistema) {
+        const int s = QTimeZone::systemTimeZone().offsetFromUtc(DataHora);
+        const int m = std::abs(s) / 60;
+        return QStringLiteral("%1%2:%3")
+            .arg(s < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+            .arg(m / 60, 2, 10, QLatin1Char('0'))
+            .arg(m % 60, 2, 10, QLatin1Char('0'));
+    }
+    const QString fuso = TimeZoneDaUF(CodigoUFToUF(CUF));
+    return fuso.isEmpty() ? QStringLiteral("-03:00") : fuso;
+}
+
+QString TVUZoNFe::GetURLQRCode(const TNFe &ANFe)
+{
+    bool ok = false;
+    const TnfeVersaoQrCode q =
+        AjustarVersaoQRCode(Configuracoes().Geral().VersaoQRCode(), DblToVersaoDF(ok, ANFe.infNFe.Versao));
+    const int versao = q == TnfeVersaoQrCode::veqr200 ? 2 : q == TnfeVersaoQrCode::veqr300 ? 3 : 1;
+
+    const TGeralConfNFe &g = Configuracoes().Geral();
+    const int idCSC = numeroIdCSC(g.IdCSC());
+    // Without the taxpayer's CSC the hash cannot be checked by anyone: such
+    // a receipt must not go out (no made-up token in its place).
+    if (versao != 3 && (g.CSC().isEmpty() || idCSC == 0))
+        throw EVUZoNFeException(
+            QStringLiteral("CSC/IdCSC da NFC-e não configurado: o QR-Code não pode ser gerado."));
+
+    TNFeQRCodeDados d;
+    d.URLBase = URLDoServicoNFCe(ANFe.Ide.cUF, ANFe.Ide.tpAmb, QStringLiteral("URL-QRCode"), versao);
+    d.Chave = SomenteDigitos(ANFe.infNFe.ID);
+    d.cUF = ANFe.Ide.cUF;
+    d.TipoAmbiente = TpAmbToStr(ANFe.Ide.tpAmb);
+    d.Destinatario = destinatarioQR(ANFe);
+    d.TipoDestinatario = tipoDestinatarioQR(ANFe);
+    const QDateTime emissao = ANFe.Ide.dEmi != 0 ? ToQDateTime(ANFe.Ide.dEmi) : QDateTime();
+    if (emissao.isValid()) {
+        d.DataHoraEmissao = emissao.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + FusoDoDocumento(ANFe.Ide.cUF, emissao);
+        d.DiaEmissao = emissao.date().day();
+    }
+    d.vNF = ANFe.Total.ICMSTot.vNF;
+    d.vICMS = ANFe.Total.ICMSTot.vICMS;
+    d.DigestValue = ANFe.signature.DigestValue;
+    d.CSC = g.CSC();
+
+    switch (versao) {
+    case 2:
+        d.IdToken = QString::number(idCSC);
+        return MontarQRCodeVersao2(d);
+    case 3:
+        return MontarQRCodeVersao3(d, [this](const QByteArray &dados) {
+            return QString::fromLatin1(SSL().CalcHash(dados, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true));
+        });
+    default:
+        d.IdToken = QStringLiteral("%1").arg(idCSC, 6, 10, QLatin1Char('0'));
+        return MontarQRCodeVersao1(d);
+    }
+}
+
+QString TVUZoNFe::GetURLQRCode(int CUF, TVUZoTipoAmbiente TipoAmbiente, const QString &AChaveNFe,
+                               const QString &Destinatario, TDateTime DataHoraEmissao, Currency ValorTotalNF,
+                               Currency ValorTotalICMS, const QString &DigestValue, double Versao)
+{
+    bool ok = false;
+    const TnfeVersaoQrCode q =
+        AjustarVersaoQRCode(Configuracoes().Geral().VersaoQRCode(), DblToVersaoDF(ok, Versao));
+    const TGeralConfNFe &g = Configuracoes().Geral();
+    const int idCSC = numeroIdCSC(g.IdCSC());
+    if (g.CSC().isEmpty() || idCSC == 0)
+        throw EVUZoNFeException(
+            QStringLiteral("CSC/IdCSC da NFC-e não configurado: o QR-Code não pode ser gerado."));
+
+    TNFeQRCodeDados d;
+    d.URLBase = URLDoServicoNFCe(CUF, TipoAmbiente, QStringLiteral("URL-QRCode"), VersaoQrCodeToDbl(q));
+    d.Chave = SomenteDigitos(AChaveNFe);
+    d.cUF = CUF;
+    d.TipoAmbiente = TpAmbToStr(TipoAmbiente);
+    d.Destinatario = Destinatario.trimmed();
+    const QDateTime emissao = DataHoraEmissao != 0 ? ToQDateTime(DataHoraEmissao) : QDateTime();
+    if (emissao.isValid()) {
+        d.DataHoraEmissao = emissao.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + FusoDoDocumento(CUF, emissao);
+        d.DiaEmissao = emissao.date().day();
+    }
+    d.vNF = ValorTotalNF;
+    d.vICMS = ValorTotalICMS;
+    d.DigestValue = DigestValue;
+    d.CSC = g.CSC();
+    if (q < TnfeVersaoQrCode::veqr200) {
+        d.IdToken = QStringLiteral("%1").arg(idCSC, 6, 10, QLatin1Char('0'));
+        return MontarQRCodeVersao1(d);
+    }
+    d.IdToken = QString::number(idCSC);
+    return MontarQRCodeVersao2(d, VersaoQrCodeToStr(q));
+}
+
+QString TVUZoNFe::GetURLConsultaNFCe(int CUF, TVUZoTipoAmbiente TipoAmbiente, double Versao)
+{
+    bool ok = false;
+    const TnfeVersaoQrCode q = AjustarVersaoQRCode(Configuracoes().Geral().VersaoQRCode(), DblToVersaoDF(ok, Versao));
+    return URLDoServicoNFCe(CUF, TipoAmbiente, QStringLiteral("URL-ConsultaNFCe"), VersaoQrCodeToDbl(q));
+}
+
+QString TVUZoNFe::GerarChaveContingencia(const TNFe &ANFe)
+{
+    const bool exterior = ANFe.Dest.EnderDest.UF == QLatin1String("EX");
+    QString chave;
+    if (exterior)
+        chave = QStringLiteral("99");
+    else {
+        const int cMun = ANFe.Ide.tpNF == TTipoNFe::tnSaida ? ANFe.Dest.EnderDest.cMun : ANFe.Emit.EnderEmit.cMun;
+        chave = QString::number(cMun).left(2);
+    }
+
+    switch (ANFe.Ide.tpEmis) {
+    case TVUZoTipoEmissao::teContingencia:
+    case TVUZoTipoEmissao::teFSDA:
+    case TVUZoTipoEmissao::teSVCAN:
+    case TVUZoTipoEmissao::teSVCRS: chave += TpEmisToStr(ANFe.Ide.tpEmis); break;
+    default: chave += u'0'; break;
+    }
+
+    if (exterior)
+        chave += QString(14, u'0');
+    else
+        chave += ANFe.Dest.CNPJCPF.trimmed().rightJustified(14, u'0', true);
+
+    const Currency &vNF = ANFe.Total.ICMSTot.vNF;
+    const int64_t centavos = RoundHalfEven(vNF, 2).raw() / 100;
+    chave += QStringLiteral("%1").arg(centavos, 14, 10, QLatin1Char('0'));
+    chave += ANFe.Total.ICMSTot.vICMS.isZero() ? u'2' : u'1';
+    chave += ANFe.Total.ICMSTot.vST.isZero() ? u'2' : u'1';
+    chave += doisDigitos(ANFe.Ide.dEmi != 0 ? ToQDateTime(ANFe.Ide.dEmi).date().day() : 0);
+
+    static const char pesos[] = "43298765432987654329876543298765432";
+    int digito = 0;
+    bool numerica = chave.size() == 35;
+    int soma = 0;
+    for (int i = 0; numerica && i < 35; ++i) {
+        if (!chave.at(i).isDigit()) {
+            numerica = false;
+            break;
+        }
+        soma += chave.at(i).digitValue() * (pesos[i] - '0');
+    }
+    if (numerica) {
+        const int r = soma % 11;
+        digito = r < 2 ? 0 : 11 - r;
+    }
+    return chave + QString::number(digito);
+}

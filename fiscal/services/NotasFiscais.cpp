@@ -1,0 +1,488 @@
+#include "fiscal/services/NotasFiscais.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/NFeXmlReader.h"
+#include "fiscal/document/NFeXmlWriter.h"
+#include "fiscal/document/XmlReaderBase.h"
+#include "fiscal/services/ChaveAcesso.h"
+#include "fiscal/services/NotasFiscaisComponente.h"
+#include "platform/base/DocumentChecks.h"
+#include "platform/base/Win1252.h"
+#include "platform/xml/XmlDom.h"
+
+namespace {
+
+const QString kDeclaracaoUTF8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+const QString kCRLF = QStringLiteral("\r\n");
+
+// Index just past a leading "<?xml ... ?>", or -1.
+qsizetype fimDaDeclaracao(const QString &xml)
+{
+    qsizetype i = 0;
+    while (i < xml.size() && (xml.at(i).isSpace() || xml.at(i) == QChar(0xFEFF)))
+        ++i;
+    if (!xml.mid(i, 5).startsWith(QLatin1String("<?xml"), Qt::CaseInsensitive))
+        return -1;
+    const qsizetype fim = xml.indexOf(QLatin1String("?>"), i);
+    return fim < 0 ? -1 : fim + 2;
+}
+
+QString semDeclaracao(const QString &xml)
+{
+    const qsizetype fim = fimDaDeclaracao(xml);
+    return fim < 0 ? xml : xml.mid(fim);
+}
+
+bool declaraUTF8(const QString &xml)
+{
+    const qsizetype fim = fimDaDeclaracao(xml);
+    if (fim < 0)
+        return false;
+    const QString decl = xml.left(fim).toLower();
+    const qsizetype enc = decl.indexOf(QLatin1String("encoding"));
+    return enc >= 0 && decl.indexOf(QLatin1String("utf-8"), enc) > enc;
+}
+
+// The text as the notes keep it: one UTF-8 declaration in front.
+QString comDeclaracaoUTF8(const QString &xml)
+{
+    if (declaraUTF8(xml))
+        return xml;
+    return kDeclaracaoUTF8 + semDeclaracao(xml);
+}
+
+bool Assinada(const TSignature &s)
+{
+    return !s.DigestValue.isEmpty() && !s.SignatureValue.isEmpty() && !s.X509Certificate.isEmpty();
+}
+
+xml::Element acharInfNFe(const xml::Document &doc)
+{
+    xml::Element raiz = doc.root();
+    if (raiz.isNull())
+        return {};
+    xml::Element nfe = raiz.localName() == QLatin1String("NFe") ? raiz : raiz.findAnyNs(QStringLiteral("NFe"));
+    return nfe.isNull() ? xml::Element() : nfe.findAnyNs(QStringLiteral("infNFe"));
+}
+
+// Whether DigestValue is the digest of infNFe in the text as it stands: the
+// signature still covers the content.
+bool DigestConfere(const QString &texto, const QString &digestValue)
+{
+    try {
+        const xml::Document doc = xml::Document::parse(texto);
+        const xml::Element inf = acharInfNFe(doc);
+        if (inf.isNull())
+            return false;
+        const QByteArray c14n = doc.canonicalize(inf);
+        return QCryptographicHash::hash(c14n, QCryptographicHash::Sha1).toBase64() == digestValue.toLatin1();
+    } catch (const xml::XmlError &) {
+        return false;
+    }
+}
+
+void LimparProtocolo(TProcNFe &p)
+{
+    p.tpAmb = TVUZoTipoAmbiente::taProducao;
+    p.verAplic.clear();
+    p.chNFe.clear();
+    p.dhRecbto = QDateTime();
+    p.nProt.clear();
+    p.digVal.clear();
+    p.cStat = 0;
+    p.xMotivo.clear();
+    p.cMsg = 0;
+    p.xMsg.clear();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- NotaFiscal
+
+NotaFiscal::NotaFiscal(TNotasFiscais &AColecao)
+    : m_colecao(AColecao), m_nfe(std::make_unique<TNFe>()),
+      m_escritor(std::make_unique<TNFeXmlWriter>(m_nfe.get())), m_leitor(std::make_unique<TNFeXmlReader>(m_nfe.get()))
+{
+    TNFe &n = *m_nfe;
+    n.Ide.tpNF = TTipoNFe::tnSaida;
+    n.Ide.indPag = TnfeIndicadorPagamento::ipVista;
+    n.Ide.verProc = QStringLiteral("VUZoNFe");
+    n.Emit.EnderEmit.xPais = QStringLiteral("BRASIL");
+    n.Emit.EnderEmit.cPais = 1058;
+    n.Emit.EnderEmit.nro = QStringLiteral("SEM NUMERO");
+    n.Dest.EnderDest.xPais = QStringLiteral("BRASIL");
+    n.Dest.EnderDest.cPais = 1058;
+
+    const TConfiguracoesNFe &c = Config();
+    n.Ide.modelo = ModeloDFToStr(c.Geral().ModeloDF()).toInt();
+    n.infNFe.Versao = VersaoDFToDbl(c.Geral().VersaoDF());
+    n.Ide.tpAmb = c.WebServices().Ambiente();
+    n.Ide.tpEmis = c.Geral().FormaEmissao();
+    if (TVUZoDFeDANFeReport *danfe = Componente().DANFE())
+        n.Ide.tpImp = danfe->TipoDANFE();
+}
+
+NotaFiscal::~NotaFiscal() = default;
+
+TVUZoNFe &NotaFiscal::Componente() const { return m_colecao.VUZoNFe(); }
+TConfiguracoesNFe &NotaFiscal::Config() const { return m_colecao.Configuracoes(); }
+
+int NotaFiscal::Index() const { return m_colecao.IndexOf(this); }
+
+void NotaFiscal::CopiarOpcoes()
+{
+    const TConfiguracoesNFe &c = Config();
+    TNFeXmlWriterOptions &o = m_escritor->Opcoes();
+    o.FormatoAlerta = c.Geral().FormatoAlerta();
+    o.RetirarAcentos = c.Geral().RetirarAcentos();
+    o.RetirarEspacos = c.Geral().RetirarEspacos();
+    o.IdentarXML = c.Geral().IdentarXML();
+    o.NormatizarMunicipios = c.Arquivos().NormatizarMunicipios();
+    o.PathArquivoMunicipios = c.Arquivos().PathArquivoMunicipios();
+    o.CamposFatObrigatorios = c.Geral().CamposFatObrigatorios();
+    o.ForcarGerarTagRejeicao938 = c.Geral().ForcarGerarTagRejeicao938();
+    o.ForcarGerarTagRejeicao906 = c.Geral().ForcarGerarTagRejeicao906();
+    o.QuebraLinha = c.WebServices().QuebradeLinha();
+    // The time zone goes into this writer's options rather than into a
+    // process-wide setting: two components never disturb each other.
+    const TTimeZoneConf &tz = c.WebServices().TimeZoneConf();
+    switch (tz.ModoDeteccao) {
+    case TTimeZoneModoDeteccao::tzSistema: o.FusoHorario = TNFeFusoHorario::fhSistema; break;
+    case TTimeZoneModoDeteccao::tzPCN: o.FusoHorario = TNFeFusoHorario::fhPorUF; break;
+    case TTimeZoneModoDeteccao::tzManual: o.FusoHorario = TNFeFusoHorario::fhManual; break;
+    }
+    o.FusoHorarioManual = tz.TimeZoneStr;
+    m_escritor->IdCSRT = c.RespTec().IdCSRT();
+    m_escritor->CSRT = c.RespTec().CSRT();
+}
+
+void NotaFiscal::Gerar()
+{
+    const QString idAnterior = m_nfe->infNFe.ID;
+    CopiarOpcoes();
+    m_escritor->GerarXml();
+    QString texto = m_escritor->XmlTexto();
+
+    // A protocol names the key it authorizes; once the key has changed the
+    // document is another one and must not go out wrapped with it.
+    TProcNFe &prot = m_nfe->procNFe;
+    if (!prot.nProt.isEmpty() && !prot.chNFe.isEmpty() && SomenteDigitos(prot.chNFe) != NumID()) {
+        LimparProtocolo(prot);
+        m_escritor->GerarXml();
+        texto = m_escritor->XmlTexto();
+    }
+    // The signature read from an earlier signing is written again only
+    // while it still covers infNFe; after a change the text is unsigned
+    // (and the QR code, made from the old digest, goes with it).
+    if (Assinada(m_nfe->signature) && !DigestConfere(texto, m_nfe->signature.DigestValue)) {
+        m_nfe->signature = TSignature();
+        m_nfe->infNFeSupl = TinfNFeSupl();
+        m_escritor->GerarXml();
+        texto = m_escritor->XmlTexto();
+    }
+
+    SetXMLOriginal(texto);
+
+    if (!m_nomeArq.isEmpty() && m_nfe->infNFe.ID != idAnterior)
+        m_nomeArq = CalcularNomeArquivoCompleto(QString(), QFileInfo(m_nomeArq).path());
+
+    m_alertas.clear();
+    for (const QString &a : m_escritor->ListaDeAlertas)
+        m_alertas += a + kCRLF;
+}
+
+QString NotaFiscal::GerarXML()
+{
+    Gerar();
+    return m_xmlOriginal;
+}
+
+void NotaFiscal::SetXMLOriginal(const QString &AValue)
+{
+    m_xmlOriginal = comDeclaracaoUTF8(AValue);
+    m_xmlAssinado = XmlEstaAssinado(m_xmlOriginal) ? m_xmlOriginal : QString();
+}
+
+QString NotaFiscal::XMLAssinado()
+{
+    if (m_xmlAssinado.isEmpty())
+        Assinar();
+    return m_xmlAssinado;
+}
+
+void NotaFiscal::Assinar()
+{
+    TVUZoNFe &c = Componente();
+    TDFeSSL &ssl = c.SSL();
+    if (!ssl.OnAntesDeAssinar)
+        ssl.ValidarCNPJCertificado(m_nfe->Emit.CNPJCPF);
+
+    // Always sign an unsigned text: a signature or QR code of an earlier
+    // signing must not travel into this one.
+    m_nfe->signature = TSignature();
+    m_nfe->infNFeSupl = TinfNFeSupl();
+    Gerar();
+
+    try {
+        const QString assinado =
+            comDeclaracaoUTF8(QString::fromUtf8(ssl.Assinar(m_xmlOriginal.toUtf8(), QStringLiteral("NFe"),
+                                                            QStringLiteral("infNFe"))));
+        m_xmlAssinado = assinado;
+        m_xmlOriginal = assinado;
+
+        const xml::Document doc = xml::Document::parse(assinado);
+        xml::Element raiz = doc.root();
+        xml::Element nfe = raiz.localName() == QLatin1String("NFe") ? raiz : raiz.findAnyNs(QStringLiteral("NFe"));
+        LerSignature(nfe.findAnyNs(QStringLiteral("Signature")), m_nfe->signature);
+
+        if (m_nfe->Ide.modelo == 65) {
+            m_nfe->infNFeSupl.qrCode = c.GetURLQRCode(*m_nfe);
+            if (m_nfe->infNFe.Versao >= 4)
+                m_nfe->infNFeSupl.urlChave =
+                    c.GetURLConsultaNFCe(m_nfe->Ide.cUF, m_nfe->Ide.tpAmb, m_nfe->infNFe.Versao);
+            Gerar();
+            if (!XmlEstaAssinado(m_xmlOriginal))
+                throw EVUZoNFeException(QStringLiteral(
+                    "Falha ao completar a NFC-e assinada: o conteúdo assinado mudou ao gerar o QR-Code."));
+        }
+    } catch (...) {
+        // Nothing half signed stays behind.
+        m_nfe->signature = TSignature();
+        m_nfe->infNFeSupl = TinfNFeSupl();
+        Gerar();
+        throw;
+    }
+
+    const TConfiguracoesNFe &cfg = Config();
+    if (cfg.Arquivos().Salvar() && !cfg.Arquivos().SalvarApenasNFeProcessadas())
+        c.Gravar(m_nomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : m_nomeArq, m_xmlAssinado);
+}
+
+void NotaFiscal::Validar()
+{
+    m_erroValidacao.clear();
+    m_erroValidacaoCompleto.clear();
+    const QString texto = m_xmlAssinado.isEmpty() ? m_xmlOriginal : m_xmlAssinado;
+    TVUZoNFe &c = Componente();
+
+    bool ok = false;
+    const TnfeVersaoDF versao = DblToVersaoDF(ok, m_nfe->infNFe.Versao);
+    const TnfeModeloDF modelo = StrToModeloDF(ok, QString::number(m_nfe->Ide.modelo));
+    const TLayOut layout = TVUZoNFe::EhAutorizacao(versao, modelo, m_nfe->Ide.cUF) ? TLayOut::LayNfeAutorizacao
+                                                                                    : TLayOut::LayNfeRecepcao;
+
+    QString mensagem;
+    bool valido = false;
+    const QString nfe = ExtrairElementoComNamespace(texto, QStringLiteral("NFe"), QString::fromLatin1(kNamespaceNFe));
+    if (nfe.isEmpty())
+        mensagem = QStringLiteral("NFe não encontrada no XML");
+    else
+        valido = c.SSL().Validar(nfe.toUtf8(), c.GerarNomeArqSchema(layout, m_nfe->infNFe.Versao), mensagem);
+
+    if (!valido) {
+        m_erroValidacao = QStringLiteral("Falha na validação dos dados da nota: ") + QString::number(m_nfe->Ide.nNF)
+            + kCRLF + m_alertas;
+        m_erroValidacaoCompleto = m_erroValidacao + kCRLF + mensagem;
+        throw EVUZoNFeException(Config().Geral().ExibirErroSchema() ? m_erroValidacaoCompleto : m_erroValidacao);
+    }
+}
+
+bool NotaFiscal::GravarXML(const QString &NomeArquivo, const QString &PathArquivo)
+{
+    if (m_xmlOriginal.isEmpty())
+        Gerar();
+    m_nomeArq = CalcularNomeArquivoCompleto(NomeArquivo, PathArquivo);
+    return Componente().Gravar(m_nomeArq, m_xmlOriginal);
+}
+
+QString NotaFiscal::CalcularNomeArquivoCompleto(QString NomeArquivo, QString PathArquivo)
+{
+    if (NomeArquivo.isEmpty()) {
+        const QString id = NumID();
+        if (id.isEmpty())
+            throw EVUZoNFeException(QStringLiteral("ID Inválido. Impossível Salvar XML"));
+        NomeArquivo = id + QStringLiteral("-nfe.xml");
+    }
+    if (NomeArquivo.contains(u'/') || NomeArquivo.contains(u'\\'))
+        return NomeArquivo;
+    if (PathArquivo.isEmpty()) {
+        TArquivosConfNFe &arq = Config().Arquivos();
+        const QDateTime data = arq.EmissaoPathNFe() && m_nfe->Ide.dEmi != 0 ? ToQDateTime(m_nfe->Ide.dEmi)
+                                                                             : QDateTime::currentDateTime();
+        PathArquivo = arq.GetPathNFe(data, m_nfe->Emit.CNPJCPF, m_nfe->Emit.IE, m_nfe->Ide.modelo);
+    }
+    if (!PathArquivo.endsWith(u'/'))
+        PathArquivo += u'/';
+    return PathArquivo + NomeArquivo;
+}
+
+bool NotaFiscal::LerXML(const QString &AXML)
+{
+    SetXMLOriginal(AXML);
+    m_leitor->Arquivo = m_xmlOriginal;
+    m_leitor->LerXml();
+
+    const TProcNFe &prot = m_nfe->procNFe;
+    const QString chave = NumID();
+    if (!prot.chNFe.isEmpty() && !chave.isEmpty() && SomenteDigitos(prot.chNFe) != chave)
+        throw EVUZoNFeException(
+            QStringLiteral("O protocolo de autorização do XML (chave %1) não pertence à NF-e de chave %2.")
+                .arg(SomenteDigitos(prot.chNFe), chave));
+    return true;
+}
+
+void NotaFiscal::Imprimir()
+{
+    TVUZoDFeDANFeReport *danfe = Componente().DANFE();
+    if (!danfe)
+        throw EVUZoNFeException(QStringLiteral("Componente DA") + ModeloDFToPrefixo(Config().Geral().ModeloDF())
+                                + QStringLiteral(" não associado."));
+    danfe->ImprimirDANFE(m_nfe.get());
+}
+
+void NotaFiscal::ImprimirPDF()
+{
+    TVUZoDFeDANFeReport *danfe = Componente().DANFE();
+    if (!danfe)
+        throw EVUZoNFeException(QStringLiteral("Componente DA") + ModeloDFToPrefixo(Config().Geral().ModeloDF())
+                                + QStringLiteral(" não associado."));
+    danfe->IndexImpressaoIndividual = Index() + (danfe->IndiceImpressaoBaseUm() ? 1 : 0);
+    danfe->ImprimirDANFEPDF(m_nfe.get());
+}
+
+int NotaFiscal::cStat() const { return m_nfe->procNFe.cStat; }
+QString NotaFiscal::Msg() const { return m_nfe->procNFe.xMotivo; }
+bool NotaFiscal::Confirmada() const { return TVUZoNFe::CstatConfirmada(m_nfe->procNFe.cStat); }
+bool NotaFiscal::Processada() const { return TVUZoNFe::CstatProcessado(m_nfe->procNFe.cStat); }
+QString NotaFiscal::NumID() const { return SomenteDigitos(m_nfe->infNFe.ID); }
+
+// ------------------------------------------------------------- TNotasFiscais
+
+TNotasFiscais::TNotasFiscais(TVUZoComponente *AOwner)
+{
+    m_vuzoNFe = dynamic_cast<TVUZoNFe *>(AOwner);
+    if (!m_vuzoNFe)
+        throw EVUZoNFeException(QStringLiteral("AOwner deve ser do tipo TVUZoNFe"));
+    m_configuracoes = &m_vuzoNFe->Configuracoes();
+}
+
+TNotasFiscais::~TNotasFiscais() = default;
+
+NotaFiscal &TNotasFiscais::Add()
+{
+    m_notas.push_back(std::make_unique<NotaFiscal>(*this));
+    return *m_notas.back();
+}
+
+int TNotasFiscais::IndexOf(const NotaFiscal *ANota) const
+{
+    for (size_t i = 0; i < m_notas.size(); ++i)
+        if (m_notas[i].get() == ANota)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TNotasFiscais::GerarNFe()
+{
+    for (auto &n : m_notas)
+        n->GerarXML();
+}
+
+void TNotasFiscais::Assinar()
+{
+    for (auto &n : m_notas)
+        n->Assinar();
+}
+
+void TNotasFiscais::Validar()
+{
+    for (auto &n : m_notas)
+        n->Validar();
+}
+
+void TNotasFiscais::Imprimir()
+{
+    TVUZoDFeDANFeReport *danfe = m_vuzoNFe->DANFE();
+    if (!danfe)
+        throw EVUZoNFeException(QStringLiteral("Componente DANFE não associado."));
+    danfe->ImprimirDANFE(nullptr);
+}
+
+bool TNotasFiscais::LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe)
+{
+    QFile f(CaminhoArquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EVUZoNFeException(QStringLiteral("Não foi possível abrir o arquivo: ") + CaminhoArquivo);
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+
+    // Text that declares another encoding (an 8-bit one) is read as
+    // Windows-1252; everything else is UTF-8.
+    QString texto = QString::fromUtf8(bytes);
+    if (fimDaDeclaracao(texto) >= 0 && !declaraUTF8(texto)
+        && texto.left(fimDaDeclaracao(texto)).contains(QLatin1String("encoding"), Qt::CaseInsensitive))
+        texto = win1252::decode(bytes);
+    if (fimDaDeclaracao(texto) < 0)
+        texto = kDeclaracaoUTF8 + texto;
+
+    const int antes = Count();
+    if (!LoadFromString(texto, AGerarNFe))
+        return false;
+    for (int i = antes; i < Count(); ++i)
+        Items(i).SetNomeArq(CaminhoArquivo);
+    return true;
+}
+
+bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
+{
+    QString texto = AXMLString;
+    if (texto.startsWith(QChar(0xFEFF)))
+        texto.remove(0, 1);
+    texto = semDeclaracao(texto);
+
+    const QString fimNFe = QStringLiteral("</NFe>");
+    const int antes = Count();
+    qsizetype n = texto.indexOf(fimNFe);
+    while (n >= 0) {
+        // An envelope counts only when it starts before this </NFe>: a bare
+        // NFe followed by an nfeProc is two documents, not one.
+        qsizetype inicio = -1, fim = -1;
+        for (const auto &[abre, fecha] : {std::pair{QStringLiteral("<nfeProc"), QStringLiteral("</nfeProc>")},
+                                          std::pair{QStringLiteral("<procNFe"), QStringLiteral("</procNFe>")}}) {
+            const qsizetype a = texto.indexOf(abre);
+            const qsizetype p = texto.indexOf(fecha);
+            if (a >= 0 && a < n && p > n) {
+                inicio = a;
+                fim = p + fecha.size();
+                break;
+            }
+        }
+        if (inicio < 0) {
+            inicio = texto.indexOf(QLatin1String("<NFe"));
+            if (inicio < 0 || inicio > n)
+                break; // an end tag without its start: not a document
+            fim = n + fimNFe.size();
+        }
+        const QString documento = texto.mid(inicio, fim - inicio);
+        texto = texto.mid(fim).trimmed();
+
+        NotaFiscal &nota = Add();
+        try {
+            nota.LerXML(documento);
+            if (AGerarNFe)
+                nota.GerarXML();
+        } catch (...) {
+            // A document that cannot be read does not stay half filled.
+            m_notas.pop_back();
+            throw;
+        }
+        n = texto.indexOf(fimNFe);
+    }
+    return Count() > antes;
+}
