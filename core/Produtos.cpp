@@ -114,12 +114,8 @@ void TDM::TabelaPreco(int codtpv)
         q.close();
         IBTRConsulta.commit();
 
-        // "P" marks the credit price table; this database numbers the
-        // price tables instead, where 2 (term) and 4 (term wholesale) are
-        // the credit ones.
-        const QString t = tabela.asString().trimmed();
-        bTabelaPrecoPrazo = t == QLatin1String("P") || (tabela.type() == pdv::db::Value::Integer &&
-                                                         (tabela.asInteger() == 2 || tabela.asInteger() == 4));
+        // "P" marks the credit price table.
+        bTabelaPrecoPrazo = tabela.asString().trimmed() == QLatin1String("P");
         // A discount wins over a surcharge.
         fFatorAcrescimoTPV = 1.0;
         if (a > Currency())

@@ -1,12 +1,12 @@
 -- Sales: the sale with its NFC-e columns, items, payment forms, card brands,
 -- sale types and the fiscal logs.
 
--- TABELA_PRECO_TPV names the price column (1 retail, 2 term, 3 wholesale,
--- 4 term wholesale); FP_PERMITIDAS lists the allowed payment forms.
+-- TABELA_PRECO_TPV is "P" for the credit (term) price table, "N" for the
+-- cash price; FP_PERMITIDAS lists the allowed payment forms.
 CREATE TABLE TIPO_VENDA (
     COD_TPV                          INTEGER NOT NULL,
     NOME_TPV                         VARCHAR(60),
-    TABELA_PRECO_TPV                 INTEGER DEFAULT 1,
+    TABELA_PRECO_TPV                 VARCHAR(2) DEFAULT 'N',
     QTDPARCELAS_TPV                  INTEGER DEFAULT 1,
     DIASPRIPARC_TPV                  INTEGER DEFAULT 30,
     DIASENTREPARC_TPV                INTEGER DEFAULT 30,

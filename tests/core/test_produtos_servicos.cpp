@@ -25,26 +25,25 @@ protected:
 struct CasoFator {
     const char *acrescimo;
     const char *desconto;
-    int tabela;
+    const char *tabela;
     double fator;
     bool prazo;
 };
 
 TEST_F(ProdutosServicos, TabelaPrecoEscolheOFatorEATabelaAPrazo)
 {
-    // A discount wins over a surcharge; the term price tables (2 and 4) are
-    // the credit ones.
+    // A discount wins over a surcharge; "P" (trailing blank or not) marks
+    // the credit price table.
     const CasoFator casos[] = {
-        {"10", "0", 1, 1.10, false},
-        {"10", "5", 2, 0.95, true},
-        {"0", "0", 3, 1.0, false},
-        {"0", "12.5", 4, 0.875, true},
+        {"10", "0", "N", 1.10, false},
+        {"10", "5", "P", 0.95, true},
+        {"0", "0", "", 1.0, false},
+        {"0", "12.5", "P ", 0.875, true},
     };
     for (const CasoFator &c : casos) {
-        Executa(QStringLiteral("UPDATE TIPO_VENDA SET ACRESCIMO_TPV = %1, DESCONTO_TPV = %2, TABELA_PRECO_TPV = %3 "
+        Executa(QStringLiteral("UPDATE TIPO_VENDA SET ACRESCIMO_TPV = %1, DESCONTO_TPV = %2, TABELA_PRECO_TPV = '%3' "
                                "WHERE COD_TPV = 1")
-                    .arg(QLatin1String(c.acrescimo), QLatin1String(c.desconto))
-                    .arg(c.tabela));
+                    .arg(QLatin1String(c.acrescimo), QLatin1String(c.desconto), QLatin1String(c.tabela)));
         bTabelaPrecoPrazo = !c.prazo;
         fFatorAcrescimoTPV = -1;
         dm->TabelaPreco(1);
