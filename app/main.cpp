@@ -2,9 +2,15 @@
 // start-up sequence (running window, modules, main window, databases, login,
 // company choice, schema commands) and the message loop.
 
+#include "core/CreditoCliente.h"
 #include "core/FrmAtencao.h"
 #include "core/GuardaExcecoes.h"
+#include "core/Impressora.h"
 #include "core/Inicio.h"
+#include "core/Operadora.h"
+#include "fiscal/services/SslOpenSSL.h"
+#include "reports_messaging/dmRelatorios.h"
+#include "reports_messaging/udmWhatsapp.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/ExceptionGuard.h"
 
@@ -28,6 +34,15 @@ int main(int argc, char **argv)
     // Errors that escape a screen go to the daily log and the attention window.
     CriaFrmAtencao();
     InstalaGuardaExcecoes();
+
+    // The real modules of the areas built so far; the start-up fills the
+    // others with stand-ins.
+    TDFeSSLOpenSSL::Instalar();
+    InstalaWhatsapp();
+    relatorios::CriaModuloRelatorios();
+    InstalaCreditoCliente();
+    InstalaPortabilidade();
+    CarregaMapaImpressoras();
 
     const int resultado = ExecutaPrograma();
     DestroiFrmAtencao();
