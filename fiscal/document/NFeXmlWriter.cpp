@@ -112,7 +112,11 @@ bool TNFeXmlWriter::IEValida(const QString &IE, const QString &UF) const
 void TNFeXmlWriter::AplicarRegraEndereco(int cMun, const QString &xMun, const QString &UF, int cPais, int &cMunOut,
                                          QString &xMunOut, QString &UFOut)
 {
-    if (cPais == 1058) {
+    // A country left out (0, the start value of retirada and entrega and what
+    // the reader gives when cPais is absent) is Brazil: turning such a
+    // Brazilian address into "EXTERIOR" would discard its municipality and
+    // state.
+    if (cPais == 1058 || cPais == 0) {
         cMunOut = cMun;
         xMunOut = xMun;
         UFOut = UF;

@@ -144,7 +144,6 @@ TEST_F(InicioDemo, VariasEmpresasOUsuarioEscolheEOAvisoDeAberturaSai)
     Executa("INSERT INTO EMPRESA (COD_EMP, RAZAO_EMP, FANTASIA_EMP, SO_ESTOQUE, DESATIVADA) "
             "VALUES (2, 'FILIAL LTDA', 'Filial', 'N', 'N')");
     // The numbers to notify (a shop's database keeps them in this column).
-    Executa("ALTER TABLE PARAMETROS ALTER EVENTO_SMS_ABRE_PAF TYPE VARCHAR(100)");
     Executa("INSERT INTO PARAMETROS (COD_EMP, EVENTO_SMS_ABRE_PAF) VALUES (2, '62999990000')");
     Executa("INSERT INTO EMPRESA_USUARIO (COD_USU, COD_EMP) VALUES (1, 2)");
     ChamadasModulos().chamadas.clear();

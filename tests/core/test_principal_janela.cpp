@@ -360,7 +360,6 @@ TEST_F(Principal, ModoDeEnvioEMarcasGuardadas)
 
 TEST_F(Principal, FecharRegistraSaidaEDesligaDispositivos)
 {
-    Executa("ALTER TABLE PARAMETROS ALTER EVENTO_SMS_FECHA_PAF TYPE VARCHAR(100)");
     Executa("UPDATE PARAMETROS SET EVENTO_SMS_FECHA_PAF = '62999990000' WHERE COD_EMP = 1");
     QStringList chamadas;
     TFrmPadraoVidODo::FechaPorta = [&] { chamadas << "FechaPorta"; };

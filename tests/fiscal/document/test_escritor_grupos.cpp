@@ -1006,6 +1006,24 @@ const Regra kRegras[] = {
      {QStringLiteral("</dest><entrega><xNome>JOHN SMITH</xNome><xLgr>5TH AVENUE</xLgr>")},
      {QStringLiteral("<retirada>")},
      {alerta("G11/cPais(Código do País) - Conteúdo inválido.")}},
+    {"retirada_e_entrega_sem_pais_ficam_no_Brasil",
+     [](TNFe &n) {
+         montarLocais(n);
+         n.Retirada.cPais = 0;
+         n.Retirada.xPais.clear();
+         TEntrega &e = n.Entrega;
+         e.CNPJCPF.clear();
+         e.cMun = 3304557;
+         e.xMun = QStringLiteral("RIO DE JANEIRO");
+         e.UF = QStringLiteral("RJ");
+         e.cPais = 0;
+         e.xPais.clear();
+     },
+     {QStringLiteral("<xBairro>DISTRITO INDUSTRIAL</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun><UF>SP</UF>"
+                     "<CEP>13050000</CEP><fone>"),
+      QStringLiteral("<xBairro>MANHATTAN</xBairro><cMun>3304557</cMun><xMun>RIO DE JANEIRO</xMun><UF>RJ</UF></entrega>")},
+     {QStringLiteral("EXTERIOR"), QStringLiteral("9999999")},
+     {}},
     {"transportador_so_com_UF",
      [](TNFe &n) { n.Transp.Transporta.UF = QStringLiteral("SP"); },
      {QStringLiteral("<transporta><UF>SP</UF></transporta>")},
@@ -1034,8 +1052,8 @@ const Regra kRegras[] = {
      {QStringLiteral("<transporta><xNome>JOSE</xNome><IE>1</IE><UF>SP</UF></transporta><veicTransp><placa>ABC1234</placa>"
                      "<UF>XX</UF></veicTransp><reboque><placa>DEF5678</placa><UF>YY</UF></reboque>")},
      {},
-     {alerta("X07/IE(Inscrição Estadual) - Tamanho menor que o mínimo permitido [1]."),
-      alerta("X07/IE(Inscrição Estadual) - Conteúdo inválido."), alerta("X20/UF(Sigla da UF) - Conteúdo inválido."),
+     // (a one-character text draws no size alert of its own)
+     {alerta("X07/IE(Inscrição Estadual) - Conteúdo inválido."), alerta("X20/UF(Sigla da UF) - Conteúdo inválido."),
       alerta("X24/UF(Sigla da UF) - Conteúdo inválido.")},
      [](TNFeXmlWriter &w) { w.Opcoes().ValidarInscricoes = true; }},
     {"retencao_so_com_municipio",
@@ -1215,6 +1233,23 @@ TEST(EscritorGruposRegrasAvulsas, HashDoResponsavelTecnicoSegueAChave)
     n.Ide.nNF = 124;
     w.GerarXml();
     EXPECT_FALSE(w.XmlTexto().contains(hash));
+}
+
+// cPais is optional in retirada and entrega: a document received without
+// it reads back to the same places, not to addresses abroad.
+TEST(EscritorGruposRegrasAvulsas, LocalSemPaisRelidoContinuaOMesmo)
+{
+    TNFe n;
+    notaNFe(n);
+    montarLocais(n);
+    TNFeXmlWriter w(&n);
+    const QString xml = gerarAssinado(n, w);
+    const QString comPais = QStringLiteral("<CEP>13050000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais>");
+    ASSERT_TRUE(xml.contains(comPais));
+    QString semPais = xml;
+    semPais.replace(comPais, QStringLiteral("<CEP>13050000</CEP>"));
+    EXPECT_TRUE(xml::validateXml(semPais, schemaNFe(false)));
+    conferirIdaEVolta(semPais);
 }
 
 // ------------------------------------------------------------------------
