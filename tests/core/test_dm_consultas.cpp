@@ -78,7 +78,11 @@ TEST_F(Consultas, PhonesOfACustomer)
                            "'62988887777', 'S')"));
     // The newest is a landline; the older mobile is chosen, digits only.
     EXPECT_EQ(dm->BuscaCelularCliente(2), QStringLiteral("62998765432"));
-    EXPECT_EQ(dm->BuscaTefonesCliente(2), QStringLiteral("(62) 99876-5432 6232104567"));
+    // The phones come in the server's order, which no query fixes.
+    const QString todos = dm->BuscaTefonesCliente(2);
+    EXPECT_TRUE(todos == QStringLiteral("(62) 99876-5432 6232104567")
+                || todos == QStringLiteral("6232104567 (62) 99876-5432"))
+        << todos.toStdString();
     EXPECT_EQ(dm->BuscaTefonesClienteComboBox(2).size(), 2);
     EXPECT_EQ(dm->BuscaCelularCliente(999), QString());
 
