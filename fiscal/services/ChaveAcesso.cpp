@@ -1,8 +1,15 @@
 #include "fiscal/services/ChaveAcesso.h"
 
+#include "fiscal/services/IBGE.h"
 #include "fiscal/services/VUZoDFe.h"
 #include "fiscal/services/VUZoDFeConfiguracoes.h"
 #include "fiscal/services/VUZoDFeException.h"
+#include "platform/paths/AppPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
 
 // ---- XML helpers -------------------------------------------------------------
 
@@ -46,4 +53,52 @@ TDateTime DataHoraNoFusoConfigurado(const TVUZoDFe &ADFe)
     const TWebServicesConf &ws = ADFe.Configuracoes().WebServices();
     const TTimeZoneConf &tz = ws.TimeZoneConf();
     return ToTDateTime(DataHoraNoFuso(tz.ModoDeteccao, tz.TimeZoneStr, ws.UF()));
+}
+
+// ---- Municipalities ------------------------------------------------------------
+
+TVUZoIBGE &ObterConsultaIBGE(const QString &APasta)
+{
+    // Kept for the whole run so the table is read once; freed at exit.
+    static std::unique_ptr<TVUZoIBGE> consulta;
+    if (!consulta)
+        consulta = std::make_unique<TVUZoIBGE>();
+    QString nome = QFileInfo(consulta->CacheArquivo()).fileName();
+    if (nome.isEmpty())
+        nome = QStringLiteral("VUZoIBGE.txt");
+    const QString pasta = APasta.trimmed().isEmpty() ? AppPaths::programFolder() : APasta.trimmed();
+    consulta->SetCacheArquivo(QDir(pasta).filePath(nome));
+    return *consulta;
+}
+
+void ObterMunicipioPorCodigo(int ACodigo, QString &AUF, QString &AMunicipio, const QString &APasta,
+                             bool AGerarExcecao)
+{
+    AUF.clear();
+    AMunicipio.clear();
+    if (!ValidarCodigoUF(QString::number(ACodigo).left(2).toInt()))
+        return;
+    QString erro;
+    try {
+        TVUZoIBGE &ibge = ObterConsultaIBGE(APasta);
+        if (ibge.BuscarPorCodigo(ACodigo) > 0) {
+            AUF = ibge.Cidades().first().UF;
+            AMunicipio = ibge.Cidades().first().Municipio;
+        }
+        return;
+    } catch (const EVUZoException &e) {
+        erro = e.message();
+    } catch (const std::exception &e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    if (AGerarExcecao)
+        throw EVUZoDFeException(erro);
+}
+
+int ObterCodigoMunicipio(const QString &AMunicipio, const QString &AUF, const QString &APasta)
+{
+    TVUZoIBGE &ibge = ObterConsultaIBGE(APasta);
+    if (ibge.BuscarPorNome(AMunicipio, AUF) > 0)
+        return ibge.Cidades().first().CodMunicipio;
+    return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class TVUZoDFe;
+class TVUZoIBGE;
 enum class TTimeZoneModoDeteccao : uint8_t;
 
 // ---- XML helpers around signing ---------------------------------------------
@@ -28,3 +29,19 @@ QString ExtrairURI(const QString &AXML, const QString &AElemento = QString(), co
 QDateTime DataHoraNoFuso(TTimeZoneModoDeteccao AModo, const QString &ATimeZoneStr, const QString &AUF,
                          const QDateTime &AAgora = QDateTime());
 TDateTime DataHoraNoFusoConfigurado(const TVUZoDFe &ADFe);
+
+// ---- Municipalities (IBGE table) ----------------------------------------------
+
+// The one municipality lookup of the process, made on first use. Every call
+// points its cache file (the file name of its setting, "VUZoIBGE.txt" when
+// none) at APasta, or at the program folder when APasta is empty. Not
+// guarded: main thread only.
+TVUZoIBGE &ObterConsultaIBGE(const QString &APasta);
+// State and name of the municipality with that code; both empty when the
+// code's state is not valid or nothing is found. Lookup errors are dropped
+// unless AGerarExcecao, which raises EVUZoDFeException with their message.
+void ObterMunicipioPorCodigo(int ACodigo, QString &AUF, QString &AMunicipio, const QString &APasta = QString(),
+                             bool AGerarExcecao = false);
+// Code of the first municipality found for the name (not exact) in that
+// state; 0 when none. Lookup errors reach the caller.
+int ObterCodigoMunicipio(const QString &AMunicipio, const QString &AUF, const QString &APasta = QString());

@@ -144,6 +144,15 @@ void NotaFiscal::CopiarOpcoes()
     o.IdentarXML = c.Geral().IdentarXML();
     o.NormatizarMunicipios = c.Arquivos().NormatizarMunicipios();
     o.PathArquivoMunicipios = c.Arquivos().PathArquivoMunicipios();
+    // The municipality names and codes come from the shared IBGE table.
+    o.ObterCodigoMunicipio = [](const QString &xMun, const QString &UF, const QString &pasta) {
+        return ::ObterCodigoMunicipio(xMun, UF, pasta);
+    };
+    o.ObterMunicipioPorCodigo = [](int cMun, QString &UF, const QString &pasta) {
+        QString nome;
+        ::ObterMunicipioPorCodigo(cMun, UF, nome, pasta, true);
+        return nome;
+    };
     o.CamposFatObrigatorios = c.Geral().CamposFatObrigatorios();
     o.ForcarGerarTagRejeicao938 = c.Geral().ForcarGerarTagRejeicao938();
     o.ForcarGerarTagRejeicao906 = c.Geral().ForcarGerarTagRejeicao906();

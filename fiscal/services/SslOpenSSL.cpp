@@ -311,6 +311,22 @@ QByteArray TDFeSSLOpenSSL::CalcHash(const QByteArray &Dados, TSSLDgst Digest, TS
     return saida;
 }
 
+TFaixaTLS FaixaTLSDoSSLType(TSSLType ATipo)
+{
+    using V = pdv::net::TlsVersion;
+    switch (ATipo) {
+    case TSSLType::LT_TLSv1: return {V::Tls1_0, V::Tls1_0};
+    case TSSLType::LT_TLSv1_1: return {V::Tls1_1, V::Tls1_1};
+    case TSSLType::LT_TLSv1_2: return {V::Tls1_2, V::Tls1_2};
+    case TSSLType::LT_TLSv1_3: return {V::Tls1_3, V::Tls1_3};
+    case TSSLType::LT_all:
+    case TSSLType::LT_SSLv2:
+    case TSSLType::LT_SSLv3:
+    case TSSLType::LT_SSHv2: break;
+    }
+    return {};
+}
+
 TDFeSSL::TRespostaHTTP TDFeSSLOpenSSL::Enviar(const QByteArray &ConteudoXML, const QString &URL, const QString &SoapAction,
                                              const QString &MimeType, const QString &AuthorizationHeader)
 {
@@ -321,6 +337,9 @@ TDFeSSL::TRespostaHTTP TDFeSSLOpenSSL::Enviar(const QByteArray &ConteudoXML, con
         cfg.certificate = pdv::net::ClientCertificate::pfxData(m_pfxCarregado, QString::fromUtf8(Senha));
     }
     cfg.caFile = ArquivoCA;
+    const TFaixaTLS tls = FaixaTLSDoSSLType(SSLType);
+    cfg.tlsMin = tls.Minima;
+    cfg.tlsMax = tls.Maxima;
     if (!ProxyHost.trimmed().isEmpty()) {
         cfg.proxy.host = ProxyHost.trimmed();
         cfg.proxy.port = ProxyPort.toInt();

@@ -9,7 +9,19 @@
 // loaded on first use and loaded again when one of those settings changes.
 
 #include "fiscal/services/DFeSSL.h"
+#include "platform/net/HttpClient.h"
 #include "platform/xml/XmlSign.h"
+
+// TLS versions the transport may use for the configured SSLType. A named
+// TLS version is used alone; LT_all, the SSL versions the library no longer
+// offers (SSLv2, SSLv3), LT_SSHv2 and any ordinal beyond the list read from
+// an old INI file leave the client's default (TLS 1.2 or later).
+struct TFaixaTLS {
+    pdv::net::TlsVersion Minima = pdv::net::TlsVersion::Default;
+    pdv::net::TlsVersion Maxima = pdv::net::TlsVersion::Default;
+    bool operator==(const TFaixaTLS &) const = default;
+};
+TFaixaTLS FaixaTLSDoSSLType(TSSLType ATipo);
 
 class TDFeSSLOpenSSL : public TDFeSSL {
 public:

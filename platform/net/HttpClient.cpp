@@ -446,6 +446,44 @@ QString buildUrl(const HttpRequest &request)
     return url + fragment;
 }
 
+QString tlsVersionName(TlsVersion version)
+{
+    switch (version) {
+    case TlsVersion::Tls1_0: return QStringLiteral("TLS 1.0");
+    case TlsVersion::Tls1_1: return QStringLiteral("TLS 1.1");
+    case TlsVersion::Tls1_2: return QStringLiteral("TLS 1.2");
+    case TlsVersion::Tls1_3: return QStringLiteral("TLS 1.3");
+    case TlsVersion::Default: break;
+    }
+    return QStringLiteral("padrão");
+}
+
+// CURLOPT_SSLVERSION value: the minimum in the low bits, the maximum above.
+long sslVersionOption(TlsVersion minimum, TlsVersion maximum)
+{
+    if (minimum != TlsVersion::Default && maximum != TlsVersion::Default && minimum > maximum)
+        throw NetError(NetError::Kind::Usage, QStringLiteral("Versão mínima de TLS (%1) maior que a máxima (%2).")
+                                                  .arg(tlsVersionName(minimum), tlsVersionName(maximum)));
+    if (minimum == TlsVersion::Default)
+        minimum = maximum != TlsVersion::Default && maximum < TlsVersion::Tls1_2 ? maximum : TlsVersion::Tls1_2;
+    long option = 0;
+    switch (minimum) {
+    case TlsVersion::Tls1_0: option = CURL_SSLVERSION_TLSv1_0; break;
+    case TlsVersion::Tls1_1: option = CURL_SSLVERSION_TLSv1_1; break;
+    case TlsVersion::Default:
+    case TlsVersion::Tls1_2: option = CURL_SSLVERSION_TLSv1_2; break;
+    case TlsVersion::Tls1_3: option = CURL_SSLVERSION_TLSv1_3; break;
+    }
+    switch (maximum) {
+    case TlsVersion::Default: option |= CURL_SSLVERSION_MAX_DEFAULT; break;
+    case TlsVersion::Tls1_0: option |= CURL_SSLVERSION_MAX_TLSv1_0; break;
+    case TlsVersion::Tls1_1: option |= CURL_SSLVERSION_MAX_TLSv1_1; break;
+    case TlsVersion::Tls1_2: option |= CURL_SSLVERSION_MAX_TLSv1_2; break;
+    case TlsVersion::Tls1_3: option |= CURL_SSLVERSION_MAX_TLSv1_3; break;
+    }
+    return option;
+}
+
 QString bodyForLog(const QByteArray &body)
 {
     constexpr int limit = 64 * 1024;
@@ -626,6 +664,8 @@ HttpResponse HttpClient::perform(HttpRequest &request, const std::function<bool(
     TlsKeepAlive keep;
     applyTls(c, m_settings.verifyPeer, m_settings.useSystemCAs, m_settings.caFile, m_settings.caPem,
              &m_settings.certificate, keep);
+    // After applyTls, which sets the program-wide minimum for mail as well.
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, sslVersionOption(m_settings.tlsMin, m_settings.tlsMax));
 
     Transfer t;
     t.sink = sink;

@@ -59,6 +59,10 @@ struct HttpLogEntry {
     QString text;          // start line, headers and body (bodies cut at 64 KiB)
 };
 
+// TLS protocol versions, in increasing order. Default: the client's choice
+// (at least TLS 1.2 as minimum, the highest the library knows as maximum).
+enum class TlsVersion { Default, Tls1_0, Tls1_1, Tls1_2, Tls1_3 };
+
 struct HttpSettings {
     ClientCertificate certificate;
     // Extra CA certificates (PEM file) trusted in addition to the system's.
@@ -70,6 +74,12 @@ struct HttpSettings {
     // Server certificate and host name checks. Only for explicit "do not
     // verify" settings of a caller; never off by default.
     bool verifyPeer = true;
+    // Range of TLS versions a connection may use; both ends inclusive. A
+    // default minimum is TLS 1.2, or the maximum when that is set lower (a
+    // caller that names an old version gets it). A set minimum above a set
+    // maximum raises NetError Usage.
+    TlsVersion tlsMin = TlsVersion::Default;
+    TlsVersion tlsMax = TlsVersion::Default;
     ProxySettings proxy;
     int connectTimeoutMs = 30000;
     // No byte received or sent for this long: time-out. 0 = no limit.
