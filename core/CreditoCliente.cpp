@@ -15,15 +15,6 @@
 
 namespace {
 
-void Desfaz(pdv::db::Transaction &tr)
-{
-    try {
-        if (tr.inTransaction())
-            tr.rollback();
-    } catch (...) {
-    }
-}
-
 // "N" in CONFIGGERAL: balances per company.
 bool CreditosPorEmpresa(pdv::db::Database *banco, pdv::db::Transaction *tr)
 {
@@ -143,10 +134,10 @@ int LancaCreditoDebitoCliente(int iCodCli, int iCodTroca, const QString &sTipo, 
                 return codigo;
             erro = QStringLiteral("O lançamento não devolveu o código");
         } catch (const ErroConversao &e) {
-            Desfaz(tr);
+            tr.rollbackQuietly();
             erro = e.mensagem();
         } catch (const std::exception &e) {
-            Desfaz(tr);
+            tr.rollbackQuietly();
             erro = QString::fromUtf8(e.what());
         }
     }
@@ -176,7 +167,7 @@ bool RecalculaCreditoCliente(int iCodCli, bool)
         }
         tr.commit();
     } catch (const std::exception &e) {
-        Desfaz(tr);
+        tr.rollbackQuietly();
         RegistraFalha(QStringLiteral("RecalculaCreditoCliente"),
                       QStringLiteral("Saldo de crédito do cliente %1 não recalculado: %2")
                           .arg(iCodCli)

@@ -59,11 +59,7 @@ pdv::db::Query &Comando(TDM &dm, const char *chave, pdv::db::Database &banco, pd
 
 void DesfazTransacao(pdv::db::Transaction &tr) noexcept
 {
-    try {
-        if (tr.inTransaction())
-            tr.rollback();
-    } catch (...) {
-    }
+    tr.rollbackQuietly();
 }
 
 QString TextoErro(const std::exception &e)

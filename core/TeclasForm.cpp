@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWidget>
 
 TeclasForm::TeclasForm(QWidget *form, Tratador tratador) : QObject(form), m_tratador(std::move(tratador))
@@ -51,4 +52,15 @@ void FocaProximoControle(QWidget *form)
         }
         w = w->nextInFocusChain();
     }
+}
+
+bool EnterAvancaOuPressiona(QWidget *form, QKeyEvent *evento, QWidget *alvo)
+{
+    if (evento->key() != Qt::Key_Return && evento->key() != Qt::Key_Enter)
+        return false;
+    if (auto *b = qobject_cast<QPushButton *>(alvo))
+        b->click();
+    else
+        FocaProximoControle(form);
+    return true;
 }

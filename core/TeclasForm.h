@@ -28,3 +28,7 @@ private:
 
 // Moves the focus to the next control of the form, as the Enter key does.
 void FocaProximoControle(QWidget *form);
+
+// The Enter key of the login screens: a focused button is pressed, any other
+// control passes the focus on. True when the key was Enter (and is handled).
+bool EnterAvancaOuPressiona(QWidget *form, QKeyEvent *evento, QWidget *alvo);

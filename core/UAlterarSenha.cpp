@@ -15,15 +15,6 @@
 
 namespace {
 
-void Desfaz(pdv::db::Transaction &tr)
-{
-    try {
-        if (tr.inTransaction())
-            tr.rollback();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 TFrmAlterarSenha::TFrmAlterarSenha(QWidget *parent) : QDialog(parent)
@@ -81,14 +72,7 @@ TFrmAlterarSenha::TFrmAlterarSenha(QWidget *parent) : QDialog(parent)
             close();
             return true;
         }
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            if (auto *b = qobject_cast<QPushButton *>(alvo))
-                b->click();
-            else
-                FocaProximoControle(this);
-            return true;
-        }
-        return false;
+        return EnterAvancaOuPressiona(this, ke, alvo);
     });
 }
 
@@ -140,7 +124,7 @@ void TFrmAlterarSenha::BtnOKClick()
         senhaGravada = q.fieldByName(QStringLiteral("SENHA_USU")).asString();
         tr.commit();
     } catch (const std::exception &) {
-        Desfaz(tr);
+        tr.rollbackQuietly();
         MensagemAviso(QStringLiteral("Erro ao buscar os dados do usuário"));
         codUsu = 0;
     }
@@ -164,7 +148,7 @@ void TFrmAlterarSenha::BtnOKClick()
         tr.commit();
         MensagemAviso(QStringLiteral("Senha Atualizada com sucesso"));
     } catch (const std::exception &) {
-        Desfaz(tr);
+        tr.rollbackQuietly();
         MensagemAviso(QStringLiteral("Erro ao atualizar a senha"));
     }
     q.close();

@@ -48,15 +48,6 @@ QString Ini(const char *arquivo, const char *secao, const char *chave)
     return LeValorIni(QString::fromLatin1(arquivo), QString::fromLatin1(secao), QString::fromLatin1(chave));
 }
 
-void Desfaz(pdv::db::Transaction &tr)
-{
-    try {
-        if (tr.inTransaction())
-            tr.rollback();
-    } catch (...) {
-    }
-}
-
 // Connection parameters of VidOdo.ini, as the central data module builds them.
 QStringList ParametrosConexao(const QString &usuario, const QString &senha)
 {
@@ -547,7 +538,7 @@ void TFrmPadraoVidODo::CarregaCaixa()
         }
         tr.commit();
     } catch (const std::exception &) {
-        Desfaz(tr);
+        tr.rollbackQuietly();
         MensagemAtencao(QStringLiteral("Erro ao Buscar o Caixa"));
     }
     ConfiguraMenu();
@@ -591,7 +582,7 @@ void TFrmPadraoVidODo::RegistroAbertoDiaAnterior()
         q.close();
         q.transaction()->commit();
     } catch (const std::exception &e) {
-        Desfaz(*q.transaction());
+        q.transaction()->rollbackQuietly();
         ExceptionGuard::reportError(windowTitle(), QString::fromUtf8(e.what()));
         return;
     }
@@ -633,7 +624,7 @@ void TFrmPadraoVidODo::LeBalanca()
         sOperadorasCartaoCaixa = q.fieldByName(QStringLiteral("COD_OPERADORAS_CARTAO")).asString();
         tr.commit();
     } catch (const std::exception &) {
-        Desfaz(tr);
+        tr.rollbackQuietly();
         iModeloBalanca = 0;
         MensagemAviso(QStringLiteral("Erro ao buscar o Índice da Balança"));
     }
@@ -657,7 +648,7 @@ void TFrmPadraoVidODo::FormActivate()
         data = q.fieldByName(QStringLiteral("DATA_ATUALIZACAO_ESTOQUE")).asDate();
         tr.commit();
     } catch (const std::exception &) {
-        Desfaz(tr);
+        tr.rollbackQuietly();
         MensagemAviso(QStringLiteral("erro ao buscar a data do estoque"));
         // Without the date the refresh is skipped.
         return;

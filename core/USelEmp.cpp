@@ -96,16 +96,7 @@ TFrmSelEmp::TFrmSelEmp(QWidget *parent) : QDialog(parent), QEmp(&DM->IBDatabase,
     connect(BtnSair, &QPushButton::clicked, this, &TFrmSelEmp::BtnSairClick);
     connect(DBGrid1, &QTableWidget::cellDoubleClicked, BtnOk, &QPushButton::click);
 
-    new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) {
-        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            if (auto *b = qobject_cast<QPushButton *>(alvo))
-                b->click();
-            else
-                FocaProximoControle(this);
-            return true;
-        }
-        return false;
-    });
+    new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) { return EnterAvancaOuPressiona(this, ke, alvo); });
 }
 
 void TFrmSelEmp::showEvent(QShowEvent *event)

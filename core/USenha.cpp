@@ -40,15 +40,6 @@ void MaiusculasAoDigitar(QLineEdit *edt)
     });
 }
 
-void Desfaz(pdv::db::Transaction &tr)
-{
-    try {
-        if (tr.inTransaction())
-            tr.rollback();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 TFrmSenha::TFrmSenha(QWidget *parent) : QDialog(parent)
@@ -131,17 +122,11 @@ TFrmSenha::TFrmSenha(QWidget *parent) : QDialog(parent)
             Encerra();
             return true;
         }
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            if (alvo == Edtsenha) {
-                BtnOKClick();
-            } else if (auto *b = qobject_cast<QPushButton *>(alvo)) {
-                b->click();
-            } else {
-                FocaProximoControle(this);
-            }
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && alvo == Edtsenha) {
+            BtnOKClick();
             return true;
         }
-        return false;
+        return EnterAvancaOuPressiona(this, ke, alvo);
     });
     // Focus entering the user edit clears the password.
     Edtusu->installEventFilter(this);
@@ -284,7 +269,7 @@ void TFrmSenha::BtnOKClick()
             Encerra();
         }
     } catch (const std::exception &) {
-        Desfaz(tr);
+        tr.rollbackQuietly();
         MensagemAviso(QStringLiteral("Erro ao Selecionar o Usuário"));
     }
 }

@@ -49,15 +49,6 @@ QString SqlUsuariosAutorizados(bool porUsuario)
     return sql;
 }
 
-void Desfaz(pdv::db::Transaction &tr)
-{
-    try {
-        if (tr.inTransaction())
-            tr.rollback();
-    } catch (...) {
-    }
-}
-
 QString Nome(const QString &coluna, const QString &tabela, const QString &chave, int valor)
 {
     if (!DM || valor <= 0)
@@ -160,14 +151,7 @@ TFrmSenhaEspecial::TFrmSenhaEspecial(QWidget *parent) : QDialog(parent)
             btnCancelarClick();
             return true;
         }
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            if (auto *b = qobject_cast<QPushButton *>(alvo))
-                b->click();
-            else
-                FocaProximoControle(this);
-            return true;
-        }
-        return false;
+        return EnterAvancaOuPressiona(this, ke, alvo);
     });
     meSenha->installEventFilter(this);
 
@@ -269,7 +253,7 @@ void TFrmSenhaEspecial::FormShow()
         }
         tr.commit();
     } catch (const std::exception &e) {
-        Desfaz(tr);
+        tr.rollbackQuietly();
         MensagemAtencao(QStringLiteral("Erro ao consultar a senha especial\r") + QString::fromUtf8(e.what()));
         bPermitido = false;
         PedeFechamento();
@@ -374,7 +358,7 @@ void TFrmSenhaEspecial::btnConfirmarClick()
         q.close();
         tr.commit();
     } catch (const std::exception &e) {
-        Desfaz(tr);
+        tr.rollbackQuietly();
         MensagemAtencao(QStringLiteral("Erro ao consultar o usuário\r") + QString::fromUtf8(e.what()));
         return;
     }
@@ -464,7 +448,7 @@ void TFrmSenhaEspecial::EnviaOcorrenciasAutorizacao()
         q.close();
         tr.commit();
     } catch (...) {
-        Desfaz(tr);
+        tr.rollbackQuietly();
         return;
     }
     if (fones.isEmpty())

@@ -105,6 +105,14 @@ void Transaction::rollback()
     m_handle = nullptr;
 }
 
+void Transaction::rollbackQuietly() noexcept
+{
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
 void Transaction::rollbackRetaining()
 {
     if (!m_handle)

@@ -34,6 +34,9 @@ public:
     void commitRetaining();
     void rollback();
     void rollbackRetaining();
+    // For error paths: rolls back when open and never throws (a connection
+    // that is already gone has discarded the work anyway).
+    void rollbackQuietly() noexcept;
     bool inTransaction() const { return m_handle != nullptr; }
     bool active() const { return inTransaction(); }
     // Starts the transaction when it is not running (queries do this on use).
