@@ -32,6 +32,9 @@ function(pdv_test name)
   endif()
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE pdv_testsupport ${T_DEPS})
+  target_compile_definitions(${name} PRIVATE
+    PDV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PDV_NFE_SCHEMAS_DIR="${PDV_NFE_SCHEMAS_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

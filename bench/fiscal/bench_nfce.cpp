@@ -71,7 +71,7 @@ void BM_NFCe50ItensGerarAssinarValidar(benchmark::State &state)
 {
     const TestCertificado cert = MakeTestCertificado();
     const xml::SigningKey chave = xml::SigningKey::fromPkcs12(cert.pfx, cert.password);
-    const QString schema = QStringLiteral(PDV_SOURCE_DIR "/../shared/schemas/nfe/PL_009_V4/nfe_v4.00.xsd");
+    const QString schema = QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4/nfe_v4.00.xsd");
     xml::SignOptions op;
     op.documentElement = QStringLiteral("NFe");
     TNFe n;

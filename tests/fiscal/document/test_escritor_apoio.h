@@ -24,12 +24,12 @@ namespace escritor_teste {
 
 inline QString pastaFonte()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
+    return QStringLiteral(PDV_SOURCE_DIR "/tests/fiscal/document");
 }
 
 inline QString schemaNFe(bool reforma)
 {
-    return pastaFonte() + QStringLiteral("/../../../../shared/schemas/nfe/")
+    return QStringLiteral(PDV_NFE_SCHEMAS_DIR "/")
         + (reforma ? QStringLiteral("PL_010_V1.30") : QStringLiteral("PL_009_V4")) + QStringLiteral("/nfe_v4.00.xsd");
 }
 

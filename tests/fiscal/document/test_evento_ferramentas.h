@@ -16,9 +16,7 @@ namespace evento_teste {
 
 inline QString pastaSchemas(const char *pacote)
 {
-    // The official schemas sit beside the checkout: <checkout>/../shared.
-    const QString aqui = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
-    return aqui + QStringLiteral("/../../../../shared/schemas/nfe/") + QLatin1String(pacote) + QLatin1Char('/');
+    return QStringLiteral(PDV_NFE_SCHEMAS_DIR "/") + QLatin1String(pacote) + QLatin1Char('/');
 }
 
 // A valid 44-digit access key for the given fields (check digit computed).

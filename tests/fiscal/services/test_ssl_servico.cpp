@@ -113,7 +113,7 @@ TEST(SslOpenSSL, SignVerifyValidateAndHash)
         EXPECT_EQ(e.message(), QStringLiteral("Elemento infEvento não encontrado dentro de evento no XML"));
     }
 
-    const QString xsd = QStringLiteral("/work/shared/schemas/nfe/PL_009_V4/consStatServ_v4.00.xsd");
+    const QString xsd = QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4/consStatServ_v4.00.xsd");
     EXPECT_TRUE(ssl.Validar("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                             "<cUF>52</cUF><xServ>STATUS</xServ></consStatServ>",
                             xsd, msg))

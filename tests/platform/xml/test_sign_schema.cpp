@@ -42,7 +42,7 @@ QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
-QString Schemas(const QString &rel) { return QStringLiteral("/work/shared/schemas/nfe/") + rel; }
+QString Schemas(const QString &rel) { return QStringLiteral(PDV_NFE_SCHEMAS_DIR "/") + rel; }
 
 } // namespace
 
