@@ -356,3 +356,19 @@ TEST_F(QueryTest, AccentedExceptionTextsFromProceduresReadRight)
         EXPECT_TRUE(e.message().contains(QStringLiteral("Lançamento inválido"))) << e.what();
     }
 }
+
+TEST_F(QueryTest, TextBlobsInAnotherCharacterSetKeepTheirText)
+{
+    // The fiscal XML columns are UTF-8 text blobs in a Windows-1252 database.
+    db->executeImmediate(QStringLiteral("CREATE TABLE DOC (COD INTEGER NOT NULL PRIMARY KEY, "
+                                        "XML BLOB SUB_TYPE TEXT CHARACTER SET UTF8)"));
+    const QString texto = QStringLiteral("<xNome>Pão de açúcar € ção</xNome>");
+    Query q(db.get(), tr.get());
+    q.setSQL(QStringLiteral("INSERT INTO DOC (COD, XML) VALUES (1, :XML)"));
+    q.paramByName("XML").setString(texto);
+    q.execSQL();
+    tr->commit();
+    q.setSQL(QStringLiteral("SELECT XML FROM DOC WHERE COD = 1"));
+    q.open();
+    EXPECT_EQ(q.fieldByName("XML").asString(), texto);
+}
