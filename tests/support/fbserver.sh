@@ -35,8 +35,14 @@ start)
   ;;
 stop)
   if [ -f "$dir/started" ] && [ -f "$dir/fbguard.pid" ]; then
-    # Only the server this run started: fbguard stops its own firebird.
-    kill "$(cat "$dir/fbguard.pid")" 2>/dev/null || true
+    # Only the server this run started. The pid file holds the server's pid;
+    # its guard (the parent) goes first, or it would start the server again.
+    server=$(cat "$dir/fbguard.pid")
+    guard=$(ps -o ppid= -p "$server" 2>/dev/null | tr -d ' ')
+    if [ -n "$guard" ] && [ "$(ps -o comm= -p "$guard" 2>/dev/null)" = fbguard ]; then
+      kill "$guard" 2>/dev/null || true
+    fi
+    kill "$server" 2>/dev/null || true
     for _ in $(seq 1 50); do
       listening || break
       sleep 0.2
