@@ -102,6 +102,10 @@ void Database::attach(bool create, int pageSize)
             dpb->insertString(&st, isc_dpb_sql_role_name, v.constData());
     }
     dpb->insertString(&st, isc_dpb_lc_ctype, charset.toLatin1().constData());
+    // A bare path is a file for the embedded engine only: a missing file must
+    // not fall through to a local server and its network wait.
+    if (!isServerName(m_name))
+        dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
     if (create) {
         dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
         dpb->insertInt(&st, isc_dpb_page_size, pageSize);
