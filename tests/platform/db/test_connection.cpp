@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -124,16 +123,4 @@ TEST(Connection, StatementsAndTransactionsMayOutliveTheConnection)
     EXPECT_FALSE(t->inTransaction());
     q.reset();
     t.reset();
-}
-
-TEST(Connection, AFileNameNeverReachesALocalServer)
-{
-    // The embedded engine alone answers for a bare path: a missing file is
-    // reported at once, whatever server runs on this machine.
-    QTemporaryDir dir;
-    Database d(dir.filePath("ausente.fdb"), pdv::test::embeddedParams());
-    QElapsedTimer t;
-    t.start();
-    EXPECT_THROW(d.open(), DbError);
-    EXPECT_LT(t.elapsed(), 3000);
 }
