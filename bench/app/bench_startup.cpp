@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchArgs.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,17 +259,7 @@ BENCHMARK(StartupToLogin)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    std::vector<char *> args(argv, argv + argc);
-    bool proprias = false;
-    for (int i = 1; i < argc; ++i)
-        proprias = proprias || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    static char repeticoes[] = "--benchmark_repetitions=5";
-    static char agregados[] = "--benchmark_report_aggregates_only=true";
-    if (!proprias)
-        args.insert(args.begin() + 1, {repeticoes, agregados});
-    int n = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&n, args.data());
+    IniciaBenchmark(argc, argv);
 
     QTemporaryDir pasta;
     try {

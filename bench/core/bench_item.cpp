@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchArgs.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -208,17 +210,7 @@ BENCHMARK(TaxPerItem)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<char *> args(argv, argv + argc);
-    bool proprias = false;
-    for (int i = 1; i < argc; ++i)
-        proprias = proprias || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    static char repeticoes[] = "--benchmark_repetitions=5";
-    static char agregados[] = "--benchmark_report_aggregates_only=true";
-    if (!proprias)
-        args.insert(args.begin() + 1, {repeticoes, agregados});
-    int n = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&n, args.data());
+    IniciaBenchmark(argc, argv);
 
     QTemporaryDir pasta;
     try {

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchArgs.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -316,19 +318,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // Commits wait on the disk and the machine may be busy: by default each
     // benchmark runs five times, interleaved at random, and the medians compare.
-    std::vector<char *> args(argv, argv + argc);
-    bool ownRepetitions = false;
-    for (int i = 1; i < argc; ++i)
-        ownRepetitions = ownRepetitions || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
-    if (!ownRepetitions) {
-        args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
-    }
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    IniciaBenchmark(argc, argv, true);
     QTemporaryDir dir;
     g_dir = &dir;
     try {
