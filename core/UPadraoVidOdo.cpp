@@ -11,6 +11,7 @@
 #include "core/untFuncoes.h"
 #include "platform/base/DateUtils.h"
 #include "platform/db/Database.h"
+#include "platform/device/PortNames.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "platform/ui/ExceptionGuard.h"
 
@@ -628,6 +629,9 @@ void TFrmPadraoVidODo::LeBalanca()
         iModeloBalanca = 0;
         MensagemAviso(QStringLiteral("Erro ao buscar o Índice da Balança"));
     }
+    // The register names its scale port "COMn"; the station's settings say
+    // which device node that is here.
+    portas::CarregarMapa(CaminhoArquivoIni(QStringLiteral("derereririv.ini")));
 }
 
 // ---- Activation: daily stock refresh ---------------------------------------

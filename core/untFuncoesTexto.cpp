@@ -191,7 +191,9 @@ void SeparaTexto(QChar delimitador, const QString &texto, QStringList &lista)
     lista.clear();
     const qsizetype n = texto.size();
     qsizetype p = 0;
-    auto brancoOuControle = [&](qsizetype i) { return i < n && texto.at(i).unicode() >= 1 && texto.at(i).unicode() <= 32; };
+    // NUL counts as a control character: left unconsumed it would add empty
+    // items without end.
+    auto brancoOuControle = [&](qsizetype i) { return i < n && texto.at(i).unicode() <= 32; };
     while (brancoOuControle(p))
         ++p;
     while (p < n) {

@@ -28,6 +28,10 @@ enum : int {
 };
 
 const QString kGui = QStringLiteral("br.gov.bcb.pix");
+// Field 54 holds at most 13 characters ("9999999999.99").
+constexpr int kTamanhoValor = 13;
+// Field 62-05 holds at most 25 characters.
+constexpr int kTamanhoTxId = 25;
 const QString kOther = QStringLiteral("br.com.other");
 
 bool twoDigits(const QString &s, int &value)
@@ -139,7 +143,10 @@ void TVUZoEMVList::setAsString(const QString &text)
     while (pos < t.size()) {
         int id = 0;
         int len = 0;
-        if (!twoDigits(t.mid(pos, 2), id) || !twoDigits(t.mid(pos + 2, 2), len) || len < 1)
+        // A length that runs past the end is a text cut short: reading the
+        // rest as the value would give a wrong amount or key.
+        if (!twoDigits(t.mid(pos, 2), id) || !twoDigits(t.mid(pos + 2, 2), len) || len < 1
+            || pos + 4 + len > t.size())
             throw EVUZoPixException(QStringLiteral("String EMV inválida"));
         SetValue(id, t.mid(pos + 4, len));
         pos += len + 4;
@@ -246,7 +253,13 @@ Currency TVUZoBRCode::TransactionAmount() const
 
 void TVUZoBRCode::setTransactionAmount(Currency v)
 {
-    SetValue(idAmount, v > Currency() ? ValorPixComoTexto(v) : QString());
+    const QString texto = v > Currency() ? ValorPixComoTexto(v) : QString();
+    // Cutting the amount would charge another value.
+    if (texto.size() > kTamanhoValor)
+        throw EVUZoPixException(QStringLiteral("Valor %1 não cabe no BR Code: o campo do valor tem no máximo %2 caracteres")
+                                    .arg(texto)
+                                    .arg(kTamanhoValor));
+    SetValue(idAmount, texto);
 }
 
 QString TVUZoBRCode::CountryCode() const { return Value(idCountry); }
@@ -257,9 +270,11 @@ void TVUZoBRCode::setCountryCode(const QString &v)
 }
 
 QString TVUZoBRCode::MerchantName() const { return Value(idName); }
-void TVUZoBRCode::setMerchantName(const QString &v) { SetValue(idName, PixTextoASCII(PixTrim(v).left(25))); }
+// Trimmed again after folding: a name of characters that all fold to blanks
+// is no name, and generation must report it instead of leaving 59 out.
+void TVUZoBRCode::setMerchantName(const QString &v) { SetValue(idName, PixTrim(PixTextoASCII(PixTrim(v).left(25)))); }
 QString TVUZoBRCode::MerchantCity() const { return Value(idCity); }
-void TVUZoBRCode::setMerchantCity(const QString &v) { SetValue(idCity, PixTextoASCII(PixTrim(v).left(15))); }
+void TVUZoBRCode::setMerchantCity(const QString &v) { SetValue(idCity, PixTrim(PixTextoASCII(PixTrim(v).left(15)))); }
 QString TVUZoBRCode::PostalCode() const { return Value(idPostalCode); }
 void TVUZoBRCode::setPostalCode(const QString &v) { SetValue(idPostalCode, SomenteDigitos(v)); }
 QString TVUZoBRCode::TxId() const { return fAdditionalDataField.Value(5); }
@@ -274,7 +289,17 @@ void TVUZoBRCode::setTxId(const QString &v)
         if (!erro.isEmpty())
             Reportar(erro);
     }
-    fAdditionalDataField.SetValue(5, t);
+    const QString campo = TxIdDoCampo(t);
+    // Whatever IgnoreErrors says: a longer 62-05 makes a code that banking
+    // apps refuse.
+    if (campo.size() > kTamanhoTxId)
+        throw EVUZoPixException(QStringLiteral("Chave TxId excede %1 Caracteres").arg(kTamanhoTxId));
+    fAdditionalDataField.SetValue(5, campo);
+}
+
+QString TVUZoBRCode::TxIdDoCampo(const QString &txid) const
+{
+    return txid;
 }
 
 QString TVUZoBRCode::CRC16() const { return Value(idCRC); }
@@ -289,11 +314,12 @@ QString TVUZoBRCode::AsString() const
         Reportar(obrigatorio.arg(QStringLiteral("MerchantCategoryCode")));
     if (TransactionCurrency() == 0)
         Reportar(obrigatorio.arg(QStringLiteral("TransactionCurrency")));
-    if (CountryCode().isEmpty())
+    // Serialization drops values that are blank after trimming.
+    if (PixTrim(CountryCode()).isEmpty())
         Reportar(obrigatorio.arg(QStringLiteral("CountryCode")));
-    if (MerchantName().isEmpty())
+    if (PixTrim(MerchantName()).isEmpty())
         Reportar(obrigatorio.arg(QStringLiteral("MerchantName")));
-    if (MerchantCity().isEmpty())
+    if (PixTrim(MerchantCity()).isEmpty())
         Reportar(obrigatorio.arg(QStringLiteral("MerchantCity")));
 
     auto &self = const_cast<TVUZoBRCode &>(*this);
@@ -431,6 +457,13 @@ void TVUZoPIXQRCodeDinamico::setURL(const QString &v)
 QString TVUZoPIXQRCodeDinamico::ChecarTxIdDoQRCode(const QString &txid) const
 {
     return ChecarTxId(txid, 35, 26);
+}
+
+// The charge's txid travels in the location URL; a dynamic code's 62-05 is
+// always "***".
+QString TVUZoPIXQRCodeDinamico::TxIdDoCampo(const QString &) const
+{
+    return QStringLiteral("***");
 }
 
 void TVUZoPIXQRCodeDinamico::ChecarCamposDaVariante() const

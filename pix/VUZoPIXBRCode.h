@@ -94,6 +94,8 @@ public:
     int TransactionCurrency() const;
     void setTransactionCurrency(int v);
     Currency TransactionAmount() const;
+    // 0 or less removes field 54; an amount longer than its 13 characters
+    // is refused.
     void setTransactionAmount(Currency v);
     QString CountryCode() const;
     void setCountryCode(const QString &v);
@@ -104,6 +106,9 @@ public:
     QString PostalCode() const;
     void setPostalCode(const QString &v);
     QString TxId() const;
+    // Checked by the variant (a failure is reported); field 62-05 never
+    // holds more than 25 characters: a longer txid is refused even with
+    // IgnoreErrors. A dynamic code always carries "***" there.
     void setTxId(const QString &v);
     QString CRC16() const;
 
@@ -116,6 +121,8 @@ protected:
     // Raises the message unless IgnoreErrors is set.
     void Reportar(const QString &message) const;
     virtual QString ChecarTxIdDoQRCode(const QString &txid) const;
+    // What field 62-05 holds for a checked txid.
+    virtual QString TxIdDoCampo(const QString &txid) const;
     // Mandatory fields of the variant, checked first at generation.
     virtual void ChecarCamposDaVariante() const {}
     // Called when template 26 would not fit in 99 characters; may shorten a
@@ -161,5 +168,6 @@ public:
 
 protected:
     QString ChecarTxIdDoQRCode(const QString &txid) const override;
+    QString TxIdDoCampo(const QString &txid) const override;
     void ChecarCamposDaVariante() const override;
 };

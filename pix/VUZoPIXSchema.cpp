@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTimeZone>
 #include <cxxabi.h>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <typeinfo>
 
 namespace {
@@ -27,6 +30,8 @@ QString paraTexto(const TVUZoJSON &v)
 {
     if (v.is_string())
         return QString::fromStdString(v.get<std::string>());
+    if (v.is_number_unsigned())
+        return QString::number(v.get<quint64>());
     if (v.is_number_integer())
         return QString::number(v.get<qint64>());
     if (v.is_number())
@@ -47,6 +52,59 @@ int digitos(const QString &s, bool &ok)
         }
         v = v * 10 + (c.unicode() - u'0');
     }
+    return v;
+}
+
+[[noreturn]] void foraDaFaixa(const char *campo, const TVUZoJSON &valor)
+{
+    const QString texto = valor.is_string() ? QString::fromStdString(valor.get<std::string>())
+                                            : QString::fromStdString(valor.dump());
+    throw EVUZoPixException(QStringLiteral("Número fora da faixa no campo \"%1\": %2").arg(QString::fromUtf8(campo), texto));
+}
+
+// A sign and digits only.
+bool textoInteiro(const QString &t)
+{
+    qsizetype i = (t.startsWith(u'-') || t.startsWith(u'+')) ? 1 : 0;
+    if (i == t.size())
+        return false;
+    for (; i < t.size(); ++i)
+        if (t.at(i) < u'0' || t.at(i) > u'9')
+            return false;
+    return true;
+}
+
+// A number read as an integer must fit the field: casting a larger one
+// would be undefined or give another value.
+qint64 inteiroNaFaixa(const TVUZoJSON &m, const char *campo, qint64 minimo, qint64 maximo)
+{
+    qint64 v = 0;
+    if (m.is_number_unsigned()) {
+        const quint64 u = m.get<quint64>();
+        if (u > quint64(maximo))
+            foraDaFaixa(campo, m);
+        v = qint64(u);
+    } else if (m.is_number_integer()) {
+        v = m.get<qint64>();
+    } else if (m.is_number()) {
+        const double d = m.get<double>();
+        // 2^63 is the first double outside the 64-bit range.
+        if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+            foraDaFaixa(campo, m);
+        v = qint64(d);
+    } else if (m.is_string()) {
+        const QString t = QString::fromStdString(m.get<std::string>()).trimmed();
+        if (!textoInteiro(t))
+            return 0;
+        bool ok = false;
+        v = t.toLongLong(&ok);
+        if (!ok)
+            foraDaFaixa(campo, m);
+    } else if (m.is_boolean()) {
+        v = m.get<bool>() ? 1 : 0;
+    }
+    if (v < minimo || v > maximo)
+        foraDaFaixa(campo, m);
     return v;
 }
 
@@ -147,12 +205,24 @@ QDateTime PixComBias(const QDateTime &value, int bias)
     return QDateTime(value.date(), value.time(), Qt::OffsetFromUTC, -bias * 60);
 }
 
-Currency PixLerValor(const TVUZoJSON &value)
+Currency PixLerValor(const TVUZoJSON &value, const char *campo)
 {
-    if (value.is_number())
-        return Currency::fromDouble(value.get<double>());
-    if (value.is_string())
-        return Currency::parse(QString::fromStdString(value.get<std::string>())).value_or(Currency());
+    if (value.is_number()) {
+        try {
+            return Currency::fromDouble(value.get<double>());
+        } catch (const std::exception &) {
+            foraDaFaixa(campo, value);
+        }
+    }
+    if (value.is_string()) {
+        const QString t = QString::fromStdString(value.get<std::string>()).trimmed();
+        if (const auto v = Currency::parse(t))
+            return *v;
+        // Digits that do not fit an amount are no amount of 0.
+        static const QRegularExpression numero(QStringLiteral("^[-+]?[0-9]+([.,][0-9]+)?$"));
+        if (numero.match(t).hasMatch())
+            foraDaFaixa(campo, value);
+    }
     return Currency();
 }
 
@@ -198,17 +268,13 @@ QString getString(const TVUZoJSON &j, const char *name)
 qint64 getInt(const TVUZoJSON &j, const char *name)
 {
     const TVUZoJSON *m = member(j, name);
-    if (!m)
-        return 0;
-    if (m->is_number_integer())
-        return m->get<qint64>();
-    if (m->is_number())
-        return qint64(m->get<double>());
-    if (m->is_string())
-        return QString::fromStdString(m->get<std::string>()).trimmed().toLongLong();
-    if (m->is_boolean())
-        return m->get<bool>() ? 1 : 0;
-    return 0;
+    return m ? inteiroNaFaixa(*m, name, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()) : 0;
+}
+
+int getInt32(const TVUZoJSON &j, const char *name)
+{
+    const TVUZoJSON *m = member(j, name);
+    return m ? int(inteiroNaFaixa(*m, name, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())) : 0;
 }
 
 bool getBool(const TVUZoJSON &j, const char *name)
@@ -226,7 +292,7 @@ bool getBool(const TVUZoJSON &j, const char *name)
 Currency getAmount(const TVUZoJSON &j, const char *name)
 {
     const TVUZoJSON *m = member(j, name);
-    return m ? PixLerValor(*m) : Currency();
+    return m ? PixLerValor(*m, name) : Currency();
 }
 
 QDateTime getDateTime(const TVUZoJSON &j, const char *name)

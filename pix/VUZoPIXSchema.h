@@ -44,9 +44,12 @@ int PixBiasDe(const QDateTime &value);
 // The same wall-clock time with the zone of the bias.
 QDateTime PixComBias(const QDateTime &value, int bias);
 // A JSON number or numeric text ("." or "," separator); anything else 0.
-Currency PixLerValor(const TVUZoJSON &value);
+// A number too large for an amount raises EVUZoPixException naming `campo`.
+Currency PixLerValor(const TVUZoJSON &value, const char *campo = "valor");
 
-// ---- JSON members: missing and null read as empty, 0 or false.
+// ---- JSON members: missing and null read as empty, 0 or false. A number
+// outside the range of the field (or of an amount) raises EVUZoPixException
+// with the member's name.
 
 namespace pixjson {
 void addString(TVUZoJSON &j, const char *name, const QString &value, bool writeEmpty);
@@ -56,6 +59,7 @@ void addAmount(TVUZoJSON &j, const char *name, Currency value);
 const TVUZoJSON *member(const TVUZoJSON &j, const char *name);
 QString getString(const TVUZoJSON &j, const char *name);
 qint64 getInt(const TVUZoJSON &j, const char *name);
+int getInt32(const TVUZoJSON &j, const char *name);
 bool getBool(const TVUZoJSON &j, const char *name);
 Currency getAmount(const TVUZoJSON &j, const char *name);
 QDateTime getDateTime(const TVUZoJSON &j, const char *name);

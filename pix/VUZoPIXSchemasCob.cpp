@@ -43,7 +43,7 @@ void TVUZoPIXCalendarioCobBase::DoReadFromJSon(const TVUZoJSON &j)
     fcriacao = getDateTime(j, "criacao");
     fapresentacao = getDateTime(j, "apresentacao");
     fdataDeVencimento = getDateTime(j, "dataDeVencimento").date();
-    fexpiracao = int(getInt(j, "expiracao"));
+    fexpiracao = getInt32(j, "expiracao");
 }
 
 // ---- devedor / recebedor
@@ -460,7 +460,7 @@ void TVUZoPIXCobGerada::DoReadFromJSon(const TVUZoJSON &j)
     floc.ReadFromJSon(j);
     fvalor.ReadFromJSon(j);
     ftxId = getString(j, "txid");
-    frevisao = int(getInt(j, "revisao"));
+    frevisao = getInt32(j, "revisao");
     flocation = getString(j, "location");
     fstatus = TextoParaStatusCobranca(getString(j, "status"));
 }

@@ -35,10 +35,10 @@ void TVUZoPIXPaginacao::DoWriteToJSon(TVUZoJSON &j) const
 
 void TVUZoPIXPaginacao::DoReadFromJSon(const TVUZoJSON &j)
 {
-    itensPorPagina = int(getInt(j, "itensPorPagina"));
-    paginaAtual = int(getInt(j, "paginaAtual"));
-    quantidadeDePaginas = int(getInt(j, "quantidadeDePaginas"));
-    quantidadeTotalDeItens = int(getInt(j, "quantidadeTotalDeItens"));
+    itensPorPagina = getInt32(j, "itensPorPagina");
+    paginaAtual = getInt32(j, "paginaAtual");
+    quantidadeDePaginas = getInt32(j, "quantidadeDePaginas");
+    quantidadeTotalDeItens = getInt32(j, "quantidadeTotalDeItens");
 }
 
 // ---- cob query
@@ -180,7 +180,7 @@ void TVUZoPIXProblema::DoReadFromJSon(const TVUZoJSON &j)
 {
     type_uri = getString(j, "type");
     title = getString(j, "title");
-    status = int(getInt(j, "status"));
+    status = getInt32(j, "status");
     detail = getString(j, "detail");
     correlationId = getString(j, "correlationId");
     fviolacoes.ReadFromJSon(j);

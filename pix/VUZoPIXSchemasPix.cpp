@@ -70,9 +70,20 @@ void TVUZoPIXSaqueTroco::DoWriteToJSon(TVUZoJSON &j) const
                   QStringLiteral("%1").arg(fprestadorDoServicoDeSaque, 8, 10, QLatin1Char('0')), true);
 }
 
+void TVUZoPIXSaqueTroco::setvalor(Currency v)
+{
+    // Below zero means "no value" inside the record; an amount given as
+    // negative must not silently vanish from the body.
+    if (v < Currency())
+        throw EVUZoPixException(QStringLiteral("Valor negativo em %1: %2").arg(fpObjectName, ValorPixComoTexto(v)));
+    fvalor = v;
+}
+
 void TVUZoPIXSaqueTroco::DoReadFromJSon(const TVUZoJSON &j)
 {
-    fvalor = getAmount(j, "valor");
+    // An absent value stays absent; it is not an amount of 0.
+    if (member(j, "valor"))
+        setvalor(getAmount(j, "valor"));
     fmodalidadeAlteracao = getInt(j, "modalidadeAlteracao") == 1;
     fmodalidadeAgente = TextoParaModalidadeAgente(getString(j, "modalidadeAgente"));
     bool ok = false;

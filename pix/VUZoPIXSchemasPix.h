@@ -17,8 +17,10 @@ public:
     void Clear() override;
     bool IsEmpty() const override { return fmodalidadeAgente == maNENHUM; }
 
+    // Below zero (-1 after Clear) when absent; absent is not written.
     Currency valor() const { return fvalor; }
-    void setvalor(Currency v) { fvalor = v; }
+    // A negative amount raises EVUZoPixException.
+    void setvalor(Currency v);
     bool modalidadeAlteracao() const { return fmodalidadeAlteracao; }
     void setmodalidadeAlteracao(bool v) { fmodalidadeAlteracao = v; }
     TVUZoPIXModalidadeAgente modalidadeAgente() const { return fmodalidadeAgente; }

@@ -42,6 +42,8 @@ public:
     explicit TVUZoBALToledo2090(TVUZoBAL *AOwner);
     void SolicitarPeso() override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALToledo2090N : public TVUZoBALClass {
@@ -49,7 +51,7 @@ public:
     explicit TVUZoBALToledo2090N(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
 protected:
-    bool RespostaCompleta(const QByteArray &r) const override { return FrameFechado(r); }
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 // Five CR-terminated answers; the last three must agree.
@@ -69,13 +71,17 @@ class TVUZoBALToledo9091_8530_8540 : public TVUZoBALClass {
 public:
     explicit TVUZoBALToledo9091_8530_8540(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
-// Its frame may end without CR, so it is taken as it comes.
+// Its frame may end without CR: then ten characters after the STX make it whole.
 class TVUZoBALToledoBCS21 : public TVUZoBALClass {
 public:
     explicit TVUZoBALToledoBCS21(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 private:
     int fpDecimais = 1000;
 };
@@ -94,6 +100,8 @@ public:
     explicit TVUZoBALMagna(TVUZoBAL *AOwner);
     void SolicitarPeso() override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALDigitron : public TVUZoBALClass {
@@ -101,13 +109,15 @@ public:
     explicit TVUZoBALDigitron(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
 protected:
-    bool RespostaCompleta(const QByteArray &r) const override { return FrameFechado(r); }
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALDigitron_UL : public TVUZoBALClass {
 public:
     explicit TVUZoBALDigitron_UL(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALMagellan : public TVUZoBALClass {
@@ -116,7 +126,7 @@ public:
     void SolicitarPeso() override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
 protected:
-    bool RespostaCompleta(const QByteArray &r) const override { return FrameFechado(r); }
+    bool RespostaCompleta(const QByteArray &r) const override;
 private:
     int fpDecimais = 1000;
 };
@@ -125,24 +135,32 @@ class TVUZoBALMicheletti : public TVUZoBALClass {
 public:
     explicit TVUZoBALMicheletti(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALAlfa : public TVUZoBALClass {
 public:
     explicit TVUZoBALAlfa(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALAFTS : public TVUZoBALClass {
 public:
     explicit TVUZoBALAFTS(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALSaturno : public TVUZoBALClass {
 public:
     explicit TVUZoBALSaturno(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALMuller : public TVUZoBALClass {
@@ -150,6 +168,8 @@ public:
     explicit TVUZoBALMuller(TVUZoBAL *AOwner);
     double LePeso(int MillisecTimeOut) override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALRinnert : public TVUZoBALClass {
@@ -157,6 +177,8 @@ public:
     explicit TVUZoBALRinnert(TVUZoBAL *AOwner);
     double LePeso(int MillisecTimeOut) override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALMarelCG62XL : public TVUZoBALClass {
@@ -164,12 +186,16 @@ public:
     explicit TVUZoBALMarelCG62XL(TVUZoBAL *AOwner);
     double LePeso(int MillisecTimeOut) override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALCapital : public TVUZoBALClass {
 public:
     explicit TVUZoBALCapital(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALPrecision : public TVUZoBALClass {
@@ -178,7 +204,8 @@ public:
     void SolicitarPeso() override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
 protected:
-    bool RespostaCompleta(const QByteArray &r) const override { return FrameFechado(r); }
+    bool EnviaSemPedido() const override { return true; }
+    QByteArray UltimoFrame(const QByteArray &dados) const override;
 };
 
 class TVUZoBALLenkeLK2500 : public TVUZoBALClass {
@@ -187,7 +214,8 @@ public:
     void SolicitarPeso() override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
 protected:
-    bool RespostaCompleta(const QByteArray &r) const override { return FrameFechado(r); }
+    bool EnviaSemPedido() const override { return true; }
+    QByteArray UltimoFrame(const QByteArray &dados) const override;
 };
 
 class TVUZoBALLider : public TVUZoBALClass {
@@ -195,6 +223,9 @@ public:
     explicit TVUZoBALLider(TVUZoBAL *AOwner);
     double LePeso(int MillisecTimeOut) override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool EnviaSemPedido() const override { return true; }
+    QByteArray UltimoFrame(const QByteArray &dados) const override;
 };
 
 class TVUZoBALLucasTec : public TVUZoBALClass {
@@ -209,6 +240,8 @@ public:
     explicit TVUZoBALUrano(TVUZoBAL *AOwner);
     double LePeso(int MillisecTimeOut) override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALUranoUDC : public TVUZoBALUrano {
@@ -222,6 +255,8 @@ public:
     explicit TVUZoBALUranoPOP(TVUZoBAL *AOwner);
     double LePeso(int MillisecTimeOut) override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALSiciliano : public TVUZoBALClass {
@@ -245,6 +280,8 @@ public:
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
     QByteArray Protocolo() const { return fpProtocolo; }
 
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 private:
     QByteArray fpProtocolo;
     int fpDecimais = 1000;
@@ -271,18 +308,24 @@ class TVUZobalWeightechWT27R_ETH : public TVUZoBALClass {
 public:
     explicit TVUZobalWeightechWT27R_ETH(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALWeightechWT3000IR_ABS : public TVUZoBALClass {
 public:
     explicit TVUZoBALWeightechWT3000IR_ABS(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALLibratekWT3000IR : public TVUZoBALClass {
 public:
     explicit TVUZoBALLibratekWT3000IR(TVUZoBAL *AOwner);
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 class TVUZoBALLibratek : public TVUZoBALClass {
@@ -290,6 +333,9 @@ public:
     explicit TVUZoBALLibratek(TVUZoBAL *AOwner);
     double LePeso(int MillisecTimeOut) override;
     void LeSerial(int MillisecTimeOut) override;
+protected:
+    bool EnviaSemPedido() const override { return true; }
+    QByteArray UltimoFrame(const QByteArray &dados) const override;
 };
 
 class TVUZoBALMarte : public TVUZoBALClass {
@@ -308,6 +354,8 @@ public:
     void LeSerial(int MillisecTimeOut) override;
     double LePeso(int MillisecTimeOut) override;
     double InterpretarRepostaPeso(const QByteArray &aResposta) override;
+protected:
+    bool RespostaCompleta(const QByteArray &r) const override;
 };
 
 // Reader of the 19-character status frame "ST,GS,+  1.250kg" style:

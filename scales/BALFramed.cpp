@@ -68,6 +68,8 @@ double TVUZoBALMagna::InterpretarRepostaPeso(const QByteArray &r)
     return Primeiro(texto) == 'N' ? PesoNegativo : 0;
 }
 
+bool TVUZoBALMagna::RespostaCompleta(const QByteArray &r) const { return TemFim(r, QByteArray(1, CR)); }
+
 // ---- Digitron
 TVUZoBALDigitron::TVUZoBALDigitron(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Digitron"); }
 
@@ -86,6 +88,11 @@ double TVUZoBALDigitron::InterpretarRepostaPeso(const QByteArray &r)
     return ConversaoPadrao(texto, 100, ErroLeitura);
 }
 
+bool TVUZoBALDigitron::RespostaCompleta(const QByteArray &r) const
+{
+    return TemFim(r, QByteArray(1, ETX)) || r.size() >= 10;
+}
+
 // ---- Digitron UL
 TVUZoBALDigitron_UL::TVUZoBALDigitron_UL(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Digitron_UL"); }
 
@@ -101,6 +108,8 @@ double TVUZoBALDigitron_UL::InterpretarRepostaPeso(const QByteArray &r)
         return ErroLeitura;
     return ConversaoPadrao(texto, 100, ErroLeitura);
 }
+
+bool TVUZoBALDigitron_UL::RespostaCompleta(const QByteArray &r) const { return r.size() >= 8; }
 
 // ---- Magellan
 TVUZoBALMagellan::TVUZoBALMagellan(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Magellan"); }
@@ -139,6 +148,11 @@ double TVUZoBALMagellan::InterpretarRepostaPeso(const QByteArray &r)
     return StatusLetra(Primeiro(texto), 0);
 }
 
+bool TVUZoBALMagellan::RespostaCompleta(const QByteArray &r) const
+{
+    return r.size() > 20 || TemFim(r, "\r\x03", Pos(STX, r) + 1);
+}
+
 // ---- Micheletti
 TVUZoBALMicheletti::TVUZoBALMicheletti(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Micheletti"); }
 
@@ -150,6 +164,8 @@ double TVUZoBALMicheletti::InterpretarRepostaPeso(const QByteArray &r)
     return v ? SinalizaNegativo(*v) : 0;
 }
 
+bool TVUZoBALMicheletti::RespostaCompleta(const QByteArray &r) const { return r.size() >= 10; }
+
 // ---- Alfa
 TVUZoBALAlfa::TVUZoBALAlfa(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Alfa"); }
 
@@ -160,6 +176,9 @@ double TVUZoBALAlfa::InterpretarRepostaPeso(const QByteArray &r)
     const QByteArray texto = Copy(r, 5, 6);
     if (texto.isEmpty())
         return 0;
+    // Keeping only the digits would turn "-00275" into 2,75 kg.
+    if (texto.contains('-'))
+        return PesoNegativo;
     const QByteArray t = TrocaSeparador(texto);
     std::optional<double> v;
     if (t.contains(SeparadorDecimal))
@@ -170,6 +189,8 @@ double TVUZoBALAlfa::InterpretarRepostaPeso(const QByteArray &r)
         return SinalizaNegativo(*v);
     return StatusLetra(Primeiro(Trim(r)), 0);
 }
+
+bool TVUZoBALAlfa::RespostaCompleta(const QByteArray &r) const { return r.size() >= 10; }
 
 // ---- AFTS: the weight comes least significant character first.
 TVUZoBALAFTS::TVUZoBALAFTS(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("AFTS"); }
@@ -184,6 +205,8 @@ double TVUZoBALAFTS::InterpretarRepostaPeso(const QByteArray &r)
         return SinalizaNegativo(*v);
     return StatusLetra(Primeiro(Trim(texto)), 0);
 }
+
+bool TVUZoBALAFTS::RespostaCompleta(const QByteArray &r) const { return r.size() >= 8; }
 
 // ---- Saturno: digits may come with bit 7 set.
 TVUZoBALSaturno::TVUZoBALSaturno(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Saturno"); }
@@ -214,6 +237,12 @@ double TVUZoBALSaturno::InterpretarRepostaPeso(const QByteArray &r)
     return StatusLetra(Primeiro(Trim(texto)), 0);
 }
 
+// The weight ends at "E" or "O", or takes nine characters.
+bool TVUZoBALSaturno::RespostaCompleta(const QByteArray &r) const
+{
+    return r.size() >= 9 || r.toUpper().contains('E') || r.toUpper().contains('O');
+}
+
 // ---- Muller and Rinnert: seven characters after "+", without a divisor.
 namespace {
 double MaisSete(const QByteArray &r, bool soDigitos)
@@ -222,6 +251,8 @@ double MaisSete(const QByteArray &r, bool soDigitos)
     QByteArray texto = p ? Copy(r, p + 1, 7) : r;
     if (texto.endsWith(ETX))
         texto.chop(1);
+    else if (soDigitos && texto.contains('-'))
+        return PesoNegativo;   // the digits alone would read as a positive weight
     else if (soDigitos)
         texto = SoDigitos(texto);
     if (texto.isEmpty())
@@ -230,15 +261,27 @@ double MaisSete(const QByteArray &r, bool soDigitos)
         return SinalizaNegativo(*v);
     return StatusLetra(Primeiro(Trim(texto)), 0);
 }
+
+// Seven characters after "+" (or an ETX or CR there); without "+", the
+// frame's own end.
+bool MaisSeteCompleto(const QByteArray &r)
+{
+    const qsizetype p = Pos('+', r);
+    if (p == 0)
+        return TemFim(r, "\r\x03", 1);
+    return r.size() - p >= 7 || TemFim(r, "\r\x03", p + 1);
+}
 }
 
 TVUZoBALMuller::TVUZoBALMuller(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Muller"); }
 double TVUZoBALMuller::LePeso(int t) { return AguardarPesoEstavel(t, true); }
 double TVUZoBALMuller::InterpretarRepostaPeso(const QByteArray &r) { return MaisSete(r, true); }
+bool TVUZoBALMuller::RespostaCompleta(const QByteArray &r) const { return MaisSeteCompleto(r); }
 
 TVUZoBALRinnert::TVUZoBALRinnert(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Rinnert"); }
 double TVUZoBALRinnert::LePeso(int t) { return AguardarPesoEstavel(t, true); }
 double TVUZoBALRinnert::InterpretarRepostaPeso(const QByteArray &r) { return MaisSete(r, false); }
+bool TVUZoBALRinnert::RespostaCompleta(const QByteArray &r) const { return MaisSeteCompleto(r); }
 
 // ---- Marel CG62XL
 TVUZoBALMarelCG62XL::TVUZoBALMarelCG62XL(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Marel"); }
@@ -263,6 +306,12 @@ double TVUZoBALMarelCG62XL::InterpretarRepostaPeso(const QByteArray &r)
     return StatusLetra(Primeiro(texto), ErroLeitura);
 }
 
+// Nine characters from 14 after the last STX.
+bool TVUZoBALMarelCG62XL::RespostaCompleta(const QByteArray &r) const
+{
+    return r.size() >= PosUltimo(B(STX), r) + 22;
+}
+
 // ---- Capital
 TVUZoBALCapital::TVUZoBALCapital(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Capital"); }
 
@@ -277,6 +326,11 @@ double TVUZoBALCapital::InterpretarRepostaPeso(const QByteArray &r)
     return v ? SinalizaNegativo(*v) : 0;
 }
 
+bool TVUZoBALCapital::RespostaCompleta(const QByteArray &r) const
+{
+    return TemFim(r, QByteArray(1, CR), PosUltimo("E", r) + 1);
+}
+
 // ---- Precision: the scale sends by itself.
 TVUZoBALPrecision::TVUZoBALPrecision(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Precision"); }
 void TVUZoBALPrecision::SolicitarPeso() {}
@@ -288,7 +342,9 @@ double TVUZoBALPrecision::InterpretarRepostaPeso(const QByteArray &r)
     if (c == 0)
         c = r.size() + 1;
     const QByteArray frame = Copy(r, f, c - f);
-    const QByteArray texto = Trim(Copy(frame, f + 2, 6));
+    // The weight follows the status letter, and the STX when there is one,
+    // counted from the frame's start wherever it lies in the answer.
+    const QByteArray texto = Trim(Copy(frame, f ? 3 : 2, 6));
     if (texto.isEmpty())
         return 0;
     const auto v = LerPeso(texto, 1000);
@@ -302,6 +358,20 @@ double TVUZoBALPrecision::InterpretarRepostaPeso(const QByteArray &r)
     }
 }
 
+// A frame is the status letter and six characters up to CR, after an STX
+// or right after the previous frame's CR.
+QByteArray TVUZoBALPrecision::UltimoFrame(const QByteArray &dados) const
+{
+    return UltimoSegmento(dados, B(CR), 0, [](QByteArray seg) {
+        const qsizetype stx = seg.lastIndexOf(STX);
+        if (stx >= 0)
+            return seg.size() - stx >= 9 ? seg.mid(stx) : QByteArray();
+        while (!seg.isEmpty() && seg[0] == LF)
+            seg.remove(0, 1);
+        return seg.size() >= 8 ? seg : QByteArray();
+    });
+}
+
 // ---- Lenke LK2500: the scale sends by itself.
 TVUZoBALLenkeLK2500::TVUZoBALLenkeLK2500(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Lenke LK2500"); }
 void TVUZoBALLenkeLK2500::SolicitarPeso() {}
@@ -312,8 +382,9 @@ double TVUZoBALLenkeLK2500::InterpretarRepostaPeso(const QByteArray &r)
     qsizetype c = PosApos(B(CR), r, f + 1);
     if (c == 0)
         c = r.size() + 1;
+    // Fields are counted from the STX, wherever it lies in the answer.
     const QByteArray frame = Copy(r, f, c - f);
-    QByteArray texto = Trim(Copy(frame, f, 8));
+    QByteArray texto = Trim(Copy(frame, 1, 8));
     if (texto.isEmpty())
         return 0;
     if (frame.contains("MN"))
@@ -329,6 +400,12 @@ double TVUZoBALLenkeLK2500::InterpretarRepostaPeso(const QByteArray &r)
     return SinalizaNegativo(*v);
 }
 
+// STX, seven characters of weight and the status up to CR.
+QByteArray TVUZoBALLenkeLK2500::UltimoFrame(const QByteArray &dados) const
+{
+    return UltimoSegmento(dados, B(CR), STX, [](const QByteArray &seg) { return seg.size() >= 9 ? seg : QByteArray(); });
+}
+
 // ---- Lider: streams SOH weight E|I STX without being asked.
 TVUZoBALLider::TVUZoBALLider(TVUZoBAL *o) : TVUZoBALClass(o)
 {
@@ -336,6 +413,15 @@ TVUZoBALLider::TVUZoBALLider(TVUZoBAL *o) : TVUZoBALClass(o)
     fpRotuloResposta = " , Resposta: ";
 }
 double TVUZoBALLider::LePeso(int t) { return AguardarPesoEstavel(t, false); }
+
+// SOH, the weight and its status letter E or I, then STX.
+QByteArray TVUZoBALLider::UltimoFrame(const QByteArray &dados) const
+{
+    return UltimoSegmento(dados, B(STX), SOH, [](const QByteArray &seg) {
+        const char estado = seg.size() >= 3 ? char(QChar::toUpper(uint(uchar(seg[seg.size() - 2])))) : ' ';
+        return estado == 'E' || estado == 'I' ? seg : QByteArray();
+    });
+}
 
 double TVUZoBALLider::InterpretarRepostaPeso(const QByteArray &r)
 {

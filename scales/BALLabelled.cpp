@@ -51,6 +51,15 @@ double TVUZoBALUrano::InterpretarRepostaPeso(const QByteArray &r)
     return ConversaoIN(texto);
 }
 
+// The weight ends with its unit, after the label's ":" (or "N0").
+bool TVUZoBALUrano::RespostaCompleta(const QByteArray &r) const
+{
+    qsizetype c = Pos(':', r);
+    if (c == 0)
+        c = Pos("N0", r);
+    return PosApos("g", r, c + 1) > 0 || TemFim(r, "\r\n");
+}
+
 TVUZoBALUranoUDC::TVUZoBALUranoUDC(TVUZoBAL *o) : TVUZoBALUrano(o) { fpModeloStr = QStringLiteral("UranoUDC"); }
 
 void TVUZoBALUranoUDC::SolicitarPeso()
@@ -93,10 +102,19 @@ double TVUZoBALUranoPOP::InterpretarRepostaPeso(const QByteArray &r)
         const qsizetype c = Pos(':', s);
         if (s.size() > 1) {
             const qsizetype g = Pos('g', s);
+            // The cut starts after the character that follows the label,
+            // where a minus sign may stand.
+            if (At(s, c + 1) == '-')
+                return PesoNegativo;
             texto = Copy(s, c + 2, g - c - 3);
         }
     }
     return ConversaoIN(texto);
+}
+
+bool TVUZoBALUranoPOP::RespostaCompleta(const QByteArray &r) const
+{
+    return r.contains("kg") || TemFim(r, "\r\n");
 }
 
 // ---- Siciliano: frames IP09 and IP10
@@ -184,7 +202,11 @@ double TVUZoBALTrentin::InterpretarRepostaPeso(const QByteArray &r)
         texto = Copy(frame, 3, 7);
     } else {
         const qsizetype cr = Pos(CR, r);
-        texto = cr >= 7 ? Trim(SoDigitos(Copy(r, cr - 6, 6))) : QByteArray("0");
+        const QByteArray seis = Copy(r, cr - 6, 6);
+        // Keeping only the digits would turn "-02750" into 2,75 kg.
+        if (cr >= 7 && seis.contains('-'))
+            return PesoNegativo;
+        texto = cr >= 7 ? Trim(SoDigitos(seis)) : QByteArray("0");
     }
     if (texto.isEmpty())
         return 0;
@@ -192,6 +214,11 @@ double TVUZoBALTrentin::InterpretarRepostaPeso(const QByteArray &r)
         return SinalizaNegativo(*v);
     const QByteArray t = Trim(texto).rightJustified(3, ' ');
     return t[0] == 'M' ? StatusModelo11 : t[0] == 'O' ? Sobrepeso : 0;
+}
+
+bool TVUZoBALTrentin::RespostaCompleta(const QByteArray &r) const
+{
+    return TemFim(r, QByteArray(1, CR), Pos(STX, r) + 1);
 }
 
 // ---- Weightech WT1000 and WT3000_ABS: fixed frame after LF.
@@ -204,7 +231,7 @@ double TVUZoBALWeightechWT1000::LePeso(int t) { return AguardarPesoEstavel(t, tr
 bool TVUZoBALWeightechWT1000::RespostaCompleta(const QByteArray &r) const
 {
     const qsizetype lf = r.indexOf(LF);
-    return lf < 0 || r.size() - lf - 1 >= fpTamanho;
+    return r.size() - lf - 1 >= fpTamanho;
 }
 
 double TVUZoBALWeightechWT1000::InterpretarRepostaPeso(const QByteArray &r)
@@ -253,6 +280,11 @@ double TVUZobalWeightechWT27R_ETH::InterpretarRepostaPeso(const QByteArray &r)
         divisor = 1000;
     const auto v = LerDecimal(TrocaSeparador(w));
     return v ? SinalizaNegativo(*v / divisor) : 0;
+}
+
+bool TVUZobalWeightechWT27R_ETH::RespostaCompleta(const QByteArray &r) const
+{
+    return Trim(r).size() >= 15 || TemFim(r, "\r\n");
 }
 
 // ---- 19-character status frame
@@ -305,6 +337,12 @@ double TVUZoBALWeightechWT3000IR_ABS::InterpretarRepostaPeso(const QByteArray &r
     return ErroLeitura;
 }
 
+bool TVUZoBALWeightechWT3000IR_ABS::RespostaCompleta(const QByteArray &r) const
+{
+    const QByteArray t = Trim(r);
+    return t.mid(t.lastIndexOf(LF) + 1).size() >= 19;
+}
+
 // ---- Libratek WT3000IR
 TVUZoBALLibratekWT3000IR::TVUZoBALLibratekWT3000IR(TVUZoBAL *o) : TVUZoBALClass(o)
 {
@@ -336,6 +374,8 @@ double TVUZoBALLibratekWT3000IR::InterpretarRepostaPeso(const QByteArray &r)
     return v;
 }
 
+bool TVUZoBALLibratekWT3000IR::RespostaCompleta(const QByteArray &r) const { return r.size() >= 19; }
+
 // ---- Libratek: streams by itself; reads until a weight above 0.
 TVUZoBALLibratek::TVUZoBALLibratek(TVUZoBAL *o) : TVUZoBALClass(o)
 {
@@ -349,12 +389,25 @@ double TVUZoBALLibratek::LePeso(int t)
     using Clock = std::chrono::steady_clock;
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
+    double leitura = 0;
+    QByteArray resposta;
+    bool leu = false;
     const auto limite = Clock::now() + std::chrono::milliseconds(t);
-    while (fpUltimoPesoLido <= 0 && Clock::now() < limite) {
+    while (leitura <= 0 && Clock::now() < limite) {
+        // Every read, the last one before the limit too, gets the time a
+        // whole frame needs: a read cut short would end a status as -9.
         const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Clock::now()).count();
-        LeSerial(std::max<int>(int(resta), 1));
+        LeSerial(std::max<int>(int(resta), LeituraMinimaMs()));
+        // A read that got nothing at all leaves the status read before it.
+        if (!leu || fpUltimoPesoLido != ErroLeitura || !fpUltimaResposta.isEmpty()) {
+            leitura = fpUltimoPesoLido;
+            resposta = fpUltimaResposta;
+            leu = true;
+        }
     }
-    return fpUltimoPesoLido;
+    fpUltimoPesoLido = leitura;
+    fpUltimaResposta = resposta;
+    return leitura;
 }
 
 void TVUZoBALLibratek::LeSerial(int t)
@@ -363,7 +416,7 @@ void TVUZoBALLibratek::LeSerial(int t)
     fpUltimaResposta.clear();
     QByteArray texto;
     try {
-        fpUltimaResposta = fpDevice->LeString(t);
+        LerResposta(t, false);
         EscreverLog("- " + Hora() + " RX <- " + fpUltimaResposta);
         texto = TrocaSeparador(Trim(Copy(fpUltimaResposta, fPosIni, fPosFim)));
         const QByteArray estado = fpUltimaResposta.left(2);
@@ -385,6 +438,17 @@ void TVUZoBALLibratek::LeSerial(int t)
         fpUltimoPesoLido = ErroLeitura;
     }
     EscreverLog("              UltimoPesoLido: " + FloatToStr(fpUltimoPesoLido) + " , Resposta: " + texto);
+}
+
+// "ST", "US" or "OL" up to CR or LF.
+QByteArray TVUZoBALLibratek::UltimoFrame(const QByteArray &dados) const
+{
+    const qsizetype minimo = std::max(fPosIni, 3);
+    return UltimoSegmento(dados, "\r\n", 0, [minimo](const QByteArray &seg) {
+        const QByteArray estado = seg.left(2);
+        const bool conhecido = estado == "ST" || estado == "US" || estado == "OL";
+        return conhecido && seg.size() >= minimo ? seg : QByteArray();
+    });
 }
 
 // ---- Marte: ENQ, then "D05"; the generic cut.
@@ -412,14 +476,14 @@ void TVUZoBALWeighTRUTest::SolicitarPeso()
 
 double TVUZoBALWeighTRUTest::LePeso(int t) { return AguardarPesoEstavel(t, true); }
 
+// The scale's own timing: each read waits 200 ms, whatever the caller asked.
 void TVUZoBALWeighTRUTest::LeSerial(int)
 {
     fpUltimoPesoLido = 0;
     fpUltimaResposta.clear();
     QByteArray texto;
     try {
-        const int n = fpDevice->BytesParaLer() % 256;
-        fpUltimaResposta = n > 0 ? fpDevice->LeString(200, n) : fpDevice->LeString(200);
+        LerResposta(200, false);
         texto = fpUltimaResposta;
         texto.replace("[", "").replace("]", "");
         LogRX(fpUltimaResposta);
@@ -434,6 +498,8 @@ void TVUZoBALWeighTRUTest::LeSerial(int)
         LogResultado(texto);
     }
 }
+
+bool TVUZoBALWeighTRUTest::RespostaCompleta(const QByteArray &r) const { return TemFim(r, "]\r\n"); }
 
 // No process-wide separator is touched: the text is read with "," here.
 double TVUZoBALWeighTRUTest::InterpretarRepostaPeso(const QByteArray &r)

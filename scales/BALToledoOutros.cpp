@@ -72,6 +72,20 @@ double TVUZoBALToledo2090::InterpretarRepostaPeso(const QByteArray &r)
     }
 }
 
+// The weight is on the second line: whole once that line has ended.
+bool TVUZoBALToledo2090::RespostaCompleta(const QByteArray &r) const
+{
+    int fins = 0;
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        if (r[i] == LF || r[i] == CR) {
+            ++fins;
+            if (r[i] == CR && i + 1 < r.size() && r[i + 1] == LF)
+                ++i;
+        }
+    }
+    return fins >= 2;
+}
+
 // ---- Toledo 2090N
 TVUZoBALToledo2090N::TVUZoBALToledo2090N(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Toledo 2090N"); }
 
@@ -100,6 +114,13 @@ double TVUZoBALToledo2090N::InterpretarRepostaPeso(const QByteArray &r)
         if (c == 's') return 0;
     }
     return SinalizaNegativo(*peso);
+}
+
+// Weight and tare end 15 characters after the STX; the ETX may follow.
+bool TVUZoBALToledo2090N::RespostaCompleta(const QByteArray &r) const
+{
+    const qsizetype f = Pos(STX, r);
+    return TemFim(r, QByteArray(1, ETX), f + 1) || r.size() >= f + 15;
 }
 
 // ---- Toledo 2180 and Ti420
@@ -150,8 +171,21 @@ double TVUZoBALToledo9091_8530_8540::InterpretarRepostaPeso(const QByteArray &r)
     return v ? SinalizaNegativo(double(*v)) : 0;
 }
 
+bool TVUZoBALToledo9091_8530_8540::RespostaCompleta(const QByteArray &r) const
+{
+    if (!r.contains(STX))
+        return TemFim(r, "\r\x03");
+    return r.size() >= (At(r, 4) == ' ' ? 10 : 9);
+}
+
 // ---- Toledo BCS21
 TVUZoBALToledoBCS21::TVUZoBALToledoBCS21(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Toledo BCS21"); }
+
+bool TVUZoBALToledoBCS21::RespostaCompleta(const QByteArray &r) const
+{
+    const qsizetype s = PosUltimo(QByteArray(1, STX), r);
+    return TemFim(r, QByteArray(1, CR), s + 1) || r.size() - s >= 10;
+}
 
 double TVUZoBALToledoBCS21::InterpretarRepostaPeso(const QByteArray &r)
 {

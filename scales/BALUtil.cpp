@@ -43,6 +43,14 @@ qsizetype PosApos(const QByteArray &sub, const QByteArray &s, qsizetype inicio)
     return s.indexOf(sub, std::max<qsizetype>(inicio - 1, 0)) + 1;
 }
 
+bool TemFim(const QByteArray &s, const QByteArray &fins, qsizetype aPartir)
+{
+    for (qsizetype i = std::max<qsizetype>(aPartir, 1) - 1; i < s.size(); ++i)
+        if (fins.contains(s[i]))
+            return true;
+    return false;
+}
+
 QByteArray Trim(const QByteArray &s)
 {
     qsizetype i = 0, f = s.size();

@@ -28,6 +28,8 @@ qsizetype Pos(const QByteArray &sub, const QByteArray &s);
 qsizetype Pos(char c, const QByteArray &s);
 qsizetype PosUltimo(const QByteArray &sub, const QByteArray &s);
 qsizetype PosApos(const QByteArray &sub, const QByteArray &s, qsizetype inicio);
+// True when any character of `fins` lies at or after position `aPartir`.
+bool TemFim(const QByteArray &s, const QByteArray &fins, qsizetype aPartir = 1);
 // Removes blanks and control characters at both ends.
 QByteArray Trim(const QByteArray &s);
 QByteArray UpperCase(const QByteArray &s);

@@ -116,10 +116,7 @@ void TVUZoBALClass::SolicitarPeso()
 
 bool TVUZoBALClass::FrameFechado(const QByteArray &r)
 {
-    const qsizetype s = r.lastIndexOf(STX);
-    if (s < 0)
-        return true;
-    return r.indexOf(CR, s) >= 0 || r.indexOf(ETX, s) >= 0;
+    return TemFim(r, "\r\x03", r.lastIndexOf(STX) + 2);
 }
 
 bool TVUZoBALClass::CorteCompleto(const QByteArray &r) const
@@ -136,24 +133,76 @@ bool TVUZoBALClass::RespostaCompleta(const QByteArray &r) const
     return true;
 }
 
+QByteArray TVUZoBALClass::UltimoFrame(const QByteArray &dados) const
+{
+    return RespostaCompleta(dados) ? dados : QByteArray();
+}
+
+QByteArray TVUZoBALClass::UltimoSegmento(const QByteArray &dados, const QByteArray &fins, char inicio,
+                                         const std::function<QByteArray(const QByteArray &)> &recorte)
+{
+    const auto fimAntes = [&](qsizetype p) {
+        for (qsizetype i = p; i >= 0; --i)
+            if (fins.contains(dados[i]))
+                return i;
+        return qsizetype(-1);
+    };
+    for (qsizetype fim = fimAntes(dados.size() - 1); fim >= 0; fim = fimAntes(fim - 1)) {
+        const qsizetype anterior = fimAntes(fim - 1);
+        qsizetype ini = anterior + 1;
+        if (inicio) {
+            ini = dados.lastIndexOf(inicio, fim - 1);
+            if (ini <= anterior)   // no frame start since the previous frame
+                continue;
+        }
+        const QByteArray frame = recorte(dados.mid(ini, fim - ini + 1));
+        if (!frame.isEmpty())
+            return frame;
+    }
+    return {};
+}
+
 QByteArray TVUZoBALClass::LerResposta(int MillisecTimeOut, bool logar)
 {
     const int total = MillisecTimeOut > 0 ? MillisecTimeOut : fpDevice->TimeOutMs();
     const auto limite = Clock::now() + std::chrono::milliseconds(total);
-    fpUltimaResposta = fpDevice->LeString(total);
-    while (!RespostaCompleta(fpUltimaResposta)) {
-        const int ms = restanteMs(limite);
-        QByteArray resto;
-        try {
-            if (ms <= 0)
-                throw EVUZoDeviceTimeOut("");
-            resto = fpDevice->LeString(ms);
-        } catch (const EVUZoDeviceTimeOut &) {
-            if (logar)
-                LogRX(fpUltimaResposta);
-            throw EVUZoDeviceTimeOut("Resposta incompleta da balança");
+    const auto incompleta = [&](const QByteArray &recebido) {
+        fpUltimaResposta = recebido;
+        if (logar && !recebido.isEmpty())
+            LogRX(recebido);
+        return EVUZoDeviceTimeOut(recebido.isEmpty() ? "Tempo esgotado aguardando a balança"
+                                                     : "Resposta incompleta da balança");
+    };
+    if (EnviaSemPedido()) {
+        // What waits may hold old frames and start in the middle of one:
+        // the newest whole frame is the weight on the scale now.
+        constexpr qsizetype kGuardado = 4096;
+        QByteArray dados = fpDevice->LeDisponivel();
+        QByteArray frame;
+        while ((frame = UltimoFrame(dados)).isEmpty()) {
+            const int ms = restanteMs(limite);
+            const QByteArray novos = ms > 0 ? fpDevice->LeDisponivel(ms) : QByteArray();
+            if (novos.isEmpty())
+                throw incompleta(dados);
+            dados += novos;
+            if (dados.size() > kGuardado)
+                dados = dados.right(kGuardado);
         }
-        fpUltimaResposta += resto;
+        fpUltimaResposta = frame;
+    } else {
+        fpUltimaResposta = fpDevice->LeString(total);
+        while (!RespostaCompleta(fpUltimaResposta)) {
+            const int ms = restanteMs(limite);
+            QByteArray resto;
+            try {
+                if (ms <= 0)
+                    throw EVUZoDeviceTimeOut("");
+                resto = fpDevice->LeString(ms);
+            } catch (const EVUZoDeviceTimeOut &) {
+                throw incompleta(fpUltimaResposta);
+            }
+            fpUltimaResposta += resto;
+        }
     }
     if (logar)
         LogRX(fpUltimaResposta);

@@ -59,19 +59,33 @@ public:
 protected:
     // True when the answer holds a whole frame. Reads that get less keep
     // reading until the time-out; a frame still cut then is a read error,
-    // never a smaller weight. The base takes any answer as whole, except the
-    // generic cut, which needs PosIni + PosFim - 1 characters.
+    // never a smaller weight. The generic cut needs PosIni + PosFim - 1
+    // characters; every model states its own frame.
     virtual bool RespostaCompleta(const QByteArray &aResposta) const;
+    // Scales that send their weight by themselves, without a request: a
+    // read takes the newest whole frame of what waits in the port.
+    virtual bool EnviaSemPedido() const { return false; }
+    // The newest whole frame in `dados` (terminator included), empty when
+    // there is none. Bytes before the first frame start (a port opened in
+    // the middle of a frame) never make a frame.
+    virtual QByteArray UltimoFrame(const QByteArray &dados) const;
     // Appended to the result line (the frame variant of some drivers).
     virtual QByteArray SufixoResultado() const { return {}; }
-    // An STX frame is whole once a CR or ETX follows its last STX; answers
-    // without STX are taken as they come.
+    // A CR or ETX after the last STX; without STX, a CR or ETX anywhere.
     static bool FrameFechado(const QByteArray &aResposta);
     // The generic cut is whole once it holds PosIni + PosFim - 1 characters.
     bool CorteCompleto(const QByteArray &aResposta) const;
+    // For scales that send by themselves: the newest segment of `dados`
+    // that ends with one of `fins` and starts at `inicio` (when not 0; else
+    // right after the previous end), as `recorte` makes it a frame (empty
+    // when the segment is no whole frame).
+    static QByteArray UltimoSegmento(const QByteArray &dados, const QByteArray &fins, char inicio,
+                                     const std::function<QByteArray(const QByteArray &)> &recorte);
 
-    // The packet read of the base, joined until RespostaCompleta; stores the
-    // bytes in fpUltimaResposta as they come. Raises on time-out.
+    // The read of the base: for scales that are asked, the packet read
+    // joined until RespostaCompleta; for scales that send by themselves,
+    // the newest whole frame. Stores the bytes in fpUltimaResposta. Raises
+    // on time-out.
     QByteArray LerResposta(int MillisecTimeOut, bool logar = true);
     void LogTX(const QByteArray &bytes);
     void LogRX(const QByteArray &bytes);

@@ -7,14 +7,21 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cmath>
+#include <optional>
+
 namespace {
 
 const int kCampos = 13;
 
-// Rate text with "." or ","; only the last separator counts as decimal.
-double LerAliquota(const QString &texto)
+// Rate text with "." or ","; only the last separator counts as decimal. An
+// empty rate is 0; anything else must be a finite percentage from 0 to 100,
+// or the approximate tax of every item would be meaningless.
+std::optional<double> LerAliquota(const QString &texto)
 {
     QString t = texto.trimmed();
+    if (t.isEmpty())
+        return 0.0;
     const int ultimo = std::max(t.lastIndexOf(QLatin1Char('.')), t.lastIndexOf(QLatin1Char(',')));
     QString limpo;
     for (int i = 0; i < t.size(); ++i) {
@@ -26,7 +33,17 @@ double LerAliquota(const QString &texto)
     }
     bool ok = false;
     const double v = limpo.toDouble(&ok);
-    return ok ? v : 0.0;
+    if (!ok || !std::isfinite(v) || v < 0 || v > 100)
+        return std::nullopt;
+    return v;
+}
+
+// The whole file is refused for one bad record.
+[[noreturn]] void RecusarLinha(int linha, const QString &erro)
+{
+    throw EVUZoIBPTax(QStringLiteral("Tabela IBPT recusada, linha %1: %2. A tabela anterior continua em uso.")
+                          .arg(linha)
+                          .arg(erro));
 }
 
 TDateTime LerData(const QString &texto)
@@ -130,12 +147,12 @@ int TVUZoIBPTax::ImportarArquivo()
 {
     if (Arquivo.isEmpty())
         throw EVUZoIBPTax(QStringLiteral("Arquivo de itens não foi baixado!"));
-    m_versao.clear();
-    m_fonte.clear();
-    m_chave.clear();
-    m_vigenciaInicio = 0;
-    m_vigenciaFim = 0;
-    m_itens.Clear();
+    // Read into a new table: a file with a bad record is refused whole and
+    // the table read before stays in use.
+    TVUZoIBPTaxRegistros itens;
+    TDateTime vigenciaInicio = 0;
+    TDateTime vigenciaFim = 0;
+    QString chave, versao, fonte;
 
     auto separar = [](const QString &linha) {
         QStringList campos = SepararCampos(linha.trimmed());
@@ -153,11 +170,11 @@ int TVUZoIBPTax::ImportarArquivo()
     if (Arquivo.size() > 1) {
         const QStringList primeira = separar(Arquivo.at(1));
         if (primeira.size() == kCampos) {
-            m_vigenciaInicio = LerData(primeira.at(8));
-            m_vigenciaFim = LerData(primeira.at(9));
-            m_chave = primeira.at(10).trimmed();
-            m_versao = primeira.at(11).trimmed();
-            m_fonte = primeira.at(12).trimmed();
+            vigenciaInicio = LerData(primeira.at(8));
+            vigenciaFim = LerData(primeira.at(9));
+            chave = primeira.at(10).trimmed();
+            versao = primeira.at(11).trimmed();
+            fonte = primeira.at(12).trimmed();
         }
     }
 
@@ -197,16 +214,34 @@ int TVUZoIBPTax::ImportarArquivo()
                                 + QStringLiteral("Tipo de tabela \"%1\" inválido").arg(tipo));
             continue;
         }
-        TVUZoIBPTaxRegistro &r = m_itens.New();
+        // i counts from the header (0): the file's own line number is i + 1.
+        if (campos.at(0).trimmed().isEmpty())
+            RecusarLinha(i + 1, QStringLiteral("registro sem código NCM"));
+        static const char *const nomes[] = {"federal nacional", "federal importado", "estadual", "municipal"};
+        double aliquotas[4] = {};
+        for (int k = 0; k < 4; ++k) {
+            const auto v = LerAliquota(campos.at(4 + k));
+            if (!v)
+                RecusarLinha(i + 1, QStringLiteral("alíquota %1 \"%2\" inválida (deve ser um número de 0 a 100)")
+                               .arg(QLatin1String(nomes[k]), campos.at(4 + k).trimmed()));
+            aliquotas[k] = *v;
+        }
+        TVUZoIBPTaxRegistro &r = itens.New();
         r.NCM = campos.at(0).trimmed();
         r.Excecao = campos.at(1).trimmed();
         r.Tabela = TVUZoIBPTaxTabela(tipo);
         r.Descricao = campos.at(3).trimmed();
-        r.FederalNacional = LerAliquota(campos.at(4));
-        r.FederalImportado = LerAliquota(campos.at(5));
-        r.Estadual = LerAliquota(campos.at(6));
-        r.Municipal = LerAliquota(campos.at(7));
+        r.FederalNacional = aliquotas[0];
+        r.FederalImportado = aliquotas[1];
+        r.Estadual = aliquotas[2];
+        r.Municipal = aliquotas[3];
     }
+    m_itens = std::move(itens);
+    m_vigenciaInicio = vigenciaInicio;
+    m_vigenciaFim = vigenciaFim;
+    m_chave = chave;
+    m_versao = versao;
+    m_fonte = fonte;
     return m_itens.Count();
 }
 
@@ -219,13 +254,27 @@ bool TVUZoIBPTax::AbrirTabela(const QString &AFileName)
             throw EVUZoIBPTax(QStringLiteral("Arquivo informado \"%1\" não encontrando!").arg(AFileName));
         const bool mesmo = m_itens.Count() > 0 && fi.absoluteFilePath() == m_arquivoLido && fi.size() == m_tamanhoLido
                            && fi.lastModified() == m_dataLido;
+        // The same refused file is not parsed again for every item.
+        if (fi.absoluteFilePath() == m_arquivoRecusado && fi.size() == m_tamanhoRecusado
+            && fi.lastModified() == m_dataRecusado)
+            throw EVUZoIBPTax(m_erroRecusa);
         if (!mesmo) {
             QFile f(nome);
             if (!f.open(QIODevice::ReadOnly))
                 throw EVUZoIBPTax(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(AFileName, f.errorString()));
+            const QStringList anterior = Arquivo;
             Arquivo = Linhas(DecodificarArquivo(f.readAll()));
-            m_arquivoLido.clear();
-            ImportarArquivo();
+            try {
+                ImportarArquivo();
+            } catch (const EVUZoIBPTax &e) {
+                Arquivo = anterior;
+                m_arquivoRecusado = fi.absoluteFilePath();
+                m_tamanhoRecusado = fi.size();
+                m_dataRecusado = fi.lastModified();
+                m_erroRecusa = e.message();
+                throw;
+            }
+            m_arquivoRecusado.clear();
             m_arquivoLido = fi.absoluteFilePath();
             m_tamanhoLido = fi.size();
             m_dataLido = fi.lastModified();
@@ -259,9 +308,15 @@ bool TVUZoIBPTax::DownloadTabela()
     QByteArray corpo = resp.Corpo;
     if (utf8 && corpo.startsWith("\xEF\xBB\xBF"))
         corpo.remove(0, 3);
+    const QStringList anterior = Arquivo;
     Arquivo = Linhas(utf8 ? QString::fromUtf8(corpo) : win1252::decode(corpo));
+    try {
+        ImportarArquivo();
+    } catch (const EVUZoIBPTax &) {
+        Arquivo = anterior;
+        throw;
+    }
     m_arquivoLido.clear();
-    ImportarArquivo();
     return true;
 }
 

@@ -82,7 +82,9 @@ public:
     bool DownloadTabela();
     bool Procurar(const QString &ACodigo, QString &ex, QString &descricao, int &tabela, double &aliqFedNac,
                   double &aliqFedImp, double &aliqEstadual, double &aliqMunicipal, bool BuscaParcial = false) const;
-    // Parses Arquivo into Itens; the number of records.
+    // Parses Arquivo into Itens; the number of records. A record with a rate
+    // that is not a number from 0 to 100, or without NCM, refuses the whole
+    // file (EVUZoIBPTax naming the line) and leaves the table as it was.
     int ImportarArquivo();
 
     // One CSV line split into fields (quotes, doubled quotes, blanks after ";").
@@ -99,4 +101,9 @@ private:
     QString m_arquivoLido;
     qint64 m_tamanhoLido = -1;
     QDateTime m_dataLido;
+    // The file last refused, and why.
+    QString m_arquivoRecusado;
+    qint64 m_tamanhoRecusado = -1;
+    QDateTime m_dataRecusado;
+    QString m_erroRecusa;
 };

@@ -1,5 +1,7 @@
 #include "platform/device/PortNames.h"
 
+#include "platform/ini/IniFile.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -28,6 +30,20 @@ void LimparMapa()
 {
     QMutexLocker lock(&g_mutex);
     mapa().clear();
+}
+
+void CarregarMapa(const QString &arquivoIni)
+{
+    const pdv::ini::IniFile ini(arquivoIni);
+    const QString secao = QStringLiteral("PortasSeriais");
+    QHash<QString, QString> novo;
+    for (const QString &chave : ini.keys(secao)) {
+        const QString dispositivo = ini.value(secao, chave).trimmed();
+        if (!dispositivo.isEmpty())
+            novo.insert(chave.trimmed().toUpper(), dispositivo);
+    }
+    QMutexLocker lock(&g_mutex);
+    mapa() = novo;
 }
 
 QString ResolverPorta(const QString &nome)

@@ -279,6 +279,23 @@ QByteArray TVUZoDevice::LeString(int timeOutMs, int count, const QByteArray &ter
     return r;
 }
 
+QByteArray TVUZoDevice::LeDisponivel(int esperaMs)
+{
+    exigeAtivo();
+    receber(0);
+    if (m_buf.isEmpty() && esperaMs > 0) {
+        const auto limite = Clock::now() + std::chrono::milliseconds(esperaMs);
+        while (m_buf.isEmpty()) {
+            const int ms = restanteMs(limite);
+            if (!receber(ms) && ms == 0)
+                break;
+        }
+    }
+    QByteArray r;
+    r.swap(m_buf);
+    return r;
+}
+
 QString TVUZoDevice::DeviceToString() const
 {
     static const char *paridade[] = {"N", "O", "E", "M", "S"};

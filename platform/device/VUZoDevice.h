@@ -76,6 +76,9 @@ public:
     // neither: what is waiting, or what arrives first within the time-out.
     // Raises EVUZoDeviceTimeOut when the time-out passes first.
     QByteArray LeString(int timeOutMs = 0, int count = 0, const QByteArray &terminador = {});
+    // Everything waiting now; when nothing waits, what arrives first within
+    // esperaMs. Empty when nothing came; never raises on a time-out.
+    QByteArray LeDisponivel(int esperaMs = 0);
     int BytesParaLer();
 
     // "9600,8,N,1 HANDSHAKE=Nenhum" style text for logs.

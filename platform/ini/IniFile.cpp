@@ -46,12 +46,21 @@ void IniFile::parse(const QString &text)
 {
     m_lines.clear();
     QString current;
-    QStringList raw = text.split(QLatin1Char('\n'));
-    if (!raw.isEmpty() && raw.last().isEmpty())
-        raw.removeLast();
-    for (QString l : raw) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
+    // CR LF, LF and a lone CR (old Mac files) all end a line.
+    QStringList raw;
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        raw.append(text.mid(inicio, i - inicio));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        inicio = i + 1;
+    }
+    if (inicio < text.size())
+        raw.append(text.mid(inicio));
+    for (const QString &l : raw) {
         Line line;
         line.raw = l;
         const QString t = l.trimmed();

@@ -71,6 +71,24 @@ TEST_F(PastaPrograma, IniFileKeepsCommentsOrderAndOtherKeysOnWrite)
     EXPECT_EQ(ini.value(QStringLiteral("outra"), QStringLiteral("falta"), QStringLiteral("d")), QStringLiteral("d"));
 }
 
+// Minimal input found by fuzzing: a file with CR-only line ends read as
+// one line without keys. CR, LF and CR LF all end a line.
+TEST_F(PastaPrograma, IniLinesEndWithCrLfOrCrLf)
+{
+    const QString path = Arq(QStringLiteral("x.ini"));
+    Grava(path, "[A]\rK=1\r[B]\nL=2\r\nM=3\r\r\n[C]\rN=4");
+    pdv::ini::IniFile ini(path);
+    EXPECT_EQ(ini.sections(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(ini.value(QStringLiteral("A"), QStringLiteral("K")), QStringLiteral("1"));
+    EXPECT_EQ(ini.value(QStringLiteral("B"), QStringLiteral("L")), QStringLiteral("2"));
+    EXPECT_EQ(ini.value(QStringLiteral("B"), QStringLiteral("M")), QStringLiteral("3"));
+    EXPECT_EQ(ini.value(QStringLiteral("C"), QStringLiteral("N")), QStringLiteral("4"));
+    // A write keeps every key and writes CR LF.
+    ini.setValue(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("9"));
+    ini.save();
+    EXPECT_EQ(Le(path), QByteArray("[A]\r\nK=9\r\n[B]\r\nL=2\r\nM=3\r\n\r\n[C]\r\nN=4\r\n"));
+}
+
 TEST_F(PastaPrograma, IniValueIsSingleLineAndQuotesAreDropped)
 {
     const QString path = Arq(QStringLiteral("x.ini"));

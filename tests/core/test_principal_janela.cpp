@@ -5,6 +5,8 @@
 
 #include "core/Telas.h"
 #include "platform/base/DateUtils.h"
+#include "platform/device/PortNames.h"
+#include "scales/VUZoBAL.h"
 
 #include <QAction>
 #include <QDialog>
@@ -87,6 +89,26 @@ TEST_F(Principal, RotulosVersaoEStatusNaPrimeiraExibicao)
     EXPECT_FALSE(j->MI_CADASTROS->menuAction()->isVisible());
     EXPECT_FALSE(j->btnNfceNaoAutorizadas->isVisible());
     EXPECT_FALSE(j->lblCertificado->isVisible());
+}
+
+// The register names its scale port "COM1"; the station's own settings
+// (derereririv.ini [PortasSeriais]) say it is a USB adapter here, and the
+// scale opens that node.
+TEST_F(Principal, PortaDaBalancaVemDaConfiguracaoDaEstacao)
+{
+    QFile f(home.path() + QStringLiteral("/derereririv.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[ConfiguracaoLocal]\r\nDEBUG=N\r\n[PortasSeriais]\r\nCOM1=/dev/serial/by-id/usb-balanca\r\n");
+    f.close();
+    TFrmPadraoVidODo *j = Abre();
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(sPortaBalanca, "COM1");
+    TVUZoBAL balanca;
+    balanca.setPorta(sPortaBalanca);
+    EXPECT_EQ(balanca.Device()->Dispositivo(), "/dev/serial/by-id/usb-balanca");
+    // Ports the station does not name keep the default.
+    EXPECT_EQ(portas::ResolverPorta(QStringLiteral("COM2")), "/dev/ttyS1");
+    portas::LimparMapa();
 }
 
 TEST(PrincipalVersao, TextoDaVersao)

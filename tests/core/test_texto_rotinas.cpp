@@ -84,6 +84,16 @@ TEST(TextoNumeros, SeparaTextoParsesLikeDelimitedText)
     };
     for (const Caso &c : casos)
         EXPECT_EQ(SeparaTexto(QLatin1Char(','), QString::fromUtf8(c.texto)), c.itens) << c.texto;
+    // Minimal inputs found by fuzzing: a NUL is consumed like any control
+    // character (it used to add empty items until memory ran out).
+    const QChar nul(u'\0');
+    EXPECT_EQ(SeparaTexto(QLatin1Char(','), QString(nul)), QStringList());
+    EXPECT_EQ(SeparaTexto(QLatin1Char(','), QStringLiteral("a") + nul + QStringLiteral("b")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(SeparaTexto(QLatin1Char(','), QStringLiteral("a") + nul + QStringLiteral(",b")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(SeparaTexto(QLatin1Char(','), QStringLiteral("\"x") + nul + QStringLiteral("\",") + nul),
+              (QStringList{QStringLiteral("x") + nul}));
     QStringList lista{QStringLiteral("velho")};
     SeparaTexto(QLatin1Char(';'), QStringLiteral("1;2"), lista);
     EXPECT_EQ(lista, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));

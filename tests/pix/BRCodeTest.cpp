@@ -13,13 +13,13 @@ namespace {
 const QString kChave = QStringLiteral("123e4567-e12b-12d1-a456-426655440000");
 const QString kTxIdDinamico = QStringLiteral("7978c0c97ea847e78e8849634473c1f1");
 
-// Every generated code, one per line, for reading with a phone or a decoder.
+// Every generated code, one per line, for reading with a phone or a
+// decoder. Each test runs in a process of its own: appending keeps the codes
+// of all of them.
 void guardar(const QString &code)
 {
-    static bool first = true;
     QFile file(PixTestOutputDir() + QStringLiteral("/brcodes.txt"));
-    ASSERT_TRUE(file.open(first ? (QIODevice::WriteOnly | QIODevice::Truncate) : QIODevice::Append));
-    first = false;
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
     file.write(code.toLatin1() + '\n');
 }
 
@@ -125,11 +125,14 @@ TEST(BRCode, DynamicCodeParsesBackIdentically)
     EXPECT_TRUE(code.contains(QStringLiteral("2557pix.example.com.br/qr/v2/9d36b84fc70b478fb95c12729b90ca25")));
     EXPECT_TRUE(code.contains(QStringLiteral("540510.00")));
     EXPECT_EQ(idsDe(code), (QList<int>{0, 1, 26, 52, 53, 54, 58, 59, 60, 61, 62, 63}));
+    // The charge's txid travels in the URL; 62-05 of a dynamic code is "***".
+    EXPECT_TRUE(code.contains(QStringLiteral("62070503***6304")));
+    EXPECT_FALSE(code.contains(kTxIdDinamico));
 
     TVUZoPIXQRCodeDinamico lido;
     lido.setAsString(code);
     EXPECT_EQ(lido.URL(), QStringLiteral("pix.example.com.br/qr/v2/9d36b84fc70b478fb95c12729b90ca25"));
-    EXPECT_EQ(lido.TxId(), kTxIdDinamico);
+    EXPECT_EQ(lido.TxId(), QStringLiteral("***"));
     EXPECT_EQ(lido.PointOfInformationMethod(), 12);
     EXPECT_EQ(lido.AsString(), code);
 
@@ -178,7 +181,62 @@ TEST(BRCode, FieldRules)
     // Characters beyond Latin-1, and symbols, never reach the CRC as
     // anything but ASCII.
     qr.setMerchantName(QStringLiteral("Škoda € Ñandú™"));
-    EXPECT_EQ(qr.MerchantName(), QStringLiteral("Skoda   Nandu "));
+    EXPECT_EQ(qr.MerchantName(), QStringLiteral("Skoda   Nandu"));
+}
+
+TEST(BRCode, AmountThatDoesNotFitFieldFiftyFourIsRefused)
+{
+    TVUZoPIXQRCodeEstatico qr;
+    qr.setPixKey(kChave);
+    qr.setMerchantName(QStringLiteral("Loja"));
+    qr.setMerchantCity(QStringLiteral("Cidade"));
+    qr.setTransactionAmount(*Currency::parse(QStringLiteral("9999999999.99")));
+    const QString code = qr.AsString();
+    EXPECT_TRUE(code.contains(QStringLiteral("54139999999999.99")));
+    esperarCrcValido(code);
+    guardar(code);
+    for (const char *valor : {"10000000000", "922337203685477.5807"}) {
+        const QString msg = mensagemDe([&] { qr.setTransactionAmount(*Currency::parse(QString::fromLatin1(valor))); });
+        EXPECT_TRUE(msg.contains(QStringLiteral("não cabe no BR Code"))) << valor << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral("13 caracteres")));
+    }
+    qr.setIgnoreErrors(true);
+    EXPECT_FALSE(mensagemDe([&] { qr.setTransactionAmount(Currency::fromInt(10000000000)); }).isEmpty());
+    // The amount set before stays.
+    EXPECT_EQ(qr.TransactionAmount(), *Currency::parse(QStringLiteral("9999999999.99")));
+}
+
+TEST(BRCode, MandatoryFieldsEmptyAfterFoldingAreRefused)
+{
+    TVUZoPIXQRCodeEstatico qr;
+    qr.setPixKey(kChave);
+    qr.setMerchantName(QStringLiteral("東京 商店"));
+    qr.setMerchantCity(QStringLiteral("Brasília"));
+    EXPECT_EQ(mensagemDe([&] { qr.AsString(); }), QStringLiteral("Campo obrigatório, não informado: MerchantName"));
+    qr.setMerchantName(QStringLiteral("Loja"));
+    qr.setMerchantCity(QStringLiteral("Москва"));
+    EXPECT_EQ(mensagemDe([&] { qr.AsString(); }), QStringLiteral("Campo obrigatório, não informado: MerchantCity"));
+    qr.setMerchantCity(QStringLiteral("  \t "));
+    EXPECT_EQ(mensagemDe([&] { qr.AsString(); }), QStringLiteral("Campo obrigatório, não informado: MerchantCity"));
+    qr.setMerchantCity(QStringLiteral("Brasília"));
+    const QString code = qr.AsString();
+    EXPECT_TRUE(code.contains(QStringLiteral("5904Loja6008Brasilia")));
+    guardar(code);
+}
+
+// Minimal inputs found by fuzzing: a length that runs past the end of the
+// text is a code cut short, never a shorter value.
+TEST(BRCode, FieldLengthPastTheEndIsAnError)
+{
+    for (const char *texto : {"0002015406" "1", "000201540610.0", "0002012630" "0014br.gov.bcb.pix", "62070503**"}) {
+        TVUZoPIXQRCodeEstatico qr;
+        EXPECT_EQ(mensagemDe([&] { qr.setAsString(QString::fromLatin1(texto)); }), QStringLiteral("String EMV inválida"))
+            << texto;
+        EXPECT_EQ(qr.TransactionAmount(), Currency());
+    }
+    // A template whose inner length runs past its own value.
+    TVUZoPIXQRCodeEstatico qr;
+    EXPECT_EQ(mensagemDe([&] { qr.setAsString(QStringLiteral("26060009ab")); }), QStringLiteral("String EMV inválida"));
 }
 
 TEST(BRCode, TxIdRules)
@@ -187,9 +245,14 @@ TEST(BRCode, TxIdRules)
     EXPECT_EQ(qr.TxId(), QStringLiteral("***"));
     EXPECT_EQ(mensagemDe([&] { qr.setTxId(QString(26, u'A')); }), QStringLiteral("Chave TxId excede 25 Caracteres"));
     EXPECT_EQ(qr.TxId(), QStringLiteral("***"));
+    qr.setTxId(QString(25, u'A'));
+    EXPECT_EQ(qr.TxId(), QString(25, u'A'));
+    // Field 62-05 holds at most 25 characters, whatever IgnoreErrors says.
     qr.setIgnoreErrors(true);
-    qr.setTxId(QString(26, u'A'));
-    EXPECT_EQ(qr.TxId(), QString(26, u'A'));
+    EXPECT_EQ(mensagemDe([&] { qr.setTxId(QString(26, u'B')); }), QStringLiteral("Chave TxId excede 25 Caracteres"));
+    EXPECT_EQ(qr.TxId(), QString(25, u'A'));
+    qr.setTxId(QStringLiteral("com-hifen"));   // reported only, stored with IgnoreErrors
+    EXPECT_EQ(qr.TxId(), QStringLiteral("com-hifen"));
     qr.setTxId(QString());
     EXPECT_EQ(qr.TxId(), QStringLiteral("***"));
 
@@ -198,6 +261,8 @@ TEST(BRCode, TxIdRules)
               QStringLiteral("Chave TxId inferior a 26 Caracteres"));
     EXPECT_EQ(mensagemDe([&] { din.setTxId(QString(29, u'A') + u'-'); }),
               QStringLiteral("Caracteres inválidos no TxId"));
+    din.setTxId(kTxIdDinamico);
+    EXPECT_EQ(din.TxId(), QStringLiteral("***"));
 }
 
 TEST(BRCode, ReportedErrors)

@@ -180,6 +180,59 @@ TEST(PIXSchema, AmountWithdrawalAndChange)
     EXPECT_FALSE(lido.modalidadeAlteracao());
 }
 
+TEST(PIXSchema, WithdrawalAmountAbsentStaysAbsentAndNegativeIsRefused)
+{
+    // Absent in the body: absent in the record and in what it writes.
+    TVUZoPIXCobValor lido;
+    lido.setAsJSON(QStringLiteral(R"({"valor":{"original":"10.00","retirada":{"troco":{"modalidadeAgente":"AGTEC"}}}})"));
+    EXPECT_LT(lido.retirada().troco().valor(), Currency());
+    EXPECT_EQ(lido.AsJSON(), QStringLiteral(R"({"valor":{"original":"10.00","retirada":{"troco":{"modalidadeAlteracao":0,"modalidadeAgente":"AGTEC"}}}})"));
+    // A real 0 is kept and written.
+    lido.setAsJSON(QStringLiteral(R"({"valor":{"original":"10.00","retirada":{"saque":{"valor":"0.00","modalidadeAgente":"AGTOT"}}}})"));
+    EXPECT_EQ(lido.retirada().saque().valor(), Currency());
+    EXPECT_TRUE(lido.AsJSON().contains(QStringLiteral(R"("saque":{"valor":"0.00")")));
+
+    TVUZoPIXSaqueTroco troco(QStringLiteral("troco"));
+    troco.setvalor(Currency::fromInt(3));
+    EXPECT_EQ(mensagemDe([&] { troco.setvalor(*Currency::parse(QStringLiteral("-0.01"))); }),
+              QStringLiteral("Valor negativo em troco: -0.01"));
+    EXPECT_EQ(troco.valor(), Currency::fromInt(3));
+    EXPECT_EQ(mensagemDe([&] {
+                  lido.setAsJSON(QStringLiteral(R"({"valor":{"retirada":{"saque":{"valor":"-5.00","modalidadeAgente":"AGTEC"}}}})"));
+              }),
+              QStringLiteral("Valor negativo em saque: -5.00"));
+}
+
+// Minimal inputs found by fuzzing: numbers outside the field's range.
+TEST(PIXSchema, NumbersOutOfRangeRaiseNamingTheField)
+{
+    const struct {
+        const char *json;
+        const char *campo;
+    } casos[] = {
+        {R"({"calendario":{"expiracao":3e70}})", "expiracao"},
+        {R"({"calendario":{"expiracao":9223372036854775808}})", "expiracao"},
+        {R"({"calendario":{"expiracao":2147483648}})", "expiracao"},
+        {R"({"calendario":{"expiracao":"99999999999999999999"}})", "expiracao"},
+        {R"({"revisao":-1e19})", "revisao"},
+        {R"({"loc":{"id":18446744073709551615}})", "id"},
+        {R"({"valor":{"original":1e300}})", "original"},
+        {R"({"valor":{"original":"99999999999999999999.99"}})", "original"},
+    };
+    for (const auto &c : casos) {
+        TVUZoPIXCobCompleta cob;
+        const QString msg = mensagemDe([&] { cob.setAsJSON(QString::fromLatin1(c.json)); });
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("Número fora da faixa no campo \"%1\"").arg(QLatin1String(c.campo))))
+            << c.json << " -> " << msg.toStdString();
+    }
+    // What fits is read as before.
+    TVUZoPIXCobCompleta cob;
+    cob.setAsJSON(QStringLiteral(R"({"calendario":{"expiracao":2147483647},"loc":{"id":9223372036854775807},"revisao":2.9})"));
+    EXPECT_EQ(cob.calendario().expiracao(), 2147483647);
+    EXPECT_EQ(cob.loc().id(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(cob.revisao(), 2);
+}
+
 TEST(PIXSchema, ReceivedPaymentDefaults)
 {
     TVUZoPIX pix;

@@ -35,6 +35,8 @@ public:
         if (::openpty(&m_master, &m_slave, nome, &t, nullptr) != 0)
             throw std::runtime_error("openpty falhou");
         m_caminho = QString::fromLocal8Bit(nome);
+        // A full line must not block the scale's thread for good.
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
         m_thread = std::thread([this] { executa(); });
     }
     ~FakeScale()
@@ -56,6 +58,24 @@ public:
     void silenciar() { std::lock_guard l(m_mutex); m_sempre = Resposta{}; m_fila.clear(); }
     // Unsolicited bytes, as a scale that sends by itself.
     void enviar(const QByteArray &b) { escreve(b); }
+    // Unsolicited bytes sent by the scale's thread after `atrasoMs`, in
+    // pieces: the caller goes on reading meanwhile.
+    void enviarDepois(const Resposta &r, int atrasoMs = 0)
+    {
+        std::lock_guard l(m_mutex);
+        m_depois = r;
+        m_quandoDepois = std::chrono::steady_clock::now() + std::chrono::milliseconds(atrasoMs);
+        m_temDepois = true;
+    }
+    // A scale that sends `frame` every `intervaloMs` until told otherwise.
+    void transmitir(const QByteArray &frame, int intervaloMs)
+    {
+        std::lock_guard l(m_mutex);
+        m_transmissao = frame;
+        m_intervalo = std::chrono::milliseconds(intervaloMs);
+        m_proxima = std::chrono::steady_clock::now();
+    }
+    void pararTransmissao() { std::lock_guard l(m_mutex); m_transmissao.clear(); }
 
     QByteArray recebido() const { std::lock_guard l(m_mutex); return m_recebido; }
     int pedidos() const { return m_pedidos; }
@@ -73,16 +93,48 @@ private:
             const ssize_t n = ::write(m_master, b.constData() + feito, size_t(b.size() - feito));
             if (n > 0)
                 feito += n;
+            else if (m_parar)
+                return;
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // The scheduled unsolicited sends whose time has come.
+    void enviaAgendados()
+    {
+        const auto agora = std::chrono::steady_clock::now();
+        QByteArray frame;
+        Resposta depois;
+        {
+            std::lock_guard l(m_mutex);
+            if (!m_transmissao.isEmpty() && agora >= m_proxima) {
+                frame = m_transmissao;
+                m_proxima = agora + m_intervalo;
+            }
+            if (m_temDepois && agora >= m_quandoDepois) {
+                depois = m_depois;
+                m_temDepois = false;
+            }
+        }
+        if (!frame.isEmpty())
+            escreve(frame);
+        escrevePartes(depois);
+    }
+    void escrevePartes(const Resposta &r)
+    {
+        for (size_t i = 0; i < r.partes.size(); ++i) {
+            if (i > 0 && r.pausaEntrePartesMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(r.pausaEntrePartesMs));
+            escreve(r.partes[i]);
         }
     }
     void executa()
     {
         QByteArray pendente;
         while (!m_parar) {
+            enviaAgendados();
             pollfd p {m_master, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN))
+            if (::poll(&p, 1, 2) <= 0 || !(p.revents & POLLIN))
                 continue;
             char buf[256];
             const ssize_t n = ::read(m_master, buf, sizeof buf);
@@ -107,13 +159,8 @@ private:
                 }
             }
             m_cv.notify_all();
-            if (!responde)
-                continue;
-            for (size_t i = 0; i < r.partes.size(); ++i) {
-                if (i > 0 && r.pausaEntrePartesMs > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(r.pausaEntrePartesMs));
-                escreve(r.partes[i]);
-            }
+            if (responde)
+                escrevePartes(r);
         }
     }
 
@@ -128,4 +175,10 @@ private:
     std::deque<Resposta> m_fila;
     QByteArray m_recebido;
     std::atomic<int> m_pedidos {0};
+    Resposta m_depois;
+    bool m_temDepois = false;
+    std::chrono::steady_clock::time_point m_quandoDepois;
+    QByteArray m_transmissao;
+    std::chrono::milliseconds m_intervalo {0};
+    std::chrono::steady_clock::time_point m_proxima;
 };

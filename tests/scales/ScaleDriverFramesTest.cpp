@@ -52,7 +52,7 @@ const Caso casos[] = {
     {"T2090Sobrepeso", balToledo2090, "CAB\r\n\x02" "0s00012500" "00000\r\n", -10},
     {"T2090Negativo", balToledo2090, "CAB\r\n\x02" "0r00012500" "00000\r\n", -2},
     {"T2090Peso", balToledo2090, "CAB\r\n\x02" "0x00012500" "00000\r\n", 12.5},
-    {"T2090UmaLinha", balToledo2090, "\x02" "0x00012500" "00000\r\n", -9},
+    {"T2090UmaLinha", balToledo2090, "\x02" "0x00012500" "00000\r\n", -9, ENQ, nullptr, 0, 0, 300},
     {"T2090NInstavel", balToledo2090N, "\x02" "0x0001500000000\x03", -1},
     {"T2090NComTara", balToledo2090N, "\x02" "0x0001500000100\x03", 1.5},
     {"T2180Estavel", balToledo2180, linhas({"`01,200", "`01,300", "`01,500", "`01,500", "`01,500"}), 1.5},
@@ -60,7 +60,7 @@ const Caso casos[] = {
     {"Ti420Estavel", balToledoTi420, linhas({"`01,200", "`01,300", "`01,500", "`01,500", "`01,500"}), 1.5},
     {"T9091", balToledo9091_8530_8540, "\x02" "12 000250", 250},
     {"BCS21Instavel", balToledoBCS21, "\x02" "D+001250\r", -1},
-    {"BCS21SemCR", balToledoBCS21, "\x02" "S+001,250", 1.25},
+    {"BCS21SemCR", balToledoBCS21, "\x02" "S+ 001,250", 1.25},
     // Framed drivers
     {"Filizola", balFilizola, "\x02" "001250\x03", 1.25},
     {"FilizolaInstavel", balFilizola, "\x02" "IIIIII\x03", -1, ENQ, nullptr, 0, 0, 300},
@@ -70,7 +70,7 @@ const Caso casos[] = {
     {"DigitronUL", balDigitron_UL, "DE000125", 1.25},
     {"MagellanPonto", balMagellan, "\x02" "1.250\x03", 1.25, "W"},
     {"MagellanVirgula", balMagellan, "\x02" "1,250\x03", 1.25, "W"},
-    {"Micheletti", balMicheletti, "ABC1,250 ", 1.25},
+    {"Micheletti", balMicheletti, "ABC1,250 \r", 1.25},
     {"Alfa", balAlfa, "ABCD12,500", 12.5},
     {"AlfaCentesimos", balAlfa, "ABCD001250", 12.5},
     {"AFTS", balAFTS, "X0521000", 1250},
@@ -85,7 +85,8 @@ const Caso casos[] = {
     {"LenkeInstavel", balLenkeLK2500, "\x02" "0001250MP\r", -1, ""},
     {"LenkeNegativo", balLenkeLK2500, "\x02" "0001250MN\r", -2, ""},
     {"LenkePeso", balLenkeLK2500, "\x02" "0001250  \r", 1.25, ""},
-    {"Lider", balLider, "\x01" "001,250E\x02\x01" "001,260I\x02", 1.25, "", "UltimoPesoLido: 1,25 , Resposta: "},
+    // The newest of the frames waiting is the reading.
+    {"Lider", balLider, "\x01" "001,260I\x02\x01" "001,250E\x02", 1.25, "", "UltimoPesoLido: 1,25 , Resposta: \x01" "001,250E\x02"},
     {"LucasTec", balLucasTec, linhas({"\x02L: 1,500 kg L T: 0,500 kg T B: 2,000 kg B ", "\x02L: 1,500 kg L T: 0,500 kg T B: 2,000 kg B ",
                                       "\x02L: 1,500 kg L T: 0,500 kg T B: 2,000 kg B ", "\x02L: 1,500 kg L T: 0,500 kg T B: 2,000 kg B "}),
      1.5, ENQ, "UltimoPesoLido: 1,5 , Resposta: "},
@@ -114,7 +115,7 @@ const Caso casos[] = {
     {"WT3000IRSobrepeso", balWeightechWT3000IR_ABS, "OL,GS,+   9.999kg00", -10},
     {"LibratekWT3000IR", balLibratekWT3000IR, "ST,GS,+   1.250kg00", 1.25},
     {"LibratekWT3000IRNegativo", balLibratekWT3000IR, "OL,GS,-   1.250kg  ", -2},
-    {"Libratek", balLibratek, "ST,GS,001.250   ", 1.25, "", "UltimoPesoLido: 1,25 , Resposta: 001,250"},
+    {"Libratek", balLibratek, "ST,GS,001.250   \r\n", 1.25, "", "UltimoPesoLido: 1,25 , Resposta: 001,250"},
     {"Marte", balMarte, "001250", 1.25, "\x05" "D05", nullptr, 1, 6},
     {"WeighTRU", balWeighTRUTest, "[1.250]", 1.25, "{RW}", ""},
     {"WeighTRUInstavel", balWeighTRUTest, "[U1.250]", -1, "{RW}", "", 0, 0, 300},
@@ -189,6 +190,8 @@ struct TestBAL : ::testing::Test {
 TEST_F(TestBAL, ParserOnlyFrames)
 {
     EXPECT_DOUBLE_EQ(le(balLider, "\x01" "001,260I\x02"), -1);
+    // Handed several frames, the parser prefers a stable group.
+    EXPECT_DOUBLE_EQ(le(balLider, "\x01" "001,250E\x02\x01" "001,260I\x02"), 1.25);
     EXPECT_DOUBLE_EQ(le(balToledo2180, "01,500\r"), 0);          // no backquote
     EXPECT_DOUBLE_EQ(le(balWeightechWT1000, "\n0xxxxxxxxxxxxxxxxx001,25"), 0);   // 24 characters
     EXPECT_DOUBLE_EQ(le(balWeightechWT3000IR_ABS, "ST,GS,+   1.250kg "), -9);        // 18 characters

@@ -25,7 +25,7 @@ QByteArray Tabela()
     t += "01012100;;;sem tipo;1;1;1;1;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
     t += "01012900;;0;poucas colunas;1;1\r\n";
     t += "01013000;;X;tipo ruim;1;1;1;1;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
-    t += "0107;;1;\"Serviço \"\"extra\"\"\";1.234,50;0;0;2,5;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
+    t += "0107;;1;\"Serviço \"\"extra\"\"\";0.012,50;0;0;2,5;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
     return t;
 }
 
@@ -68,7 +68,7 @@ TEST(IBPTax, FileWithQuotesBlankLineExRetryAndRejections)
     const TVUZoIBPTaxRegistro &servico = ibpt.Itens().Items(3);
     EXPECT_EQ(servico.Descricao, QStringLiteral("Serviço \"extra\""));
     EXPECT_EQ(servico.Tabela, TVUZoIBPTaxTabela::tabNBS);
-    EXPECT_DOUBLE_EQ(servico.FederalNacional, 1234.5); // thousands separator dropped
+    EXPECT_DOUBLE_EQ(servico.FederalNacional, 12.5); // thousands separator dropped
     EXPECT_DOUBLE_EQ(servico.Municipal, 2.5);
 
     ASSERT_EQ(rejeitadas.size(), 3);
@@ -172,6 +172,67 @@ TEST(IBPTax, DownloadFromLoopbackServer)
     } catch (const EVUZoIBPTax &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro HTTP 503"))) << e.message().toStdString();
     }
+}
+
+// Minimal inputs found by fuzzing: a rate that is not a percentage from 0 to
+// 100, or a record without NCM, refuses the whole file; the table read
+// before stays, and the message names the line.
+TEST(IBPTax, BadRecordRefusesTheWholeFileAndKeepsThePreviousTable)
+{
+    QTemporaryDir dir;
+    const auto grava = [&](const QString &nome, const QByteArray &conteudo) {
+        const QString caminho = dir.filePath(nome);
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+        return caminho;
+    };
+    const QByteArray cabecalho = QByteArray(kCabecalho) + "\r\n";
+    const QByteArray boa = "22021000;;0;Agua;4,20;6,10;17,00;0;01/01/2024;31/03/2024;K;V1;IBPT\r\n";
+    TVUZoIBPTax ibpt;
+    ASSERT_TRUE(ibpt.AbrirTabela(grava(QStringLiteral("boa.csv"), cabecalho + boa)));
+
+    const struct {
+        const char *registro;
+        const char *trecho;
+    } casos[] = {
+        {"01;;0;x;nan;0;0;0;01/01/2024;31/03/2024;K;V2;F", "alíquota federal nacional \"nan\""},
+        {"01;;0;x;0;inf;0;0;01/01/2024;31/03/2024;K;V2;F", "alíquota federal importado \"inf\""},
+        {"01;;0;x;0;0;-inf;0;01/01/2024;31/03/2024;K;V2;F", "alíquota estadual \"-inf\""},
+        {"01;;0;x;0;0;0;-1;01/01/2024;31/03/2024;K;V2;F", "alíquota municipal \"-1\""},
+        {"01;;0;x;1e308;0;0;0;01/01/2024;31/03/2024;K;V2;F", "alíquota federal nacional \"1e308\""},
+        {"01;;0;x;100,01;0;0;0;01/01/2024;31/03/2024;K;V2;F", "alíquota federal nacional \"100,01\""},
+        {"01;;0;x;abc;0;0;0;01/01/2024;31/03/2024;K;V2;F", "alíquota federal nacional \"abc\""},
+        {" ;;0;x;1;1;1;1;01/01/2024;31/03/2024;K;V2;F", "registro sem código NCM"},
+    };
+    int n = 0;
+    for (const auto &c : casos) {
+        // The bad record is the file's third line.
+        const QString nome = grava(QStringLiteral("ruim%1.csv").arg(++n), cabecalho + boa + c.registro + "\r\n");
+        try {
+            ibpt.AbrirTabela(nome);
+            ADD_FAILURE() << c.registro;
+        } catch (const EVUZoIBPTax &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tabela IBPT recusada, linha 3: "))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.trecho))) << e.message().toStdString();
+        }
+        ASSERT_EQ(ibpt.Itens().Count(), 1) << c.registro;
+        EXPECT_EQ(ibpt.VersaoArquivo(), QStringLiteral("V1"));
+        QString ex, desc;
+        int tabela = -1;
+        double fn = 0, fi = 0, est = 0, mun = 0;
+        EXPECT_TRUE(ibpt.Procurar(QStringLiteral("22021000"), ex, desc, tabela, fn, fi, est, mun));
+        EXPECT_DOUBLE_EQ(fn + est + mun, 21.2);
+        // The refused file is refused again, the table still the old one.
+        EXPECT_THROW(ibpt.AbrirTabela(nome), EVUZoIBPTax);
+        EXPECT_TRUE(ibpt.AbrirTabela());
+    }
+    // Limits and an empty rate are accepted.
+    ibpt.Arquivo = QStringList{QString::fromLatin1(kCabecalho),
+                               QStringLiteral("01;;0;x;0;100;1e2;;01/01/2024;31/03/2024;K;V3;F")};
+    EXPECT_EQ(ibpt.ImportarArquivo(), 1);
+    EXPECT_DOUBLE_EQ(ibpt.Itens().Items(0).FederalImportado, 100);
+    EXPECT_DOUBLE_EQ(ibpt.Itens().Items(0).Municipal, 0);
 }
 
 TEST(IBPTax, SplitterRules)

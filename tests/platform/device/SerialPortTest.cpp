@@ -4,6 +4,9 @@
 #include "platform/device/VUZoDevice.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -61,6 +64,52 @@ TEST(PortNames, ComNamesMapToDeviceNodes)
     portas::DefinirPorta("COM3", "");
     EXPECT_EQ(portas::ResolverPorta("COM3"), "/dev/ttyS2");
     portas::LimparMapa();
+}
+
+// The station's settings name the node behind a "COMn"; the port then opens
+// that node.
+TEST_F(SerialPortTest, StationSettingsMapAComNameToADeviceNode)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("derereririv.ini");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[ConfiguracaoLocal]\r\nDEBUG=N\r\n[PortasSeriais]\r\ncom9 = " + caminho.toLocal8Bit() + "\r\nCOM5=\r\n");
+    f.close();
+    portas::DefinirPorta("COM4", "/dev/ttyUSB4");
+    portas::CarregarMapa(ini);
+    EXPECT_EQ(portas::ResolverPorta("COM9"), caminho);
+    EXPECT_EQ(portas::ResolverPorta("COM5"), "/dev/ttyS4");   // empty: the default
+    EXPECT_EQ(portas::ResolverPorta("COM4"), "/dev/ttyS3");   // the map is replaced, not merged
+
+    porta.setPorta("COM9");
+    porta.Ativar();
+    escreve("ok");
+    EXPECT_EQ(porta.LeString(1000, 2), "ok");
+    porta.Desativar();
+
+    portas::CarregarMapa(dir.filePath("nao-existe.ini"));
+    EXPECT_EQ(portas::ResolverPorta("COM9"), "/dev/ttyS8");
+    portas::LimparMapa();
+}
+
+// What waits, at once; or the first bytes within the wait; or nothing.
+TEST_F(SerialPortTest, LeDisponivelNeverRaisesOnATimeOut)
+{
+    porta.Ativar();
+    EXPECT_TRUE(porta.LeDisponivel().isEmpty());
+    EXPECT_TRUE(porta.LeDisponivel(50).isEmpty());
+    escreve("abc");
+    std::thread depois([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        escreve("def");
+    });
+    QByteArray lido = porta.LeDisponivel(1000);
+    while (lido.size() < 3)
+        lido += porta.LeDisponivel(1000);
+    EXPECT_EQ(lido, "abc");
+    EXPECT_EQ(porta.LeDisponivel(2000), "def");
+    depois.join();
 }
 
 TEST_F(SerialPortTest, OpensWithTheConfiguredLineSettings)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -180,6 +182,63 @@ TEST(Zip, UnsafeEntriesAreRefusedAndNothingIsWritten)
         EXPECT_EQ(readFile(dest + "/bom.txt"), "anterior") << name;
         EXPECT_EQ(listing(dest), QStringList{"bom.txt"}) << name;
         EXPECT_EQ(listing(dir.filePath("destino")), QStringList{"interno"}) << name;
+    }
+}
+
+// Every file under `dir` with its content: the state a refused archive
+// must leave unchanged.
+QMap<QString, QByteArray> arvore(const QString &dir)
+{
+    QMap<QString, QByteArray> r;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        r.insert(QDir(dir).relativeFilePath(p), QFileInfo(p).isDir() ? QByteArray("<pasta>") : readFile(p));
+    }
+    return r;
+}
+
+// Minimal inputs found by fuzzing: archives refused after some entries were
+// already in place. Extraction is all or nothing.
+TEST(Zip, RefusedArchiveLeavesTheDestinationExactlyAsBefore)
+{
+    // The last two clash only with what the destination holds.
+    const QList<QList<QPair<QString, QByteArray>>> arquivos = {
+        {{"antes.txt", "novo"}, {"pasta/.", "x"}},
+        {{"antes.txt", "novo"}, {"a", "arquivo"}, {"a/b", "dentro"}},
+        {{"antes.txt", "novo"}, {"a/b", "dentro"}, {"a", "arquivo"}},
+        {{"antes.txt", "novo"}, {"a//b", "x"}},
+        {{"antes.txt", "novo"}, {"sub/novo.txt", "n"}, {"existente", "arquivo com nome de pasta"}},
+        {{"antes.txt", "novo"}, {"arquivo.txt/dentro", "pasta com nome de arquivo"}},
+    };
+    int n = 0;
+    for (const auto &entradas : arquivos) {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("recusado.zip");
+        writeZip(archive, entradas);
+        const QString dest = dir.filePath("destino");
+        writeFile(dest + "/antes.txt", "anterior");
+        writeFile(dest + "/arquivo.txt", "texto");
+        writeFile(dest + "/existente/guardado.txt", "guardado");
+        const auto antes = arvore(dest);
+        const QStringList vizinhos = listing(dir.path());
+        try {
+            extractZip(archive, dest, true);
+            ADD_FAILURE() << "accepted archive " << n;
+        } catch (const NetError &e) {
+            EXPECT_EQ(e.kind(), NetError::Kind::Zip);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Nada foi extraído"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(arvore(dest), antes) << "archive " << n;
+        EXPECT_EQ(listing(dir.path()), vizinhos) << "archive " << n; // no staging left beside it
+
+        // A destination that did not exist is not created either.
+        if (n < 4) {
+            const QString nova = dir.filePath("nova/pasta");
+            EXPECT_THROW(extractZip(archive, nova, true), NetError);
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("nova"))) << "archive " << n;
+        }
+        ++n;
     }
 }
 
