@@ -163,11 +163,13 @@ TEST(BRCode, FieldRules)
     EXPECT_FALSE(qr.AsString().contains(QStringLiteral("5404")));
     qr.setTransactionAmount(Currency::fromInt(10));
     EXPECT_TRUE(qr.AsString().contains(QStringLiteral("540510.00")));
+    guardar(qr.AsString());
     qr.setTransactionAmount(Currency::fromInt(-1));
     EXPECT_EQ(qr.TransactionAmount(), Currency());
 
     qr.setMerchantCategoryCode(5812);
     EXPECT_TRUE(qr.AsString().contains(QStringLiteral("52045812")));
+    guardar(qr.AsString());
     qr.setIgnoreErrors(true);
     EXPECT_EQ(mensagemDe([&] { qr.setMerchantCategoryCode(50); }), QStringLiteral("MCC fora da Faixa, 0100-9999"));
     EXPECT_EQ(mensagemDe([&] { qr.setMerchantCategoryCode(10000); }), QStringLiteral("MCC fora da Faixa, 0100-9999"));
