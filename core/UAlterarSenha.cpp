@@ -146,7 +146,7 @@ void TFrmAlterarSenha::BtnOKClick()
         q.paramByName(QStringLiteral("CODUSU")).setInteger(codUsu);
         q.execSQL();
         tr.commit();
-        MensagemAviso(QStringLiteral("Senha Atualizada com sucesso"));
+        MensagemInformacao(QStringLiteral("Senha Atualizada com sucesso"));
     } catch (const std::exception &) {
         tr.rollbackQuietly();
         MensagemAviso(QStringLiteral("Erro ao atualizar a senha"));
