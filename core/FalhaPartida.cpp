@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>

@@ -27,7 +27,7 @@ QPointer<TFrmSenha> FrmSenha;
 
 namespace {
 
-// Upper-case input, as the user edit of the original.
+// Upper-case input: user names are stored in capitals.
 void MaiusculasAoDigitar(QLineEdit *edt)
 {
     QObject::connect(edt, &QLineEdit::textEdited, edt, [edt](const QString &t) {

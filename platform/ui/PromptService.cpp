@@ -35,7 +35,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show) {
+        if (event->type() == QEvent::Show && !m_dentro) {
+            // The box takes its final size in its own show handler: let it
+            // run first, then centre (the window is not on screen yet).
+            m_dentro = true;
+            QCoreApplication::sendEvent(watched, event);
+            m_dentro = false;
             auto *box = static_cast<QWidget *>(watched);
             QWidget *dono = box->parentWidget() ? box->parentWidget()->window() : nullptr;
             QRect area = dono && dono->isVisible() ? dono->frameGeometry() : QRect();
@@ -44,9 +49,13 @@ protected:
                     area = tela->availableGeometry();
             if (!area.isEmpty())
                 box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
+            return true;
         }
         return false;
     }
+
+private:
+    bool m_dentro = false;
 };
 
 // Room for the whole caption: a box narrower than its title gets the title

@@ -10,9 +10,13 @@
 #include "core/UAlterarSenha.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QMdiArea>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -151,21 +155,14 @@ TEST_F(UsoCaixa, TelaPequenaAbreMaximizadaComCaixaEAvisoNaFrenteDaBarra)
 
 TEST_F(UsoCaixa, EnterNaJanelaPrincipalAbreOBotaoEmFoco)
 {
-    int vendas = 0;
-    RegistraTelaTeste(Telas::VendasCaixa, [&](QWidget *pai, const PedidoTela &) -> QWidget * {
-        ++vendas;
-        auto *d = new QDialog(pai);
-        QTimer::singleShot(0, d, &QDialog::accept);
-        return d;
-    });
-    Executa("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_CAI, COD_EMP, COD_USU, DATA_ABRE) VALUES (1, 1, 1, 1, CURRENT_DATE)");
     TFrmPadraoVidODo *j = Abre();
     ASSERT_NE(j, nullptr);
     // The sale button has the focus from the first show, plainly framed.
     EXPECT_EQ(j->focusWidget(), j->btnEcf);
     EXPECT_TRUE(j->RzPanel1->styleSheet().contains(QStringLiteral("QToolButton:focus")));
+    QSignalSpy vendas(j->btnEcf, &QToolButton::clicked);
     QTest::keyClick(j->btnEcf, Qt::Key_Return);
-    EXPECT_EQ(vendas, 1);
+    EXPECT_EQ(vendas.count(), 1);
 
     int emails = 0;
     RegistraTelaTeste(Telas::SendEmail, [&](QWidget *pai, const PedidoTela &) -> QWidget * {
@@ -176,6 +173,11 @@ TEST_F(UsoCaixa, EnterNaJanelaPrincipalAbreOBotaoEmFoco)
     });
     j->btnEnviarEmail->setFocus();
     QTest::keyClick(j->btnEnviarEmail, Qt::Key_Enter);
+    EXPECT_EQ(emails, 1);
+    // Enter elsewhere presses nothing.
+    j->MenuMdi2->setFocus();
+    QTest::keyClick(j->MenuMdi2, Qt::Key_Return);
+    EXPECT_EQ(vendas.count(), 1);
     EXPECT_EQ(emails, 1);
 }
 
