@@ -1030,9 +1030,13 @@ void TFrmPadraoVidODo::M001Click()
 
 void TFrmPadraoVidODo::btnEcfClick()
 {
+    const bool tinhaFoco = focusWidget() == btnEcf;
     btnEcf->setEnabled(false);
     M001Click();
     btnEcf->setEnabled(true);
+    // Disabling the button passed the focus on; it comes back for the next Enter.
+    if (tinhaFoco)
+        btnEcf->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmPadraoVidODo::M015Click()

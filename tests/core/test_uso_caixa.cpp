@@ -163,6 +163,8 @@ TEST_F(UsoCaixa, EnterNaJanelaPrincipalAbreOBotaoEmFoco)
     QSignalSpy vendas(j->btnEcf, &QToolButton::clicked);
     QTest::keyClick(j->btnEcf, Qt::Key_Return);
     EXPECT_EQ(vendas.count(), 1);
+    // The focus is back on it for the next Enter.
+    EXPECT_EQ(j->focusWidget(), j->btnEcf);
 
     int emails = 0;
     RegistraTelaTeste(Telas::SendEmail, [&](QWidget *pai, const PedidoTela &) -> QWidget * {
