@@ -136,7 +136,7 @@ QMessageBox *QtPromptService::buildMessageBox(const PromptRequest &request, QWid
     box->setWindowTitle(tituloOuAplicacao(request.titulo));
     box->setText(request.texto);
     new CentraNoDono(box);
-    // The original's boxes were system-modal; the closest here is blocking
+    // The boxes stand for system-modal ones; the closest here is blocking
     // the whole application.
     box->setWindowModality(Qt::ApplicationModal);
     if (request.kind == PromptKind::Pergunta) {
