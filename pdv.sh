@@ -18,6 +18,7 @@ PACKAGES=(
   libqrencode-dev libzint-dev libzip-dev libxlsxwriter-dev libmariadb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-dejavu-core unzip
+  qt6-translations-l10n
 )
 
 CALLER_DIR="$PWD"
@@ -90,15 +91,34 @@ write_ini() {
   mv "$target.tmp" "$target"
 }
 
+# A key's value in a station's INI file (Windows-1252, CRLF); empty when unset.
+ini_value() {
+  local file="$1" key="$2"
+  iconv -f WINDOWS-1252 -t UTF-8 "$file" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^[[:space:]]*${key}[[:space:]]*=[[:space:]]*//Ip" | head -n 1 | sed 's/[[:space:]]*$//'
+}
+
 # Creates what is missing in the data folder: the demo database and the INI
-# files. Whatever exists is left alone, so the shop's changes survive.
+# files. Whatever exists is left alone, so the shop's changes survive. The
+# demo database is made only for a station not set up yet: when VidOdo.ini is
+# there, the database it names must be there too.
 prepare_data() {
-  local data="$1" database ini
+  local data="$1" database ini key named dbtool
+  dbtool="${PDV_DBTOOL:-$ROOT/build/bin/pdv-dbtool}"
   mkdir -p "$data"
   database="$data/pdv.fdb"
-  if [[ ! -e $database ]]; then
+  if [[ -e $data/VidOdo.ini ]]; then
+    for key in CaminhoBancoPAF CaminhoBancoServer; do
+      named="$(ini_value "$data/VidOdo.ini" "$key")"
+      # A server ("host:path") or a Windows path is checked by the program.
+      [[ $named == /* ]] || continue
+      [[ -e $named ]] || die "$data/VidOdo.ini ($key) names the database $named, which does not exist.
+Put the database file back there or correct $key; to start over with the demo shop, delete the INI files
+(VidOdo.ini, Paf_Ecf.ini, derereririv.ini) of $data."
+    done
+  elif [[ ! -e $database ]]; then
     say "creating the demo database $database"
-    "$ROOT/build/bin/pdv-dbtool" create "$database" "$ROOT/db/schema" "$ROOT/db/demo"
+    "$dbtool" create "$database" "$ROOT/db/schema" "$ROOT/db/demo"
   fi
   for ini in "${INI_FILES[@]}"; do
     if [[ ! -e $data/$ini ]]; then
@@ -170,6 +190,9 @@ cmd_new_database() {
   "$ROOT/build/bin/pdv-dbtool" create "$target" "$ROOT/db/schema"
   say "created $target"
 }
+
+# Sourced (by the tests of this script): functions only.
+[[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 
 case "${1:-}" in
   run) cmd_run ;;

@@ -13,6 +13,7 @@
 #include "reports_messaging/udmWhatsapp.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QDir>
 
@@ -24,6 +25,11 @@ int main(int argc, char **argv)
     // Closing the login or a message box must not end the run by itself:
     // the main window's close and "&Sair" do.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own buttons, menus and dialogs in Portuguese.
+    QString pastaTraducoes;
+    if (!pdv::ui::installQtTranslations(&pastaTraducoes))
+        std::fprintf(stderr, "pdv: traduções do Qt não encontradas em %s (pacote qt6-translations-l10n)\n",
+                     qPrintable(pastaTraducoes));
 
     // The INI files and the operation log are found in the current folder,
     // the program folder of the original; here that is the data root.

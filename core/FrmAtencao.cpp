@@ -59,7 +59,8 @@ QPushButton *botao(QWidget *dono, const QString &nome, const QString &texto)
 {
     auto *b = new QPushButton(texto, dono);
     b->setObjectName(nome);
-    b->setAutoDefault(false);
+    // Enter presses the focused button (OK unless the cashier moved on).
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -124,6 +125,7 @@ TfrmAtencao::TfrmAtencao(QWidget *parent) : QDialog(parent)
     AdvGlowButton1 = botao(pnlBotoes, QStringLiteral("AdvGlowButton1"), QStringLiteral("Copiar Texto Erro"));
     btnWhatsSuporte = botao(pnlBotoes, QStringLiteral("btnWhatsSuporte"), QStringLiteral("Whats Suporte"));
     btnSituacaoSefaz = botao(pnlBotoes, QStringLiteral("btnSituacaoSefaz"), QStringLiteral("Situação do Sefaz"));
+    btnOK->setDefault(true);
     for (QPushButton *b : {btnSim, btnNao, btnCancelar, btnWhatsSuporte, btnSituacaoSefaz})
         b->hide();
     for (QPushButton *b : {btnEnviarEmail, btnSuporte, AdvGlowButton1, btnWhatsSuporte, btnSituacaoSefaz})

@@ -160,17 +160,8 @@ TextPrinter MontaTextoGerencialGrade(int iLargura, const DataSource *empresa, co
     const int colunas = estreito ? 32 : 48;
     TextPrinter tp(colunas, 0);
     int n = 0;
-    // Long texts are broken at the last column instead of being cut off.
-    auto quebra = [colunas](const QString &texto) {
-        QStringList partes;
-        QString resto = texto;
-        while (resto.size() > colunas) {
-            partes.append(resto.left(colunas));
-            resto = resto.mid(colunas);
-        }
-        partes.append(resto);
-        return partes;
-    };
+    // Long texts go on the next line, broken between words.
+    auto quebra = [colunas](const QString &texto) { return pdv::print::wrapWords(texto, colunas); };
     auto centro = [&](const QString &texto, bool negrito = false) {
         for (const QString &p : quebra(texto.trimmed()))
             tp.printCentered(++n, p, TextStyle{negrito, false});

@@ -1,5 +1,6 @@
 #include "core/Inicio.h"
 
+#include "core/FalhaPartida.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/Modulos.h"
@@ -8,9 +9,11 @@
 #include "core/UPadraoVidOdo.h"
 #include "core/USenha.h"
 #include "platform/os/WindowTitleRegistry.h"
+#include "platform/paths/AppPaths.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace {
@@ -30,17 +33,24 @@ bool LoginConcluido()
     return g_loginConcluido;
 }
 
-bool VerificaJanelaAberta()
+bool VerificaJanelaAberta(const QString &titulo)
 {
     using pdv::os::WindowTitleRegistry;
-    if (!WindowTitleRegistry::findWindow(TITULO_JANELA_PROCURADA))
+    if (!WindowTitleRegistry::findWindow(titulo))
         return true;
     if (Pergunta(QStringLiteral("Este programa já está aberto!\rDeseja Fecha-la e abrir novamente?")) == IDYES) {
-        // Posted: the other program closes on its own time.
-        WindowTitleRegistry::postClose(TITULO_JANELA_FECHAR);
+        WindowTitleRegistry::postClose(titulo);
+        // The other copy closes on its own time; a few seconds at most, so
+        // that this one can answer to the title afterwards.
+        QElapsedTimer relogio;
+        relogio.start();
+        while (WindowTitleRegistry::findWindow(titulo) && relogio.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(50);
+        }
         return true;
     }
-    WindowTitleRegistry::postShowNormal(TITULO_JANELA_PROCURADA);
+    WindowTitleRegistry::postShowNormal(titulo);
     return false;
 }
 
@@ -93,13 +103,22 @@ void FinalizaPrograma()
 
 int ExecutaPrograma()
 {
+    ReiniciaFalhaPartida();
+    // Settings and logs are written to the data folder: a run that cannot
+    // keep them stops here, saying which folder.
+    const QString semGravacao = VerificaPastaGravavel(AppPaths::programFolder());
+    if (!semGravacao.isEmpty()) {
+        RegistraFalhaPartida(PdvApplication::title(), semGravacao);
+        return 1;
+    }
     if (!VerificaJanelaAberta())
         return 0;
     // Support tools and the main window's support and IBPT routines.
     InstalaSuporteReal();
     TFrmPadraoVidODo *janela = CriaModulosEJanela();
     if (!janela)
-        return 0;
+        // Leaving the login is the user's choice; a failed start-up is not.
+        return HouveFalhaPartida() ? 1 : 0;
     janela->show();
     const int resultado = QApplication::exec();
     FinalizaPrograma();

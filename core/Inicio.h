@@ -3,19 +3,17 @@
 // modules, the main window, the central data module with the login, and the
 // end of the run.
 
+#include "platform/ui/ExceptionGuard.h"
+
 #include <QString>
 
 class TFrmPadraoVidODo;
 
-// The window looked for at start-up (trailing blank included) and the one
-// that receives the close request (without it).
-inline const QString TITULO_JANELA_PROCURADA = QStringLiteral("PDV-NFCE TavondSoft ");
-inline const QString TITULO_JANELA_FECHAR = QStringLiteral("PDV-NFCE TavondSoft");
-
-// Steps 1 and 2: a running window with the searched title. Yes to the
-// question posts it a close request and goes on (true); No brings it back to
-// its normal state and the program ends (false).
-bool VerificaJanelaAberta();
+// Steps 1 and 2: a running copy of this program, found by the title its
+// main window registers. Yes to the question asks it to close and waits a
+// little for it to go, so this copy can take the title (true); No brings it
+// back to its normal state and the program ends (false).
+bool VerificaJanelaAberta(const QString &titulo = PdvApplication::title());
 
 // Steps 3 to 5: brand, modules, main window, central data module with the
 // login and company choice. The main window, not yet shown, when a user has

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 QString sArquivoLogOperacao;
 
 namespace {
@@ -25,7 +27,33 @@ std::function<QDateTime()> &Relogio()
 
 QString Corta(const QString &texto, int tamanho) { return texto.left(tamanho); }
 
+bool g_avisouPastaLog = false;
+
+// The folder of a log that could not be written, when the folder itself is
+// the cause (missing and not creatable, or not writable).
+bool PastaSemGravacao(const QString &pasta)
+{
+    return !QFileInfo(pasta).isDir() || ::access(QFile::encodeName(pasta).constData(), W_OK | X_OK) != 0;
+}
+
 } // namespace
+
+void AvisaPastaLogSemGravacao(const QString &pasta)
+{
+    // Told once per run: every later line would bring the message back.
+    if (g_avisouPastaLog)
+        return;
+    g_avisouPastaLog = true;
+    MensagemAtencao(QStringLiteral("Não foi possível gravar os registros (logs) do PDV na pasta:\r") +
+                    QDir::toNativeSeparators(pasta) +
+                    QStringLiteral("\rVerifique se a pasta existe e se pode ser gravada. Este aviso não se repete "
+                                   "até o PDV ser aberto de novo."));
+}
+
+void ReiniciaAvisoPastaLog()
+{
+    g_avisouPastaLog = false;
+}
 
 QDateTime DataHoraAtualLogs()
 {
@@ -53,8 +81,11 @@ void GravaLinhaArquivo(const QString &arquivo, const QString &linha, bool bSobre
         const QIODevice::OpenMode modo = (f.exists() && !bSobrescrever)
                                              ? QIODevice::WriteOnly | QIODevice::Append
                                              : QIODevice::WriteOnly | QIODevice::Truncate;
-        if (!f.open(modo))
+        if (!f.open(modo)) {
+            if (PastaSemGravacao(pasta))
+                AvisaPastaLogSemGravacao(pasta);
             return;
+        }
         f.write(win1252::encode(linha + QLatin1String("\r\n")));
     } catch (...) {
         // A lost log line must never become a second failure.
@@ -65,7 +96,9 @@ void GravaLogErro(const QString &tela, const QString &sMensagem, const QString &
                   int iFonte)
 {
     try {
-        ExceptionGuard::errorLog().write(tela, sMensagem, DataHoraAtualLogs());
+        ErrorLog &log = ExceptionGuard::errorLog();
+        if (!log.write(tela, sMensagem, DataHoraAtualLogs()) && PastaSemGravacao(log.folder()))
+            AvisaPastaLogSemGravacao(log.folder());
     } catch (...) {
     }
     MensagemAtencao(sMensagem, sMensagem2, bFechaAuto, iFonte);

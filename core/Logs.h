@@ -13,9 +13,16 @@ class Database;
 }
 
 // Appends one line (CRLF, Windows-1252) to a file; with bSobrescrever the
-// file is replaced. Folders are created; Windows paths are mapped; any
-// failure is swallowed.
+// file is replaced. Folders are created; Windows paths are mapped; a failure
+// loses the line quietly, except that a folder that cannot be written is
+// told once (AvisaPastaLogSemGravacao).
 void GravaLinhaArquivo(const QString &arquivo, const QString &linha, bool bSobrescrever = false);
+
+// Tells the user, once per run, that the logs cannot be written to `pasta`
+// (the log lines themselves are lost quietly).
+void AvisaPastaLogSemGravacao(const QString &pasta);
+// Start of a run (tests): the notice may come again.
+void ReiniciaAvisoPastaLog();
 
 // Daily error log (c:\temp\Log\LogErro_<stamp>.txt), then the attention
 // window with the same texts.

@@ -18,7 +18,9 @@ QString tituloAplicacao()
 
 } // namespace
 
-void MensagemAviso(const QString &sMensagem, const QString &, int)
+namespace {
+
+void CaixaSimples(const QString &sMensagem, bool informacao)
 {
     PromptService &prompt = PromptService::current();
     prompt.beep();
@@ -27,7 +29,20 @@ void MensagemAviso(const QString &sMensagem, const QString &, int)
     r.titulo = tituloAplicacao();
     r.texto = sMensagem;
     r.padrao = PromptButton::Ok;
+    r.informacao = informacao;
     prompt.ask(r);
+}
+
+} // namespace
+
+void MensagemAviso(const QString &sMensagem, const QString &, int)
+{
+    CaixaSimples(sMensagem, false);
+}
+
+void MensagemInformacao(const QString &sMensagem)
+{
+    CaixaSimples(sMensagem, true);
 }
 
 void MensagemAtencao(const QString &sMensagem, const QString &sMensagem2, bool bFechaAuto, int iFonte)

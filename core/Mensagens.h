@@ -18,6 +18,9 @@ void MensagemAtencao(const QString &sMensagem, const QString &sMensagem2 = QStri
 // text is shown (the other two arguments are ignored).
 void MensagemAviso(const QString &sMensagem, const QString &sMensagem2 = QString(), int iIgnorado = 0);
 
+// A success told in the same box with the information icon.
+void MensagemInformacao(const QString &sMensagem);
+
 // Beep, then a Yes/No box. Empty title -> application title. "Não" is the
 // default button unless bPadraoSim. Returns 6 (Sim) or 7 (Não).
 int Pergunta(const QString &sPergunta, const QString &sTitulo = QString(), bool bPadraoSim = false);

@@ -4,6 +4,7 @@
 #include "core/TeclasForm.h"
 #include "core/UDM.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -21,6 +22,10 @@ TFrmAlterarSenha::TFrmAlterarSenha(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmAlterarSenha"));
     setWindowTitle(QStringLiteral("Alterar Senha"));
+    // Room for the whole caption (the title bar adds the program's name).
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle() + QStringLiteral(" — ") +
+                                                    QApplication::applicationDisplayName()) +
+                    120);
 
     EdtUsuario = new QLineEdit(this);
     EdtUsuario->setObjectName(QStringLiteral("EdtUsuario"));
@@ -146,7 +151,7 @@ void TFrmAlterarSenha::BtnOKClick()
         q.paramByName(QStringLiteral("CODUSU")).setInteger(codUsu);
         q.execSQL();
         tr.commit();
-        MensagemAviso(QStringLiteral("Senha Atualizada com sucesso"));
+        MensagemInformacao(QStringLiteral("Senha Atualizada com sucesso"));
     } catch (const std::exception &) {
         tr.rollbackQuietly();
         MensagemAviso(QStringLiteral("Erro ao atualizar a senha"));

@@ -1,5 +1,6 @@
 #include "core/UDM.h"
 
+#include "core/FalhaPartida.h"
 #include "core/FrmStatus.h"
 #include "core/Mensagens.h"
 #include "core/Modulos.h"
@@ -8,6 +9,7 @@
 #include "platform/db/DbError.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -146,11 +148,21 @@ void TDM::ConfiguraConexao(Database &banco, const QString &chaveCaminho, const Q
 
 bool TDM::ConectaComRetentativas()
 {
-    auto conectaAmbos = [this] {
-        if (!IBDatabase.connected())
-            IBDatabase.open();
-        if (!IBDatabaseServer.connected())
-            IBDatabaseServer.open();
+    m_errosConexao.clear();
+    auto abre = [this](Database &b) {
+        if (b.connected())
+            return;
+        try {
+            b.open();
+        } catch (const std::exception &e) {
+            const auto *db = dynamic_cast<const DbError *>(&e);
+            m_errosConexao.insert(b.databaseName(), db ? db->engineText() : QString::fromUtf8(e.what()));
+            throw;
+        }
+    };
+    auto conectaAmbos = [&] {
+        abre(IBDatabase);
+        abre(IBDatabaseServer);
     };
     try {
         conectaAmbos();
@@ -196,8 +208,10 @@ bool TDM::DataModuleCreate()
     try {
         offline = StrParaInteiroEstrito(LeIni(QStringLiteral("OFFLINE")));
     } catch (const ErroConversao &) {
-        MensagemAtencao(QStringLiteral("Valor inválido para OFFLINE em VidOdo.ini [ConfiguracaoLocal]"),
-                        QStringLiteral("Informe 0 (banco do caixa separado do servidor) ou 1."), false, 10);
+        // One text: the window shows only the first one.
+        RegistraFalhaPartida(QStringLiteral("DM"),
+                             QStringLiteral("Valor inválido para OFFLINE em VidOdo.ini [ConfiguracaoLocal]\r"
+                                            "Informe 0 (banco do caixa separado do servidor) ou 1."));
         return false;
     }
     bOnline = (offline == 0);
@@ -234,12 +248,28 @@ bool TDM::DataModuleCreate()
                          QStringLiteral("SenhaDB"));
     }
 
+    const QString nomeCaixa = IBDatabase.databaseName();
+    const QString nomeServidor = IBDatabaseServer.databaseName();
     const bool conectou = ConectaComRetentativas();
     if (!IBDatabase.connected() || !conectou) {
-        MensagemAtencao(QStringLiteral("Não foi possivel conectar no banco de dados, verifique o serviro\r"
-                                       "Dúvida entre em contato com o suporte ") +
-                            sTelefoneSuporte,
-                        QString(), false, 10);
+        // The database that failed, explained with the file really there.
+        const bool caixa = !IBDatabase.connected();
+        const QString nome = caixa ? nomeCaixa : nomeServidor;
+        QStringList tentados{nome};
+        for (const QString &t : m_errosConexao.keys())
+            if (!tentados.contains(t) && t.toLower().replace(QLatin1String(".gdb"), QLatin1String(".fdb")) ==
+                                             QString(nome).toLower().replace(QLatin1String(".gdb"), QLatin1String(".fdb")))
+                tentados << t;
+        QString erroMotor = m_errosConexao.value(nome);
+        for (const QString &t : tentados)
+            if (QFileInfo(t).isFile()) {
+                erroMotor = m_errosConexao.value(t);
+                break;
+            }
+        RegistraFalhaPartida(QStringLiteral("DM"),
+                             DescreveFalhaBanco(tentados, erroMotor,
+                                                caixa ? m_chaveCaminhoCaixa : m_chaveCaminhoServidor) +
+                                 QStringLiteral("\rDúvida entre em contato com o suporte ") + sTelefoneSuporte);
         return false;
     }
 
@@ -247,8 +277,9 @@ bool TDM::DataModuleCreate()
         iCodCaixa = StrParaInteiroEstrito(LeIni(QStringLiteral("Caixa")));
         iCodEmpresa = StrParaInteiroEstrito(LeIni(QStringLiteral("Empresa")));
     } catch (const ErroConversao &e) {
-        MensagemAtencao(QStringLiteral("Valor inválido para Caixa ou Empresa em VidOdo.ini [ConfiguracaoLocal]"),
-                        e.mensagem(), false, 10);
+        RegistraFalhaPartida(QStringLiteral("DM"),
+                             QStringLiteral("Valor inválido para Caixa ou Empresa em VidOdo.ini [ConfiguracaoLocal]\r") +
+                                 e.mensagem());
         return false;
     }
 

@@ -9,6 +9,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/db/Value.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -217,6 +218,8 @@ private:
     void LigaEventosLog();
     // INI keys the two paths came from (the same key twice when OFFLINE).
     QString m_chaveCaminhoCaixa, m_chaveCaminhoServidor;
+    // What the engine said for each name tried by the last connection.
+    QHash<QString, QString> m_errosConexao;
 };
 
 extern TDM *DM;

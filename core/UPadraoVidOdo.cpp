@@ -1,5 +1,7 @@
 #include "core/UPadraoVidOdo.h"
 
+#include "core/Estacao.h"
+#include "core/FalhaPartida.h"
 #include "core/Gaveta.h"
 #include "core/Globais.h"
 #include "core/Logs.h"
@@ -11,12 +13,14 @@
 #include "core/untFuncoes.h"
 #include "platform/base/DateUtils.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/device/PortNames.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
@@ -29,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QThread>
@@ -70,6 +75,27 @@ QString TrocaExtensao(const QString &nome, const QString &de, const QString &par
     r.replace(de, para, Qt::CaseInsensitive);
     return r;
 }
+
+// A status-bar panel: the designed width when there is room, never less
+// than its text, except the company name, which gives way first.
+class PainelStatus : public QLabel {
+public:
+    PainelStatus(int largura, bool encolhe, QWidget *pai) : QLabel(pai), m_largura(largura), m_encolhe(encolhe) {}
+    QSize sizeHint() const override
+    {
+        const QSize s = QLabel::sizeHint();
+        return {qMax(m_largura, s.width()), s.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize s = QLabel::minimumSizeHint();
+        return m_encolhe ? QSize(qMin(s.width(), 40), s.height()) : s;
+    }
+
+private:
+    int m_largura;
+    bool m_encolhe;
+};
 
 QFrame *Painel(QWidget *pai, const char *nome)
 {
@@ -113,6 +139,15 @@ QString MontaVersao(const QDate &dataArquivo)
            QStringLiteral("   ");
 }
 
+bool CabeNaTela(const QSize &disponivel)
+{
+    // The frame a window manager adds: borders and a title bar.
+    constexpr int kMolduraLargura = 16;
+    constexpr int kMolduraAltura = 40;
+    return disponivel.width() >= TAMANHO_JANELA_PRINCIPAL.width() + kMolduraLargura &&
+           disponivel.height() >= TAMANHO_JANELA_PRINCIPAL.height() + kMolduraAltura;
+}
+
 QDate DataArquivoPrograma()
 {
     const QFileInfo exe(QCoreApplication::applicationFilePath());
@@ -124,10 +159,10 @@ TFrmPadraoVidODo::TFrmPadraoVidODo(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("FrmPadraoVidODo"));
     setWindowTitle(QStringLiteral(" "));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(1216, 818);
     setStyleSheet(QStringLiteral("TFrmPadraoVidODo { background-color: white; }"));
     CriaComponentes();
     CriaMenus();
+    AjustaATela();
     FrmPadraoVidODo = this;
     FormCreate();
 }
@@ -141,6 +176,21 @@ TFrmPadraoVidODo::~TFrmPadraoVidODo()
     TDM::MostraIdCaixa = nullptr;
 }
 
+void TFrmPadraoVidODo::AjustaATela()
+{
+    QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect disponivel = tela ? tela->availableGeometry() : QRect(QPoint(0, 0), TAMANHO_JANELA_PRINCIPAL);
+    if (CabeNaTela(disponivel.size())) {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        resize(TAMANHO_JANELA_PRINCIPAL);
+        // Centred on the desktop.
+        move(disponivel.center() - QPoint(TAMANHO_JANELA_PRINCIPAL.width() / 2, TAMANHO_JANELA_PRINCIPAL.height() / 2));
+    } else {
+        resize(disponivel.size());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
 void TFrmPadraoVidODo::CriaComponentes()
 {
     auto *central = new QWidget(this);
@@ -152,7 +202,14 @@ void TFrmPadraoVidODo::CriaComponentes()
     // Top bar of large buttons.
     RzPanel1 = Painel(central, "RzPanel1");
     RzPanel1->setFixedHeight(87);
-    RzPanel1->setStyleSheet(QStringLiteral("#RzPanel1 { background-color: #00aa00; } QLabel { color: white; }"));
+    // The focused button carries a thick yellow frame: a cashier without a
+    // mouse sees at once what Enter will press.
+    RzPanel1->setStyleSheet(QStringLiteral(
+        "#RzPanel1 { background-color: #00aa00; } QLabel { color: white; } "
+        "QToolButton { color: white; font-weight: bold; border: 3px solid transparent; border-radius: 4px; "
+        "padding: 2px; } "
+        "QToolButton:hover { background-color: #008800; } "
+        "QToolButton:focus { border: 3px solid #ffd400; background-color: #006400; }"));
     auto *barra = new QHBoxLayout(RzPanel1);
     barra->setContentsMargins(4, 4, 4, 4);
 
@@ -248,17 +305,22 @@ void TFrmPadraoVidODo::CriaComponentes()
     rodape->addWidget(lblCertificado);
     rodape->addStretch();
     rodape->addWidget(PBEstoque);
-    rodape->addWidget(btnNfceNaoAutorizadas);
     vbox->addLayout(rodape);
     setCentralWidget(central);
 
     SB = new QStatusBar(this);
     SB->setObjectName(QStringLiteral("SB"));
+    // The register and the warning come first: on a narrow screen they stay
+    // in view while the company name gives way.
+    lblCaixaStatus = new QLabel(SB);
+    lblCaixaStatus->setObjectName(QStringLiteral("lblCaixaStatus"));
+    lblCaixaStatus->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    SB->addWidget(lblCaixaStatus);
+    SB->addWidget(btnNfceNaoAutorizadas);
     const int larguras[8] = {45, 150, 50, 410, 100, 100, 150, 50};
     for (int i = 0; i < 8; ++i) {
-        m_paineis[i] = new QLabel(SB);
+        m_paineis[i] = new PainelStatus(larguras[i], i == 3, SB);
         m_paineis[i]->setObjectName(QStringLiteral("SB_%1").arg(i));
-        m_paineis[i]->setMinimumWidth(larguras[i]);
         SB->addWidget(m_paineis[i], i == 3 ? 1 : 0);
     }
     m_paineis[0]->setText(QStringLiteral("Usuário"));
@@ -410,29 +472,42 @@ void TFrmPadraoVidODo::FormCreate()
 void TFrmPadraoVidODo::VerificaBancoAcessivel()
 {
     pdv::db::Database banco;
-    QString nome = Ini(kVidOdo, "ConfiguracaoLocal", "CaminhoBancoPAF").trimmed();
+    const QString nome = Ini(kVidOdo, "ConfiguracaoLocal", "CaminhoBancoPAF").trimmed();
     banco.setParams(ParametrosConexao(Ini(kVidOdo, "ConfiguracaoLocal", "UsuarioDB").trimmed(),
                                       Ini(kVidOdo, "ConfiguracaoLocal", "SenhaDB").trimmed()));
+    // The INI's name first, then the extension swaps; what the engine said
+    // about each, to explain the failure with the file that is really there.
+    QStringList tentados;
+    QHash<QString, QString> erros;
     auto tenta = [&](const QString &n) {
+        if (tentados.contains(n))
+            return false;
+        tentados << n;
         try {
             banco.setDatabaseName(n);
             banco.open();
             return true;
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            const auto *db = dynamic_cast<const pdv::db::DbError *>(&e);
+            erros.insert(n, db ? db->engineText() : QString::fromUtf8(e.what()));
             return false;
         }
     };
     bool ok = !nome.isEmpty() && tenta(nome);
     if (!ok && !nome.isEmpty()) {
-        nome = TrocaExtensao(nome, QStringLiteral(".GDB"), QStringLiteral(".FDB"));
-        ok = tenta(nome);
-        if (!ok) {
-            nome = TrocaExtensao(nome, QStringLiteral(".FDB"), QStringLiteral(".GDB"));
-            ok = tenta(nome);
-        }
+        const QString fdb = TrocaExtensao(nome, QStringLiteral(".GDB"), QStringLiteral(".FDB"));
+        ok = tenta(fdb) || tenta(TrocaExtensao(fdb, QStringLiteral(".FDB"), QStringLiteral(".GDB")));
     }
     if (!ok) {
-        MensagemAtencao(QStringLiteral("Não foi possivel Conectar no servidor [") + nome + QLatin1Char(']'));
+        QString erroMotor = erros.value(nome);
+        for (const QString &t : tentados)
+            if (QFileInfo(t).isFile()) {
+                erroMotor = erros.value(t);
+                break;
+            }
+        RegistraFalhaPartida(windowTitle(),
+                             DescreveFalhaBanco(tentados.isEmpty() ? QStringList{nome} : tentados, erroMotor,
+                                                QStringLiteral("CaminhoBancoPAF")));
         m_encerrar = true;
         return;
     }
@@ -457,6 +532,19 @@ void TFrmPadraoVidODo::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     FormShow();
+}
+
+void TFrmPadraoVidODo::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the focused button, as Space does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *botao = qobject_cast<QAbstractButton *>(focusWidget());
+        if (botao && isAncestorOf(botao) && botao->isVisible() && botao->isEnabled()) {
+            botao->click();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TFrmPadraoVidODo::changeEvent(QEvent *event)
@@ -506,6 +594,13 @@ void TFrmPadraoVidODo::FormShow()
 
     if (pnlMesa02->isVisibleTo(this) && Ini(kVidOdo, "VISIVEL", "MESA02") == QLatin1String("N"))
         pnlMesa02->hide();
+
+    // The first big button takes the focus: Enter opens it.
+    for (QToolButton *b : {btnEcf, btnMesasAtendimento, btnEnviarEmail})
+        if (b->isVisibleTo(this)) {
+            b->setFocus(Qt::OtherFocusReason);
+            break;
+        }
 
     Timer1->start();
     Timer1Timer();
@@ -686,6 +781,7 @@ void TFrmPadraoVidODo::Timer1Timer()
         pnlButons->show();
         pnlButonsTag = 2;
         lblCaixa->setText(QStringLiteral("%1").arg(iCodCaixa, 3, 10, QLatin1Char('0')));
+        lblCaixaStatus->setText(QStringLiteral("Caixa ") + lblCaixa->text());
         lblidCaixa->setText(QString::number(iIdCaixa));
     } else if (pnlButonsTag < 1) {
         ++pnlButonsTag;
@@ -938,9 +1034,13 @@ void TFrmPadraoVidODo::M001Click()
 
 void TFrmPadraoVidODo::btnEcfClick()
 {
+    const bool tinhaFoco = focusWidget() == btnEcf;
     btnEcf->setEnabled(false);
     M001Click();
     btnEcf->setEnabled(true);
+    // Disabling the button passed the focus on; it comes back for the next Enter.
+    if (tinhaFoco)
+        btnEcf->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmPadraoVidODo::M015Click()
@@ -994,8 +1094,11 @@ void TFrmPadraoVidODo::M018Click()
 
 void TFrmPadraoVidODo::MenuTEF1Click()
 {
-    if (iTefModo != 2 && iTefModo != 3)
+    if (iTefModo != 2 && iTefModo != 3) {
+        MensagemAtencao(QStringLiteral("O TEF não está ativo neste caixa.\r"
+                                       "O menu TEF funciona com o TEF discado: no cadastro do caixa, modo de TEF 2 ou 3."));
         return;
+    }
     PedidoTela p;
     p.tag = 1;
     // The administrative menu only: no sale, cheque or cheque query buttons.
@@ -1076,6 +1179,10 @@ void GravaMarca(QAction *a, const char *arquivo, const char *secao, const char *
         GravaValorIni(QString::fromLatin1(arquivo), QString::fromLatin1(secao), QString::fromLatin1(chave),
                       a->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
     } catch (const std::exception &e) {
+        // The mark goes back to what is stored: it must never show an option
+        // that was not kept.
+        a->setChecked(LeValorIni(QString::fromLatin1(arquivo), QString::fromLatin1(secao), QString::fromLatin1(chave)) ==
+                      QLatin1String("S"));
         MensagemAtencao(QString::fromUtf8(e.what()));
     }
 }
@@ -1099,11 +1206,29 @@ void TFrmPadraoVidODo::AgrupaItensMesa1Click()
 
 void TFrmPadraoVidODo::AbreGaveta1Click()
 {
-    AbreGaveta(iIndiceGaveta);
+    const QString motivo = AbreGavetaMotivo(iIndiceGaveta);
+    if (!motivo.isEmpty())
+        MensagemAtencao(motivo);
 }
 
 void TFrmPadraoVidODo::AtualizaTabelaIBPT1Click()
 {
+    // The update starts with the connectivity check and stops silently when
+    // it fails: the command says so instead.
+    if (LeServico(QStringLiteral("TesteInternet")).isEmpty()) {
+        MensagemAtencao(QStringLiteral("A tabela IBPT não foi atualizada: a verificação de conexão com a internet não "
+                                       "está configurada.\rInforme os endereços em VidOdo.ini [Servicos] TesteInternet."));
+        return;
+    }
+    // The cashier asked for it: test the connection again even after an
+    // earlier failure.
+    if (iStatusInternet == 0)
+        iStatusInternet = -1;
+    if (!VerificaInternet()) {
+        MensagemAtencao(QStringLiteral("A tabela IBPT não foi atualizada: sem conexão com a internet (nenhum endereço "
+                                       "de VidOdo.ini [Servicos] TesteInternet respondeu)."));
+        return;
+    }
     ExecutaRotina(Telas::AtualizaTabelaIBPT);
 }
 

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 
 #include <functional>
 
@@ -34,6 +35,11 @@ class WindowTitleRegistry;
 QString MontaVersao(const QDate &dataArquivo);
 // Date of the program file.
 QDate DataArquivoPrograma();
+
+// The window's designed size; it opens with it where the screen has room for
+// it and its frame, and maximized on a smaller screen (1024 x 768).
+inline constexpr QSize TAMANHO_JANELA_PRINCIPAL{1216, 818};
+bool CabeNaTela(const QSize &disponivel);
 
 class TFrmPadraoVidODo : public QMainWindow {
     Q_OBJECT
@@ -131,6 +137,8 @@ public:
     QLabel *lblCertificado = nullptr;
     QProgressBar *PBEstoque = nullptr;
     QStatusBar *SB = nullptr;
+    // The register number at the head of the status bar.
+    QLabel *lblCaixaStatus = nullptr;
     QTimer *Timer1 = nullptr;
     // Tag of pnlButons (first ticks) and of btnNfceNaoAutorizadas (1: the
     // warning never shows again).
@@ -159,9 +167,12 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void CriaComponentes();
+    // The designed size centred on the screen, or maximized when it does not fit.
+    void AjustaATela();
     void CriaMenus();
     void VerificaBancoAcessivel();
     void RegistroAbertoDiaAnterior();

@@ -27,7 +27,7 @@ QPointer<TFrmSenha> FrmSenha;
 
 namespace {
 
-// Upper-case input, as the user edit of the original.
+// Upper-case input: user names are stored in capitals.
 void MaiusculasAoDigitar(QLineEdit *edt)
 {
     QObject::connect(edt, &QLineEdit::textEdited, edt, [edt](const QString &t) {
@@ -48,7 +48,11 @@ TFrmSenha::TFrmSenha(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Login"));
     setWindowFlag(Qt::FramelessWindowHint, true);
     resize(532, 242);
-    setStyleSheet(QStringLiteral("TFrmSenha { background-color: #1f6f3a; } QLabel, QPushButton { color: white; }"));
+    // White text on the login's own labels and buttons only: the message
+    // boxes, the password change and the company choice opened from here
+    // keep the normal colours.
+    setStyleSheet(QStringLiteral("TFrmSenha { background-color: #1f6f3a; } "
+                                 "TFrmSenha > QLabel, TFrmSenha > QPushButton { color: white; }"));
 
     auto *titulo = new QLabel(QStringLiteral("PDV-NFCE ZelkorSoft"), this);
     titulo->setObjectName(QStringLiteral("lblTitulo"));
@@ -176,6 +180,9 @@ void TFrmSenha::BtnAlterarSenhaClick()
 {
     TFrmAlterarSenha frm(this);
     frm.exec();
+    // Back to where the cashier types next.
+    Edtusu->setFocus();
+    Edtusu->selectAll();
 }
 
 void TFrmSenha::BtnOKClick()
@@ -233,7 +240,9 @@ void TFrmSenha::BtnOKClick()
 
         if (!haUsuario || qUsu.fieldByName(QStringLiteral("COD_USU")).isNull()) {
             MensagemAviso(QStringLiteral("Usuário não Cadastrado"));
+            // Selected, so the retyped name replaces it.
             Edtusu->setFocus();
+            Edtusu->selectAll();
             if (tr.inTransaction())
                 tr.commit();
             return;
@@ -243,6 +252,7 @@ void TFrmSenha::BtnOKClick()
             qUsu.close();
             MensagemAviso(QStringLiteral("Senha Inválida"));
             Edtsenha->setFocus();
+            Edtsenha->selectAll();
             return;
         }
 

@@ -4,6 +4,8 @@
 
 #include "core/untFuncoes.h"
 
+#include "core/Mensagens.h"
+
 #include "platform/ini/IniFile.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/paths/WindowsPaths.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -105,6 +108,18 @@ Resolvido Resolve(const QString &arquivo)
     return r;
 }
 
+// A damaged settings file is told once per run: every read of it would
+// otherwise bring the message back.
+void AvisaArquivoDanificado(const pdv::ini::IniFile &ini)
+{
+    static QSet<QString> avisados;
+    if (avisados.contains(ini.path()))
+        return;
+    avisados.insert(ini.path());
+    MensagemAtencao(ini.damagedMessage() + QStringLiteral("\rRestaure o arquivo de uma cópia ou apague-o para que seja "
+                                                          "criado de novo."));
+}
+
 } // namespace
 
 QString PastaProgramaIni() { return sPastaPrograma; }
@@ -137,7 +152,10 @@ QString LeValorIni(const QString &arquivo, const QString &secao, const QString &
     if (nome.trimmed().toLower() == QLatin1String("versao.ini"))
         nome = QStringLiteral("ZelkorSoftVersao.ini");
     const Resolvido r = Resolve(nome);
-    const QString valor = pdv::ini::readValue(r.caminhoLocal, secao, chave);
+    const pdv::ini::IniFile ini(r.caminhoLocal);
+    if (!ini.isText())
+        AvisaArquivoDanificado(ini);
+    const QString valor = ini.value(secao, chave);
     if (valor.isEmpty() && chave.toUpper() != QLatin1String("DEBUG") && r.nome != QLatin1String("ZelkorSoftVersao.ini")) {
         try {
             pdv::ini::writeValue(r.caminhoLocal, secao, chave, QString());

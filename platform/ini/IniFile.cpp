@@ -38,8 +38,40 @@ IniFile::IniFile(const QString &path) : m_path(path)
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) {
         m_exists = true;
-        parse(win1252::decode(f.readAll()));
+        parse(decodeText(f.readAll()));
     }
+}
+
+QString IniFile::decodeText(const QByteArray &bytes)
+{
+    // Notepad saves "UTF-8" with a byte-order mark and "Unicode" as UTF-16;
+    // such a file is read in its own encoding and written back in it.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8Bom;
+        return QString::fromUtf8(bytes.mid(3));
+    }
+    if (bytes.startsWith("\xFF\xFE")) {
+        m_encoding = Encoding::Utf16Bom;
+        const QByteArray rest = bytes.mid(2);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(rest.constData()), rest.size() / 2);
+    }
+    // Control bytes other than tab, line ends, form feed and the old end of
+    // file mark never occur in a settings text: the file is damaged.
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1A) {
+            m_text = false;
+            return QString();
+        }
+    }
+    return win1252::decode(bytes);
+}
+
+QString IniFile::damagedMessage() const
+{
+    return QStringLiteral("O arquivo de configuração %1 está danificado (não é um texto de configuração): "
+                          "as configurações dele não foram lidas.")
+        .arg(QDir::toNativeSeparators(m_path));
 }
 
 void IniFile::parse(const QString &text)
@@ -197,8 +229,20 @@ void IniFile::save() const
     if (!QDir().mkpath(info.absolutePath()))
         throw IniError(QStringLiteral("Não foi possível criar a pasta %1 do arquivo de configuração.")
                            .arg(QDir::toNativeSeparators(info.absolutePath())));
+    if (!m_text)
+        // Saving would replace what is left of the file by one key.
+        throw IniError(damagedMessage() + QStringLiteral(" A alteração não foi gravada."));
     QSaveFile f(m_path);
-    const QByteArray bytes = win1252::encode(text());
+    QByteArray bytes;
+    switch (m_encoding) {
+    case Encoding::Win1252: bytes = win1252::encode(text()); break;
+    case Encoding::Utf8Bom: bytes = "\xEF\xBB\xBF" + text().toUtf8(); break;
+    case Encoding::Utf16Bom: {
+        const QString t = text();
+        bytes = QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+        break;
+    }
+    }
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw IniError(QStringLiteral("Não foi possível gravar o arquivo de configuração %1 (%2).")
                            .arg(QDir::toNativeSeparators(m_path), f.errorString()));

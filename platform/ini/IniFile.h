@@ -1,9 +1,11 @@
 #pragma once
 // Windows-style INI files: sections and keys compared without regard to case,
-// Windows-1252 text, CRLF lines. A write changes only its own line and keeps
+// Windows-1252 text (UTF-8 or UTF-16 with a byte-order mark are read and kept
+// in their encoding), CRLF lines. A write changes only its own line and keeps
 // comments, order and every other key; the new file replaces the old one in
 // one rename, so a crash never leaves a truncated file behind.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,11 @@ public:
 
     QString path() const { return m_path; }
     bool exists() const { return m_exists; }
+    // False for a file that holds bytes no settings text has (a damaged
+    // file): it reads as empty and is never written over.
+    bool isText() const { return m_text; }
+    // What to tell the user about such a file, naming it.
+    QString damagedMessage() const;
 
     // As GetPrivateProfileString: blanks around the value are dropped and a
     // value enclosed in matching quotes loses them.
@@ -60,9 +67,13 @@ private:
     int findHeader(const QString &section) const;
     int findKey(const QString &section, const QString &key) const;
     void parse(const QString &text);
+    QString decodeText(const QByteArray &bytes);
 
+    enum class Encoding { Win1252, Utf8Bom, Utf16Bom };
     QString m_path;
     bool m_exists = false;
+    bool m_text = true;
+    Encoding m_encoding = Encoding::Win1252;
     QList<Line> m_lines;
 };
 

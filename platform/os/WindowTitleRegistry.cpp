@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 
 #include <unistd.h>
 
@@ -77,16 +78,21 @@ void WindowTitleRegistry::acceptConnections()
             break;
         // A request arrives as one line; handle whatever lines are there
         // whenever they arrive, and forget the socket when it goes.
-        auto handle = [this, socket]() {
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine().trimmed();
-                if (line == "close") {
-                    if (onClose)
-                        onClose();
-                } else if (line == "show") {
-                    if (onShow)
-                        onShow();
-                }
+        // A handler may unregister or destroy this registry (and with it the
+        // socket): the lines are read first, and nothing is touched after a
+        // handler once it is gone.
+        auto handle = [self = QPointer<WindowTitleRegistry>(this), socket = QPointer<QLocalSocket>(socket)]() {
+            QList<QByteArray> lines;
+            while (socket && socket->canReadLine())
+                lines << socket->readLine().trimmed();
+            for (const QByteArray &line : lines) {
+                if (!self)
+                    return;
+                const std::function<void()> handler = line == "close" ? self->onClose
+                                                      : line == "show"  ? self->onShow
+                                                                        : std::function<void()>();
+                if (handler)
+                    handler();
             }
         };
         connect(socket, &QLocalSocket::readyRead, this, handle);

@@ -6,6 +6,35 @@
 
 namespace pdv::print {
 
+QStringList wrapWords(const QString &text, int columns)
+{
+    QStringList lines;
+    QString rest = text;
+    while (columns > 0 && rest.size() > columns) {
+        // The last blank that leaves the line within the width.
+        qsizetype cut = columns;
+        while (cut > 0 && rest.at(cut) != QLatin1Char(' '))
+            --cut;
+        qsizetype end = cut;
+        while (end > 0 && rest.at(end - 1) == QLatin1Char(' '))
+            --end;
+        if (end == 0) {
+            // One word wider than the line (or only blanks before it).
+            lines.append(rest.left(columns));
+            rest = rest.mid(columns);
+            continue;
+        }
+        lines.append(rest.left(end));
+        qsizetype next = cut;
+        while (next < rest.size() && rest.at(next) == QLatin1Char(' '))
+            ++next;
+        rest = rest.mid(next);
+    }
+    lines.append(rest);
+    return lines;
+}
+
+
 QString foldAccents(const QString &text)
 {
     QString out;

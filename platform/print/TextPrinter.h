@@ -19,6 +19,11 @@ namespace pdv::print {
 // become '?'.
 QString foldAccents(const QString &text);
 
+// A text broken into lines of at most `columns` characters, at the blanks
+// between words; a word longer than a line is split where the line ends.
+// Blanks at the break are dropped; a text that fits is returned as it is.
+QStringList wrapWords(const QString &text, int columns);
+
 struct TextStyle {
     bool bold = false;
     bool expanded = false; // double width: each character takes two columns

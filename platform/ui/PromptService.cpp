@@ -1,6 +1,10 @@
 #include "platform/ui/PromptService.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QMainWindow>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +24,51 @@ QtPromptService::AttentionPresenter &attentionPresenter()
 {
     static QtPromptService::AttentionPresenter presenter;
     return presenter;
+}
+
+// Centres a box on its owner when it shows (or on the screen without one):
+// a window manager left alone may put it anywhere.
+class CentraNoDono : public QObject {
+public:
+    explicit CentraNoDono(QWidget *box) : QObject(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_dentro) {
+            // The box takes its final size in its own show handler: let it
+            // run first, then centre (the window is not on screen yet).
+            m_dentro = true;
+            QCoreApplication::sendEvent(watched, event);
+            m_dentro = false;
+            auto *box = static_cast<QWidget *>(watched);
+            QWidget *dono = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            QRect area = dono && dono->isVisible() ? dono->frameGeometry() : QRect();
+            if (area.isEmpty())
+                if (QScreen *tela = box->screen())
+                    area = tela->availableGeometry();
+            if (!area.isEmpty())
+                box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool m_dentro = false;
+};
+
+// Room for the whole caption: a box narrower than its title gets the title
+// cut by the window manager.
+void LarguraDoTitulo(QMessageBox *box, const QString &titulo)
+{
+    auto *grade = qobject_cast<QGridLayout *>(box->layout());
+    if (!grade)
+        return;
+    // The title bar's buttons and margins take about 120 pixels.
+    const int largura = QFontMetrics(QApplication::font()).horizontalAdvance(titulo) + 120;
+    grade->addItem(new QSpacerItem(largura, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grade->rowCount(), 0, 1,
+                   grade->columnCount());
 }
 
 QString tituloOuAplicacao(const QString &titulo)
@@ -86,7 +135,8 @@ QMessageBox *QtPromptService::buildMessageBox(const PromptRequest &request, QWid
     auto *box = new QMessageBox(parent);
     box->setWindowTitle(tituloOuAplicacao(request.titulo));
     box->setText(request.texto);
-    // The original's boxes were system-modal; the closest here is blocking
+    new CentraNoDono(box);
+    // The boxes stand for system-modal ones; the closest here is blocking
     // the whole application.
     box->setWindowModality(Qt::ApplicationModal);
     if (request.kind == PromptKind::Pergunta) {
@@ -98,12 +148,13 @@ QMessageBox *QtPromptService::buildMessageBox(const PromptRequest &request, QWid
         box->setDefaultButton(request.padrao == PromptButton::Sim ? sim : nao);
         box->setEscapeButton(nao);
     } else {
-        box->setIcon(QMessageBox::Warning);
+        box->setIcon(request.informacao ? QMessageBox::Information : QMessageBox::Warning);
         QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         ok->setObjectName(QStringLiteral("btnOK"));
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);
     }
+    LarguraDoTitulo(box, box->windowTitle());
     return box;
 }
 
@@ -118,12 +169,25 @@ QInputDialog *QtPromptService::buildInputDialog(const PromptRequest &request, QW
     dlg->setOkButtonText(QStringLiteral("OK"));
     dlg->setCancelButtonText(QStringLiteral("Cancelar"));
     dlg->setWindowModality(Qt::ApplicationModal);
+    new CentraNoDono(dlg);
     return dlg;
+}
+
+QWidget *QtPromptService::ownerWindow()
+{
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QMainWindow *>(w))
+            return w;
+    return nullptr;
 }
 
 PromptAnswer QtPromptService::ask(const PromptRequest &request)
 {
-    QWidget *parent = QApplication::activeWindow();
+    QWidget *parent = ownerWindow();
     switch (request.kind) {
     case PromptKind::Atencao: {
         if (!attentionPresenter())

@@ -35,6 +35,7 @@ struct PromptRequest {
     int fonte = 10;       // attention window: font size
     PromptButton padrao = PromptButton::Ok; // default button
     QString valorInicial; // input box: the text it starts with
+    bool informacao = false; // warning box: a success, shown with the information icon
 };
 
 struct PromptAnswer {
@@ -88,6 +89,9 @@ public:
     // buttons and defaults can be checked. The caller owns the result.
     static QMessageBox *buildMessageBox(const PromptRequest &request, QWidget *parent = nullptr);
     static QInputDialog *buildInputDialog(const PromptRequest &request, QWidget *parent = nullptr);
+    // The window a box belongs to: the modal dialog on screen, else the
+    // active window, else the program's visible main window.
+    static QWidget *ownerWindow();
 };
 
 // Answers from a script and records every request. Installs itself on

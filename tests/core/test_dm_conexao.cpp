@@ -164,8 +164,9 @@ TEST_F(DmConexao, UnreachableDatabaseOrBadSettingsStopBeforeTheLogin)
     EXPECT_FALSE(dm->DataModuleCreate());
     ASSERT_EQ(prompt.registros().size(), 1);
     EXPECT_EQ(prompt.registros()[0].texto,
-              QStringLiteral("Não foi possivel conectar no banco de dados, verifique o serviro\r"
-                             "Dúvida entre em contato com o suporte (62) 0000-0000"));
+              QStringLiteral("Arquivo do banco de dados não encontrado:\r") + home.path() +
+                  QStringLiteral("/sumiu.GDB\rVerifique VidOdo.ini [ConfiguracaoLocal] CaminhoBancoPAF.\r"
+                                 "Dúvida entre em contato com o suporte (62) 0000-0000"));
     EXPECT_EQ(LeIni(QStringLiteral("CaminhoBancoPAF")), home.path() + QStringLiteral("/sumiu.GDB"));
     TDM::sTelefoneSuporte.clear();
 

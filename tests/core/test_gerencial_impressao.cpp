@@ -190,8 +190,9 @@ TEST_F(Gerencial, TextGridForRawPrinters)
         QStringLiteral("       NÃO É DOC. FISCAL"),
         QStringLiteral("Total: 10,00"),
         QString(),
-        QStringLiteral("UMA LINHA MAIOR QUE TRINTA E DUA"),
-        QStringLiteral("S COLUNAS"),
+        // Broken between words, never inside one.
+        QStringLiteral("UMA LINHA MAIOR QUE TRINTA E"),
+        QStringLiteral("DUAS COLUNAS"),
     };
     EXPECT_EQ(tp.grid(), esperado);
     EXPECT_EQ(tp.columns(), 32);

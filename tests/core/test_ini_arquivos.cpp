@@ -2,6 +2,7 @@
 #include "platform/base/Win1252.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/WindowsPaths.h"
+#include "platform/ui/PromptService.h"
 
 #include <gtest/gtest.h>
 
@@ -261,4 +262,55 @@ TEST_F(PastaPrograma, RelativeFolderIsTakenFromTheProgramFolder)
     GravaValorIni(QStringLiteral("Config\\x.ini"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("1"));
     EXPECT_EQ(Le(Arq(QStringLiteral("Config/x.ini"))), QByteArray("[A]\r\nB=1\r\n"));
     EXPECT_EQ(LeValorIni(QStringLiteral("config/X.INI"), QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("1"));
+}
+
+// Notepad's "UTF-8" (with a byte-order mark) and "Unicode" files are read,
+// and a write keeps the file in its encoding.
+TEST_F(PastaPrograma, FilesWithAByteOrderMarkAreReadAndKeepTheirEncoding)
+{
+    const QString utf8 = Arq(QStringLiteral("utf8.ini"));
+    Grava(utf8, "\xEF\xBB\xBF[ConfiguracaoLocal]\r\nCaixa=3\r\nNome=Ação\r\n");
+    pdv::ini::IniFile a(utf8);
+    EXPECT_TRUE(a.isText());
+    EXPECT_EQ(a.value(QStringLiteral("ConfiguracaoLocal"), QStringLiteral("Caixa")), QStringLiteral("3"));
+    EXPECT_EQ(a.value(QStringLiteral("ConfiguracaoLocal"), QStringLiteral("Nome")), QString::fromUtf8("Ação"));
+    pdv::ini::writeValue(utf8, QStringLiteral("ConfiguracaoLocal"), QStringLiteral("Empresa"), QString::fromUtf8("é"));
+    EXPECT_EQ(Le(utf8), QByteArray("\xEF\xBB\xBF[ConfiguracaoLocal]\r\nCaixa=3\r\nNome=Ação\r\nEmpresa=é\r\n"));
+
+    const QString utf16 = Arq(QStringLiteral("utf16.ini"));
+    const QString texto = QString::fromUtf8("[ConfiguracaoLocal]\r\nCaixa=4\r\n");
+    Grava(utf16, QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(texto.utf16()), texto.size() * 2));
+    EXPECT_EQ(pdv::ini::readValue(utf16, QStringLiteral("configuracaolocal"), QStringLiteral("CAIXA")),
+              QStringLiteral("4"));
+    pdv::ini::writeValue(utf16, QStringLiteral("ConfiguracaoLocal"), QStringLiteral("Caixa"), QStringLiteral("5"));
+    EXPECT_TRUE(Le(utf16).startsWith("\xFF\xFE[\0C\0"));
+    EXPECT_EQ(pdv::ini::readValue(utf16, QStringLiteral("ConfiguracaoLocal"), QStringLiteral("Caixa")),
+              QStringLiteral("5"));
+}
+
+// A damaged file (random bytes) reads as empty, is told once naming the
+// file, and is never written over.
+TEST_F(PastaPrograma, DamagedFileIsToldOnceAndNeverWrittenOver)
+{
+    ScriptedPromptService prompt;
+    QByteArray lixo;
+    for (int i = 0; i < 512; ++i)
+        lixo.append(char((i * 7919 + 13) % 256));
+    Grava(Arq(QStringLiteral("VidOdo.ini")), lixo);
+    EXPECT_FALSE(pdv::ini::IniFile(Arq(QStringLiteral("VidOdo.ini"))).isText());
+
+    EXPECT_EQ(LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("Caixa")),
+              QString());
+    EXPECT_EQ(LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("Empresa")),
+              QString());
+    const QStringList avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].contains(Arq(QStringLiteral("VidOdo.ini")))) << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("danificado"))) << avisos[0].toStdString();
+    // The missing keys are not added to it, and a write is refused.
+    EXPECT_EQ(Le(Arq(QStringLiteral("VidOdo.ini"))), lixo);
+    EXPECT_THROW(GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("VENDAS"), QStringLiteral("SELCLI"),
+                               QStringLiteral("S")),
+                 pdv::ini::IniError);
+    EXPECT_EQ(Le(Arq(QStringLiteral("VidOdo.ini"))), lixo);
 }

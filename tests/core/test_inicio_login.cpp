@@ -3,6 +3,7 @@
 // chosen, a user without company, and the running-window check.
 #include "test_inicio_apoio.h"
 
+#include "core/FalhaPartida.h"
 #include "core/Inicio.h"
 #include "platform/os/WindowTitleRegistry.h"
 
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QUuid>
 
 namespace {
 
@@ -185,10 +187,16 @@ TEST_F(InicioDemo, BancoInacessivelEncerraAntesDoLogin)
     EXPECT_EQ(janela, nullptr);
     EXPECT_FALSE(loginMostrado);
     ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
-    // The message names the last name tried (after the extension swaps).
-    EXPECT_EQ(prompt.textos(PromptKind::Atencao)[0],
-              QString::fromUtf8("Não foi possivel Conectar no servidor [") + home.path() +
-                  QStringLiteral("/nao/existe.GDB]"));
+    // The message names the file of the INI, not a name the extension swaps
+    // made up, and goes to the error log; the run counts as failed.
+    const QString mensagem = QString::fromUtf8("Arquivo do banco de dados não encontrado:\r") + home.path() +
+                             QStringLiteral("/nao/existe.GDB\rVerifique VidOdo.ini [ConfiguracaoLocal] CaminhoBancoPAF.");
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao)[0], mensagem);
+    EXPECT_TRUE(HouveFalhaPartida());
+    const QStringList logs = QDir(home.path() + QStringLiteral("/temp/Log")).entryList({QStringLiteral("LogErro_*")});
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(QString::fromLatin1(LeArquivo(home.path() + QStringLiteral("/temp/Log/") + logs[0]))
+                    .contains(QStringLiteral("/nao/existe.GDB")));
 }
 
 TEST_F(InicioDemo, ExtensaoTrocadaAindaConecta)
@@ -202,9 +210,8 @@ TEST_F(InicioDemo, ExtensaoTrocadaAindaConecta)
     EXPECT_NE(janela, nullptr) << prompt.textos(PromptKind::Atencao).join(" / ").toStdString();
 }
 
-// The searched window is another program's title; this program's own title
-// is never refused by the check.
-TEST(InicioJanelaAberta, PerguntaFechaOuMostraAJanelaEncontrada)
+// A second copy finds the first by the title its main window registers.
+TEST(InicioJanelaAberta, PerguntaFechaOuMostraACopiaEmExecucao)
 {
     using pdv::os::WindowTitleRegistry;
     ScriptedPromptService prompt;
@@ -214,24 +221,28 @@ TEST(InicioJanelaAberta, PerguntaFechaOuMostraAJanelaEncontrada)
             nunca.wait(10);
         return flag;
     };
+    // The program's own title by default; a title of this test's own here,
+    // since other tests' main windows hold the real one meanwhile.
+    const QString titulo = PdvApplication::title() + QUuid::createUuid().toString();
 
-    // Nothing running, or only this program's own title: no question.
-    WindowTitleRegistry propria;
-    propria.registerTitle(QStringLiteral("PDV-NFCE ZelkorSoft"));
-    WindowTitleRegistry semBranco;
-    bool fechado = false, mostrado = false;
-    semBranco.onClose = [&] { fechado = true; };
-    ASSERT_TRUE(semBranco.registerTitle(TITULO_JANELA_FECHAR));
-    EXPECT_TRUE(VerificaJanelaAberta());
+    // Nothing running: no question.
+    EXPECT_TRUE(VerificaJanelaAberta(titulo));
     EXPECT_TRUE(prompt.registros().isEmpty());
 
-    WindowTitleRegistry procurada;
-    procurada.onShow = [&] { mostrado = true; };
-    ASSERT_TRUE(procurada.registerTitle(TITULO_JANELA_PROCURADA));
+    // The running copy, as the main window registers itself: a close request
+    // closes it (and frees the title), a show request brings it back.
+    WindowTitleRegistry primeira;
+    bool fechado = false, mostrado = false;
+    primeira.onClose = [&] {
+        fechado = true;
+        primeira.unregister();
+    };
+    primeira.onShow = [&] { mostrado = true; };
+    ASSERT_TRUE(primeira.registerTitle(titulo));
 
-    // No: the found window comes back and this program ends.
+    // No: the running copy comes back and this program ends.
     prompt.respondeNao();
-    EXPECT_FALSE(VerificaJanelaAberta());
+    EXPECT_FALSE(VerificaJanelaAberta(titulo));
     ASSERT_EQ(prompt.registros().size(), 1);
     EXPECT_EQ(prompt.registros()[0].kind, PromptKind::Pergunta);
     EXPECT_EQ(prompt.registros()[0].texto,
@@ -240,13 +251,11 @@ TEST(InicioJanelaAberta, PerguntaFechaOuMostraAJanelaEncontrada)
     EXPECT_TRUE(espera(mostrado));
     EXPECT_FALSE(fechado);
 
-    // Yes: the close request goes to the title without the blank; start-up goes on.
+    // Yes: the running copy closes and the title is free for this one.
     prompt.respondeSim();
-    EXPECT_TRUE(VerificaJanelaAberta());
-    EXPECT_TRUE(espera(fechado));
-
-    // Yes with nobody to receive the close request: start-up goes on.
-    semBranco.unregister();
-    prompt.respondeSim();
-    EXPECT_TRUE(VerificaJanelaAberta());
+    EXPECT_TRUE(VerificaJanelaAberta(titulo));
+    EXPECT_TRUE(fechado);
+    EXPECT_FALSE(WindowTitleRegistry::findWindow(titulo));
+    WindowTitleRegistry segunda;
+    EXPECT_TRUE(segunda.registerTitle(titulo));
 }

@@ -330,11 +330,12 @@ TEST_F(Principal, ComandosModalAbaENaoModal)
     EXPECT_TRUE(cozinha->isWindow());
     delete cozinha.data();
 
-    // TEF menu: nothing unless the register's TEF mode is 2 or 3.
+    // TEF menu: only with the register's TEF mode 2 or 3; otherwise it says why.
     prompt.limpa();
     iTefModo = 1;
     j->MenuTEF1->trigger();
-    EXPECT_TRUE(prompt.registros().isEmpty());
+    ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao)[0].startsWith(QString::fromUtf8("O TEF não está ativo")));
     int tefs = 0;
     RegistraTelaTeste(Telas::TefDiscado, DialogoQueFecha(&tefs, &pedido));
     iTefModo = 3;

@@ -196,3 +196,26 @@ TEST(RawOutput, TcpPrinterReceivesExactBytes)
     EXPECT_FALSE(sendRaw(RawDestination::parse(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), ticket, &error, 2000));
     EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.1:%1").arg(port))) << error.toStdString();
 }
+
+TEST(TextWrap, BreaksBetweenWordsAndSplitsOnlyWordsWiderThanTheLine)
+{
+    struct Case {
+        const char *text;
+        int columns;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"CABE INTEIRO", 12, {"CABE INTEIRO"}},
+        {"UMA LINHA MAIOR QUE DEZ", 10, {"UMA LINHA", "MAIOR QUE", "DEZ"}},
+        // The blank at the break goes; blanks inside a line stay.
+        {"Dinheiro    10,00 Troco 2,00", 17, {"Dinheiro    10,00", "Troco 2,00"}},
+        {"PALAVRAGRANDEDEMAIS fim", 8, {"PALAVRAG", "RANDEDEM", "AIS fim"}},
+        {"", 5, {""}},
+    };
+    for (const Case &c : cases) {
+        const QStringList got = pdv::print::wrapWords(QString::fromUtf8(c.text), c.columns);
+        EXPECT_EQ(got, c.lines) << c.text << " -> " << got.join(QLatin1Char('|')).toStdString();
+        for (const QString &l : got)
+            EXPECT_LE(l.size(), c.columns) << c.text;
+    }
+}

@@ -218,3 +218,38 @@ TEST(PromptQt, AttentionWithoutPresenterIsUnavailable)
     EXPECT_EQ(mostrado, QStringLiteral("Olá"));
     QtPromptService::setAttentionPresenter({});
 }
+
+TEST(PromptQt, SuccessHasTheInformationIconAndTheTitleFitsTheBox)
+{
+    PromptRequest r;
+    r.kind = PromptKind::Aviso;
+    r.titulo = QStringLiteral("PDV-NFCE ZelkorSoft - Alteração de senha do usuário do caixa");
+    r.texto = QStringLiteral("OK");
+    std::unique_ptr<QMessageBox> aviso(QtPromptService::buildMessageBox(r));
+    EXPECT_EQ(aviso->icon(), QMessageBox::Warning);
+    r.informacao = true;
+    std::unique_ptr<QMessageBox> sucesso(QtPromptService::buildMessageBox(r));
+    EXPECT_EQ(sucesso->icon(), QMessageBox::Information);
+    // A short text must not make the box narrower than its caption.
+    sucesso->show();
+    EXPECT_GT(sucesso->width(), QFontMetrics(QApplication::font()).horizontalAdvance(r.titulo));
+}
+
+TEST(PromptQt, BoxesOpenCentredOnTheWindowTheyBelongTo)
+{
+    QWidget janela;
+    janela.setGeometry(40, 30, 700, 500);
+    janela.show();
+    PromptRequest r;
+    r.kind = PromptKind::Pergunta;
+    r.texto = QStringLiteral("Deseja continuar?");
+    std::unique_ptr<QMessageBox> box(QtPromptService::buildMessageBox(r, &janela));
+    box->show();
+    const QPoint centro = box->geometry().center();
+    EXPECT_LE((centro - janela.frameGeometry().center()).manhattanLength(), 4)
+        << centro.x() << "," << centro.y();
+
+    std::unique_ptr<QInputDialog> entrada(QtPromptService::buildInputDialog(r, &janela));
+    entrada->show();
+    EXPECT_LE((entrada->geometry().center() - janela.frameGeometry().center()).manhattanLength(), 4);
+}

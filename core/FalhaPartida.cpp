@@ -1,0 +1,115 @@
+#include "core/FalhaPartida.h"
+
+#include "core/Logs.h"
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+bool g_falhou = false;
+
+// access() answers for the user the program runs as (the ownership and
+// permission bits alone do not tell that).
+bool Pode(const QString &caminho, int modo)
+{
+    return ::access(QFile::encodeName(caminho).constData(), modo) == 0;
+}
+
+bool Contem(const QString &texto, const char *trecho)
+{
+    return texto.contains(QLatin1String(trecho), Qt::CaseInsensitive);
+}
+
+QString Nativo(const QString &caminho)
+{
+    return QDir::toNativeSeparators(caminho);
+}
+
+} // namespace
+
+QString DescreveFalhaBanco(const QStringList &tentados, const QString &erroMotor, const QString &chave)
+{
+    const QString original = tentados.value(0).trimmed();
+    const QString onde = QStringLiteral("VidOdo.ini [ConfiguracaoLocal] ") + chave;
+    if (original.isEmpty())
+        return QStringLiteral("Caminho do banco de dados não informado em ") + onde + QLatin1Char('.');
+
+    if (pdv::db::isServerName(original)) {
+        QString m;
+        if (Contem(erroMotor, "Unable to complete network request") || Contem(erroMotor, "Failed to establish"))
+            m = QStringLiteral("O servidor do banco de dados não responde:\r") + original;
+        else if (Contem(erroMotor, "user name and password"))
+            m = QStringLiteral("Usuário ou senha do banco de dados recusados pelo servidor:\r") + original;
+        else if (Contem(erroMotor, "No such file"))
+            m = QStringLiteral("O servidor não encontrou o banco de dados:\r") + original;
+        else
+            return QStringLiteral("Não foi possivel Conectar no servidor [") + original + QStringLiteral("]\r") + erroMotor;
+        return m + QStringLiteral("\rVerifique ") + onde + QLatin1Char('.');
+    }
+
+    // The file the INI names, or the one found under the other extension.
+    QString arquivo;
+    for (const QString &t : tentados)
+        if (QFileInfo(t.trimmed()).isFile()) {
+            arquivo = t.trimmed();
+            break;
+        }
+    if (arquivo.isEmpty()) {
+        if (QFileInfo(original).isDir())
+            return QStringLiteral("O caminho do banco de dados é uma pasta, não um arquivo:\r") + Nativo(original) +
+                   QStringLiteral("\rVerifique ") + onde + QLatin1Char('.');
+        return QStringLiteral("Arquivo do banco de dados não encontrado:\r") + Nativo(original) +
+               QStringLiteral("\rVerifique ") + onde + QLatin1Char('.');
+    }
+    if (Contem(erroMotor, "\"lock\" operation") || Contem(erroMotor, "already opened") ||
+        Contem(erroMotor, "Resource temporarily unavailable") || Contem(erroMotor, "being used by another")) {
+        return QStringLiteral("O banco de dados está em uso por outro programa:\r") + Nativo(arquivo) +
+               QStringLiteral("\rFeche o outro programa que o abriu (outro PDV ou um servidor Firebird) "
+                              "e abra o PDV novamente.");
+    }
+    if (!Pode(arquivo, R_OK | W_OK) || Contem(erroMotor, "no permission for read-write") ||
+        Contem(erroMotor, "Permission denied")) {
+        return QStringLiteral("Sem permissão de leitura e gravação no banco de dados:\r") + Nativo(arquivo) +
+               QStringLiteral("\rO usuário que abre o PDV precisa poder ler e gravar este arquivo.");
+    }
+    QString m = QStringLiteral("Não foi possivel Conectar no servidor [") + Nativo(arquivo) + QLatin1Char(']');
+    if (!erroMotor.trimmed().isEmpty())
+        m += QLatin1Char('\r') + erroMotor.trimmed();
+    return m;
+}
+
+QString VerificaPastaGravavel(const QString &pasta)
+{
+    const QFileInfo info(pasta);
+    if (!info.isDir())
+        return QStringLiteral("A pasta de dados do PDV não existe ou não é uma pasta:\r") + Nativo(pasta);
+    if (!Pode(pasta, W_OK | X_OK))
+        return QStringLiteral("Sem permissão de gravação na pasta de dados do PDV:\r") + Nativo(pasta) +
+               QStringLiteral("\rAs configurações e os registros do caixa são gravados nela.");
+    return QString();
+}
+
+void RegistraFalhaPartida(const QString &tela, const QString &mensagem)
+{
+    g_falhou = true;
+    // Also on the terminal: under xvfb-run nobody sees the window.
+    std::fprintf(stderr, "pdv: %s\n", qPrintable(QString(mensagem).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+    GravaLogErro(tela, mensagem);
+}
+
+bool HouveFalhaPartida()
+{
+    return g_falhou;
+}
+
+void ReiniciaFalhaPartida()
+{
+    g_falhou = false;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Start-up failures: why a database of VidOdo.ini could not be opened, told
+// in words the shop understands and naming the real file; and the record of
+// a failure that ends the run (error log, message, non-zero exit status).
+
+#include <QString>
+#include <QStringList>
+
+// Explains a failed connection. `tentados` are the names tried, the one of
+// the INI file first (the extension swaps after it); `erroMotor` is what the
+// database engine said for the file that exists, if any; `chave` is the
+// VidOdo.ini key the name came from.
+QString DescreveFalhaBanco(const QStringList &tentados, const QString &erroMotor, const QString &chave);
+
+// A folder the program must write to (settings, logs): empty when it can,
+// else the message that names it.
+QString VerificaPastaGravavel(const QString &pasta);
+
+// Writes the failure to the daily error log, shows it and marks the run as
+// failed: the program ends with a non-zero exit status.
+void RegistraFalhaPartida(const QString &tela, const QString &mensagem);
+bool HouveFalhaPartida();
+// Start of a run (and of each test).
+void ReiniciaFalhaPartida();

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# pdv.sh run's data folder: the demo shop is made only for a station not set
+# up yet; a station whose INI names a database that is gone stops with a
+# message instead of starting on a fresh demo database.
+set -uo pipefail
+ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+TMP="$(mktemp -d)"
+trap 'rm -rf "$TMP"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A database tool that only records what it was asked to create.
+cat >"$TMP/dbtool" <<'TOOL'
+#!/usr/bin/env bash
+echo "$2" >>"$(dirname "$0")/created"
+touch "$2"
+TOOL
+chmod +x "$TMP/dbtool"
+export PDV_DBTOOL="$TMP/dbtool"
+
+prepare() { (source "$ROOT_REPO/pdv.sh" && prepare_data "$1") 2>&1; }
+
+# An empty folder gets the demo database and the INI files naming it.
+out="$(prepare "$TMP/novo")" || fail "empty folder: $out"
+[[ -e $TMP/novo/pdv.fdb && -e $TMP/novo/VidOdo.ini && -e $TMP/novo/Paf_Ecf.ini && -e $TMP/novo/derereririv.ini ]] ||
+  fail "empty folder not set up: $(ls "$TMP/novo")"
+grep -a -q "CaminhoBancoServer=$TMP/novo/pdv.fdb" "$TMP/novo/VidOdo.ini" || fail "INI does not name the database"
+
+# Run again: nothing is made anew.
+out="$(prepare "$TMP/novo")" || fail "second run: $out"
+[[ $(wc -l <"$TMP/created") -eq 1 ]] || fail "the demo database was created twice"
+
+# The database the INI names is gone: stop, say which, create nothing.
+rm "$TMP/novo/pdv.fdb"
+if out="$(prepare "$TMP/novo")"; then fail "a missing database was not reported"; fi
+[[ $out == *"names the database $TMP/novo/pdv.fdb, which does not exist"* ]] || fail "message: $out"
+[[ ! -e $TMP/novo/pdv.fdb ]] || fail "a demo database replaced the missing one"
+[[ $(wc -l <"$TMP/created") -eq 1 ]] || fail "the demo database was created again"
+
+# A database on a server is the program's to check.
+printf '[ConfiguracaoLocal]\r\nCaminhoBancoPAF=servidor:/dados/loja.fdb\r\nCaminhoBancoServer=servidor:/dados/loja.fdb\r\n' \
+  >"$TMP/novo/VidOdo.ini"
+out="$(prepare "$TMP/novo")" || fail "server path: $out"
+echo "ok"
