@@ -4,16 +4,19 @@
 #include "fiscal/document/NFeProc.h"
 #include "fiscal/document/XmlGerador.h"
 #include "fiscal/document/XmlReaderBase.h"
+#include "fiscal/document/XmlWriterBase.h"
 #include "platform/xml/XmlDom.h"
 
 namespace {
 
-QString somenteDigitos(const QString &texto)
+// Digits and the capital letters of an alphanumeric CNPJ, separators dropped.
+QString documentoSemSeparadores(const QString &texto)
 {
     QString r;
     for (QChar c : texto) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            r += c;
+        const QChar u = c.toUpper();
+        if ((u >= QLatin1Char('0') && u <= QLatin1Char('9')) || (u >= QLatin1Char('A') && u <= QLatin1Char('Z')))
+            r += u;
     }
     return r;
 }
@@ -33,7 +36,10 @@ QString tag(const QString &nome, const QString &valor)
 
 QString TinutNFe::GerarXML()
 {
-    const QString documento = somenteDigitos(CNPJ);
+    // Refused here, before anything changes, rather than sent and rejected
+    // by the schema.
+    xJust = NormalizarJustificativa(xJust, QStringLiteral("da inutilização"));
+    const QString documento = documentoSemSeparadores(CNPJ);
     const bool cpf = cUF == 51 && documento.size() == 11;
     const QString documentoId = cpf ? QStringLiteral("000") + documento : documento;
 
