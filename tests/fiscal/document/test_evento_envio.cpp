@@ -227,6 +227,22 @@ QString detEvento(const QString &xml)
     return xml.mid(a, b + 12 - a).insert(10, QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
 }
 
+// Signs every event of the request on infEvento, as the event service does
+// (the Id comes from an earlier GerarXml), and validates it against a
+// schema of the PL_010 package.
+::testing::AssertionResult assinadoValida(TEventoNFe &w, const char *xsd)
+{
+    for (TInfEventoCollectionItem &item : w.Evento)
+        item.signature.URI = QLatin1Char('#') + item.InfEvento.id;
+    w.GerarXml();
+    Ferramentas f;
+    QString assinado, erro;
+    if (!f.assinar(w.XmlEnvio, QStringLiteral("infEvento"), assinado, erro)
+        || !f.validar(assinado, pastaSchemas("PL_010_V1.30") + QLatin1String(xsd), erro))
+        return ::testing::AssertionFailure() << erro.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(EventoEnvio, EPECPorModelo)
@@ -312,15 +328,9 @@ TEST(EventoEnvio, CNPJAlfanumericoMantemAsLetras)
     const QString falta = Ferramentas::faltando();
     if (!falta.isEmpty())
         GTEST_SKIP() << falta.toStdString();
-    item.signature.URI = QLatin1Char('#') + id;
-    w.GerarXml();
-    Ferramentas f;
-    QString assinado, erro;
-    ASSERT_TRUE(f.assinar(w.XmlEnvio, QStringLiteral("infEvento"), assinado, erro)) << erro.toStdString();
     // The package's general event layout takes the letters in the Id; its
     // cancellation-only layout has not caught up yet.
-    EXPECT_TRUE(f.validar(assinado, pastaSchemas("PL_010_V1.30") + QStringLiteral("envEvento_v1.00.xsd"), erro))
-        << erro.toStdString();
+    EXPECT_TRUE(assinadoValida(w, "envEvento_v1.00.xsd"));
     const xml::SchemaResult r =
         xml::validateXmlSchema(detEvento(w.XmlEnvio), pastaSchemas("PL_010_V1.30") + QStringLiteral("e110111_v1.00.xsd"));
     EXPECT_TRUE(r.valid) << r.message().toStdString();
@@ -355,13 +365,7 @@ TEST(EventoEnvio, JustificativaDoCancelamentoNormalizadaOuRecusada)
     const QString falta = Ferramentas::faltando();
     if (!falta.isEmpty())
         GTEST_SKIP() << falta.toStdString();
-    w.Evento[0].signature.URI = QLatin1Char('#') + e.id;
-    w.GerarXml();
-    Ferramentas f;
-    QString assinado, erro;
-    ASSERT_TRUE(f.assinar(w.XmlEnvio, QStringLiteral("infEvento"), assinado, erro)) << erro.toStdString();
-    EXPECT_TRUE(f.validar(assinado, pastaSchemas("PL_010_V1.30") + QStringLiteral("envEventoCancNFe_v1.00.xsd"), erro))
-        << erro.toStdString();
+    EXPECT_TRUE(assinadoValida(w, "envEventoCancNFe_v1.00.xsd"));
 }
 
 TEST(EventoEnvio, TipoSemLeiauteNaoTemDetalhe)
