@@ -137,13 +137,7 @@ QString GerarChaveAcesso(int AUF, TDateTime ADataEmissao, const QString &ACNPJCP
     const QDate data = ADataEmissao == 0 ? QDate() : ToQDate(ADataEmissao);
     const QString aamm = data.isValid() && data > QDate(1899, 12, 30) ? data.toString(QStringLiteral("yyMM"))
                                                                       : QStringLiteral("0000");
-    QString emitente;
-    for (QChar c : ACNPJCPF) {
-        const QChar u = c.toUpper();
-        if ((u >= QLatin1Char('0') && u <= QLatin1Char('9')) || (u >= QLatin1Char('A') && u <= QLatin1Char('Z')))
-            emitente += u;
-    }
-    QString chave = Campo(AUF, 2) + aamm + emitente.rightJustified(14, QLatin1Char('0'), true)
+    QString chave = Campo(AUF, 2) + aamm + DigitosELetras(ACNPJCPF).rightJustified(14, QLatin1Char('0'), true)
                     + Campo(AModelo, 2) + Campo(ASerie, 3) + Campo(ANumero, 9) + Campo(ATpEmi, 1);
     if (ADigito == -1)
         chave += Campo(ACodigo, 8);

@@ -4,6 +4,7 @@
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/NFeProc.h"
 #include "fiscal/document/VUZoException.h"
+#include "platform/base/DocumentChecks.h"
 
 namespace {
 
@@ -15,19 +16,6 @@ const QString kConteudoInvalido = QStringLiteral("Conteúdo inválido");
 const QString kCondUsoAtorInteressado = QStringLiteral(
     "O emitente ou destinatário da NF-e, declara que permite o transportador declarado no campo CNPJ/CPF deste "
     "evento a autorizar os transportadores subcontratados ou redespachados a terem acesso ao download da NF-e");
-
-// Digits and the capital letters of an alphanumeric CNPJ: the authority
-// takes the letters in events as it does in documents.
-QString documentoAlfanumerico(const QString &texto)
-{
-    QString r;
-    for (QChar c : texto) {
-        const QChar u = c.toUpper();
-        if ((u >= QLatin1Char('0') && u <= QLatin1Char('9')) || (u >= QLatin1Char('A') && u <= QLatin1Char('Z')))
-            r += u;
-    }
-    return r;
-}
 
 // The key exactly as given, 44 characters with the right check digit.
 bool chaveValida(const QString &chave)
@@ -168,7 +156,8 @@ xml::Element TEventoNFe::GerarEvento(TInfEventoCollectionItem &item)
     // The author: the given document, else the issuer in the key. An
     // individual issuer (series 910-969) has its CPF inside a CNPJ-sized
     // field, except in the recipient's manifestations.
-    QString autor = documentoAlfanumerico(e.CNPJ);
+    // The letters of an alphanumeric CNPJ stay, as in the documents.
+    QString autor = DigitosELetras(e.CNPJ);
     if (autor.isEmpty())
         autor = chave.mid(6, 14);
     const int serie = chave.mid(22, 3).toInt();
@@ -223,7 +212,7 @@ void TEventoNFe::GerarDestEPEC(xml::Element &pai, const TDetEvento &d, bool comI
         Anexar(dest, AdicionarTag(T::tcStr, QStringLiteral("HP30"), QStringLiteral("idEstrangeiro"), 5, 20, 1,
                                   d.dest.idEstrangeiro));
     else
-        GerarCNPJCPF(dest, documentoAlfanumerico(d.dest.CNPJCPF), QStringLiteral("HP28"), QStringLiteral("HP29"));
+        GerarCNPJCPF(dest, DigitosELetras(d.dest.CNPJCPF), QStringLiteral("HP28"), QStringLiteral("HP29"));
     if (comIE) {
         Anexar(dest, AdicionarTag(T::tcStr, QStringLiteral("HP31"), QStringLiteral("IE"), 2, 14, 0, d.dest.IE));
         Anexar(dest, AdicionarTag(T::tcDe2, QStringLiteral("HP32"), QStringLiteral("vNF"), 1, 15, 1, d.vNF,

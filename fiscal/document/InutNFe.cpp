@@ -5,21 +5,10 @@
 #include "fiscal/document/XmlGerador.h"
 #include "fiscal/document/XmlReaderBase.h"
 #include "fiscal/document/XmlWriterBase.h"
+#include "platform/base/DocumentChecks.h"
 #include "platform/xml/XmlDom.h"
 
 namespace {
-
-// Digits and the capital letters of an alphanumeric CNPJ, separators dropped.
-QString documentoSemSeparadores(const QString &texto)
-{
-    QString r;
-    for (QChar c : texto) {
-        const QChar u = c.toUpper();
-        if ((u >= QLatin1Char('0') && u <= QLatin1Char('9')) || (u >= QLatin1Char('A') && u <= QLatin1Char('Z')))
-            r += u;
-    }
-    return r;
-}
 
 // Decimal, zero-padded to the width; a longer number keeps its first digits.
 QString numeroFixo(qint64 valor, int largura)
@@ -39,7 +28,7 @@ QString TinutNFe::GerarXML()
     // Refused here, before anything changes, rather than sent and rejected
     // by the schema.
     xJust = NormalizarJustificativa(xJust, QStringLiteral("da inutilização"));
-    const QString documento = documentoSemSeparadores(CNPJ);
+    const QString documento = DigitosELetras(CNPJ);
     const bool cpf = cUF == 51 && documento.size() == 11;
     const QString documentoId = cpf ? QStringLiteral("000") + documento : documento;
 

@@ -260,17 +260,8 @@ QString TVUZoNFe::GerarChaveContingencia(const TNFe &ANFe)
 
     if (exterior)
         chave += QString(14, u'0');
-    else {
-        // Separators of a typed CPF/CNPJ dropped; the letters of an
-        // alphanumeric CNPJ kept.
-        QString documento;
-        for (QChar c : ANFe.Dest.CNPJCPF) {
-            const QChar u = c.toUpper();
-            if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z'))
-                documento += u;
-        }
-        chave += documento.rightJustified(14, u'0', true);
-    }
+    else // separators of a typed document dropped, letters of a CNPJ kept
+        chave += DigitosELetras(ANFe.Dest.CNPJCPF).rightJustified(14, u'0', true);
 
     const Currency &vNF = ANFe.Total.ICMSTot.vNF;
     const int64_t centavos = RoundHalfEven(vNF, 2).raw() / 100;
