@@ -27,6 +27,9 @@ cd "$ROOT"
 
 JOBS="${PDV_JOBS:-$(nproc)}"
 INI_FILES=(VidOdo.ini Paf_Ecf.ini derereririv.ini)
+# The package of official NF-e schemas (under schemas/nfe/) that a new data
+# folder receives; the program looks for the files flat in its Schemas folder.
+SCHEMA_PACKAGE=PL_010_V1.30
 
 say() { echo "pdv.sh: $*"; }
 die() { echo "pdv.sh: $*" >&2; exit 1; }
@@ -98,14 +101,43 @@ ini_value() {
     sed -n "s/^[[:space:]]*${key}[[:space:]]*=[[:space:]]*//Ip" | head -n 1 | sed 's/[[:space:]]*$//'
 }
 
-# Creates what is missing in the data folder: the demo database and the INI
-# files. Whatever exists is left alone, so the shop's changes survive. The
-# demo database is made only for a station not set up yet: when VidOdo.ini is
-# there, the database it names must be there too.
+# Copies the official schema package into <data>/Schemas when that folder
+# holds no schema yet. A folder with schemas is the shop's own and is left
+# alone. The files land in a temporary folder first, so an interrupted copy
+# never passes for a complete one.
+install_schemas() {
+  local data="$1" target source tmp
+  target="$data/Schemas"
+  source="$ROOT/schemas/nfe/$SCHEMA_PACKAGE"
+  [[ -d $source ]] || die "the schema package $source is missing"
+  mkdir -p "$data"
+  if [[ -d $target ]] && compgen -G "$target/*.[xX][sS][dD]" >/dev/null; then
+    return 0
+  fi
+  say "installing the NF-e schemas $SCHEMA_PACKAGE into $target"
+  tmp="$data/.Schemas.tmp"
+  rm -rf "$tmp"
+  cp -R "$source" "$tmp"
+  # An empty folder goes; one with other files of the shop receives the
+  # schemas beside them.
+  if [[ -d $target ]]; then rmdir "$target" 2>/dev/null || true; fi
+  if [[ -d $target ]]; then
+    cp -R "$tmp/." "$target/"
+    rm -rf "$tmp"
+  else
+    mv "$tmp" "$target"
+  fi
+}
+
+# Creates what is missing in the data folder: the demo database, the INI
+# files and the schemas. Whatever exists is left alone, so the shop's changes
+# survive. The demo database is made only for a station not set up yet: when
+# VidOdo.ini is there, the database it names must be there too.
 prepare_data() {
   local data="$1" database ini key named dbtool
   dbtool="${PDV_DBTOOL:-$ROOT/build/bin/pdv-dbtool}"
   mkdir -p "$data"
+  install_schemas "$data"
   database="$data/pdv.fdb"
   if [[ -e $data/VidOdo.ini ]]; then
     for key in CaminhoBancoPAF CaminhoBancoServer; do
@@ -191,7 +223,7 @@ cmd_new_database() {
   say "created $target"
 }
 
-# Sourced (by the tests of this script): functions only.
+# Sourced (by the tests): the functions only.
 [[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 
 case "${1:-}" in

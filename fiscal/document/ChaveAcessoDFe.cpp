@@ -132,16 +132,12 @@ QString GerarChaveAcesso(int AUF, TDateTime ADataEmissao, const QString &ACNPJCP
     else if (ACodigo < -1)
         ACodigo = 0;
 
-    // 0 is the empty date: a key of December 1899 would pass as a real month.
+    // 0 is the empty date, and so is any day up to it: a key of 1899 would
+    // pass as a real month while the document carries no date.
     const QDate data = ADataEmissao == 0 ? QDate() : ToQDate(ADataEmissao);
-    const QString aamm = data.isValid() ? data.toString(QStringLiteral("yyMM")) : QStringLiteral("0000");
-    QString emitente;
-    for (QChar c : ACNPJCPF) {
-        const QChar u = c.toUpper();
-        if ((u >= QLatin1Char('0') && u <= QLatin1Char('9')) || (u >= QLatin1Char('A') && u <= QLatin1Char('Z')))
-            emitente += u;
-    }
-    QString chave = Campo(AUF, 2) + aamm + emitente.rightJustified(14, QLatin1Char('0'), true)
+    const QString aamm = data.isValid() && data > QDate(1899, 12, 30) ? data.toString(QStringLiteral("yyMM"))
+                                                                      : QStringLiteral("0000");
+    QString chave = Campo(AUF, 2) + aamm + DigitosELetras(ACNPJCPF).rightJustified(14, QLatin1Char('0'), true)
                     + Campo(AModelo, 2) + Campo(ASerie, 3) + Campo(ANumero, 9) + Campo(ATpEmi, 1);
     if (ADigito == -1)
         chave += Campo(ACodigo, 8);
@@ -153,11 +149,16 @@ QString GerarChaveAcesso(int AUF, TDateTime ADataEmissao, const QString &ACNPJCP
 bool CalcularDigitoChave(const QString &AChave43, int &Digito)
 {
     Digito = 0;
-    const QString d = SomenteDigitos(AChave43);
+    const QString d = CaracteresChave(AChave43);
     if (d.size() != 43)
         return false;
     Digito = Modulo11(d, 9);
     return true;
+}
+
+QString CaracteresChaveAcesso(const QString &AChave)
+{
+    return CaracteresChave(AChave);
 }
 
 bool CodigoNumericoPermitido(int ACodigo, int ANumero, int ADigitos)
@@ -197,9 +198,13 @@ int GerarCodigoNumerico(int numero, int ADigitos)
 
 bool ValidarChave(const QString &AChave)
 {
-    const QString d = SomenteDigitos(AChave);
+    // Letters only where the issuer's alphanumeric CNPJ sits (7 to 18).
+    const QString d = CaracteresChave(AChave);
     if (d.size() != 44)
         return false;
+    for (int i = 0; i < 44; ++i)
+        if (!d.at(i).isDigit() && (i < 6 || i >= 18))
+            return false;
     int dv = 0;
     if (!CalcularDigitoChave(d.left(43), dv) || dv != d.at(43).digitValue())
         return false;

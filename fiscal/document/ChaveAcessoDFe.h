@@ -22,8 +22,12 @@
 // digit. cNF -1 or 0 draws a code; below -1 writes zeros. ADigito -1: none.
 QString GerarChaveAcesso(int AUF, TDateTime ADataEmissao, const QString &ACNPJCPF, int ASerie, int ANumero,
                          int ATpEmi, int ACodigo, int AModelo = 55, int ADigito = -1);
-// Modulo-11 digit of 43 digits; false (digit 0) when the text has not 43 digits.
+// Modulo-11 digit of 43 characters (a letter of an alphanumeric CNPJ
+// counts as its code minus 48); false (digit 0) when the text has not 43.
 bool CalcularDigitoChave(const QString &AChave43, int &Digito);
+// The characters of a key as written in a document: the "NFe" of an Id and
+// separators dropped, the capital letters of an alphanumeric CNPJ kept.
+QString CaracteresChaveAcesso(const QString &AChave);
 // A random code of ADigitos digits that is neither the number nor a forbidden one.
 int GerarCodigoNumerico(int numero, int ADigitos = 8);
 bool CodigoNumericoPermitido(int ACodigo, int ANumero, int ADigitos = 8);

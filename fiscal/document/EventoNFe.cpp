@@ -1,7 +1,10 @@
 #include "fiscal/document/EventoNFe.h"
 
+#include "fiscal/document/ChaveAcessoDFe.h"
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/NFeProc.h"
+#include "fiscal/document/VUZoException.h"
+#include "platform/base/DocumentChecks.h"
 
 namespace {
 
@@ -14,29 +17,12 @@ const QString kCondUsoAtorInteressado = QStringLiteral(
     "O emitente ou destinatário da NF-e, declara que permite o transportador declarado no campo CNPJ/CPF deste "
     "evento a autorizar os transportadores subcontratados ou redespachados a terem acesso ao download da NF-e");
 
-QString somenteDigitos(const QString &texto)
-{
-    QString r;
-    for (QChar c : texto) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            r += c;
-    }
-    return r;
-}
-
+// The key exactly as given, 44 characters with the right check digit.
 bool chaveValida(const QString &chave)
 {
-    if (chave.size() != 44 || somenteDigitos(chave) != chave)
-        return false;
-    int soma = 0;
-    int peso = 2;
-    for (int i = 42; i >= 0; --i) {
-        soma += chave[i].digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    const int dv = resto < 2 ? 0 : 11 - resto;
-    return chave[43].digitValue() == dv;
+    int dv = 0;
+    return chave.size() == 44 && CaracteresChaveAcesso(chave) == chave && CalcularDigitoChave(chave.left(43), dv)
+        && chave[43].digitValue() == dv;
 }
 
 bool entre(E tipo, E primeiro, E ultimo)
@@ -75,8 +61,41 @@ QString TEventoNFe::DataHoraComFuso(TDateTime dataHora, const QString &uf) const
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + offset;
 }
 
+void TEventoNFe::ConferirEvento(TInfEvento &e)
+{
+    TDetEvento &d = e.detEvento;
+    switch (e.tpEvento) {
+    case E::teCancelamento:
+        d.xJust = NormalizarJustificativa(d.xJust, QStringLiteral("do cancelamento"));
+        break;
+    case E::teCancSubst:
+        d.xJust = NormalizarJustificativa(d.xJust, QStringLiteral("do cancelamento por substituição"));
+        break;
+    case E::teManifDestOperNaoRealizada:
+        d.xJust = NormalizarJustificativa(d.xJust, QStringLiteral("da operação não realizada"));
+        break;
+    case E::teManifDestDesconhecimento:
+        if (!d.xJust.trimmed().isEmpty())
+            d.xJust = NormalizarJustificativa(d.xJust, QStringLiteral("do desconhecimento da operação"));
+        break;
+    case E::teEPECNFe:
+        // The NFC-e's EPEC layout has no form without the recipient; a
+        // request without one could only be refused after signing.
+        if (CaracteresChaveAcesso(e.chNFe).mid(20, 2) != QLatin1String("55")
+            && (d.dest.UF.trimmed().isEmpty() || (d.dest.CNPJCPF.trimmed().isEmpty() && d.dest.idEstrangeiro.trimmed().isEmpty())))
+            throw EVUZoException(QStringLiteral("O EPEC da NFC-e %1 exige o destinatário: informe a UF e o CPF, o CNPJ ou "
+                                                "a identificação do estrangeiro do consumidor.")
+                                     .arg(e.chNFe));
+        break;
+    default: break;
+    }
+}
+
 bool TEventoNFe::GerarXml()
 {
+    // Refused before anything is built, and so before anything is signed.
+    for (TInfEventoCollectionItem &item : Evento)
+        ConferirEvento(item.InfEvento);
     ListaDeAlertas.clear();
     Document().clear();
 
@@ -120,7 +139,7 @@ void TEventoNFe::GerarCNPJCPF(xml::Element &pai, const QString &documento, const
 xml::Element TEventoNFe::GerarEvento(TInfEventoCollectionItem &item)
 {
     TInfEvento &e = item.InfEvento;
-    const QString chave = somenteDigitos(e.chNFe);
+    const QString chave = CaracteresChaveAcesso(e.chNFe);
     e.id = QStringLiteral("ID") + e.TipoEvento() + chave + QStringLiteral("%1").arg(e.nSeqEvento, 2, 10, QLatin1Char('0'));
     if (e.id.size() < 54)
         AdicionarAlerta(QStringLiteral("HP07"), QStringLiteral("ID"), QString(), QStringLiteral("ID de Evento inválido"));
@@ -137,7 +156,8 @@ xml::Element TEventoNFe::GerarEvento(TInfEventoCollectionItem &item)
     // The author: the given document, else the issuer in the key. An
     // individual issuer (series 910-969) has its CPF inside a CNPJ-sized
     // field, except in the recipient's manifestations.
-    QString autor = somenteDigitos(e.CNPJ);
+    // The letters of an alphanumeric CNPJ stay, as in the documents.
+    QString autor = DigitosELetras(e.CNPJ);
     if (autor.isEmpty())
         autor = chave.mid(6, 14);
     const int serie = chave.mid(22, 3).toInt();
@@ -192,7 +212,7 @@ void TEventoNFe::GerarDestEPEC(xml::Element &pai, const TDetEvento &d, bool comI
         Anexar(dest, AdicionarTag(T::tcStr, QStringLiteral("HP30"), QStringLiteral("idEstrangeiro"), 5, 20, 1,
                                   d.dest.idEstrangeiro));
     else
-        GerarCNPJCPF(dest, somenteDigitos(d.dest.CNPJCPF), QStringLiteral("HP28"), QStringLiteral("HP29"));
+        GerarCNPJCPF(dest, DigitosELetras(d.dest.CNPJCPF), QStringLiteral("HP28"), QStringLiteral("HP29"));
     if (comIE) {
         Anexar(dest, AdicionarTag(T::tcStr, QStringLiteral("HP31"), QStringLiteral("IE"), 2, 14, 0, d.dest.IE));
         Anexar(dest, AdicionarTag(T::tcDe2, QStringLiteral("HP32"), QStringLiteral("vNF"), 1, 15, 1, d.vNF,
@@ -247,7 +267,7 @@ bool TEventoNFe::GerarDetClassico(xml::Element &det, const TInfEvento &evento)
         tag(T::tcStr, "HP23", "dhEmi", 1, 50, 1, DataHoraComFuso(d.dhEmi, autorUF));
         tag(T::tcStr, "HP24", "tpNF", 1, 1, 1, TpNFToStr(d.tpNF));
         tag(T::tcStr, "HP25", "IE", 2, 14, 1, d.IE);
-        const QString modelo = somenteDigitos(evento.chNFe).mid(20, 2);
+        const QString modelo = CaracteresChaveAcesso(evento.chNFe).mid(20, 2);
         if (modelo == QLatin1String("55")) {
             GerarDestEPEC(det, d, true);
         } else {

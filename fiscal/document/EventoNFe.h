@@ -3,7 +3,7 @@
 // number and one evento (infEvento + detEvento by type) per event of the
 // batch. It only builds text: signing, validation and sending belong to the
 // event web service. Data problems become alert lines in ListaDeAlertas;
-// the request is always produced in full.
+// the request is then produced in full.
 
 #include "fiscal/document/EventoModelo.h"
 #include "fiscal/document/XmlWriterBase.h"
@@ -26,7 +26,10 @@ public:
     // The generated request, without line breaks.
     QString XmlEnvio;
 
-    // Always true; also stores each event's Id in InfEvento.id.
+    // True; also stores each event's Id in InfEvento.id. Justifications are
+    // normalised in place first; one the layout cannot take, or an NFC-e
+    // EPEC without its recipient, raises EVUZoException before anything is
+    // built.
     bool GerarXml() override;
 
 protected:
@@ -36,6 +39,7 @@ protected:
     }
 
 private:
+    void ConferirEvento(TInfEvento &evento);
     xml::Element GerarEvento(TInfEventoCollectionItem &item);
     xml::Element GerarDetEvento(const TInfEvento &evento);
     // Classic layouts; false when the type has none here.

@@ -4,19 +4,11 @@
 #include "fiscal/document/NFeProc.h"
 #include "fiscal/document/XmlGerador.h"
 #include "fiscal/document/XmlReaderBase.h"
+#include "fiscal/document/XmlWriterBase.h"
+#include "platform/base/DocumentChecks.h"
 #include "platform/xml/XmlDom.h"
 
 namespace {
-
-QString somenteDigitos(const QString &texto)
-{
-    QString r;
-    for (QChar c : texto) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            r += c;
-    }
-    return r;
-}
 
 // Decimal, zero-padded to the width; a longer number keeps its first digits.
 QString numeroFixo(qint64 valor, int largura)
@@ -33,7 +25,10 @@ QString tag(const QString &nome, const QString &valor)
 
 QString TinutNFe::GerarXML()
 {
-    const QString documento = somenteDigitos(CNPJ);
+    // Refused here, before anything changes, rather than sent and rejected
+    // by the schema.
+    xJust = NormalizarJustificativa(xJust, QStringLiteral("da inutilização"));
+    const QString documento = DigitosELetras(CNPJ);
     const bool cpf = cUF == 51 && documento.size() == 11;
     const QString documentoId = cpf ? QStringLiteral("000") + documento : documento;
 

@@ -46,7 +46,8 @@ public:
     int cUF = 0;
     // Four digits or the last two; GerarXML keeps the two-digit form.
     int ano = 0;
-    // CNPJ of the issuer; in state 51 an 11-digit CPF is accepted.
+    // CNPJ of the issuer (an alphanumeric one keeps its letters); in state 51
+    // an 11-digit CPF is accepted.
     QString CNPJ;
     int modelo = 0;
     int serie = 0;
@@ -63,5 +64,7 @@ public:
 
     // The unsigned request (no declaration, no blanks between elements).
     // Texts are escaped, so a justification with "&" or "<" stays well formed.
+    // The justification is normalised first (and kept so in xJust); one the
+    // layout cannot take raises EVUZoException and nothing is built.
     QString GerarXML();
 };

@@ -84,9 +84,46 @@ QString UFdoCodigoIBGE(int codigo)
     return {};
 }
 
+bool TProcNFe::ProtocoloDoDocumento(const QString &documento, const QString &protocolo)
+{
+    // Only the protocol of this very document may wrap it: another key, or
+    // the digest of another version of it, would store an envelope that
+    // looks authorized and is not.
+    static const QRegularExpression reId(QStringLiteral("<infNFe\\s[^>]*Id\\s*=\\s*[\"']NFe([^\"']*)[\"']"));
+    const QString chaveDocumento = reId.match(documento).captured(1).trimmed();
+    const QString chaveProtocolo = textoDaTag(protocolo, QStringLiteral("chNFe")).trimmed();
+    const QString descricao = QStringLiteral("Chave de acesso");
+    if (chaveDocumento.isEmpty()) {
+        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("ID/NFE"), QStringLiteral("Numero da chave da NFe"),
+                        QStringLiteral("O documento não traz a chave de acesso no Id de infNFe"));
+        return false;
+    }
+    if (chaveProtocolo.isEmpty()) {
+        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("chNFe"), descricao,
+                        QStringLiteral("O protocolo não traz a chave de acesso do documento ") + chaveDocumento);
+        return false;
+    }
+    if (chaveProtocolo != chaveDocumento) {
+        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("chNFe"), descricao,
+                        QStringLiteral("O protocolo é da chave %1 e o documento é da chave %2").arg(chaveProtocolo, chaveDocumento));
+        return false;
+    }
+    const QString digestDocumento = textoDaTag(documento, QStringLiteral("DigestValue")).trimmed();
+    const QString digestProtocolo = textoDaTag(protocolo, QStringLiteral("digVal")).trimmed();
+    if (!digestDocumento.isEmpty() && !digestProtocolo.isEmpty() && digestDocumento != digestProtocolo) {
+        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("digVal"), QStringLiteral("Digest Value"),
+                        QStringLiteral("O protocolo da chave %1 foi dado a outro conteúdo do documento (digVal %2, "
+                                       "DigestValue do documento %3)")
+                            .arg(chaveDocumento, digestProtocolo, digestDocumento));
+        return false;
+    }
+    return true;
+}
+
 bool TProcNFe::GerarXML()
 {
     Gerador.LimparAlertas();
+    Gerador.LimparArquivo();
 
     if (XML_NFe.isEmpty() && XML_prot.isEmpty()) {
         QString documento;
@@ -207,11 +244,14 @@ bool TProcNFe::GerarXML()
                         QStringLiteral("Conteúdo inválido"));
         return false;
     }
+    const QString documento = XML_NFe.mid(inicio, fim + 6 - inicio);
+    if (!ProtocoloDoDocumento(documento, protocolo))
+        return false;
 
     Gerador.LimparArquivo();
     Gerador.wTexto(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     Gerador.wTexto(QStringLiteral("<nfeProc versao=\"%1\" xmlns=\"%2\">").arg(EscaparTextoXml(Versao), QLatin1String(kNamespaceNFe)));
-    Gerador.wTexto(XML_NFe.mid(inicio, fim + 6 - inicio));
+    Gerador.wTexto(documento);
     Gerador.wTexto(protocolo);
     Gerador.wTexto(QStringLiteral("</nfeProc>"));
     return true;

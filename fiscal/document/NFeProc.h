@@ -34,9 +34,13 @@ public:
 
     // Builds the envelope into Gerador.ArquivoFormatoXML. With both texts
     // empty they are first built from the files and fields. True when the
-    // envelope was written; a missing part or an NFe that cannot be cut
-    // from XML_NFe is an alert and gives false.
+    // envelope was written; a missing part, an NFe that cannot be cut from
+    // XML_NFe, or a protocol of another key (or of another digest, when
+    // both carry one) is an alert, gives false and leaves no output.
     bool GerarXML();
+
+private:
+    bool ProtocoloDoDocumento(const QString &documento, const QString &protocolo);
 };
 
 // UTC offset ("-03:00") of a state (by abbreviation) for date-times the

@@ -61,6 +61,14 @@ void TNFeXmlWriter::AlertaLimite(const QString &ID, const QString &TAG, const QS
                         + QString::number(limite));
 }
 
+void TNFeXmlWriter::AlertaItem(int i, const QString &ID, const QString &TAG, const QString &mensagem)
+{
+    const TProd &p = NFe->Det[i].Prod;
+    AdicionarAlerta(ID, TAG,
+                    QStringLiteral("Item %1 - %2 %3").arg(p.nItem > 0 ? p.nItem : i + 1).arg(p.cProd, p.xProd).trimmed(),
+                    mensagem);
+}
+
 double TNFeXmlWriter::Versao() const
 {
     return NFe->infNFe.Versao;
@@ -156,7 +164,9 @@ bool TNFeXmlWriter::GerarXml()
     FpChaveNFe = chave;
     NFe->infNFe.ID = QStringLiteral("NFe") + chave;
     ide.cDV = ExtrairDigitoChave(NFe->infNFe.ID);
-    ide.cNF = ExtrairCodigoNumericoChave(NFe->infNFe.ID);
+    // The key is always built with an 8-digit cNF; reading it back by the
+    // rules of another model (66 keeps 7) would change the next key.
+    ide.cNF = chave.mid(35, 8).toInt();
 
     xml::Document &doc = Document();
     doc.clear();
@@ -293,8 +303,14 @@ xml::Element TNFeXmlWriter::GerarIde()
         Tag(e, T::tcStr, "B05", "indPag", 1, 1, 1, IndicadorPagamentoToStr(ide.indPag),
             "Indicador da forma de pagamento");
     Tag(e, T::tcInt, "B06", "mod", 2, 2, 1, ide.modelo, "Modelo do Documento Fiscal");
+    if (ide.modelo != 55 && ide.modelo != 65)
+        AdicionarAlerta("B06", "mod", "Modelo do Documento Fiscal",
+                        QStringLiteral("Modelo %1 não é NF-e (55) nem NFC-e (65)").arg(ide.modelo));
     Tag(e, T::tcInt, "B07", "serie", 1, 3, 1, ide.serie, "Série do Documento Fiscal");
     Tag(e, T::tcInt, "B08", "nNF", 1, 9, 1, ide.nNF, "Numero do Documento Fiscal");
+    if (ide.dEmi != 0 && ToQDate(ide.dEmi) <= QDate(1899, 12, 30))
+        AdicionarAlerta("B09", v >= 3.00 ? "dhEmi" : "dEmi", "Data de emissão",
+                        QStringLiteral("Data anterior a 31/12/1899: a emissão fica sem data"));
     if (v >= 3.00) {
         Tag(e, T::tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraComFuso(ide.dEmi), "Data de emissão");
         if (ide.modelo == 55 && ide.dSaiEnt != 0)
@@ -388,7 +404,7 @@ xml::Element TNFeXmlWriter::GerarRefNFe(int i)
     const TNFrefCollectionItem &r = NFe->Ide.NFref[i];
     const QString d = QStringLiteral("Chave de acesso das NF-e referenciadas");
     if (!r.refNFe.isEmpty()) {
-        xml::Element e = AdicionarTag(T::tcEsp, "B13", "refNFe", 44, 44, 1, SomenteDigitos(r.refNFe), d);
+        xml::Element e = AdicionarTag(T::tcEsp, "B13", "refNFe", 44, 44, 1, CaracteresChaveAcesso(r.refNFe), d);
         if (!ValidarChave(r.refNFe))
             AdicionarAlerta("B13", "refNFe", d, kInvalido);
         return e;

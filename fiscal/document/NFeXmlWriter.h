@@ -83,6 +83,9 @@ private:
              int maximo, int ocorrencias, const TVUZoValor &valor, const QString &descricao = {},
              bool filtrar = true);
     void AlertaLimite(const QString &ID, const QString &TAG, const QString &descricao, int limite);
+    // An alert whose description names the item (number, code and name), so
+    // the cashier sees which product's tax setting to correct.
+    void AlertaItem(int i, const QString &ID, const QString &TAG, const QString &mensagem);
     double Versao() const;
     // Date-time with the configured UTC offset; empty for an unset date.
     QString DataHoraComFuso(const QDateTime &dataHora) const;

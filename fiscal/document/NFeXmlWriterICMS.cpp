@@ -156,8 +156,18 @@ xml::Element TNFeXmlWriter::GerarICMS(int i)
         || c.CST == TCSTIcms::cst61;
     const TnfeCRT crt = NFe->Emit.CRT;
 
+    const QString idGrupo = QStringLiteral("N01");
     if (monofasico || crt == TnfeCRT::crtSimplesExcessoReceita || crt == TnfeCRT::crtRegimeNormal) {
-        g = doc.createElement(QStringLiteral("ICMS") + SufixoGrupoICMS(c.CST, v));
+        const QString grupo = QStringLiteral("ICMS") + SufixoGrupoICMS(c.CST, v);
+        // A CST the NF-e has no group for stays out, never an invented group.
+        if (grupo == QLatin1String("ICMS") || grupo == QLatin1String("ICMS80") || grupo == QLatin1String("ICMS81")) {
+            AlertaItem(i, "N12", "CST",
+                       c.CST == TCSTIcms::cstVazio
+                           ? QStringLiteral("CST do ICMS não informado")
+                           : QStringLiteral("CST %1 do ICMS não existe na NF-e/NFC-e").arg(CSTIcmsToCodigo(c.CST)));
+            return icms;
+        }
+        g = doc.createElement(grupo);
         icms.appendChild(g);
         orig(1);
         cst();
@@ -366,10 +376,42 @@ xml::Element TNFeXmlWriter::GerarICMS(int i)
         default:
             break;
         }
+
+        // Combinations the layout has no place for: the group is written as
+        // it stands and the alert names the product whose setting is wrong.
+        const bool proprio = algum({c.vBC, c.vICMS});
+        const bool st = algum({c.vBCST, c.vICMSST, c.pICMSST});
+        if (c.CST == TCSTIcms::cst90 && v >= 4.00) {
+            if (fcp && !(proprio && Pos(c.vBCFCP) && Pos(c.pFCP) && Pos(c.vFCP)))
+                AlertaItem(i, idGrupo, grupo,
+                           QStringLiteral("FCP sem a sua base: o FCP (vBCFCP, pFCP, vFCP) só cabe completo e junto do "
+                                          "ICMS próprio (vBC, pICMS, vICMS)"));
+            if (fcpST && !(st && Pos(c.vBCFCPST) && Pos(c.pFCPST) && Pos(c.vFCPST)))
+                AlertaItem(i, idGrupo, grupo,
+                           QStringLiteral("FCP-ST sem a sua base: o FCP-ST (vBCFCPST, pFCPST, vFCPST) só cabe completo e "
+                                          "junto do ICMS ST (vBCST, pICMSST, vICMSST)"));
+        }
+        if (c.CST == TCSTIcms::cstPart90 && !proprio)
+            AlertaItem(i, idGrupo, grupo,
+                       QStringLiteral("Partilha sem o ICMS próprio: o grupo exige vBC, pICMS e vICMS"));
+        if (c.CST == TCSTIcms::cstPart90 && !st)
+            AlertaItem(i, idGrupo, grupo, QStringLiteral("Partilha sem o ICMS ST: o grupo exige vBCST, pICMSST e vICMSST"));
+        if (c.CST == TCSTIcms::cstPart10 && v >= 4.00 && fcp)
+            AlertaItem(i, idGrupo, grupo, QStringLiteral("O FCP (vBCFCP, pFCP, vFCP) não cabe no grupo da partilha"));
+        if (c.CST == TCSTIcms::cstPart10 && v >= 4.00 && Pos(c.vICMSSTDeson))
+            AlertaItem(i, idGrupo, grupo,
+                       QStringLiteral("A desoneração do ICMS ST (vICMSSTDeson) não cabe no grupo da partilha"));
+        if ((c.CST == TCSTIcms::cst10 || c.CST == TCSTIcms::cst90) && particao)
+            AlertaItem(i, idGrupo, grupo,
+                       QStringLiteral("A partilha (UFST, pBCOp) só cabe no grupo ICMSPart: use o CST de partilha"));
         return icms;
     }
 
     if (crt == TnfeCRT::crtSimplesNacional || crt == TnfeCRT::crtMEI) {
+        if (c.CSOSN == TCSOSNIcms::csosnVazio) {
+            AlertaItem(i, "N12a", "CSOSN", QStringLiteral("CSOSN do ICMS não informado (Simples Nacional)"));
+            return icms;
+        }
         g = doc.createElement(QStringLiteral("ICMSSN") + CSOSNIcmsToGrupo(c.CSOSN));
         icms.appendChild(g);
         const TCSOSNIcms s = c.CSOSN;
@@ -412,8 +454,13 @@ xml::Element TNFeXmlWriter::GerarICMS(int i)
             }
             if (algum({c.vBCST, c.vICMSST}))
                 blocoST();
-            if (v >= 4.00 && fcpST)
+            if (v >= 4.00 && fcpST) {
                 blocoFCPST();
+                if (!algum({c.vBCST, c.vICMSST}) || !Pos(c.vBCFCPST))
+                    AlertaItem(i, idGrupo, QStringLiteral("ICMSSN900"),
+                               QStringLiteral("FCP-ST sem a sua base: o FCP-ST (vBCFCPST, pFCPST, vFCPST) só cabe "
+                                              "junto do ICMS ST (vBCST, pICMSST, vICMSST)"));
+            }
             if (Pos(c.pCredSN))
                 blocoCredito();
             break;

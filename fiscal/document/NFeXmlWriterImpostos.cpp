@@ -139,6 +139,12 @@ xml::Element TNFeXmlWriter::GerarPIS(int i)
         xml::Element f = filho("Aliq");
         porValor(f);
     } else if (p.CST == TCSTPis::pis03) {
+        // CST 03 is taxed by quantity: a base and rate alone would go out
+        // as a group of zeros.
+        if (!Pos(p.qBCProd + p.vAliqProd) && Pos(p.vBC + p.pPIS))
+            AlertaItem(i, k.idQtd, QStringLiteral("PISQtde"),
+                       QStringLiteral("CST 03 é tributado por quantidade: informe qBCProd e vAliqProd (vBC e pPIS não "
+                                      "cabem no grupo)"));
         xml::Element f = filho("Qtde");
         porQtde(f);
     } else if (cst >= Ord(TCSTPis::pis04) && cst <= Ord(TCSTPis::pis09)) {
@@ -190,6 +196,12 @@ xml::Element TNFeXmlWriter::GerarCOFINS(int i)
         xml::Element f = filho("Aliq");
         porValor(f);
     } else if (p.CST == TCSTCofins::cof03) {
+        // CST 03 is taxed by quantity: a base and rate alone would go out
+        // as a group of zeros.
+        if (!Pos(p.qBCProd + p.vAliqProd) && Pos(p.vBC + p.pCOFINS))
+            AlertaItem(i, k.idQtd, QStringLiteral("COFINSQtde"),
+                       QStringLiteral("CST 03 é tributado por quantidade: informe qBCProd e vAliqProd (vBC e pCOFINS não "
+                                      "cabem no grupo)"));
         xml::Element f = filho("Qtde");
         porQtde(f);
     } else if (cst >= Ord(TCSTCofins::cof04) && cst <= Ord(TCSTCofins::cof09)) {

@@ -3,6 +3,7 @@
 #include "platform/base/DocumentChecks.h"
 
 #include "fiscal/document/Signature.h"
+#include "fiscal/document/VUZoException.h"
 #include "fiscal/document/XmlGerador.h"
 #include "platform/base/Format.h"
 #include "platform/base/Win1252.h"
@@ -162,6 +163,48 @@ QString FiltrarTextoXML(const QString &texto, const TVUZoXmlWriterOptions &opcoe
             t.replace(QLatin1Char('\n'), opcoes.QuebraLinha);
     }
     return t.trimmed();
+}
+
+QString NormalizarJustificativa(const QString &texto, const QString &oQue)
+{
+    QString t;
+    t.reserve(texto.size());
+    bool branco = false;
+    for (QChar c : texto) {
+        const char16_t u = c.unicode();
+        QString troca;
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || c.isSpace())
+            troca = QStringLiteral(" ");
+        else if (u == 0x2018 || u == 0x2019 || u == 0x201A || u == 0x2032)
+            troca = QStringLiteral("'");
+        else if (u == 0x201C || u == 0x201D || u == 0x201E || u == 0x2033)
+            troca = QStringLiteral("\"");
+        else if (u >= 0x2010 && u <= 0x2015)
+            troca = QStringLiteral("-");
+        else if (u == 0x2026)
+            troca = QStringLiteral("...");
+        else
+            troca = c;
+        if (troca == QLatin1String(" ")) {
+            branco = true;
+            continue;
+        }
+        if (branco && !t.isEmpty())
+            t += QLatin1Char(' ');
+        branco = false;
+        t += troca;
+    }
+    for (const char32_t u : t.toUcs4()) {
+        if (u > 0xFF)
+            throw EVUZoException(QStringLiteral("A justificativa %1 tem um caractere que a SEFAZ não aceita: \"%2\". "
+                                                "Use letras, números e a pontuação comum.")
+                                     .arg(oQue, QString::fromUcs4(&u, 1)));
+    }
+    if (t.size() < 15 || t.size() > 255)
+        throw EVUZoException(QStringLiteral("A justificativa %1 deve ter de 15 a 255 caracteres (tem %2).")
+                                 .arg(oQue)
+                                 .arg(t.size()));
+    return t;
 }
 
 bool ValidarCPFNumero(const QString &cpf)

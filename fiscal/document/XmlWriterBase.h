@@ -79,6 +79,13 @@ public:
 // collapse and line breaks become `QuebraLinha`, by the options.
 QString FiltrarTextoXML(const QString &texto, const TVUZoXmlWriterOptions &opcoes);
 
+// A justification (voiding, cancellation) as the layout takes it: line
+// breaks, tabs and runs of blanks become one blank, the ends are trimmed and
+// typographic quotes, dashes and ellipses become their plain forms. Raises
+// EVUZoException, naming `oQue` ("da inutilização"), when a character stays
+// outside the layout's set or the text is not 15 to 255 characters long.
+QString NormalizarJustificativa(const QString &texto, const QString &oQue);
+
 // Check digits of the taxpayer numbers (CNPJ may hold letters, as the
 // alphanumeric CNPJ does). A number of repeated digits is invalid.
 bool ValidarCPFNumero(const QString &cpf);

@@ -243,8 +243,11 @@ QString TVUZoNFe::GerarChaveContingencia(const TNFe &ANFe)
     if (exterior)
         chave = QStringLiteral("99");
     else {
+        // The state of a municipality code is its first two digits; without
+        // a code (a consumer with no address) the note's own state keeps
+        // the key at its 36 characters.
         const int cMun = ANFe.Ide.tpNF == TTipoNFe::tnSaida ? ANFe.Dest.EnderDest.cMun : ANFe.Emit.EnderEmit.cMun;
-        chave = QString::number(cMun).left(2);
+        chave = doisDigitos(cMun >= 1000000 && cMun <= 9999999 ? cMun / 100000 : ANFe.Ide.cUF % 100);
     }
 
     switch (ANFe.Ide.tpEmis) {
@@ -257,30 +260,21 @@ QString TVUZoNFe::GerarChaveContingencia(const TNFe &ANFe)
 
     if (exterior)
         chave += QString(14, u'0');
-    else
-        chave += ANFe.Dest.CNPJCPF.trimmed().rightJustified(14, u'0', true);
+    else // separators of a typed document dropped, letters of a CNPJ kept
+        chave += DigitosELetras(ANFe.Dest.CNPJCPF).rightJustified(14, u'0', true);
 
     const Currency &vNF = ANFe.Total.ICMSTot.vNF;
     const int64_t centavos = RoundHalfEven(vNF, 2).raw() / 100;
-    chave += QStringLiteral("%1").arg(centavos, 14, 10, QLatin1Char('0'));
+    chave += QStringLiteral("%1").arg(centavos < 0 ? 0 : centavos, 14, 10, QLatin1Char('0')).right(14);
     chave += ANFe.Total.ICMSTot.vICMS.isZero() ? u'2' : u'1';
     chave += ANFe.Total.ICMSTot.vST.isZero() ? u'2' : u'1';
     chave += doisDigitos(ANFe.Ide.dEmi != 0 ? ToQDateTime(ANFe.Ide.dEmi).date().day() : 0);
 
+    // A letter weighs its code minus 48, as in the access key.
     static const char pesos[] = "43298765432987654329876543298765432";
-    int digito = 0;
-    bool numerica = chave.size() == 35;
     int soma = 0;
-    for (int i = 0; numerica && i < 35; ++i) {
-        if (!chave.at(i).isDigit()) {
-            numerica = false;
-            break;
-        }
-        soma += chave.at(i).digitValue() * (pesos[i] - '0');
-    }
-    if (numerica) {
-        const int r = soma % 11;
-        digito = r < 2 ? 0 : 11 - r;
-    }
-    return chave + QString::number(digito);
+    for (int i = 0; i < 35; ++i)
+        soma += (chave.at(i).unicode() - u'0') * (pesos[i] - '0');
+    const int r = soma % 11;
+    return chave + QString::number(r < 2 ? 0 : 11 - r);
 }

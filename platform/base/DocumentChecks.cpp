@@ -151,3 +151,15 @@ QString SomenteDigitos(const QString &text)
             out.append(c);
     return out;
 }
+
+QString DigitosELetras(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const QChar u = c.toUpper();
+        if (isDigit(u) || (u >= u'A' && u <= u'Z'))
+            out.append(u);
+    }
+    return out;
+}

@@ -33,3 +33,7 @@ bool UFValida(const QString &uf);
 
 // The digits of the text, in order ("123.456.789-09" -> "12345678909").
 QString SomenteDigitos(const QString &text);
+
+// The digits and the letters A-Z of a CPF or CNPJ, letters raised to
+// capitals, separators dropped ("12.abc.345/01de-35" -> "12ABC34501DE35").
+QString DigitosELetras(const QString &text);

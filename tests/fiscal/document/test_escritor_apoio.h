@@ -168,6 +168,34 @@ inline TDetCollectionItem &novoItem(TNFe &n, int nItem, const QString &cProd, co
     return d;
 }
 
+// An NF-e (model 55) of the normal regime, São Paulo, sold to a company of
+// the same state; one item of 100.00 whose taxes each case sets.
+inline void notaNormal(TNFe &n)
+{
+    preencherCabecalho(n, TnfeCRT::crtRegimeNormal);
+    n.Ide.modelo = 55;
+    n.Ide.natOp = QStringLiteral("VENDA DE MERCADORIA");
+    n.Ide.tpImp = TVUZoTipoImpressao::tiRetrato;
+    n.Ide.indFinal = TnfeConsumidorFinal::cfNao;
+    TDest &d = n.Dest;
+    d.CNPJCPF = QStringLiteral("33000167000101");
+    d.xNome = QStringLiteral("CLIENTE INDUSTRIA SA");
+    d.EnderDest.xLgr = QStringLiteral("AV PAULISTA");
+    d.EnderDest.nro = QStringLiteral("1000");
+    d.EnderDest.xBairro = QStringLiteral("BELA VISTA");
+    d.EnderDest.cMun = 3550308;
+    d.EnderDest.xMun = QStringLiteral("SAO PAULO");
+    d.EnderDest.UF = QStringLiteral("SP");
+    d.EnderDest.CEP = 1310100;
+    d.indIEDest = TindIEDest::inContribuinte;
+    d.IE = QStringLiteral("110042490114");
+    novoItem(n, 1, QStringLiteral("1001"), QStringLiteral("PRODUTO TESTE"), "1", 100.0, "100.00");
+    n.Det[0].Imposto.ICMS.orig = TOrigemMercadoria::oeNacional;
+    n.Total.ICMSTot.vProd = R("100.00");
+    n.Total.ICMSTot.vNF = R("100.00");
+    preencherPagamentos(n, R("100.00"), R("0"), R("0"));
+}
+
 // The certificate made once for the whole test program.
 struct Certificado {
     TestCertificado dados;

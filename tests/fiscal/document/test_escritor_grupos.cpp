@@ -25,41 +25,18 @@ const QString kPrefixo = QStringLiteral("TAG:%TAGNIVEL% ID:");
 // one taxed item, valid for the schema as it stands.
 void notaNFe(TNFe &n)
 {
-    preencherCabecalho(n, TnfeCRT::crtRegimeNormal);
-    n.Ide.modelo = 55;
-    n.Ide.natOp = QStringLiteral("VENDA DE MERCADORIA");
-    n.Ide.tpImp = TVUZoTipoImpressao::tiRetrato;
-    n.Ide.indFinal = TnfeConsumidorFinal::cfNao;
-    TDest &d = n.Dest;
-    d.CNPJCPF = QStringLiteral("33000167000101");
-    d.xNome = QStringLiteral("CLIENTE INDUSTRIA SA");
-    d.EnderDest.xLgr = QStringLiteral("AV PAULISTA");
-    d.EnderDest.nro = QStringLiteral("1000");
-    d.EnderDest.xBairro = QStringLiteral("BELA VISTA");
-    d.EnderDest.cMun = 3550308;
-    d.EnderDest.xMun = QStringLiteral("SAO PAULO");
-    d.EnderDest.UF = QStringLiteral("SP");
-    d.EnderDest.CEP = 1310100;
-    d.EnderDest.cPais = 1058;
-    d.EnderDest.xPais = QStringLiteral("BRASIL");
-    d.indIEDest = TindIEDest::inContribuinte;
-    d.IE = QStringLiteral("110042490114");
-
-    TDetCollectionItem &i = novoItem(n, 1, QStringLiteral("1001"), QStringLiteral("PRODUTO TESTE"), "1", 100.0,
-                                     "100.00", QStringLiteral("7891000100103"));
-    TICMS &c = i.Imposto.ICMS;
-    c.orig = TOrigemMercadoria::oeNacional;
+    notaNormal(n);
+    TProd &p = n.Det[0].Prod;
+    p.cEAN = QStringLiteral("7891000100103");
+    p.cEANTrib = p.cEAN;
+    TICMS &c = n.Det[0].Imposto.ICMS;
     c.CST = TCSTIcms::cst00;
     c.modBC = TnfeDeterminacaoBaseIcms::dbiValorOperacao;
     c.vBC = R("100.00");
     c.pICMS = R("18");
     c.vICMS = R("18.00");
-    TICMSTot &t = n.Total.ICMSTot;
-    t.vBC = R("100.00");
-    t.vICMS = R("18.00");
-    t.vProd = R("100.00");
-    t.vNF = R("100.00");
-    preencherPagamentos(n, R("100.00"), R("0"), R("0"));
+    n.Total.ICMSTot.vBC = R("100.00");
+    n.Total.ICMSTot.vICMS = R("18.00");
 }
 
 TProd &prod(TNFe &n) { return n.Det[0].Prod; }

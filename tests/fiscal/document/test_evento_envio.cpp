@@ -2,7 +2,10 @@
 // against the official schema), identifiers, author rule, offsets, alerts
 // and the accent option between events of one batch.
 
+#include "fiscal/document/ChaveAcessoDFe.h"
 #include "fiscal/document/EventoNFe.h"
+#include "fiscal/document/VUZoException.h"
+#include "platform/xml/XmlSchema.h"
 #include "test_evento_ferramentas.h"
 
 #include <QDateTime>
@@ -192,29 +195,177 @@ TEST(EventoEnvio, AcentosVoltamAOpcaoDepoisDoEventoQueOsMantem)
     EXPECT_FALSE(w.Opcoes().RetirarAcentos);
 }
 
+namespace {
+
+TInfEvento &epec(TEventoNFe &w, int modelo)
+{
+    TInfEvento &e = w.Evento.New().InfEvento;
+    e.tpEvento = E::teEPECNFe;
+    e.tpAmb = TVUZoTipoAmbiente::taHomologacao;
+    e.chNFe = montarChave(35, "2603", kCNPJ, modelo, 1, 3);
+    e.CNPJ = kCNPJ;
+    e.nSeqEvento = 1;
+    e.dhEvento = momento();
+    e.detEvento.cOrgaoAutor = 35;
+    e.detEvento.verAplic = QStringLiteral("PDV 1.0");
+    e.detEvento.dhEmi = momento(14, 0, 0);
+    e.detEvento.tpNF = TTipoNFe::tnSaida;
+    e.detEvento.IE = QStringLiteral("123456789012");
+    e.detEvento.vNF = Currency::fromInt(10);
+    e.detEvento.vICMS = Currency::fromInt(1);
+    e.detEvento.vST = Currency::fromInt(2);
+    return e;
+}
+
+// detEvento alone, in the NF-e namespace, as the event service validates it.
+QString detEvento(const QString &xml)
+{
+    const qsizetype a = xml.indexOf(QStringLiteral("<detEvento "));
+    const qsizetype b = xml.indexOf(QStringLiteral("</detEvento>"));
+    if (a < 0 || b < a)
+        return {};
+    return xml.mid(a, b + 12 - a).insert(10, QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
+}
+
+// Signs every event of the request on infEvento, as the event service does
+// (the Id comes from an earlier GerarXml), and validates it against a
+// schema of the PL_010 package.
+::testing::AssertionResult assinadoValida(TEventoNFe &w, const char *xsd)
+{
+    for (TInfEventoCollectionItem &item : w.Evento)
+        item.signature.URI = QLatin1Char('#') + item.InfEvento.id;
+    w.GerarXml();
+    Ferramentas f;
+    QString assinado, erro;
+    if (!f.assinar(w.XmlEnvio, QStringLiteral("infEvento"), assinado, erro)
+        || !f.validar(assinado, pastaSchemas("PL_010_V1.30") + QLatin1String(xsd), erro))
+        return ::testing::AssertionFailure() << erro.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
 TEST(EventoEnvio, EPECPorModelo)
 {
-    for (int modelo : {55, 65}) {
+    {
         TEventoNFe w;
-        TInfEventoCollectionItem &item = w.Evento.New();
-        TInfEvento &e = item.InfEvento;
-        e.tpEvento = E::teEPECNFe;
-        e.chNFe = montarChave(35, "2603", kCNPJ, modelo, 1, 3);
-        e.nSeqEvento = 1;
-        e.detEvento.cOrgaoAutor = 35;
-        e.detEvento.IE = QStringLiteral("123456789012");
-        e.detEvento.vNF = Currency::fromInt(10);
-        e.detEvento.vICMS = Currency::fromInt(1);
-        e.detEvento.vST = Currency::fromInt(2);
+        epec(w, 55);
         w.GerarXml();
-        if (modelo == 55) {
-            EXPECT_TRUE(w.XmlEnvio.contains(QStringLiteral("<dest><UF></UF>")));
-            EXPECT_TRUE(w.XmlEnvio.contains(QStringLiteral("<vNF>10.00</vNF><vICMS>1.00</vICMS><vST>2.00</vST></dest>")));
-        } else {
-            EXPECT_FALSE(w.XmlEnvio.contains(QStringLiteral("<dest>")));
-            EXPECT_TRUE(w.XmlEnvio.contains(QStringLiteral("<vNF>10.00</vNF><vICMS>1.00</vICMS></detEvento>")));
-        }
+        EXPECT_TRUE(w.XmlEnvio.contains(QStringLiteral("<dest><UF></UF>")));
+        EXPECT_TRUE(w.XmlEnvio.contains(QStringLiteral("<vNF>10.00</vNF><vICMS>1.00</vICMS><vST>2.00</vST></dest>")));
     }
+    // The NFC-e's layout has the recipient, without IE and values.
+    TEventoNFe w;
+    TDetEvento &d = epec(w, 65).detEvento;
+    d.dest.UF = QStringLiteral("SP");
+    d.dest.CNPJCPF = QStringLiteral("529.982.247-25");
+    w.GerarXml();
+    EXPECT_TRUE(w.XmlEnvio.contains(QStringLiteral(
+        "<dest><UF>SP</UF><CPF>52998224725</CPF></dest><vNF>10.00</vNF><vICMS>1.00</vICMS></detEvento>")))
+        << w.XmlEnvio.toStdString();
+    EXPECT_TRUE(w.ListaDeAlertas.isEmpty()) << w.ListaDeAlertas.join(QLatin1Char('\n')).toStdString();
+    const xml::SchemaResult r =
+        xml::validateXmlSchema(detEvento(w.XmlEnvio), pastaSchemas("PL_010_V1.30") + QStringLiteral("e110140NFCe_v1.00.xsd"));
+    EXPECT_TRUE(r.valid) << r.message().toStdString();
+}
+
+// Without a recipient the NFC-e's EPEC could only be refused by the
+// authority after signing: it is refused before anything is built.
+TEST(EventoEnvio, EPECDaNFCeSemDestinatarioRecusado)
+{
+    for (int caso = 0; caso < 3; ++caso) {
+        TEventoNFe w;
+        TInfEvento &e = epec(w, 65);
+        if (caso == 1)
+            e.detEvento.dest.CNPJCPF = QStringLiteral("52998224725"); // no state
+        if (caso == 2)
+            e.detEvento.dest.UF = QStringLiteral("SP"); // no document
+        QString mensagem;
+        try {
+            w.GerarXml();
+        } catch (const EVUZoException &x) {
+            mensagem = x.message();
+        }
+        EXPECT_EQ(mensagem, QStringLiteral("O EPEC da NFC-e %1 exige o destinatário: informe a UF e o CPF, o CNPJ ou a "
+                                           "identificação do estrangeiro do consumidor.")
+                                .arg(e.chNFe))
+            << caso;
+        EXPECT_TRUE(w.XmlEnvio.isEmpty());
+    }
+}
+
+// The authority's alphanumeric CNPJ holds in events as in documents: the
+// letters stay in the author, the recipient, the key and the event's Id.
+TEST(EventoEnvio, CNPJAlfanumericoMantemAsLetras)
+{
+    const QString cnpj = QStringLiteral("12ABC34501DE35");
+    const QString chave = GerarChaveAcesso(35, ToTDateTime(QDateTime(QDate(2026, 3, 1), QTime(0, 0))),
+                                           QStringLiteral("12.abc.345/01de-35"), 1, 123, 1, 12345678, 65);
+    ASSERT_EQ(chave.mid(6, 14), cnpj);
+    ASSERT_TRUE(ValidarChave(chave));
+    TEventoNFe w;
+    w.idLote = 7;
+    TInfEventoCollectionItem &item = cancelamento(w, chave, QStringLiteral("Cliente desistiu da compra no caixa"));
+    item.InfEvento.CNPJ = QStringLiteral("12.ABC.345/01DE-35");
+    w.GerarXml();
+    const QString id = QStringLiteral("ID110111") + chave + QStringLiteral("01");
+    EXPECT_EQ(item.InfEvento.id, id);
+    EXPECT_EQ(id.size(), 54);
+    EXPECT_TRUE(w.ListaDeAlertas.isEmpty()) << w.ListaDeAlertas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(w.XmlEnvio.contains(QStringLiteral("<CNPJ>12ABC34501DE35</CNPJ><chNFe>") + chave)) << w.XmlEnvio.toStdString();
+
+    // The author taken from the key keeps them too, and so does an EPEC's
+    // recipient.
+    TEventoNFe semAutor;
+    cancelamento(semAutor, chave, QStringLiteral("Cliente desistiu da compra no caixa")).InfEvento.CNPJ.clear();
+    TInfEvento &e = epec(semAutor, 65);
+    e.detEvento.dest.UF = QStringLiteral("SP");
+    e.detEvento.dest.CNPJCPF = QStringLiteral("12.abc.345/01de-35");
+    semAutor.GerarXml();
+    EXPECT_TRUE(semAutor.XmlEnvio.contains(QStringLiteral("<CNPJ>12ABC34501DE35</CNPJ><chNFe>") + chave));
+    EXPECT_TRUE(semAutor.XmlEnvio.contains(QStringLiteral("<dest><UF>SP</UF><CNPJ>12ABC34501DE35</CNPJ></dest>")));
+
+    const QString falta = Ferramentas::faltando();
+    if (!falta.isEmpty())
+        GTEST_SKIP() << falta.toStdString();
+    // The package's general event layout takes the letters in the Id; its
+    // cancellation-only layout has not caught up yet.
+    EXPECT_TRUE(assinadoValida(w, "envEvento_v1.00.xsd"));
+    const xml::SchemaResult r =
+        xml::validateXmlSchema(detEvento(w.XmlEnvio), pastaSchemas("PL_010_V1.30") + QStringLiteral("e110111_v1.00.xsd"));
+    EXPECT_TRUE(r.valid) << r.message().toStdString();
+}
+
+// The cancellation's justification: normalised when it only needs it,
+// refused before the request is built when the layout cannot take it.
+TEST(EventoEnvio, JustificativaDoCancelamentoNormalizadaOuRecusada)
+{
+    const QString chave = montarChave(35, QStringLiteral("2603"), kCNPJ, 65, 1, 123);
+    TEventoNFe w;
+    TInfEvento &e = cancelamento(w, chave, QStringLiteral("  Cliente\r\ndesistiu\tda \u201Ccompra\u201D  ")).InfEvento;
+    w.GerarXml();
+    EXPECT_EQ(e.detEvento.xJust, QStringLiteral("Cliente desistiu da \"compra\""));
+    EXPECT_TRUE(w.XmlEnvio.contains(QStringLiteral("<xJust>Cliente desistiu da &quot;compra&quot;</xJust>"))
+                || w.XmlEnvio.contains(QStringLiteral("<xJust>Cliente desistiu da \"compra\"</xJust>")))
+        << w.XmlEnvio.toStdString();
+    EXPECT_TRUE(w.ListaDeAlertas.isEmpty()) << w.ListaDeAlertas.join(QLatin1Char('\n')).toStdString();
+
+    TEventoNFe recusado;
+    cancelamento(recusado, chave, QStringLiteral("Cliente desistiu \U0001F61E da compra"));
+    QString mensagem;
+    try {
+        recusado.GerarXml();
+    } catch (const EVUZoException &x) {
+        mensagem = x.message();
+    }
+    EXPECT_EQ(mensagem, QStringLiteral("A justificativa do cancelamento tem um caractere que a SEFAZ não aceita: "
+                                       "\"\U0001F61E\". Use letras, números e a pontuação comum."));
+    EXPECT_TRUE(recusado.XmlEnvio.isEmpty());
+
+    const QString falta = Ferramentas::faltando();
+    if (!falta.isEmpty())
+        GTEST_SKIP() << falta.toStdString();
+    EXPECT_TRUE(assinadoValida(w, "envEventoCancNFe_v1.00.xsd"));
 }
 
 TEST(EventoEnvio, TipoSemLeiauteNaoTemDetalhe)

@@ -175,8 +175,10 @@ TEST(EventoRetorno, CadaTipoEscritoEmProcEventoELidoDeVolta)
          [&](const TDetEvento &a, const TDetEvento &b) { comum(a, b); EXPECT_EQ(a.dhEmi, b.dhEmi); EXPECT_EQ(b.tpNF, TTipoNFe::tnSaida); EXPECT_EQ(a.IE, b.IE);
              EXPECT_EQ(a.dest.UF, b.dest.UF); EXPECT_EQ(a.dest.CNPJCPF, b.dest.CNPJCPF); EXPECT_EQ(a.dest.IE, b.dest.IE);
              EXPECT_EQ(a.vNF, b.vNF); EXPECT_EQ(a.vICMS, b.vICMS); EXPECT_EQ(a.vST, b.vST); }},
-        {E::teEPECNFe, 65, [&](TDetEvento &d) { autor(d); d.dhEmi = dh(9, 10); d.IE = "123456789012"; d.vNF = Currency::fromInt(50); d.vICMS = Currency::fromInt(9); },
-         [](const TDetEvento &a, const TDetEvento &b) { EXPECT_EQ(a.vNF, b.vNF); EXPECT_EQ(a.vICMS, b.vICMS); EXPECT_TRUE(b.dest.UF.isEmpty()); }},
+        {E::teEPECNFe, 65, [&](TDetEvento &d) { autor(d); d.dhEmi = dh(9, 10); d.IE = "123456789012"; d.vNF = Currency::fromInt(50); d.vICMS = Currency::fromInt(9);
+             d.dest.UF = "SP"; d.dest.CNPJCPF = "12345678909"; },
+         [](const TDetEvento &a, const TDetEvento &b) { EXPECT_EQ(a.vNF, b.vNF); EXPECT_EQ(a.vICMS, b.vICMS); EXPECT_EQ(a.dest.UF, b.dest.UF);
+             EXPECT_EQ(a.dest.CNPJCPF, b.dest.CNPJCPF); EXPECT_TRUE(b.dest.IE.isEmpty()); }},
         {E::tePedProrrog1, 55, [](TDetEvento &d) { d.nProt = "135260000012345"; auto &i = d.itemPedido.New(); i.numItem = 4; i.qtdeItem = Currency::fromInt(2);
              auto &j = d.itemPedido.New(); j.numItem = 9; j.qtdeItem = Currency::fromInt(5); },
          [](const TDetEvento &a, const TDetEvento &b) { ASSERT_EQ(b.itemPedido.Count(), 2); EXPECT_EQ(b.itemPedido[0].numItem, 4); EXPECT_EQ(b.itemPedido[1].numItem, 9);

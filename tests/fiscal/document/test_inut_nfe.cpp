@@ -3,6 +3,8 @@
 // answer read from its bare or wrapped forms.
 
 #include "fiscal/document/InutNFe.h"
+#include "fiscal/document/VUZoException.h"
+#include "fiscal/document/XmlGerador.h"
 #include "test_evento_ferramentas.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,8 @@ TEST(InutNFe, RegrasDoIdentificador)
         {35, 26, "11222333000181", "ID3526" "11222333000181" "65001000000010000000012", "<CNPJ>11222333000181</CNPJ>", "<ano>26</ano>"},
         {35, 2005, "11222333000181", "ID3505" "11222333000181" "65001000000010000000012", "<CNPJ>11222333000181</CNPJ>", "<ano>05</ano>"},
         {35, 5, "11222333000181", "ID3505" "11222333000181" "65001000000010000000012", "<CNPJ>11222333000181</CNPJ>", "<ano>05</ano>"},
+        // An alphanumeric CNPJ keeps its letters, as the layout's Id allows.
+        {35, 2026, "12.abc.345/01DE-35", "ID3526" "12ABC34501DE35" "65001000000010000000012", "<CNPJ>12ABC34501DE35</CNPJ>", "<ano>26</ano>"},
     };
     for (const Caso &c : casos) {
         TinutNFe r;
@@ -101,6 +105,72 @@ TEST(InutNFe, JustificativaComMarcacaoAssinadaEValida)
     EXPECT_TRUE(f.validar(assinado, pastaSchemas("PL_009_V4") + QStringLiteral("inutNFe_v4.00.xsd"), erro)) << erro.toStdString();
     EXPECT_TRUE(f.validar(assinado, pastaSchemas("PL_010_V1.30") + QStringLiteral("inutNFe_v4.00.xsd"), erro)) << erro.toStdString();
     EXPECT_TRUE(f.verificar(assinado, QStringLiteral("infInut"), erro)) << erro.toStdString();
+}
+
+// A justification typed on several lines, with tabs, blanks at the ends or
+// typographic punctuation is normalised to what the layout takes; one with
+// a character outside it, or too short once normalised, is refused before
+// anything is built.
+TEST(InutNFe, JustificativaNormalizadaOuRecusada)
+{
+    const QList<QPair<QString, QString>> normalizadas = {
+        {QStringLiteral("  Falha na sequencia\r\nde numeracao\tdo caixa  "),
+         QStringLiteral("Falha na sequencia de numeracao do caixa")},
+        {QStringLiteral("Números \u201Cpulados\u201D \u2013 caixa d\u2019ela\u2026"),
+         QStringLiteral("Números \"pulados\" - caixa d'ela...")},
+        {QStringLiteral("Falha\n\n\n\nna    sequencia\u00A0do caixa 2"), QStringLiteral("Falha na sequencia do caixa 2")},
+    };
+    for (const auto &c : normalizadas) {
+        TinutNFe r;
+        exemplo(r);
+        r.xJust = c.first;
+        const QString xml = r.GerarXML();
+        EXPECT_EQ(r.xJust, c.second);
+        EXPECT_TRUE(xml.contains(QStringLiteral("<xJust>") + EscaparTextoXml(c.second) + QStringLiteral("</xJust>")))
+            << xml.toStdString();
+    }
+
+    const QList<QPair<QString, QString>> recusadas = {
+        {QStringLiteral("Falha no caixa \U0001F600 de novo"),
+         QStringLiteral("A justificativa da inutilização tem um caractere que a SEFAZ não aceita: \"\U0001F600\". Use "
+                        "letras, números e a pontuação comum.")},
+        {QStringLiteral("Numeração pulada: 10 €"),
+         QStringLiteral("A justificativa da inutilização tem um caractere que a SEFAZ não aceita: \"€\". Use letras, "
+                        "números e a pontuação comum.")},
+        {QStringLiteral("  \r\n\tcurta  \t demais "),
+         QStringLiteral("A justificativa da inutilização deve ter de 15 a 255 caracteres (tem 12).")},
+        {QString(256, QLatin1Char('x')),
+         QStringLiteral("A justificativa da inutilização deve ter de 15 a 255 caracteres (tem 256).")},
+    };
+    for (const auto &c : recusadas) {
+        TinutNFe r;
+        exemplo(r);
+        r.xJust = c.first;
+        QString mensagem;
+        try {
+            r.GerarXML();
+        } catch (const EVUZoException &e) {
+            mensagem = e.message();
+        }
+        EXPECT_EQ(mensagem, c.second);
+        EXPECT_TRUE(r.ID.isEmpty()); // nothing was built
+        EXPECT_EQ(r.ano, 2026);
+    }
+
+    // The normalised request is valid for the official schema.
+    const QString falta = Ferramentas::faltando();
+    if (!falta.isEmpty())
+        GTEST_SKIP() << falta.toStdString();
+    TinutNFe r;
+    exemplo(r);
+    r.CNPJ = QStringLiteral("12ABC34501DE35");
+    r.xJust = normalizadas[1].first;
+    QString modelo = r.GerarXML();
+    modelo.insert(modelo.lastIndexOf(QStringLiteral("</inutNFe>")), modeloSignature(r.ID));
+    Ferramentas f;
+    QString assinado, erro;
+    ASSERT_TRUE(f.assinar(modelo, QStringLiteral("infInut"), assinado, erro)) << erro.toStdString();
+    EXPECT_TRUE(f.validar(assinado, pastaSchemas("PL_010_V1.30") + QStringLiteral("inutNFe_v4.00.xsd"), erro)) << erro.toStdString();
 }
 
 TEST(InutNFe, RespostaNuaOuEmEnvelope)

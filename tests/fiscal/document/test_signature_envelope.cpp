@@ -187,3 +187,60 @@ TEST(NFeProc, ProtocolFromAnswerFiles)
                               + "</chNFe><dhRecbto>2026-02-02T00:00:00-03:00</dhRecbto><nProt>222</nProt><digVal></digVal>"
                                 "<cStat>101</cStat><xMotivo>Cancelada</xMotivo><cMsg></cMsg><xMsg></xMsg></infProt></protNFe>");
 }
+
+// The authorization service builds the envelope from the two texts: a
+// protocol of another document, or of another version of this one, is
+// refused and nothing is written.
+TEST(NFeProc, ProtocolOfAnotherKeyOrDigestIsRefused)
+{
+    const QString outraChave = "35261211222333000181650010000000021000000025";
+    const QString nfeComDigest = QString(kNFeAssinada).replace("<SignedInfo/>",
+                                                               "<SignedInfo><DigestValue>abc=</DigestValue></SignedInfo>");
+    auto protocolo = [](const QString &chave, const QString &digVal) {
+        return "<protNFe versao=\"4.00\"><infProt Id=\"ID135\"><chNFe>" + chave + "</chNFe><nProt>135</nProt>"
+            + (digVal.isEmpty() ? QString() : "<digVal>" + digVal + "</digVal>") + "<cStat>100</cStat></infProt></protNFe>";
+    };
+    struct C {
+        const char *nome;
+        QString nfe, prot, alerta;
+    };
+    const std::vector<C> casos = {
+        {"outra chave", kNFeAssinada, protocolo(outraChave, {}),
+         QString::fromUtf8("TAG:%TAGNIVEL% ID:XR01/chNFe(Chave de acesso) - O protocolo é da chave ") + outraChave
+             + QString::fromUtf8(" e o documento é da chave ") + kChave + "."},
+        {"protocolo sem chave", kNFeAssinada,
+         "<protNFe versao=\"4.00\"><infProt><nProt>135</nProt><cStat>100</cStat></infProt></protNFe>",
+         QString::fromUtf8("TAG:%TAGNIVEL% ID:XR01/chNFe(Chave de acesso) - O protocolo não traz a chave de acesso do "
+                           "documento ")
+             + kChave + "."},
+        {"outro digest", nfeComDigest, protocolo(kChave, "xyz="),
+         QString::fromUtf8("TAG:%TAGNIVEL% ID:XR01/digVal(Digest Value) - O protocolo da chave ") + kChave
+             + QString::fromUtf8(" foi dado a outro conteúdo do documento (digVal xyz=, DigestValue do documento abc=).")},
+        {"documento sem Id", "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"></infNFe></NFe>",
+         protocolo(kChave, {}),
+         QString::fromUtf8("TAG:%TAGNIVEL% ID:XR01/ID/NFE(Numero da chave da NFe) - O documento não traz a chave de "
+                           "acesso no Id de infNFe.")},
+    };
+    for (const C &c : casos) {
+        TProcNFe p;
+        p.Versao = "4.00";
+        // A stale envelope of an earlier call never stays as the output.
+        p.XML_NFe = kNFeAssinada;
+        p.XML_prot = kProt;
+        ASSERT_TRUE(p.GerarXML()) << c.nome;
+        p.XML_NFe = c.nfe;
+        p.XML_prot = c.prot;
+        EXPECT_FALSE(p.GerarXML()) << c.nome;
+        EXPECT_EQ(p.Gerador.ListaDeAlertas, QStringList{c.alerta}) << c.nome;
+        EXPECT_TRUE(p.Gerador.ArquivoFormatoXML.isEmpty()) << c.nome;
+    }
+
+    // The same digest, or a protocol without one, wraps as before.
+    for (const QString &digVal : {QString("abc="), QString()}) {
+        TProcNFe p;
+        p.Versao = "4.00";
+        p.XML_NFe = nfeComDigest;
+        p.XML_prot = protocolo(kChave, digVal);
+        EXPECT_TRUE(p.GerarXML()) << p.Gerador.ListaDeAlertas.join("\n").toStdString();
+    }
+}

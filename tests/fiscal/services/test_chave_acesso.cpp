@@ -355,3 +355,32 @@ TEST(ChaveAcesso, NoEmissionDateWritesZerosNotDecember1899)
     EXPECT_EQ(k.mid(2, 4), QStringLiteral("0000"));
     EXPECT_FALSE(ExtrairDataChave(k).isValid());
 }
+
+// The alphanumeric CNPJ: its letters stay in the key, weigh their code
+// minus 48 in the check digit, and are accepted only where the CNPJ sits.
+TEST(ChaveAcesso, AlphanumericCnpjKeepsItsLetters)
+{
+    const QString k = GerarChaveAcesso(35, Data(2026, 7, 1), QStringLiteral("12.ABC.345/01DE-35"), 1, 9, 1, 12345678, 65);
+    ASSERT_EQ(k.size(), 44);
+    EXPECT_EQ(k.mid(6, 14), QStringLiteral("12ABC34501DE35"));
+    int dv = -1;
+    ASSERT_TRUE(CalcularDigitoChave(k.left(43), dv));
+    EXPECT_EQ(dv, ExtrairDigitoChave(k));
+    int soma = 0, peso = 2;
+    for (int i = 42; i >= 0; --i) {
+        soma += (k.at(i).unicode() - u'0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    EXPECT_EQ(dv, soma % 11 < 2 ? 0 : 11 - soma % 11);
+    EXPECT_TRUE(ValidarChave(k));
+    EXPECT_TRUE(ValidarChave(QStringLiteral("NFe") + k));
+    EXPECT_EQ(CaracteresChaveAcesso(QStringLiteral("NFe") + FormatarChaveAcesso(k)), k);
+    EXPECT_EQ(ExtrairCNPJCPFChave(k), QStringLiteral("12ABC34501DE35"));
+
+    QString letraForaDoCNPJ = k;
+    letraForaDoCNPJ[30] = u'A';
+    EXPECT_FALSE(ValidarChave(letraForaDoCNPJ));
+    QString outroDigito = k;
+    outroDigito[43] = QChar(u'0' + (dv + 1) % 10);
+    EXPECT_FALSE(ValidarChave(outroDigito));
+}

@@ -152,12 +152,18 @@ inline QString protocolo(const QString &chave, const QString &nProt = QStringLit
         .arg(chave, nProt);
 }
 
-// The authorized envelope of a signed text.
+// The authorized envelope of a signed text. The protocol's digVal becomes
+// the digest of that text, as in the authority's answer to it.
 inline QString envelope(const QString &assinado, const QString &prot)
 {
     TProcNFe p;
     p.XML_NFe = assinado;
     p.XML_prot = prot;
+    const qsizetype a = assinado.indexOf(QLatin1String("<DigestValue>"));
+    const qsizetype b = assinado.indexOf(QLatin1String("</DigestValue>"));
+    if (a >= 0 && b > a)
+        p.XML_prot.replace(QLatin1String("<digVal>abc=</digVal>"),
+                           QStringLiteral("<digVal>") + assinado.mid(a + 13, b - a - 13) + QStringLiteral("</digVal>"));
     p.Versao = QStringLiteral("4.00");
     if (!p.GerarXML())
         return {};

@@ -163,8 +163,10 @@ TEST(NotasFiscaisCarga, ArquivoComBOMSemDeclaracao)
 TEST(NotasFiscaisCarga, ProtocoloDeOutraNotaRecusado)
 {
     Componente c;
-    const QString trocado = envelope(nota1().xml, protocolo(nota2().chave));
-    ASSERT_FALSE(trocado.isEmpty());
+    // Built here, never by the envelope writer: it refuses such a pair.
+    EXPECT_TRUE(envelope(nota1().xml, protocolo(nota2().chave)).isEmpty());
+    const QString trocado = QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">")
+        + nota1().xml + protocolo(nota2().chave) + QStringLiteral("</nfeProc>");
     const QString msg = mensagemDe([&] { c.notas().LoadFromString(trocado); });
     EXPECT_EQ(msg, QStringLiteral("O protocolo de autorização do XML (chave %1) não pertence à NF-e de chave %2.")
                        .arg(nota2().chave, nota1().chave));

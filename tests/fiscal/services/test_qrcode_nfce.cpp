@@ -238,7 +238,17 @@ INSTANTIATE_TEST_SUITE_P(
                              n.Total.ICMSTot.vICMS = R("10");
                          },
                          "995000000000000000000000012345612075"},
-        // A municipality code that gives no two digits: check digit 0.
+        // A consumer with no address: the note's own state, still 36
+        // characters with the check digit of the rest.
         CasoContingencia{"SemMunicipio", [](TNFe &n) { vendaSimples(n); },
-                         "00000529982247250000000000349022150"}),
+                         "350000529982247250000000000349022157"},
+        // An alphanumeric CNPJ typed with its separators: the letters stay
+        // and weigh their code minus 48.
+        CasoContingencia{"CNPJAlfanumerico",
+                         [](TNFe &n) {
+                             vendaSimples(n);
+                             n.Ide.tpEmis = TVUZoTipoEmissao::teFSDA;
+                             n.Dest.CNPJCPF = QStringLiteral("12.abc.345/01DE-35");
+                         },
+                         "35512ABC34501DE350000000000349022150"}),
     [](const auto &i) { return std::string(i.param.nome); });

@@ -85,6 +85,9 @@ TEST(DocumentChecks, UfAndDigits)
     EXPECT_FALSE(UFValida(QString()));
     EXPECT_EQ(SomenteDigitos(QStringLiteral("529.982.247-25")), QStringLiteral("52998224725"));
     EXPECT_EQ(SomenteDigitos(QStringLiteral("abc")), QString());
+    EXPECT_EQ(DigitosELetras(QStringLiteral("12.abc.345/01De-35")), QStringLiteral("12ABC34501DE35"));
+    EXPECT_EQ(DigitosELetras(QStringLiteral(" 529.982.247-25 ")), QStringLiteral("52998224725"));
+    EXPECT_EQ(DigitosELetras(QStringLiteral("çã-ª")), QString());
 }
 
 } // namespace
