@@ -10,8 +10,13 @@
 #include "fiscal/document/InutNFe.h"
 #include "platform/paths/AppPaths.h"
 
+#include "platform/print/ReportPreview.h"
+
+#include <QApplication>
 #include <QBuffer>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace danfe_teste;
 
@@ -318,4 +323,42 @@ TEST(DANFCeImpressao, SemNotasNadaEPreparadoNemGravado)
     EXPECT_EQ(mensagemDe([&] { imp.danfe.ImprimirEVENTO(); }), QStringLiteral("Evento não foi assinalado."));
     imp.danfe.SetFastFileInutilizacao(QStringLiteral("INUTILIZACAO"));
     EXPECT_EQ(mensagemDe([&] { imp.danfe.ImprimirINUTILIZACAO(); }), QStringLiteral("INUTILIZAÇÃO não foi assinalada."));
+}
+
+TEST(DANFCeImpressao, VisualizacaoAbreAJanelaComAsPaginas)
+{
+    Impressora imp;
+    NotaFiscal &nota = novaNota(imp, fixture("normal"));
+    imp.danfe.SetSaida(nullptr); // the program's own preview window
+    imp.danfe.MostraPreview = true;
+    int paginas = -1;
+    bool primeiraPagina = false;
+    QTimer fechar;
+    fechar.setInterval(20);
+    QObject::connect(&fechar, &QTimer::timeout, [&] {
+        if (auto *janela = qobject_cast<pdv::print::ReportPreview *>(QApplication::activeModalWidget())) {
+            paginas = janela->document().pageCount();
+            primeiraPagina = janela->findChild<QLabel *>(QStringLiteral("pagina1")) != nullptr;
+            janela->reject();
+        }
+    });
+    fechar.start();
+    imp.danfe.ImprimirDANFE(&nota.NFe());
+    EXPECT_EQ(paginas, 1);
+    EXPECT_TRUE(primeiraPagina);
+}
+
+TEST(DANFCeImpressao, PastaPorDocumentoDaConfiguracao)
+{
+    Impressora imp;
+    imp.comp.config().Arquivos().SetSepararPorMes(true);
+    imp.comp.config().Arquivos().SetSepararPorModelo(true);
+    imp.comp.config().Arquivos().SetEmissaoPathNFe(true);
+    imp.danfe.UsaSeparadorPathPDF = true;
+    novaNota(imp, fixture("normal"), 7);
+    NotaFiscal &segunda = novaNota(imp, fixture("normal"), 8);
+    segunda.ImprimirPDF();
+    EXPECT_EQ(imp.danfe.IndexImpressaoIndividual, 2);
+    EXPECT_EQ(imp.danfe.ArquivoPDF(), imp.pastaPDF() + QStringLiteral("NFCe/202603/") + segunda.NumID() + QStringLiteral("-nfe.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(imp.danfe.ArquivoPDF()));
 }
