@@ -19,7 +19,9 @@ enum TDescricaoPagamento : unsigned { icaTipo = 1u, icaBandeira = 2u, icaAutoriz
 // Settings of the consumer receipt and the payment description.
 class TVUZoNFeDANFCEClass : public TVUZoDFeDANFeReport {
 public:
-    TVUZoNFeDANFCEClass() = default;
+    // Its print format is the consumer receipt's, so a note made while it is
+    // linked is an NFC-e the authority accepts (portrait is refused).
+    TVUZoNFeDANFCEClass() { SetTipoDANFE(TVUZoTipoImpressao::tiNFCe); }
     QString NomeClasse() const override { return QStringLiteral("TVUZoNFeDANFCEClass"); }
 
     int LarguraBobina = 302;

@@ -43,6 +43,25 @@ QString NormalizarLinhas(const QString &texto)
     return r;
 }
 
+// The address fields the issuer, the recipient and the pick-up and
+// delivery places share (the places leave the country code unset).
+template <typename Endereco>
+void DefinirEndereco(TDanfeDataSet &d, const Endereco &end, bool comPais)
+{
+    d.Definir(QStringLiteral("XLgr"), end.xLgr);
+    d.Definir(QStringLiteral("Nro"), end.nro);
+    d.Definir(QStringLiteral("XCpl"), end.xCpl);
+    d.Definir(QStringLiteral("XBairro"), end.xBairro);
+    d.Definir(QStringLiteral("CMun"), QString::number(end.cMun));
+    d.Definir(QStringLiteral("XMun"), NormalizarNomeMunicipio(end.xMun));
+    d.Definir(QStringLiteral("UF"), end.UF);
+    d.Definir(QStringLiteral("CEP"), FormatarCEP(end.CEP));
+    if (comPais)
+        d.Definir(QStringLiteral("CPais"), QString::number(end.cPais));
+    d.Definir(QStringLiteral("XPais"), end.xPais);
+    d.Definir(QStringLiteral("Fone"), FormatarFone(end.fone));
+}
+
 } // namespace
 
 void TVUZoNFeFRClass::CarregaParametros()
@@ -250,17 +269,7 @@ void TVUZoNFeFRClass::CarregaEmitente()
     d.Definir(QStringLiteral("CNPJ"), FormatarCNPJouCPF(e.CNPJCPF));
     d.Definir(QStringLiteral("XNome"), dono.ManterNomeImpresso(e.xNome, e.xFant));
     d.Definir(QStringLiteral("XFant"), e.xFant);
-    d.Definir(QStringLiteral("XLgr"), end.xLgr);
-    d.Definir(QStringLiteral("Nro"), end.nro);
-    d.Definir(QStringLiteral("XCpl"), end.xCpl);
-    d.Definir(QStringLiteral("XBairro"), end.xBairro);
-    d.Definir(QStringLiteral("CMun"), QString::number(end.cMun));
-    d.Definir(QStringLiteral("XMun"), NormalizarNomeMunicipio(end.xMun));
-    d.Definir(QStringLiteral("UF"), end.UF);
-    d.Definir(QStringLiteral("CEP"), FormatarCEP(end.CEP));
-    d.Definir(QStringLiteral("CPais"), QString::number(end.cPais));
-    d.Definir(QStringLiteral("XPais"), end.xPais);
-    d.Definir(QStringLiteral("Fone"), FormatarFone(end.fone));
+    DefinirEndereco(d, end, true);
     d.Definir(QStringLiteral("IE"), e.IE);
     d.Definir(QStringLiteral("IM"), e.IM);
     d.Definir(QStringLiteral("IEST"), e.IEST);
@@ -291,17 +300,7 @@ void TVUZoNFeFRClass::CarregaDestinatario()
     const bool estrangeiro = !dest.idEstrangeiro.isEmpty();
     d.Definir(QStringLiteral("CNPJCPF"), estrangeiro ? dest.idEstrangeiro : FormatarCNPJouCPF(dest.CNPJCPF));
     d.Definir(QStringLiteral("XNome"), dest.xNome);
-    d.Definir(QStringLiteral("XLgr"), end.xLgr);
-    d.Definir(QStringLiteral("Nro"), end.nro);
-    d.Definir(QStringLiteral("XCpl"), end.xCpl);
-    d.Definir(QStringLiteral("XBairro"), end.xBairro);
-    d.Definir(QStringLiteral("CMun"), QString::number(end.cMun));
-    d.Definir(QStringLiteral("XMun"), NormalizarNomeMunicipio(end.xMun));
-    d.Definir(QStringLiteral("UF"), end.UF);
-    d.Definir(QStringLiteral("CEP"), FormatarCEP(end.CEP));
-    d.Definir(QStringLiteral("CPais"), QString::number(end.cPais));
-    d.Definir(QStringLiteral("XPais"), end.xPais);
-    d.Definir(QStringLiteral("Fone"), FormatarFone(end.fone));
+    DefinirEndereco(d, end, true);
     d.Definir(QStringLiteral("IE"), dest.IE);
 
     QString consumidor;
@@ -509,17 +508,8 @@ static void CarregarLocal(TDanfeDataSet &d, const Local &l)
         return;
     d.Adicionar();
     d.Definir(QStringLiteral("CNPJ"), FormatarCNPJouCPF(l.CNPJCPF));
-    d.Definir(QStringLiteral("XLgr"), l.xLgr);
-    d.Definir(QStringLiteral("Nro"), l.nro);
-    d.Definir(QStringLiteral("XCpl"), l.xCpl);
-    d.Definir(QStringLiteral("XBairro"), l.xBairro);
-    d.Definir(QStringLiteral("CMun"), QString::number(l.cMun));
-    d.Definir(QStringLiteral("XMun"), NormalizarNomeMunicipio(l.xMun));
-    d.Definir(QStringLiteral("UF"), l.UF);
     d.Definir(QStringLiteral("XNome"), l.xNome);
-    d.Definir(QStringLiteral("CEP"), FormatarCEP(l.CEP));
-    d.Definir(QStringLiteral("XPais"), l.xPais);
-    d.Definir(QStringLiteral("Fone"), FormatarFone(l.fone));
+    DefinirEndereco(d, l, false);
     d.Definir(QStringLiteral("IE"), l.IE);
 }
 

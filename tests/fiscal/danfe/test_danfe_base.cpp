@@ -202,6 +202,7 @@ TEST(DANFeBase, LigacaoComOComponenteENaoImplementados)
     auto d = std::make_unique<TVUZoNFeDANFCEFR>();
     d->SetVUZoNFe(comp.nfe.get());
     EXPECT_EQ(comp.nfe->DANFE(), d.get());
+    EXPECT_EQ(comp.notas().Add().NFe().Ide.tpImp, TVUZoTipoImpressao::tiNFCe);
     EXPECT_EQ(d->VUZoNFe(), comp.nfe.get());
     EXPECT_EQ(d->CaractereQuebraDeLinha(), comp.config().WebServices().QuebradeLinha());
 
