@@ -77,8 +77,6 @@ void Construtor::linha(Band &b, const QString &nome)
 
 bool Sim(const QString &v) { return v.trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0; }
 
-double Numero(const TDanfeDataSet &ds, const QString &campo) { return ds.Numero(campo); }
-
 QString Dinheiro(double v) { return FormatarValorBR(v); }
 
 QString SemMarcacao(const QString &v)

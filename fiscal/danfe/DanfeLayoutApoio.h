@@ -63,7 +63,6 @@ private:
 
 // Values of the datasets the layouts test.
 bool Sim(const QString &v);
-double Numero(const TDanfeDataSet &ds, const QString &campo);
 QString Dinheiro(double v);
 // Text with its HTML bold tags and trailing line breaks removed.
 QString SemMarcacao(const QString &v);

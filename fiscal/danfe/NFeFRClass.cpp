@@ -343,8 +343,9 @@ void TVUZoNFeFRClass::AntesDeImprimir(const QString &ANome, bool &AVisivel, Repo
     auto e = [&ANome](const char *nome) { return ANome.compare(QLatin1String(nome), Qt::CaseInsensitive) == 0; };
     const TDanfeDataSet &par = DataSet(QStringLiteral("Parametros"));
     if (m_nfe->Ide.modelo == 65) {
+        // A logo that is no picture takes no room either.
         if (e("ReportTitle1") || e("ImgLogo"))
-            AVisivel = !par.Texto(QStringLiteral("Imagem")).isEmpty();
+            AVisivel = !par.Texto(QStringLiteral("Imagem")).isEmpty() && !m_logo.isNull();
         if (AObjeto && e("ImgLogo"))
             AObjeto->image = m_logo;
         if (AObjeto && ANome.left(9).compare(QLatin1String("ImgQrCode"), Qt::CaseInsensitive) == 0)

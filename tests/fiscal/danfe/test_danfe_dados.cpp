@@ -116,10 +116,13 @@ TEST(DANFCeDados, LogoQueNaoEImagemNaoEntra)
     Impressora imp;
     NotaFiscal &nota = novaNota(imp, fixture("normal"));
     const TDanfeDataSet &p = imp.motor().DataSet(QStringLiteral("Parametros"));
+    const QString semLogo = imp.danfe.PreparedReport()->dump();
     imp.danfe.Logo = imp.comp.dir.filePath(QStringLiteral("nao-existe.bmp"));
     dumpDaNota(imp, nota);
     EXPECT_EQ(p.Texto(QStringLiteral("Imagem")), imp.danfe.Logo);
     EXPECT_TRUE(p.Valor(QStringLiteral("LogoCarregado")).isNull());
+    // No broken picture and no empty room for it.
+    EXPECT_EQ(imp.danfe.PreparedReport()->dump(), semLogo);
 
     QImage logo(40, 20, QImage::Format_RGB32);
     logo.fill(Qt::black);
