@@ -283,6 +283,7 @@ TEST(DANFCeImpressao, PDFNaPastaDoProgramaEmFluxoEDeEventoEInutilizacao)
     const QString evento = AppPaths::programFolder() + QStringLiteral("/pdf/110111") + nota.NumID()
         + QStringLiteral("01-procEventoNFe.pdf");
     EXPECT_EQ(imp.danfe.ArquivoPDF(), evento);
+    guardarParaInspecao(evento, QStringLiteral("evento-cancelamento.pdf"));
     if (ferramentasPDF()) {
         const QString texto = simplificado(textoPDF(evento));
         EXPECT_TRUE(texto.contains(QStringLiteral("CLIENTE DESISTIU DA COMPRA"))) << texto.toStdString();
