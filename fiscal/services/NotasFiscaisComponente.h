@@ -14,6 +14,7 @@
 
 #include "fiscal/document/NFeModelo.h"
 #include "fiscal/document/NFeServicos.h"
+#include "fiscal/services/DANFeReport.h"
 #include "fiscal/services/VUZoDFe.h"
 #include "fiscal/services/VUZoNFeConfiguracoes.h"
 
@@ -24,25 +25,6 @@ class TVUZoNFe;
 class EVUZoNFeException : public EVUZoDFeException {
 public:
     using EVUZoDFeException::EVUZoDFeException;
-};
-
-// What the component needs of a receipt printer (DANFE/DANFC-e).
-class TVUZoDFeDANFeReport : public TVUZoComponente {
-public:
-    // Print format; a new note takes it as Ide.tpImp.
-    virtual TVUZoTipoImpressao TipoDANFE() const = 0;
-    // One document; with none, every note of the linked component.
-    virtual void ImprimirDANFE(TNFe *NFe = nullptr) = 0;
-    virtual void ImprimirDANFEPDF(TNFe *NFe = nullptr) = 0;
-    // Report-template printers count the notes from 1, the others from 0.
-    virtual bool IndiceImpressaoBaseUm() const { return false; }
-
-    int IndexImpressaoIndividual = 0;
-    TVUZoNFe *VUZoNFe() const { return m_vuzoNFe; }
-
-private:
-    friend class TVUZoNFe;
-    TVUZoNFe *m_vuzoNFe = nullptr;
 };
 
 class TVUZoNFe : public TVUZoDFe {

@@ -131,6 +131,22 @@ bool printDocument(const RenderedDocument &document, const PrintOptions &options
     return true;
 }
 
+// Paints the pages into a PDF writer; false when painting failed.
+static bool writePdf(const RenderedDocument &document, QPdfWriter &writer, const PdfOptions &options)
+{
+    writer.setResolution(options.resolution > 0 ? options.resolution : 600);
+    writer.setTitle(options.title);
+    writer.setCreator(options.creator);
+    writer.setPageOrientation(orientationOf(document.pages.first()));
+    writer.setPageSize(pageSizeOf(document.pages.first()));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    paintAll(document, painter, writer, writer.resolution());
+    return painter.end();
+}
+
 bool exportPdf(const RenderedDocument &document, const QString &path, const PdfOptions &options, QString *error)
 {
     if (document.isEmpty()) {
@@ -145,20 +161,33 @@ bool exportPdf(const RenderedDocument &document, const QString &path, const PdfO
     bool ok = false;
     {
         QPdfWriter writer(path);
-        writer.setResolution(options.resolution > 0 ? options.resolution : 600);
-        writer.setTitle(options.title);
-        writer.setCreator(options.creator);
-        writer.setPageOrientation(orientationOf(document.pages.first()));
-        writer.setPageSize(pageSizeOf(document.pages.first()));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        QPainter painter;
-        if (painter.begin(&writer)) {
-            paintAll(document, painter, writer, writer.resolution());
-            ok = painter.end();
-        }
+        ok = writePdf(document, writer, options);
     }
     if (!ok || !QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
         setError(error, QStringLiteral("Não foi possível gravar o PDF %1.").arg(path));
+        return false;
+    }
+    setError(error, QString());
+    return true;
+}
+
+bool exportPdf(const RenderedDocument &document, QIODevice *device, const PdfOptions &options, QString *error)
+{
+    if (document.isEmpty()) {
+        setError(error, QStringLiteral("Nada para gravar no PDF."));
+        return false;
+    }
+    if (!device || (!device->isOpen() && !device->open(QIODevice::WriteOnly)) || !device->isWritable()) {
+        setError(error, QStringLiteral("Não foi possível gravar o PDF: destino fechado."));
+        return false;
+    }
+    bool ok = false;
+    {
+        QPdfWriter writer(device);
+        ok = writePdf(document, writer, options);
+    }
+    if (!ok) {
+        setError(error, QStringLiteral("Não foi possível gravar o PDF."));
         return false;
     }
     setError(error, QString());

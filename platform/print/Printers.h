@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
 class QWidget;
 
 namespace pdv::print {
@@ -42,6 +43,9 @@ struct PdfOptions {
 // keep their length). Missing folders are created. False with a message on
 // failure.
 bool exportPdf(const RenderedDocument &document, const QString &path,
+               const PdfOptions &options = {}, QString *error = nullptr);
+// The same into a device (opened for writing when closed).
+bool exportPdf(const RenderedDocument &document, QIODevice *device,
                const PdfOptions &options = {}, QString *error = nullptr);
 
 }
