@@ -23,10 +23,17 @@ bool VerificaJanelaAberta();
 // of the session is left behind then).
 TFrmPadraoVidODo *CriaModulosEJanela();
 
+// CriaModulosEJanela, then the main window shown (its first show loads the
+// register and builds the menus): the program as it stands when the message
+// loop starts. nullptr when the run ends before.
+TFrmPadraoVidODo *AbrePrograma();
+
 // Frees what CriaModulosEJanela created (the main window included).
 void FinalizaPrograma();
 
-// The whole run for main(): the steps above, the message loop, the end.
+// The whole run for main(): the running-window check, AbrePrograma, the
+// message loop, the end. The areas' modules and hooks are installed before
+// (app/Programa.h).
 int ExecutaPrograma();
 
 // True once a user has logged in and chosen a company in this run.

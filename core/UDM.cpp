@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QSysInfo>
 
 using pdv::db::Database;
 using pdv::db::DbError;
@@ -84,8 +83,6 @@ TDM::TDM()
     LigaEventosLog();
     Auditoria().bancoCaixa = &IBDatabase;
     Auditoria().bancoServidor = &IBDatabaseServer;
-    if (Auditoria().nomeComputador.isEmpty())
-        Auditoria().nomeComputador = QSysInfo::machineHostName().toUpper();
     OnStatusNFCe = [](const QString &texto) {
         if (texto.isEmpty())
             TfrmStatus::Esconde();

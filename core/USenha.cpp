@@ -27,7 +27,7 @@ QPointer<TFrmSenha> FrmSenha;
 
 namespace {
 
-// Upper-case input, as the user edit of the original.
+// User names are stored in upper case: the field types them so.
 void MaiusculasAoDigitar(QLineEdit *edt)
 {
     QObject::connect(edt, &QLineEdit::textEdited, edt, [edt](const QString &t) {

@@ -86,8 +86,8 @@ QMessageBox *QtPromptService::buildMessageBox(const PromptRequest &request, QWid
     auto *box = new QMessageBox(parent);
     box->setWindowTitle(tituloOuAplicacao(request.titulo));
     box->setText(request.texto);
-    // The original's boxes were system-modal; the closest here is blocking
-    // the whole application.
+    // A message must be answered before anything else of the program is
+    // used: it blocks the whole application.
     box->setWindowModality(Qt::ApplicationModal);
     if (request.kind == PromptKind::Pergunta) {
         box->setIcon(QMessageBox::Question);
