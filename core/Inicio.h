@@ -17,10 +17,11 @@ inline const QString TITULO_JANELA_FECHAR = QStringLiteral("PDV-NFCE TavondSoft"
 // its normal state and the program ends (false).
 bool VerificaJanelaAberta();
 
-// Steps 3 to 5: brand, modules, main window, central data module with the
-// login and company choice. The main window, not yet shown, when a user has
-// logged in and chosen a company; nullptr when the program must end (nothing
-// of the session is left behind then).
+// Steps 3 to 5: brand, the first modules, main window, central data module
+// with the login and company choice, then the modules that work on its
+// connections (reports and the rest). The main window, not yet shown, when
+// a user has logged in and chosen a company; nullptr when the program must
+// end (nothing of the session is left behind then).
 TFrmPadraoVidODo *CriaModulosEJanela();
 
 // CriaModulosEJanela, then the main window shown (its first show loads the
