@@ -6,6 +6,7 @@
 #include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NFeServicosGerais.h"
 #include "fiscal/services/NFeWebServices.h"
+#include "platform/net/HttpClient.h"
 #include "tests/fiscal/services/test_sefaz_apoio.h"
 
 namespace {
@@ -269,4 +270,52 @@ TEST_F(ServicosGerais, ServiceTableFollowsTheEmissionType)
     nfe->Configuracoes().Geral().SetFormaEmissao(TVUZoTipoEmissao::teNormal);
     nfe->LerServicoDeParams(TLayOut::LayNfeStatusServico, versao, url, servico, acao);
     EXPECT_EQ(url, QStringLiteral("https://go/status"));
+}
+
+TEST_F(ServicosGerais, AuthorityRefusesWhatTheRealOneWouldRefuse)
+{
+    TNFeEnvioWebService &env = nfe->WebServices().EnvioWebService();
+    env.URLEnvio = sefaz.url(QStringLiteral("NFeStatusServico4"));
+    env.XMLEnvio = QStringLiteral("<consStatServ %1 versao=\"4.00\"/>").arg(kNSNFe);
+    sefaz.responder(QStringLiteral("NFeStatusServico4"), RetConsStatServ(107));
+
+    env.SoapActionEnvio = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/outraOperacao");
+    QString msg = Falha([&] { env.Executar(); });
+    EXPECT_TRUE(msg.contains(QStringLiteral("Requisição recusada: ação SOAP"))) << msg.toStdString();
+    EXPECT_TRUE(sefaz.ultima().erro.startsWith(QStringLiteral("ação SOAP"))) << sefaz.ultima().erro.toStdString();
+
+    env.SoapActionEnvio = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF");
+    env.ServicoEnvio = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeConsultaProtocolo4");
+    msg = Falha([&] { env.Executar(); });
+    EXPECT_TRUE(sefaz.ultima().erro.contains(QStringLiteral("não no do serviço"))) << sefaz.ultima().erro.toStdString();
+    EXPECT_EQ(sefaz.pendentes(QStringLiteral("NFeStatusServico4")), 1); // a refused request takes no answer
+
+    // A component without a certificate says so before sending; a client
+    // without one is refused in the handshake.
+    TVUZoNFe semCertificado;
+    ConfigurarParaTestSefaz(semCertificado, sefaz, pasta.path());
+    semCertificado.Configuracoes().Certificados().SetArquivoPFX(QString());
+    EXPECT_EQ(Falha([&] { semCertificado.WebServices().StatusServico().Executar(); }),
+              QStringLiteral("Certificado digital não informado"));
+    pdv::net::HttpSettings cfg;
+    cfg.caFile = pdv::testnet::TestCertificates::get().caCert;
+    pdv::net::HttpClient cliente(cfg);
+    EXPECT_THROW(cliente.post(sefaz.url(QStringLiteral("NFeStatusServico4")), "<x/>", "application/soap+xml"), pdv::net::NetError);
+    EXPECT_EQ(sefaz.handshakesRecusados(), 1);
+}
+
+TEST(TabelaServicosInterna, NFCeIssuerReachesTheRegisterQueryAndTheNationalDistribution)
+{
+    TVUZoNFe nfe;
+    nfe.Configuracoes().Arquivos().SetPathSchemas(QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4"));
+    const auto H = TVUZoTipoAmbiente::taHomologacao;
+    EXPECT_EQ(nfe.LerURLDeParams(QStringLiteral("NFCe"), QStringLiteral("GO"), H, QStringLiteral("NfeConsultaCadastro"), 4),
+              QStringLiteral("https://homolog.sefaz.go.gov.br/nfe/services/CadConsultaCadastro4"));
+    EXPECT_EQ(nfe.LerVersaoDeParams(QStringLiteral("NFCe"), QStringLiteral("GO"), H, QStringLiteral("NfeConsultaCadastro"), 4), 2.0);
+    // A state served by the shared authority finds it there.
+    EXPECT_EQ(nfe.LerURLDeParams(QStringLiteral("NFCe"), QStringLiteral("AC"), H, QStringLiteral("NfeConsultaCadastro"), 4),
+              QStringLiteral("https://cad-homologacao.svrs.rs.gov.br/ws/cadconsultacadastro/cadconsultacadastro4.asmx"));
+    EXPECT_EQ(nfe.LerURLDeParams(QStringLiteral("NFCe"), QStringLiteral("AN"), TVUZoTipoAmbiente::taProducao,
+                                 QStringLiteral("NFeDistribuicaoDFe"), 4),
+              QStringLiteral("https://www1.nfe.fazenda.gov.br/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx"));
 }
