@@ -263,3 +263,65 @@ TEST_F(WebServiceSoap, ServiceWithoutAddressStopsBeforeAnnouncingItself)
     EXPECT_TRUE(estados.isEmpty());
     EXPECT_EQ(sefaz.quantidade(), 0);
 }
+
+TEST_F(WebServiceSoap, LogLinesFollowTheExchange)
+{
+    QStringList log;
+    nfe->OnGerarLog = [&](const QString &linha, bool &) { log << linha; };
+    sefaz.responder(kServico, RetConsStatServ(107));
+    ASSERT_TRUE(Status().Executar());
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0], QStringLiteral("Inicio TNFeStatusServico"));
+    EXPECT_EQ(log[1], QStringLiteral("Versão Layout: 4.00 \r\nAmbiente: 2\r\nVersão Aplicativo: GO4.0 \r\nStatus Código: 107\r\n"
+                                     "Status Descrição: Servico em Operacao\r\nUF: GO\r\nRecebimento: 10/03/2024 10:20:30\r\n"
+                                     "Tempo Médio: 3\r\nRetorno: \r\nObservação: \r\n"));
+
+    // A send that fails logs no answer, only the error.
+    log.clear();
+    sefaz.responderFalhaSoap(kServico, QStringLiteral("fora do ar"), 503);
+    EXPECT_THROW(Status().Executar(), EVUZoDFeException);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("ERRO: Erro Interno: 0\r\nErro HTTP: 503\r\n"))) << log[1].toStdString();
+
+    // A log handler that takes the error ends the call quietly with false.
+    nfe->OnGerarLog = [&](const QString &linha, bool &tratado) { tratado = linha.startsWith(QLatin1String("ERRO: ")); };
+    sefaz.responderCorpo(kServico, "lixo");
+    EXPECT_FALSE(Status().Executar());
+}
+
+TEST_F(WebServiceSoap, LayoutsBefore400SendTheDataVersionHeader)
+{
+    QStringList tabela{QStringLiteral("[NFCe_GO_H]"),
+                       QStringLiteral("NfeStatusServico_3.10=%1").arg(sefaz.url(QStringLiteral("NfeStatusServico2")))};
+    nfe->Configuracoes().WebServices().Params() = tabela;
+    nfe->LerParamsIni(false);
+    nfe->Configuracoes().Geral().SetVersaoDF(TnfeVersaoDF::ve310);
+    sefaz.esperarAcao(QStringLiteral("NfeStatusServico2"), "http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico2");
+    sefaz.responder(QStringLiteral("NfeStatusServico2"), RetConsStatServ(107));
+    ASSERT_TRUE(Status().Executar());
+    const auto req = sefaz.ultima();
+    EXPECT_EQ(req.erro, QString());
+    EXPECT_EQ(req.cabecalho, QStringLiteral("<nfeCabecMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico2\">"
+                                            "<cUF>52</cUF><versaoDados>3.10</versaoDados></nfeCabecMsg>"));
+    EXPECT_TRUE(req.mensagem.contains(QLatin1String("versao=\"3.10\"")));
+    EXPECT_EQ(Status().HeaderElement(), QStringLiteral("nfeCabecMsg"));
+}
+
+TEST_F(WebServiceSoap, SharedAuthorityClockAnHourOffIsTakenAsItsZone)
+{
+    QStringList tabela{QStringLiteral("[NFCe_GO_H]"),
+                       QStringLiteral("NfeStatusServico_4.00=%1?origem=svrs").arg(sefaz.url(kServico))};
+    nfe->Configuracoes().WebServices().Params() = tabela;
+    nfe->LerParamsIni(false);
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QString adiantado = agora.addSecs(3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    sefaz.responder(kServico, QString(RetConsStatServ(107)).replace(QLatin1String("2024-03-10T10:20:30-03:00"), adiantado));
+    ASSERT_TRUE(Status().Executar());
+    EXPECT_LE(std::abs(ToQDateTime(Status().dhRecbto()).secsTo(agora)), 5);
+
+    EXPECT_EQ(Status().ModeloDFDaChave(kChaveTeste), TnfeModeloDF::moNFCe);
+    EXPECT_EQ(Status().ModeloDFDaChave(QString(kChaveTeste).replace(20, 2, QStringLiteral("55"))), TnfeModeloDF::moNFe);
+    nfe->Configuracoes().Geral().SetModeloDF(TnfeModeloDF::moNFe);
+    EXPECT_EQ(Status().ModeloDFDaChave(QString(kChaveTeste).replace(20, 2, QStringLiteral("99"))), TnfeModeloDF::moNFe);
+    EXPECT_EQ(Status().ModeloDFDaChave(QStringLiteral("  ")), TnfeModeloDF::moNFe);
+}
