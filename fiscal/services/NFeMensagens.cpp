@@ -89,13 +89,7 @@ QString TConsSitNFe::ObterNomeArquivo() const { return Digitos(chNFe) + QStringL
 
 bool TretEnvDFe::LerXml()
 {
-    if (XmlRetorno.trimmed().isEmpty()) {
-        MsgErro = QStringLiteral("Resposta vazia");
-        return false;
-    }
-    return LerSeguro(MsgErro, [&] {
-        const xml::Document doc = Carregar(XmlRetorno);
-        const xml::Element r = doc.root();
+    return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = AmbienteEstrito(r, QStringLiteral("tpAmb"));
         cUF = Inteiro(r, QStringLiteral("cUF"));
@@ -113,13 +107,7 @@ bool TretEnvDFe::LerXml()
 
 bool TRetConsStatServ::LerXml()
 {
-    if (XmlRetorno.trimmed().isEmpty()) {
-        MsgErro = QStringLiteral("Resposta vazia");
-        return false;
-    }
-    return LerSeguro(MsgErro, [&] {
-        const xml::Document doc = Carregar(XmlRetorno);
-        const xml::Element r = doc.root();
+    return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = AmbienteEstrito(r, QStringLiteral("tpAmb"));
         verAplic = Texto(r, QStringLiteral("verAplic"));
@@ -323,13 +311,7 @@ TRetConsSitNFe::TRetConsSitNFe(const QString &AVersao)
 
 bool TRetConsSitNFe::LerXml()
 {
-    if (XmlRetorno.trimmed().isEmpty()) {
-        MsgErro = QStringLiteral("Resposta vazia");
-        return false;
-    }
-    return LerSeguro(MsgErro, [&] {
-        const xml::Document doc = Carregar(XmlRetorno);
-        const xml::Element r = doc.root();
+    return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
         versao = Atributo(r, QStringLiteral("versao"));
         verAplic = Texto(r, QStringLiteral("verAplic"));
         tpAmb = Ambiente(r, QStringLiteral("tpAmb"));

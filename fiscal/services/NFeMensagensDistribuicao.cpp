@@ -255,13 +255,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &do
 
 bool TRetDistDFeInt::LerXml()
 {
-    if (XmlRetorno.trimmed().isEmpty()) {
-        MsgErro = QStringLiteral("Resposta vazia");
-        return false;
-    }
-    return LerSeguro(MsgErro, [&] {
-        const xml::Document doc = Carregar(XmlRetorno);
-        const xml::Element r = doc.root();
+    return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = Ambiente(r, QStringLiteral("tpAmb"));
         verAplic = Texto(r, QStringLiteral("verAplic"));
@@ -401,13 +395,7 @@ void TInfCadCollection::Assign(const TInfCadCollection &De)
 
 bool TRetConsCad::LerXml()
 {
-    if (XmlRetorno.trimmed().isEmpty()) {
-        MsgErro = QStringLiteral("Resposta vazia");
-        return false;
-    }
-    return LerSeguro(MsgErro, [&] {
-        const xml::Document doc = Carregar(XmlRetorno);
-        const xml::Element r = doc.root();
+    return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
         versao = Atributo(r, QStringLiteral("versao"));
         const xml::Element inf = Filho(r, QStringLiteral("infCons"));
         if (!inf)
@@ -469,13 +457,7 @@ QString TAdmCSCNFCe::ObterNomeArquivo() const { return AgoraArquivo() + QStringL
 
 bool TRetAdmCSCNFCe::LerXml()
 {
-    if (XmlRetorno.trimmed().isEmpty()) {
-        MsgErro = QStringLiteral("Resposta vazia");
-        return false;
-    }
-    return LerSeguro(MsgErro, [&] {
-        const xml::Document doc = Carregar(XmlRetorno);
-        const xml::Element r = doc.root();
+    return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = Ambiente(r, QStringLiteral("tpAmb"));
         bool ok = false;

@@ -2,7 +2,8 @@
 // Shared reading of the authority's answer messages: elements found by
 // local name in any namespace, and values that are what they claim to be
 // or a failure (a reader never turns "12a" into 12). Empty or missing
-// numbers read as 0, missing texts as "".
+// numbers read as 0, missing texts as "". The failure texts keep clear of
+// the words the sale reads as a rejection by the authority (NetError.h).
 
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/XmlReaderBase.h"
@@ -71,7 +72,7 @@ inline qint64 Inteiro64(const xml::Element &pai, const QString &nome)
     bool ok = false;
     const qint64 v = t.toLongLong(&ok);
     if (!ok)
-        throw ErroLeitura(QStringLiteral("Valor numérico inválido em %1: \"%2\"").arg(nome, t));
+        throw ErroLeitura(QStringLiteral("Número inválido em %1: \"%2\"").arg(nome, t));
     return v;
 }
 
@@ -79,18 +80,22 @@ inline int Inteiro(const xml::Element &pai, const QString &nome)
 {
     const qint64 v = Inteiro64(pai, nome);
     if (v < INT_MIN || v > INT_MAX)
-        throw ErroLeitura(QStringLiteral("Valor numérico inválido em %1: \"%2\"").arg(nome, Texto(pai, nome)));
+        throw ErroLeitura(QStringLiteral("Número inválido em %1: \"%2\"").arg(nome, Texto(pai, nome)));
     return int(v);
 }
 
-inline TDateTime DataHora(const xml::Element &pai, const QString &nome)
+inline TDateTime DataHora(const xml::Element &pai, const QString &nome, TVUZoTipoCampo tipo = TVUZoTipoCampo::tcDatHor)
 {
-    return ObterConteudoTag(Filho(pai, nome), TVUZoTipoCampo::tcDatHor).toDateTime();
+    try {
+        return ObterConteudoTag(Filho(pai, nome), tipo).toDateTime();
+    } catch (const std::exception &) {
+        throw ErroLeitura(QStringLiteral("Data inválida em %1: \"%2\"").arg(nome, Texto(pai, nome)));
+    }
 }
 
 inline TDateTime Data(const xml::Element &pai, const QString &nome)
 {
-    return ObterConteudoTag(Filho(pai, nome), TVUZoTipoCampo::tcDat).toDateTime();
+    return DataHora(pai, nome, TVUZoTipoCampo::tcDat);
 }
 
 inline Currency Moeda(const xml::Element &pai, const QString &nome)
@@ -100,7 +105,7 @@ inline Currency Moeda(const xml::Element &pai, const QString &nome)
         return Currency();
     const auto v = Currency::parse(t);
     if (!v)
-        throw ErroLeitura(QStringLiteral("Valor inválido em %1: \"%2\"").arg(nome, t));
+        throw ErroLeitura(QStringLiteral("Número inválido em %1: \"%2\"").arg(nome, t));
     return *v;
 }
 
@@ -112,7 +117,7 @@ inline double Real(const xml::Element &pai, const QString &nome)
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok)
-        throw ErroLeitura(QStringLiteral("Valor inválido em %1: \"%2\"").arg(nome, t));
+        throw ErroLeitura(QStringLiteral("Número inválido em %1: \"%2\"").arg(nome, t));
     return v;
 }
 
@@ -165,6 +170,17 @@ bool LerSeguro(QString &MsgErro, F &&corpo)
         MsgErro = MensagemDe(e);
         return false;
     }
+}
+
+// Parses the answer and reads its root element with `corpo`: false, with
+// the reason in MsgErro, for an empty or malformed text or any failure.
+template <typename F>
+bool LerRaiz(const QString &texto, QString &MsgErro, F &&corpo)
+{
+    return LerSeguro(MsgErro, [&] {
+        const xml::Document doc = Carregar(texto);
+        corpo(doc.root());
+    });
 }
 
 } // namespace nfe_leitura

@@ -102,7 +102,6 @@ TEST_F(WebServiceSoap, EveryFailureRaisesItsTextAndLeavesNothingClaimingSuccess)
     // A first success, so a failure cannot leave its fields behind.
     sefaz.responder(kServico, RetConsStatServ(107));
     ASSERT_TRUE(Status().Executar());
-    nfe->Configuracoes().WebServices().SetTimeOut(1500);
 
     const QByteArray semResultado = "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
                                     "<soap:Body><outraCoisa>nada</outraCoisa></soap:Body></soap:Envelope>";
@@ -124,12 +123,17 @@ TEST_F(WebServiceSoap, EveryFailureRaisesItsTextAndLeavesNothingClaimingSuccess)
          QStringLiteral("Resposta do webservice sem código de status (cStat)."), true, false},
         {"cStat nao numerico",
          [&] { sefaz.responder(kServico, QStringLiteral("<retConsStatServ %1><tpAmb>2</tpAmb><cStat>1O7</cStat></retConsStatServ>").arg(kNSNFe)); },
-         QStringLiteral("Resposta do webservice ilegível: Valor numérico inválido em cStat: \"1O7\""), true, false},
+         QStringLiteral("Resposta do webservice ilegível: Número inválido em cStat: \"1O7\""), true, false},
         {"HTTP 500 com falha SOAP", [&] { sefaz.responderFalhaSoap(kServico, QStringLiteral("Erro interno do servidor")); },
          QStringLiteral("Erro Interno: 0\r\nErro HTTP: 500\r\nURL: %1\r\n").arg(url), false, false},
         {"conexao fechada", [&] { sefaz.responderFechando(kServico); },
          QStringLiteral("Erro Interno: 52\r\nErro HTTP: 0\r\nURL: %1\r\n").arg(url), false, false},
-        {"tempo esgotado", [&] { sefaz.responderAtraso(kServico, 20000, RetConsStatServ(107)); },
+        {"tempo esgotado",
+         [&] {
+             // Whether it runs out in the handshake or waiting, it is the same time-out.
+             nfe->Configuracoes().WebServices().SetTimeOut(2000);
+             sefaz.responderAtraso(kServico, 60000, RetConsStatServ(107));
+         },
          QStringLiteral("Connection Time Out"), false, true},
     };
     for (const Caso &c : casos) {
@@ -151,6 +155,7 @@ TEST_F(WebServiceSoap, EveryFailureRaisesItsTextAndLeavesNothingClaimingSuccess)
         EXPECT_EQ(Arquivos(QStringLiteral("-sta.xml")).size(), c.respostaGravada ? 2 : 1) << c.nome;
     }
     // The HTTP failure carries the authority's fault.
+    nfe->Configuracoes().WebServices().SetTimeOut(10000);
     sefaz.responderFalhaSoap(kServico, QStringLiteral("Erro interno do servidor"));
     EXPECT_TRUE(Falha([&] { Status().Executar(); }).contains(QLatin1String("<soap:Text xml:lang=\"pt-BR\">Erro interno do servidor")));
 }
