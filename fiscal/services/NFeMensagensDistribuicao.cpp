@@ -319,6 +319,17 @@ bool TRetDistDFeInt::LerXMLFromFile(const QString &CaminhoArquivo, const QString
 
 QString TRetDistDFeInt::GerarPathDistribuicao(const TdocZipCollectionItem &AItem) const
 {
+    TDateTime data = AItem.resDFe.dhEmi;
+    if (AItem.schema == TSchemaDFe::schresEvento)
+        data = AItem.resEvento.dhEvento;
+    else if (AItem.schema == TSchemaDFe::schprocEventoNFe || AItem.schema == TSchemaDFe::schprocEventoCTe
+             || AItem.schema == TSchemaDFe::schprocEventoMDFe)
+        data = AItem.procEvento.dhEvento;
+    return GerarPathDistribuicao(AItem, comoData(data));
+}
+
+QString TRetDistDFeInt::GerarPathDistribuicao(const TdocZipCollectionItem &AItem, const QDateTime &AData) const
+{
     if (!m_owner)
         return QString();
     TArquivosConf &a = m_owner->Configuracoes().Arquivos();
@@ -326,13 +337,13 @@ QString TRetDistDFeInt::GerarPathDistribuicao(const TdocZipCollectionItem &AItem
     switch (AItem.schema) {
     case TSchemaDFe::schresEvento:
         pasta = a.GetPathDownloadEvento(AItem.resEvento.tpEvento, AItem.resDFe.xNome, AItem.resEvento.CNPJCPF,
-                                        AItem.resDFe.IE, comoData(AItem.resEvento.dhEvento));
+                                        AItem.resDFe.IE, AData);
         break;
     case TSchemaDFe::schprocEventoNFe:
     case TSchemaDFe::schprocEventoCTe:
     case TSchemaDFe::schprocEventoMDFe:
         pasta = a.GetPathDownloadEvento(AItem.procEvento.tpEvento, AItem.resDFe.xNome, AItem.procEvento.CNPJ,
-                                        AItem.resDFe.IE, comoData(AItem.procEvento.dhEvento));
+                                        AItem.resDFe.IE, AData);
         break;
     case TSchemaDFe::schresCTe:
     case TSchemaDFe::schresMDFe:
@@ -342,7 +353,7 @@ QString TRetDistDFeInt::GerarPathDistribuicao(const TdocZipCollectionItem &AItem
     case TSchemaDFe::schprocCTeSimp:
         return QString();
     default:
-        pasta = a.GetPathDownload(AItem.resDFe.xNome, AItem.resDFe.CNPJCPF, AItem.resDFe.IE, comoData(AItem.resDFe.dhEmi));
+        pasta = a.GetPathDownload(AItem.resDFe.xNome, AItem.resDFe.CNPJCPF, AItem.resDFe.IE, AData);
         break;
     }
     while (pasta.endsWith(QLatin1Char('/')))

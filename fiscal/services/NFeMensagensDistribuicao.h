@@ -13,6 +13,7 @@
 #include "platform/base/DateUtils.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 class TVUZoDFe;
@@ -187,8 +188,10 @@ public:
     void CarregarArquivo(const QString &CaminhoArquivo);
 
     // Folder (ending without "/") and file name of an item; empty when its
-    // kind has none.
+    // kind has none. The folder is dated by the document's emission or the
+    // event's time, or by AData.
     QString GerarPathDistribuicao(const TdocZipCollectionItem &AItem) const;
+    QString GerarPathDistribuicao(const TdocZipCollectionItem &AItem, const QDateTime &AData) const;
     QString GerarNomeArquivo(const TdocZipCollectionItem &AItem) const;
 
 private:

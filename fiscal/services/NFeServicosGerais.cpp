@@ -372,27 +372,16 @@ void TDistribuicaoDFe::DefinirDadosMsg()
 
 QString TDistribuicaoDFe::PastaDocumento(const TdocZipCollectionItem &AItem) const
 {
-    TArquivosConfNFe &a = ConfiguracoesNFe().Arquivos();
-    const bool evento = AItem.schema == TSchemaDFe::schresEvento || AItem.schema == TSchemaDFe::schprocEventoNFe;
-    const TDateTime dataEvento =
-        AItem.schema == TSchemaDFe::schresEvento ? AItem.resEvento.dhEvento : AItem.procEvento.dhEvento;
+    // Dated by the emission, else the event's time, only when asked for; else today.
     QDateTime data;
-    if (a.EmissaoPathNFe()) {
-        const TDateTime d = AItem.resDFe.dhEmi != 0 ? AItem.resDFe.dhEmi : dataEvento;
+    if (ConfiguracoesNFe().Arquivos().EmissaoPathNFe()) {
+        const TDateTime evento =
+            AItem.schema == TSchemaDFe::schresEvento ? AItem.resEvento.dhEvento : AItem.procEvento.dhEvento;
+        const TDateTime d = AItem.resDFe.dhEmi != 0 ? AItem.resDFe.dhEmi : evento;
         if (d != 0)
             data = ToQDateTime(d);
     }
-    QString pasta;
-    if (evento) {
-        const bool resumo = AItem.schema == TSchemaDFe::schresEvento;
-        pasta = a.GetPathDownloadEvento(resumo ? AItem.resEvento.tpEvento : AItem.procEvento.tpEvento, AItem.resDFe.xNome,
-                                        resumo ? AItem.resEvento.CNPJCPF : AItem.procEvento.CNPJ, AItem.resDFe.IE, data);
-    } else {
-        pasta = a.GetPathDownload(AItem.resDFe.xNome, AItem.resDFe.CNPJCPF, AItem.resDFe.IE, data);
-    }
-    while (pasta.endsWith(QLatin1Char('/')))
-        pasta.chop(1);
-    return pasta;
+    return m_ret->GerarPathDistribuicao(AItem, data);
 }
 
 bool TDistribuicaoDFe::TratarResposta()

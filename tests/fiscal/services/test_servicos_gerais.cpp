@@ -94,6 +94,8 @@ TEST_F(ServicosGerais, CscAdministrationAlwaysSendsItsHeader)
 TEST_F(ServicosGerais, DistributionSavesTheDocumentsUnderTheirNames)
 {
     nfe->Configuracoes().Arquivos().SetSalvarEvento(true);
+    nfe->Configuracoes().Arquivos().SetSepararPorMes(true);
+    nfe->Configuracoes().Arquivos().SetEmissaoPathNFe(true);
     sefaz.responder(QStringLiteral("NFeDistribuicaoDFe"),
                     RetDistDFeInt(138, {DocZip(1, QStringLiteral("resNFe_v1.01.xsd"), ResNFe(1)),
                                         DocZip(2, QStringLiteral("resEvento_v1.01.xsd"), ResEvento())}));
@@ -116,6 +118,9 @@ TEST_F(ServicosGerais, DistributionSavesTheDocumentsUnderTheirNames)
     EXPECT_TRUE(evento.endsWith(QStringLiteral("/110111") + kChaveTeste + QStringLiteral("01-resEventoNFe.xml")))
         << evento.toStdString();
     EXPECT_TRUE(resumo.startsWith(pasta.path()));
+    // Folders dated by the document's emission, the event's time for events.
+    EXPECT_TRUE(resumo.contains(QLatin1String("/202403/"))) << resumo.toStdString();
+    EXPECT_TRUE(evento.contains(QLatin1String("/202403/"))) << evento.toStdString();
     QFile f(resumo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + ResNFe(1));
