@@ -7,6 +7,7 @@
 #include "fiscal/services/NFeServicosGerais.h"
 #include "fiscal/services/NFeWebServices.h"
 #include "platform/net/HttpClient.h"
+#include "tests/fiscal/services/MailTeste.h"
 #include "tests/fiscal/services/test_sefaz_apoio.h"
 
 namespace {
@@ -323,4 +324,50 @@ TEST(TabelaServicosInterna, NFCeIssuerReachesTheRegisterQueryAndTheNationalDistr
     EXPECT_EQ(nfe.LerURLDeParams(QStringLiteral("NFCe"), QStringLiteral("AN"), TVUZoTipoAmbiente::taProducao,
                                  QStringLiteral("NFeDistribuicaoDFe"), 4),
               QStringLiteral("https://www1.nfe.fazenda.gov.br/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx"));
+}
+
+namespace {
+
+// A receipt printer that "prints" events into a PDF name.
+class TRelatorioEventosTeste : public TVUZoDFeDANFeReport {
+public:
+    QStringList chamadas;
+    TVUZoTipoImpressao TipoDANFE() const override { return TVUZoTipoImpressao::tiNFCe; }
+    void ImprimirDANFE(TNFe *) override {}
+    void ImprimirDANFEPDF(TNFe *) override {}
+    void ImprimirEVENTO(TNFe *) override { chamadas << QStringLiteral("evento"); }
+    void ImprimirEVENTOPDF(TNFe *) override { chamadas << QStringLiteral("evento-pdf"); }
+    QString ArquivoPDF() const override { return QStringLiteral("/pdf/eventos.pdf"); }
+    QString NomeClasse() const override { return QStringLiteral("TRelatorioEventosTeste"); }
+};
+
+} // namespace
+
+TEST_F(ServicosGerais, EventMailCarriesThePdfAndTheBatch)
+{
+    TRelatorioEventosTeste relatorio;
+    TMailTeste mail;
+    nfe->SetDANFE(&relatorio);
+    nfe->SetMAIL(&mail);
+    TInfEvento &e = nfe->EventoNFe().Evento.New().InfEvento;
+    e.chNFe = kChaveTeste;
+    e.CNPJ = QStringLiteral("12345678000195");
+    e.tpEvento = TVUZoTipoEvento::teCancelamento;
+    e.nSeqEvento = 1;
+    e.detEvento.xJust = QStringLiteral("venda desfeita pelo cliente");
+
+    nfe->ImprimirEvento();
+    nfe->EnviarEmailEvento(QStringLiteral("cliente@loja"), QStringLiteral("Cancelamento"), {QStringLiteral("segue")}, {},
+                           {QStringLiteral("/tmp/outro.pdf")});
+    EXPECT_EQ(relatorio.chamadas, (QStringList{QStringLiteral("evento"), QStringLiteral("evento-pdf")}));
+    EXPECT_TRUE(mail.chamadas.contains(QStringLiteral("Arquivo:/tmp/outro.pdf")));
+    EXPECT_TRUE(mail.chamadas.contains(QStringLiteral("Arquivo:/pdf/eventos.pdf")));
+    const QString anexo = QStringLiteral("Anexo:110111") + kChaveTeste + QStringLiteral("01-procEventoNFe.xml=");
+    EXPECT_TRUE(std::any_of(mail.chamadas.begin(), mail.chamadas.end(), [&](const QString &c) { return c.startsWith(anexo); }))
+        << mail.chamadas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(mail.chamadas.last(), QStringLiteral("Enviar"));
+    EXPECT_EQ(Falha([&] { nfe->ImprimirInutilizacao(); }),
+              QStringLiteral("ImprimirINUTILIZACAO não implementado em: TRelatorioEventosTeste"));
+    nfe->SetDANFE(nullptr);
+    nfe->SetMAIL(nullptr);
 }
