@@ -82,7 +82,8 @@ bool TNFeStatusServico::TratarResposta()
     TRetConsStatServ ret;
     ret.XmlRetorno = FPRetWS;
     const bool lido = ret.LerXml();
-    ConferirResposta(lido, ret.MsgErro, ret.cStat);
+    if (!ConferirResposta(lido, ret.MsgErro, ret.cStat))
+        return false;
 
     m_versao = ret.versao;
     m_tpAmb = ret.tpAmb;
@@ -240,6 +241,7 @@ bool TNFeConsultaCadastro::TratarResposta()
         const int cStat = m_retConsCad->cStat;
         m_retConsCad = std::make_unique<TRetConsCad>();
         ConferirResposta(lido, msg, cStat);
+        return false;
     }
     m_versao = m_retConsCad->versao;
     m_verAplic = m_retConsCad->verAplic;
@@ -310,6 +312,7 @@ bool TAdministrarCSCNFCe::TratarResposta()
         const int cStat = m_ret->cStat;
         m_ret = std::make_unique<TRetAdmCSCNFCe>();
         ConferirResposta(lido, msg, cStat);
+        return false;
     }
     FPMsg = m_ret->xMotivo;
     return m_ret->cStat >= 150 && m_ret->cStat <= 153;
@@ -395,6 +398,7 @@ bool TDistribuicaoDFe::TratarResposta()
         const int cStat = m_ret->cStat;
         m_ret = std::make_unique<TRetDistDFeInt>(Owner(), QStringLiteral("NFe"));
         ConferirResposta(lido, msg, cStat);
+        return false;
     }
 
     TArquivosConfNFe &a = ConfiguracoesNFe().Arquivos();

@@ -85,12 +85,15 @@ QString TNFeWebService::GerarVersaoDadosSoap()
     return QStringLiteral("<versaoDados>") + FPVersaoServico + QStringLiteral("</versaoDados>");
 }
 
-void TNFeWebService::ConferirResposta(bool ALido, const QString &AMsgErro, int ACStat)
+bool TNFeWebService::ConferirResposta(bool ALido, const QString &AMsgErro, int ACStat)
 {
     if (!ALido)
         DispararErro(QStringLiteral("Resposta do webservice ilegível: ") + AMsgErro);
     else if (ACStat == 0)
         DispararErro(QStringLiteral("Resposta do webservice sem código de status (cStat)."));
+    else
+        return true;
+    return false;
 }
 
 QString FormatarLog(const QString &AFormato, const QStringList &AValores)

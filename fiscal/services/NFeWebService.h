@@ -43,8 +43,9 @@ protected:
     // Layout before 4.00 in the configuration.
     bool LeiauteAnterior400() const;
     // Raises when the answer reader failed (AMsgErro says why) or the answer
-    // carried no status code: neither is an answer of the authority.
-    void ConferirResposta(bool ALido, const QString &AMsgErro, int ACStat);
+    // carried no status code: neither is an answer of the authority. False
+    // when a log handler took that error: the answer must not be used.
+    bool ConferirResposta(bool ALido, const QString &AMsgErro, int ACStat);
 
     TVUZoNFe &NFe() const;
     TConfiguracoesNFe &ConfiguracoesNFe() const { return *FPConfiguracoesNFe; }

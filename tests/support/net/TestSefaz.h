@@ -18,8 +18,9 @@
 // Services are named by the last part of their address, which is also the
 // name in their WSDL namespace: NFeStatusServico4, NFeAutorizacao4,
 // NFeRetAutorizacao4, NFeConsultaProtocolo4, NFeInutilizacao4,
-// NFeRecepcaoEvento4, CadConsultaCadastro4, CscNFCe, NFeDistribuicaoDFe,
-// RecepcaoEPEC; any other name is served without an action check.
+// NFeRecepcaoEvento4, CadConsultaCadastro4, CscNFCe, NFeDistribuicaoDFe.
+// Any other name (RecepcaoEPEC, the table's EPEC address) is served without
+// the action and namespace checks; esperarAcao gives it an action to check.
 // A request to a service with nothing queued gets HTTP 500 with a SOAP fault.
 
 #include "tests/support/net/TestServers.h"
