@@ -14,7 +14,7 @@ PACKAGES=(
   firebird-dev firebird3.0-server firebird3.0-server-core firebird3.0-utils
   qt6-base-dev qt6-serialport-dev libgl-dev
   libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 libssl-dev openssl
-  libcurl4-openssl-dev nlohmann-json3-dev
+  libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev
   libqrencode-dev libzint-dev libzip-dev libxlsxwriter-dev libmariadb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils zbar-tools fonts-dejavu-core unzip

@@ -12,6 +12,8 @@
 
 #include <openssl/evp.h>
 
+#include <mutex>
+
 namespace {
 
 QString NormalizarSerie(const QString &serie)
@@ -366,6 +368,9 @@ TDFeSSL::TRespostaHTTP TDFeSSLOpenSSL::Enviar(const QByteArray &ConteudoXML, con
     if (!AuthorizationHeader.isEmpty())
         req.setHeader("Authorization", AuthorizationHeader.toUtf8());
     try {
+        // The fiscal sends of the whole program go out one at a time.
+        static std::mutex envio;
+        std::lock_guard trava(envio);
         const pdv::net::HttpResponse r = cliente.send(req);
         resposta.HTTPResultCode = r.status;
         resposta.Resposta = r.body;

@@ -1,0 +1,63 @@
+#pragma once
+// What every NF-e/NFC-e web service shares on top of the SOAP exchange: the
+// status the component announces while the call runs (and stIdle again at
+// its end, also after a failure), the layout that names the service in the
+// service table, the look-up of address, namespace, action and version in
+// that table, the versaoDados header of layouts before 4.00, and the
+// SSL type and header element restored after each call.
+
+#include "fiscal/document/NFeServicos.h"
+#include "fiscal/services/DFeSSL.h"
+#include "fiscal/services/DFeWebService.h"
+
+#include <QStringList>
+
+class TConfiguracoesNFe;
+class TVUZoNFe;
+
+class TNFeWebService : public TDFeWebService {
+public:
+    explicit TNFeWebService(TVUZoNFe *AOwner);
+
+    QString ClassName() const override { return QStringLiteral("TNFeWebService"); }
+    void Clear() override;
+
+    TStatusVUZoNFe Status() const { return FPStatus; }
+    TLayOut Layout() const { return FPLayout; }
+
+    // The model in digits 21-22 of a key; the configured model for an empty
+    // key or one whose digits name no model.
+    TnfeModeloDF ModeloDFDaChave(const QString &AChave) const;
+
+protected:
+    void PrepararServico() override;
+    // The configured model, state and environment.
+    void DefinirURL() override;
+    QString GerarVersaoDadosSoap() override;
+    void ConcluirServico() override;
+
+    // The service table's entry of this service's layout for a model prefix
+    // ("NFe", "NFCe"), a state (or "AN", "SVRS", "SVC-AN"...) and a layout
+    // version; VersaoServico becomes the version found.
+    void LerServicoDaUF(const QString &APrefixoModelo, const QString &AUF, TnfeVersaoDF AVersao);
+    // Layout before 4.00 in the configuration.
+    bool LeiauteAnterior400() const;
+    // Raises when the answer reader failed (AMsgErro says why) or the answer
+    // carried no status code: neither is an answer of the authority. False
+    // when a log handler took that error: the answer must not be used.
+    bool ConferirResposta(bool ALido, const QString &AMsgErro, int ACStat);
+
+    TVUZoNFe &NFe() const;
+    TConfiguracoesNFe &ConfiguracoesNFe() const { return *FPConfiguracoesNFe; }
+
+    TSSLType FOldSSLType = TSSLType::LT_TLSv1_2;
+    QString FOldHeaderElement;
+    TStatusVUZoNFe FPStatus = TStatusVUZoNFe::stIdle;
+    TLayOut FPLayout = TLayOut::LayNfeStatusServico;
+    TConfiguracoesNFe *FPConfiguracoesNFe = nullptr;
+};
+
+// "%s" placeholders of a log format filled in order.
+QString FormatarLog(const QString &AFormato, const QStringList &AValores);
+// "dd/MM/yyyy hh:mm:ss"; empty for the zero date.
+QString DataHoraLog(double ADataHora);
