@@ -142,9 +142,9 @@ TVUZoDFeDANFeReport &TVUZoNFe::DANFEObrigatorio() const
 }
 
 void TVUZoNFe::ImprimirEvento() { DANFEObrigatorio().ImprimirEVENTO(nullptr); }
-void TVUZoNFe::ImprimirEventoPDF() { DANFEObrigatorio().ImprimirEVENTOPDF(nullptr); }
+void TVUZoNFe::ImprimirEventoPDF() { DANFEObrigatorio().ImprimirEVENTOPDF(static_cast<TNFe *>(nullptr)); }
 void TVUZoNFe::ImprimirInutilizacao() { DANFEObrigatorio().ImprimirINUTILIZACAO(nullptr); }
-void TVUZoNFe::ImprimirInutilizacaoPDF() { DANFEObrigatorio().ImprimirINUTILIZACAOPDF(nullptr); }
+void TVUZoNFe::ImprimirInutilizacaoPDF() { DANFEObrigatorio().ImprimirINUTILIZACAOPDF(static_cast<TNFe *>(nullptr)); }
 
 bool TVUZoNFe::GravarStream(QByteArray &AStream)
 {

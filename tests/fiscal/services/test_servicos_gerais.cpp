@@ -336,8 +336,11 @@ public:
     void ImprimirDANFE(TNFe *) override {}
     void ImprimirDANFEPDF(TNFe *) override {}
     void ImprimirEVENTO(TNFe *) override { chamadas << QStringLiteral("evento"); }
-    void ImprimirEVENTOPDF(TNFe *) override { chamadas << QStringLiteral("evento-pdf"); }
-    QString ArquivoPDF() const override { return QStringLiteral("/pdf/eventos.pdf"); }
+    void ImprimirEVENTOPDF(TNFe *) override
+    {
+        chamadas << QStringLiteral("evento-pdf");
+        DefinirArquivoPDF(QStringLiteral("/pdf/eventos.pdf"));
+    }
     QString NomeClasse() const override { return QStringLiteral("TRelatorioEventosTeste"); }
 };
 
