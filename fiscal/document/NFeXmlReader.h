@@ -27,7 +27,7 @@ public:
 
 private:
     // Frame, identification and parties.
-    void LerProtNFe(const xml::Element &protNFe);
+    void LerProtNFe(const xml::Element &infProt);
     void LerIde(const xml::Element &ide);
     void LerNFref(const xml::Element &nfRef);
     void LerEmit(const xml::Element &emitente);

@@ -21,6 +21,7 @@ xml::Element TNFeXmlWriter::GerarTotal()
     e.appendChild(GerarICMSTot());
     e.appendChild(GerarISSQNtot());
     e.appendChild(GerarRetTrib());
+    e.appendChild(GerarISTot());
     e.appendChild(GerarIBSCBSTot(NFe->Total.IBSCBSTot));
     Tag(e, T::tcDe2, "W60", "vNFTot", 1, 15, 0, NFe->Total.vNFTot,
         "Valor Total da NF considerando os impostos por fora IBS, CBS e IS");

@@ -73,7 +73,8 @@ TEST(EventoRetorno, LoteProcessadoComCancelamentoRegistrado)
     EXPECT_EQ(a.chNFePend.Count(), 0);
 
     // A second text appends.
-    r.XmlRetorno = QStringLiteral("<retEnvEvento versao=\"1.00\"><cStat>128</cStat>%1</retEnvEvento>").arg(retEvento(135));
+    r.XmlRetorno = QStringLiteral("<retEnvEvento xmlns=\"%1\" versao=\"1.00\"><cStat>128</cStat>%2</retEnvEvento>")
+                       .arg(kNS, retEvento(135));
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.retEvento.Count(), 3);
 }

@@ -3,6 +3,7 @@
 // answer read from its bare or wrapped forms.
 
 #include "fiscal/document/InutNFe.h"
+#include "platform/xml/XmlDom.h"
 #include "test_evento_ferramentas.h"
 
 #include <gtest/gtest.h>
@@ -85,10 +86,9 @@ TEST(InutNFe, JustificativaComMarcacaoAssinadaEValida)
     const QString xml = r.GerarXML();
     EXPECT_TRUE(xml.contains(QStringLiteral("<xJust>Numeros pulados &lt;erro&gt; &amp; retomada do caixa</xJust>")));
 
-    TRetInutNFe eco;
-    eco.XmlRetorno = xml;
-    ASSERT_TRUE(eco.LerXml()); // well formed: the same text reads back
-    EXPECT_EQ(eco.xJust, r.xJust);
+    // Well formed: the same text reads back.
+    const xml::Document eco = xml::Document::parse(xml);
+    EXPECT_EQ(eco.root().findAnyNs("infInut").findAnyNs("xJust").text(), r.xJust);
 
     const QString falta = Ferramentas::faltando();
     if (!falta.isEmpty())
@@ -142,7 +142,7 @@ TEST(InutNFe, RespostaNuaOuEmEnvelope)
     r.XmlRetorno = QStringLiteral("<retInutNFe><infInut>");
     EXPECT_FALSE(r.LerXml());
     r.XmlRetorno = QStringLiteral("<outro versao=\"9\"/>");
-    EXPECT_TRUE(r.LerXml());
+    EXPECT_FALSE(r.LerXml());
     EXPECT_EQ(r.cStat, 7);
-    EXPECT_EQ(r.versao, QStringLiteral("9"));
+    EXPECT_TRUE(r.versao.isEmpty());
 }
