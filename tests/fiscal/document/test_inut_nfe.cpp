@@ -146,3 +146,38 @@ TEST(InutNFe, RespostaNuaOuEmEnvelope)
     EXPECT_EQ(r.cStat, 7);
     EXPECT_TRUE(r.versao.isEmpty());
 }
+
+// Fault: the voiding reader said true on text it did not understand (a
+// message without infInut, a SOAP envelope). It now reads the answer inside
+// a SOAP body and refuses the rest.
+TEST(InutNFe, RespostaEmEnvelopeSOAPOuRecusada)
+{
+    const QString ret = QStringLiteral(
+        "<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut>"
+        "<tpAmb>1</tpAmb><cStat>102</cStat><nProt>135260000000009</nProt></infInut></retInutNFe>");
+    const QString soap = QStringLiteral(
+        "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body>"
+        "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeInutilizacao4\">%1</nfeResultMsg>"
+        "</env:Body></env:Envelope>").arg(ret);
+    const QString proc = QStringLiteral("<procInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                                        "<inutNFe><infInut/></inutNFe>%1</procInutNFe>").arg(ret);
+    for (const QString &texto : {soap, proc}) {
+        TRetInutNFe r;
+        r.XmlRetorno = texto;
+        ASSERT_TRUE(r.LerXml()) << texto.toStdString();
+        EXPECT_EQ(r.cStat, 102);
+        EXPECT_EQ(r.nProt, QStringLiteral("135260000000009"));
+        EXPECT_EQ(r.tpAmb, TVUZoTipoAmbiente::taProducao);
+        EXPECT_EQ(r.versao, QStringLiteral("4.00"));
+    }
+    const QString sem = QStringLiteral("<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                                       "<cStat>102</cStat></retInutNFe>");
+    for (const QString &texto : {sem, QString(ret).replace(QLatin1String("portalfiscal.inf.br/nfe"), QLatin1String("example.com")),
+                                 QString(ret).replace(QLatin1String(" xmlns=\"http://www.portalfiscal.inf.br/nfe\""), QString()),
+                                 QString(ret).replace(QLatin1String("<tpAmb>1"), QLatin1String("<tpAmb>7")),
+                                 QString(ret).replace(QLatin1String("<cStat>102"), QLatin1String("<cStat>1O2"))}) {
+        TRetInutNFe r;
+        r.XmlRetorno = texto;
+        EXPECT_FALSE(r.LerXml()) << texto.toStdString();
+    }
+}

@@ -560,3 +560,48 @@ TEST(LeitorNFeDocumento, SegundaLeituraSobrescreveGruposEAcrescentaListas)
     EXPECT_EQ(nfe.autXML.Count(), 1);
     EXPECT_EQ(nfe.pag.Count(), 0); // 4.00 empties the payments even without pag
 }
+
+// Fault: numbers and codes that are not valid became other values ("1.2.3"
+// gave 12,30, "abc" 0, nNF "-5" 5, serie "1 2" 12, tPag "77" cash, tBand 28
+// Visa, tpEmis "Z" 1). Each is now an error naming the field and the value;
+// every code the layout lists is known.
+TEST(LeitorNFeDocumento, ValoresECodigosInvalidosSaoErrosComOCampo)
+{
+    const QString pag = QStringLiteral("<pag><detPag><tPag>%1</tPag><vPag>1.00</vPag>%2</detPag></pag>");
+    const QString cartao = QStringLiteral("<card><tpIntegra>2</tpIntegra><tBand>%1</tBand></card>");
+    const struct {
+        QString corpo;
+        const char *mensagem;
+    } casos[] = {
+        {corpoIde(QStringLiteral("<nNF>-5</nNF>")), "ide/nNF: \"-5\" não é um número inteiro sem sinal"},
+        {corpoIde(QStringLiteral("<cNF>16a5439</cNF>")), "ide/cNF: \"16a5439\" não é um número inteiro sem sinal"},
+        {corpoIde(QStringLiteral("<serie>1 2</serie>")), "ide/serie: \"1 2\" não é um número inteiro sem sinal"},
+        {corpoIde(QStringLiteral("<dhEmi>2026-12-12T10:20:00-3:00</dhEmi>")),
+         "ide/dhEmi: \"2026-12-12T10:20:00-3:00\" não é uma data e hora"},
+        {item(QString(), QStringLiteral("<qCom>1.2.3</qCom>")), "prod/qCom: \"1.2.3\" não é um número"},
+        {item(QString(), QStringLiteral("<vProd>abc</vProd>")), "prod/vProd: \"abc\" não é um número"},
+        {corpoIde(QStringLiteral("<tpEmis>Z</tpEmis>")), "ide/tpEmis: \"Z\" não é um código do leiaute"},
+        {corpoIde(QStringLiteral("<tpNF>7</tpNF>")), "ide/tpNF: \"7\" não é um código do leiaute"},
+        {corpoIde(QStringLiteral("<tpAmb></tpAmb>")), "ide/tpAmb: \"\" não é um código do leiaute"},
+        {pag.arg(QStringLiteral("77"), QString()), "detPag/tPag: \"77\" não é um código do leiaute"},
+        {pag.arg(QStringLiteral("03"), cartao.arg(QStringLiteral("31"))), "card/tBand: \"31\" não é um código do leiaute"},
+        {item(QStringLiteral("<ICMS><ICMSSN102><orig>0</orig><CSOSN>109</CSOSN></ICMSSN102></ICMS>")),
+         "ICMSSN102/CSOSN: \"109\" não é um código do leiaute"},
+    };
+    for (const auto &c : casos) {
+        TNFe nfe;
+        EXPECT_EQ(erroAoLer(nfe, documento(c.corpo)), QStringLiteral("Valor inválido no campo ") + QString::fromUtf8(c.mensagem))
+            << c.mensagem;
+    }
+
+    // Codes of the current layout that were unknown before.
+    EXPECT_EQ(ler(documento(corpoIde(QStringLiteral("<procEmi>4</procEmi>"))))->Ide.procEmi,
+              TVUZoProcessoEmissao::peProvedorAssinaturaAutorizacao);
+    const TnfeBandeiraCartao novas[] = {TnfeBandeiraCartao::bcBandeira28, TnfeBandeiraCartao::bcBandeira29,
+                                        TnfeBandeiraCartao::bcBandeira30};
+    for (int i = 0; i < 3; ++i) {
+        const auto nfe = ler(documento(pag.arg(QStringLiteral("03"), cartao.arg(28 + i))));
+        ASSERT_EQ(nfe->pag.Count(), 1);
+        EXPECT_EQ(nfe->pag[0].tBand, novas[i]);
+    }
+}
