@@ -709,6 +709,9 @@ static int libxmlOptions(SaveOptions options)
 static QByteArray saveNode(xmlDocPtr doc, xmlNodePtr node, SaveOptions options)
 {
     std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);
+    // The default scheme grows the buffer to the exact size at every write,
+    // copying it each time: saving became quadratic in the document's size.
+    xmlBufferSetAllocationScheme(buf.get(), XML_BUFFER_ALLOC_DOUBLEIT);
     xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf.get(), "UTF-8", libxmlOptions(options));
     if (!ctxt)
         throw XmlError(QStringLiteral("Falha ao gravar o XML"));
