@@ -15,8 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -107,18 +105,6 @@ void GerarAssinarValidar(benchmark::State &state)
     state.counters["itens"] = itens;
 }
 
-class Resumo : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medianas[r.run_name.args] = r.GetAdjustedRealTime(); // ms
-    }
-    std::map<std::string, double> medianas;
-};
-
 } // namespace
 
 BENCHMARK(GerarAssinarValidar)->Arg(50)->Arg(990)->Unit(benchmark::kMillisecond);
@@ -130,13 +116,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "official NF-e schema missing: %s\n", qPrintable(kSchema));
         return 1;
     }
-    Resumo resumo;
+    RelatorioMedianas resumo;
     benchmark::RunSpecifiedBenchmarks(&resumo);
     benchmark::Shutdown();
 
     bool dentro = true;
-    const auto m50 = resumo.medianas.find("50");
-    const auto m990 = resumo.medianas.find("990");
+    const auto m50 = resumo.medianas.find("GerarAssinarValidar/50");
+    const auto m990 = resumo.medianas.find("GerarAssinarValidar/990");
     if (m50 != resumo.medianas.end()) {
         std::printf("\nNFC-e of 50 items: median %.3f ms (budget %.1f ms)\n", m50->second, kOrcamento50Ms);
         dentro = dentro && m50->second <= kOrcamento50Ms;

@@ -1,9 +1,8 @@
 #include "fiscal/document/XmlReaderBase.h"
 
-#include "fiscal/document/Signature.h"
 #include "fiscal/document/FusoHorario.h"
+#include "fiscal/document/Signature.h"
 #include "platform/base/Format.h"
-
 
 #include <cmath>
 
@@ -175,9 +174,7 @@ QString decimalValido(const QString &texto)
 } // namespace
 
 struct TVUZoConteudoLeitura {
-    static TVUZoConteudo ler(const QString &texto, TVUZoTipoCampo tipo);
-    static void nomear(TVUZoConteudo &r, const QString &mensagem) { r.m_erroMoeda = mensagem; }
-    static bool semMoeda(const TVUZoConteudo &r) { return !r.m_erroMoeda.isEmpty(); }
+    static TVUZoConteudo ler(const xml::Element &elemento, const QString &texto, TVUZoTipoCampo tipo);
 };
 
 QString NomeDoCampo(const xml::Element &elemento)
@@ -218,21 +215,19 @@ TVUZoConteudo ObterConteudoTag(const xml::Element &elemento, TVUZoTipoCampo tipo
 {
     const QString texto = elemento.isNull() ? QString() : elemento.trimmedText();
     try {
-        TVUZoConteudo r = TVUZoConteudoLeitura::ler(texto, tipo);
-        if (TVUZoConteudoLeitura::semMoeda(r))
-            TVUZoConteudoLeitura::nomear(r, QStringLiteral("Valor inválido no campo %1: \"%2\" é grande demais para um valor monetário")
-                                .arg(NomeDoCampo(elemento), texto));
-        return r;
+        return TVUZoConteudoLeitura::ler(elemento, texto, tipo);
     } catch (const TextoInvalido &e) {
         throw EConvertError(QStringLiteral("Valor inválido no campo %1: \"%2\" não é %3")
                                 .arg(NomeDoCampo(elemento), texto, QString::fromUtf8(e.esperado)));
     }
 }
 
-TVUZoConteudo TVUZoConteudoLeitura::ler(const QString &texto, TVUZoTipoCampo tipo)
+TVUZoConteudo TVUZoConteudoLeitura::ler(const xml::Element &elemento, const QString &texto, TVUZoTipoCampo tipo)
 {
     using T = TVUZoTipoCampo;
     TVUZoConteudo r;
+    // Only a field read as money needs the value to fit; the others read on.
+    const QString grandeDemais = QStringLiteral("Valor inválido no campo %1: \"%2\" é grande demais para um valor monetário");
     switch (tipo) {
     case T::tcStr:
     case T::tcEsp:
@@ -257,7 +252,7 @@ TVUZoConteudo TVUZoConteudoLeitura::ler(const QString &texto, TVUZoTipoCampo tip
         if (n < 900000000000000LL)
             r.m_moeda = Currency::fromInt(n);
         else
-            r.m_erroMoeda = QStringLiteral("grande");
+            r.m_erroMoeda = grandeDemais.arg(NomeDoCampo(elemento), texto);
         r.m_texto = QString::number(n);
         break;
     }
@@ -275,7 +270,7 @@ TVUZoConteudo TVUZoConteudoLeitura::ler(const QString &texto, TVUZoTipoCampo tip
         if (exato)
             r.m_moeda = *exato;
         else
-            r.m_erroMoeda = QStringLiteral("grande");
+            r.m_erroMoeda = grandeDemais.arg(NomeDoCampo(elemento), texto);
         r.m_texto = n;
         break;
     }
