@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,23 @@ inline void IniciaBenchmark(int argc, char **argv, bool intercalar = false)
     args.push_back(nullptr);
     benchmark::Initialize(&n, args.data());
 }
+
+// The console report that also keeps the median of each benchmark in
+// milliseconds under its name ("Nome", or "Nome/50" with an argument), for
+// the budget checks that end a benchmark program.
+class RelatorioMedianas : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median" || r.error_occurred)
+                continue;
+            std::string nome = r.run_name.function_name;
+            if (!r.run_name.args.empty())
+                nome += "/" + r.run_name.args;
+            medianas[nome] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+        }
+    }
+    std::map<std::string, double> medianas;
+};

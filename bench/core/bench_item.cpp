@@ -181,15 +181,8 @@ void TaxPerItem(benchmark::State &state)
     }
 }
 
-class Resumo : public benchmark::ConsoleReporter {
+class Resumo : public RelatorioMedianas {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medianas[r.run_name.function_name] = r.GetAdjustedRealTime() / 1000.0; // us -> ms
-    }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -198,7 +191,6 @@ public:
             std::printf("  %-18s median %8.3f ms  (%5.1f%% of the budget)\n", nome.c_str(), ms,
                         100.0 * ms / kOrcamentoMs);
     }
-    std::map<std::string, double> medianas;
 };
 
 } // namespace

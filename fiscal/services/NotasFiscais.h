@@ -128,9 +128,12 @@ public:
     void Validar();
     void Imprimir();
 
-    // Every NFe/nfeProc/procNFe document of the file (byte-order mark and a
-    // missing declaration accepted). True when at least one note was added;
-    // each new note keeps the file name.
+    // Every NFe/nfeProc/procNFe document of the file, one after the other
+    // (byte-order mark and a missing declaration accepted). True when at
+    // least one note was added; each new note keeps the file name. The text
+    // is parsed: a damaged file, another kind of document or one that does
+    // not read raises and adds no note at all. A file declared UTF-8 must
+    // hold UTF-8.
     bool LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe = false);
     bool LoadFromString(const QString &AXMLString, bool AGerarNFe = false);
 

@@ -252,10 +252,11 @@ bool TDFeSSLOpenSSL::Validar(const QByteArray &ConteudoXML, const QString &ArqSc
     return xml::validateXml(QString::fromUtf8(ConteudoXML), ArqSchema, &MsgErro);
 }
 
-bool TDFeSSLOpenSSL::VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro, const QString &,
+bool TDFeSSLOpenSSL::VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro, const QString &infElement,
                                          const QString &, const QString &, const QString &, const QString &IdAttr)
 {
-    return xml::verifyXml(QString::fromUtf8(ConteudoXML), &MsgErro, IdAttr.isEmpty() ? QStringLiteral("Id") : IdAttr);
+    return xml::verifyXml(QString::fromUtf8(ConteudoXML), &MsgErro, IdAttr.isEmpty() ? QStringLiteral("Id") : IdAttr,
+                          infElement);
 }
 
 QByteArray TDFeSSLOpenSSL::CalcHash(const QByteArray &Dados, TSSLDgst Digest, TSSLHashOutput Saida, bool AssinarHash)
