@@ -83,3 +83,38 @@ private:
     QString fNome;
     mutable std::unique_ptr<T> fp;
 };
+
+// The answer of a period query: the parameters the provider applied, then
+// the list of what it found; both created on first use.
+template <class TParametros, class TLista>
+class TVUZoPIXResultadoConsulta : public TVUZoPIXSchema {
+public:
+    TVUZoPIXResultadoConsulta(const QString &ObjectName, const QString &nomeLista)
+        : TVUZoPIXSchema(ObjectName), flista(nomeLista)
+    {
+    }
+    void Clear() override
+    {
+        fparametros.Clear();
+        flista.Clear();
+    }
+    bool IsEmpty() const override { return fparametros.Vazia() && flista.Vazia(); }
+    TParametros &parametros() { return fparametros(); }
+
+protected:
+    TLista &lista() { return flista(); }
+    void DoWriteToJSon(TVUZoJSON &j) const override
+    {
+        fparametros.Escrever(j);
+        flista.Escrever(j);
+    }
+    void DoReadFromJSon(const TVUZoJSON &j) override
+    {
+        fparametros.Ler(j);
+        flista.Ler(j);
+    }
+
+private:
+    TVUZoPIXParte<TParametros> fparametros{QStringLiteral("parametros")};
+    TVUZoPIXParte<TLista> flista;
+};

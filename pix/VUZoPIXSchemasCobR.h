@@ -167,33 +167,12 @@ private:
     TVUZoPIXParte<TVUZoPIXPaginacao> fpaginacao{QStringLiteral("paginacao")};
 };
 
-class TVUZoPIXCobsRConsultadas : public TVUZoPIXSchema {
+class TVUZoPIXCobsRConsultadas
+    : public TVUZoPIXResultadoConsulta<TVUZoPIXCobRConsultaParametros, TVUZoPIXCobRCompletaArray> {
 public:
-    explicit TVUZoPIXCobsRConsultadas(const QString &ObjectName = QString()) : TVUZoPIXSchema(ObjectName) {}
-    void Clear() override
-    {
-        fparametros.Clear();
-        fcobsr.Clear();
-    }
-    bool IsEmpty() const override { return fparametros.Vazia() && fcobsr.Vazia(); }
-    TVUZoPIXCobRConsultaParametros &parametros() { return fparametros(); }
-    TVUZoPIXCobRCompletaArray &cobsr() { return fcobsr(); }
-
-protected:
-    void DoWriteToJSon(TVUZoJSON &j) const override
-    {
-        fparametros.Escrever(j);
-        fcobsr.Escrever(j);
-    }
-    void DoReadFromJSon(const TVUZoJSON &j) override
-    {
-        fparametros.Ler(j);
-        fcobsr.Ler(j);
-    }
-
-private:
-    TVUZoPIXParte<TVUZoPIXCobRConsultaParametros> fparametros{QStringLiteral("parametros")};
-    TVUZoPIXParte<TVUZoPIXCobRCompletaArray> fcobsr{QStringLiteral("cobsr")};
+    explicit TVUZoPIXCobsRConsultadas(const QString &ObjectName = QString())
+        : TVUZoPIXResultadoConsulta(ObjectName, QStringLiteral("cobsr")) {}
+    TVUZoPIXCobRCompletaArray &cobsr() { return lista(); }
 };
 
 // The update history is written as "atualizacoes" here (a recurrence writes

@@ -242,6 +242,9 @@ void TVUZoPIXCobVSolicitada::LerCamposIni(const pdv::ini::IniFile &ini, const QS
         ini, sec, QStringLiteral("descontoModalidade"), pdmPercentualDiaUtil + 1, pdmNenhum)));
     fvalor.desconto().setvalorPerc(
         pixini::getAmount(ini, sec, QStringLiteral("descontoValorPercentual"), Currency()));
+    fdevedor.setcpf(ini.value(sec, QStringLiteral("devedorCPF")));
+    fdevedor.setcnpj(ini.value(sec, QStringLiteral("devedorCNPJ")));
+    fdevedor.setnome(ini.value(sec, QStringLiteral("devedorNome")));
 }
 
 bool TVUZoPIXCobVSolicitada::LoadFromIni(const QString &aIni)
@@ -249,9 +252,6 @@ bool TVUZoPIXCobVSolicitada::LoadFromIni(const QString &aIni)
     const QString sec = QStringLiteral("CobVSolicitada");
     const pdv::ini::IniFile ini = pixini::carregar(aIni);
     LerCamposIni(ini, sec);
-    fdevedor.setcpf(ini.value(sec, QStringLiteral("devedorCPF")));
-    fdevedor.setcnpj(ini.value(sec, QStringLiteral("devedorCNPJ")));
-    fdevedor.setnome(ini.value(sec, QStringLiteral("devedorNome")));
     fdevedor.setemail(ini.value(sec, QStringLiteral("devedorEmail")));
     fdevedor.setlogradouro(ini.value(sec, QStringLiteral("devedorLogradouro")));
     fdevedor.setcidade(ini.value(sec, QStringLiteral("devedorCidade")));
@@ -289,9 +289,6 @@ bool TVUZoPIXCobVRevisada::LoadFromIni(const QString &aIni)
     const QString sec = QStringLiteral("CobVRevisada");
     const pdv::ini::IniFile ini = pixini::carregar(aIni);
     LerCamposIni(ini, sec);
-    fdevedor.setcpf(ini.value(sec, QStringLiteral("devedorCPF")));
-    fdevedor.setcnpj(ini.value(sec, QStringLiteral("devedorCNPJ")));
-    fdevedor.setnome(ini.value(sec, QStringLiteral("devedorNome")));
     fstatus = TVUZoPIXStatusCobranca(
         pixini::getOrdinal(ini, sec, QStringLiteral("status"), stcREMOVIDA_PELO_PSP + 1, stcNENHUM));
     LerInfoAdicionaisIni(ini);

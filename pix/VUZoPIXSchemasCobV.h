@@ -195,7 +195,7 @@ public:
 protected:
     void DoWriteToJSon(TVUZoJSON &j) const override;
     void DoReadFromJSon(const TVUZoJSON &j) override;
-    // Key, message, calendar and amount rules of the section.
+    // Key, message, calendar, amount rules and the debtor's CPF, CNPJ and name.
     void LerCamposIni(const pdv::ini::IniFile &ini, const QString &sec);
 
     TVUZoPIXCalendarioCobVSolicitada fcalendario;

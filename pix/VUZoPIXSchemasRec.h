@@ -509,33 +509,12 @@ private:
     TVUZoPIXParte<TVUZoPIXPaginacao> fpaginacao{QStringLiteral("paginacao")};
 };
 
-class TVUZoPIXRecsConsultadas : public TVUZoPIXSchema {
+class TVUZoPIXRecsConsultadas
+    : public TVUZoPIXResultadoConsulta<TVUZoPIXRecConsultaParametros, TVUZoPIXRecCompletaLista> {
 public:
-    explicit TVUZoPIXRecsConsultadas(const QString &ObjectName = QString()) : TVUZoPIXSchema(ObjectName) {}
-    void Clear() override
-    {
-        fparametros.Clear();
-        frecs.Clear();
-    }
-    bool IsEmpty() const override { return fparametros.Vazia() && frecs.Vazia(); }
-    TVUZoPIXRecConsultaParametros &parametros() { return fparametros(); }
-    TVUZoPIXRecCompletaLista &recs() { return frecs(); }
-
-protected:
-    void DoWriteToJSon(TVUZoJSON &j) const override
-    {
-        fparametros.Escrever(j);
-        frecs.Escrever(j);
-    }
-    void DoReadFromJSon(const TVUZoJSON &j) override
-    {
-        fparametros.Ler(j);
-        frecs.Ler(j);
-    }
-
-private:
-    TVUZoPIXParte<TVUZoPIXRecConsultaParametros> fparametros{QStringLiteral("parametros")};
-    TVUZoPIXParte<TVUZoPIXRecCompletaLista> frecs{QStringLiteral("recs")};
+    explicit TVUZoPIXRecsConsultadas(const QString &ObjectName = QString())
+        : TVUZoPIXResultadoConsulta(ObjectName, QStringLiteral("recs")) {}
+    TVUZoPIXRecCompletaLista &recs() { return lista(); }
 };
 
 // Once not empty, "inicio", "fim" (zero date-time when unset) and
@@ -566,33 +545,12 @@ private:
     TVUZoPIXParte<TVUZoPIXPaginacao> fpaginacao{QStringLiteral("paginacao")};
 };
 
-class TVUZoPIXRecLocConsultadas : public TVUZoPIXSchema {
+class TVUZoPIXRecLocConsultadas
+    : public TVUZoPIXResultadoConsulta<TVUZoPIXLocRecConsultaParametros, TVUZoPIXRecLocationArray> {
 public:
-    explicit TVUZoPIXRecLocConsultadas(const QString &ObjectName = QString()) : TVUZoPIXSchema(ObjectName) {}
-    void Clear() override
-    {
-        fparametros.Clear();
-        floc.Clear();
-    }
-    bool IsEmpty() const override { return fparametros.Vazia() && floc.Vazia(); }
-    TVUZoPIXLocRecConsultaParametros &parametros() { return fparametros(); }
-    TVUZoPIXRecLocationArray &loc() { return floc(); }
-
-protected:
-    void DoWriteToJSon(TVUZoJSON &j) const override
-    {
-        fparametros.Escrever(j);
-        floc.Escrever(j);
-    }
-    void DoReadFromJSon(const TVUZoJSON &j) override
-    {
-        fparametros.Ler(j);
-        floc.Ler(j);
-    }
-
-private:
-    TVUZoPIXParte<TVUZoPIXLocRecConsultaParametros> fparametros{QStringLiteral("parametros")};
-    TVUZoPIXParte<TVUZoPIXRecLocationArray> floc{QStringLiteral("loc")};
+    explicit TVUZoPIXRecLocConsultadas(const QString &ObjectName = QString())
+        : TVUZoPIXResultadoConsulta(ObjectName, QStringLiteral("loc")) {}
+    TVUZoPIXRecLocationArray &loc() { return lista(); }
 };
 
 // "Campo %s deve conter %d caracteres" unless the text has that length.

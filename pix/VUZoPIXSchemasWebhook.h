@@ -73,31 +73,10 @@ private:
     TVUZoPIXParte<TVUZoPIXPaginacao> fpaginacao{QStringLiteral("paginacao")};
 };
 
-class TVUZoPIXWebhookConsultados : public TVUZoPIXSchema {
+class TVUZoPIXWebhookConsultados
+    : public TVUZoPIXResultadoConsulta<TVUZoPIXWebhookParametros, TVUZoPIXWebhookLista> {
 public:
-    explicit TVUZoPIXWebhookConsultados(const QString &ObjectName = QString()) : TVUZoPIXSchema(ObjectName) {}
-    void Clear() override
-    {
-        fparametros.Clear();
-        fwebhooks.Clear();
-    }
-    bool IsEmpty() const override { return fparametros.Vazia() && fwebhooks.Vazia(); }
-    TVUZoPIXWebhookParametros &parametros() { return fparametros(); }
-    TVUZoPIXWebhookLista &webhooks() { return fwebhooks(); }
-
-protected:
-    void DoWriteToJSon(TVUZoJSON &j) const override
-    {
-        fparametros.Escrever(j);
-        fwebhooks.Escrever(j);
-    }
-    void DoReadFromJSon(const TVUZoJSON &j) override
-    {
-        fparametros.Ler(j);
-        fwebhooks.Ler(j);
-    }
-
-private:
-    TVUZoPIXParte<TVUZoPIXWebhookParametros> fparametros{QStringLiteral("parametros")};
-    TVUZoPIXParte<TVUZoPIXWebhookLista> fwebhooks{QStringLiteral("webhooks")};
+    explicit TVUZoPIXWebhookConsultados(const QString &ObjectName = QString())
+        : TVUZoPIXResultadoConsulta(ObjectName, QStringLiteral("webhooks")) {}
+    TVUZoPIXWebhookLista &webhooks() { return lista(); }
 };

@@ -20,6 +20,18 @@ TVUZoPixEndPoint::TVUZoPixEndPoint(TVUZoPSP *AOwner, const QString &AEndPoint)
 
 bool TVUZoPixEndPoint::IsBacen() const { return fPSP && fPSP->IsBacen(); }
 
+void TVUZoPixEndPoint::ExigirPSP() const
+{
+    if (!fPSP)
+        throw EVUZoPixException(QStringLiteral("Componente VUZoPSP não atribuido"));
+}
+
+void TVUZoPixEndPoint::AplicarBacen(std::initializer_list<TVUZoPIXSchema *> registros) const
+{
+    for (TVUZoPIXSchema *s : registros)
+        s->setIsBacen(IsBacen());
+}
+
 void TVUZoPixEndPoint::RegistrarLog(const QString &ALinha, int aNivelLog)
 {
     if (fPSP)
@@ -90,8 +102,7 @@ void TVUZoPixEndPoint::GerarCopiaECola(TVUZoPIXCobBaseCopiaCola &cob, const QStr
 
 bool TVUZoPixEndPoint::Executar(const Requisicao &r)
 {
-    if (!fPSP)
-        throw EVUZoPixException(QStringLiteral("Componente VUZoPSP não atribuido"));
+    ExigirPSP();
     fPSP->PrepararHTTP();
     for (const QString &p : r.PathParams)
         fPSP->URLPathParams().append(p);
@@ -126,11 +137,8 @@ bool TVUZoPixEndPoint::Executar(const Requisicao &r)
 
 TVUZoPixEndPointCob::TVUZoPixEndPointCob(TVUZoPSP *AOwner) : TVUZoPixEndPoint(AOwner, QStringLiteral("/cob"))
 {
-    if (!AOwner)
-        throw EVUZoPixException(QStringLiteral("Componente VUZoPSP não atribuido"));
-    for (TVUZoPIXSchema *s : std::initializer_list<TVUZoPIXSchema *>{&fCobCompleta, &fCobRevisada, &fCobsConsultadas,
-                                                                     &fCobSolicitada, &fCobGerada})
-        s->setIsBacen(AOwner->IsBacen());
+    ExigirPSP();
+    AplicarBacen({&fCobCompleta, &fCobRevisada, &fCobsConsultadas, &fCobSolicitada, &fCobGerada});
 }
 
 void TVUZoPixEndPointCob::Clear()
@@ -166,12 +174,10 @@ bool TVUZoPixEndPointCob::RevisarCobrancaImediata(const QString &TxId)
     RegistrarLog(QStringLiteral("RevisarCobrancaImediata( %1 )").arg(TxId));
     ChecarParametro(TxId, QStringLiteral("txid"));
     ChecarObjeto(fCobRevisada, QStringLiteral("CobRevisada"));
-    Requisicao r;
-    r.Method = QStringLiteral("PATCH");
-    r.PathParams << PixTrim(TxId);
-    r.Corpo = &fCobRevisada;
-    r.Resposta = &fCobGerada;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("PATCH"),
+                     .PathParams = {PixTrim(TxId)},
+                     .Corpo = &fCobRevisada,
+                     .Resposta = &fCobGerada});
 }
 
 bool TVUZoPixEndPointCob::ConsultarCobrancaImediata(const QString &TxId, int Revisao)
@@ -211,11 +217,8 @@ bool TVUZoPixEndPointCob::ConsultarCobrancas(const QDateTime &Inicio, const QDat
 
 TVUZoPixEndPointPix::TVUZoPixEndPointPix(TVUZoPSP *AOwner) : TVUZoPixEndPoint(AOwner, QStringLiteral("/pix"))
 {
-    if (!AOwner)
-        throw EVUZoPixException(QStringLiteral("Componente VUZoPSP não atribuido"));
-    for (TVUZoPIXSchema *s : std::initializer_list<TVUZoPIXSchema *>{&fPix, &fPixConsultados, &fDevolucao,
-                                                                     &fDevolucaoSolicitada})
-        s->setIsBacen(AOwner->IsBacen());
+    ExigirPSP();
+    AplicarBacen({&fPix, &fPixConsultados, &fDevolucao, &fDevolucaoSolicitada});
 }
 
 void TVUZoPixEndPointPix::Clear()
@@ -236,11 +239,7 @@ bool TVUZoPixEndPointPix::ConsultarPix(const QString &e2eid)
         if (!erro.isEmpty())
             Disparar(erro);
     }
-    Requisicao r;
-    r.Method = QStringLiteral("GET");
-    r.PathParams << PixTrim(e2eid);
-    r.Resposta = &fPix;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("GET"), .PathParams = {PixTrim(e2eid)}, .Resposta = &fPix});
 }
 
 bool TVUZoPixEndPointPix::ConsultarPixRecebidos(const QDateTime &Inicio, const QDateTime &Fim, const QString &TxId,
@@ -271,13 +270,11 @@ bool TVUZoPixEndPointPix::SolicitarDevolucaoPix(const QString &e2eid, const QStr
     if (IsBacen())
         ChecarParametro(idDevolucao, QStringLiteral("idDevolucao"));
     ChecarObjeto(fDevolucaoSolicitada, QStringLiteral("DevolucaoSolicitada"));
-    Requisicao r;
-    r.Method = QStringLiteral("PUT");
-    r.PathParams << PixTrim(e2eid) << QStringLiteral("devolucao") << PixTrim(idDevolucao);
-    r.Corpo = &fDevolucaoSolicitada;
-    r.CodigoSucesso = 201;
-    r.Resposta = &fDevolucao;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("PUT"),
+                     .PathParams = {PixTrim(e2eid), QStringLiteral("devolucao"), PixTrim(idDevolucao)},
+                     .Corpo = &fDevolucaoSolicitada,
+                     .CodigoSucesso = 201,
+                     .Resposta = &fDevolucao});
 }
 
 bool TVUZoPixEndPointPix::ConsultarDevolucaoPix(const QString &e2eid, const QString &idDevolucao)
@@ -286,22 +283,17 @@ bool TVUZoPixEndPointPix::ConsultarDevolucaoPix(const QString &e2eid, const QStr
     ChecarParametro(e2eid, QStringLiteral("e2eid"));
     if (IsBacen())
         ChecarParametro(idDevolucao, QStringLiteral("idDevolucao"));
-    Requisicao r;
-    r.Method = QStringLiteral("GET");
-    r.PathParams << PixTrim(e2eid) << QStringLiteral("devolucao") << PixTrim(idDevolucao);
-    r.Resposta = &fDevolucao;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("GET"),
+                     .PathParams = {PixTrim(e2eid), QStringLiteral("devolucao"), PixTrim(idDevolucao)},
+                     .Resposta = &fDevolucao});
 }
 
 // ---- cobv
 
 TVUZoPixEndPointCobV::TVUZoPixEndPointCobV(TVUZoPSP *AOwner) : TVUZoPixEndPoint(AOwner, QStringLiteral("/cobv"))
 {
-    if (!AOwner)
-        throw EVUZoPixException(QStringLiteral("Componente VUZoPSP não atribuido"));
-    for (TVUZoPIXSchema *s : std::initializer_list<TVUZoPIXSchema *>{&fCobVSolicitada, &fCobVRevisada, &fCobVGerada,
-                                                                     &fCobVCompleta, &fCobsVConsultadas})
-        s->setIsBacen(AOwner->IsBacen());
+    ExigirPSP();
+    AplicarBacen({&fCobVSolicitada, &fCobVRevisada, &fCobVGerada, &fCobVCompleta, &fCobsVConsultadas});
 }
 
 void TVUZoPixEndPointCobV::Clear()
@@ -336,12 +328,10 @@ bool TVUZoPixEndPointCobV::RevisarCobranca(const QString &TxId)
     RegistrarLog(QStringLiteral("RevisarCobranca(%1)").arg(TxId));
     ChecarParametro(TxId, QStringLiteral("txid"));
     ChecarObjeto(fCobVRevisada, QStringLiteral("CobVRevisada"));
-    Requisicao r;
-    r.Method = QStringLiteral("PATCH");
-    r.PathParams << PixTrim(TxId);
-    r.Corpo = &fCobVRevisada;
-    r.Resposta = &fCobVGerada;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("PATCH"),
+                     .PathParams = {PixTrim(TxId)},
+                     .Corpo = &fCobVRevisada,
+                     .Resposta = &fCobVGerada});
 }
 
 bool TVUZoPixEndPointCobV::ConsultarCobranca(const QString &TxId, int Revisao)

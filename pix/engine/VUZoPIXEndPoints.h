@@ -39,6 +39,11 @@ protected:
     };
     bool Executar(const Requisicao &r);
 
+    // Raises "Componente VUZoPSP não atribuido" without a PSP.
+    void ExigirPSP() const;
+    // The records follow the PSP's central-bank layout flag.
+    void AplicarBacen(std::initializer_list<TVUZoPIXSchema *> registros) const;
+
     void RegistrarLog(const QString &ALinha, int aNivelLog = 2);
     [[noreturn]] void Disparar(const QString &mensagem);
     // "Parâmetros %s inválido ou não informado" when the trimmed value is empty.

@@ -7,26 +7,14 @@ namespace {
 
 QString txt(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
-void exigirPSP(TVUZoPSP *psp)
-{
-    if (!psp)
-        throw EVUZoPixException(QStringLiteral("Componente VUZoPSP não atribuido"));
-}
-
-void aplicarBacen(TVUZoPSP *psp, std::initializer_list<TVUZoPIXSchema *> registros)
-{
-    for (TVUZoPIXSchema *s : registros)
-        s->setIsBacen(psp && psp->IsBacen());
-}
-
 } // namespace
 
 // ---- rec
 
 TVUZoPixEndPointRec::TVUZoPixEndPointRec(TVUZoPSP *AOwner) : TVUZoPixEndPoint(AOwner, QStringLiteral("/rec"))
 {
-    exigirPSP(AOwner);
-    aplicarBacen(AOwner, {&fRecorrenciaSolicitada, &fRecorrenciaRevisada, &fRecorrenciaGerada, &fRecorrenciaCompleta,
+    ExigirPSP();
+    AplicarBacen({&fRecorrenciaSolicitada, &fRecorrenciaRevisada, &fRecorrenciaGerada, &fRecorrenciaCompleta,
                           &fRecorrenciasConsultadas});
 }
 
@@ -44,12 +32,10 @@ bool TVUZoPixEndPointRec::CriarRecorrencia()
 {
     RegistrarLog(QStringLiteral("CriarRecorrencia"));
     ChecarObjeto(fRecorrenciaSolicitada, QStringLiteral("RecorrenciaSolicitada"));
-    Requisicao r;
-    r.Method = QStringLiteral("POST");
-    r.Corpo = &fRecorrenciaSolicitada;
-    r.CodigoSucesso = 201;
-    r.Resposta = &fRecorrenciaGerada;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("POST"),
+                     .Corpo = &fRecorrenciaSolicitada,
+                     .CodigoSucesso = 201,
+                     .Resposta = &fRecorrenciaGerada});
 }
 
 bool TVUZoPixEndPointRec::RevisarRecorrencia(const QString &aIdRec)
@@ -57,12 +43,10 @@ bool TVUZoPixEndPointRec::RevisarRecorrencia(const QString &aIdRec)
     RegistrarLog(QStringLiteral("RevisarRecorrencia(idRec: %1)").arg(aIdRec));
     ChecarParametro(aIdRec, QStringLiteral("idRec"));
     ChecarObjeto(fRecorrenciaRevisada, QStringLiteral("RecorrenciaRevisada"));
-    Requisicao r;
-    r.Method = QStringLiteral("PATCH");
-    r.PathParams << PixTrim(aIdRec);
-    r.Corpo = &fRecorrenciaRevisada;
-    r.Resposta = &fRecorrenciaGerada;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("PATCH"),
+                     .PathParams = {PixTrim(aIdRec)},
+                     .Corpo = &fRecorrenciaRevisada,
+                     .Resposta = &fRecorrenciaGerada});
 }
 
 bool TVUZoPixEndPointRec::ConsultarRecorrencia(const QString &aIdRec, const QString &aTxId)
@@ -104,8 +88,8 @@ bool TVUZoPixEndPointRec::ConsultarRecorrencias(const QDateTime &aInicio, const 
 TVUZoPixEndPointSolicRec::TVUZoPixEndPointSolicRec(TVUZoPSP *AOwner)
     : TVUZoPixEndPoint(AOwner, QStringLiteral("/solicrec"))
 {
-    exigirPSP(AOwner);
-    aplicarBacen(AOwner, {&fSolicitacaoSolicitada, &fSolicitacaoRevisada, &fSolicitacaoGerada, &fSolicitacaoCompleta});
+    ExigirPSP();
+    AplicarBacen({&fSolicitacaoSolicitada, &fSolicitacaoRevisada, &fSolicitacaoGerada, &fSolicitacaoCompleta});
 }
 
 void TVUZoPixEndPointSolicRec::Clear()
@@ -121,12 +105,10 @@ bool TVUZoPixEndPointSolicRec::CriarSolicitacaoConfirmacao()
 {
     RegistrarLog(QStringLiteral("CriarSolicitacaoConfirmacao"));
     ChecarObjeto(fSolicitacaoSolicitada, QStringLiteral("SolicitacaoSolicitada"));
-    Requisicao r;
-    r.Method = QStringLiteral("POST");
-    r.Corpo = &fSolicitacaoSolicitada;
-    r.CodigoSucesso = 201;
-    r.Resposta = &fSolicitacaoGerada;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("POST"),
+                     .Corpo = &fSolicitacaoSolicitada,
+                     .CodigoSucesso = 201,
+                     .Resposta = &fSolicitacaoGerada});
 }
 
 bool TVUZoPixEndPointSolicRec::RevisarSolicitacao(const QString &aIdSolicRec)
@@ -134,32 +116,28 @@ bool TVUZoPixEndPointSolicRec::RevisarSolicitacao(const QString &aIdSolicRec)
     RegistrarLog(QStringLiteral("RevisarSolicitacao(idSolicRec: %1)").arg(aIdSolicRec));
     ChecarParametro(aIdSolicRec, QStringLiteral("idSolicRec"));
     ChecarObjeto(fSolicitacaoRevisada, QStringLiteral("SolicitacaoRevisada"));
-    Requisicao r;
-    r.Method = QStringLiteral("PATCH");
-    r.PathParams << PixTrim(aIdSolicRec);
-    r.Corpo = &fSolicitacaoRevisada;
-    r.CodigoSucesso = 201;
-    r.Resposta = &fSolicitacaoGerada;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("PATCH"),
+                     .PathParams = {PixTrim(aIdSolicRec)},
+                     .Corpo = &fSolicitacaoRevisada,
+                     .CodigoSucesso = 201,
+                     .Resposta = &fSolicitacaoGerada});
 }
 
 bool TVUZoPixEndPointSolicRec::ConsultarSolicitacao(const QString &aIdSolicRec)
 {
     RegistrarLog(QStringLiteral("ConsultarSolicitacao(%1)").arg(aIdSolicRec));
     ChecarParametro(aIdSolicRec, QStringLiteral("idSolicRec"));
-    Requisicao r;
-    r.Method = QStringLiteral("GET");
-    r.PathParams << PixTrim(aIdSolicRec);
-    r.Resposta = &fSolicitacaoCompleta;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("GET"),
+                     .PathParams = {PixTrim(aIdSolicRec)},
+                     .Resposta = &fSolicitacaoCompleta});
 }
 
 // ---- locrec
 
 TVUZoPixEndPointLocRec::TVUZoPixEndPointLocRec(TVUZoPSP *AOwner) : TVUZoPixEndPoint(AOwner, QStringLiteral("/locrec"))
 {
-    exigirPSP(AOwner);
-    aplicarBacen(AOwner, {&fLocationGerada, &fLocationCompleta, &fLocationsConsultadas});
+    ExigirPSP();
+    AplicarBacen({&fLocationGerada, &fLocationCompleta, &fLocationsConsultadas});
 }
 
 void TVUZoPixEndPointLocRec::Clear()
@@ -173,11 +151,7 @@ void TVUZoPixEndPointLocRec::Clear()
 bool TVUZoPixEndPointLocRec::CriarLocation()
 {
     RegistrarLog(QStringLiteral("CriarLocation"));
-    Requisicao r;
-    r.Method = QStringLiteral("POST");
-    r.CodigoSucesso = 201;
-    r.Resposta = &fLocationGerada;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("POST"), .CodigoSucesso = 201, .Resposta = &fLocationGerada});
 }
 
 bool TVUZoPixEndPointLocRec::DesvincularLocation(qint64 aId)
@@ -185,11 +159,9 @@ bool TVUZoPixEndPointLocRec::DesvincularLocation(qint64 aId)
     RegistrarLog(QStringLiteral("DesvincularLocation(Id: %1)").arg(aId));
     if (aId == 0)
         Disparar(QStringLiteral("Parâmetros %1 inválido ou não informado").arg(QStringLiteral("Id")));
-    Requisicao r;
-    r.Method = QStringLiteral("DELETE");
-    r.PathParams << QString::number(aId) << QStringLiteral("idRec");
-    r.Resposta = &fLocationCompleta;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("DELETE"),
+                     .PathParams = {QString::number(aId), QStringLiteral("idRec")},
+                     .Resposta = &fLocationCompleta});
 }
 
 bool TVUZoPixEndPointLocRec::ConsultarLocation(qint64 aId)
@@ -197,11 +169,9 @@ bool TVUZoPixEndPointLocRec::ConsultarLocation(qint64 aId)
     RegistrarLog(QStringLiteral("ConsultarLocation(%1)").arg(aId));
     if (aId == 0)
         Disparar(QStringLiteral("Parâmetros %1 inválido ou não informado").arg(QStringLiteral("Id")));
-    Requisicao r;
-    r.Method = QStringLiteral("GET");
-    r.PathParams << QString::number(aId);
-    r.Resposta = &fLocationCompleta;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("GET"),
+                     .PathParams = {QString::number(aId)},
+                     .Resposta = &fLocationCompleta});
 }
 
 bool TVUZoPixEndPointLocRec::ConsultarLocations(const QDateTime &aInicio, const QDateTime &aFim, bool idRecPresente,
@@ -225,8 +195,8 @@ bool TVUZoPixEndPointLocRec::ConsultarLocations(const QDateTime &aInicio, const 
 
 TVUZoPixEndPointCobR::TVUZoPixEndPointCobR(TVUZoPSP *AOwner) : TVUZoPixEndPoint(AOwner, QStringLiteral("/cobr"))
 {
-    exigirPSP(AOwner);
-    aplicarBacen(AOwner, {&fCobRSolicitada, &fCobRRevisada, &fCobRGerada, &fCobRCompleta, &fCobsRConsultadas});
+    ExigirPSP();
+    AplicarBacen({&fCobRSolicitada, &fCobRRevisada, &fCobRGerada, &fCobRCompleta, &fCobsRConsultadas});
 }
 
 void TVUZoPixEndPointCobR::Clear()
@@ -259,23 +229,17 @@ bool TVUZoPixEndPointCobR::RevisarCobranca(const QString &TxId)
     RegistrarLog(QStringLiteral("RevisarCobrancaRecorrente(txId: %1)").arg(TxId));
     ChecarParametro(TxId, QStringLiteral("txid"));
     ChecarObjeto(fCobRRevisada, QStringLiteral("CobRRevisada"));
-    Requisicao r;
-    r.Method = QStringLiteral("PATCH");
-    r.PathParams << PixTrim(TxId);
-    r.Corpo = &fCobRRevisada;
-    r.Resposta = &fCobRGerada;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("PATCH"),
+                     .PathParams = {PixTrim(TxId)},
+                     .Corpo = &fCobRRevisada,
+                     .Resposta = &fCobRGerada});
 }
 
 bool TVUZoPixEndPointCobR::ConsultarCobranca(const QString &TxId)
 {
     RegistrarLog(QStringLiteral("ConsultarCobrancaRecorrente(txId: %1)").arg(TxId));
     ChecarParametro(TxId, QStringLiteral("txid"));
-    Requisicao r;
-    r.Method = QStringLiteral("GET");
-    r.PathParams << PixTrim(TxId);
-    r.Resposta = &fCobRCompleta;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("GET"), .PathParams = {PixTrim(TxId)}, .Resposta = &fCobRCompleta});
 }
 
 bool TVUZoPixEndPointCobR::SolicitarRetentativa(const QString &TxId, const QDate &aDataLiquidacao)
@@ -284,12 +248,10 @@ bool TVUZoPixEndPointCobR::SolicitarRetentativa(const QString &TxId, const QDate
     ChecarParametro(TxId, QStringLiteral("txid"));
     if (!aDataLiquidacao.isValid())
         Disparar(QStringLiteral("Parâmetros %1 inválido ou não informado").arg(QStringLiteral("DataLiquidacao")));
-    Requisicao r;
-    r.Method = QStringLiteral("POST");
-    r.PathParams << PixTrim(TxId) << QStringLiteral("retentativa") << PixData(aDataLiquidacao);
-    r.CodigoSucesso = 201;
-    r.Resposta = &fCobRCompleta;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("POST"),
+                     .PathParams = {PixTrim(TxId), QStringLiteral("retentativa"), PixData(aDataLiquidacao)},
+                     .CodigoSucesso = 201,
+                     .Resposta = &fCobRCompleta});
 }
 
 bool TVUZoPixEndPointCobR::ConsultarCobrancas(const QDateTime &aInicio, const QDateTime &aFim, const QString &idRec,
@@ -320,7 +282,7 @@ bool TVUZoPixEndPointCobR::ConsultarCobrancas(const QDateTime &aInicio, const QD
 
 TVUZoPixEndPointWebhook::TVUZoPixEndPointWebhook(TVUZoPSP *AOwner) : TVUZoPixEndPoint(AOwner, QStringLiteral("/webhook"))
 {
-    aplicarBacen(AOwner, {&fWebhookSolicitado, &fWebhookConsultado, &fWebhooksConsultados});
+    AplicarBacen({&fWebhookSolicitado, &fWebhookConsultado, &fWebhooksConsultados});
 }
 
 void TVUZoPixEndPointWebhook::Clear()
@@ -336,33 +298,23 @@ bool TVUZoPixEndPointWebhook::ConfigurarWebhook(const QString &aChave)
     RegistrarLog(QStringLiteral("ConfigurarWebhook(aChave: %1)").arg(aChave));
     ChecarParametro(aChave, QStringLiteral("Chave"));
     ChecarObjeto(fWebhookSolicitado, QStringLiteral("WebhookSolicitado"));
-    Requisicao r;
-    r.Method = QStringLiteral("PUT");
-    r.PathParams << PixTrim(aChave);
-    r.Corpo = &fWebhookSolicitado;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("PUT"), .PathParams = {PixTrim(aChave)}, .Corpo = &fWebhookSolicitado});
 }
 
 bool TVUZoPixEndPointWebhook::ConsultarWebhook(const QString &aChave)
 {
     RegistrarLog(QStringLiteral("ConsultarWebhook(aChave: %1)").arg(aChave));
     ChecarParametro(aChave, QStringLiteral("Chave"));
-    Requisicao r;
-    r.Method = QStringLiteral("GET");
-    r.PathParams << PixTrim(aChave);
-    r.Resposta = &fWebhookConsultado;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("GET"),
+                     .PathParams = {PixTrim(aChave)},
+                     .Resposta = &fWebhookConsultado});
 }
 
 bool TVUZoPixEndPointWebhook::CancelarWebhook(const QString &aChave)
 {
     RegistrarLog(QStringLiteral("CancelarWebhook(aChave: %1)").arg(aChave));
     ChecarParametro(aChave, QStringLiteral("Chave"));
-    Requisicao r;
-    r.Method = QStringLiteral("DELETE");
-    r.PathParams << PixTrim(aChave);
-    r.CodigoSucesso = 204;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("DELETE"), .PathParams = {PixTrim(aChave)}, .CodigoSucesso = 204});
 }
 
 bool TVUZoPixEndPointWebhook::ConsultarWebhooks(const QDateTime &aInicio, const QDateTime &aFim, int aPagAtual,
@@ -385,7 +337,7 @@ bool TVUZoPixEndPointWebhook::ConsultarWebhooks(const QDateTime &aInicio, const 
 TVUZoPixEndPointWebhookRec::TVUZoPixEndPointWebhookRec(TVUZoPSP *AOwner)
     : TVUZoPixEndPoint(AOwner, QStringLiteral("/webhookrec"))
 {
-    aplicarBacen(AOwner, {&fWebhookRecSolicitado, &fWebhookRecConsultado});
+    AplicarBacen({&fWebhookRecSolicitado, &fWebhookRecConsultado});
 }
 
 void TVUZoPixEndPointWebhookRec::Clear()
@@ -399,28 +351,19 @@ bool TVUZoPixEndPointWebhookRec::ConfigurarWebhookRec()
 {
     RegistrarLog(QStringLiteral("ConfigurarWebhookRec"));
     ChecarObjeto(fWebhookRecSolicitado, QStringLiteral("WebhookRecSolicitado"));
-    Requisicao r;
-    r.Method = QStringLiteral("PUT");
-    r.Corpo = &fWebhookRecSolicitado;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("PUT"), .Corpo = &fWebhookRecSolicitado});
 }
 
 bool TVUZoPixEndPointWebhookRec::ConsultarWebhookRec()
 {
     RegistrarLog(QStringLiteral("ConsultarWebhookRec"));
-    Requisicao r;
-    r.Method = QStringLiteral("GET");
-    r.Resposta = &fWebhookRecConsultado;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("GET"), .Resposta = &fWebhookRecConsultado});
 }
 
 bool TVUZoPixEndPointWebhookRec::CancelarWebhookRec()
 {
     RegistrarLog(QStringLiteral("CancelarWebhookRec"));
-    Requisicao r;
-    r.Method = QStringLiteral("DELETE");
-    r.CodigoSucesso = 204;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("DELETE"), .CodigoSucesso = 204});
 }
 
 // ---- webhookcobr
@@ -428,8 +371,8 @@ bool TVUZoPixEndPointWebhookRec::CancelarWebhookRec()
 TVUZoPixEndPointWebhookCobR::TVUZoPixEndPointWebhookCobR(TVUZoPSP *AOwner)
     : TVUZoPixEndPoint(AOwner, QStringLiteral("/webhookcobr"))
 {
-    exigirPSP(AOwner);
-    aplicarBacen(AOwner, {&fWebhookCobRSolicitado, &fWebhookCobRConsultado});
+    ExigirPSP();
+    AplicarBacen({&fWebhookCobRSolicitado, &fWebhookCobRConsultado});
 }
 
 void TVUZoPixEndPointWebhookCobR::Clear()
@@ -452,29 +395,19 @@ bool TVUZoPixEndPointWebhookCobR::ConfigurarWebhookCobR()
     RegistrarLog(QStringLiteral("ConfigurarWebhookCobR"));
     const QString chave = ChaveDoPSP();
     ChecarObjeto(fWebhookCobRSolicitado, QStringLiteral("WebhookCobRSolicitado"));
-    Requisicao r;
-    r.Method = QStringLiteral("PUT");
-    r.PathParams << chave;
-    r.Corpo = &fWebhookCobRSolicitado;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("PUT"), .PathParams = {chave}, .Corpo = &fWebhookCobRSolicitado});
 }
 
 bool TVUZoPixEndPointWebhookCobR::ConsultarWebhookCobR()
 {
     RegistrarLog(QStringLiteral("ConsultarWebhookCobR"));
-    Requisicao r;
-    r.Method = QStringLiteral("GET");
-    r.PathParams << ChaveDoPSP();
-    r.Resposta = &fWebhookCobRConsultado;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("GET"),
+                     .PathParams = {ChaveDoPSP()},
+                     .Resposta = &fWebhookCobRConsultado});
 }
 
 bool TVUZoPixEndPointWebhookCobR::CancelarWebhookCobR()
 {
     RegistrarLog(QStringLiteral("CancelarWebhookCobR"));
-    Requisicao r;
-    r.Method = QStringLiteral("DELETE");
-    r.PathParams << ChaveDoPSP();
-    r.CodigoSucesso = 204;
-    return Executar(r);
+    return Executar({.Method = QStringLiteral("DELETE"), .PathParams = {ChaveDoPSP()}, .CodigoSucesso = 204});
 }

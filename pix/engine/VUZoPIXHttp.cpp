@@ -26,6 +26,20 @@ int senhaCallback(char *buf, int size, int, void *u)
     return n;
 }
 
+// The DER form of what PEM gave; the PEM itself when it could not be read.
+template <typename T>
+QByteArray paraDer(const QByteArray &pem, T *objeto, int (*i2d)(const T *, unsigned char **), void (*liberar)(T *))
+{
+    if (!objeto)
+        return pem;
+    unsigned char *der = nullptr;
+    const int n = i2d(objeto, &der);
+    QByteArray out = n > 0 ? QByteArray(reinterpret_cast<const char *>(der), n) : pem;
+    OPENSSL_free(der);
+    liberar(objeto);
+    return out;
+}
+
 QByteArray lerArquivo(const QString &caminho, bool &ok)
 {
     QFile f(caminho);
@@ -91,15 +105,7 @@ QByteArray PixCertificadoPemParaDer(const QByteArray &pem)
     if (!PixPareceTextoPem(pem))
         return pem;
     BioPtr bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
-    X509 *x = bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr;
-    if (!x)
-        return pem;
-    unsigned char *der = nullptr;
-    const int n = i2d_X509(x, &der);
-    QByteArray out = n > 0 ? QByteArray(reinterpret_cast<const char *>(der), n) : pem;
-    OPENSSL_free(der);
-    X509_free(x);
-    return out;
+    return paraDer(pem, bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr, i2d_X509, X509_free);
 }
 
 QByteArray PixChavePemParaDer(const QByteArray &pem, const QString &password)
@@ -108,16 +114,9 @@ QByteArray PixChavePemParaDer(const QByteArray &pem, const QString &password)
         return pem;
     const QByteArray senha = password.toUtf8();
     BioPtr bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
-    EVP_PKEY *k = bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, senhaCallback, const_cast<QByteArray *>(&senha))
-                      : nullptr;
-    if (!k)
-        return pem;
-    unsigned char *der = nullptr;
-    const int n = i2d_PrivateKey(k, &der);
-    QByteArray out = n > 0 ? QByteArray(reinterpret_cast<const char *>(der), n) : pem;
-    OPENSSL_free(der);
-    EVP_PKEY_free(k);
-    return out;
+    void *u = const_cast<QByteArray *>(&senha);
+    return paraDer(pem, bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, senhaCallback, u) : nullptr, i2d_PrivateKey,
+                   EVP_PKEY_free);
 }
 
 TVUZoPixHttp::TVUZoPixHttp()

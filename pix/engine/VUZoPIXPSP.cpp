@@ -62,11 +62,6 @@ const char *const kTextosEscopo[VUZoPSPScopeCount] = {
     "solicrec.write", "solicrec.read", "cobr.write", "cobr.read", "webhookrec.write", "webhookrec.read",
     "webhookcobr.write", "webhookcobr.read", "payloadlocationrec.write", "payloadlocationrec.read"};
 
-QByteArray novaChaveEmbaralhamento()
-{
-    return QTime::currentTime().toString(QStringLiteral("hhmmsszzz")).toLatin1();
-}
-
 } // namespace
 
 QByteArray PixEmbaralhar(const QByteArray &dados, const QByteArray &chave)
@@ -77,6 +72,20 @@ QByteArray PixEmbaralhar(const QByteArray &dados, const QByteArray &chave)
     for (qsizetype i = 0; i < out.size(); ++i)
         out[i] = char(out[i] ^ chave[i % chave.size()] ^ char(0x5A + (i % 7)));
     return out;
+}
+
+bool PixGuardarEmbaralhado(QByteArray &dado, QByteArray &chave, const QString &valor)
+{
+    if (valor == PixLerEmbaralhado(dado, chave))
+        return false;
+    chave = QTime::currentTime().toString(QStringLiteral("hhmmsszzz")).toLatin1();
+    dado = PixEmbaralhar(valor.toUtf8(), chave);
+    return true;
+}
+
+QString PixLerEmbaralhado(const QByteArray &dado, const QByteArray &chave)
+{
+    return QString::fromUtf8(PixEmbaralhar(dado, chave));
 }
 
 // ---- query parameters
@@ -169,26 +178,20 @@ void TVUZoPSP::setChavePIX(const QString &v)
     fTipoChave = tipo;
 }
 
-QString TVUZoPSP::ClientID() const { return QString::fromUtf8(PixEmbaralhar(fClientID, fk1)); }
+QString TVUZoPSP::ClientID() const { return PixLerEmbaralhado(fClientID, fk1); }
 
 void TVUZoPSP::setClientID(const QString &v)
 {
-    if (v == ClientID())
-        return;
-    fk1 = novaChaveEmbaralhamento();
-    fClientID = PixEmbaralhar(v.toUtf8(), fk1);
-    fpAutenticado = false;
+    if (PixGuardarEmbaralhado(fClientID, fk1, v))
+        fpAutenticado = false;
 }
 
-QString TVUZoPSP::ClientSecret() const { return QString::fromUtf8(PixEmbaralhar(fClientSecret, fk2)); }
+QString TVUZoPSP::ClientSecret() const { return PixLerEmbaralhado(fClientSecret, fk2); }
 
 void TVUZoPSP::setClientSecret(const QString &v)
 {
-    if (v == ClientSecret())
-        return;
-    fk2 = novaChaveEmbaralhamento();
-    fClientSecret = PixEmbaralhar(v.toUtf8(), fk2);
-    fpAutenticado = false;
+    if (PixGuardarEmbaralhado(fClientSecret, fk2, v))
+        fpAutenticado = false;
 }
 
 // ---- endpoints
@@ -342,10 +345,13 @@ void TVUZoPSP::AutenticarComToken(const TVUZoPixRequisicaoToken &ARequisicao)
     int codigo = 0;
     QByteArray resposta;
     TransmitirHttp(QStringLiteral("POST"), ARequisicao.URL, codigo, resposta);
-    if (codigo != 200)
-        DispararExcecao(EVUZoPixHttpException(QStringLiteral("Erro HTTP: %1, Metodo: %2, URL: %3")
-                                                   .arg(codigo)
-                                                   .arg(QStringLiteral("POST"), ARequisicao.URL)));
+    if (codigo != 200) {
+        QString mensagem = QStringLiteral("Erro HTTP: %1, Metodo: %2, URL: %3").arg(codigo).arg(QStringLiteral("POST"), ARequisicao.URL);
+        // Without an answer the reason is all the user has to go on.
+        if (!http.LastError.isEmpty())
+            mensagem += QLatin1Char('\n') + http.LastError;
+        DispararExcecao(EVUZoPixHttpException(mensagem));
+    }
     QString token, refresh;
     qint64 segundos = 0;
     try {

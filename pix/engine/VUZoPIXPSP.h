@@ -266,3 +266,8 @@ private:
 
 // Reversible keyed scrambling of credentials held in memory; its own inverse.
 QByteArray PixEmbaralhar(const QByteArray &dados, const QByteArray &chave);
+// A credential held scrambled: a value different from the one held is
+// stored with a new key taken from the time of day ("hhnnsszzz"). True
+// when the value changed.
+bool PixGuardarEmbaralhado(QByteArray &dado, QByteArray &chave, const QString &valor);
+QString PixLerEmbaralhado(const QByteArray &dado, const QByteArray &chave);

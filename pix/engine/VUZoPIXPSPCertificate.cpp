@@ -1,7 +1,5 @@
 #include "pix/engine/VUZoPIXPSPCertificate.h"
 
-#include <QTime>
-
 void TVUZoPSPCertificate::setArquivoPFX(const QString &v)
 {
     fArquivoPFX = v.trimmed();
@@ -14,15 +12,10 @@ void TVUZoPSPCertificate::setPFX(const QByteArray &v)
     fArquivoPFX.clear();
 }
 
-QString TVUZoPSPCertificate::SenhaPFX() const { return QString::fromUtf8(PixEmbaralhar(fSenhaPFX, fK)); }
+QString TVUZoPSPCertificate::SenhaPFX() const { return PixLerEmbaralhado(fSenhaPFX, fK); }
 
-void TVUZoPSPCertificate::setSenhaPFX(const QString &v)
-{
-    if (v == SenhaPFX())
-        return;
-    fK = QTime::currentTime().toString(QStringLiteral("hhmmsszzz")).toLatin1();
-    fSenhaPFX = PixEmbaralhar(v.toUtf8(), fK);
-}
+// A new password does not drop the authentication.
+void TVUZoPSPCertificate::setSenhaPFX(const QString &v) { PixGuardarEmbaralhado(fSenhaPFX, fK, v); }
 
 void TVUZoPSPCertificate::setArquivoCertificado(const QString &v)
 {

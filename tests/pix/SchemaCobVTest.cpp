@@ -1,20 +1,12 @@
 #include "pix/VUZoPIXSchemasCobV.h"
 
+#include "MensagemPix.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString kChave = QStringLiteral("123e4567-e12b-12d1-a456-426655440000");
-
-QString mensagemDe(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EVUZoPixException &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 TEST(PIXSchemaCobV, RequestBodyKeepsMemberOrderAndModalityRules)
 {
@@ -74,7 +66,7 @@ TEST(PIXSchemaCobV, DiscountAndCalendarEdgeCases)
     TVUZoPIXDescontosDataFixa lista;
     for (int i = 0; i < 3; ++i)
         lista.New();
-    EXPECT_EQ(mensagemDe([&] { lista.New(); }), QStringLiteral("Limite de descontoDataFixa atingido (3)"));
+    EXPECT_EQ(MensagemDe([&] { lista.New(); }), QStringLiteral("Limite de descontoDataFixa atingido (3)"));
     EXPECT_EQ(lista.Count(), 3);
     lista.Insert(0, std::make_unique<TVUZoPIXDescontoDataFixa>());
     EXPECT_EQ(lista.Count(), 4);
@@ -158,9 +150,9 @@ TEST(PIXSchemaCobV, LoadFromIni)
     EXPECT_EQ(rev.status(), stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
     EXPECT_EQ(rev.devedor().nome(), QStringLiteral("Beltrano"));
     EXPECT_TRUE(rev.devedor().email().isEmpty());
-    EXPECT_EQ(mensagemDe([] { TVUZoPIXCobVSolicitada c; c.LoadFromIni(QStringLiteral("[CobVSolicitada]\nchave=xyz\n")); }),
+    EXPECT_EQ(MensagemDe([] { TVUZoPIXCobVSolicitada c; c.LoadFromIni(QStringLiteral("[CobVSolicitada]\nchave=xyz\n")); }),
               QStringLiteral("Chave Inválida: xyz"));
-    EXPECT_FALSE(mensagemDe([] {
+    EXPECT_FALSE(MensagemDe([] {
                      TVUZoPIXCobVSolicitada c;
                      c.LoadFromIni(QStringLiteral("[CobVSolicitada]\ndataDeVencimento=amanhã\n"));
                  }).isEmpty());

@@ -1,19 +1,11 @@
 #include "pix/VUZoPIXSchemasCobR.h"
 #include "pix/VUZoPIXSchemasWebhook.h"
 
+#include "MensagemPix.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QString mensagemDe(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EVUZoPixException &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 TEST(PIXSchemaWebhook, RegistrationQueryAndList)
 {
@@ -83,11 +75,11 @@ TEST(PIXSchemaRec, ParticipantLengthChecksKeepThePreviousValue)
 {
     TVUZoPIXRecPagador pagador;
     pagador.setcpf(QStringLiteral("52998224725"));
-    EXPECT_EQ(mensagemDe([&] { pagador.setcpf(QStringLiteral("5299822472")); }),
+    EXPECT_EQ(MensagemDe([&] { pagador.setcpf(QStringLiteral("5299822472")); }),
               QStringLiteral("Campo CPF deve conter 11 caracteres"));
     EXPECT_EQ(pagador.cpf(), QStringLiteral("52998224725"));
-    EXPECT_EQ(mensagemDe([&] { pagador.setcodMun(QString()); }), QStringLiteral("Campo CodMun deve conter 7 caracteres"));
-    EXPECT_EQ(mensagemDe([&] { pagador.setispbParticipante(QStringLiteral("1234")); }),
+    EXPECT_EQ(MensagemDe([&] { pagador.setcodMun(QString()); }), QStringLiteral("Campo CodMun deve conter 7 caracteres"));
+    EXPECT_EQ(MensagemDe([&] { pagador.setispbParticipante(QStringLiteral("1234")); }),
               QStringLiteral("Campo IspbParticipante deve conter 8 caracteres"));
 
     TVUZoPIXRecDestinatario copia;
@@ -98,7 +90,7 @@ TEST(PIXSchemaRec, ParticipantLengthChecksKeepThePreviousValue)
 
     TVUZoPIXRecBase bacen;
     bacen.setIsBacen(true);
-    EXPECT_FALSE(mensagemDe([&] { bacen.setidRec(QStringLiteral("XX123")); }).isEmpty());
+    EXPECT_FALSE(MensagemDe([&] { bacen.setidRec(QStringLiteral("XX123")); }).isEmpty());
     EXPECT_TRUE(bacen.idRec().isEmpty());
 }
 
@@ -193,7 +185,7 @@ TEST(PIXSchemaCobR, AdjustmentFlagAttemptsAndRoundTrip)
 
     TVUZoPIXCobRTentativa bacen;
     bacen.setIsBacen(true);
-    EXPECT_EQ(mensagemDe([&] { bacen.setendToEndId(QStringLiteral("curto")); }),
+    EXPECT_EQ(MensagemDe([&] { bacen.setendToEndId(QStringLiteral("curto")); }),
               QStringLiteral("EndToEndIdentification deve ser 32 caracteres alfanuméricos"));
 
     TVUZoPIXCobsRConsultadas lista;

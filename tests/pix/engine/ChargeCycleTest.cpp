@@ -417,3 +417,55 @@ TEST_F(PixEngine, AdapterHookRepairsTheProvidersAnswer)
 }
 
 } // namespace
+
+namespace {
+
+// What the checkout's polling meets: a payment some queries later, a
+// charge the provider let expire, a provider that cannot be reached.
+TEST_F(PixEngine, LoopbackProviderPaysLaterOrLetsTheChargeExpire)
+{
+    auto &cob = psp.epCob();
+    const QString pago = criarCobranca(QStringLiteral("3.00"));
+    servidor.pagarAposConsultas(pago, 2, QStringLiteral("2.50"));
+    ASSERT_TRUE(cob.ConsultarCobrancaImediata(pago));
+    EXPECT_EQ(cob.CobCompleta().status(), stcATIVA);
+    ASSERT_TRUE(cob.ConsultarCobrancaImediata(pago));
+    EXPECT_EQ(cob.CobCompleta().status(), stcCONCLUIDA);
+    ASSERT_EQ(cob.CobCompleta().pix().Count(), 1);
+    EXPECT_EQ(cob.CobCompleta().pix()[0].valor(), *Currency::parse(QStringLiteral("2.50")));
+
+    const QString vencida = criarCobranca();
+    servidor.expirar(vencida);
+    ASSERT_TRUE(cob.ConsultarCobrancaImediata(vencida));
+    EXPECT_EQ(cob.CobCompleta().status(), stcREMOVIDA_PELO_PSP);
+    EXPECT_EQ(servidor.statusCobranca(vencida), QStringLiteral("REMOVIDA_PELO_PSP"));
+    EXPECT_EQ(servidor.quantidadeCobrancas(), 2);
+
+    // The provider copies the text into its answers when asked to.
+    pdv::testpix::LoopbackPsp::Opcoes opcoes;
+    opcoes.enviarCopiaECola = true;
+    pdv::testpix::LoopbackPsp comTexto(opcoes);
+    TVUZoPSPLoopback novo;
+    ligarAoServidor(novo);
+    novo.URLBase = comTexto.urlBase();
+    novo.URLToken = comTexto.urlToken();
+    novo.setArquivoPFX(pdv::testnet::TestCertificates::get().clientPfx);
+    cd.setPSP(&novo);
+    novo.epCob().CobSolicitada().valor().setoriginal(Currency::fromInt(1));
+    ASSERT_TRUE(novo.epCob().CriarCobrancaImediata());
+    const QString texto = novo.epCob().CobGerada().pixCopiaECola();
+    EXPECT_TRUE(texto.contains(QStringLiteral("5913LOJA LOOPBACK")));
+    EXPECT_NE(texto, cd.GerarQRCodeDinamico(novo.epCob().CobGerada().location()));
+
+    // No provider at the token address: the reason comes with the failure.
+    TVUZoPSPLoopback semServidor;
+    ligarAoServidor(semServidor);
+    semServidor.URLToken = QStringLiteral("https://127.0.0.1:1/oauth/token");
+    cd.setPSP(&semServidor);
+    const QString erro = MensagemDe([&] { semServidor.epCob().ConsultarCobrancaImediata(QStringLiteral("x")); });
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("Erro HTTP: 0, Metodo: POST, URL: https://127.0.0.1:1/oauth/token\n"
+                                               "Não foi possível conectar a 127.0.0.1")))
+        << erro.toStdString();
+}
+
+} // namespace

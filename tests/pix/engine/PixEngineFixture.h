@@ -4,6 +4,7 @@
 
 #include "pix/engine/VUZoPIXEndPoints.h"
 #include "pix/engine/VUZoPIXPSPCertificate.h"
+#include "tests/pix/MensagemPix.h"
 #include "tests/support/pix/LoopbackPsp.h"
 
 #include <QFile>
@@ -34,17 +35,6 @@ public:
 };
 
 inline const QString kChavePix = QStringLiteral("123e4567-e12b-12d1-a456-426655440000");
-
-template <typename F>
-QString MensagemDe(F &&f)
-{
-    try {
-        f();
-    } catch (const EVUZoPixException &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 class PixEngine : public ::testing::Test {
 protected:

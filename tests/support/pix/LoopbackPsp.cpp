@@ -90,21 +90,24 @@ qint64 centavos(const QString &valor)
 
 QString deCentavos(qint64 c) { return QStringLiteral("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0')); }
 
-J paginar(const J &itens, const QUrlQuery &consulta, J &parametros)
+// A list answer: the period asked for, the page and its items under `nome`.
+CannedResponse lista(const J &itens, const QUrlQuery &consulta, const char *nome)
 {
-    const int porPagina = qMax(1, consulta.queryItemValue(QStringLiteral("paginacao.itensPorPagina")).toInt() > 0
-                                      ? consulta.queryItemValue(QStringLiteral("paginacao.itensPorPagina")).toInt()
-                                      : 100);
+    const int pedidos = consulta.queryItemValue(QStringLiteral("paginacao.itensPorPagina")).toInt();
+    const int porPagina = pedidos > 0 ? pedidos : 100;
     const int pagina = qMax(0, consulta.queryItemValue(QStringLiteral("paginacao.paginaAtual")).toInt());
     const int total = int(itens.size());
     J pagItens = J::array();
     for (int i = pagina * porPagina; i < total && i < (pagina + 1) * porPagina; ++i)
         pagItens.push_back(itens[size_t(i)]);
+    J parametros;
+    parametros["inicio"] = s(consulta.queryItemValue(QStringLiteral("inicio"), QUrl::FullyDecoded));
+    parametros["fim"] = s(consulta.queryItemValue(QStringLiteral("fim"), QUrl::FullyDecoded));
     parametros["paginacao"] = {{"paginaAtual", pagina},
                                {"itensPorPagina", porPagina},
                                {"quantidadeDePaginas", (total + porPagina - 1) / porPagina},
                                {"quantidadeTotalDeItens", total}};
-    return pagItens;
+    return json(J{{"parametros", parametros}, {nome, pagItens}}, 200);
 }
 
 } // namespace
@@ -413,15 +416,7 @@ struct LoopbackPsp::Impl {
             r.erase("tipo_interno");
             itens.push_back(r);
         }
-        J parametros;
-        parametros["inicio"] = s(inicio);
-        parametros["fim"] = s(fim);
-        J j;
-        j["cobs"] = paginar(itens, consulta, parametros);
-        J resposta;
-        resposta["parametros"] = parametros;
-        resposta["cobs"] = j["cobs"];
-        return json(resposta, 200);
+        return lista(itens, consulta, "cobs");
     }
 
     QString pagarTravado(const QString &txid, QString valor, QString e2eid)
@@ -461,11 +456,7 @@ struct LoopbackPsp::Impl {
             for (const auto &[e2e, p] : pixs)
                 if (txid.isEmpty() || textoDe(p, "txid") == txid)
                     itens.push_back(p);
-            J parametros;
-            parametros["inicio"] = s(consulta.queryItemValue(QStringLiteral("inicio"), QUrl::FullyDecoded));
-            parametros["fim"] = s(consulta.queryItemValue(QStringLiteral("fim"), QUrl::FullyDecoded));
-            const J pagina = paginar(itens, consulta, parametros);
-            return json(J{{"parametros", parametros}, {"pix", pagina}}, 200);
+            return lista(itens, consulta, "pix");
         }
         auto it = pixs.find(seg.value(1));
         if (it == pixs.end())
@@ -527,11 +518,7 @@ struct LoopbackPsp::Impl {
             J itens = J::array();
             for (const auto &[id, r] : loja)
                 itens.push_back(r);
-            J parametros;
-            parametros["inicio"] = s(consulta.queryItemValue(QStringLiteral("inicio"), QUrl::FullyDecoded));
-            parametros["fim"] = s(consulta.queryItemValue(QStringLiteral("fim"), QUrl::FullyDecoded));
-            const J pagina = paginar(itens, consulta, parametros);
-            return json(J{{"parametros", parametros}, {cobr ? "cobsr" : "recs", pagina}}, 200);
+            return lista(itens, consulta, cobr ? "cobsr" : "recs");
         }
         const bool criar = (seg.size() == 1 && metodo == "POST") || (cobr && seg.size() == 2 && metodo == "PUT");
         if (criar) {
@@ -594,11 +581,7 @@ struct LoopbackPsp::Impl {
             J itens = J::array();
             for (const auto &[id, l] : locrecs)
                 itens.push_back(l);
-            J parametros;
-            parametros["inicio"] = s(consulta.queryItemValue(QStringLiteral("inicio"), QUrl::FullyDecoded));
-            parametros["fim"] = s(consulta.queryItemValue(QStringLiteral("fim"), QUrl::FullyDecoded));
-            const J pagina = paginar(itens, consulta, parametros);
-            return json(J{{"parametros", parametros}, {"loc", pagina}}, 200);
+            return lista(itens, consulta, "loc");
         }
         auto it = locrecs.find(seg.value(1).toLongLong());
         if (it == locrecs.end())
@@ -621,11 +604,7 @@ struct LoopbackPsp::Impl {
             J itens = J::array();
             for (const auto &[chave, w] : webhooks)
                 itens.push_back(w);
-            J parametros;
-            parametros["inicio"] = s(consulta.queryItemValue(QStringLiteral("inicio"), QUrl::FullyDecoded));
-            parametros["fim"] = s(consulta.queryItemValue(QStringLiteral("fim"), QUrl::FullyDecoded));
-            const J pagina = paginar(itens, consulta, parametros);
-            return json(J{{"parametros", parametros}, {"webhooks", pagina}}, 200);
+            return lista(itens, consulta, "webhooks");
         }
         const bool comChave = grupo != QLatin1String("webhookrec");
         if ((comChave && seg.size() != 2) || (!comChave && seg.size() != 1))
