@@ -133,6 +133,19 @@ bool TVUZoPixEndPoint::Executar(const Requisicao &r)
     return true;
 }
 
+bool TVUZoPixEndPoint::Criar(const QString &TxId, const TVUZoPIXSchema &corpo, TVUZoPIXSchema &resposta)
+{
+    const QString txid = PixTrim(TxId);
+    Requisicao r;
+    r.Method = txid.isEmpty() ? QStringLiteral("POST") : QStringLiteral("PUT");
+    if (!txid.isEmpty())
+        r.PathParams << txid;
+    r.Corpo = &corpo;
+    r.CodigoSucesso = 201;
+    r.Resposta = &resposta;
+    return Executar(r);
+}
+
 // ---- cob
 
 TVUZoPixEndPointCob::TVUZoPixEndPointCob(TVUZoPSP *AOwner) : TVUZoPixEndPoint(AOwner, QStringLiteral("/cob"))
@@ -155,15 +168,7 @@ bool TVUZoPixEndPointCob::CriarCobrancaImediata(const QString &TxId)
 {
     RegistrarLog(QStringLiteral("CriarCobrancaImediata( %1 )").arg(TxId));
     ChecarObjeto(fCobSolicitada, QStringLiteral("CobSolicitada"));
-    const QString txid = PixTrim(TxId);
-    Requisicao r;
-    r.Method = txid.isEmpty() ? QStringLiteral("POST") : QStringLiteral("PUT");
-    if (!txid.isEmpty())
-        r.PathParams << txid;
-    r.Corpo = &fCobSolicitada;
-    r.CodigoSucesso = 201;
-    r.Resposta = &fCobGerada;
-    if (!Executar(r))
+    if (!Criar(TxId, fCobSolicitada, fCobGerada))
         return false;
     GerarCopiaECola(fCobGerada, fCobGerada.location().isEmpty() ? fCobGerada.loc().location() : fCobGerada.location());
     return true;

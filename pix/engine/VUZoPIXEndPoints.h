@@ -38,6 +38,8 @@ protected:
         TVUZoPIXSchema *Resposta = nullptr;     // read on the success code
     };
     bool Executar(const Requisicao &r);
+    // PUT {path}/{txid} with a txid, else POST {path}; success on 201.
+    bool Criar(const QString &TxId, const TVUZoPIXSchema &corpo, TVUZoPIXSchema &resposta);
 
     // Raises "Componente VUZoPSP não atribuido" without a PSP.
     void ExigirPSP() const;

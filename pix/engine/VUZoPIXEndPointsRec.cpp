@@ -213,15 +213,7 @@ bool TVUZoPixEndPointCobR::CriarCobranca(const QString &TxId)
 {
     RegistrarLog(QStringLiteral("CriarCobrancaRecorrente(txid: %1)").arg(TxId));
     ChecarObjeto(fCobRSolicitada, QStringLiteral("CobRSolicitada"));
-    const QString txid = PixTrim(TxId);
-    Requisicao r;
-    r.Method = txid.isEmpty() ? QStringLiteral("POST") : QStringLiteral("PUT");
-    if (!txid.isEmpty())
-        r.PathParams << txid;
-    r.Corpo = &fCobRSolicitada;
-    r.CodigoSucesso = 201;
-    r.Resposta = &fCobRGerada;
-    return Executar(r);
+    return Criar(TxId, fCobRSolicitada, fCobRGerada);
 }
 
 bool TVUZoPixEndPointCobR::RevisarCobranca(const QString &TxId)

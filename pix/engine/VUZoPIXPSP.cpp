@@ -285,16 +285,9 @@ void TVUZoPSP::VerificarAutenticacao()
     }
     if (!fpAutenticado) {
         RegistrarLog(QStringLiteral("Autenticar"), 3);
-        if (OnPrecisaAutenticar) {
-            QString token;
-            QDateTime validade;
-            OnPrecisaAutenticar(token, validade);
-            DefinirToken(token, validade, fpRefreshToken);
-        } else {
-            Autenticar();
-        }
-        if (OnDepoisAutenticar)
-            OnDepoisAutenticar(fpToken, fpValidadeToken);
+        // The same steps as a renewal: the application's or our own token
+        // request, then the application hears of the new token.
+        RenovarToken();
     }
     VerificarValidadeToken();
 }
