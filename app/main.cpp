@@ -9,6 +9,7 @@
 #include "core/Inicio.h"
 #include "core/Operadora.h"
 #include "fiscal/services/SslOpenSSL.h"
+#include "reports_messaging/Mensageria.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
 #include "platform/paths/AppPaths.h"
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
     // others with stand-ins.
     TDFeSSLOpenSSL::Instalar();
     InstalaWhatsapp();
+    InstalaMensageria();
     relatorios::CriaModuloRelatorios();
     InstalaCreditoCliente();
     InstalaPortabilidade();
