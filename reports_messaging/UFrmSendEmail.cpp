@@ -39,11 +39,6 @@ std::function<QString(QWidget *)> TFrmSendEmail::EscolheArquivo;
 
 namespace {
 
-QString Linha(const QString &rotulo, const QString &valor)
-{
-    return rotulo + valor;
-}
-
 QStringList LinhasDe(const QString &texto)
 {
     static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
@@ -121,7 +116,9 @@ TFrmSendEmail::TFrmSendEmail(QWidget *parent) : QDialog(parent)
     btnConsultaFornecedor->hide();
     linhaPara->addWidget(btnConsultaCliente);
     linhaPara->addWidget(btnConsultaFornecedor);
-    campos->addRow(QStringLiteral("&Para:"), linhaPara);
+    auto *rotuloPara = new QLabel(QStringLiteral("&Para:"), this);
+    rotuloPara->setBuddy(edtPara);
+    campos->addRow(rotuloPara, linhaPara);
     campos->addRow(QStringLiteral("C&C:"), edtCC);
     campos->addRow(QStringLiteral("A&ssunto:"), edtAssunto);
     CheckEnviarContabilidade = Check(this, QStringLiteral("CheckEnviarContabilidade"), QStringLiteral("Email Contabilidade"));
@@ -131,7 +128,9 @@ TFrmSendEmail::TFrmSendEmail(QWidget *parent) : QDialog(parent)
     MemoMensagem = new QPlainTextEdit(this);
     MemoMensagem->setObjectName(QStringLiteral("MemoMensagem"));
     MemoMensagem->setTabChangesFocus(true);
-    layout->addWidget(new QLabel(QStringLiteral("Mensagem:"), this));
+    auto *rotuloMensagem = new QLabel(QStringLiteral("&Mensagem:"), this);
+    rotuloMensagem->setBuddy(MemoMensagem);
+    layout->addWidget(rotuloMensagem);
     layout->addWidget(MemoMensagem, 1);
 
     auto *grupoAnexos = new QGroupBox(QStringLiteral(" Anexos "), this);
@@ -182,7 +181,9 @@ TFrmSendEmail::TFrmSendEmail(QWidget *parent) : QDialog(parent)
     dtpAgendamento->setObjectName(QStringLiteral("dtpAgendamento"));
     dtpAgendamento->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
     dtpAgendamento->hide();
-    lw->addWidget(new QLabel(QStringLiteral("&WhatsApp:"), pnlWhats));
+    auto *rotuloWhats = new QLabel(QStringLiteral("&WhatsApp:"), pnlWhats);
+    rotuloWhats->setBuddy(edtWhats);
+    lw->addWidget(rotuloWhats);
     lw->addWidget(edtWhats, 1);
     lw->addWidget(btnBuscaCliente);
     lw->addWidget(chkAgendar);
@@ -220,6 +221,13 @@ TFrmSendEmail::TFrmSendEmail(QWidget *parent) : QDialog(parent)
         if (limpo != t)
             edtWhats->setText(limpo);
     });
+    // Enter and Tab go through the message first, the extras after.
+    const QList<QWidget *> ordem = {edtPara, edtCC, edtAssunto, MemoMensagem, btnAnexar, btnRemover, chkCompactar,
+                                    edtNomeArquivo, chkNaoAssinar, edtWhats, btnBuscaCliente, chkAgendar,
+                                    dtpAgendamento, btnEnviar, btnCancelar, CheckEnviarContabilidade,
+                                    btnConsultaCliente};
+    for (int i = 1; i < ordem.size(); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
     AtualizaContador();
 }
 
@@ -370,7 +378,7 @@ void TFrmSendEmail::AssinaturaEmail()
         };
         for (const auto &c : contatos)
             if (!c.second.trimmed().isEmpty())
-                assinatura << Linha(c.first, c.second);
+                assinatura << c.first + c.second;
         for (const QString &l : assinatura)
             MemoMensagem->appendPlainText(l);
     }
