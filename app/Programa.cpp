@@ -12,6 +12,7 @@
 #include "core/UDM.h"
 #include "fiscal/services/SslOpenSSL.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "reports_messaging/Mensageria.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
 
@@ -23,6 +24,7 @@ void InstalaPrograma()
 
     TDFeSSLOpenSSL::Instalar();
     InstalaWhatsapp();
+    InstalaMensageria();
     relatorios::InstalaModuloRelatorios();
     InstalaCreditoCliente();
     InstalaPortabilidade();
@@ -36,6 +38,7 @@ void DesinstalaPrograma()
     MapaImpressoras().clear();
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
+    RemoveEntradaTela(Telas::SendEmail);
     InstalaSuporte(nullptr);
     FabricasDosModulos() = FabricasModulos();
     TDM::RecalculaCreditoCliente = nullptr;

@@ -414,6 +414,7 @@ CREATE TABLE MAPA_RESUMO (
     CODIGO                           INTEGER NOT NULL,
     DATA                             DATE,
     CHECKOUT                         INTEGER,
+    COD_EMP                          INTEGER,
     CONT_REDUCAO                     INTEGER,
     COO_FINAL                        INTEGER,
     CONTADOR_REINICIO_OPERACAO       INTEGER,
@@ -429,6 +430,7 @@ CREATE TABLE ITENS_MAPA_RESUMO (
     INDICE_R03                       VARCHAR(7) NOT NULL,
     VALOR                            NUMERIC(18,2),
     COD_GRP                          INTEGER,
+    COD_EMP                          INTEGER,
     CONSTRAINT PK_ITENS_MAPA_RESUMO PRIMARY KEY (CODIGO, INDICE_R03)
 );
 
