@@ -1,0 +1,49 @@
+#pragma once
+// NFC-e set-up of the central data module: the settings of the DANFC-e
+// printer that TDM::ConfiguraNFCe fills from the register, the NFC-e folder
+// of the brand, and the numbering that two stations can never draw twice.
+#include "platform/db/Database.h"
+#include "platform/db/Transaction.h"
+
+#include <QDate>
+#include <QString>
+
+// The built-in receipt layouts, chosen by CAIXA.NFCE_MODELO.
+enum class LayoutDANFCe { SuperCompacto, A4, Bobina58 };
+
+// What the DANFC-e printer is told before it prints (the settings of the
+// component's receipt printer).
+struct TDANFCeConfig {
+    QString PathPDF;           // folder of the receipt PDFs
+    QString Impressora;        // printer name; empty: the default printer
+    bool MostraPreview = false;
+    bool MostraSetup = false;
+    int NumCopias = 1;
+    QString Logo;              // logo file; empty: none
+    QString Sistema;           // footer text
+    bool ImprimeItens = true;
+    bool ImprimeNomeFantasia = true;
+    bool ImprimeQRCodeLateral = false;
+    bool ImprimeLogoLateral = false;
+    bool ImprimeEmUmaLinha = false;
+    bool ImprimeEmDuasLinhas = false;
+    LayoutDANFCe Layout = LayoutDANFCe::SuperCompacto;
+};
+
+// The brand's NFC-e folder ("c:\ZelkorPaf", or "c:\TavondPaf" for another
+// brand) as a local path.
+QString PastaNFCe();
+
+// Certificate warning for an expiry `dias` days away (rounded): the label
+// text, or empty when nothing is to be said. A certificate that expires
+// today is warned like one that expires tomorrow.
+QString AvisoVencimentoCertificado(int dias, const QDate &vencimento);
+
+// Next NFC-e number and series of the sale for the company and environment
+// ("P"/"H"), through SP_NFCE_VENDA, on the given connection and
+// transaction, with PARAMETROS keeping the last values given. Two stations
+// drawing at once wait for each other's row and the loser draws again, so
+// both get distinct numbers; a sale that has a number gets it again. Errors
+// reach the caller (the transaction rolled back).
+void TomaNumeroNFCe(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVen, int iCodEmp,
+                    const QString &sAmbiente, int &NumeroNFCe, int &Serie);
