@@ -121,12 +121,15 @@ public:
     QString motivoRecusa = QStringLiteral("Rejeição: Informado NCM inexistente");
     QString erroRede = QStringLiteral("Não foi possível conectar ao servidor da SEFAZ (tempo esgotado)");
     QStringList chamadas;
-    // Runs when a document has just been authorized (before the answer goes).
-    std::function<void()> aoAutorizar;
+    // Run when a document arrives, and when it has just been authorized
+    // (before the answer goes back).
+    std::function<void()> aoReceber, aoAutorizar;
 
     RespostaSefaz Autoriza(const QString &xml, const QString &chave) override
     {
         chamadas << QStringLiteral("Autoriza(%1)").arg(chave);
+        if (aoReceber)
+            aoReceber();
         if (modo == Modo::Inalcancavel)
             return SemRede(RespostaSefaz::Tipo::NaoAlcancada);
         escritor_teste::gravarArquivo(m_pasta + QStringLiteral("/recebidas/%1-%2.xml").arg(recebidas().size() + 1, 3, 10, QLatin1Char('0')).arg(chave),
