@@ -26,8 +26,15 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
 
 #include <unistd.h>
+
+// Texts in the failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace venda_teste {
 
