@@ -312,7 +312,7 @@ void TDM::ConfiguraNFCe()
     DANFE_NFCE.MostraPreview = false;
     DANFE_NFCE.MostraSetup = false;
     const QString impressora = Campo(q, "NFCE_IMPRESSORA");
-    if (impressora == QLatin1String("Abrir Configuração"))
+    if (impressora == QStringLiteral("Abrir Configuração"))
         DANFE_NFCE.MostraSetup = true;
     else if (impressora == QLatin1String("Visualizar")) {
         DANFE_NFCE.MostraPreview = true;
