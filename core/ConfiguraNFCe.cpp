@@ -368,7 +368,11 @@ void TomaNumeroNFCe(pdv::db::Database &banco, Transaction &tr, int iCodVen, int 
             return;
         } catch (const DbError &e) {
             tr.rollbackQuietly();
-            if (e.kind() != DbError::Kind::LockConflict || tentativa >= kTentativas)
+            // The other station may also have made the company's first
+            // counter row in the meantime: then it is there to take from.
+            const bool concorrencia =
+                e.kind() == DbError::Kind::LockConflict || e.kind() == DbError::Kind::DuplicateKey;
+            if (!concorrencia || tentativa >= kTentativas)
                 throw;
             QThread::msleep(5 * tentativa);
         }
