@@ -11,6 +11,7 @@
 #include "fiscal/services/SslOpenSSL.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
+#include "sale/data/EmissaoNFCe.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/ExceptionGuard.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char **argv)
     InstalaCreditoCliente();
     InstalaPortabilidade();
     CarregaMapaImpressoras();
+    // The company choice sets up the NFC-e and completes the sales a stop left unsettled.
+    InstalaEmissaoNFCe();
 
     const int resultado = ExecutaPrograma();
     DestroiFrmAtencao();

@@ -6,7 +6,6 @@
 #include "core/Impressora.h"
 #include "core/Mensagens.h"
 #include "core/ProdutosComandos.h"
-#include "core/Tributos.h"
 #include "core/UDM.h"
 #include "core/UPadraoVidOdo.h"
 #include "core/untFuncoes.h"
@@ -336,15 +335,20 @@ void TDM::ConfiguraNFCe()
     tr.commit();
 }
 
-void TomaNumeroNFCe(pdv::db::Database &banco, Transaction &tr, int iCodVen, int iCodEmp, const QString &sAmbiente,
-                    int &NumeroNFCe, int &Serie)
+void TomaNumeroNFCe(pdv::db::Database &banco, Transaction &tr, int iCodVen, int iCodEmp, int iCodCai,
+                    const QString &sAmbiente, bool bConfirma, int &NumeroNFCe, int &Serie)
 {
     NumeroNFCe = 0;
     Serie = 0;
     Query q(&banco, &tr);
     Query p(&banco, &tr);
+    Query es(&banco, &tr);
     q.setSQL(QStringLiteral("SELECT * FROM SP_NFCE_VENDA(:COD_VEN, :COD_EMP, :NFCE_AMBIENTE)"));
     p.setSQL(QStringLiteral("update parametros set NFCE_SERIE = :SERIE, NFCE_NUMERO = :NUMERO where cod_emp=:cod_emp"));
+    es.setSQL(QStringLiteral(
+        "UPDATE VENDAS V SET V.COD_ES = (SELECT C.COD_ES_F FROM CAIXA C WHERE C.COD_CAI = :CAI AND C.COD_EMP = :EMP) "
+        "WHERE V.COD_VEN = :VEN AND EXISTS (SELECT 1 FROM CAIXA C WHERE C.COD_CAI = :CAI AND C.COD_EMP = :EMP "
+        "AND C.COD_ES_F > 0 AND C.COD_ES_F <> COALESCE(C.COD_ES, 0) AND C.COD_ES_F <> COALESCE(V.COD_ES, 0))"));
     // A station that waited for the other's counter row finds it changed and
     // must draw again; a handful of tries covers any real queue of stations.
     constexpr int kTentativas = 20;
@@ -362,7 +366,12 @@ void TomaNumeroNFCe(pdv::db::Database &banco, Transaction &tr, int iCodVen, int 
             p.paramByName(QStringLiteral("NUMERO")).setInteger(numero);
             p.paramByName(QStringLiteral("cod_emp")).setInteger(iCodEmp);
             p.execSQL();
-            tr.commit();
+            es.paramByName(QStringLiteral("CAI")).setInteger(iCodCai);
+            es.paramByName(QStringLiteral("EMP")).setInteger(iCodEmp);
+            es.paramByName(QStringLiteral("VEN")).setInteger(iCodVen);
+            es.execSQL();
+            if (bConfirma)
+                tr.commit();
             NumeroNFCe = numero;
             Serie = serie;
             return;
@@ -379,10 +388,13 @@ void TomaNumeroNFCe(pdv::db::Database &banco, Transaction &tr, int iCodVen, int 
     }
 }
 
+bool TDM::NFCeEmProducao()
+{
+    return NFCe().Configuracoes().WebServices().Ambiente() == TVUZoTipoAmbiente::taProducao;
+}
+
 void TDM::NovoNumeroNFCe(int iCodVen, int &NumeroNFCe, int &Serie)
 {
-    const bool producao = NFCe().Configuracoes().WebServices().Ambiente() == TVUZoTipoAmbiente::taProducao;
-    TomaNumeroNFCe(IBDatabase, tNFCE, iCodVen, iCodEmpresa, producao ? QStringLiteral("P") : QStringLiteral("H"),
-                   NumeroNFCe, Serie);
-    AtualizaESVendaFiscal(iCodVen);
+    TomaNumeroNFCe(IBDatabase, tNFCE, iCodVen, iCodEmpresa, iCodCaixa,
+                   NFCeEmProducao() ? QStringLiteral("P") : QStringLiteral("H"), true, NumeroNFCe, Serie);
 }

@@ -223,8 +223,10 @@ public:
     // PARAMETROS and the register's CAIXA, and shows the certificate and the
     // environment on the main window. Database errors reach the caller.
     void ConfiguraNFCe();
-    // The sale's NFC-e number and series for the configured environment.
+    // The sale's NFC-e number and series for the configured environment
+    // (committed; the sale moves to the register's fiscal entry/exit type).
     void NovoNumeroNFCe(int iCodVen, int &NumeroNFCe, int &Serie);
+    bool NFCeEmProducao();
 
 private:
     std::shared_ptr<TVUZoNFe> m_nfce;

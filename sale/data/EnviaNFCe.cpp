@@ -394,12 +394,14 @@ void AvisaEtapaEmissao(const QString &etapa)
 
 // ---- Emission -------------------------------------------------------------------------
 
-void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando)
+void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando, Transaction &tr)
 {
     const TNFe &n = nota.NFe();
     const int e = n.infNFe.ID.indexOf(QLatin1Char('e'));
     const QString chave = n.infNFe.ID.mid(e + 1).left(50);
-    Grava([&](Query &q) {
+    try {
+        tr.ensureStarted();
+        Query q(&DM->IBDatabase, &tr);
         q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, "
                                 "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = :XML, "
                                 "NFCE_ETAPA = IIF(:ENVIANDO = 1, 'E', NFCE_ETAPA) where cod_ven = :venda"));
@@ -410,7 +412,11 @@ void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando)
         q.paramByName(QStringLiteral("ENVIANDO")).setInteger(bEnviando ? 1 : 0);
         q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
         q.execSQL();
-    });
+        tr.commit();
+    } catch (...) {
+        DesfazTransacao(tr);
+        throw;
+    }
 }
 
 void GravaLogNFCe(const QString &sMensagem, int iCodVenda, bool bSilencioso)
@@ -454,7 +460,6 @@ bool EmiteNFCeContingencia(int iCodVenda)
         n.Ide.tpEmis = TVUZoTipoEmissao::teOffLine;
         n.Ide.xJust = QStringLiteral("Problema na conexão com a internet no estabelecimento.");
         n.Ide.dhCont = ToTDateTime(QDateTime::currentDateTime());
-        Notas().GerarNFe();
         Notas().Assinar();
         Notas().Validar();
         const int e = n.infNFe.ID.indexOf(QLatin1Char('e'));

@@ -5,6 +5,7 @@
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/IbsCbs.h"
 
+#include "core/ConfiguraNFCe.h"
 #include "core/Estacao.h"
 #include "core/Globais.h"
 #include "core/ProdutosComandos.h"
@@ -59,14 +60,26 @@ bool CodigoNaLista(int n, std::initializer_list<std::pair<int, int>> faixas)
     return false;
 }
 
-// Reads of one emission, in one read-only transaction: they see committed
-// data and cost no disk write.
+// The emission's own transaction: the number is taken in it, the document
+// is read and finally stored in it, so one commit makes the number, the
+// key and the document durable together before anything is sent. Whatever
+// ends the preparation early commits what is there (a number taken is
+// kept by the sale); a transaction in error is rolled back.
 class LeituraVenda {
 public:
-    explicit LeituraVenda(int venda) : m_venda(venda), m_tr(&DM->IBDatabase), m_q(&DM->IBDatabase, &m_tr)
+    LeituraVenda() : m_tr(DM->tNFCE), m_q(&DM->IBDatabase, &m_tr) { ReiniciaTransacao(m_tr); }
+    ~LeituraVenda()
     {
-        m_tr.setReadOnly(true);
+        if (!m_tr.inTransaction())
+            return;
+        try {
+            m_tr.commit();
+        } catch (const std::exception &) {
+            m_tr.rollbackQuietly();
+        }
     }
+    LeituraVenda(const LeituraVenda &) = delete;
+    LeituraVenda &operator=(const LeituraVenda &) = delete;
     Query &q() { return m_q; }
     pdv::db::Database &banco() { return DM->IBDatabase; }
     Transaction &tr() { return m_tr; }
@@ -85,11 +98,9 @@ public:
         m_cache.insert(k, r);
         return r;
     }
-    void fim() { m_tr.commit(); }
 
 private:
-    int m_venda;
-    Transaction m_tr;
+    Transaction &m_tr;
     Query m_q;
     QHash<QString, QString> m_cache;
 };
@@ -280,7 +291,7 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     const bool contingencia = sFormaEnvioNFCe == QLatin1String("C");
     cfg.Geral().SetFormaEmissao(contingencia ? TVUZoTipoEmissao::teOffLine : TVUZoTipoEmissao::teNormal);
 
-    LeituraVenda l(iCodVenda);
+    LeituraVenda l;
     Query &q = l.q();
     q.setSQL(QStringLiteral(
         "Select V.COD_CLI, V.NFCE_NUM, V.NFCE_SERIE, V.TAXA_GORJETA, V.DESCONTO_VEN, V.TOTAL_VEN, V.COD_USU, "
@@ -306,7 +317,8 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     }
     q.close();
     if (!numerada) {
-        DM->NovoNumeroNFCe(iCodVenda, numero, serie);
+        TomaNumeroNFCe(DM->IBDatabase, l.tr(), iCodVenda, iCodEmpresa, iCodCaixa,
+                       DM->NFCeEmProducao() ? QStringLiteral("P") : QStringLiteral("H"), false, numero, serie);
         AvisaEtapaEmissao(QStringLiteral("numerada"));
     }
 
@@ -493,7 +505,7 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     }
     q.close();
     if (ncmInvalidos.size() > 10) {
-        l.fim();
+        l.tr().commit(); // the number stays the sale's
         GravaLogNFCe(QStringLiteral("Existem produtos SEM ou COM [NCM inválidos]:\r") + ncmInvalidos, iCodVenda);
         return false;
     }
@@ -553,21 +565,22 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     n.InfAdic.infAdFisco.clear();
     n.InfAdic.infCpl = QStringLiteral("Caixa: [") + QString::number(iCodCaixa) + QStringLiteral("]\r") +
                        sLinhaVendedorNFCe + QLatin1Char('\r') + sLinhaOperadorNFCe + QLatin1Char('\r');
-    l.fim();
     p.cTotalProdutos = somaProd;
     p.cTotalDesconto = somaDesc;
 
     try {
-        notas.GerarNFe();
+        // Signing generates the document itself first: a generation of its
+        // own before it would only be thrown away.
         notas.Assinar();
         notas.Validar();
     } catch (const std::exception &e) {
+        l.tr().commit(); // the number stays the sale's
         GravaLogNFCe(QStringLiteral("Erro ao Validar NFCE:\r") + pdv::core::TextoErro(e), iCodVenda);
         return false;
     }
     AvisaEtapaEmissao(QStringLiteral("assinada"));
 
-    GravaPendente(iCodVenda, nota, !contingencia);
+    GravaPendente(iCodVenda, nota, !contingencia, l.tr());
     AvisaEtapaEmissao(QStringLiteral("pre-gravada"));
     return true;
 }

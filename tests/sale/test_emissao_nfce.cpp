@@ -339,3 +339,24 @@ TEST_F(EmissaoNFCe, FalhasAntesDoEnvioFicamNoLog)
     EXPECT_TRUE(autoridade->chamadas.isEmpty());
     EXPECT_TRUE(impressora->impressos.isEmpty());
 }
+
+TEST_F(EmissaoNFCe, ContingenciaNaoImpressaSaiNoReinicio)
+{
+    Forma("C");
+    impressora->falha = true;
+    const int venda = VendaTresItens();
+    EXPECT_TRUE(EmiteNFCe(venda)); // emitted; the printer's failure is logged
+    const Venda v = Le(venda);
+    EXPECT_EQ(v.statusFiscal, 1);
+    EXPECT_EQ(v.etapa, "I");
+    EXPECT_EQ(LogNFCe(venda), QStringList{"Erro ao Enviar NFCE:\rImpressora não encontrada: EPSON TM-T20"});
+
+    impressora->falha = false;
+    EXPECT_EQ(ConcluiVendasPendentes(), 1);
+    EXPECT_EQ(impressora->impressos, QStringList{v.chave + "||1"});
+    const Venda depois = Le(venda);
+    EXPECT_EQ(depois.etapa, "F");
+    EXPECT_EQ(depois.statusFiscal, 1); // printed again, not emitted again
+    EXPECT_EQ(depois.xml, v.xml);
+    EXPECT_EQ(ConcluiVendasPendentes(), 0);
+}

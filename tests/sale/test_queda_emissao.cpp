@@ -147,7 +147,9 @@ TEST_P(QuedaEmissao, ReinicioCompletaAVendaComUmaSoNFCe)
     // Where the killed program left the sale.
     const QStringList ordem = {"itens", "pagamentos", "numerada", "assinada", "pre-gravada", "enviada", "autorizada-gravada"};
     const int passo = int(ordem.indexOf(etapa));
-    EXPECT_EQ(!numero.isNull(), passo >= 2);
+    // The number becomes durable with the signed document, in one commit:
+    // a stop before it leaves no number behind (the next emission draws it again).
+    EXPECT_EQ(!numero.isNull(), passo >= 4);
     EXPECT_EQ(!chave.isEmpty(), passo >= 4);
     EXPECT_EQ(etapaGravada, QStringList({"", "P", "P", "P", "E", "E", "I"}).value(passo));
     EXPECT_EQ(autoridade->autorizadas().size(), passo >= 5 ? 1 : 0);
@@ -181,8 +183,8 @@ TEST_P(QuedaEmissao, ReinicioCompletaAVendaComUmaSoNFCe)
     EXPECT_FALSE(final[2].isEmpty());
     EXPECT_EQ(final[3], "F");
     EXPECT_EQ(final[4], "1");
-    if (!numero.isNull())
-        EXPECT_EQ(final[0], numero.toString()); // the number it had
+    EXPECT_EQ(final[0], "1"); // no number was lost on the way
+    EXPECT_EQ(Valor("SELECT NFCE_NUMERO FROM NFCE_NUMERACAO").toInt(), 1);
     if (!chave.isEmpty())
         EXPECT_EQ(final[1], chave); // and the key
     EXPECT_EQ(impressora->impressos, QStringList{final[1] + "|" + final[2] + "|1"});

@@ -69,7 +69,7 @@ TEST(NumeracaoServidor, DuasEstacoesAoMesmoTempoNuncaTiramOMesmoNumero)
             // Interleaved sales: station 0 takes the odd ones, station 1 the even ones.
             for (int i = 0; i < kPorEstacao; ++i) {
                 int numero = 0, serie = 0;
-                TomaNumeroNFCe(db, tr, 2 * i + 1 + e, 1, QStringLiteral("H"), numero, serie);
+                TomaNumeroNFCe(db, tr, 2 * i + 1 + e, 1, 1, QStringLiteral("H"), true, numero, serie);
                 numeros[e] << numero;
             }
         } catch (const std::exception &ex) {
