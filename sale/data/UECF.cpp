@@ -67,6 +67,21 @@ void GravaMeio(int iCodVenda, int COO, int CCF, Currency cValor, const QString &
     q.execSQL();
 }
 
+// Discount, total and the receipt's customer (name 40, document 18 characters).
+void GravaTotaisVenda(int iCodVenda, const QString &sNome, const QString &sDocumento, Currency cDesconto,
+                      Currency cTotal)
+{
+    Query &q = ComandoVenda("UECF.AtualizaVenda",
+                            QStringLiteral("UPDATE VENDAS SET DESCONTO_VEN = :2,TOTAL_VEN = :3, "
+                                           "R04_NOME_CLIENTE = :4,R04_CNPJ_CLIENTE = :5 WHERE COD_VEN = :1"));
+    q.paramByName(QStringLiteral("1")).setInteger(iCodVenda);
+    q.paramByName(QStringLiteral("2")).setCurrency(cDesconto);
+    q.paramByName(QStringLiteral("3")).setCurrency(cTotal);
+    q.paramByName(QStringLiteral("4")).setString(sNome.trimmed().left(40));
+    q.paramByName(QStringLiteral("5")).setString(sDocumento.trimmed().left(18));
+    q.execSQL();
+}
+
 // An NFC-e receipt becomes due (kept by a sale that already has one on its way).
 void MarcaNFCeDevida(int iCodVenda)
 {
@@ -199,17 +214,8 @@ void GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor
 void AtualizaVendaCupom(int iCodVenda, const QString &sNome, const QString &sDocumento, Currency cDesconto,
                         Currency cTotal)
 {
-    Passo(QStringLiteral("Erro ao Atualizar a Venda"), [&] {
-        Query &q = ComandoVenda("UECF.AtualizaVenda",
-                                QStringLiteral("UPDATE VENDAS SET DESCONTO_VEN = :2,TOTAL_VEN = :3, "
-                                               "R04_NOME_CLIENTE = :4,R04_CNPJ_CLIENTE = :5 WHERE COD_VEN = :1"));
-        q.paramByName(QStringLiteral("1")).setInteger(iCodVenda);
-        q.paramByName(QStringLiteral("2")).setCurrency(cDesconto);
-        q.paramByName(QStringLiteral("3")).setCurrency(cTotal);
-        q.paramByName(QStringLiteral("4")).setString(sNome.trimmed().left(40));
-        q.paramByName(QStringLiteral("5")).setString(sDocumento.trimmed().left(18));
-        q.execSQL();
-    });
+    Passo(QStringLiteral("Erro ao Atualizar a Venda"),
+          [&] { GravaTotaisVenda(iCodVenda, sNome, sDocumento, cDesconto, cTotal); });
 }
 
 QString RetornaCodigoVenda()
@@ -231,15 +237,7 @@ void GravaMeioPagamentoEcf(int COO, int CCF, Currency cValor, const QString &sMe
 bool GravaFechamentoVenda(const FechamentoVenda &f)
 {
     return Passo(QStringLiteral("Erro ao gravar o fechamento da venda"), [&] {
-        Query &v = ComandoVenda("UECF.AtualizaVenda",
-                                QStringLiteral("UPDATE VENDAS SET DESCONTO_VEN = :2,TOTAL_VEN = :3, "
-                                               "R04_NOME_CLIENTE = :4,R04_CNPJ_CLIENTE = :5 WHERE COD_VEN = :1"));
-        v.paramByName(QStringLiteral("1")).setInteger(f.iCodVenda);
-        v.paramByName(QStringLiteral("2")).setCurrency(f.cDesconto);
-        v.paramByName(QStringLiteral("3")).setCurrency(f.cTotal);
-        v.paramByName(QStringLiteral("4")).setString(f.sNomeCliente.trimmed().left(40));
-        v.paramByName(QStringLiteral("5")).setString(f.sDocumentoCliente.trimmed().left(18));
-        v.execSQL();
+        GravaTotaisVenda(f.iCodVenda, f.sNomeCliente, f.sDocumentoCliente, f.cDesconto, f.cTotal);
 
         Query &apaga = ComandoVenda("UECF.ApagaFormas",
                                     QStringLiteral("DELETE FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = :CODVEN"));

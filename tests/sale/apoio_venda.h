@@ -16,6 +16,7 @@
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ServicosNFCe.h"
 #include "sale/data/UECF.h"
+#include "tests/core/test_dm_fixture.h"
 #include "tests/fiscal/document/test_escritor_apoio.h"
 #include "tests/support/TestDatabase.h"
 
@@ -279,23 +280,20 @@ inline void PreparaEmpresa(pdv::db::Database &c, const QString &forma = QStringL
 
 // ---- A central data module on a demo database --------------------------------------
 
-class VendaNFCe : public ::testing::Test {
+class VendaNFCe : public DmDemo {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        antes = qgetenv("PDV_HOME");
-        qputenv("PDV_HOME", home.path().toLocal8Bit());
-        ReiniciaPastaProgramaIni();
-        ReiniciaGlobais();
         TDFeSSLOpenSSL::Instalar();
-        base = std::make_unique<pdv::test::TempDatabase>(true);
+        DmDemo::SetUp();
         {
             auto c = base->connect();
             PreparaEmpresa(*c, forma());
         }
         PreparaPastas(home.path(), reforma());
-        Conecta();
+        iModeloDocumento = MODELO_NFCE;
+        iStatusInternet = 0; // no connectivity probes
+        bOnline = true;
         autoridade = std::make_shared<AutoridadeTeste>(home.path() + QStringLiteral("/sefaz"));
         impressora = std::make_shared<ImpressoraTeste>();
         DefineAutorizadorNFCe(autoridade);
@@ -306,42 +304,12 @@ protected:
         DefineAutorizadorNFCe(nullptr);
         DefineImpressoraDANFCe(nullptr);
         DefineObservadorEmissao(nullptr);
-        dm.reset();
-        ReiniciaGlobais();
         iCodVendaAtual = 0;
-        ReiniciaPastaProgramaIni();
-        if (antes.isNull())
-            qunsetenv("PDV_HOME");
-        else
-            qputenv("PDV_HOME", antes);
+        DmDemo::TearDown();
     }
     virtual QString forma() const { return QStringLiteral("N"); }
     virtual bool reforma() const { return false; }
 
-    void Conecta()
-    {
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        for (pdv::db::Database *b : {&dm->IBDatabase, &dm->IBDatabaseServer}) {
-            b->setDatabaseName(base->path());
-            b->setParams(pdv::test::embeddedParams());
-            b->open();
-        }
-        iCodEmpresa = 1;
-        iCodCaixa = 1;
-        iCodUsuario = 1;
-        iModeloDocumento = MODELO_NFCE;
-        iStatusInternet = 0; // no connectivity probes
-        bOnline = true;
-        dDataHoraAtual = QDateTime(QDate(2026, 3, 10), QTime(9, 30));
-    }
-
-    // Runs a statement on a connection of its own (another station).
-    void Executa(const QString &sql)
-    {
-        auto c = base->connect();
-        c->executeImmediate(sql);
-    }
     QVariant Valor(const QString &sql)
     {
         auto c = base->connect();
@@ -352,7 +320,6 @@ protected:
         return q.isEmpty() || q.field(0).isNull() ? QVariant() : q.field(0).toVariant();
     }
     QString Texto(const QString &sql) { return Valor(sql).toString(); }
-    int Inteiro(const QString &sql) { return Valor(sql).toInt(); }
 
     struct Item {
         int produto;
@@ -406,11 +373,6 @@ protected:
         return r;
     }
 
-    QTemporaryDir home;
-    QByteArray antes;
-    std::unique_ptr<pdv::test::TempDatabase> base;
-    std::unique_ptr<TDM> dm;
-    ScriptedPromptService prompt;
     std::shared_ptr<AutoridadeTeste> autoridade;
     std::shared_ptr<ImpressoraTeste> impressora;
 };

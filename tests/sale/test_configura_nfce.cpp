@@ -59,6 +59,19 @@ TEST_F(ConfiguraNFCe, ParDoCscEAmbienteDaNumeracao)
     }
 }
 
+TEST_F(ConfiguraNFCe, NumeracaoLevaAVendaAoTipoFiscalDoCaixa)
+{
+    const int semFiscal = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+    int numero = 0, serie = 0;
+    DM->NovoNumeroNFCe(semFiscal, numero, serie);
+    Executa("UPDATE CAIXA SET COD_ES_F = 2 WHERE COD_CAI = 1");
+    const int comFiscal = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+    DM->NovoNumeroNFCe(comFiscal, numero, serie);
+    EXPECT_EQ(numero, 2);
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COD_ES FROM VENDAS WHERE COD_VEN = %1").arg(semFiscal)), 1);
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COD_ES FROM VENDAS WHERE COD_VEN = %1").arg(comFiscal)), 2);
+}
+
 TEST_F(ConfiguraNFCe, FormaDeEnvio)
 {
     struct Caso {
