@@ -335,6 +335,19 @@ void TDM::ConfiguraNFCe()
     tr.commit();
 }
 
+void AplicaTipoFiscalVenda(pdv::db::Database &banco, Transaction &tr, int iCodVen, int iCodEmp, int iCodCai)
+{
+    Query es(&banco, &tr);
+    es.setSQL(QStringLiteral(
+        "UPDATE VENDAS V SET V.COD_ES = (SELECT C.COD_ES_F FROM CAIXA C WHERE C.COD_CAI = :CAI AND C.COD_EMP = :EMP) "
+        "WHERE V.COD_VEN = :VEN AND EXISTS (SELECT 1 FROM CAIXA C WHERE C.COD_CAI = :CAI AND C.COD_EMP = :EMP "
+        "AND C.COD_ES_F > 0 AND C.COD_ES_F <> COALESCE(C.COD_ES, 0) AND C.COD_ES_F <> COALESCE(V.COD_ES, 0))"));
+    es.paramByName(QStringLiteral("CAI")).setInteger(iCodCai);
+    es.paramByName(QStringLiteral("EMP")).setInteger(iCodEmp);
+    es.paramByName(QStringLiteral("VEN")).setInteger(iCodVen);
+    es.execSQL();
+}
+
 void TomaNumeroNFCe(pdv::db::Database &banco, Transaction &tr, int iCodVen, int iCodEmp, int iCodCai,
                     const QString &sAmbiente, bool bConfirma, int &NumeroNFCe, int &Serie)
 {
@@ -342,13 +355,8 @@ void TomaNumeroNFCe(pdv::db::Database &banco, Transaction &tr, int iCodVen, int 
     Serie = 0;
     Query q(&banco, &tr);
     Query p(&banco, &tr);
-    Query es(&banco, &tr);
     q.setSQL(QStringLiteral("SELECT * FROM SP_NFCE_VENDA(:COD_VEN, :COD_EMP, :NFCE_AMBIENTE)"));
     p.setSQL(QStringLiteral("update parametros set NFCE_SERIE = :SERIE, NFCE_NUMERO = :NUMERO where cod_emp=:cod_emp"));
-    es.setSQL(QStringLiteral(
-        "UPDATE VENDAS V SET V.COD_ES = (SELECT C.COD_ES_F FROM CAIXA C WHERE C.COD_CAI = :CAI AND C.COD_EMP = :EMP) "
-        "WHERE V.COD_VEN = :VEN AND EXISTS (SELECT 1 FROM CAIXA C WHERE C.COD_CAI = :CAI AND C.COD_EMP = :EMP "
-        "AND C.COD_ES_F > 0 AND C.COD_ES_F <> COALESCE(C.COD_ES, 0) AND C.COD_ES_F <> COALESCE(V.COD_ES, 0))"));
     // A station that waited for the other's counter row finds it changed and
     // must draw again; a handful of tries covers any real queue of stations.
     constexpr int kTentativas = 20;
@@ -366,10 +374,7 @@ void TomaNumeroNFCe(pdv::db::Database &banco, Transaction &tr, int iCodVen, int 
             p.paramByName(QStringLiteral("NUMERO")).setInteger(numero);
             p.paramByName(QStringLiteral("cod_emp")).setInteger(iCodEmp);
             p.execSQL();
-            es.paramByName(QStringLiteral("CAI")).setInteger(iCodCai);
-            es.paramByName(QStringLiteral("EMP")).setInteger(iCodEmp);
-            es.paramByName(QStringLiteral("VEN")).setInteger(iCodVen);
-            es.execSQL();
+            AplicaTipoFiscalVenda(banco, tr, iCodVen, iCodEmp, iCodCai);
             if (bConfirma)
                 tr.commit();
             NumeroNFCe = numero;

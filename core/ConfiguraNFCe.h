@@ -42,12 +42,17 @@ QString AvisoVencimentoCertificado(int dias, const QDate &vencimento);
 // Next NFC-e number and series of the sale for the company and environment
 // ("P"/"H"), through SP_NFCE_VENDA, in the given transaction (restarted
 // first): PARAMETROS keeps the last values given, and the sale takes the
-// register's fiscal entry/exit type (CAIXA.COD_ES_F) when it has one that
-// differs from the register's and the sale's. Two stations drawing at once
+// register's fiscal entry/exit type (AplicaTipoFiscalVenda). Two stations drawing at once
 // wait for each other's counter row and the loser draws again, so both get
 // distinct numbers; a sale that has a number gets it again. With bConfirma
 // the transaction is committed; without, the counter row stays held until
 // the caller commits (a number rolled back is given again). Errors reach
 // the caller with the transaction rolled back.
+// The sale takes the register's fiscal entry/exit type (CAIXA.COD_ES_F)
+// when it has one that differs from the register's and the sale's; in the
+// given transaction, which the caller commits.
+void AplicaTipoFiscalVenda(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVen, int iCodEmp,
+                           int iCodCai);
+
 void TomaNumeroNFCe(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVen, int iCodEmp, int iCodCai,
                     const QString &sAmbiente, bool bConfirma, int &NumeroNFCe, int &Serie);

@@ -286,6 +286,9 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     p = PreparoNFCe();
 
     DM->ConfiguraNFCe();
+    // Asked once per document (every item gets the same answer), and before
+    // anything of the sale is held.
+    const bool internet = VerificaInternet();
     TConfiguracoesNFe &cfg = componente.Configuracoes();
     cfg.Geral().SetModeloDF(TnfeModeloDF::moNFCe);
     const bool contingencia = sFormaEnvioNFCe == QLatin1String("C");
@@ -316,11 +319,19 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
         serie = I(q, "NFCE_SERIE");
     }
     q.close();
-    if (!numerada) {
+    // A sale numbered now moves to the register's fiscal entry/exit type,
+    // which its items are read with. The number itself is drawn last, just
+    // before signing: the company's counter is held only while the
+    // document is signed and stored, never while an operator types.
+    if (!numerada)
+        AplicaTipoFiscalVenda(DM->IBDatabase, l.tr(), iCodVenda, iCodEmpresa, iCodCaixa);
+    const auto numera = [&] {
+        if (numerada)
+            return;
         TomaNumeroNFCe(DM->IBDatabase, l.tr(), iCodVenda, iCodEmpresa, iCodCaixa,
                        DM->NFCeEmProducao() ? QStringLiteral("P") : QStringLiteral("H"), false, numero, serie);
         AvisaEtapaEmissao(QStringLiteral("numerada"));
-    }
+    };
 
     const auto parametro = [&](const char *coluna) {
         return l.Texto(QStringLiteral("select %1 from PARAMETROS where COD_EMP = :K").arg(QLatin1String(coluna)),
@@ -348,9 +359,6 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     const bool reforma = S(q, "REFORMA_TRIBUTARIA_2026") == QLatin1String("S");
 
     TIde &ide = n.Ide;
-    ide.cNF = numero + 10000000;
-    ide.serie = serie;
-    ide.nNF = numero;
     ide.natOp = QStringLiteral("VENDA");
     ide.indPag = TnfeIndicadorPagamento::ipVista;
     ide.modelo = 65;
@@ -378,8 +386,6 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
         l.Texto(QStringLiteral("select COD_BENEF_ES from TIPO_ES where COD_ES = :K"), codES);
     const bool enviaCodigoBarra = parametro("ENVIAR_CODIGO_BARRA") == QLatin1String("S");
     const bool enviaInfProduto = parametro("NFE_NFCE_ENVIA_INF_PRODUTO") == QLatin1String("S");
-    // Asked once per document: every item gets the same answer.
-    const bool internet = VerificaInternet();
 
     q.setSQL(QStringLiteral(
         "select I.ORDEM, I.COD_PRO, I.QUANT, I.VALOR, I.DESCONTO, I.INFORMACOES_PRODUTO, P.NOME_PRO, P.DESC_CUPOM, "
@@ -505,7 +511,10 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     }
     q.close();
     if (ncmInvalidos.size() > 10) {
-        l.tr().commit(); // the number stays the sale's
+        // Numbered all the same: the receipt is sent again from the NFC-e
+        // management screen once the products are mended.
+        numera();
+        l.tr().commit();
         GravaLogNFCe(QStringLiteral("Existem produtos SEM ou COM [NCM inválidos]:\r") + ncmInvalidos, iCodVenda);
         return false;
     }
@@ -568,6 +577,10 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     p.cTotalProdutos = somaProd;
     p.cTotalDesconto = somaDesc;
 
+    numera();
+    ide.cNF = numero + 10000000;
+    ide.serie = serie;
+    ide.nNF = numero;
     try {
         // Signing generates the document itself first: a generation of its
         // own before it would only be thrown away.
