@@ -308,7 +308,6 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
         throw std::runtime_error(QStringLiteral("Venda %1 não encontrada nesta empresa").arg(iCodVenda).toStdString());
     const Currency descontoVenda = C(q, "DESCONTO_VEN");
     const Currency bruto = C(q, "TOTAL_VEN") + descontoVenda;
-    const int codES = I(q, "COD_ES");
     sLinhaVendedorNFCe = QStringLiteral("Vend: ") + S(q, "COD_VEND") + QStringLiteral(": ") + S(q, "NOME_VEND");
     sLinhaOperadorNFCe = QStringLiteral("Operador: ") + S(q, "COD_USU") + QStringLiteral(": ") + S(q, "NOME_USU");
     const Currency servico = C(q, "TAXA_GORJETA") + C(q, "TAXA_COVER");
@@ -325,6 +324,7 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     // document is signed and stored, never while an operator types.
     if (!numerada)
         AplicaTipoFiscalVenda(DM->IBDatabase, l.tr(), iCodVenda, iCodEmpresa, iCodCaixa);
+    const int codES = l.Texto(QStringLiteral("select COD_ES from VENDAS where COD_VEN = :K"), iCodVenda).toInt();
     const auto numera = [&] {
         if (numerada)
             return;
@@ -337,10 +337,12 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
         return l.Texto(QStringLiteral("select %1 from PARAMETROS where COD_EMP = :K").arg(QLatin1String(coluna)),
                        iCodEmpresa);
     };
-    const bool acrescimoNoCupom =
-        l.Texto(QStringLiteral("select BR_TS_ACRES_CUPOM from CAIXA where COD_CAI = :K and COD_EMP = %1")
-                    .arg(iCodEmpresa),
-                iCodCaixa) == QLatin1String("S");
+    q.setSQL(QStringLiteral("select BR_TS_ACRES_CUPOM from CAIXA where COD_CAI = :CAI and COD_EMP = :EMP"));
+    q.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
+    q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+    q.open();
+    const bool acrescimoNoCupom = S(q, "BR_TS_ACRES_CUPOM") == QLatin1String("S");
+    q.close();
     const Currency acrescimo = acrescimoNoCupom ? servico : Currency();
 
     notas.Clear();
