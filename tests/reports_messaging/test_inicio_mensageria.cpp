@@ -39,7 +39,7 @@ protected:
                       http.url(QStringLiteral("/internet")));
         // What main() installs before the start-up, in its order.
         InstalaWhatsapp();
-        relatorios::CriaModuloRelatorios();
+        relatorios::InstalaModuloRelatorios();
         InstalaMensageria();
     }
 
