@@ -163,7 +163,7 @@ cmd_bench() {
     rc=0
     PDV_HOME="$logs/$name" "$bench" 2>&1 | tee "$logs/$name.log" || rc=$?
     summary+=("$name: $( ((rc == 0)) && echo passed || echo "FAILED (exit $rc)")")
-    while IFS= read -r line; do summary+=("  ${line#budget: }"); done < <(grep '^budget: ' "$logs/$name.log" || true)
+    while IFS= read -r line; do summary+=("  ${line#budget: }"); done < <(grep -ao 'budget: .*' "$logs/$name.log" || true)
     ((rc == 0)) || failed+=("$name")
   done < <(find "$ROOT/build-bench/bin" -maxdepth 1 -type f -perm -u+x -name 'bench_*' | sort)
   ((${#summary[@]})) || die "no benchmark programs were built"

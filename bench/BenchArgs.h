@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -53,6 +55,9 @@ inline void IniciaBenchmark(int argc, char **argv, bool intercalar = false)
 // else the single run. Failed runs are left out.
 class Medianas : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal: outputs kept in files stay plain text.
+    Medianas() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
     struct Tempos {
         double realNs = 0, cpuNs = 0;
     };

@@ -140,10 +140,7 @@ void TVUZoTLV::setV(const QString &v)
 
 QString TVUZoTLV::AsString() const
 {
-    QString out;
-    out.reserve(4 + fV.size());
-    out.append(pad(fT, 2)).append(pad(L(), 2)).append(fV);
-    return out;
+    return pad(fT, 2) + pad(L(), 2) + fV;
 }
 
 void TVUZoTLV::setAsString(const QString &text)

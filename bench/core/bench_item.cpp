@@ -23,7 +23,7 @@
 //
 // Budget: ItemEntry under 2 ms (wall clock: the commit waits on the disk)
 // at every size. The disk's own synchronous write is measured and printed
-// beside it: a commit makes two. The exit code is 2 when one is over.
+// beside it: a commit waits on several. The exit code is 2 when one is over.
 
 #include <benchmark/benchmark.h>
 
@@ -430,7 +430,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const double disco = EscritaSincronaMs(pasta.path());
-    std::printf("\nDisk of the database: a synchronous 8 KB write takes %.2f ms; an item's commit makes two.\n", disco);
+    std::printf("\nDisk of the database: a synchronous 8 KB write takes %.2f ms; an item's commit waits on several.\n", disco);
     bool dentro = true;
     for (const int n : tamanhos) {
         const std::string entrada = "ItemEntry/" + std::to_string(n), leitura = "ItemLookup/" + std::to_string(n);

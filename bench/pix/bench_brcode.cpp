@@ -26,34 +26,34 @@ const QString kUrl = QStringLiteral("https://pix.example.com.br/qr/v2/cobv/9d36b
 // A different amount on every code, as every sale has.
 Currency Valor(int64_t i) { return Currency::fromRaw(100 + (i % 100000) * 100); }
 
-void Estatico(benchmark::State &state)
+// Builds, fills and generates one code per iteration.
+template <typename Codigo, typename Preenche>
+void Gera(benchmark::State &state, Preenche preenche)
 {
     int64_t i = 0;
     for (auto _ : state) {
-        TVUZoPIXQRCodeEstatico qr;
-        qr.setPixKey(kChave);
+        Codigo qr;
+        preenche(qr);
         qr.setMerchantName(QStringLiteral("Padaria São João"));
         qr.setMerchantCity(QStringLiteral("GOIANIA"));
         qr.setTransactionAmount(Valor(++i));
-        qr.setTxId(QStringLiteral("VENDA123456"));
-        qr.setAdditionalInfo(QStringLiteral("Venda 123456"));
         const QString codigo = qr.AsString();
         benchmark::DoNotOptimize(codigo.constData());
     }
 }
 
+void Estatico(benchmark::State &state)
+{
+    Gera<TVUZoPIXQRCodeEstatico>(state, [](TVUZoPIXQRCodeEstatico &qr) {
+        qr.setPixKey(kChave);
+        qr.setTxId(QStringLiteral("VENDA123456"));
+        qr.setAdditionalInfo(QStringLiteral("Venda 123456"));
+    });
+}
+
 void Dinamico(benchmark::State &state)
 {
-    int64_t i = 0;
-    for (auto _ : state) {
-        TVUZoPIXQRCodeDinamico qr;
-        qr.setURL(kUrl);
-        qr.setMerchantName(QStringLiteral("Padaria São João"));
-        qr.setMerchantCity(QStringLiteral("GOIANIA"));
-        qr.setTransactionAmount(Valor(++i));
-        const QString codigo = qr.AsString();
-        benchmark::DoNotOptimize(codigo.constData());
-    }
+    Gera<TVUZoPIXQRCodeDinamico>(state, [](TVUZoPIXQRCodeDinamico &qr) { qr.setURL(kUrl); });
 }
 
 } // namespace
