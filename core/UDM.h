@@ -245,3 +245,6 @@ extern TDM *DM;
 
 // Commit when still active, then start: the step every service runs first.
 void ReiniciaTransacao(pdv::db::Transaction &tr);
+// The same step for a look-up: the transaction starts read-only, so its
+// commit costs no disk write; the next ReiniciaTransacao writes again.
+void ReiniciaLeitura(pdv::db::Transaction &tr);

@@ -60,23 +60,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "official NF-e schema missing: %s\n", qPrintable(kSchema));
         return 1;
     }
-    RelatorioMedianas resumo;
-    benchmark::RunSpecifiedBenchmarks(&resumo);
+    Medianas medianas;
+    benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
 
-    bool dentro = true;
-    const auto m50 = resumo.medianas.find("GerarAssinarValidar/50");
-    const auto m990 = resumo.medianas.find("GerarAssinarValidar/990");
-    if (m50 != resumo.medianas.end()) {
-        std::printf("\nNFC-e of 50 items: median %.3f ms (budget %.1f ms)\n", m50->second, kOrcamento50Ms);
-        dentro = dentro && m50->second <= kOrcamento50Ms;
-    }
-    if (m50 != resumo.medianas.end() && m990 != resumo.medianas.end()) {
-        const double por50 = m50->second / 50, por990 = m990->second / 990;
-        std::printf("NFC-e of 990 items: median %.3f ms, %.4f ms per item against %.4f ms at 50 items "
-                    "(at most %.1f times)\n",
-                    m990->second, por990, por50, kFolgaPorItem);
-        dentro = dentro && por990 <= kFolgaPorItem * por50;
+    bool dentro = InformaOrcamento("GerarAssinarValidar/50", medianas, kOrcamento50Ms * 1e6, "ms");
+    const auto m50 = medianas.ns.find("GerarAssinarValidar/50");
+    const auto m990 = medianas.ns.find("GerarAssinarValidar/990");
+    if (m50 != medianas.ns.end() && m990 != medianas.ns.end()) {
+        const double por50 = m50->second.realNs / 50, por990 = m990->second.realNs / 990;
+        const bool linear = por990 <= kFolgaPorItem * por50;
+        std::printf("budget: GerarAssinarValidar/990: %.4f ms per item against %.4f ms at 50 items "
+                    "(at most %.1f times) %s\n",
+                    por990 / 1e6, por50 / 1e6, kFolgaPorItem, linear ? "ok" : "OVER BUDGET");
+        dentro = dentro && linear;
+    } else {
+        std::printf("budget: GerarAssinarValidar/990: NOT MEASURED\n");
+        dentro = false;
     }
     return dentro ? 0 : 2;
 }
