@@ -127,11 +127,9 @@ protected:
         ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAll().toStdString();
     }
 
-    // What main() installs, with the test's authority and printer.
+    // The program's own start-up, with the test's authority and printer.
     TFrmPadraoVidODo *Reinicia()
     {
-        TDFeSSLOpenSSL::Instalar();
-        InstalaEmissaoNFCe();
         DefineAutorizadorNFCe(autoridade);
         DefineImpressoraDANFCe(impressora);
         return IniciaAdmin();
