@@ -139,7 +139,9 @@ bool TVUZoNFe::Cancelamento(const QString &AJustificativa, int64_t ALote)
         // A batch processed (128) may still hold a refused cancellation.
         const TRetInfEvento &ret = EventoNFe().Evento[0].RetInfEvento;
         if (ret.cStat != 135 && ret.cStat != 136 && ret.cStat != 155) {
-            GerarException(ret.xMotivo.isEmpty() ? envio.Msg() : ret.xMotivo);
+            GerarException(ret.cStat == 0 ? QStringLiteral("A SEFAZ não devolveu o resultado do cancelamento da chave ")
+                                                + e.chNFe
+                                          : ret.xMotivo);
             return false;
         }
     }

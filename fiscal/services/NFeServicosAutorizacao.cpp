@@ -27,33 +27,18 @@ void dormir(unsigned ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// An authorization protocol as an answer brings it.
-struct ProtocoloRecebido {
-    TVUZoTipoAmbiente tpAmb = TVUZoTipoAmbiente::taHomologacao;
-    QString verAplic;
-    QString chNFe;
-    TDateTime dhRecbto = 0;
-    QString nProt;
-    QString digVal;
-    int cStat = 0;
-    QString xMotivo;
-    int cMsg = 0;
-    QString xMsg;
-    QString xml;
-};
-
 enum class Aplicacao { Aplicado, SemNota, Recusado };
 
 // Gives the protocol to the note of its key. An authorized note is wrapped
 // into nfeProc (its signed text with the authority's protNFe as received)
 // and saved; a protocol of another content of the note is refused and the
 // note stays as it was.
-Aplicacao AplicarProtocolo(TVUZoNFe &nfe, TNotasFiscais &notas, const ProtocoloRecebido &p, const QString &versao,
+Aplicacao AplicarProtocolo(TVUZoNFe &nfe, TNotasFiscais &notas, const TProcNFe &p, const QString &versao,
                            const TDFeWebService &servico, QString &motivo)
 {
     NotaFiscal *nota = NotaDaChave(notas, p.chNFe);
     if (!nota) {
-        motivo = QStringLiteral("O protocolo recebido é da chave %1, que não é de nenhuma NFC-e enviada.")
+        motivo = QStringLiteral("O protocolo recebido é da chave %1, que não é de nenhuma nota enviada.")
                      .arg(SomenteDigitos(p.chNFe));
         return Aplicacao::SemNota;
     }
@@ -71,7 +56,7 @@ Aplicacao AplicarProtocolo(TVUZoNFe &nfe, TNotasFiscais &notas, const ProtocoloR
         TProcNFe proc;
         servico.CopiarOpcoesGerador(proc.Gerador);
         proc.XML_NFe = RemoverDeclaracaoXML(nota->XMLAssinado());
-        proc.XML_prot = p.xml;
+        proc.XML_prot = p.XML_prot;
         proc.Versao = versao;
         if (!proc.GerarXML()) {
             motivo = QStringLiteral("O protocolo da chave %1 não pôde ser juntado à nota: %2")
@@ -81,18 +66,7 @@ Aplicacao AplicarProtocolo(TVUZoNFe &nfe, TNotasFiscais &notas, const ProtocoloR
         envelope = proc.Gerador.ArquivoFormatoXML;
     }
 
-    TProcNFe &prot = nota->NFe().procNFe;
-    prot.tpAmb = p.tpAmb;
-    prot.verAplic = p.verAplic;
-    prot.chNFe = p.chNFe;
-    prot.dhRecbto = p.dhRecbto == 0 ? QDateTime() : ToQDateTime(p.dhRecbto);
-    prot.nProt = p.nProt;
-    prot.digVal = p.digVal;
-    prot.cStat = p.cStat;
-    prot.xMotivo = p.xMotivo;
-    prot.cMsg = p.cMsg;
-    prot.xMsg = p.xMsg;
-    prot.XML_prot = p.xml;
+    AtribuirProtocolo(p, nota->NFe().procNFe);
     if (!envelope.isEmpty()) {
         nota->SetXMLOriginal(envelope);
         GravarNotaComProtocolo(*nota, nfe);
@@ -135,6 +109,21 @@ NotaFiscal *NotaDaChave(TNotasFiscais &ANotas, const QString &AChave)
         if (ANotas[i].NumID() == chave)
             return &ANotas[i];
     return nullptr;
+}
+
+void AtribuirProtocolo(const TProcNFe &De, TProcNFe &Para)
+{
+    Para.tpAmb = De.tpAmb;
+    Para.verAplic = De.verAplic;
+    Para.chNFe = De.chNFe;
+    Para.dhRecbto = De.dhRecbto;
+    Para.nProt = De.nProt;
+    Para.digVal = De.digVal;
+    Para.cStat = De.cStat;
+    Para.xMotivo = De.xMotivo;
+    Para.cMsg = De.cMsg;
+    Para.xMsg = De.xMsg;
+    Para.XML_prot = De.XML_prot;
 }
 
 bool DigestConfere(const NotaFiscal &ANota, const QString &ADigVal)
@@ -263,10 +252,7 @@ void TNFeRecepcao::DefinirServicoEAction()
             + (FPLayout == TLayOut::LayNfeAutorizacao ? QStringLiteral("NfeAutorizacao") : QStringLiteral("NfeRecepcao2"));
         FPSoapAction = FPServico;
     } else {
-        if (FPServico.isEmpty())
-            FPServico = MontarNameSpaceWsdl() + QStringLiteral("NFeAutorizacao4");
-        if (FPSoapAction.isEmpty())
-            FPSoapAction = FPServico + QStringLiteral("/nfeAutorizacaoLote");
+        DefinirNomesServico4(QStringLiteral("NFeAutorizacao4"), QStringLiteral("nfeAutorizacaoLote"));
     }
     if (Zipado) {
         FPSoapAction += antes400 ? QStringLiteral("LoteZip") : QStringLiteral("ZIP");
@@ -390,18 +376,11 @@ bool TNFeRecepcao::TratarRespostaSincrona()
         return false;
 
     m_protocolo = prot.nProt;
-    ProtocoloRecebido p;
+    TProcNFe p;
+    CopiarProtocolo(prot, p);
     p.tpAmb = ret.tpAmb;
     p.verAplic = ret.verAplic;
-    p.chNFe = prot.chDFe;
-    p.dhRecbto = prot.dhRecbto;
-    p.nProt = prot.nProt;
-    p.digVal = prot.digVal;
-    p.cStat = prot.cStat;
-    p.xMotivo = prot.xMotivo;
-    p.cMsg = prot.cMsg;
-    p.xMsg = prot.xMsg;
-    p.xml = ret.XMLprotNFe;
+    p.XML_prot = ret.XMLprotNFe;
     QString motivo;
     if (AplicarProtocolo(NFe(), m_notasFiscais, p, FPVersaoServico, *this, motivo) != Aplicacao::Aplicado) {
         // An authorization nobody holds is no authorization of the sale.
@@ -488,10 +467,7 @@ void TNFeConsultaRecibo::DefinirServicoEAction()
         FPSoapAction = FPServico;
         return;
     }
-    if (FPServico.isEmpty())
-        FPServico = MontarNameSpaceWsdl() + QStringLiteral("NFeRetAutorizacao4");
-    if (FPSoapAction.isEmpty())
-        FPSoapAction = FPServico + QStringLiteral("/nfeRetAutorizacaoLote");
+    DefinirNomesServico4(QStringLiteral("NFeRetAutorizacao4"), QStringLiteral("nfeRetAutorizacaoLote"));
 }
 
 void TNFeConsultaRecibo::DefinirDadosMsg()
@@ -542,18 +518,8 @@ void TNFeRetRecepcao::Clear()
     // next answer says anew what became of them.
     if (m_nfeRetorno)
         for (const TProtDFeCollectionItem &p : m_nfeRetorno->ProtDFe)
-            if (NotaFiscal *nota = NotaDaChave(m_notasFiscais, p.chDFe)) {
-                TProcNFe &prot = nota->NFe().procNFe;
-                prot.verAplic.clear();
-                prot.chNFe.clear();
-                prot.dhRecbto = QDateTime();
-                prot.nProt.clear();
-                prot.digVal.clear();
-                prot.cStat = 0;
-                prot.xMotivo.clear();
-                prot.cMsg = 0;
-                prot.xMsg.clear();
-            }
+            if (NotaFiscal *nota = NotaDaChave(m_notasFiscais, p.chDFe))
+                LimparProtocolo(nota->NFe().procNFe);
     LimparResposta();
 }
 
@@ -598,18 +564,9 @@ bool TNFeRetRecepcao::AplicarProtocolos()
     if (prots.Count() > 0)
         FPMsg = m_xMotivo = prots[0].xMotivo;
     for (const TProtDFeCollectionItem &i : prots) {
-        ProtocoloRecebido p;
-        p.tpAmb = i.tpAmb;
-        p.verAplic = i.verAplic;
-        p.chNFe = i.chDFe;
-        p.dhRecbto = i.dhRecbto;
-        p.nProt = i.nProt;
-        p.digVal = i.digVal;
-        p.cStat = i.cStat;
-        p.xMotivo = i.xMotivo;
-        p.cMsg = i.cMsg;
-        p.xMsg = i.xMsg;
-        p.xml = i.XMLprotDFe;
+        TProcNFe p;
+        CopiarProtocolo(i, p);
+        p.XML_prot = i.XMLprotDFe;
         QString motivo;
         // A protocol of no loaded note, or of another content, leaves the
         // notes alone; they are then listed as not confirmed.

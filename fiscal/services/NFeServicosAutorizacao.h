@@ -349,6 +349,24 @@ private:
 
 // ---- Protocols and notes (shared by the services above) ----
 
+// An answer's protocol (TProcDFe, TProtDFeCollectionItem) as a note keeps it.
+template <typename TProtocolo>
+void CopiarProtocolo(const TProtocolo &De, TProcNFe &Para)
+{
+    Para.tpAmb = De.tpAmb;
+    Para.verAplic = De.verAplic;
+    Para.chNFe = De.chDFe;
+    Para.dhRecbto = De.dhRecbto == 0 ? QDateTime() : ToQDateTime(De.dhRecbto);
+    Para.nProt = De.nProt;
+    Para.digVal = De.digVal;
+    Para.cStat = De.cStat;
+    Para.xMotivo = De.xMotivo;
+    Para.cMsg = De.cMsg;
+    Para.xMsg = De.xMsg;
+}
+// The protocol's values and text (not its envelope settings).
+void AtribuirProtocolo(const TProcNFe &De, TProcNFe &Para);
+
 // The first loaded note of that key (digits compared); null when none.
 NotaFiscal *NotaDaChave(TNotasFiscais &ANotas, const QString &AChave);
 // The protocol's digest agrees with the note's signature (a side without

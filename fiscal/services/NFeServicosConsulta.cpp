@@ -87,18 +87,13 @@ void TNFeConsulta::DefinirURL()
 
 void TNFeConsulta::DefinirServicoEAction()
 {
-    const TConfiguracoesNFe &c = ConfiguracoesNFe();
     if (LeiauteAnterior400()) {
-        const bool bahia = c.WebServices().UFCodigo() == 29 && c.Geral().ModeloDF() == TnfeModeloDF::moNFe
-            && c.Geral().VersaoDF() == TnfeVersaoDF::ve310 && c.Geral().FormaEmissao() == TVUZoTipoEmissao::teNormal;
-        FPServico = MontarNameSpaceWsdl() + (bahia ? QStringLiteral("NfeConsulta") : QStringLiteral("NfeConsulta2"));
+        FPServico = MontarNameSpaceWsdl()
+            + (ServicoAntigoDaBahia() ? QStringLiteral("NfeConsulta") : QStringLiteral("NfeConsulta2"));
         FPSoapAction = FPServico;
         return;
     }
-    if (FPServico.isEmpty())
-        FPServico = MontarNameSpaceWsdl() + QStringLiteral("NFeConsultaProtocolo4");
-    if (FPSoapAction.isEmpty())
-        FPSoapAction = FPServico + QStringLiteral("/nfeConsultaNF");
+    DefinirNomesServico4(QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("nfeConsultaNF"));
 }
 
 QString TNFeConsulta::MontarUFSoap() { return QStringLiteral("<cUF>%1</cUF>").arg(m_cUF); }
@@ -145,16 +140,7 @@ bool TNFeConsulta::TratarResposta()
     p.PathNFe = prot.PathDFe;
     p.PathRetConsReciNFe = prot.PathRetConsReciDFe;
     p.PathRetConsSitNFe = prot.PathRetConsSitDFe;
-    p.tpAmb = prot.tpAmb;
-    p.verAplic = prot.verAplic;
-    p.chNFe = prot.chDFe;
-    p.dhRecbto = prot.dhRecbto == 0 ? QDateTime() : ToQDateTime(prot.dhRecbto);
-    p.nProt = prot.nProt;
-    p.digVal = prot.digVal;
-    p.cStat = prot.cStat;
-    p.xMotivo = prot.xMotivo;
-    p.cMsg = prot.cMsg;
-    p.xMsg = prot.xMsg;
+    CopiarProtocolo(prot, p);
     p.Versao = m_versao;
     p.XML_prot = ret.XMLprotNFe;
 
@@ -255,18 +241,8 @@ bool TNFeConsulta::CompletarNota(NotaFiscal &ANota, const TRetConsSitNFe &ARet)
         return true;
     }
 
-    p.tpAmb = prot.tpAmb;
-    p.verAplic = prot.verAplic;
-    p.chNFe = prot.chNFe;
-    p.dhRecbto = prot.dhRecbto;
-    p.nProt = prot.nProt;
-    p.digVal = prot.digVal;
-    p.cStat = prot.cStat;
-    p.xMotivo = prot.xMotivo;
-    p.cMsg = prot.cMsg;
-    p.xMsg = prot.xMsg;
+    AtribuirProtocolo(prot, p);
     p.Versao = m_versao;
-    p.XML_prot = ARet.XMLprotNFe;
 
     TProcNFe envelope;
     CopiarOpcoesGerador(envelope.Gerador);

@@ -136,10 +136,8 @@ void TNFeInutilizacao::DefinirURL()
 
 void TNFeInutilizacao::DefinirServicoEAction()
 {
-    const TConfiguracoesNFe &c = ConfiguracoesNFe();
     if (LeiauteAnterior400()) {
-        if (c.WebServices().UFCodigo() == 29 && c.Geral().ModeloDF() == TnfeModeloDF::moNFe
-            && c.Geral().VersaoDF() == TnfeVersaoDF::ve310 && c.Geral().FormaEmissao() == TVUZoTipoEmissao::teNormal) {
+        if (ServicoAntigoDaBahia()) {
             if (FPServico.isEmpty())
                 FPServico = MontarNameSpaceWsdl() + QStringLiteral("NfeInutilizacao");
             FPSoapAction = FPServico + QStringLiteral("/NfeInutilizacao");
@@ -149,10 +147,7 @@ void TNFeInutilizacao::DefinirServicoEAction()
         }
         return;
     }
-    if (FPServico.isEmpty())
-        FPServico = MontarNameSpaceWsdl() + QStringLiteral("NFeInutilizacao4");
-    if (FPSoapAction.isEmpty())
-        FPSoapAction = FPServico + QStringLiteral("/nfeInutilizacaoNF");
+    DefinirNomesServico4(QStringLiteral("NFeInutilizacao4"), QStringLiteral("nfeInutilizacaoNF"));
 }
 
 void TNFeInutilizacao::DefinirDadosMsg()
@@ -247,8 +242,10 @@ void TNFeEnvEvento::Clear()
 
 void TNFeEnvEvento::DefinirURL()
 {
-    if (m_evento.Evento.Count() == 0)
+    if (m_evento.Evento.Count() == 0) {
         DispararErro(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+        return;
+    }
     const TConfiguracoesNFe &c = ConfiguracoesNFe();
     const TInfEvento &e = m_evento.Evento[0].InfEvento;
     FPLayout = TLayOut::LayNFeEvento;
@@ -296,10 +293,7 @@ void TNFeEnvEvento::DefinirServicoEAction()
         FPSoapAction = FPServico;
         return;
     }
-    if (FPServico.isEmpty())
-        FPServico = MontarNameSpaceWsdl() + QStringLiteral("NFeRecepcaoEvento4");
-    if (FPSoapAction.isEmpty())
-        FPSoapAction = FPServico + QStringLiteral("/nfeRecepcaoEvento");
+    DefinirNomesServico4(QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("nfeRecepcaoEvento"));
 }
 
 void TNFeEnvEvento::DefinirDadosMsg()

@@ -34,6 +34,21 @@ TnfeModeloDF TNFeWebService::ModeloDFDaChave(const QString &AChave) const
     return FPConfiguracoesNFe->Geral().ModeloDF();
 }
 
+void TNFeWebService::DefinirNomesServico4(const QString &AServico, const QString &AOperacao)
+{
+    if (FPServico.isEmpty())
+        FPServico = MontarNameSpaceWsdl() + AServico;
+    if (FPSoapAction.isEmpty())
+        FPSoapAction = FPServico + QLatin1Char('/') + AOperacao;
+}
+
+bool TNFeWebService::ServicoAntigoDaBahia() const
+{
+    const TConfiguracoesNFe &c = *FPConfiguracoesNFe;
+    return c.WebServices().UFCodigo() == 29 && c.Geral().ModeloDF() == TnfeModeloDF::moNFe
+        && c.Geral().VersaoDF() == TnfeVersaoDF::ve310 && c.Geral().FormaEmissao() == TVUZoTipoEmissao::teNormal;
+}
+
 bool TNFeWebService::LeiauteAnterior400() const
 {
     return FPConfiguracoesNFe->Geral().VersaoDF() < TnfeVersaoDF::ve400;

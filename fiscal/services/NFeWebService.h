@@ -48,6 +48,12 @@ protected:
     // authorization services apply, else ARecepcao.
     void DefinirURLDasNotas(TNotasFiscais &ANotas, TnfeVersaoDF AVersao, TLayOut AAutorizacao, TLayOut ARecepcao,
                             int &ACUF, TnfeModeloDF &AModelo);
+    // The namespace and action of a 4.00 service, where the service table
+    // gave none: prefix + AServico, and Servico + "/" + AOperacao.
+    void DefinirNomesServico4(const QString &AServico, const QString &AOperacao);
+    // Bahia's older NF-e services (state 29, model 55, layout 3.10, normal
+    // emission) keep names of their own.
+    bool ServicoAntigoDaBahia() const;
     // Layout before 4.00 in the configuration.
     bool LeiauteAnterior400() const;
     // Raises when the answer reader failed (AMsgErro says why) or the answer

@@ -86,6 +86,9 @@ bool DigestConfere(const QString &texto, const QString &digestValue)
     }
 }
 
+
+} // namespace
+
 void LimparProtocolo(TProcNFe &p)
 {
     p.tpAmb = TVUZoTipoAmbiente::taProducao;
@@ -99,8 +102,6 @@ void LimparProtocolo(TProcNFe &p)
     p.cMsg = 0;
     p.xMsg.clear();
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- NotaFiscal
 

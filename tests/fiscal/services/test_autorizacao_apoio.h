@@ -13,6 +13,18 @@
 inline const QString kNS = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 inline const QString kRecebido = QStringLiteral("2026-03-15T10:30:05-03:00");
 
+// The message of what the call raised; empty when it raised nothing.
+template <typename F>
+QString Falha(F &&f)
+{
+    try {
+        f();
+    } catch (const EVUZoException &e) {
+        return e.message();
+    }
+    return QString();
+}
+
 // The sale's authorization protocol as the authority writes it.
 inline QString ProtNFe(const QString &chave, const QString &digVal, int cStat = 100,
                        const QString &xMotivo = QStringLiteral("Autorizado o uso da NF-e"),

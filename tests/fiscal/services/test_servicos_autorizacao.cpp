@@ -9,17 +9,6 @@
 
 namespace {
 
-template <typename F>
-QString Falha(F &&f)
-{
-    try {
-        f();
-    } catch (const EVUZoException &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 // The words the sale reads as "the authority refused".
 bool PareceRejeicao(const QString &texto)
 {
@@ -227,6 +216,18 @@ TEST_F(Autorizacao, BatchInProcessingIsPolledUntilAuthorized)
     EXPECT_FALSE(enviar.EmProcessamento());
     EXPECT_EQ(estados, (QList<int>{2, 0, 3, 0}));
     EXPECT_EQ(Arquivos(QStringLiteral("-pro-rec.xml")), QStringList{recibo + QStringLiteral("-pro-rec.xml")});
+
+    // The one-shot receipt query only tells; the notes stay as they are.
+    TNFeRecibo &consulta = ws().Recibo();
+    consulta.Recibo = recibo;
+    sefaz.responder(QStringLiteral("NFeRetAutorizacao4"),
+                    RetConsReciNFe(104, QStringLiteral("Lote processado"), recibo,
+                                   ProtNFe(nota.NumID(), Digest(nota), 110, QStringLiteral("Uso Denegado"))));
+    EXPECT_TRUE(consulta.Executar());
+    EXPECT_EQ(consulta.NFeRetorno().ProtDFe.Count(), 1);
+    EXPECT_EQ(consulta.NFeRetorno().ProtDFe[0].cStat, 110);
+    EXPECT_EQ(nota.cStat(), 100);
+    EXPECT_EQ(estados.mid(4), (QList<int>{7, 0}));
 }
 
 TEST_F(Autorizacao, BatchStillInProcessingAfterTheAttemptsIsNeitherAuthorizedNorRefused)
@@ -265,7 +266,7 @@ TEST_F(Autorizacao, AProtocolGoesOnlyToTheNoteWhoseKeyAndDigestItCarries)
         const char *motivo;
     };
     const Caso casos[] = {
-        {"outra chave", ProtNFe(outraChave, Digest(nota)), "não é de nenhuma NFC-e enviada"},
+        {"outra chave", ProtNFe(outraChave, Digest(nota)), "não é de nenhuma nota enviada"},
         {"outro conteúdo", ProtNFe(nota.NumID(), QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA=")), "outro conteúdo"},
     };
     for (const Caso &c : casos) {
