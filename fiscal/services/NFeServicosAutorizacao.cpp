@@ -162,13 +162,7 @@ void TNFeWebService::DefinirURLDasNotas(TNotasFiscais &ANotas, TnfeVersaoDF AVer
                                                    "(Configuracoes.WebServices.Ambiente)"));
     }
     FPLayout = TVUZoNFe::EhAutorizacao(AVersao, AModelo, ACUF) ? AAutorizacao : ARecepcao;
-    QString uf;
-    switch (c.Geral().FormaEmissao()) {
-    case TVUZoTipoEmissao::teSVCAN: uf = QStringLiteral("SVC-AN"); break;
-    case TVUZoTipoEmissao::teSVCRS: uf = QStringLiteral("SVC-RS"); break;
-    default: uf = CodigoUFToUF(ACUF); break;
-    }
-    LerServicoDaUF(ModeloDFToPrefixo(AModelo), uf, AVersao);
+    LerServicoDaUF(ModeloDFToPrefixo(AModelo), UFDoServico(ACUF), AVersao);
 }
 
 // ---------------------------------------------------------------- authorization

@@ -72,15 +72,9 @@ void TNFeConsulta::DefinirURL()
     if (!ok)
         m_cUF = 0;
     m_tpAmb = m_notasFiscais.Count() > 0 ? m_notasFiscais[0].NFe().Ide.tpAmb : c.WebServices().Ambiente();
-    QString uf;
-    switch (c.Geral().FormaEmissao()) {
-    case TVUZoTipoEmissao::teSVCAN: uf = QStringLiteral("SVC-AN"); break;
-    case TVUZoTipoEmissao::teSVCRS: uf = QStringLiteral("SVC-RS"); break;
-    default: uf = CodigoUFToUF(m_cUF); break;
-    }
     // The service of the key's state and model, whatever is configured.
     double versao = VersaoDFToDbl(c.Geral().VersaoDF());
-    NFe().LerServicoDeParams(ModeloDFToPrefixo(modelo), uf, m_tpAmb, LayOutToServico(FPLayout), versao, FPURL,
+    NFe().LerServicoDeParams(ModeloDFToPrefixo(modelo), UFDoServico(m_cUF), m_tpAmb, LayOutToServico(FPLayout), versao, FPURL,
                              FPServico, FPSoapAction);
     FPVersaoServico = QString::number(versao, 'f', 2);
 }

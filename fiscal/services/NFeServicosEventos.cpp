@@ -254,13 +254,8 @@ void TNFeEnvEvento::DefinirURL()
     m_tpAmb = e.tpAmb;
     m_IE = e.detEvento.IE;
     const TnfeModeloDF modelo = ModeloDFDaChave(e.chNFe);
-    const QString ufDaChave = CodigoUFToUF(CaracteresChaveAcesso(e.chNFe).left(2).toInt());
-    QString uf;
-    switch (c.Geral().FormaEmissao()) {
-    case TVUZoTipoEmissao::teSVCAN: uf = QStringLiteral("SVC-AN"); break;
-    case TVUZoTipoEmissao::teSVCRS: uf = QStringLiteral("SVC-RS"); break;
-    default: uf = ufDaChave; break;
-    }
+    const int cUFChave = CaracteresChaveAcesso(e.chNFe).left(2).toInt();
+    QString uf = UFDoServico(cUFChave);
 
     if (e.tpEvento == E::teEPECNFe && c.WebServices().UFCodigo() == 35 && c.Geral().ModeloDF() == TnfeModeloDF::moNFCe) {
         FPLayout = TLayOut::LayNFCeEPEC;
@@ -274,7 +269,7 @@ void TNFeEnvEvento::DefinirURL()
             uf = QStringLiteral("SVRS");
         } else if (e.tpEvento == E::teConcFinanceira || e.tpEvento == E::teCancConcFinanceira) {
             FPLayout = TLayOut::LayNFeEvento;
-            uf = c.Geral().ModeloDF() == TnfeModeloDF::moNFe ? QStringLiteral("SVRS") : ufDaChave;
+            uf = c.Geral().ModeloDF() == TnfeModeloDF::moNFe ? QStringLiteral("SVRS") : CodigoUFToUF(cUFChave);
         } else if (e.tpEvento >= E::teCancGenerico && e.tpEvento <= E::teAtualizacaoDataPrevisaoEntrega) {
             FPLayout = TLayOut::LayNFeEvento;
             uf = QStringLiteral("SVRS");

@@ -1,5 +1,6 @@
 #include "fiscal/services/NFeWebService.h"
 
+#include "fiscal/document/DFeConversao.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/DateUtils.h"
 
@@ -40,6 +41,15 @@ void TNFeWebService::DefinirNomesServico4(const QString &AServico, const QString
         FPServico = MontarNameSpaceWsdl() + AServico;
     if (FPSoapAction.isEmpty())
         FPSoapAction = FPServico + QLatin1Char('/') + AOperacao;
+}
+
+QString TNFeWebService::UFDoServico(int ACUF) const
+{
+    switch (FPConfiguracoesNFe->Geral().FormaEmissao()) {
+    case TVUZoTipoEmissao::teSVCAN: return QStringLiteral("SVC-AN");
+    case TVUZoTipoEmissao::teSVCRS: return QStringLiteral("SVC-RS");
+    default: return CodigoUFToUF(ACUF);
+    }
 }
 
 bool TNFeWebService::ServicoAntigoDaBahia() const

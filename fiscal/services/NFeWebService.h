@@ -51,6 +51,9 @@ protected:
     // The namespace and action of a 4.00 service, where the service table
     // gave none: prefix + AServico, and Servico + "/" + AOperacao.
     void DefinirNomesServico4(const QString &AServico, const QString &AOperacao);
+    // The section of the service table for a state: the contingency
+    // authority the emission type names ("SVC-AN", "SVC-RS"), else the state.
+    QString UFDoServico(int ACUF) const;
     // Bahia's older NF-e services (state 29, model 55, layout 3.10, normal
     // emission) keep names of their own.
     bool ServicoAntigoDaBahia() const;
