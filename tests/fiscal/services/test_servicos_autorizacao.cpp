@@ -159,19 +159,20 @@ TEST_F(Autorizacao, AnAuthorityOutOfReachIsNoRejection)
              ConfigurarParaTestSefaz(*nfe, *fechada, pasta.path(), QStringLiteral("SP"));
              fechada.reset();
          }},
-        {"tempo esgotado",
+        {"conexão fechada sem resposta",
          [&] {
              ConfigurarParaTestSefaz(*nfe, sefaz, pasta.path(), QStringLiteral("SP"));
+             sefaz.responderFechando(QStringLiteral("NFeAutorizacao4"));
+         }},
+        {"resposta ilegível", [&] { sefaz.responderCorpo(QStringLiteral("NFeAutorizacao4"), "<html>manutencao</html>"); }},
+        // Last: a busy machine may give up before the stalled answer is even
+        // taken, and it must not reach another case.
+        {"tempo esgotado",
+         [&] {
              nfe->Configuracoes().WebServices().SetTimeOut(300);
              sefaz.responderAtraso(QStringLiteral("NFeAutorizacao4"), 5000,
                                    RetEnviNFe(104, QStringLiteral("Lote processado"), ProtNFe(nota.NumID(), Digest(nota))));
          }},
-        {"conexão fechada sem resposta",
-         [&] {
-             nfe->Configuracoes().WebServices().SetTimeOut(10000);
-             sefaz.responderFechando(QStringLiteral("NFeAutorizacao4"));
-         }},
-        {"resposta ilegível", [&] { sefaz.responderCorpo(QStringLiteral("NFeAutorizacao4"), "<html>manutencao</html>"); }},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
