@@ -3,9 +3,13 @@
 // mailing through the linked report.
 
 #include "fiscal/document/EventoNFe.h"
+#include "fiscal/services/ChaveAcesso.h"
+#include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NFeServicosGerais.h"
 #include "fiscal/services/NFeWebServices.h"
+#include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
+#include "platform/base/DocumentChecks.h"
 
 #include <QDir>
 
@@ -40,20 +44,162 @@ QString TVUZoNFe::LerVersaoDeParams(TLayOut LayOutServico)
     return QString::number(versao, 'f', 2);
 }
 
-// ---- operations of the authorization road (not offered yet) ----
+// ---- operations on documents and events ----
 
 bool TVUZoNFe::Enviar(int64_t ALote, bool Imprimir, bool Sincrono, bool Zipado)
 {
     return Enviar(QString::number(ALote), Imprimir, Sincrono, Zipado);
 }
 
-bool TVUZoNFe::Enviar(const QString &, bool, bool, bool) { OperacaoAindaNaoDisponivel("TVUZoNFe.Enviar"); }
+bool TVUZoNFe::Enviar(const QString &ALote, bool Imprimir, bool Sincrono, bool Zipado)
+{
+    WebServices().Enviar().Clear();
+    WebServices().Retorno().Clear();
+    const int quantidade = NotasFiscais().Count();
+    if (quantidade <= 0) {
+        GerarException(QStringLiteral("ERRO: Nenhuma NF-e adicionada ao Lote"));
+        return false;
+    }
+    if (quantidade > 50) {
+        GerarException(QStringLiteral("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: ")
+                       + QString::number(quantidade));
+        return false;
+    }
+    NotasFiscais().Assinar();
+    NotasFiscais().Validar();
+    const bool resultado = WebServices().Envia(ALote, Sincrono, Zipado);
+    if (Imprimir && DANFE())
+        for (int i = 0; i < NotasFiscais().Count(); ++i)
+            if (NotasFiscais()[i].Confirmada())
+                NotasFiscais()[i].Imprimir();
+    return resultado;
+}
 
-bool TVUZoNFe::Consultar(const QString &, bool) { OperacaoAindaNaoDisponivel("TVUZoNFe.Consultar"); }
+bool TVUZoNFe::Consultar(const QString &AChave, bool AExtrairEventos)
+{
+    if (NotasFiscais().Count() == 0 && AChave.isEmpty()) {
+        GerarException(QStringLiteral("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!"));
+        return false;
+    }
+    TNFeConsulta &consulta = WebServices().Consulta();
+    consulta.ExtrairEventos = AExtrairEventos;
+    // A key the authority does not know (or any other answer than an
+    // authorized or cancelled document) is a failure, not a success.
+    bool resultado = true;
+    const auto consultar = [&](const QString &chave) {
+        consulta.SetNFeChave(chave);
+        if (!consulta.Executar()) {
+            resultado = false;
+            GerarException(consulta.Msg());
+        }
+    };
+    if (!AChave.isEmpty()) {
+        NotasFiscais().Clear();
+        consultar(AChave);
+    } else {
+        for (int i = 0; i < NotasFiscais().Count(); ++i)
+            consultar(NotasFiscais()[i].NumID());
+    }
+    return resultado;
+}
 
-bool TVUZoNFe::Cancelamento(const QString &, int64_t) { OperacaoAindaNaoDisponivel("TVUZoNFe.Cancelamento"); }
+bool TVUZoNFe::Cancelamento(const QString &AJustificativa, int64_t ALote)
+{
+    if (NotasFiscais().Count() == 0) {
+        GerarException(QStringLiteral("ERRO: Nenhuma Nota Fiscal Eletrônica Informada!"));
+        return false;
+    }
+    TNFeConsulta &consulta = WebServices().Consulta();
+    for (int i = 0; i < NotasFiscais().Count(); ++i) {
+        NotaFiscal &nota = NotasFiscais()[i];
+        consulta.SetNFeChave(nota.NumID());
+        if (!consulta.Executar()) {
+            GerarException(consulta.Msg());
+            return false;
+        }
+        EventoNFe().Evento.Clear();
+        TInfEvento &e = EventoNFe().Evento.New().InfEvento;
+        e.CNPJ = nota.NFe().Emit.CNPJCPF;
+        e.SetcOrgao(consulta.NFeChave().left(2).toInt());
+        e.dhEvento = DataHoraNoFusoConfigurado(*this);
+        e.tpEvento = TVUZoTipoEvento::teCancelamento;
+        e.chNFe = consulta.NFeChave();
+        e.detEvento.nProt = consulta.Protocolo();
+        e.detEvento.xJust = AJustificativa;
 
-bool TVUZoNFe::EnviarEvento(int64_t) { OperacaoAindaNaoDisponivel("TVUZoNFe.EnviarEvento"); }
+        TNFeEnvEvento &envio = WebServices().EnvEvento();
+        try {
+            EnviarEvento(ALote);
+        } catch (const std::exception &falha) {
+            // The authority's reason when it gave one, else what failed.
+            const QString motivo = envio.EventoRetorno().xMotivo;
+            GerarException(motivo.isEmpty() ? QString() : motivo, motivo.isEmpty() ? &falha : nullptr);
+            return false;
+        }
+        // A batch processed (128) may still hold a refused cancellation.
+        const TRetInfEvento &ret = EventoNFe().Evento[0].RetInfEvento;
+        if (ret.cStat != 135 && ret.cStat != 136 && ret.cStat != 155) {
+            GerarException(ret.cStat == 0 ? QStringLiteral("A SEFAZ não devolveu o resultado do cancelamento da chave ")
+                                                + e.chNFe
+                                          : ret.xMotivo);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TVUZoNFe::EnviarEvento(int64_t idLote)
+{
+    TInfEventoCollection &eventos = EventoNFe().Evento;
+    if (eventos.Count() <= 0) {
+        GerarException(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+        return false;
+    }
+    if (eventos.Count() > 20) {
+        GerarException(QStringLiteral("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: ")
+                       + QString::number(eventos.Count()));
+        return false;
+    }
+    TNFeEnvEvento &envio = WebServices().EnvEvento();
+    envio.idLote = idLote;
+    for (TInfEventoCollectionItem &item : eventos) {
+        TInfEvento &e = item.InfEvento;
+        if (e.nSeqEvento == 0)
+            e.nSeqEvento = 1;
+        e.tpAmb = Configuracoes().WebServices().Ambiente();
+        if (NotasFiscais().Count() == 0)
+            continue;
+        const QString chave = SomenteDigitos(e.chNFe);
+        NotaFiscal *nota = &NotasFiscais()[0];
+        if (!chave.isEmpty()) {
+            nota = NotaDaChave(NotasFiscais(), chave);
+            if (!nota) {
+                GerarException(QStringLiteral("Não existe NFe com a chave [") + chave + QStringLiteral("] carregada"));
+                return false;
+            }
+        }
+        if (e.CNPJ.trimmed().isEmpty())
+            e.CNPJ = nota->NFe().Emit.CNPJCPF;
+        if (e.chNFe.trimmed().isEmpty())
+            e.chNFe = nota->NumID();
+        if (e.tpEvento == TVUZoTipoEvento::teCancelamento && e.detEvento.nProt.trimmed().isEmpty()) {
+            e.detEvento.nProt = nota->NFe().procNFe.nProt;
+            if (e.detEvento.nProt.trimmed().isEmpty()) {
+                TNFeConsulta &consulta = WebServices().Consulta();
+                consulta.SetNFeChave(e.chNFe);
+                if (!consulta.Executar()) {
+                    GerarException(consulta.Msg());
+                    return false;
+                }
+                e.detEvento.nProt = consulta.Protocolo();
+            }
+        }
+    }
+    const bool resultado = envio.Executar();
+    if (!resultado)
+        GerarException(envio.Msg());
+    return resultado;
+}
 
 bool TVUZoNFe::Inutilizar(const QString &ACNPJ, const QString &AJustificativa, int AAno, int ASerie, int ANumInicial,
                           int ANumFinal)
@@ -141,10 +287,10 @@ TVUZoDFeDANFeReport &TVUZoNFe::DANFEObrigatorio() const
     return *m_danfe;
 }
 
-void TVUZoNFe::ImprimirEvento() { DANFEObrigatorio().ImprimirEVENTO(nullptr); }
-void TVUZoNFe::ImprimirEventoPDF() { DANFEObrigatorio().ImprimirEVENTOPDF(static_cast<TNFe *>(nullptr)); }
-void TVUZoNFe::ImprimirInutilizacao() { DANFEObrigatorio().ImprimirINUTILIZACAO(nullptr); }
-void TVUZoNFe::ImprimirInutilizacaoPDF() { DANFEObrigatorio().ImprimirINUTILIZACAOPDF(static_cast<TNFe *>(nullptr)); }
+void TVUZoNFe::ImprimirEvento() { DANFEObrigatorio().ImprimirEVENTO(); }
+void TVUZoNFe::ImprimirEventoPDF() { DANFEObrigatorio().ImprimirEVENTOPDF(); }
+void TVUZoNFe::ImprimirInutilizacao() { DANFEObrigatorio().ImprimirINUTILIZACAO(); }
+void TVUZoNFe::ImprimirInutilizacaoPDF() { DANFEObrigatorio().ImprimirINUTILIZACAOPDF(); }
 
 bool TVUZoNFe::GravarStream(QByteArray &AStream)
 {

@@ -49,10 +49,8 @@ void TNFeStatusServico::Clear()
 
 void TNFeStatusServico::DefinirServicoEAction()
 {
-    const TGeralConfNFe &g = ConfiguracoesNFe().Geral();
     if (LeiauteAnterior400()) {
-        if (ConfiguracoesNFe().WebServices().UFCodigo() == 29 && g.ModeloDF() == TnfeModeloDF::moNFe
-            && g.VersaoDF() == TnfeVersaoDF::ve310 && g.FormaEmissao() == TVUZoTipoEmissao::teNormal) {
+        if (ServicoAntigoDaBahia()) {
             FPServico = MontarNameSpaceWsdl() + QStringLiteral("NfeStatusServico");
             FPSoapAction = FPServico + QStringLiteral("/NfeStatusServicoNF");
         } else {
@@ -61,10 +59,7 @@ void TNFeStatusServico::DefinirServicoEAction()
         }
         return;
     }
-    if (FPServico.isEmpty())
-        FPServico = MontarNameSpaceWsdl() + QStringLiteral("NFeStatusServico4");
-    if (FPSoapAction.isEmpty())
-        FPSoapAction = FPServico + QStringLiteral("/nfeStatusServicoNF");
+    DefinirNomesServico4(QStringLiteral("NFeStatusServico4"), QStringLiteral("nfeStatusServicoNF"));
 }
 
 void TNFeStatusServico::DefinirDadosMsg()
@@ -206,10 +201,7 @@ void TNFeConsultaCadastro::DefinirServicoEAction()
         FPSoapAction = FPServico;
         return;
     }
-    if (FPServico.isEmpty())
-        FPServico = MontarNameSpaceWsdl() + QStringLiteral("CadConsultaCadastro4");
-    if (FPSoapAction.isEmpty())
-        FPSoapAction = FPServico + QStringLiteral("/consultaCadastro");
+    DefinirNomesServico4(QStringLiteral("CadConsultaCadastro4"), QStringLiteral("consultaCadastro"));
 }
 
 void TNFeConsultaCadastro::DefinirDadosMsg()

@@ -1,5 +1,6 @@
 #include "fiscal/services/NFeWebService.h"
 
+#include "fiscal/document/DFeConversao.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/DateUtils.h"
 
@@ -32,6 +33,30 @@ TnfeModeloDF TNFeWebService::ModeloDFDaChave(const QString &AChave) const
             return modelo;
     }
     return FPConfiguracoesNFe->Geral().ModeloDF();
+}
+
+void TNFeWebService::DefinirNomesServico4(const QString &AServico, const QString &AOperacao)
+{
+    if (FPServico.isEmpty())
+        FPServico = MontarNameSpaceWsdl() + AServico;
+    if (FPSoapAction.isEmpty())
+        FPSoapAction = FPServico + QLatin1Char('/') + AOperacao;
+}
+
+QString TNFeWebService::UFDoServico(int ACUF) const
+{
+    switch (FPConfiguracoesNFe->Geral().FormaEmissao()) {
+    case TVUZoTipoEmissao::teSVCAN: return QStringLiteral("SVC-AN");
+    case TVUZoTipoEmissao::teSVCRS: return QStringLiteral("SVC-RS");
+    default: return CodigoUFToUF(ACUF);
+    }
+}
+
+bool TNFeWebService::ServicoAntigoDaBahia() const
+{
+    const TConfiguracoesNFe &c = *FPConfiguracoesNFe;
+    return c.WebServices().UFCodigo() == 29 && c.Geral().ModeloDF() == TnfeModeloDF::moNFe
+        && c.Geral().VersaoDF() == TnfeVersaoDF::ve310 && c.Geral().FormaEmissao() == TVUZoTipoEmissao::teNormal;
 }
 
 bool TNFeWebService::LeiauteAnterior400() const

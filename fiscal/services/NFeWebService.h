@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class TConfiguracoesNFe;
+class TNotasFiscais;
 class TVUZoNFe;
 
 class TNFeWebService : public TDFeWebService {
@@ -40,6 +41,22 @@ protected:
     // ("NFe", "NFCe"), a state (or "AN", "SVRS", "SVC-AN"...) and a layout
     // version; VersaoServico becomes the version found.
     void LerServicoDaUF(const QString &APrefixoModelo, const QString &AUF, TnfeVersaoDF AVersao);
+    // The look-up of a batch's services from its first note: its model,
+    // state (unless the emission type names a contingency authority) and
+    // environment, which must be the configured one; the configured model
+    // and state without a note. Layout becomes AAutorizacao where the
+    // authorization services apply, else ARecepcao.
+    void DefinirURLDasNotas(TNotasFiscais &ANotas, TnfeVersaoDF AVersao, TLayOut AAutorizacao, TLayOut ARecepcao,
+                            int &ACUF, TnfeModeloDF &AModelo);
+    // The namespace and action of a 4.00 service, where the service table
+    // gave none: prefix + AServico, and Servico + "/" + AOperacao.
+    void DefinirNomesServico4(const QString &AServico, const QString &AOperacao);
+    // The section of the service table for a state: the contingency
+    // authority the emission type names ("SVC-AN", "SVC-RS"), else the state.
+    QString UFDoServico(int ACUF) const;
+    // Bahia's older NF-e services (state 29, model 55, layout 3.10, normal
+    // emission) keep names of their own.
+    bool ServicoAntigoDaBahia() const;
     // Layout before 4.00 in the configuration.
     bool LeiauteAnterior400() const;
     // Raises when the answer reader failed (AMsgErro says why) or the answer

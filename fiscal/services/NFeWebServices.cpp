@@ -1,13 +1,10 @@
 #include "fiscal/services/NFeWebServices.h"
 
+#include "fiscal/document/ChaveAcessoDFe.h"
 #include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NFeServicosGerais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
-
-void OperacaoAindaNaoDisponivel(const char *AOperacao)
-{
-    throw EVUZoNFeException(QStringLiteral("Operação ainda não disponível: ") + QString::fromLatin1(AOperacao));
-}
+#include "platform/base/DocumentChecks.h"
 
 TWebServices::TWebServices(TVUZoNFe *AOwner)
     : m_owner(AOwner),
@@ -32,9 +29,51 @@ bool TWebServices::Envia(int64_t ALote, bool ASincrono, bool AZipado)
     return Envia(QString::number(ALote), ASincrono, AZipado);
 }
 
-bool TWebServices::Envia(const QString &, bool, bool) { OperacaoAindaNaoDisponivel("TWebServices.Envia"); }
-
-void TWebServices::Inutiliza(const QString &, const QString &, int, int, int, int, int)
+bool TWebServices::Envia(const QString &ALote, bool ASincrono, bool AZipado)
 {
-    OperacaoAindaNaoDisponivel("TWebServices.Inutiliza");
+    TNFeRecepcao &enviar = Enviar();
+    TNFeRetRecepcao &retorno = Retorno();
+    enviar.Clear();
+    retorno.Clear();
+    enviar.SetLote(ALote);
+    enviar.Sincrono = ASincrono;
+    enviar.Zipado = AZipado;
+
+    // A batch received but still in processing is neither authorized nor
+    // refused: its receipt is queried below.
+    if (!enviar.Executar() && !(enviar.EmProcessamento() && !enviar.Recibo().isEmpty())) {
+        m_owner->GerarException(enviar.Msg());
+        return false;
+    }
+    // The mode really used decides: an NFC-e went synchronously even when
+    // asked otherwise, and its protocol is already in the note.
+    if (enviar.Sincrono && !enviar.EmProcessamento())
+        return true;
+
+    retorno.Recibo = enviar.Recibo();
+    const bool confirmada = retorno.Executar();
+    enviar.AssumirResultado(retorno, confirmada);
+    if (!confirmada) {
+        m_owner->GerarException(retorno.Msg());
+        return false;
+    }
+    return true;
+}
+
+void TWebServices::Inutiliza(const QString &ACNPJ, const QString &AJustificativa, int Ano, int Modelo, int Serie,
+                             int NumeroInicial, int NumeroFinal)
+{
+    const QString cnpj = SomenteDigitos(ACNPJ);
+    if (!ValidarCNPJouCPF(cnpj))
+        throw EVUZoNFeException(QStringLiteral("CNPJ: ") + cnpj + QStringLiteral(", inválido."));
+    TNFeInutilizacao &inut = Inutilizacao();
+    inut.CNPJ = cnpj;
+    inut.Modelo = Modelo;
+    inut.Serie = Serie;
+    inut.Ano = Ano;
+    inut.NumeroInicial = NumeroInicial;
+    inut.NumeroFinal = NumeroFinal;
+    inut.SetJustificativa(AJustificativa);
+    if (!inut.Executar())
+        m_owner->GerarException(inut.Msg());
 }

@@ -43,7 +43,13 @@ public:
     TDistribuicaoDFe &DistribuicaoDFe() const { return *m_distribuicaoDFe; }
     TNFeEnvioWebService &EnvioWebService() const { return *m_envioWebService; }
 
-    // True, or it raises.
+    // Sends the loaded notes; when the authority only received the batch
+    // (103, or asynchronous sending) its receipt is queried until final.
+    // True when a note was authorized (it then carries its protocol and
+    // nfeProc), or it raises with the authority's reason or the transport's
+    // failure. What happened stays readable in Enviar(): cStat, xMotivo,
+    // Protocolo, Respondeu (false: the authority could not be reached),
+    // EmProcessamento, Sincrono and TipoEmissao (the mode really used).
     bool Envia(const QString &ALote, bool ASincrono = false, bool AZipado = false);
     bool Envia(int64_t ALote, bool ASincrono = false, bool AZipado = false);
     // Raises on failure.
@@ -64,7 +70,3 @@ private:
     std::unique_ptr<TDistribuicaoDFe> m_distribuicaoDFe;
     std::unique_ptr<TNFeEnvioWebService> m_envioWebService;
 };
-
-// Raised by the operations of the authorization road that this program does
-// not offer yet: "Operação ainda não disponível: <operation>".
-[[noreturn]] void OperacaoAindaNaoDisponivel(const char *AOperacao);

@@ -85,6 +85,9 @@ bool DigestConfere(const QString &texto, const QString &digestValue)
     }
 }
 
+
+} // namespace
+
 void LimparProtocolo(TProcNFe &p)
 {
     p.tpAmb = TVUZoTipoAmbiente::taProducao;
@@ -98,8 +101,6 @@ void LimparProtocolo(TProcNFe &p)
     p.cMsg = 0;
     p.xMsg.clear();
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- NotaFiscal
 

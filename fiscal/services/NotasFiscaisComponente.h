@@ -130,6 +130,8 @@ public:
                          Currency ValorTotalICMS, const QString &DigestValue, double Versao);
     QString GetURLConsultaNFCe(int CUF, TVUZoTipoAmbiente TipoAmbiente, double Versao);
     static QString GerarChaveContingencia(const TNFe &ANFe);
+    // UTC offset ("-03:00") of the configured time zone for a state and moment.
+    QString FusoDoDocumento(int CUF, const QDateTime &DataHora) const;
 
 protected:
     std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
@@ -137,8 +139,6 @@ protected:
 
 private:
     QString URLDoServicoNFCe(int CUF, TVUZoTipoAmbiente TipoAmbiente, const QString &Servico, double Versao);
-    // UTC offset of the configured time zone for a state and moment.
-    QString FusoDoDocumento(int CUF, const QDateTime &DataHora) const;
 
     TVUZoDFeDANFeReport &DANFEObrigatorio() const;
 

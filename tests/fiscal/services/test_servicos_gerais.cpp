@@ -188,7 +188,7 @@ TEST_F(ServicosGerais, GenericSendGivesTheAnswerBody)
     EXPECT_EQ(Falha([&] { env.Executar(); }), QStringLiteral("Servico não definido para: TNFeEnvioWebService"));
 }
 
-TEST_F(ServicosGerais, ComponentHoldsEveryServiceAndTheRoadIsNotOfferedYet)
+TEST_F(ServicosGerais, ComponentHoldsEveryService)
 {
     TWebServices &ws = nfe->WebServices();
     EXPECT_EQ(&ws.VUZoNFe(), nfe.get());
@@ -216,15 +216,6 @@ TEST_F(ServicosGerais, ComponentHoldsEveryServiceAndTheRoadIsNotOfferedYet)
         EXPECT_EQ(s.servico->ArqEnv(), QLatin1String(s.arqEnv)) << s.servico->ClassName().toStdString();
         EXPECT_EQ(s.servico->ArqResp(), QLatin1String(s.arqResp)) << s.servico->ClassName().toStdString();
     }
-
-    EXPECT_EQ(Falha([&] { nfe->Enviar(1, false, true); }), QStringLiteral("Operação ainda não disponível: TVUZoNFe.Enviar"));
-    EXPECT_EQ(Falha([&] { ws.Envia(QStringLiteral("1"), true, false); }), QStringLiteral("Operação ainda não disponível: TWebServices.Envia"));
-    EXPECT_EQ(Falha([&] { nfe->Inutilizar(QStringLiteral("12345678000195"), QStringLiteral("numeracao pulada no caixa"), 24, 1, 10, 12); }),
-              QStringLiteral("Operação ainda não disponível: TWebServices.Inutiliza"));
-    EXPECT_EQ(Falha([&] { nfe->EnviarEvento(1); }), QStringLiteral("Operação ainda não disponível: TVUZoNFe.EnviarEvento"));
-    EXPECT_EQ(Falha([&] { nfe->Consultar(kChaveTeste); }), QStringLiteral("Operação ainda não disponível: TVUZoNFe.Consultar"));
-    // Running a service of the road directly says what is missing.
-    EXPECT_EQ(Falha([&] { ws.Consulta().Executar(); }), QStringLiteral("DefinirServicoEAction não implementado para: TNFeConsulta"));
     EXPECT_TRUE(estados.isEmpty());
     EXPECT_EQ(sefaz.quantidade(), 0);
 }
@@ -246,11 +237,14 @@ TEST_F(ServicosGerais, EventPrintingNeedsTheReportAndTheBatchXmlIsAtHand)
     EXPECT_TRUE(lote.contains("<envEvento")) << lote.toStdString();
     EXPECT_TRUE(lote.contains(kChaveTeste.toLatin1()));
 
-    // The correction letter goes through the event batch of the component.
+    // The correction letter goes through the event batch of the component;
+    // one without its author never leaves the schema check.
     TInfEvento &cce = nfe->CartaCorrecao().CCe().Evento.New().InfEvento;
     cce.chNFe = kChaveTeste;
     cce.detEvento.xCorrecao = QStringLiteral("endereco do destinatario corrigido");
-    EXPECT_EQ(Falha([&] { nfe->EnviarCartaCorrecao(7); }), QStringLiteral("Operação ainda não disponível: TVUZoNFe.EnviarEvento"));
+    const QString falha = Falha([&] { nfe->EnviarCartaCorrecao(7); });
+    EXPECT_TRUE(falha.startsWith(QStringLiteral("Falha na validação da Mensagem do Evento: "))) << falha.toStdString();
+    EXPECT_EQ(sefaz.quantidade(), 0);
     ASSERT_EQ(nfe->EventoNFe().Evento.Count(), 1);
     EXPECT_EQ(nfe->EventoNFe().Evento[0].InfEvento.tpEvento, TVUZoTipoEvento::teCCe);
     EXPECT_EQ(nfe->EventoNFe().Evento[0].InfEvento.detEvento.xCorrecao, QStringLiteral("endereco do destinatario corrigido"));
