@@ -77,8 +77,9 @@ inline const CertificadoLoja &certificado()
     return c;
 }
 
-// The document is valid against the official schemas of its layout and its
-// signature verifies (the tools' answers in the message otherwise).
+// The document (an NFe, or an nfeProc with its protocol) is valid against
+// the official schemas of its layout and its signature verifies (the tools'
+// answers in the message otherwise).
 inline ::testing::AssertionResult DocumentoValido(const QString &nome, const QString &xml, bool reforma)
 {
     const QString arq = escritor_teste::pastaSaida() + QStringLiteral("venda-") + nome + QStringLiteral(".xml");
@@ -95,8 +96,10 @@ inline ::testing::AssertionResult DocumentoValido(const QString &nome, const QSt
                                    "http://www.portalfiscal.inf.br/nfe:infNFe", arq},
                                   saida))
         return ::testing::AssertionFailure() << "assinatura: " << saida.toStdString();
-    if (!escritor_teste::executar(QStringLiteral("xmllint"),
-                                  {"--noout", "--schema", escritor_teste::schemaNFe(reforma), arq}, saida))
+    QString schema = escritor_teste::schemaNFe(reforma);
+    if (xml.contains(QLatin1String("<nfeProc")))
+        schema = QFileInfo(schema).absolutePath() + QStringLiteral("/procNFe_v4.00.xsd");
+    if (!escritor_teste::executar(QStringLiteral("xmllint"), {"--noout", "--schema", schema, arq}, saida))
         return ::testing::AssertionFailure() << "schema: " << saida.toStdString();
     return ::testing::AssertionSuccess();
 }

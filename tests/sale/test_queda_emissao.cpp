@@ -128,12 +128,12 @@ protected:
     }
 
     // The program's own start-up, with the test's authority and printer.
-    TFrmPadraoVidODo *Reinicia()
+    void ProgramaInstalado() override
     {
         DefineAutorizadorNFCe(autoridade);
         DefineImpressoraDANFCe(impressora);
-        return IniciaAdmin();
     }
+    TFrmPadraoVidODo *Reinicia() { return IniciaAdmin(); }
 
     std::shared_ptr<AutoridadeTeste> autoridade;
     std::shared_ptr<ImpressoraTeste> impressora = std::make_shared<ImpressoraTeste>();
