@@ -22,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -157,12 +159,14 @@ public:
                                                                  "de Acesso [chNFe:%1]").arg(outra));
         }
         const QString nProt = QStringLiteral("152260%1").arg(autorizadas().size() + 1, 9, 10, QLatin1Char('0'));
-        escritor_teste::gravarArquivo(arq, (chave + QLatin1Char('|') + nProt).toUtf8());
+        // The protocol carries the digest of the content it authorizes.
+        const QString digest = Digest(xml);
+        escritor_teste::gravarArquivo(arq, (chave + QLatin1Char('|') + nProt + QLatin1Char('|') + digest).toUtf8());
         if (aoAutorizar)
             aoAutorizar();
         if (modo == Modo::AutorizaSemResponder)
             return SemRede(RespostaSefaz::Tipo::SemResposta);
-        return Autorizada(chave, nProt);
+        return Autorizada(chave, nProt, digest);
     }
 
     RespostaSefaz Consulta(const QString &chave) override
@@ -174,7 +178,7 @@ public:
         if (QFile::exists(arq)) {
             const QStringList partes = lerArquivo(arq).split(QLatin1Char('|'));
             if (partes.value(0) == chave)
-                return Autorizada(chave, partes.value(1));
+                return Autorizada(chave, partes.value(1), partes.value(2));
         }
         return Resposta(217, QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"));
     }
@@ -191,13 +195,20 @@ public:
         return QDir(m_pasta + QStringLiteral("/autorizadas")).entryList(QDir::Files, QDir::Name);
     }
 
-    static QString ProtNFe(const QString &chave, const QString &nProt)
+    // The signature's digest of a signed document.
+    static QString Digest(const QString &xml)
+    {
+        const qsizetype i = xml.indexOf(QLatin1String("<DigestValue>"));
+        const qsizetype f = xml.indexOf(QLatin1String("</DigestValue>"), i);
+        return i < 0 || f < 0 ? QString() : xml.mid(i + 13, f - i - 13);
+    }
+    static QString ProtNFe(const QString &chave, const QString &nProt, const QString &digest)
     {
         return QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>GO4.0</verAplic>"
                               "<chNFe>%1</chNFe><dhRecbto>2026-03-10T09:30:05-03:00</dhRecbto><nProt>%2</nProt>"
-                              "<digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+                              "<digVal>%3</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
                               "</infProt></protNFe>")
-            .arg(chave, nProt);
+            .arg(chave, nProt, digest);
     }
 
 private:
@@ -221,17 +232,34 @@ private:
         r.xMotivo = motivo;
         return r;
     }
-    static RespostaSefaz Autorizada(const QString &chave, const QString &nProt)
+    static RespostaSefaz Autorizada(const QString &chave, const QString &nProt, const QString &digest)
     {
         RespostaSefaz r = Resposta(100, QStringLiteral("Autorizado o uso da NF-e"));
         r.nProt = nProt;
         r.dhRecbto = QDateTime(QDate(2026, 3, 10), QTime(9, 30, 5));
-        r.xmlProtocolo = ProtNFe(chave, nProt);
+        r.xmlProtocolo = ProtNFe(chave, nProt, digest);
         return r;
     }
 
     QString m_pasta;
 };
+
+// The program of the crash tests (ProgramaInterrompido.Vende in this test
+// binary), started on the database and data folder to sell until it is
+// killed at `etapa`. With `servicosDoPrograma` it reaches the authority and
+// printer the start-up installs, otherwise a stand-in authority in the data
+// folder's "sefaz" folder.
+inline void IniciaVendaInterrompida(QProcess &p, const QString &etapa, const QString &banco, const QString &home,
+                                    bool servicosDoPrograma)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PDV_QUEDA_ETAPA"), etapa);
+    env.insert(QStringLiteral("PDV_QUEDA_BANCO"), banco);
+    env.insert(QStringLiteral("PDV_QUEDA_SERVICOS"), servicosDoPrograma ? QStringLiteral("programa") : QString());
+    env.insert(QStringLiteral("PDV_HOME"), home);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramaInterrompido.Vende")});
+}
 
 // Records what it was asked to print; fails on request.
 class ImpressoraTeste : public IImpressoraDANFCe {

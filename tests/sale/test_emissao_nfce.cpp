@@ -60,7 +60,7 @@ TEST_F(EmissaoNFCe, VendaAutorizadaGuardaProtocoloXmlEQRCodeEImprime)
     EXPECT_TRUE(v.qrcode.contains(v.chave));
     // The authorized document as kept: the signed NFe and the protocol as received.
     EXPECT_TRUE(v.xml.contains("<nfeProc")) << v.xml.left(200).toStdString();
-    EXPECT_TRUE(v.xml.contains(AutoridadeTeste::ProtNFe(v.chave, "152260000000001")));
+    EXPECT_TRUE(v.xml.contains(AutoridadeTeste::ProtNFe(v.chave, "152260000000001", AutoridadeTeste::Digest(v.xml))));
     EXPECT_EQ(impressora->impressos, QStringList{v.chave + "|152260000000001|1"});
     EXPECT_EQ(reconstrucoes, 0);
     EXPECT_TRUE(Atencoes().isEmpty()) << Atencoes().join("\n").toStdString();

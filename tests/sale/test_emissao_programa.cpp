@@ -11,6 +11,10 @@
 #include "tests/core/test_inicio_apoio.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
 
+#include <atomic>
+#include <csignal>
+#include <mutex>
+
 using namespace venda_teste;
 using namespace sefaz_venda;
 
@@ -176,7 +180,7 @@ TEST_F(NFCeNoPrograma, VendaAutorizadaGuardaONfeProcEImprimeODANFCe)
     if (!danfe_teste::ferramentasPDF())
         GTEST_SKIP() << "poppler-utils não instalado";
     const QString texto = TextoImpresso(0);
-    for (const QString &trecho : {kProtocolo, QStringLiteral("ARROZ TIPO 1 5KG"), QStringLiteral("ACUCAR CRISTAL 1KG"),
+    for (const QString &trecho : {kProtocolo, QStringLiteral("FEIJAO CARIOCA 1KG"), QStringLiteral("ACUCAR CRISTAL 1KG"),
                                   QStringLiteral("Consulte pela Chave de Acesso em")})
         EXPECT_TRUE(texto.contains(trecho)) << trecho.toStdString() << " em " << texto.toStdString();
     EXPECT_FALSE(texto.contains(QStringLiteral("CONTINGÊNCIA"))) << texto.toStdString();
@@ -298,3 +302,77 @@ TEST_F(NFCeNoPrograma, EnviadaSemRespostaSeResolvePelaConsultaNoProximoInicio)
         GTEST_SKIP() << "poppler-utils não instalado";
     EXPECT_TRUE(TextoImpresso(0).contains(kProtocolo));
 }
+
+// ---- A program killed around the send, and the next start ---------------------------
+
+class QuedaNoEnvio : public NFCeNoPrograma, public ::testing::WithParamInterface<const char *> {};
+
+// Killed with the note stored and not yet sent ("pre-gravada"), or killed by
+// the authority's side the moment the note arrived, so the authorization it
+// gave never reaches the program ("enviada"). Either way the next start asks
+// the authority first and the sale ends with one NFC-e under its number and key.
+TEST_P(QuedaNoEnvio, ProximoInicioConcluiAVendaComUmaSoNFCe)
+{
+    const bool chegou = QString::fromLatin1(GetParam()) == QLatin1String("enviada");
+    QProcess programa;
+    std::atomic<qint64> pid{0};
+    std::mutex mutex;
+    QString chaveEnviada, digestEnviado;
+    if (chegou)
+        sefaz.responderCom(kAutorizacao, [&](const TestSefaz::Requisicao &r) {
+            {
+                std::lock_guard lock(mutex);
+                chaveEnviada = ChaveDoEnvio(r);
+                digestEnviado = DigestDoEnvio(r);
+            }
+            ::kill(pid_t(pid.load()), SIGKILL);
+            return RetEnviNFe(104, QStringLiteral("Lote processado"),
+                              ProtNFe(ChaveDoEnvio(r), DigestDoEnvio(r), 100, QStringLiteral("Autorizado o uso da NF-e"),
+                                      kProtocolo));
+        });
+    IniciaVendaInterrompida(programa, QString::fromLatin1(GetParam()), base->path(), home.path(), true);
+    ASSERT_TRUE(programa.waitForStarted());
+    pid = programa.processId();
+    ASSERT_TRUE(programa.waitForFinished(120000));
+    ASSERT_EQ(programa.exitStatus(), QProcess::CrashExit) << programa.readAll().toStdString();
+
+    const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
+    const VendaGravada antes = Le(venda);
+    ASSERT_EQ(antes.chave.size(), 44);
+    EXPECT_EQ(antes.etapa, "E");
+    EXPECT_TRUE(antes.protocolo.isEmpty());
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), chegou ? 1 : 0);
+    if (chegou) {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(chaveEnviada, antes.chave);
+        sefaz.responder(kConsulta, RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), antes.chave,
+                                                 ProtNFe(antes.chave, digestEnviado, 100,
+                                                         QStringLiteral("Autorizado o uso da NF-e"), kProtocolo)));
+    } else {
+        sefaz.responder(kConsulta, RetConsSitNFe(217, QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"),
+                                                 antes.chave));
+        RespondeOProximoEnvio(sefaz);
+    }
+
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.chave, antes.chave);
+    EXPECT_EQ(v.numero, 1);
+    EXPECT_EQ(v.protocolo, kProtocolo);
+    EXPECT_EQ(v.etapa, "F");
+    EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-queda-") + GetParam(), v.xml, false));
+    // Asked once, sent once in all, every request the same key; printed once.
+    EXPECT_EQ(sefaz.quantidade(kConsulta), 1);
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
+    for (const TestSefaz::Requisicao &r : sefaz.requisicoes(kAutorizacao))
+        EXPECT_EQ(ChaveDoEnvio(r), v.chave);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NFCE_NUMERO FROM NFCE_NUMERACAO")).toInt(), 1);
+    EXPECT_EQ(impressos.size(), 1) << Mensagens();
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+}
+
+INSTANTIATE_TEST_SUITE_P(Etapas, QuedaNoEnvio, ::testing::Values("pre-gravada", "enviada"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             return QString::fromLatin1(i.param).remove(QLatin1Char('-')).toStdString();
+                         });

@@ -17,8 +17,6 @@ using namespace venda_teste;
 
 namespace {
 
-const char *const kEtapa = "PDV_QUEDA_ETAPA";
-const char *const kBanco = "PDV_QUEDA_BANCO";
 
 [[noreturn]] void Morre()
 {
@@ -63,7 +61,7 @@ void VendeAteAQueda(const QString &etapa)
 // The program that is killed: runs only when the crash test starts it.
 TEST(ProgramaInterrompido, Vende)
 {
-    const QString etapa = qEnvironmentVariable(kEtapa);
+    const QString etapa = qEnvironmentVariable("PDV_QUEDA_ETAPA");
     if (etapa.isEmpty())
         GTEST_SKIP() << "executado pelo teste de queda";
     ScriptedPromptService prompt;
@@ -71,7 +69,7 @@ TEST(ProgramaInterrompido, Vende)
     TDM dm;
     DM = &dm;
     for (pdv::db::Database *b : {&dm.IBDatabase, &dm.IBDatabaseServer}) {
-        b->setDatabaseName(qEnvironmentVariable(kBanco));
+        b->setDatabaseName(qEnvironmentVariable("PDV_QUEDA_BANCO"));
         b->setParams(pdv::test::embeddedParams());
         b->open();
     }
@@ -79,11 +77,16 @@ TEST(ProgramaInterrompido, Vende)
     iModeloDocumento = MODELO_NFCE;
     iStatusInternet = 0;
     bOnline = true;
-    auto autoridade = std::make_shared<AutoridadeTeste>(qEnvironmentVariable("PDV_HOME") + QStringLiteral("/sefaz"));
-    if (etapa == QLatin1String("enviada"))
-        autoridade->aoAutorizar = [] { Morre(); }; // authorized, the answer never arrives
-    DefineAutorizadorNFCe(autoridade);
-    DefineImpressoraDANFCe(std::make_shared<ImpressoraTeste>());
+    if (qEnvironmentVariable("PDV_QUEDA_SERVICOS") == QLatin1String("programa")) {
+        // What the start-up installs: the test that started it kills it.
+        InstalaEmissaoNFCe();
+    } else {
+        auto autoridade = std::make_shared<AutoridadeTeste>(qEnvironmentVariable("PDV_HOME") + QStringLiteral("/sefaz"));
+        if (etapa == QLatin1String("enviada"))
+            autoridade->aoAutorizar = [] { Morre(); }; // authorized, the answer never arrives
+        DefineAutorizadorNFCe(autoridade);
+        DefineImpressoraDANFCe(std::make_shared<ImpressoraTeste>());
+    }
     VendeAteAQueda(etapa);
     FAIL() << "o programa não parou em " << etapa.toStdString();
 }
@@ -117,12 +120,7 @@ protected:
     void VendeEmOutroPrograma(const QString &etapa)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kEtapa, etapa);
-        env.insert(kBanco, base->path());
-        env.insert(QStringLiteral("PDV_HOME"), home.path());
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramaInterrompido.Vende")});
+        IniciaVendaInterrompida(p, etapa, base->path(), home.path(), false);
         ASSERT_TRUE(p.waitForFinished(120000));
         ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAll().toStdString();
     }

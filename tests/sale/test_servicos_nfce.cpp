@@ -97,7 +97,8 @@ TEST_F(ServicosNFCe, CadaFimDeUmEnvioEDitoComoAEmissaoPrecisa)
             // The protocol as the authority wrote it, and the note wrapped with it.
             EXPECT_EQ(r.xmlProtocolo, ProtNFe(chave, Digest(nota)));
             EXPECT_EQ(r.nProt, kProtocolo);
-            EXPECT_EQ(r.dhRecbto, QDateTime::fromString(kRecebido, Qt::ISODate));
+            // The authority's wall-clock time, as the sale stores it.
+            EXPECT_EQ(r.dhRecbto, QDateTime(QDate(2026, 3, 15), QTime(10, 30, 5)));
             EXPECT_TRUE(nfe->NotasFiscais().Items(0).XMLOriginal().contains(r.xmlProtocolo));
         } else if (r.respondida()) {
             EXPECT_FALSE(r.xMotivo.isEmpty());
@@ -213,5 +214,6 @@ TEST_F(ServicosNFCe, ImpressoraRecebeOsAjustesDoCaixaEGeraOPdf)
         GTEST_SKIP() << "poppler-utils não instalado";
     const QString texto = danfe_teste::textoPDF(pdf).simplified();
     EXPECT_TRUE(texto.contains(QStringLiteral("135260000012345"))) << texto.toStdString();
-    EXPECT_TRUE(texto.contains(QStringLiteral("CAFÉ TORRADO 500G"))) << texto.toStdString();
+    // The first item's name gives way to the homologation notice; the others stand.
+    EXPECT_TRUE(texto.contains(QStringLiteral("REFRIGERANTE 2L"))) << texto.toStdString();
 }
