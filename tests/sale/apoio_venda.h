@@ -309,6 +309,78 @@ inline void PreparaEmpresa(pdv::db::Database &c, const QString &forma = QStringL
         c.executeImmediate(s);
 }
 
+// ---- The 3-item sale of the emission tests ------------------------------------------
+
+// Opened and its items recorded as the sale screen records them: 1 x 10.00,
+// 2 x 10.00 and 1 x 30.00; the sale becomes the current one.
+inline int GravaVendaTresItens()
+{
+    const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+    iCodVendaAtual = venda;
+    GravaItemVenda(venda, 1, 1, 1, 0, 0, V("1"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString());
+    GravaItemVenda(venda, 2, 2, 1, 0, 0, V("2"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString());
+    GravaItemVenda(venda, 3, 3, 1, 0, 0, V("1"), V("30"), Currency(), "$", false, 0, 0, 0, 0, QString());
+    return venda;
+}
+
+// Its closing: a discount of 1.00 on 60.00, cash 60.00 with 1.00 change.
+inline FechamentoVenda FechamentoTresItens(int venda, int modelo)
+{
+    FechamentoVenda f;
+    f.iCodVenda = venda;
+    f.iModelo = modelo;
+    f.cDesconto = V("1");
+    f.cTotal = V("59");
+    f.formas = {{1, V("60")}, {9, V("1")}};
+    f.meios = {{QStringLiteral("DINHEIRO"), V("59")}};
+    return f;
+}
+
+// ---- The sale row as stored ---------------------------------------------------------
+
+// The NFC-e fields of a sale row.
+struct VendaGravada {
+    QString chave, protocolo, etapa, xml, qrcode;
+    int statusFiscal = 0, numero = 0;
+    bool contingencia = false;
+};
+
+inline VendaGravada LeVendaGravada(const pdv::test::TempDatabase &base, int venda)
+{
+    auto c = base.connect();
+    pdv::db::Transaction tr(c.get());
+    pdv::db::Query q(c.get(), &tr);
+    q.setSQL(QStringLiteral("SELECT NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_ETAPA, NFCE_XML, NFCE_QRCODE, STATUS_FISCAL, "
+                            "NFCE_NUM, NFCE_DH_CONTINGENCIA FROM VENDAS WHERE COD_VEN = :V"));
+    q.paramByName(QStringLiteral("V")).setInteger(venda);
+    q.open();
+    VendaGravada v;
+    v.chave = q.field(0).asString().trimmed();
+    v.protocolo = q.field(1).asString().trimmed();
+    v.etapa = q.field(2).asString().trimmed();
+    v.xml = q.field(3).asString();
+    v.qrcode = q.field(4).asString();
+    v.statusFiscal = q.field(5).asInteger();
+    v.numero = q.field(6).asInteger();
+    v.contingencia = !q.field(7).isNull();
+    return v;
+}
+
+// The sale's NFC-e log messages, oldest first.
+inline QStringList LogNFCeDaVenda(const pdv::test::TempDatabase &base, int venda)
+{
+    auto c = base.connect();
+    pdv::db::Transaction tr(c.get());
+    pdv::db::Query q(c.get(), &tr);
+    q.setSQL(QStringLiteral("SELECT MENSAGEM FROM VENDAS_NFCE_LOG WHERE COD_VEN = :V ORDER BY CODIGO"));
+    q.paramByName(QStringLiteral("V")).setInteger(venda);
+    q.open();
+    QStringList r;
+    for (; !q.eof(); q.next())
+        r << q.field(0).asString();
+    return r;
+}
+
 // ---- A central data module on a demo database --------------------------------------
 
 class VendaNFCe : public DmDemo {
@@ -390,19 +462,7 @@ protected:
         return RegistraVenda({{1, "1", "10"}, {2, "2", "10"}, {3, "1", "30"}}, "1", {{1, V("60")}, {9, V("1")}});
     }
 
-    QStringList LogNFCe(int venda)
-    {
-        auto c = base->connect();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("SELECT MENSAGEM FROM VENDAS_NFCE_LOG WHERE COD_VEN = :V ORDER BY CODIGO"));
-        q.paramByName(QStringLiteral("V")).setInteger(venda);
-        q.open();
-        QStringList r;
-        for (; !q.eof(); q.next())
-            r << q.field(0).asString();
-        return r;
-    }
+    QStringList LogNFCe(int venda) { return LogNFCeDaVenda(*base, venda); }
 
     std::shared_ptr<AutoridadeTeste> autoridade;
     std::shared_ptr<ImpressoraTeste> impressora;

@@ -20,12 +20,6 @@ using namespace sefaz_venda;
 
 namespace {
 
-struct VendaGravada {
-    QString chave, protocolo, etapa, xml;
-    int numero = 0, statusFiscal = 0;
-    bool contingencia = false;
-};
-
 class NFCeNoPrograma : public InicioDemo {
 protected:
     void SetUp() override
@@ -76,56 +70,15 @@ protected:
     // `emitida` when the receipt was issued.
     int Vende(bool &emitida)
     {
-        const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
-        iCodVendaAtual = venda;
-        GravaItemVenda(venda, 1, 1, 1, 0, 0, V("1"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString());
-        GravaItemVenda(venda, 2, 2, 1, 0, 0, V("2"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString());
-        GravaItemVenda(venda, 3, 3, 1, 0, 0, V("1"), V("30"), Currency(), "$", false, 0, 0, 0, 0, QString());
-        FechamentoVenda f;
-        f.iCodVenda = venda;
-        f.iModelo = iModeloDocumento;
-        f.cDesconto = V("1");
-        f.cTotal = V("59");
-        f.formas = {{1, V("60")}, {9, V("1")}};
-        f.meios = {{QStringLiteral("DINHEIRO"), V("59")}};
-        EXPECT_TRUE(GravaFechamentoVenda(f));
+        const int venda = GravaVendaTresItens();
+        EXPECT_TRUE(GravaFechamentoVenda(FechamentoTresItens(venda, iModeloDocumento)));
         emitida = !FechaCupomFiscal(iModeloDocumento);
         return venda;
     }
 
-    VendaGravada Le(int venda)
-    {
-        auto c = base->connect();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("SELECT NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_ETAPA, NFCE_XML, NFCE_NUM, STATUS_FISCAL, "
-                                "NFCE_DH_CONTINGENCIA FROM VENDAS WHERE COD_VEN = :V"));
-        q.paramByName(QStringLiteral("V")).setInteger(venda);
-        q.open();
-        VendaGravada v;
-        v.chave = q.field(0).asString().trimmed();
-        v.protocolo = q.field(1).asString().trimmed();
-        v.etapa = q.field(2).asString().trimmed();
-        v.xml = q.field(3).asString();
-        v.numero = q.field(4).asInteger();
-        v.statusFiscal = q.field(5).asInteger();
-        v.contingencia = !q.field(6).isNull();
-        return v;
-    }
+    VendaGravada Le(int venda) { return LeVendaGravada(*base, venda); }
 
-    QStringList LogNFCe(int venda)
-    {
-        auto c = base->connect();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("SELECT MENSAGEM FROM VENDAS_NFCE_LOG WHERE COD_VEN = :V ORDER BY CODIGO"));
-        q.paramByName(QStringLiteral("V")).setInteger(venda);
-        q.open();
-        QStringList r;
-        for (; !q.eof(); q.next())
-            r << q.field(0).asString();
-        return r;
-    }
+    QStringList LogNFCe(int venda) { return LogNFCeDaVenda(*base, venda); }
 
     // The text of a printed receipt, read back from its PDF.
     QString TextoImpresso(int i)

@@ -24,19 +24,6 @@ namespace {
     std::abort();
 }
 
-// The closing of the sale: a discount of 1.00 on 60.00, cash 60.00, change 1.00.
-FechamentoVenda Fechamento(int venda)
-{
-    FechamentoVenda f;
-    f.iCodVenda = venda;
-    f.iModelo = MODELO_NFCE;
-    f.cDesconto = V("1");
-    f.cTotal = V("59");
-    f.formas = {{1, V("60")}, {9, V("1")}};
-    f.meios = {{QStringLiteral("DINHEIRO"), V("59")}};
-    return f;
-}
-
 // The sale of the killed program: 3 items, a discount, cash with change.
 void VendeAteAQueda(const QString &etapa)
 {
@@ -45,13 +32,9 @@ void VendeAteAQueda(const QString &etapa)
             Morre();
     };
     DefineObservadorEmissao(morreEm);
-    const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
-    iCodVendaAtual = venda;
-    GravaItemVenda(venda, 1, 1, 1, 0, 0, V("1"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString());
-    GravaItemVenda(venda, 2, 2, 1, 0, 0, V("2"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString());
-    GravaItemVenda(venda, 3, 3, 1, 0, 0, V("1"), V("30"), Currency(), "$", false, 0, 0, 0, 0, QString());
+    const int venda = GravaVendaTresItens();
     morreEm(QStringLiteral("itens"));
-    GravaFechamentoVenda(Fechamento(venda));
+    GravaFechamentoVenda(FechamentoTresItens(venda, MODELO_NFCE));
     morreEm(QStringLiteral("pagamentos"));
     FechaCupomFiscal(MODELO_NFCE);
 }
@@ -164,7 +147,7 @@ TEST_P(QuedaEmissao, ReinicioCompletaAVendaComUmaSoNFCe)
         iModeloDocumento = MODELO_NFCE;
         iStatusInternet = 0;
         iCodVendaAtual = venda;
-        ASSERT_TRUE(GravaFechamentoVenda(Fechamento(venda)));
+        ASSERT_TRUE(GravaFechamentoVenda(FechamentoTresItens(venda, MODELO_NFCE)));
         EXPECT_FALSE(FechaCupomFiscal(MODELO_NFCE));
     }
 
