@@ -17,6 +17,7 @@
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
 #include "sale/data/EmissaoNFCe.h"
+#include "sale/screens/UDadosCupom.h"
 
 void InstalaPrograma()
 {
@@ -36,6 +37,8 @@ void InstalaPrograma()
     // The company choice sets up the NFC-e and completes the sales a stop
     // left unsettled.
     InstalaEmissaoNFCe();
+    // The emission asks for the receipt's customer through its dialog.
+    InstalaDadosCupom();
 }
 
 void DesinstalaPrograma()
@@ -46,6 +49,7 @@ void DesinstalaPrograma()
     RemoveEntradaTela(Telas::SendEmail);
     RemoveEntradaTela(Telas::AplicaFormaEmissao);
     ConfiguraNFCeEmpresa = nullptr;
+    PedeDadosCupom = nullptr;
     InstalaSuporte(nullptr);
     FabricasDosModulos() = FabricasModulos();
     TDM::RecalculaCreditoCliente = nullptr;
