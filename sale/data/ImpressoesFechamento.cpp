@@ -296,7 +296,7 @@ void ImprimePromissoria(const DadosImpressaoFechamento &d)
 TextPrinter LayoutPendura(const DadosImpressaoFechamento &d)
 {
     const Empresa e = LeEmpresa();
-    Folha f(48, 0);
+    Folha f(55, 0);
     f.ImpC(1, 28, e.razao);
     f.ImpC(2, 28, e.endereco + QStringLiteral(", ") + e.bairro);
     f.ImpC(3, 28, e.cidade + QStringLiteral("-") + e.estado + QStringLiteral(" CEP:") + e.cep);

@@ -251,6 +251,12 @@ TfrmDadosCupom::TfrmDadosCupom(QWidget *parent) : QDialog(parent)
     resize(457, 330);
 }
 
+// Hiding while destroyed moves the focus: the focus watch goes first.
+TfrmDadosCupom::~TfrmDadosCupom()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 void TfrmDadosCupom::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

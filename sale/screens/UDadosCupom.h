@@ -6,7 +6,9 @@
 // customers of earlier sales (F2). While nobody touches the document field
 // the dialog concludes by itself after a few seconds, so a queue is not held
 // up; untouched empty fields then leave the sale as it was.
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "sale/data/EmissaoNFCe.h"
+#endif
 
 #include <QDialog>
 
@@ -23,6 +25,7 @@ class TfrmDadosCupom : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmDadosCupom(QWidget *parent = nullptr);
+    ~TfrmDadosCupom() override;
 
     int Tag = 0;
     int iTempo = 5;          // seconds left before it concludes by itself

@@ -421,7 +421,11 @@ TFrmFechaVenda::TFrmFechaVenda(const VendaFechamento &venda, ITelaVendaFechament
     FrmFechaVenda = this;
 }
 
-TFrmFechaVenda::~TFrmFechaVenda() = default;
+// Hiding while destroyed moves the focus: the focus watch goes first.
+TFrmFechaVenda::~TFrmFechaVenda()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TFrmFechaVenda::showEvent(QShowEvent *event)
 {
@@ -665,7 +669,7 @@ void TFrmFechaVenda::ExibePixEstatico()
     edtCodReceber->clear();
     edtValor->setText(ultima.VALOR.toPlainString());
     edtPixChave->setText(ultima.PIX_TIPO + QStringLiteral(": ") + ultima.PIX_CHAVE);
-    QString copiaECola = mmResultPix->toPlainString();
+    QString copiaECola = mmResultPix->toPlainText();
     try {
         GeraQRCodePix(ultima.PIX_TIPO, ultima.PIX_CHAVE, QStringLiteral("Venda") + QString::number(m_venda.iCodVenda),
                       ultima.VALOR.toPlainString(), QrCodeImg, copiaECola);
@@ -677,7 +681,7 @@ void TFrmFechaVenda::ExibePixEstatico()
 
 void TFrmFechaVenda::btnPixCopiarClick()
 {
-    QApplication::clipboard()->setText(mmResultPix->toPlainString());
+    QApplication::clipboard()->setText(mmResultPix->toPlainText());
     MensagemAtencao(QStringLiteral("Codigo de Copiar/Colar copiado para memória"));
 }
 
@@ -688,7 +692,7 @@ void TFrmFechaVenda::btnPixImprimirClick()
     d.iCodVenda = m_venda.iCodVenda;
     d.iCodOrcamento = m_venda.iCodOrcamento;
     d.cValor = Currency::parse(edtValor->text()).value_or(Currency());
-    d.sCopiaECola = mmResultPix->toPlainString();
+    d.sCopiaECola = mmResultPix->toPlainText();
     try {
         const auto empresa = EmpresaVoucherPix();
         const auto rel = RelatorioPixBobina(d, empresa.get());
@@ -816,7 +820,26 @@ void TFrmFechaVenda::reject()
 
 void TFrmFechaVenda::TeclaF2()
 {
+    QWidget *foco = focusWidget();
     MostraTotalProdutos(this, cTotalPromocao, cTotalForaPromocao);
+    Reativa(foco);
+}
+
+// A window shown over the closing hands the keyboard back to where the
+// cashier was typing.
+void TFrmFechaVenda::Reativa(QWidget *foco)
+{
+    activateWindow();
+    if (foco && isAncestorOf(foco))
+        foco->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFrmFechaVenda::PedeSenha(const QString &sCodigo)
+{
+    QWidget *foco = focusWidget();
+    const bool liberado = PedeSenhaEspecial(sCodigo);
+    Reativa(foco);
+    return liberado;
 }
 
 // ---- Discount ----------------------------------------------------------------------------
@@ -851,7 +874,7 @@ void TFrmFechaVenda::TeclaF4()
         return;
     }
     PreencheContextoLiberacao(true);
-    if (PedeSenhaEspecial(QStringLiteral("L47449"))) {
+    if (PedeSenha(QStringLiteral("L47449"))) {
         PanelDescontos(true);
         EdtPercentualDesconto->setFocus();
     }
@@ -879,7 +902,7 @@ void TFrmFechaVenda::EdtPercentualDescontoExit()
         InteiroVendedor(m_venda.sCodVendedor, ok);
         if (ok) {
             PreencheContextoLiberacao(true);
-            permitido = PedeSenhaEspecial(QStringLiteral("Z56355"));
+            permitido = PedeSenha(QStringLiteral("Z56355"));
         }
         break;
     }
@@ -933,7 +956,7 @@ void TFrmFechaVenda::EdtValorDescontoExit()
             permitido = true;
             break;
         case DecisaoDesconto::PedeSenha:
-            permitido = PedeSenhaEspecial(QStringLiteral("Z56355"));
+            permitido = PedeSenha(QStringLiteral("Z56355"));
             break;
         case DecisaoDesconto::Recusado:
             break;
@@ -1005,7 +1028,7 @@ void TFrmFechaVenda::btnDadosDoClienteClick()
         sNomeClienteCupom = dados.sNome;
         sCpfCnpjClienteCupom = SomenteNumeros(dados.sCPF);
     }
-    FocaGrade();
+    Reativa(DBGridFormas);
 }
 
 // ---- Confirmation ------------------------------------------------------------------------------
@@ -1325,7 +1348,7 @@ bool TFrmFechaVenda::LancaCreditoCliente()
     if (m_iCodCredDeb > 0)
         return true;
     const int codigo = LancaCreditoDebitoCliente(m_venda.iCodCliente, 0, QStringLiteral("D"), m_sJustificativaCredito,
-                                                 ti, QStringLiteral("N"), iCodFormaPagamentoTICKET);
+                                                 ti, QString(), iCodFormaPagamentoTICKET); // no cheque
     if (codigo == 0)
         return false;
     m_iCodCredDeb = codigo;

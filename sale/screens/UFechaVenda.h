@@ -22,9 +22,11 @@
 // totals, F3 the discount, F4 the discount released by password, F6 the
 // cents discount, Ctrl+G the drawer; in the list, Ctrl+Enter puts the rest
 // into the row and Enter passes on to the next control.
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "platform/base/Currency.h"
 #include "sale/rules/RegrasFechamento.h"
 #include "sale/screens/PagamentosFechamento.h"
+#endif
 
 #include <QDialog>
 #include <QPointer>
@@ -174,6 +176,8 @@ private:
     void ConfirmaEdicoes();
     void FocaGrade(bool bPrimeiraLinha = false);
     void Recusa(const QString &sMensagem);
+    void Reativa(QWidget *foco);
+    bool PedeSenha(const QString &sCodigo);
     void PreencheContextoLiberacao(bool bComVendedor);
     bool Confirma();
     bool VerificaItensCartao();

@@ -3,7 +3,9 @@
 // much of the sale is in promotion, where no percentage discount applies)
 // and the price-table choice when a sale starts (the sale's payment form,
 // and with it the cash or credit price table).
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "platform/base/Currency.h"
+#endif
 
 #include <QDialog>
 

@@ -23,6 +23,7 @@
 
 namespace fechamento_teste {
 
+using venda_teste::DocumentoValido;
 using venda_teste::V;
 
 // Records each call and answers from what the test set.
@@ -110,6 +111,11 @@ inline void Digita(const QString &texto)
 inline void Tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
     QWidget *w = QApplication::focusWidget();
+    if (!w) {
+        // A window that just closed hands the activation back through the event loop.
+        QApplication::processEvents();
+        w = QApplication::focusWidget();
+    }
     if (w)
         QTest::keyClick(w, k, m);
     QApplication::processEvents();
@@ -231,6 +237,14 @@ protected:
     }
 
     QStringList Atencoes() const { return prompt.textos(PromptKind::Atencao); }
+    // Every message and question so far, for the failure messages.
+    QString Mensagens() const
+    {
+        QStringList textos;
+        for (const PromptRequest &r : prompt.registros())
+            textos << r.texto + (r.texto2.isEmpty() ? QString() : QStringLiteral(" / ") + r.texto2);
+        return textos.join(QStringLiteral(" | "));
+    }
 
     std::shared_ptr<PagamentosTeste> pagamentos;
     TelaVendaTeste vendaTela;

@@ -183,7 +183,7 @@ TEST_F(DadosCupomTeste, OClienteDoCupomDoFechamentoVaiParaAVendaEParaANFCe)
         ASSERT_TRUE(d);
         visto = true;
         EXPECT_EQ(d->windowTitle(), "Informe Nome-CPF no Cupom - uFechaVenda/btnDados");
-        Digita("52998224725");
+        QTest::keyClicks(d->edtCPF, QStringLiteral("52998224725"));
         d->edtNome->setText(QStringLiteral("MARIA"));
         d->btnConcluir->click();
     });

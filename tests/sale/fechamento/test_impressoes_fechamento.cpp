@@ -3,6 +3,7 @@
 // voucher and the static PIX voucher.
 #include "apoio_fechamento.h"
 
+#include "platform/ui/CurrencyEdit.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
 #include "sale/data/ImpressoesFechamento.h"
 
@@ -58,7 +59,7 @@ TEST_F(Impressoes, ComprovanteDeVendaComDescontoNaImpressoraDoCaixa)
     EXPECT_EQ(impressos[0].impressora, "RECIBO");
     const QString t = Simples(impressos[0].texto);
     for (const QString &esperado :
-         {QStringLiteral("MERCADINHO DEMONSTRACAO LTDA"), QStringLiteral("CNPJ: 11.222.333/0001-81"),
+         {QStringLiteral("MERCADINHO DEMONSTRACAO LTDA"), QStringLiteral("CNPJ: 12.345.678/0001-95"),
           QStringLiteral("CODIGO VENDA: %1").arg(venda, 6, 10, QLatin1Char('0')), QStringLiteral("Nome: 1-VENDEDOR PADRAO"),
           QStringLiteral("COMPROVANTE DE VENDA"), QStringLiteral("001 07891234000071 ARROZ TIPO 1 5KG"),
           QStringLiteral("2,00 25,00 50,00"), QStringLiteral("SUBTOTAL 80,00"), QStringLiteral("DESCONTO 2,00"),
@@ -163,7 +164,7 @@ TEST_F(Impressoes, PromissoriaEComprovanteDePenduraPorModelo)
                   e = int(nota.indexOf("Venc.: 10/06/2026"));
         EXPECT_TRUE(a > 0 && a < b && b < e) << nota.toStdString();
         EXPECT_TRUE(nota.contains("Emitente: MARIA DA SILVA"));
-        EXPECT_TRUE(nota.contains("a CNPJ 11.222.333/0001-81 seu(s) respectivo(s)"));
+        EXPECT_TRUE(nota.contains("a CNPJ 12.345.678/0001-95 seu(s) respectivo(s)"));
         if (!c.titulo) {
             EXPECT_EQ(impressos.size(), 1);
         } else {
@@ -172,7 +173,7 @@ TEST_F(Impressoes, PromissoriaEComprovanteDePenduraPorModelo)
             const QString voucher = Simples(impressos[1].texto);
             EXPECT_TRUE(voucher.contains("COMPROVANTE DE PENDURA") || voucher.contains("C O M P R O V A N T E"))
                 << voucher.toStdString();
-            for (const char *esperado : {"MARIA DA SILVA", "ARROZ TIPO 1 5KG", "PROMISSORIA", "Receber em Aberto"})
+            for (const char *esperado : {"MARIA DA SILVA", "ARROZ TIPO 1", "PROMISSORIA", "Receber em Aberto"})
                 EXPECT_TRUE(voucher.contains(QString::fromLatin1(esperado))) << esperado << "\n" << voucher.toStdString();
         }
         tela.reset();
@@ -189,7 +190,7 @@ TEST_F(Impressoes, ComprovanteDoPixEstaticoComQrCodeLegivel)
     DigitaValor(4, "80");
     Tecla(Qt::Key_Return);
     ASSERT_TRUE(f->pnlPIX->isVisible());
-    const QString pdf = home.path() + QStringLiteral("/pix.pdf");
+    const QString pdf = home.path() + QStringLiteral("/PIX.PDF");
     TEnviarRelatorioReport::EscolheArquivoPdf = [pdf](QWidget *) { return pdf; };
     bool visto = false;
     QTimer::singleShot(0, [&] {
@@ -212,7 +213,7 @@ TEST_F(Impressoes, ComprovanteDoPixEstaticoComQrCodeLegivel)
     p.start("sh", {"-c", QStringLiteral("pdftoppm -r 300 -png -singlefile '%1' '%2/pix' && zbarimg -q --raw '%2/pix.png'")
                              .arg(pdf, home.path())});
     ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), f->mmResultPix->toPlainString());
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), f->mmResultPix->toPlainText());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -69,12 +70,15 @@ TEST_F(FechamentoPrograma, VendaFechadaNoProgramaGravaEImprimeOComprovante)
         TFrmFechaVenda *f = FrmFechaVenda.data();
         ASSERT_TRUE(f);
         visto = true;
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(f->DBGridFormas));
         // Cash 60,00: typed where the focus is, then confirmed.
         f->DBGridFormas->setCurrentCell(0, 1);
         for (QChar c : QStringLiteral("60"))
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(f->btnOK));
         EXPECT_EQ(f->pnlTroco->text(), "5,21");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
     });

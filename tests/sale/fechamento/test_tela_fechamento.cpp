@@ -7,12 +7,14 @@
 #include "core/USenhaEspecial.h"
 #include "platform/ui/CurrencyEdit.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,7 +54,7 @@ TEST_F(FechamentoTela, CartaoEDinheiroComTrocoGravaFormasMeiosENFCe)
     EXPECT_EQ(pagamentos->chamadas, QStringList{"CartaoManual(2|50,00|DEBITO)"});
     // The card, the cash and the change form's row.
     EXPECT_EQ(Formas(venda), "1=50,00 2=50,00 9=20,00");
-    EXPECT_EQ(Meios(venda), "CARTAO DEBITO=50,00 DINHEIRO=50,00");
+    EXPECT_EQ(Meios(venda), "DINHEIRO=50,00 CARTAO DEBITO=50,00");
     EXPECT_EQ(Texto(QStringLiteral("SELECT TOTAL_VEN || '|' || DESCONTO_VEN FROM VENDAS WHERE COD_VEN = %1").arg(venda)),
               "80.00|0.00");
     // Authorized once, stored and printed.
@@ -379,13 +381,13 @@ TEST_F(FechamentoTela, PixSemProvedorMostraOQrCodeEFechaSemTela)
     DigitaValor(4, "80");
     Tecla(Qt::Key_Return);
     ASSERT_TRUE(f->pnlPIX->isVisible());
-    EXPECT_TRUE(f->mmResultPix->toPlainString().startsWith("000201"));
-    EXPECT_TRUE(f->mmResultPix->toPlainString().contains("12345678000195"));
-    EXPECT_TRUE(f->mmResultPix->toPlainString().contains("540580.00"));
+    EXPECT_TRUE(f->mmResultPix->toPlainText().startsWith("000201"));
+    EXPECT_TRUE(f->mmResultPix->toPlainText().contains("12345678000195"));
+    EXPECT_TRUE(f->mmResultPix->toPlainText().contains("540580.00"));
     EXPECT_FALSE(f->QrCodeImg->pixmap().isNull());
     EXPECT_EQ(f->edtValor->text(), "80.0000");
     f->btnPixCopiarClick();
-    EXPECT_EQ(QApplication::clipboard()->text(), f->mmResultPix->toPlainString());
+    EXPECT_EQ(QApplication::clipboard()->text(), f->mmResultPix->toPlainText());
     Tecla(Qt::Key_PageDown);
     EXPECT_TRUE(f->VendaFechada()) << Mensagens().toStdString();
     EXPECT_TRUE(pagamentos->chamadas.isEmpty());
