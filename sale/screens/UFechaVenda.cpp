@@ -417,6 +417,9 @@ TFrmFechaVenda::TFrmFechaVenda(const VendaFechamento &venda, ITelaVendaFechament
     QPalette p = DBGridFormas->palette();
     p.setColor(QPalette::Text, m_iModeloDocumento == MODELO_NAO_FISCAL ? Qt::red : Qt::black);
     DBGridFormas->setPalette(p);
+    // The cashier works from the keyboard: the control that takes the next
+    // key is framed.
+    setStyleSheet(QStringLiteral("QPushButton:focus, QLineEdit:focus { border: 2px solid #1f6fd1; border-radius: 3px; }"));
     setFixedSize(900, 600);
     FrmFechaVenda = this;
 }
