@@ -250,6 +250,36 @@ FormaPendura LeFormaPendura(int iCodForma)
     return f;
 }
 
+// Below the items' closing dash line (line r): the totals (subtotal,
+// discount and total when there is a discount), then the sale's payment
+// rows, the change row included. The labels start after `recuo` blanks (the
+// discounted total's after `recuoTotal`); the amounts end in the mask's
+// width from `colValor`. The next free line.
+int TotaisEPagamentos(Folha &f, int r, const DadosImpressaoFechamento &d, int recuo, int recuoTotal, int colDescricao,
+                      int colValor)
+{
+    const QString m(recuo, QLatin1Char(' '));
+    if (d.cDesconto > Currency()) {
+        f.Imp(r + 1, 1, m + QStringLiteral("SUBTOTAL   "));
+        f.ImpVal(r + 1, colValor, d.cValorVenda);
+        f.Imp(r + 2, 1, m + QStringLiteral("DESCONTO   "));
+        f.ImpVal(r + 2, colValor, d.cDesconto);
+        f.Imp(r + 3, 1, QString(recuoTotal, QLatin1Char(' ')) + QStringLiteral("TOTAL      "));
+        f.ImpVal(r + 3, colValor, d.cValorVenda - d.cDesconto);
+        r += 4;
+    } else {
+        f.Imp(r + 1, 1, m + QStringLiteral("TOTAL      "));
+        f.ImpVal(r + 1, colValor, d.cValorVenda);
+        r += 2;
+    }
+    for (const Pagamento &p : LePagamentos(d.iCodVenda)) {
+        f.Imp(r, colDescricao, p.descricao);
+        f.ImpVal(r, colValor, p.valor);
+        ++r;
+    }
+    return r;
+}
+
 } // namespace
 
 // ---- Promissory note -----------------------------------------------------------------
@@ -337,24 +367,7 @@ TextPrinter LayoutPendura(const DadosImpressaoFechamento &d)
         ++r;
     }
     f.Imp(r, 1, Linha(48));
-    if (d.cDesconto > Currency()) {
-        f.Imp(r + 1, 1, QStringLiteral("                    SUBTOTAL   "));
-        f.ImpVal(r + 1, 40, d.cValorVenda);
-        f.Imp(r + 2, 1, QStringLiteral("                    DESCONTO   "));
-        f.ImpVal(r + 2, 40, d.cDesconto);
-        f.Imp(r + 3, 1, QStringLiteral("                   TOTAL      "));
-        f.ImpVal(r + 3, 40, d.cValorVenda - d.cDesconto);
-        r += 4;
-    } else {
-        f.Imp(r + 1, 1, QStringLiteral("                    TOTAL      "));
-        f.ImpVal(r + 1, 40, d.cValorVenda);
-        r += 2;
-    }
-    for (const Pagamento &p : LePagamentos(d.iCodVenda)) {
-        f.Imp(r, 20, p.descricao);
-        f.ImpVal(r, 40, p.valor);
-        ++r;
-    }
+    r = TotaisEPagamentos(f, r, d, 20, 19, 20, 40);
     const Currency aberto = ReceberEmAberto(d.iCodCliente);
     if (aberto > Currency()) {
         r += 2;
@@ -484,24 +497,7 @@ TextPrinter LayoutComprovanteVenda(const DadosImpressaoFechamento &d)
     if (d.cTaxaCover > Currency())
         taxa(QStringLiteral("TAXA DE COVER"), d.cQuantCover, d.cTaxaCover);
     f.Imp(r, 1, Linha(53));
-    if (d.cDesconto > Currency()) {
-        f.Imp(r + 1, 1, QStringLiteral("                              SUBTOTAL   "));
-        f.ImpVal(r + 1, 46, d.cValorVenda);
-        f.Imp(r + 2, 1, QStringLiteral("                              DESCONTO   "));
-        f.ImpVal(r + 2, 46, d.cDesconto);
-        f.Imp(r + 3, 1, QStringLiteral("                              TOTAL      "));
-        f.ImpVal(r + 3, 46, d.cValorVenda - d.cDesconto);
-        r += 4;
-    } else {
-        f.Imp(r + 1, 1, QStringLiteral("                              TOTAL      "));
-        f.ImpVal(r + 1, 46, d.cValorVenda);
-        r += 2;
-    }
-    for (const Pagamento &p : LePagamentos(d.iCodVenda)) {
-        f.Imp(r, 31, p.descricao);
-        f.ImpVal(r, 46, p.valor);
-        ++r;
-    }
+    r = TotaisEPagamentos(f, r, d, 30, 30, 31, 46);
     f.Imp(r + LinhasFinal(), 1, QStringLiteral(" "));
     return f.grade();
 }

@@ -765,29 +765,20 @@ bool TFrmFechaVenda::FormKeyDown(QKeyEvent *e, QWidget *alvo)
         AbreGaveta(iIndiceGaveta);
         return true;
     }
-    switch (k) {
-    case Qt::Key_Escape:
+    if (k == Qt::Key_Escape) {
         ConfirmaEdicoes();
         reject();
         return true;
-    case Qt::Key_PageDown:
-        BtnOkClick();
-        return true;
-    case Qt::Key_F2:
-        TeclaF2();
-        return true;
-    case Qt::Key_F3:
-        TeclaF3();
-        return true;
-    case Qt::Key_F4:
-        TeclaF4();
-        return true;
-    case Qt::Key_F6:
-        TeclaF6();
-        return true;
-    default:
-        break;
     }
+    static const std::pair<int, void (TFrmFechaVenda::*)()> comandos[] = {
+        {Qt::Key_PageDown, &TFrmFechaVenda::BtnOkClick}, {Qt::Key_F2, &TFrmFechaVenda::TeclaF2},
+        {Qt::Key_F3, &TFrmFechaVenda::TeclaF3},          {Qt::Key_F4, &TFrmFechaVenda::TeclaF4},
+        {Qt::Key_F6, &TFrmFechaVenda::TeclaF6}};
+    for (const auto &[tecla, comando] : comandos)
+        if (k == tecla) {
+            (this->*comando)();
+            return true;
+        }
     if (NaGrade(alvo))
         return TeclaGrade(e);
     if (alvo == EdtPercentualDesconto || alvo == EdtValorDesconto) {
