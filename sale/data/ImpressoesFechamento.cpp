@@ -250,6 +250,33 @@ FormaPendura LeFormaPendura(int iCodForma)
     return f;
 }
 
+// The sale's active items from line r: order, bar code and name on one
+// line, quantity, price and total on the next, the item discount on a
+// third when there is one. The next free line; the last item's order.
+struct ColunasItens {
+    int quantidade, valor, total, desconto;
+};
+int ImprimeItens(Folha &f, int r, int iCodVenda, ColunasItens c, int &ultimaOrdem)
+{
+    for (const ItemImpressao &i : LeItens(iCodVenda)) {
+        ultimaOrdem = i.ordem;
+        f.Imp(r, 1, Zeros(QString::number(i.ordem), 3));
+        f.Imp(r, 6, Zeros(i.codigoBarra, 14));
+        f.Imp(r, 21, i.nome.left(30));
+        ++r;
+        f.ImpVal(r, c.quantidade, i.quantidade);
+        f.ImpVal(r, c.valor, i.valor);
+        f.ImpVal(r, c.total, i.total);
+        if (i.desconto > Currency()) {
+            ++r;
+            f.Imp(r, 19, QStringLiteral("Desconto"));
+            f.ImpVal(r, c.desconto, i.desconto);
+        }
+        ++r;
+    }
+    return r;
+}
+
 // Below the items' closing dash line (line r): the totals (subtotal,
 // discount and total when there is a discount), then the sale's payment
 // rows, the change row included. The labels start after `recuo` blanks (the
@@ -350,22 +377,8 @@ TextPrinter LayoutPendura(const DadosImpressaoFechamento &d)
     f.Imp(18, 1, QStringLiteral("Item Codigo         Desc."));
     f.Imp(19, 1, QStringLiteral("                 Quant.      Unit.       Total"));
     f.Imp(20, 1, Linha(48));
-    int r = 21;
-    for (const ItemImpressao &i : LeItens(d.iCodVenda)) {
-        f.Imp(r, 1, Zeros(QString::number(i.ordem), 3));
-        f.Imp(r, 6, Zeros(i.codigoBarra, 14));
-        f.Imp(r, 21, i.nome.left(30));
-        ++r;
-        f.ImpVal(r, 20, i.quantidade);
-        f.ImpVal(r, 29, i.valor);
-        f.ImpVal(r, 39, i.total);
-        if (i.desconto > Currency()) {
-            ++r;
-            f.Imp(r, 19, QStringLiteral("Desconto"));
-            f.ImpVal(r, 40, i.desconto);
-        }
-        ++r;
-    }
+    int ultimaOrdem = 0;
+    int r = ImprimeItens(f, 21, d.iCodVenda, {20, 29, 39, 40}, ultimaOrdem);
     f.Imp(r, 1, Linha(48));
     r = TotaisEPagamentos(f, r, d, 20, 19, 20, 40);
     const Currency aberto = ReceberEmAberto(d.iCodCliente);
@@ -464,24 +477,8 @@ TextPrinter LayoutComprovanteVenda(const DadosImpressaoFechamento &d)
     f.Imp(L + 9, 1, Linha(53));
     f.Imp(L + 10, 1, QStringLiteral("Item Codigo         Desc.   Quant.    Unit.     Total"));
     f.Imp(L + 11, 1, Linha(53));
-    int r = L + 12;
     int ultimaOrdem = 0;
-    for (const ItemImpressao &i : LeItens(d.iCodVenda)) {
-        ultimaOrdem = i.ordem;
-        f.Imp(r, 1, Zeros(QString::number(i.ordem), 3));
-        f.Imp(r, 6, Zeros(i.codigoBarra, 14));
-        f.Imp(r, 21, i.nome.left(30));
-        ++r;
-        f.ImpVal(r, 27, i.quantidade);
-        f.ImpVal(r, 36, i.valor);
-        f.ImpVal(r, 46, i.total);
-        if (i.desconto > Currency()) {
-            ++r;
-            f.Imp(r, 19, QStringLiteral("Desconto"));
-            f.ImpVal(r, 46, i.desconto);
-        }
-        ++r;
-    }
+    int r = ImprimeItens(f, L + 12, d.iCodVenda, {27, 36, 46, 46}, ultimaOrdem);
     const auto taxa = [&](const QString &nome, Currency quantidade, Currency valor) {
         f.Imp(r, 1, Zeros(QString::number(++ultimaOrdem), 3));
         f.Imp(r, 6, Zeros(QStringLiteral("SRV"), 14));

@@ -874,28 +874,32 @@ void TFrmFechaVenda::TeclaF4()
     }
 }
 
-void TFrmFechaVenda::EdtPercentualDescontoExit()
+bool TFrmFechaVenda::DescontoNaoNegativo(QWidget *edit)
 {
-    if (m_bSaindoDesconto)
-        return;
-    m_bSaindoDesconto = true;
-    const auto fim = qScopeGuard([this] { m_bSaindoDesconto = false; });
-    const Currency p = EdtPercentualDesconto->value();
-    if (p < Currency()) {
-        MensagemAtencao(QStringLiteral("Valor do Desconto não pode ser negativo"));
-        EdtPercentualDesconto->setFocus();
-        return;
-    }
+    if (static_cast<pdv::ui::CurrencyEdit *>(edit)->value() >= Currency())
+        return true;
+    MensagemAtencao(QStringLiteral("Valor do Desconto não pode ser negativo"));
+    edit->setFocus();
+    return false;
+}
+
+// A discount of that percentage within the company's limits: up to the
+// first without asking, below the second by the release password (the
+// percentage edit also names the salesperson on the release).
+bool TFrmFechaVenda::DescontoLiberado(Currency cPercentual, bool bComVendedor, QWidget *edit)
+{
     bool permitido = false;
-    switch (DecideDesconto(p, cDescontoMaximo, cDescontoMaximoGerencia)) {
+    switch (DecideDesconto(cPercentual, cDescontoMaximo, cDescontoMaximoGerencia)) {
     case DecisaoDesconto::Permitido:
         permitido = true;
         break;
     case DecisaoDesconto::PedeSenha: {
         bool ok = true;
-        InteiroVendedor(m_venda.sCodVendedor, ok);
+        if (bComVendedor)
+            InteiroVendedor(m_venda.sCodVendedor, ok);
         if (ok) {
-            PreencheContextoLiberacao(true);
+            if (bComVendedor)
+                PreencheContextoLiberacao(true);
             permitido = PedeSenha(QStringLiteral("Z56355"));
         }
         break;
@@ -905,9 +909,20 @@ void TFrmFechaVenda::EdtPercentualDescontoExit()
     }
     if (!permitido) {
         MensagemAtencao(QStringLiteral("Desconto superior ao maximo permitido\rOperação Negativa"));
-        EdtPercentualDesconto->setFocus();
-        return;
+        edit->setFocus();
     }
+    return permitido;
+}
+
+void TFrmFechaVenda::EdtPercentualDescontoExit()
+{
+    if (m_bSaindoDesconto)
+        return;
+    m_bSaindoDesconto = true;
+    const auto fim = qScopeGuard([this] { m_bSaindoDesconto = false; });
+    const Currency p = EdtPercentualDesconto->value();
+    if (!DescontoNaoNegativo(EdtPercentualDesconto) || !DescontoLiberado(p, true, EdtPercentualDesconto))
+        return;
     if (p > Currency()) {
         cValorDesconto = DescontoDoPercentual(p, cTotalForaPromocao);
         EdtValorDesconto->setValue(cValorDesconto);
@@ -931,11 +946,8 @@ void TFrmFechaVenda::EdtValorDescontoExit()
     m_bSaindoDesconto = true;
     const auto fim = qScopeGuard([this] { m_bSaindoDesconto = false; });
     const Currency v = EdtValorDesconto->value();
-    if (v < Currency()) {
-        MensagemAtencao(QStringLiteral("Valor do Desconto não pode ser negativo"));
-        EdtValorDesconto->setFocus();
+    if (!DescontoNaoNegativo(EdtValorDesconto))
         return;
-    }
     if (v > Currency()) {
         // With every item in promotion there is no base to take a discount from.
         if (cTotalForaPromocao <= Currency()) {
@@ -943,23 +955,8 @@ void TFrmFechaVenda::EdtValorDescontoExit()
             EdtValorDesconto->setFocus();
             return;
         }
-        const Currency q = PercentualDoValor(v, cTotalForaPromocao);
-        bool permitido = false;
-        switch (DecideDesconto(q, cDescontoMaximo, cDescontoMaximoGerencia)) {
-        case DecisaoDesconto::Permitido:
-            permitido = true;
-            break;
-        case DecisaoDesconto::PedeSenha:
-            permitido = PedeSenha(QStringLiteral("Z56355"));
-            break;
-        case DecisaoDesconto::Recusado:
-            break;
-        }
-        if (!permitido) {
-            MensagemAtencao(QStringLiteral("Desconto superior ao maximo permitido\rOperação Negativa"));
-            EdtValorDesconto->setFocus();
+        if (!DescontoLiberado(PercentualDoValor(v, cTotalForaPromocao), false, EdtValorDesconto))
             return;
-        }
     }
     cValorDesconto = v;
     if (cValorDesconto > Currency()) {

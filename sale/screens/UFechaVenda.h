@@ -178,6 +178,8 @@ private:
     void Recusa(const QString &sMensagem);
     void Reativa(QWidget *foco);
     bool PedeSenha(const QString &sCodigo);
+    bool DescontoNaoNegativo(QWidget *edit);
+    bool DescontoLiberado(Currency cPercentual, bool bComVendedor, QWidget *edit);
     void PreencheContextoLiberacao(bool bComVendedor);
     bool Confirma();
     bool VerificaItensCartao();
