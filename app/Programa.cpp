@@ -18,6 +18,7 @@
 #include "reports_messaging/udmWhatsapp.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ServicosNFCe.h"
+#include "sale/screens/UDadosCupom.h"
 
 void InstalaPrograma()
 {
@@ -38,6 +39,8 @@ void InstalaPrograma()
     // NF-e component; the company choice sets it up and completes the
     // sales a stop left unsettled.
     InstalaEmissaoNFCe();
+    // The emission asks for the receipt's customer through its dialog.
+    InstalaDadosCupom();
 }
 
 void DesinstalaPrograma()
@@ -50,6 +53,7 @@ void DesinstalaPrograma()
     ConfiguraNFCeEmpresa = nullptr;
     DefineAutorizadorNFCe(nullptr);
     DefineImpressoraDANFCe(nullptr);
+    PedeDadosCupom = nullptr;
     InstalaSuporte(nullptr);
     FabricasDosModulos() = FabricasModulos();
     TDM::RecalculaCreditoCliente = nullptr;

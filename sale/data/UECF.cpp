@@ -269,7 +269,7 @@ bool GravaFechamentoVenda(const FechamentoVenda &f)
         if (f.iModelo != MODELO_NAO_FISCAL)
             for (const MeioPagamentoVenda &m : f.meios)
                 GravaMeio(f.iCodVenda, f.COO, f.CCF, m.cValor, m.sMeio, DataHoraAtual().date());
-        if (f.iModelo == MODELO_NFCE)
+        if (f.iModelo == MODELO_NFCE && f.bReciboDevido)
             MarcaNFCeDevida(f.iCodVenda);
     });
 }

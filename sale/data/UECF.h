@@ -75,6 +75,9 @@ struct FechamentoVenda {
     Currency cDesconto, cTotal;
     QList<FormaPagamentoVenda> formas;
     QList<MeioPagamentoVenda> meios;
+    // False when another step closes the receipt (the file-exchange TEF
+    // after its exchange): the NFC-e is then not marked as due here.
+    bool bReciboDevido = true;
 };
 bool GravaFechamentoVenda(const FechamentoVenda &f);
 

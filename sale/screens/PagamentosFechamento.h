@@ -1,0 +1,100 @@
+#pragma once
+// The payment screens that the sale closing drives, one call per payment
+// kind: customer credit, cheques, the credit-sale customer data of
+// promissory notes and boletos, the PIX charge of a payment service
+// provider, the card typed by hand, SmartTEF and the file-exchange TEF.
+// Each call shows its screen modally and says whether its part was done.
+//
+// The screens belong to the receivables, PIX and TEF areas. Until an area
+// installs its screens (DefinePagamentosFechamento), stand-ins answer: they
+// record each call in ChamadasModulos() (core/Modulos.h) and confirm the
+// kinds whose screen only records details of a payment made at the counter
+// (credit, cheques, customer data, card by hand); the kinds that take the
+// money through an outside service (PIX charge, SmartTEF, TEF exchange)
+// answer "not paid", so no sale is ever closed on a payment nobody took.
+#include "platform/base/Currency.h"
+
+#include <QString>
+
+#include <memory>
+
+struct PedidoCreditoCliente {
+    int iCodCliente = 0;
+    Currency cValor; // the "TI" total
+    int iCodVenda = 0, iCodOrcamento = 0, iCodFormaPagamento = 0;
+    QString sTitulo = QStringLiteral("VENDA");
+};
+struct RespostaCreditoCliente {
+    bool bLancamentoEfetuado = false;
+    QString sJustificativa; // the movement's justification
+};
+
+// The credit-sale customer screen (FrmDadosCliente): "PR" promissory
+// notes, "BO" boletos (their instalments recorded there), or "" for the
+// customer of a credit price table chosen when a sale starts.
+struct PedidoDadosCliente {
+    QString sTipoPagamento;
+    int iCodCliente = 0;
+    int iCodVenda = 0;
+    Currency cValor;
+};
+
+struct PedidoCobrancaPix {
+    int iCodCliente = 0;
+    QString sNomeCliente;
+    int iCodFormaPagamento = 0;
+    QString sDescricaoForma;
+    QString sPixChave; // PIX_TIPO + ": " + PIX_CHAVE
+    Currency cValor;   // the "CV" total
+    int iCodVenda = 0;
+};
+// The paid charge: an empty end-to-end id means not paid.
+struct RespostaCobrancaPix {
+    QString sTxID, sQRCode, sE2E;
+    Currency cValorRecebido;
+    bool paga() const { return !sE2E.isEmpty(); }
+};
+
+struct PedidoCartaoManual {
+    int iCodCliente = 0;
+    int iCodFormaPagamento = 0;
+    Currency cValor;
+    bool bDebito = true; // "DÉBITO" / "CRÉDITO"
+    int iParcelas = 1;
+};
+
+struct PedidoSmartTef {
+    int iCodCliente = 0;
+    Currency cValor;
+    int iCodVenda = 0, iCodOrcamento = 0;
+    QString sPreTexto; // "CAIXA [" + register + "] "
+    int iCodFormaPagamento = 0;
+};
+
+// The file-exchange TEF of a sale: when the exchange is approved the TEF
+// screen records the payment means and closes the receipt itself.
+struct PedidoTefDiscado {
+    int iModo = 2; // CAIXA.TEF_MODO
+    QString sCodVenda;
+    double rValorTotalVenda = 0, rValorCartao = 0, rValorCheque = 0, rValorDinheiro = 0;
+    int iCodFormaPagamentoCartaoTef = 0;
+};
+
+class IPagamentosFechamento {
+public:
+    virtual ~IPagamentosFechamento() = default;
+    virtual RespostaCreditoCliente CreditoCliente(const PedidoCreditoCliente &p) = 0;
+    // Cheques of the customer; true when they were recorded.
+    virtual bool Cheques(int iCodCliente) = 0;
+    virtual bool DadosCliente(const PedidoDadosCliente &p) = 0;
+    virtual RespostaCobrancaPix CobrancaPix(const PedidoCobrancaPix &p) = 0;
+    virtual bool CartaoManual(const PedidoCartaoManual &p) = 0;
+    // True when the terminal approved the payment.
+    virtual bool SmartTef(const PedidoSmartTef &p) = 0;
+    // True when the exchange was approved (and the receipt closed).
+    virtual bool TefDiscado(const PedidoTefDiscado &p) = 0;
+};
+
+// The installed screens (an empty pointer puts the stand-ins back).
+void DefinePagamentosFechamento(std::shared_ptr<IPagamentosFechamento> pagamentos);
+IPagamentosFechamento &PagamentosFechamento();

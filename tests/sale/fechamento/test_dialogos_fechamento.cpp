@@ -1,0 +1,261 @@
+// The receipt customer dialog and the price-table choice.
+#include "apoio_fechamento.h"
+
+#include "sale/screens/UDadosCupom.h"
+#include "sale/screens/UTotalProdutos.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+using namespace fechamento_teste;
+
+namespace {
+
+class DadosCupomTeste : public Fechamento {
+protected:
+    int venda = 0;
+    void SetUp() override
+    {
+        Fechamento::SetUp();
+        venda = AbreVendaComItens({{1, "1", "10"}});
+    }
+    QString R04(int v)
+    {
+        return Texto(QStringLiteral("SELECT COALESCE(R04_NOME_CLIENTE, '') || '|' || COALESCE(R04_CNPJ_CLIENTE, '') || '|' "
+                                    "|| COALESCE(R04_EMAIL_CLIENTE, '') || '|' || COALESCE(R04_CELULAR_CLIENTE, '') FROM "
+                                    "VENDAS WHERE COD_VEN = %1")
+                         .arg(v));
+    }
+    std::unique_ptr<TfrmDadosCupom> Dialogo()
+    {
+        auto d = std::make_unique<TfrmDadosCupom>();
+        d->edtCodVenda->setText(QString::number(venda));
+        d->show();
+        QApplication::processEvents();
+        return d;
+    }
+};
+
+TEST_F(DadosCupomTeste, ConcluiSozinhoEVazioNaoApagaOClienteGuardado)
+{
+    Executa(QStringLiteral("UPDATE VENDAS SET R04_NOME_CLIENTE = 'ANA', R04_CNPJ_CLIENTE = '52998224725' WHERE COD_VEN = %1")
+                .arg(venda));
+    auto d = Dialogo();
+    EXPECT_EQ(QApplication::focusWidget(), d->edtCPF);
+    EXPECT_TRUE(d->Timer1->isActive());
+    for (int i = 0; i < 5; ++i)
+        d->Timer1Timer();
+    EXPECT_EQ(d->lblMensagem->text(), "Será Finalizado em [0] segundos");
+    EXPECT_TRUE(d->isVisible());
+    d->Timer1Timer(); // the sixth second
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(d->Concluido());
+    EXPECT_EQ(R04(venda), "ANA|52998224725||");
+
+    // With something given it concludes with it.
+    d = Dialogo();
+    d->edtNome->setText(QStringLiteral("JOAO"));
+    for (int i = 0; i < 6; ++i)
+        d->Timer1Timer();
+    EXPECT_TRUE(d->Concluido());
+    EXPECT_EQ(R04(venda), "JOAO|||");
+}
+
+TEST_F(DadosCupomTeste, DocumentoDeVendaAnteriorPreencheECamposValidados)
+{
+    // Two earlier sales with that CPF: the most recent one counts.
+    for (const char *nome : {"MARIA ANTIGA", "MARIA NOVA"}) {
+        const int anterior = AbreVendaComItens({{1, "1", "5"}});
+        Executa(QStringLiteral("UPDATE VENDAS SET R04_NOME_CLIENTE = '%1', R04_CNPJ_CLIENTE = '52998224725', "
+                               "R04_EMAIL_CLIENTE = 'maria@x.com', R04_CELULAR_CLIENTE = '6299999%2' WHERE COD_VEN = %3")
+                    .arg(QString::fromLatin1(nome))
+                    .arg(anterior % 10000, 4, 10, QLatin1Char('0'))
+                    .arg(anterior));
+    }
+    const QString celular = Texto("SELECT R04_CELULAR_CLIENTE FROM VENDAS ORDER BY COD_VEN DESC ROWS 1");
+    auto d = Dialogo();
+    // Name, mobile and e-mail take no Tab stop before a valid document.
+    EXPECT_FALSE(d->edtNome->focusPolicy() & Qt::TabFocus);
+    Digita("52998224725");
+    EXPECT_FALSE(d->Timer1->isActive());
+    EXPECT_TRUE(d->edtNome->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(d->edtCPF->text(), "529.982.247-25");
+    Tecla(Qt::Key_Return); // leaves the document: the earlier sale fills the rest
+    EXPECT_EQ(d->edtNome->text(), "MARIA NOVA");
+    EXPECT_EQ(d->edtCelular->text(), celular);
+    EXPECT_EQ(d->edtEmail->text(), "maria@x.com");
+    EXPECT_EQ(QApplication::focusWidget(), d->chkCnpj);
+
+    const struct {
+        const char *cpf, *nome, *email, *celular, *erro;
+    } casos[] = {
+        {"52998224724", "", "", "", "CPF Inválido"},
+        {"", "AB", "", "", "Nome Inválido"},
+        {"", "", "nao-e-email", "", "E-mail Inválido"},
+        {"", "", "", "62999999", "Celular Inválido"},
+    };
+    for (const auto &c : casos) {
+        prompt.limpa();
+        d->chkCnpj->setChecked(false);
+        d->edtCPF->setText(QString::fromLatin1(c.cpf));
+        d->edtNome->setText(QString::fromLatin1(c.nome));
+        d->edtEmail->setText(QString::fromLatin1(c.email));
+        d->edtCelular->setText(QString::fromLatin1(c.celular));
+        d->btnConcluirClick();
+        EXPECT_EQ(Atencoes(), QStringList{QString::fromUtf8(c.erro)}) << c.erro;
+        EXPECT_FALSE(d->Concluido());
+    }
+    // The mobile takes digits only; nine are enough. A long name is cut to the column.
+    d->edtCelular->clear();
+    d->edtCelular->setFocus();
+    Digita("62-99999999");
+    EXPECT_EQ(d->edtCelular->text(), "6299999999");
+    d->edtCPF->setText(QStringLiteral("52998224725"));
+    d->edtNome->setText(QStringLiteral("MARIA DA CONCEICAO DOS SANTOS FERREIRA DE ALMEIDA"));
+    d->edtEmail->setText(QStringLiteral("Maria@Loja.Com"));
+    prompt.limpa();
+    d->btnConcluirClick();
+    EXPECT_TRUE(d->Concluido()) << Mensagens().toStdString();
+    EXPECT_EQ(R04(venda), "MARIA DA CONCEICAO DOS SANTOS FERREIRA D|52998224725|maria@loja.com|6299999999");
+}
+
+TEST_F(DadosCupomTeste, PaginasDeBuscaTrazemDocumentoFormatadoESeguramAspas)
+{
+    Executa("UPDATE CLIENTE SET FJ_CLI = 'J', CNPJ_CLI = '11222333000181', NOME_CLI = 'MERCADO BOM PRECO' WHERE COD_CLI = 3");
+    const int anterior = AbreVendaComItens({{1, "1", "5"}});
+    Executa(QStringLiteral("UPDATE VENDAS SET R04_NOME_CLIENTE = 'ANA PAULA O''HARA', R04_CNPJ_CLIENTE = '52998224725' "
+                           "WHERE COD_VEN = %1")
+                .arg(anterior));
+    auto d = Dialogo();
+    d->chkCnpj->setChecked(true);
+    Tecla(Qt::Key_F2);
+    EXPECT_TRUE(d->PageControl1->isVisible());
+    EXPECT_EQ(d->width(), 950);
+    EXPECT_EQ(QApplication::focusWidget(), d->edtConsNomeVenda);
+    // Two words find the name with another between them; a quote is text.
+    Digita("ANA HARA");
+    Tecla(Qt::Key_Return);
+    ASSERT_EQ(d->DBGrid2->rowCount(), 1);
+    EXPECT_EQ(d->DBGrid2->item(0, 0)->text(), "ANA PAULA O'HARA");
+    d->edtConsNomeVenda->setText(QStringLiteral("O'H"));
+    d->btnConsVendaClick();
+    EXPECT_EQ(d->DBGrid2->rowCount(), 1);
+    d->edtConsNomeVenda->setText(QStringLiteral("%"));
+    d->btnConsVendaClick();
+    EXPECT_EQ(d->DBGrid2->rowCount(), 0);
+
+    // A company from the register: its formatted CNPJ, the box ticked, and
+    // the dialog concludes at once.
+    d->PageControl1->setCurrentIndex(1);
+    d->chkCnpj->setChecked(false);
+    d->edtConsNome->setText(QStringLiteral("BOM"));
+    d->btnConsClienteClick();
+    ASSERT_EQ(d->DBGrid1->rowCount(), 1);
+    d->btnClienteConcluirClick();
+    EXPECT_TRUE(d->chkCnpj->isChecked());
+    EXPECT_EQ(d->edtCPF->text(), "11.222.333/0001-81");
+    EXPECT_TRUE(d->Concluido());
+    EXPECT_EQ(R04(venda), "MERCADO BOM PRECO|11222333000181||62980031003");
+
+    // A person without a CPF: the document stays empty and focused.
+    d = Dialogo();
+    d->chkCnpj->setChecked(true);
+    d->edtConsNome->setText(QStringLiteral("CONSUMIDOR"));
+    d->btnConsClienteClick();
+    d->btnClienteConcluirClick();
+    EXPECT_FALSE(d->chkCnpj->isChecked());
+    EXPECT_TRUE(d->Documento().isEmpty());
+    EXPECT_FALSE(d->Concluido());
+    EXPECT_EQ(QApplication::focusWidget(), d->edtCPF);
+    prompt.limpa();
+    d->DBGrid1->setRowCount(0);
+    d->btnClienteConcluirClick();
+    EXPECT_EQ(Atencoes(), QStringList{"Cliente não selecionado"});
+}
+
+TEST_F(DadosCupomTeste, OClienteDoCupomDoFechamentoVaiParaAVendaEParaANFCe)
+{
+    TFrmFechaVenda *f = Abre(Dados(venda));
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TfrmDadosCupom *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        visto = true;
+        EXPECT_EQ(d->windowTitle(), "Informe Nome-CPF no Cupom - uFechaVenda/btnDados");
+        QTest::keyClicks(d->edtCPF, QStringLiteral("52998224725"));
+        d->edtNome->setText(QStringLiteral("MARIA"));
+        d->btnConcluir->click();
+    });
+    f->btnDadosDoCliente->click();
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(f->sCpfCnpjClienteCupom, "52998224725");
+    Tecla(Qt::Key_PageDown);
+    EXPECT_TRUE(f->VendaFechada()) << Mensagens().toStdString();
+    EXPECT_EQ(R04(venda), "MARIA|52998224725||");
+    const QString xml = venda_teste::lerArquivo(autoridade->recebidas().value(0));
+    EXPECT_TRUE(xml.contains("<CPF>52998224725</CPF>")) << xml.left(2000).toStdString();
+}
+
+TEST_F(DadosCupomTeste, AEmissaoPedeOsDadosPeloDialogoInstalado)
+{
+    InstalaDadosCupom();
+    Executa(QStringLiteral("UPDATE VENDAS SET R04_NOME_CLIENTE = 'JOSE' WHERE COD_VEN = %1").arg(venda));
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TfrmDadosCupom *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        visto = true;
+        EXPECT_EQ(d->windowTitle(), "Informe Nome-CPF no Cupom - uEcf");
+        EXPECT_EQ(d->edtNome->text(), "JOSE");
+        d->edtCPF->setText(QStringLiteral("52998224725"));
+        d->btnConcluir->click();
+    });
+    DadosCupom dados{QString(), QStringLiteral("JOSE"), QString(), QString()};
+    ASSERT_TRUE(PedeDadosCupom);
+    EXPECT_TRUE(PedeDadosCupom(venda, dados));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(dados.sCPF, "52998224725");
+    PedeDadosCupom = nullptr;
+}
+
+// ---- Price-table choice ----------------------------------------------------------------------
+
+TEST_F(Fechamento, EscolhaDaTabelaDePrecoPelaFormaDaVenda)
+{
+    Executa("UPDATE FORMAS_PAGAMENTO SET TABELA_PRECO = 0 WHERE CODIGO = 1");
+    Executa("UPDATE FORMAS_PAGAMENTO SET TABELA_PRECO = 1, DESCRICAO = 'PROMISSORIA 30/60/90 DIAS COM JUROS' "
+            "WHERE CODIGO = 6");
+    Executa("UPDATE FORMAS_PAGAMENTO SET TABELA_PRECO = 2 WHERE CODIGO = 7");
+    TFrmFormasPagamento frm;
+    frm.show();
+    QApplication::processEvents();
+    EXPECT_EQ(frm.windowTitle(), "Tabela de Preço");
+    ASSERT_EQ(frm.DBGrid1->rowCount(), 8); // every form but the change
+    EXPECT_EQ(frm.DBGrid1->item(0, 1)->text(), "TABELA - A VISTA");
+    EXPECT_EQ(frm.DBGrid1->item(5, 0)->text(), "PROMISSORIA 30/60/90");
+    EXPECT_EQ(frm.DBGrid1->item(5, 1)->text(), "TABELA - A PRAZO");
+    EXPECT_EQ(frm.DBGrid1->item(6, 1)->text(), "");
+    // Table 2: chosen without the credit-sale screen.
+    frm.DBGrid1->selectRow(6);
+    Tecla(Qt::Key_Return);
+    EXPECT_TRUE(frm.bEscolhida);
+    EXPECT_EQ(frm.iCodFormaPagamentoVenda, 7);
+    EXPECT_FALSE(bTabelaPrecoPrazo);
+    EXPECT_TRUE(pagamentos->chamadas.isEmpty());
+
+    // The credit table asks for the credit-sale customer.
+    int escolhida = 0;
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<TFrmFormasPagamento *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        d->DBGrid1->selectRow(5);
+        QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+    });
+    EXPECT_TRUE(EscolheFormaPagamentoVenda(nullptr, escolhida));
+    EXPECT_EQ(escolhida, 6);
+    EXPECT_TRUE(bTabelaPrecoPrazo);
+    EXPECT_EQ(pagamentos->chamadas, QStringList{"DadosCliente(|0,00)"});
+}
+
+} // namespace

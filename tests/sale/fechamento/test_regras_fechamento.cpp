@@ -1,0 +1,230 @@
+// The closing's rules without screens: offered forms, the amount checks of a
+// confirmation, the discount limits, the tax sum and the printout choice.
+#include "sale/rules/RegrasFechamento.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+Currency V(const char *t)
+{
+    return *Currency::parse(QString::fromLatin1(t));
+}
+
+FormaFechamento Forma(int codigo, const char *tipo, const char *valor, const char *usaTef = "N",
+                      const char *manual = "N")
+{
+    FormaFechamento f;
+    f.CODIGO = codigo;
+    f.TIPO = QString::fromLatin1(tipo);
+    f.DESCRICAO = QStringLiteral("FORMA %1").arg(codigo);
+    f.VALOR = V(valor);
+    f.USA_TEF = QString::fromLatin1(usaTef);
+    f.LANCA_CARTAO_MANUAL = QString::fromLatin1(manual);
+    return f;
+}
+
+QStringList Tipos(const FormasFechamento &formas)
+{
+    QStringList r;
+    for (const FormaFechamento &f : formas)
+        r << f.TIPO;
+    return r;
+}
+
+TEST(RegrasFechamento, FormasOferecidasPeloTipoDeCredito)
+{
+    const QStringList todos = {"DN", "CA", "CV", "TI", "PR", "CH", "BO", "PC"};
+    const auto oferecidos = [&](const QString &credito, bool prazo) {
+        QStringList r;
+        for (const QString &t : todos)
+            if (FormaOferecida(t, TipoCreditoEfetivo(credito, prazo)))
+                r << t;
+        return r.join(',');
+    };
+    // A cash sale type: cheques whatever the customer's credit type.
+    EXPECT_EQ(oferecidos("PC", false), "DN,CA,CV,TI,CH");
+    EXPECT_EQ(oferecidos("", false), "DN,CA,CV,TI,CH");
+    // A credit sale type follows the customer.
+    EXPECT_EQ(oferecidos("PC", true), "DN,CA,CV,TI,PR,CH,BO,PC");
+    EXPECT_EQ(oferecidos("BO", true), "DN,CA,CV,TI,BO");
+    EXPECT_EQ(oferecidos("PR", true), "DN,CA,CV,TI,PR");
+    EXPECT_EQ(oferecidos("", true), "DN,CA,CV,TI");
+}
+
+TEST(RegrasFechamento, FormasPermitidasDoTipoDeVenda)
+{
+    const FormasFechamento base = {Forma(1, "DN", "0"), Forma(2, "CA", "0"), Forma(4, "CV", "0"), Forma(7, "CH", "0")};
+    const struct {
+        const char *permitidas;
+        const char *esperado;
+    } casos[] = {
+        {"DN;CA", "DN,CA"}, {"todos", "DN,CA,CV,CH"}, {"Todos os tipos", "DN,CA,CV,CH"}, {"", "DN,CA,CV,CH"},
+        {"dn;ca", ""}, // compared as stored
+    };
+    for (const auto &c : casos) {
+        FormasFechamento f = base;
+        FiltraFormasTipoVenda(f, QString::fromLatin1(c.permitidas));
+        EXPECT_EQ(Tipos(f).join(','), QString::fromLatin1(c.esperado)) << c.permitidas;
+    }
+}
+
+TEST(RegrasFechamento, TotaisTrocoEResto)
+{
+    FormasFechamento f = {Forma(1, "DN", "30"), Forma(2, "CA", "20"), Forma(3, "CA", "10")};
+    EXPECT_EQ(TotalizaFormasPagamento(f, "CA"), V("30"));
+    EXPECT_EQ(TotalizaFormasPagamento(f, " CA ", 3), V("10"));
+    EXPECT_EQ(TotalizaFormasPagamento(f, "CA", 99), V("0"));
+    EXPECT_EQ(TotalRecebido(f), V("60"));
+    EXPECT_EQ(FaltaPagar(V("100"), V("5"), V("60")), V("35"));
+    EXPECT_EQ(FaltaPagar(V("50"), V("0"), V("60")), V("0"));
+    EXPECT_EQ(Troco(f, V("100"), V("5")), V("-35"));
+    // Ctrl+Enter: 30 in the others, a sale of 100 with a discount of 5: the gross rest.
+    f = {Forma(1, "DN", "0"), Forma(2, "CA", "30")};
+    ColocaResto(f, 0, V("100"));
+    EXPECT_EQ(f[0].VALOR, V("70"));
+    ColocaResto(f, 5, V("100")); // no such row: nothing
+    EXPECT_EQ(TotalRecebido(f), V("100"));
+    EXPECT_TRUE(UsaProvedorPix("Sicredi"));
+    for (const char *nenhum : {"", " ", "0", "Nenhum"})
+        EXPECT_FALSE(UsaProvedorPix(QString::fromLatin1(nenhum))) << nenhum;
+}
+
+// The amount checks, with the cases a cashier meets at the counter.
+TEST(RegrasFechamento, ConferenciaDosValores)
+{
+    struct Caso {
+        const char *nome;
+        FormasFechamento formas;
+        const char *venda, *desconto;
+        RecusaFechamento recusa;
+        const char *troco;
+    };
+    const Caso casos[] = {
+        {"dinheiro 100 para 80", {Forma(1, "DN", "100"), Forma(2, "CA", "0")}, "80", "0", RecusaFechamento::Nenhuma, "20"},
+        {"cartão 50 e dinheiro 50", {Forma(2, "CA", "50"), Forma(1, "DN", "50")}, "80", "0", RecusaFechamento::Nenhuma, "20"},
+        {"dinheiro 50 e cartão 50", {Forma(1, "DN", "50"), Forma(2, "CA", "50")}, "80", "0", RecusaFechamento::Nenhuma, "20"},
+        {"dinheiro 100 e cartão 20", {Forma(1, "DN", "100"), Forma(2, "CA", "20")}, "80", "0",
+         RecusaFechamento::FormasPagamento, "40"},
+        {"cartões 50 e 40 sem dinheiro", {Forma(2, "CA", "50"), Forma(3, "CA", "40")}, "80", "0",
+         RecusaFechamento::TrocoMaiorQueDinheiro, "10"},
+        {"desconto de 5 pago com 75", {Forma(1, "DN", "75")}, "80", "5", RecusaFechamento::Nenhuma, "0"},
+        {"falta pagar", {Forma(1, "DN", "50"), Forma(2, "CA", "0")}, "80", "0", RecusaFechamento::FormasPagamento,
+         "-30"},
+        {"nada digitado", {Forma(1, "DN", "0")}, "80", "0", RecusaFechamento::FormasPagamento, "-80"},
+        {"exato em três formas", {Forma(2, "CA", "30"), Forma(4, "CV", "30"), Forma(1, "DN", "20")}, "80", "0",
+         RecusaFechamento::Nenhuma, "0"},
+        {"excesso depois do cartão sem dinheiro", {Forma(2, "CA", "80"), Forma(4, "CV", "10"), Forma(1, "DN", "0")},
+         "80", "0", RecusaFechamento::TrocoMaiorQueDinheiro, "10"},
+    };
+    for (const Caso &c : casos) {
+        const ConferenciaFechamento r = ConfereFechamento(c.formas, V(c.venda), V(c.venda), V(c.desconto));
+        EXPECT_EQ(int(r.recusa), int(c.recusa)) << c.nome << ": " << r.mensagem.toStdString();
+        EXPECT_EQ(r.cTroco, V(c.troco)) << c.nome;
+        EXPECT_EQ(r.bAntesDaGaveta, c.recusa == RecusaFechamento::TrocoMaiorQueDinheiro) << c.nome;
+    }
+    // The texts the cashier reads.
+    const auto mensagem = [](FormasFechamento f, const char *total = "80") {
+        return ConfereFechamento(f, V("80"), V(total), V("0")).mensagem;
+    };
+    EXPECT_EQ(mensagem({Forma(2, "CA", "90")}), "Troco maior que o dinheiro!");
+    EXPECT_EQ(mensagem({Forma(1, "DN", "10")}), "Verifique as formas de pagamento");
+    // A total of 0 is the sale value.
+    EXPECT_TRUE(ConfereFechamento({Forma(1, "DN", "80")}, V("80"), V("0"), V("0")).aceita());
+}
+
+TEST(RegrasFechamento, ResumoDasFormasUsadas)
+{
+    FormasFechamento f = {Forma(1, "DN", "10"), Forma(2, "CA", "20", "N", "S"), Forma(3, "CA", "0", "S"),
+                          Forma(5, "TI", "5"),  Forma(6, "PR", "5"),            Forma(4, "CV", "40")};
+    f[1].TABELA_PRECO = 1;
+    const ResumoFormas r = ResumeFormas(f, V("80"));
+    EXPECT_TRUE(r.bCartaoManual);
+    EXPECT_FALSE(r.bCartaoDebito); // on the credit price table
+    EXPECT_EQ(r.iCodFormaPagamentoCARTAOManual, 2);
+    EXPECT_EQ(r.cValorCartaoManual, V("20"));
+    EXPECT_FALSE(r.bFormaPagamentoTef); // the TEF card row has no amount
+    EXPECT_FALSE(r.bTefEmUso);
+    EXPECT_EQ(r.cSomaNaoCartao, V("20"));
+    EXPECT_EQ(r.cTotalDinheiro, V("10"));
+    EXPECT_EQ(r.cTotalOutras, V("70"));
+    EXPECT_TRUE(r.bAlcancouDevido);
+    EXPECT_TRUE(r.bImprimirPromissoria);
+    EXPECT_TRUE(r.bImprimirCarne); // neither booklet nor note asked for: booklet
+    EXPECT_EQ(r.iCodFormaPagamentoTICKET, 5);
+    EXPECT_EQ(r.iFormaPagamentoCV, 4);
+    EXPECT_EQ(r.sFormaPagamentoCV, "FORMA 4");
+}
+
+TEST(RegrasFechamento, LimitesDoDesconto)
+{
+    // Limits 5 and 10: the first inclusive, the second strict.
+    const struct {
+        const char *p;
+        DecisaoDesconto d;
+    } casos[] = {{"0", DecisaoDesconto::Permitido},   {"5", DecisaoDesconto::Permitido},
+                 {"5.0001", DecisaoDesconto::PedeSenha}, {"7", DecisaoDesconto::PedeSenha},
+                 {"9.9999", DecisaoDesconto::PedeSenha}, {"10", DecisaoDesconto::Recusado},
+                 {"12", DecisaoDesconto::Recusado}};
+    for (const auto &c : casos)
+        EXPECT_EQ(int(DecideDesconto(V(c.p), V("5"), V("10"))), int(c.d)) << c.p;
+    // Only items outside promotion make the base.
+    EXPECT_EQ(DescontoDoPercentual(V("10"), V("33.33")), V("3.33"));
+    EXPECT_EQ(DescontoDoPercentual(V("2.5"), V("10.10")), V("0.25"));
+    EXPECT_EQ(PercentualDoValor(V("2"), V("40")), V("5"));
+    EXPECT_EQ(PercentualDoValor(V("1"), V("3")), V("33.3333"));
+    EXPECT_EQ(CentavosDe(V("52.37")), V("0.37"));
+    EXPECT_EQ(CentavosDe(V("52")), V("0"));
+}
+
+TEST(RegrasFechamento, SoAsFormasQueConcedemDescontoFicam)
+{
+    FormasFechamento f = {Forma(1, "DN", "80"), Forma(2, "CA", "0"), Forma(4, "CV", "0")};
+    f[0].CONCEDER_DESCONTO = "S";
+    f[1].CONCEDER_DESCONTO = "N";
+    f[2].CONCEDER_DESCONTO = ""; // empty stays, with 0
+    ASSERT_TRUE(AplicaFormasComDesconto(f, 1, V("75")));
+    EXPECT_EQ(Tipos(f).join(','), "DN,CV");
+    EXPECT_EQ(f[0].VALOR, V("75"));
+    EXPECT_EQ(f[1].VALOR, V("0"));
+    // None grants: nothing changes.
+    FormasFechamento nenhuma = {Forma(2, "CA", "80")};
+    nenhuma[0].CONCEDER_DESCONTO = "N";
+    EXPECT_FALSE(AplicaFormasComDesconto(nenhuma, 2, V("75")));
+    EXPECT_EQ(nenhuma.size(), 1);
+    EXPECT_EQ(nenhuma[0].VALOR, V("80"));
+}
+
+TEST(RegrasFechamento, SomaDosTributosComESemTruncamento)
+{
+    const QList<ItemTributos> itens = {{V("3"), V("0.333"), V("100")}, {V("2"), V("10"), V("10")}};
+    EXPECT_EQ(SomaTributos(itens, true), V("2.99"));  // 0.99 + 2.00
+    EXPECT_EQ(SomaTributos(itens, false), V("2.999"));
+}
+
+TEST(RegrasFechamento, ImpressaoDoComprovanteOuDocumento)
+{
+    const struct {
+        bool tef;
+        int modelo, caixa;
+        const char *ecf, *todas, *qual;
+        ImpressaoVenda esperada;
+    } casos[] = {
+        {false, 99, 99, "S", "N", "1", ImpressaoVenda::Comprovante},
+        {false, 99, 99, "S", "N", "", ImpressaoVenda::Comprovante},
+        {false, 99, 99, "S", "N", "2", ImpressaoVenda::Documento},
+        {false, 99, 99, "S", "N", "3", ImpressaoVenda::Nenhuma},
+        {false, 99, 99, "N", "S", "1", ImpressaoVenda::Nenhuma},
+        {false, 7, 7, "S", "N", "1", ImpressaoVenda::Nenhuma},
+        {false, 7, 7, "S", "S", "1", ImpressaoVenda::Comprovante},
+        {true, 7, 7, "S", "S", "1", ImpressaoVenda::Nenhuma},
+        {true, 99, 7, "S", "N", "1", ImpressaoVenda::Comprovante},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(int(EscolheImpressaoVenda(c.tef, c.modelo, c.caixa, c.ecf, c.todas, c.qual)), int(c.esperada))
+            << c.tef << " " << c.modelo << " " << c.ecf << c.todas << c.qual;
+}
+
+} // namespace
