@@ -10,7 +10,9 @@
 // is made once with OpenSSL and the schema is parsed once and kept by the
 // validator, as in the program. The files go to memory (/dev/shm) when the
 // machine has it, so the disk's own sync time, which is the machine's and not
-// the program's, stays out of the figure. A missing schema is an error.
+// the program's, stays out of the figure; the road then never waits, and its
+// budget is checked on CPU time, which a busy machine does not inflate. A
+// missing schema is an error.
 
 #include "bench/BenchArgs.h"
 #include "bench/fiscal/NFCe50Itens.h"
@@ -121,15 +123,16 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
 
-    bool dentro = InformaOrcamento("AssinarValidarGravar/50", medianas, kOrcamento50Ms * 1e6, "ms");
+    bool dentro =
+        InformaOrcamento("AssinarValidarGravar/50", medianas, kOrcamento50Ms * 1e6, "ms", MedidaTempo::Cpu);
     const auto m50 = medianas.ns.find("AssinarValidarGravar/50");
     const auto m990 = medianas.ns.find("AssinarValidarGravar/990");
     if (m50 != medianas.ns.end() && m990 != medianas.ns.end()) {
-        const double por50 = m50->second.realNs / 50, por990 = m990->second.realNs / 990;
+        const double por50 = m50->second.cpuNs / 50, por990 = m990->second.cpuNs / 990;
         const bool linear = por990 <= kFolgaPorItem * por50;
-        std::printf("budget: AssinarValidarGravar/990: %.3f ms, %.4f ms per item against %.4f ms at 50 items "
+        std::printf("budget: AssinarValidarGravar/990: %.3f ms CPU, %.4f ms per item against %.4f ms at 50 items "
                     "(at most %.1f times) %s\n",
-                    m990->second.realNs / 1e6, por990 / 1e6, por50 / 1e6, kFolgaPorItem,
+                    m990->second.cpuNs / 1e6, por990 / 1e6, por50 / 1e6, kFolgaPorItem,
                     linear ? "ok" : "OVER BUDGET");
         dentro = dentro && linear;
     } else {
