@@ -17,7 +17,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev
   libqrencode-dev libzint-dev libzip-dev libxlsxwriter-dev libmariadb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth poppler-utils zbar-tools fonts-dejavu-core unzip
+  xvfb xauth xdotool poppler-utils zbar-tools fonts-dejavu-core unzip
   qt6-translations-l10n
 )
 

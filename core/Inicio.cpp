@@ -1,12 +1,15 @@
 #include "core/Inicio.h"
 
 #include "core/FalhaPartida.h"
+#include "core/Logs.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/Modulos.h"
 #include "core/UDM.h"
 #include "core/UPadraoVidOdo.h"
 #include "core/USenha.h"
+#include "platform/db/EngineSignals.h"
+#include "platform/os/TerminationSignals.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/ExceptionGuard.h"
@@ -14,6 +17,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -23,6 +30,40 @@ bool MostraLogin()
 {
     g_loginConcluido = MostraLoginPadrao();
     return g_loginConcluido;
+}
+
+// A request from the system to end the run (shutdown, service stop, Ctrl+C)
+// ends it from whatever screen is open, without asking anything: the work
+// not yet committed is rolled back, so an open sale keeps what was recorded
+// and is taken up on the next start; the close is logged as "&Sair" logs it.
+[[noreturn]] void EncerraPorSinal(int sinal)
+{
+    GravaLogOperacao(QStringLiteral("Encerrado pelo sistema (%1)")
+                         .arg(sinal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")));
+    const auto bancos = [] {
+        return DM ? std::vector<pdv::db::Database *>{&DM->IBDatabase, &DM->IBDatabaseServer, &DM->IBDatabaseSite}
+                  : std::vector<pdv::db::Database *>{};
+    };
+    for (pdv::db::Database *b : bancos())
+        b->rollbackAll();
+    if (FrmPadraoVidODo && g_loginConcluido) {
+        try {
+            FrmPadraoVidODo->FormClose();
+        } catch (const std::exception &e) {
+            ExceptionGuard::errorLog().write(PdvApplication::title(), QString::fromUtf8(e.what()));
+        }
+    }
+    for (pdv::db::Database *b : bancos()) {
+        try {
+            b->close();
+        } catch (...) {
+            // A connection already gone has nothing left to release.
+        }
+    }
+    std::fflush(nullptr);
+    // The windows and the loops of open dialogs are left as they stand: no
+    // code of theirs runs after this.
+    std::_Exit(0);
 }
 
 } // namespace
@@ -72,6 +113,8 @@ TFrmPadraoVidODo *CriaModulosEJanela()
     }
 
     DM = new TDM;
+    // The database the window's check opened serves the data module too.
+    DM->RecebeConexaoAberta(janela->EntregaBancoVerificado());
     TDM::MostraLogin = MostraLogin;
     // A connection lost for good ends the run as "&Sair" does.
     TDM::EncerraAplicacao = [] {
@@ -122,6 +165,11 @@ int ExecutaPrograma()
         RegistraFalhaPartida(PdvApplication::title(), semGravacao);
         return 1;
     }
+    pdv::os::installTerminationHandler(EncerraPorSinal);
+    pdv::db::keepEngineOnSignals();
+    struct Desinstala {
+        ~Desinstala() { pdv::os::uninstallTerminationHandler(); }
+    } desinstala;
     if (!VerificaJanelaAberta())
         return 0;
     if (!AbrePrograma())

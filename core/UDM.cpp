@@ -153,9 +153,26 @@ void TDM::ConfiguraConexao(Database &banco, const QString &chaveCaminho, const Q
 bool TDM::ConectaComRetentativas()
 {
     m_errosConexao.clear();
-    auto abre = [this](Database &b) {
+    // The connection handed over serves once, and only the register
+    // database it was opened for; otherwise it is closed at the end.
+    std::unique_ptr<Database> recebida = std::move(m_conexaoRecebida);
+    auto mesmaConexao = [](const Database &a, const Database &b) {
+        auto valor = [](const Database &d, const char *nome, const char *padrao) {
+            const QString v = d.param(QLatin1String(nome));
+            return v.isEmpty() ? QString::fromLatin1(padrao) : v;
+        };
+        return a.databaseName() == b.databaseName()
+            && valor(a, "user_name", "").compare(valor(b, "user_name", ""), Qt::CaseInsensitive) == 0
+            && valor(a, "password", "") == valor(b, "password", "")
+            && valor(a, "lc_ctype", "WIN1252").compare(valor(b, "lc_ctype", "WIN1252"), Qt::CaseInsensitive) == 0;
+    };
+    auto abre = [&](Database &b) {
         if (b.connected())
             return;
+        if (&b == &IBDatabase && recebida && recebida->connected() && mesmaConexao(b, *recebida)) {
+            b.adopt(*recebida);
+            return;
+        }
         try {
             b.open();
         } catch (const std::exception &e) {

@@ -112,6 +112,9 @@ public:
     // (the message has been shown) or the login was left.
     bool DataModuleCreate();
     void DataModuleDestroy();
+    // An open connection to the register database for DataModuleCreate to
+    // take over instead of attaching again (closed when it does not match).
+    void RecebeConexaoAberta(std::unique_ptr<pdv::db::Database> conexao) { m_conexaoRecebida = std::move(conexao); }
 
     // Sets the connection's name and parameters from VidOdo.ini
     // [ConfiguracaoLocal] under the given keys.
@@ -241,6 +244,10 @@ private:
     pdv::db::Value Retorna(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
                      const pdv::db::Value &ValorChave, const Complemento &complemento);
     bool ConectaComRetentativas();
+    // The register database already open (the main window's check), taken
+    // over by the next connection when it names the same database with the
+    // same user and character set.
+    std::unique_ptr<pdv::db::Database> m_conexaoRecebida;
     void LigaEventosLog();
     // INI keys the two paths came from (the same key twice when OFFLINE).
     QString m_chaveCaminhoCaixa, m_chaveCaminhoServidor;

@@ -481,7 +481,8 @@ void TFrmPadraoVidODo::FormCreate()
 
 void TFrmPadraoVidODo::VerificaBancoAcessivel()
 {
-    pdv::db::Database banco;
+    auto conexao = std::make_unique<pdv::db::Database>();
+    pdv::db::Database &banco = *conexao;
     const QString nome = Ini(kVidOdo, "ConfiguracaoLocal", "CaminhoBancoPAF").trimmed();
     banco.setParams(ParametrosConexao(Ini(kVidOdo, "ConfiguracaoLocal", "UsuarioDB").trimmed(),
                                       Ini(kVidOdo, "ConfiguracaoLocal", "SenhaDB").trimmed()));
@@ -521,8 +522,9 @@ void TFrmPadraoVidODo::VerificaBancoAcessivel()
         m_encerrar = true;
         return;
     }
-    // All further database work goes through the central data module.
-    banco.close();
+    // All further database work goes through the central data module, which
+    // takes this connection over: the engine opens the file once.
+    m_bancoVerificado = std::move(conexao);
 }
 
 void TFrmPadraoVidODo::DefineTextoStatus(int painel, const QString &texto)

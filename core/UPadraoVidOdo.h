@@ -6,6 +6,7 @@
 // database can be reached; its first show loads the register.
 
 #include "core/Telas.h"
+#include "platform/db/Database.h"
 
 #include <QDate>
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <QSize>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -66,6 +68,10 @@ public:
     // True when creation found the register database unreachable (the
     // program must end; the message has been shown).
     bool EncerramentoSolicitado() const { return m_encerrar; }
+    // The register database the creation's check connected to, still open,
+    // for the central data module to take over instead of attaching again
+    // (once; nullptr afterwards or when the check failed).
+    std::unique_ptr<pdv::db::Database> EntregaBancoVerificado() { return std::move(m_bancoVerificado); }
 
     // Status bar panels 0 to 7.
     void DefineTextoStatus(int painel, const QString &texto);
@@ -184,6 +190,7 @@ private:
     QLabel *m_paineis[8] = {};
     bool m_encerrar = false;
     bool m_fechado = false;
+    std::unique_ptr<pdv::db::Database> m_bancoVerificado;
     QPointer<QWidget> m_cozinha;
     QPointer<QWidget> m_gerenciarNFCe;
     QHash<QString, QPointer<QWidget>> m_abas;

@@ -1,189 +1,372 @@
-// Start-up to the login screen: what the program does from main() up to the
-// moment the login would be shown, on the demo shop in the embedded
-// database:
-//   - the steps of main(): InstalaPrograma (attention window, exception
-//     guard, the areas' modules and hooks, the receipt printer map);
-//   - the running-window check;
-//   - the modules before the main window, the main window (built, not shown; its
-//     creation tries the register database once) and the central data module
-//     connecting both databases from VidOdo.ini.
-// The login hook answers "left" at once, so nothing modal is shown. Every
-// iteration then tears everything down, databases closed, so the next one
-// starts from nothing as a new run would.
+// Start-up as the cashier sees it: the program started as a new process on a
+// real display (an Xvfb of its own), on the demo shop in the embedded
+// database, and timed
+//   - from the launch until its login window is mapped on the screen;
+//   - from the Enter that confirms the login (CAIXA / 1234, typed as a
+//     cashier types it, through the X server) until the main window is
+//     mapped.
+// Every run is a new process, ended by SIGTERM, which must end it (status 0)
+// within 10 s; the time it took is printed with the summary.
 //
-// CriaModulosEJanela installs its own login hook, so the iteration follows
-// its steps here; keep the two in step.
-//
-// The QApplication and the first run in the process (the Firebird engine and
-// the Qt plug-ins loaded) can happen only once: they are timed apart and
-// printed with the summary. Budget: 1 s. The exit code is 2 when over.
+// Budgets: 1 s to the login, 1 s from the login to the main window (wall
+// clock: the loader, the engine and the display are part of the wait). The
+// exit code is 2 when over, 1 when something is missing (Xvfb, xdotool, the
+// program) or the program does not reach a window.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchArgs.h"
+#include "platform/base/Win1252.h"
+#include "platform/db/Script.h"
 
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <map>
-#include <stdexcept>
-#include <string>
-#include <vector>
-
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include "app/Programa.h"
-#include "core/Globais.h"
-#include "core/Inicio.h"
-#include "core/Modulos.h"
-#include "core/UDM.h"
-#include "core/UPadraoVidOdo.h"
-#include "core/untFuncoes.h"
-#include "platform/base/Win1252.h"
-#include "platform/db/Script.h"
-#include "platform/paths/AppPaths.h"
-#include "platform/ui/ExceptionGuard.h"
-#include "platform/ui/PromptService.h"
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
 using Relogio = std::chrono::steady_clock;
-constexpr double kOrcamentoMs = 1000.0;
+constexpr double kOrcamentoLoginMs = 1000.0;
+constexpr double kOrcamentoPrincipalMs = 1000.0;
+constexpr auto kEsperaJanela = std::chrono::seconds(60);
+constexpr auto kEsperaFim = std::chrono::seconds(10);
+
+const char *const kTituloLogin = "Login";
+const char *const kTituloPrincipal = "PDV-NFCE ZelkorSoft";
 
 double Ms(Relogio::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Any box the start-up raises would wait for a user: record it and answer
-// No/Cancel, and the iteration fails with its text.
-class SemCaixas : public PromptService {
+[[noreturn]] void Falha(const std::string &texto) { throw std::runtime_error(texto); }
+
+// A program run with the given environment; its output goes to `saida`.
+pid_t Inicia(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &saida)
+{
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, 1, saida.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&acoes, 1, 2);
+    std::vector<char *> argv, envp;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&acoes);
+    if (rc != 0)
+        Falha(std::string("cannot run ") + args[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+// The environment of this process with some variables replaced.
+std::vector<std::string> Ambiente(const std::vector<std::pair<std::string, std::string>> &trocas)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string v(*e);
+        bool trocada = false;
+        for (const auto &[nome, valor] : trocas)
+            trocada = trocada || v.rfind(nome + "=", 0) == 0;
+        if (!trocada)
+            env.push_back(v);
+    }
+    for (const auto &[nome, valor] : trocas)
+        env.push_back(nome + "=" + valor);
+    return env;
+}
+
+// Waits for the process to end; its exit status, or -1 when it did not end
+// in time.
+int Espera(pid_t pid, Relogio::duration limite)
+{
+    const auto fim = Relogio::now() + limite;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (Relogio::now() >= fim)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// An X server of our own, on the first free display.
+class Xvfb {
 public:
-    PromptAnswer ask(const PromptRequest &r) override
+    Xvfb()
     {
-        textos << (r.texto + (r.texto2.isEmpty() ? QString() : QStringLiteral(" / ") + r.texto2));
-        return {r.kind == PromptKind::Pergunta ? PromptButton::Nao : PromptButton::Cancelar, {}};
+        int fds[2];
+        if (pipe(fds) != 0)
+            Falha("pipe failed");
+        m_pid = fork();
+        if (m_pid < 0)
+            Falha("fork failed");
+        if (m_pid == 0) {
+            close(fds[0]);
+            const int nulo = open("/dev/null", O_WRONLY);
+            dup2(nulo, 1);
+            dup2(nulo, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string numero;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            numero += c;
+        close(fds[0]);
+        if (numero.empty())
+            Falha("Xvfb did not start (package xvfb)");
+        m_display = ":" + numero;
     }
-    void beep() override {}
-    QStringList textos;
+    ~Xvfb()
+    {
+        kill(m_pid, SIGTERM);
+        if (Espera(m_pid, std::chrono::seconds(5)) < 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Xvfb(const Xvfb &) = delete;
+    Xvfb &operator=(const Xvfb &) = delete;
+    const std::string &display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
 };
 
-SemCaixas *g_caixas = nullptr;
-bool g_chegouAoLogin = false;
-
-// Time of each step, summed over the iterations.
-struct Etapas {
-    std::vector<std::pair<std::string, double>> ms;
-    int execucoes = 0;
-    void soma(size_t i, const char *nome, double v)
+// Watches the top-level windows being mapped on the display.
+class Tela {
+public:
+    explicit Tela(const std::string &display)
     {
-        if (ms.size() <= i)
-            ms.emplace_back(nome, 0.0);
-        ms[i].second += v;
+        m_con = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(m_con))
+            Falha("cannot connect to the display " + display);
+        m_raiz = xcb_setup_roots_iterator(xcb_get_setup(m_con)).data->root;
+        const uint32_t mascara = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_con, m_raiz, XCB_CW_EVENT_MASK, &mascara);
+        m_nomeNet = Atomo("_NET_WM_NAME");
+        xcb_flush(m_con);
     }
+    ~Tela() { xcb_disconnect(m_con); }
+    Tela(const Tela &) = delete;
+    Tela &operator=(const Tela &) = delete;
+
+    // Waits for a window whose title begins with `titulo` to be mapped while
+    // `vivo` holds; the window and the moment it was mapped.
+    std::pair<xcb_window_t, Relogio::time_point> EsperaJanela(const std::string &titulo,
+                                                             const std::function<bool()> &vivo)
+    {
+        const auto limite = Relogio::now() + kEsperaJanela;
+        for (;;) {
+            while (xcb_generic_event_t *ev = xcb_poll_for_event(m_con)) {
+                const auto agora = Relogio::now();
+                std::unique_ptr<xcb_generic_event_t, decltype(&free)> dono(ev, &free);
+                if ((ev->response_type & 0x7f) != XCB_MAP_NOTIFY)
+                    continue;
+                const xcb_window_t janela = reinterpret_cast<xcb_map_notify_event_t *>(ev)->window;
+                if (Nome(janela).rfind(titulo, 0) == 0)
+                    return {janela, agora};
+            }
+            if (xcb_connection_has_error(m_con))
+                Falha("the display connection broke");
+            if (!vivo())
+                Falha("the program ended before showing the window \"" + titulo + "\"");
+            if (Relogio::now() > limite)
+                Falha("the window \"" + titulo + "\" was not shown within a minute");
+            pollfd p{xcb_get_file_descriptor(m_con), POLLIN, 0};
+            poll(&p, 1, 5);
+        }
+    }
+
+    // Waits until the keyboard goes to `janela`, so that what is typed next
+    // reaches it.
+    void EsperaFoco(xcb_window_t janela)
+    {
+        const auto limite = Relogio::now() + std::chrono::seconds(10);
+        while (Relogio::now() < limite) {
+            std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> r(
+                xcb_get_input_focus_reply(m_con, xcb_get_input_focus(m_con), nullptr), &free);
+            if (r && r->focus == janela)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        Falha("the login window never took the keyboard");
+    }
+
+private:
+    xcb_atom_t Atomo(const char *nome)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> r(
+            xcb_intern_atom_reply(m_con, xcb_intern_atom(m_con, 0, uint16_t(std::strlen(nome)), nome), nullptr),
+            &free);
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    std::string Propriedade(xcb_window_t janela, xcb_atom_t atomo)
+    {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> r(
+            xcb_get_property_reply(m_con, xcb_get_property(m_con, 0, janela, atomo, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                   nullptr),
+            &free);
+        if (!r)
+            return {};
+        return std::string(static_cast<const char *>(xcb_get_property_value(r.get())),
+                           size_t(xcb_get_property_value_length(r.get())));
+    }
+    std::string Nome(xcb_window_t janela)
+    {
+        const std::string nome = Propriedade(janela, m_nomeNet);
+        return nome.empty() ? Propriedade(janela, XCB_ATOM_WM_NAME) : nome;
+    }
+
+    xcb_connection_t *m_con = nullptr;
+    xcb_window_t m_raiz = 0;
+    xcb_atom_t m_nomeNet = XCB_ATOM_NONE;
 };
-Etapas g_etapas;
 
-// Everything up to the login; the total in ms. Throws when the start-up
-// stops before the login.
-double IniciaAteLogin(Etapas *etapas)
-{
-    size_t n = 0;
-    auto marca = Relogio::now();
-    const auto inicio = marca;
-    auto etapa = [&](const char *nome) {
-        const auto agora = Relogio::now();
-        if (etapas)
-            etapas->soma(n, nome, Ms(agora - marca));
-        ++n;
-        marca = agora;
-    };
+struct Contexto {
+    std::unique_ptr<Xvfb> xvfb;
+    std::unique_ptr<Tela> tela;
+    QString pasta;
+    std::string saida;
+    std::vector<std::string> ambiente;
+    double somaFimMs = 0;
+    int fins = 0;
+};
+Contexto *g_ctx = nullptr;
 
-    // main()
-    QDir::setCurrent(AppPaths::programFolder());
-    InstalaPrograma();
-    etapa("attention window, guard, modules and hooks of the areas");
+// One run of the program, from its launch to its end.
+class Execucao {
+public:
+    Execucao() : m_inicio(Relogio::now())
+    {
+        m_pid = Inicia({PDV_PROGRAMA}, g_ctx->ambiente, g_ctx->saida);
+    }
+    ~Execucao()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Execucao(const Execucao &) = delete;
+    Execucao &operator=(const Execucao &) = delete;
 
-    // ExecutaPrograma
-    if (!VerificaJanelaAberta())
-        throw std::runtime_error("another window of the program answered");
-    etapa("running-window check");
+    double AteLogin()
+    {
+        const auto [janela, quando] = g_ctx->tela->EsperaJanela(kTituloLogin, [this] { return Vivo(); });
+        m_login = janela;
+        return Ms(quando - m_inicio);
+    }
 
-    // CriaModulosEJanela, with the login left at once
-    g_chegouAoLogin = false;
-    sSistema = QString::fromLatin1(SISTEMA_PADRAO);
-    QApplication::setApplicationDisplayName(PdvApplication::title());
-    CriaModulosIniciais();
-    etapa("modules before the main window");
-    auto *janela = new TFrmPadraoVidODo;
-    etapa("main window (not shown)");
-    if (janela->EncerramentoSolicitado())
-        throw std::runtime_error("the main window asked to end the run");
-    DM = new TDM;
-    TDM::MostraLogin = [] {
-        g_chegouAoLogin = true;
+    // The login typed and confirmed; the time from the Enter to the main
+    // window.
+    double AteJanelaPrincipal()
+    {
+        g_ctx->tela->EsperaFoco(m_login);
+        Xdotool({"type", "--delay", "1", "CAIXA"});
+        Xdotool({"key", "Tab"});
+        Xdotool({"type", "--delay", "1", "1234"});
+        const auto enter = Relogio::now();
+        Xdotool({"key", "Return"});
+        const auto quando = g_ctx->tela->EsperaJanela(kTituloPrincipal, [this] { return Vivo(); }).second;
+        return Ms(quando - enter);
+    }
+
+    // SIGTERM must end the program, with status 0.
+    void Encerra()
+    {
+        const auto antes = Relogio::now();
+        kill(m_pid, SIGTERM);
+        const int status = Espera(m_pid, kEsperaFim);
+        if (status < 0)
+            Falha("the program did not end within 10 s of SIGTERM");
+        m_pid = -1;
+        if (status != 0)
+            Falha("the program ended on SIGTERM with status " + std::to_string(status));
+        g_ctx->somaFimMs += Ms(Relogio::now() - antes);
+        ++g_ctx->fins;
+    }
+
+private:
+    bool Vivo()
+    {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return true;
+        m_pid = -1;
         return false;
-    };
-    TDM::EncerraAplicacao = [] {
-        if (QThread::currentThread()->loopLevel() > 0)
-            QCoreApplication::exit(0);
-    };
-    etapa("data module created");
-    DM->DataModuleCreate();
-    etapa("database connection (DataModuleCreate)");
-    const double total = Ms(Relogio::now() - inicio);
-    if (!g_chegouAoLogin)
-        throw std::runtime_error("the start-up stopped before the login");
-    if (etapas)
-        ++etapas->execucoes;
-    return total;
-}
+    }
+    static void Xdotool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "xdotool");
+        const pid_t pid = Inicia(args, g_ctx->ambiente, g_ctx->saida);
+        if (Espera(pid, std::chrono::seconds(10)) != 0)
+            Falha("xdotool failed (package xdotool)");
+    }
 
-// What the end of a run frees, so the next iteration builds it again.
-void Encerra()
-{
-    FinalizaPrograma();
-    DesinstalaPrograma();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    ReiniciaGlobais();
-}
-
-std::string TextoCaixas()
-{
-    return g_caixas->textos.join(QStringLiteral(" | ")).toStdString();
-}
+    Relogio::time_point m_inicio;
+    pid_t m_pid = -1;
+    xcb_window_t m_login = 0;
+};
 
 void StartupToLogin(benchmark::State &state)
 {
     for (auto _ : state) {
-        double ms = 0;
         try {
-            ms = IniciaAteLogin(&g_etapas);
-        } catch (const std::exception &e) {
-            Encerra();
-            state.SkipWithError((std::string(e.what()) + ": " + TextoCaixas()).c_str());
+            Execucao e;
+            state.SetIterationTime(e.AteLogin() / 1000.0);
+            e.Encerra();
+        } catch (const std::exception &ex) {
+            state.SkipWithError(ex.what());
             break;
         }
-        state.SetIterationTime(ms / 1000.0);
-        Encerra();
     }
 }
 
-class Resumo : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-                mediana = r.GetAdjustedRealTime(); // already in ms
+void LoginToMainWindow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        try {
+            Execucao e;
+            e.AteLogin();
+            state.SetIterationTime(e.AteJanelaPrincipal() / 1000.0);
+            e.Encerra();
+        } catch (const std::exception &ex) {
+            state.SkipWithError(ex.what());
+            break;
+        }
     }
-    double mediana = -1;
-};
+}
 
 // The data folder of a new installation: the demo database and the three
 // INI files as the set-up writes them (Windows-1252, CRLF).
@@ -191,33 +374,11 @@ void PreparaPasta(const QString &pasta)
 {
     const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
     const QString banco = QDir(pasta).filePath(QStringLiteral("pdv.fdb"));
-
-    // Made by a child process, so that this one loads the Firebird engine
-    // in its first start-up, as a real run does.
-    std::fflush(nullptr);
-    const pid_t filho = fork();
-    if (filho < 0)
-        throw std::runtime_error("fork failed");
-    if (filho == 0) {
-        int rc = 0;
-        try {
-            pdv::db::createDatabaseFromScripts(banco,
-                                               {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            rc = 1;
-        }
-        std::fflush(nullptr);
-        _exit(rc);
-    }
-    int status = 0;
-    if (waitpid(filho, &status, 0) != filho || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("could not create the demo database");
-
+    pdv::db::createDatabaseFromScripts(banco, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
     for (const char *nome : {"VidOdo.ini", "Paf_Ecf.ini", "derereririv.ini"}) {
         QFile modelo(fonte + QStringLiteral("/db/demo/ini/") + QLatin1String(nome));
         if (!modelo.open(QIODevice::ReadOnly))
-            throw std::runtime_error(std::string("missing INI template ") + nome);
+            Falha(std::string("missing INI template ") + nome);
         QString texto = QString::fromUtf8(modelo.readAll());
         texto.replace(QStringLiteral("@CAMINHO_BANCO@"), banco);
         texto.remove(QLatin1Char('\r'));
@@ -226,68 +387,58 @@ void PreparaPasta(const QString &pasta)
         texto.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         QFile ini(QDir(pasta).filePath(QLatin1String(nome)));
         if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate) || ini.write(win1252::encode(texto)) < 0)
-            throw std::runtime_error(std::string("cannot write ") + nome);
+            Falha(std::string("cannot write ") + nome);
     }
 }
 
 } // namespace
 
-BENCHMARK(StartupToLogin)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartupToLogin)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoginToMainWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     IniciaBenchmark(argc, argv);
+    signal(SIGPIPE, SIG_IGN);
 
     QTemporaryDir pasta;
+    Contexto ctx;
+    g_ctx = &ctx;
     try {
         if (!pasta.isValid())
-            throw std::runtime_error("no temporary folder");
+            Falha("no temporary folder");
+        if (access(PDV_PROGRAMA, X_OK) != 0)
+            Falha("the program is missing: " PDV_PROGRAMA);
         std::fprintf(stderr, "creating the demo database...\n");
-        PreparaPasta(pasta.path());
+        ctx.pasta = pasta.path();
+        PreparaPasta(ctx.pasta);
+        ctx.saida = QFile::encodeName(QDir(ctx.pasta).filePath(QStringLiteral("saida.log"))).toStdString();
+        ctx.xvfb = std::make_unique<Xvfb>();
+        ctx.tela = std::make_unique<Tela>(ctx.xvfb->display());
+        // The running-window check looks in the temporary folder: a run of
+        // the program elsewhere on the machine must not answer it.
+        const std::string home = QFile::encodeName(ctx.pasta).toStdString();
+        ctx.ambiente = Ambiente({{"DISPLAY", ctx.xvfb->display()},
+                                 {"PDV_HOME", home},
+                                 {"TMPDIR", home},
+                                 {"XDG_RUNTIME_DIR", home},
+                                 {"QT_QPA_PLATFORM", "xcb"}});
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "could not prepare the data folder: %s\n", e.what());
+        std::fprintf(stderr, "could not prepare the start-up: %s\n", e.what());
         return 1;
     }
-    qputenv("PDV_HOME", QFile::encodeName(pasta.path()));
-    ReiniciaPastaProgramaIni();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    const auto antesApp = Relogio::now();
-    PdvApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    const double msApp = Ms(Relogio::now() - antesApp);
-    SemCaixas caixas;
-    g_caixas = &caixas;
-    PromptService::install(&caixas);
-
-    double msPrimeira = 0;
-    try {
-        msPrimeira = IniciaAteLogin(nullptr);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "the start-up did not reach the login: %s: %s\n", e.what(), TextoCaixas().c_str());
-        Encerra();
-        return 1;
-    }
-    Encerra();
-
-    Resumo resumo;
-    benchmark::RunSpecifiedBenchmarks(&resumo);
+    Medianas medianas;
+    benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
-    PromptService::install(nullptr);
 
-    const double primeira = msApp + msPrimeira;
-    std::printf("\nFirst start in this process: %.1f ms (QApplication %.1f ms + steps %.1f ms, with the Firebird "
-                "engine and the Qt plug-ins loaded)\n",
-                primeira, msApp, msPrimeira);
-    if (g_etapas.execucoes > 0) {
-        std::printf("Mean of each step over %d runs:\n", g_etapas.execucoes);
-        for (const auto &[nome, ms] : g_etapas.ms)
-            std::printf("  %-42s %8.3f ms\n", nome.c_str(), ms / g_etapas.execucoes);
-    }
-    if (resumo.mediana < 0) {
-        std::printf("budget: start-up to login: NOT MEASURED (budget %.0f ms)\n", kOrcamentoMs);
+    if (ctx.fins > 0)
+        std::printf("\nEnd on SIGTERM: %.1f ms on average over %d runs\n", ctx.somaFimMs / ctx.fins, ctx.fins);
+    const bool login = InformaOrcamento("StartupToLogin", medianas, kOrcamentoLoginMs * 1e6, "ms");
+    const bool principal = InformaOrcamento("LoginToMainWindow", medianas, kOrcamentoPrincipalMs * 1e6, "ms");
+    if (medianas.ns.count("StartupToLogin") == 0 || medianas.ns.count("LoginToMainWindow") == 0) {
+        std::fprintf(stderr, "program output: %s\n", ctx.saida.c_str());
         return 1;
     }
-    std::printf("budget: start-up to login: %.1f ms (budget %.0f ms)\n", resumo.mediana, kOrcamentoMs);
-    return resumo.mediana <= kOrcamentoMs && primeira <= kOrcamentoMs ? 0 : 2;
+    return login && principal ? 0 : 2;
 }

@@ -1,81 +1,144 @@
-// An NFC-e built, signed and schema-validated: 50 items within 10 ms, and
-// the largest NFC-e the layout allows (990 items) in time linear in its
-// items (per item at most twice the 50-item cost). The certificate is made
-// once with OpenSSL; the schema is parsed once and kept by the validator,
-// as in the program.
+// The road an NFC-e takes in a sale, on the note collection as the checkout
+// configures it: sign (the document generated, its signature checked against
+// the content, the QR code and the consultation address added), validate
+// against the official schema and save the signed file (the signing saves it,
+// as the sale's configuration asks). 50 items within 5 ms, and the largest
+// NFC-e the layout allows (990 items) in time linear in its items (per item
+// at most twice the 50-item cost).
+//
+// Every run is a new sale: a new code and key, so a new file. The certificate
+// is made once with OpenSSL and the schema is parsed once and kept by the
+// validator, as in the program. The files go to memory (/dev/shm) when the
+// machine has it, so the disk's own sync time, which is the machine's and not
+// the program's, stays out of the figure; the road then never waits, and its
+// budget is checked on CPU time, which a busy machine does not inflate. A
+// missing schema is an error.
 
 #include "bench/BenchArgs.h"
 #include "bench/fiscal/NFCe50Itens.h"
-#include "fiscal/document/NFeXmlWriter.h"
-#include "platform/xml/XmlSchema.h"
-#include "platform/xml/XmlSign.h"
+#include "fiscal/services/NotasFiscais.h"
+#include "fiscal/services/NotasFiscaisComponente.h"
+#include "fiscal/services/SslOpenSSL.h"
 #include "tests/platform/xml/test_sign_certificado.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
-constexpr double kOrcamento50Ms = 10.0;
+constexpr double kOrcamento50Ms = 5.0;
 constexpr double kFolgaPorItem = 2.0;
 
-const QString kSchema = QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4/nfe_v4.00.xsd");
+const QString kPastaSchemas = QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4");
 
-void GerarAssinarValidar(benchmark::State &state)
+// The NF-e component as the checkout configures it for an NFC-e (São Paulo,
+// homologation), with a throw-away certificate.
+struct Componente {
+    QTemporaryDir pasta{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/pdv-bench-XXXXXX")
+                                                                   : QDir::tempPath() + QStringLiteral("/pdv-bench-XXXXXX")};
+    TestCertificado cert = MakeTestCertificado();
+    std::unique_ptr<TVUZoNFe> nfe;
+
+    Componente()
+    {
+        if (!pasta.isValid())
+            throw std::runtime_error("no temporary folder");
+        DefinirFabricaDFeSSL([] { return std::unique_ptr<TDFeSSL>(new TDFeSSLOpenSSL()); });
+        nfe = std::make_unique<TVUZoNFe>();
+        DefinirFabricaDFeSSL(nullptr);
+        TConfiguracoesNFe &c = nfe->Configuracoes();
+        c.Geral().SetModeloDF(TnfeModeloDF::moNFCe);
+        c.Geral().SetVersaoDF(TnfeVersaoDF::ve400);
+        c.Geral().SetIdCSC(QStringLiteral("000001"));
+        c.Geral().SetCSC(QStringLiteral("ABCDEF0123456789ABCDEF0123456789"));
+        c.Geral().SetSalvar(true);
+        c.Geral().SetExibirErroSchema(true);
+        c.WebServices().SetUF(QStringLiteral("SP"));
+        c.WebServices().SetAmbiente(TVUZoTipoAmbiente::taHomologacao);
+        c.Arquivos().SetIniServicos(pasta.filePath(QStringLiteral("nao-existe.ini")));
+        c.Arquivos().SetSepararPorMes(true);
+        c.Arquivos().SetPathNFe(pasta.filePath(QStringLiteral("NFCe")));
+        c.Arquivos().SetPathSchemas(kPastaSchemas + u'/');
+        c.Certificados().SetDadosPFX(cert.pfx);
+        c.Certificados().SetSenha(cert.password.toUtf8());
+    }
+};
+
+void AssinarValidarGravar(benchmark::State &state)
 {
     const int itens = int(state.range(0));
-    const TestCertificado cert = MakeTestCertificado();
-    const xml::SigningKey chave = xml::SigningKey::fromPkcs12(cert.pfx, cert.password);
-    xml::SignOptions op;
-    op.documentElement = QStringLiteral("NFe");
-    TNFe n;
-    bench_fiscal::PreencherNFCe(n, itens);
-    TNFeXmlWriter w(&n);
-    xml::validateXml(QStringLiteral("<x/>"), kSchema); // schema parsed before timing
+    Componente c;
+    TNotasFiscais &notas = c.nfe->NotasFiscais();
+    NotaFiscal &nota = notas.Add();
+    bench_fiscal::PreencherNFCe(nota.NFe(), itens);
+    // The certificate is loaded and the schema parsed before timing, as a
+    // running program has them.
+    try {
+        nota.Assinar();
+        notas.Validar();
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
     for (auto _ : state) {
-        n.Ide.cNF = 0; // a new code and key every time, as every sale has
-        n.signature = TSignature();
-        w.GerarXml();
-        xml::SignatureValues v;
-        const QString assinado = xml::signXml(w.XmlTexto(), chave, op, &v);
-        QString erro;
-        if (!xml::validateXml(assinado, kSchema, &erro))
-            state.SkipWithError(erro.toStdString().c_str());
-        benchmark::DoNotOptimize(assinado);
+        nota.NFe().Ide.cNF = 0; // a new code and key, as every sale has
+        try {
+            notas.Assinar();
+            notas.Validar();
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        state.PauseTiming();
+        const QString arquivo = nota.CalcularNomeArquivoCompleto();
+        if (!QFile::remove(arquivo)) {
+            state.SkipWithError(("the signed note was not saved: " + arquivo).toStdString().c_str());
+            break;
+        }
+        state.ResumeTiming();
     }
     state.counters["itens"] = itens;
 }
 
 } // namespace
 
-BENCHMARK(GerarAssinarValidar)->Arg(50)->Arg(990)->Unit(benchmark::kMillisecond);
+BENCHMARK(AssinarValidarGravar)->Arg(50)->Arg(990)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     IniciaBenchmark(argc, argv);
-    if (!QFileInfo::exists(kSchema)) {
-        std::fprintf(stderr, "official NF-e schema missing: %s\n", qPrintable(kSchema));
+    if (!QFileInfo::exists(kPastaSchemas + QStringLiteral("/nfe_v4.00.xsd"))) {
+        std::fprintf(stderr, "official NF-e schemas missing in %s\n", qPrintable(kPastaSchemas));
         return 1;
     }
     Medianas medianas;
     benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
 
-    bool dentro = InformaOrcamento("GerarAssinarValidar/50", medianas, kOrcamento50Ms * 1e6, "ms");
-    const auto m50 = medianas.ns.find("GerarAssinarValidar/50");
-    const auto m990 = medianas.ns.find("GerarAssinarValidar/990");
+    bool dentro =
+        InformaOrcamento("AssinarValidarGravar/50", medianas, kOrcamento50Ms * 1e6, "ms", MedidaTempo::Cpu);
+    const auto m50 = medianas.ns.find("AssinarValidarGravar/50");
+    const auto m990 = medianas.ns.find("AssinarValidarGravar/990");
     if (m50 != medianas.ns.end() && m990 != medianas.ns.end()) {
-        const double por50 = m50->second.realNs / 50, por990 = m990->second.realNs / 990;
+        const double por50 = m50->second.cpuNs / 50, por990 = m990->second.cpuNs / 990;
         const bool linear = por990 <= kFolgaPorItem * por50;
-        std::printf("budget: GerarAssinarValidar/990: %.4f ms per item against %.4f ms at 50 items "
+        std::printf("budget: AssinarValidarGravar/990: %.3f ms CPU, %.4f ms per item against %.4f ms at 50 items "
                     "(at most %.1f times) %s\n",
-                    por990 / 1e6, por50 / 1e6, kFolgaPorItem, linear ? "ok" : "OVER BUDGET");
+                    m990->second.cpuNs / 1e6, por990 / 1e6, por50 / 1e6, kFolgaPorItem,
+                    linear ? "ok" : "OVER BUDGET");
         dentro = dentro && linear;
     } else {
-        std::printf("budget: GerarAssinarValidar/990: NOT MEASURED\n");
+        const auto erro = medianas.erros.find("AssinarValidarGravar/990");
+        std::printf("budget: AssinarValidarGravar/990: NOT MEASURED%s\n",
+                    erro == medianas.erros.end() ? "" : (": " + erro->second).c_str());
         dentro = false;
     }
     return dentro ? 0 : 2;

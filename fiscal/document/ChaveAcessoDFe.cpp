@@ -517,7 +517,7 @@ QString CalcularHashCSRT(const QString &ACSRT, const QString &AChave)
 
 // ---- XML helpers -------------------------------------------------------------
 
-bool XmlEstaAssinado(const QString &AXML) { return AXML.toLower().contains(QLatin1String("<signature")); }
+bool XmlEstaAssinado(const QString &AXML) { return AXML.contains(QLatin1String("<signature"), Qt::CaseInsensitive); }
 
 QString MontarElementoSignature(const QString &AURI, bool ComX509, const QString &AAtributos,
                                 const QString &AAtributosSignatureValue, TDFeDigest ADigest)

@@ -188,21 +188,8 @@ bool TNFeXmlWriter::GerarXml()
 
     nfe.appendChild(GerarInfNFe());
 
-    const QString qr = NFe->infNFeSupl.qrCode;
-    if (!qr.isEmpty()) {
-        xml::Element supl = CriarElemento(QStringLiteral("infNFeSupl"));
-        nfe.appendChild(supl);
-        const QString desc = QStringLiteral("Texto com o QR-Code impresso no DANFE NFC-e.");
-        // The version-1 QR code carries "&" parameters and goes as CDATA;
-        // this is the one place where the writer produces CDATA.
-        if (!qr.contains(QLatin1String("?p=")))
-            supl.appendChild(AdicionarTagCDATA(QStringLiteral("ZX02"), QStringLiteral("qrCode"), 60, 1000, 1, qr, desc));
-        else
-            Tag(supl, T::tcStr, "ZX02", "qrCode", 60, 1000, 1, qr, desc, false);
-        if (v >= 4.00)
-            Tag(supl, T::tcStr, "ZX03", "urlChave", 21, 85, 1, NFe->infNFeSupl.urlChave,
-                "URL de consulta por chave de acesso a ser impressa no DANFE NFC-e", false);
-    }
+    if (!NFe->infNFeSupl.qrCode.isEmpty())
+        nfe.appendChild(GerarInfNFeSupl());
 
     bool assinar = false;
     switch (Opcoes().GerarTagAssinatura) {
@@ -220,6 +207,38 @@ bool TNFeXmlWriter::GerarXml()
     if (comProtocolo)
         raiz.appendChild(GerarProtNFe());
     return false;
+}
+
+xml::Element TNFeXmlWriter::GerarInfNFeSupl()
+{
+    const QString qr = NFe->infNFeSupl.qrCode;
+    xml::Element supl = CriarElemento(QStringLiteral("infNFeSupl"));
+    const QString desc = QStringLiteral("Texto com o QR-Code impresso no DANFE NFC-e.");
+    // The version-1 QR code carries "&" parameters and goes as CDATA;
+    // this is the one place where the writer produces CDATA.
+    if (!qr.contains(QLatin1String("?p=")))
+        supl.appendChild(AdicionarTagCDATA(QStringLiteral("ZX02"), QStringLiteral("qrCode"), 60, 1000, 1, qr, desc));
+    else
+        Tag(supl, T::tcStr, "ZX02", "qrCode", 60, 1000, 1, qr, desc, false);
+    if (Versao() >= 4.00)
+        Tag(supl, T::tcStr, "ZX03", "urlChave", 21, 85, 1, NFe->infNFeSupl.urlChave,
+            "URL de consulta por chave de acesso a ser impressa no DANFE NFC-e", false);
+    return supl;
+}
+
+QString TNFeXmlWriter::InfNFeSuplXml()
+{
+    xml::Document &doc = Document();
+    xml::Element raiz = doc.root();
+    xml::Element nfe = raiz.isNull() || raiz.localName() == QLatin1String("NFe") ? raiz
+                                                                                 : raiz.findAnyNs(QStringLiteral("NFe"));
+    if (nfe.isNull() || NFe->infNFeSupl.qrCode.isEmpty())
+        return {};
+    // Attached to the document's NFe, so that it is written in its namespace
+    // without a declaration of its own, as the whole document writes it.
+    xml::Element supl = GerarInfNFeSupl();
+    nfe.appendChild(supl);
+    return doc.elementToXml(supl, OpcoesDeGravacao());
 }
 
 xml::Element TNFeXmlWriter::GerarInfNFe()

@@ -69,6 +69,12 @@ public:
     // the alerts from ListaDeAlertas.
     bool GerarXml() override;
 
+    // The QR-code group (infNFeSupl) of the document as it stands, written as
+    // GerarXml writes it: for adding the QR code to a text already signed,
+    // whose signature does not cover this group. Call after GerarXml; empty
+    // when there is no QR code. Its alerts join ListaDeAlertas.
+    QString InfNFeSuplXml();
+
     // The access key of the last run (44 digits).
     QString ChaveNFe() const { return FpChaveNFe; }
 
@@ -99,6 +105,7 @@ private:
 
     // Frame (NFeXmlWriter.cpp).
     xml::Element GerarInfNFe();
+    xml::Element GerarInfNFeSupl();
     xml::Element GerarProtNFe();
 
     // Identification and parties.

@@ -236,12 +236,17 @@ TVUZoXmlWriterOptions &TVUZoXmlWriter::Opcoes() const
     return *m_opcoes;
 }
 
-QString TVUZoXmlWriter::XmlTexto() const
+xml::SaveOptions TVUZoXmlWriter::OpcoesDeGravacao() const
 {
     xml::SaveOptions o = xml::SaveNoDeclaration | xml::SaveNoEmptyTags;
     if (Opcoes().IdentarXML)
         o |= xml::SaveIndent;
-    return m_document.toXml(o);
+    return o;
+}
+
+QString TVUZoXmlWriter::XmlTexto() const
+{
+    return m_document.toXml(OpcoesDeGravacao());
 }
 
 xml::Element TVUZoXmlWriter::CriarElemento(const QString &nome, const QString &ns, const QString &prefixo)

@@ -109,6 +109,7 @@ public:
     // The document's text with the writer's save options (indented when
     // IdentarXML is set).
     QString XmlTexto() const;
+    xml::SaveOptions OpcoesDeGravacao() const;
 
     // Created on first use by the concrete writer's CriarOpcoes.
     TVUZoXmlWriterOptions &Opcoes() const;

@@ -85,6 +85,44 @@ bool DigestConfere(const QString &texto, const QString &digestValue)
     }
 }
 
+// Where the signature of a signed NF-e text starts when it follows infNFe
+// directly, as the signing lays it out; -1 otherwise.
+qsizetype InicioDaAssinatura(const QString &texto)
+{
+    const QLatin1String fimInf("</infNFe>");
+    const qsizetype fim = texto.indexOf(fimInf);
+    if (fim < 0 || texto.indexOf(fimInf, fim + 1) >= 0)
+        return -1;
+    qsizetype i = fim + fimInf.size();
+    while (i < texto.size() && texto.at(i).isSpace())
+        ++i;
+    return QStringView(texto).mid(i).startsWith(QLatin1String("<Signature")) ? i : -1;
+}
+
+// The signature's values, read from its element alone when its place is
+// known, else from the whole document.
+void LerAssinatura(const QString &texto, qsizetype inicio, TSignature &destino)
+{
+    const QLatin1String fimSig("</Signature>");
+    const qsizetype fim = inicio < 0 ? -1 : texto.indexOf(fimSig, inicio);
+    if (fim >= 0) {
+        const xml::Document doc = xml::Document::parse(texto.mid(inicio, fim + fimSig.size() - inicio));
+        LerSignature(doc.root(), destino);
+        return;
+    }
+    const xml::Document doc = xml::Document::parse(texto);
+    xml::Element raiz = doc.root();
+    xml::Element nfe = raiz.localName() == QLatin1String("NFe") ? raiz : raiz.findAnyNs(QStringLiteral("NFe"));
+    LerSignature(nfe.findAnyNs(QStringLiteral("Signature")), destino);
+}
+
+QString JuntarAlertas(const QStringList &alertas)
+{
+    QString texto;
+    for (const QString &a : alertas)
+        texto += a + kCRLF;
+    return texto;
+}
 
 } // namespace
 
@@ -200,9 +238,7 @@ void NotaFiscal::Gerar()
     if (!m_nomeArq.isEmpty() && m_nfe->infNFe.ID != idAnterior)
         m_nomeArq = CalcularNomeArquivoCompleto(QString(), QFileInfo(m_nomeArq).path());
 
-    m_alertas.clear();
-    for (const QString &a : m_escritor->ListaDeAlertas)
-        m_alertas += a + kCRLF;
+    m_alertas = JuntarAlertas(m_escritor->ListaDeAlertas);
 }
 
 QString NotaFiscal::GerarXML()
@@ -238,22 +274,32 @@ void NotaFiscal::Assinar()
     Gerar();
 
     try {
-        const QString assinado =
-            comDeclaracaoUTF8(QString::fromUtf8(ssl.Assinar(m_xmlOriginal.toUtf8(), QStringLiteral("NFe"),
-                                                            QStringLiteral("infNFe"))));
-        m_xmlAssinado = assinado;
-        m_xmlOriginal = assinado;
+        QString assinado = comDeclaracaoUTF8(QString::fromUtf8(
+            ssl.Assinar(m_xmlOriginal.toUtf8(), QStringLiteral("NFe"), QStringLiteral("infNFe"))));
+        const qsizetype assinatura = InicioDaAssinatura(assinado);
+        LerAssinatura(assinado, assinatura, m_nfe->signature);
 
-        const xml::Document doc = xml::Document::parse(assinado);
-        xml::Element raiz = doc.root();
-        xml::Element nfe = raiz.localName() == QLatin1String("NFe") ? raiz : raiz.findAnyNs(QStringLiteral("NFe"));
-        LerSignature(nfe.findAnyNs(QStringLiteral("Signature")), m_nfe->signature);
-
+        bool completo = true;
         if (m_nfe->Ide.modelo == 65) {
             m_nfe->infNFeSupl.qrCode = c.GetURLQRCode(*m_nfe);
             if (m_nfe->infNFe.Versao >= 4)
                 m_nfe->infNFeSupl.urlChave =
                     c.GetURLConsultaNFCe(m_nfe->Ide.cUF, m_nfe->Ide.tpAmb, m_nfe->infNFe.Versao);
+            // The QR-code group stands between infNFe and the signature,
+            // outside what is signed: it goes into the signed text as it is.
+            if (assinatura >= 0) {
+                assinado.insert(assinatura, m_escritor->InfNFeSuplXml());
+                m_alertas = JuntarAlertas(m_escritor->ListaDeAlertas);
+            } else {
+                completo = false;
+            }
+        }
+        m_xmlAssinado = assinado;
+        m_xmlOriginal = assinado;
+
+        if (!completo) {
+            // A text the signing laid out otherwise is written again whole,
+            // and its signature must still cover it.
             Gerar();
             if (!XmlEstaAssinado(m_xmlOriginal))
                 throw EVUZoNFeException(QStringLiteral(

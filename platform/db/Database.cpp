@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/EngineSignals.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <atomic>
+#include <utility>
 
 namespace pdv::db {
 
@@ -134,6 +136,44 @@ void Database::open()
     attach(false, 0);
     if (afterConnect)
         afterConnect();
+}
+
+namespace {
+int recusaDesligarPorSinal(const int reason, const int, void *)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+} // namespace
+
+void keepEngineOnSignals()
+{
+    static const bool registrado = [] {
+        ISC_STATUS_ARRAY st{};
+        fb_shutdown_callback(st, recusaDesligarPorSinal, fb_shut_confirmation, nullptr);
+        return st[1] == 0;
+    }();
+    (void)registrado;
+}
+
+void Database::adopt(Database &other)
+{
+    if (m_attachment || !other.m_attachment || &other == this)
+        return;
+    if (!other.m_transactions.empty())
+        throw DbError::usage(QStringLiteral("Conexão com transações abertas não pode ser transferida."));
+    if (beforeConnect)
+        beforeConnect();
+    m_attachment = std::exchange(other.m_attachment, nullptr);
+    m_win1252 = other.m_win1252;
+    m_generation = ++g_generation;
+    if (afterConnect)
+        afterConnect();
+}
+
+void Database::rollbackAll() noexcept
+{
+    for (Transaction *t : std::vector<Transaction *>(m_transactions))
+        t->rollbackQuietly();
 }
 
 void Database::close()

@@ -35,6 +35,14 @@ public:
 
     void open();
     void close();
+    // Takes over the open connection of `other` instead of attaching again
+    // (the connect hooks run as open() runs them); `other` is left closed
+    // without detaching. Nothing happens when this one is already open or
+    // `other` is not; `other` must have no transaction.
+    void adopt(Database &other);
+    // Rolls back every transaction running on this connection, leaving it
+    // open (the end of a run asked for from outside).
+    void rollbackAll() noexcept;
     void setConnected(bool connected) { connected ? open() : close(); }
     bool connected() const { return m_attachment != nullptr; }
     // A live round trip to the engine: false when the connection is gone

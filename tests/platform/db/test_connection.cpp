@@ -124,3 +124,45 @@ TEST(Connection, StatementsAndTransactionsMayOutliveTheConnection)
     q.reset();
     t.reset();
 }
+
+// The start-up's check hands its open connection to the data module, so the
+// engine opens the file once: the connection hooks run as for an open, the
+// giver is left closed and detaches nothing when freed. rollbackAll, for the
+// end of a run asked for by a signal, discards the work in progress and
+// leaves the connection usable.
+TEST(Connection, AdoptedConnectionServesAndRollbackAllDiscardsWorkInProgress)
+{
+    pdv::test::TempDatabase temp;
+    auto giver = temp.connect();
+    Database d(temp.path(), pdv::test::embeddedParams());
+    QStringList log;
+    d.beforeConnect = [&] { log << "before connect"; };
+    d.afterConnect = [&] { log << "after connect"; };
+    const uint64_t geracao = giver->generation();
+    d.adopt(*giver);
+    EXPECT_TRUE(d.connected());
+    EXPECT_FALSE(giver->connected());
+    EXPECT_EQ(log, (QStringList{"before connect", "after connect"}));
+    EXPECT_NE(d.generation(), geracao);
+    giver.reset();
+    ASSERT_TRUE(d.testConnected());
+
+    // Nothing to take from a closed connection, nothing taken by an open one.
+    Database fechado(temp.path(), pdv::test::embeddedParams());
+    d.adopt(fechado);
+    EXPECT_TRUE(d.connected());
+
+    Transaction t(&d);
+    Query q(&d, &t);
+    q.setSQL("INSERT INTO GRUPO_USUARIO (COD_GRUPO, NOME_GRUPO) VALUES (77, 'TESTE')");
+    q.execSQL();
+    ASSERT_TRUE(t.inTransaction());
+    d.rollbackAll();
+    EXPECT_FALSE(t.inTransaction());
+    EXPECT_TRUE(d.testConnected());
+    Query c(&d, &t);
+    c.setSQL("SELECT COUNT(*) FROM GRUPO_USUARIO WHERE COD_GRUPO = 77");
+    c.open();
+    EXPECT_EQ(c.field(0).asInteger(), 0);
+    t.commit();
+}
