@@ -17,6 +17,7 @@
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
 #include "sale/data/EmissaoNFCe.h"
+#include "tef/InstalaTef.h"
 
 void InstalaPrograma()
 {
@@ -36,10 +37,14 @@ void InstalaPrograma()
     // The company choice sets up the NFC-e and completes the sales a stop
     // left unsettled.
     InstalaEmissaoNFCe();
+    // The TEF menu's screen; after the company choice, a card closing a stop
+    // left open is settled.
+    InstalaTef();
 }
 
 void DesinstalaPrograma()
 {
+    DesinstalaTef();
     MapaImpressoras().clear();
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
