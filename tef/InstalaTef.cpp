@@ -9,6 +9,7 @@
 #include "tef/discado/DiarioTef.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -64,8 +65,19 @@ public:
 };
 
 std::function<void()> g_configuraAnterior;
+IPagamentoCartao *g_pagamento = nullptr;
 
 } // namespace
+
+IPagamentoCartao *PagamentoCartao()
+{
+    return g_pagamento;
+}
+
+void DefinePagamentoCartao(IPagamentoCartao *pagamento)
+{
+    g_pagamento = pagamento;
+}
 
 IPagamentoCartao &PagamentoCartaoTelas()
 {
@@ -85,6 +97,7 @@ void ResolveTefNaPartida()
 
 void InstalaTef()
 {
+    DefinePagamentoCartao(&PagamentoCartaoTelas());
     RegistraTela(Telas::TefDiscado, [](QWidget *pai, const PedidoTela &pedido) -> QWidget * {
         auto *f = new TfrmTefDiscado(pai, pedido.tag);
         for (const QString &nome : pedido.campos.value(QStringLiteral("OcultaBotoes")).toStringList())
@@ -104,6 +117,7 @@ void InstalaTef()
 
 void DesinstalaTef()
 {
+    DefinePagamentoCartao(nullptr);
     RemoveEntradaTela(Telas::TefDiscado);
     ConfiguraNFCeEmpresa = g_configuraAnterior;
     g_configuraAnterior = nullptr;

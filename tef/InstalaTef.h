@@ -1,6 +1,6 @@
 #pragma once
 // The card payments in the program: the TEF menu's screen, the card payment
-// the sale closing calls (PagamentoCartaoTelas), and the resolution, at the
+// the sale closing calls (PagamentoCartao()), and the resolution, at the
 // company choice of each start, of a card closing an earlier run left open.
 
 void InstalaTef();

@@ -82,6 +82,11 @@ public:
 // The screens of this program.
 IPagamentoCartao &PagamentoCartaoTelas();
 
+// The card payment the sale closing calls: the screens once the start-up
+// installed them (InstalaTef), none before.
+IPagamentoCartao *PagamentoCartao();
+void DefinePagamentoCartao(IPagamentoCartao *pagamento);
+
 // A closing routine for PedidoTefDiscado::fechaVenda over the sale records:
 // the closing given (totals, payment forms, cash and cheque means once) plus
 // one payment means per approved card with the description of the TEF card

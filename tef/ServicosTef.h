@@ -8,11 +8,10 @@
 #include "tef/discado/DiarioTef.h"
 #include "tef/discado/untTef.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-
-class QLabel;
 
 // The folder of the exchange's local files: the program folder.
 QString PastaLocalTef();

@@ -8,8 +8,10 @@
 // arrived counts; otherwise the order is cancelled at the service, so the
 // terminal cannot take a payment for a sale that was left.
 
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "tef/PagamentoCartao.h"
 #include "tef/smarttef/VUZoTEFSmartTEFAPI.h"
+#endif
 
 #include <QDialog>
 #include <QPointer>

@@ -14,10 +14,12 @@
 // closing cut short is resolved the next time the screen is created or the
 // program starts.
 
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "tef/PagamentoCartao.h"
 #include "tef/ServicosTef.h"
 #include "tef/discado/DiarioTef.h"
 #include "tef/discado/untTef.h"
+#endif
 
 #include <QDialog>
 #include <QPointer>

@@ -34,13 +34,16 @@ LeituraTef LeArquivoTef(const QByteArray &bytes, ArquivoTef &arquivo)
     const QStringList linhas = texto.split(QLatin1Char('\n'));
     bool fim = false;
     int restantes = 0; // receipt lines still counted by field 028
-    for (const QString &linha : linhas) {
-        if (fim)
-            break;
+    QString ilegivel;
+    for (int i = 0; i < linhas.size() && !fim; ++i) {
+        const QString &linha = linhas.at(i);
         if (linha.isEmpty())
             continue;
-        if (!Digitos(linha, 0, 3) || linha.size() < 7 || linha.at(3) != QLatin1Char('-') || !Digitos(linha, 4, 7))
-            return LeituraTef::Incompleta;
+        if (!Digitos(linha, 0, 3) || linha.size() < 7 || linha.at(3) != QLatin1Char('-') || !Digitos(linha, 4, 7)) {
+            if (ilegivel.isEmpty())
+                ilegivel = QStringLiteral("linha %1: %2").arg(i + 1).arg(linha.left(40));
+            continue;
+        }
         const int codigo = linha.left(3).toInt();
         const int indice = linha.mid(4, 3).toInt();
         const QString valor = linha.mid(10);
@@ -49,6 +52,8 @@ LeituraTef LeArquivoTef(const QByteArray &bytes, ArquivoTef &arquivo)
             fim = true;
             continue;
         }
+        if (!ilegivel.isEmpty())
+            continue;
         if (restantes > 0) {
             // Lines within the count: receipt lines, the others skipped.
             --restantes;
@@ -62,7 +67,13 @@ LeituraTef LeArquivoTef(const QByteArray &bytes, ArquivoTef &arquivo)
         if (indice == 0 && !arquivo.campos.contains(codigo))
             arquivo.campos.insert(codigo, valor);
     }
-    return fim ? LeituraTef::Completa : LeituraTef::Incompleta;
+    if (!fim)
+        return LeituraTef::Incompleta;
+    if (!ilegivel.isEmpty()) {
+        arquivo.erro = ilegivel;
+        return LeituraTef::Invalida;
+    }
+    return LeituraTef::Completa;
 }
 
 MontaArquivoTef &MontaArquivoTef::campo(int codigo, const QString &valor, int indice)

@@ -39,6 +39,8 @@ struct ArquivoTef {
     QStringList comprovante;
     // Every line as it stands, in file order.
     QStringList linhas;
+    // Invalida: the first line not understood ("linha 3: xyz").
+    QString erro;
 
     QString valor(int campo) const { return campos.value(campo); }
     bool tem(int campo) const { return campos.contains(campo); }
@@ -48,11 +50,14 @@ struct ArquivoTef {
 enum class LeituraTef {
     Completa,   // every line well formed, ending with 999-999
     Incompleta, // no end line yet, or a line cut short: the manager is still writing
+    Invalida,   // written to its end line, but a line is not "ddd-ddd = value"
 };
 
 // Reads a file's bytes. A line that does not start with "ddd-ddd" (a line
 // cut in the middle of a write) or a missing "999-999" line makes the whole
-// file Incompleta: it is read again later, never half-understood.
+// file Incompleta: it is read again later, never half-understood. A file
+// that reaches its "999-999" line past a line it cannot read is Invalida:
+// the manager finished it, waiting longer would not mend it.
 LeituraTef LeArquivoTef(const QByteArray &bytes, ArquivoTef &arquivo);
 
 // "ccc-iii = value" lines with CR LF, ending with "999-999 = 0".

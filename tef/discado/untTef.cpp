@@ -142,8 +142,8 @@ bool TTefDiscado::EsperaStatus(const QString &pastaResposta, int tentativas)
     return QFile::exists(status);
 }
 
-bool TTefDiscado::EsperaResposta(const QString &pastaResposta, const QString &identificacao, ArquivoTef &resposta,
-                                 QByteArray &bytes)
+TTefDiscado::Espera TTefDiscado::EsperaResposta(const QString &pastaResposta, const QString &identificacao,
+                                                ArquivoTef &resposta, QByteArray &bytes)
 {
     const QString arquivo = PastaMapeada(pastaResposta) + kIntpos;
     QElapsedTimer relogio;
@@ -155,13 +155,17 @@ bool TTefDiscado::EsperaResposta(const QString &pastaResposta, const QString &id
             bytes = Le(arquivo);
             // An answer cut short, or an older one that still carries another
             // request's identification, is looked at again later.
-            if (LeArquivoTef(bytes, resposta) == LeituraTef::Completa &&
-                (identificacao.isEmpty() || resposta.valor(IDENTIFICACAO) == identificacao))
-                return true;
+            const LeituraTef leitura = LeArquivoTef(bytes, resposta);
+            const bool outra = !identificacao.isEmpty() && resposta.tem(IDENTIFICACAO) &&
+                               resposta.valor(IDENTIFICACAO) != identificacao;
+            if (leitura == LeituraTef::Invalida && !outra)
+                return Espera::Invalida;
+            if (leitura == LeituraTef::Completa && (identificacao.isEmpty() || resposta.valor(IDENTIFICACAO) == identificacao))
+                return Espera::Pronta;
         }
         m_amb.Espera(m_cfg.intervaloVerificacaoMs);
     }
-    return false;
+    return Espera::SemResposta;
 }
 
 int TTefDiscado::TefRequisitaVenda(const QString &documento, const QString &valor, int n, const QDateTime &momento,
@@ -224,11 +228,30 @@ int TTefDiscado::Requisicao(const QString &operacao, const QString &documento, c
     }
     ArquivoTef resposta;
     QByteArray bytes;
-    if (!EsperaResposta(sPastaRespostaTef, identificacao, resposta, bytes)) {
+    const Espera espera = EsperaResposta(sPastaRespostaTef, identificacao, resposta, bytes);
+    if (espera == Espera::SemResposta) {
         Remove(req + kIntpos);
         Remove(resp + kStatus);
         m_amb.Mensagem(MSG_SEM_RESPOSTA);
         return 0;
+    }
+    if (espera == Espera::Invalida) {
+        Remove(req + kIntpos);
+        Remove(resp + kStatus);
+        Remove(resp + kIntpos);
+        transacao->estado = EstadoTef::Recusada;
+        QString texto = MSG_RESPOSTA_INVALIDA.arg(resposta.erro);
+        if (venda) {
+            // The manager may have approved it: undone, never left charged.
+            MontaArquivoTef ncn;
+            ncn.campo(OPERACAO, QStringLiteral("NCN")).campo(IDENTIFICACAO, identificacao);
+            texto += EnviaEConfirma(sPastaRequisicaoTef, sPastaRespostaTef, ncn.bytes())
+                         ? QStringLiteral(" A transação foi desfeita.")
+                         : QStringLiteral(" Não foi possível desfazer a transação: verifique no Gerenciador Padrão.");
+        }
+        Trace(QStringLiteral("TEF - untTef - ") + texto, 14);
+        m_amb.Mensagem(texto);
+        return -1;
     }
 
     const bool aprovado = resposta.aprovado();
@@ -361,11 +384,21 @@ ResultadoCancelamento TTefDiscado::TefCancela(const TransacaoTef &t, int k, QStr
     }
     ArquivoTef resposta;
     QByteArray bytes;
-    if (!EsperaResposta(t.pastaResposta, QString(), resposta, bytes)) {
+    const Espera espera = EsperaResposta(t.pastaResposta, QString(), resposta, bytes);
+    if (espera == Espera::SemResposta) {
         Remove(req + kIntpos);
         Remove(resp + kStatus);
         m_amb.Mensagem(MSG_SEM_RESPOSTA);
         return ResultadoCancelamento::SemResposta;
+    }
+    if (espera == Espera::Invalida) {
+        // Not known to be cancelled: told as not cancelled, never as done.
+        Remove(req + kIntpos);
+        Remove(resp + kStatus);
+        Remove(resp + kIntpos);
+        if (mensagem)
+            *mensagem = MSG_RESPOSTA_INVALIDA.arg(resposta.erro);
+        return ResultadoCancelamento::Recusada;
     }
     Remove(resp + kStatus);
     Grava(resp + Cancelamento(k), bytes);

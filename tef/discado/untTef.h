@@ -67,6 +67,9 @@ ConfiguracaoTef &ConfiguracaoTefPadrao();
 
 inline const QString MSG_GERENCIADOR_INATIVO = QStringLiteral("Gerenciador Padrão não está ativo!");
 inline const QString MSG_SEM_RESPOSTA = QStringLiteral("O Gerenciador Padrão não respondeu à transação.");
+// An answer written to its end that cannot be read: never taken as an
+// approval nor as a refusal of something else.
+inline const QString MSG_RESPOSTA_INVALIDA = QStringLiteral("Resposta do Gerenciador Padrão ilegível (%1).");
 
 // Where a card transaction stands with the manager.
 enum class EstadoTef {
@@ -164,12 +167,12 @@ public:
     void CaixaTransacao(const QString &titulo, const TransacaoTef &t);
 
 private:
-    enum class Espera { Pronta, SemStatus, SemResposta };
+    enum class Espera { Pronta, Invalida, SemResposta };
 
     void EnviaRequisicao(const QString &pastaRequisicao, const QByteArray &bytes);
     void LimpaRespostaAnterior(const QString &pastaResposta);
     bool EsperaStatus(const QString &pastaResposta, int tentativas);
-    bool EsperaResposta(const QString &pastaResposta, const QString &identificacao, ArquivoTef &resposta,
+    Espera EsperaResposta(const QString &pastaResposta, const QString &identificacao, ArquivoTef &resposta,
                         QByteArray &bytes);
     int Requisicao(const QString &operacao, const QString &documento, const QString &valor, int n,
                    const QDateTime &momento, int tentativas, bool venda, TransacaoTef *transacao);

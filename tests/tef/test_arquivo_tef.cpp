@@ -47,7 +47,7 @@ TEST(ArquivoTef, AFileCutShortIsNotReadyYet)
     } casos[] = {
         {"sem a linha final", "000-000 = CRT\n009-000 = 0\n"},
         {"linha cortada no meio", "000-000 = CRT\n00"},
-        {"linha que não começa por código", "000-000 = CRT\nxyz-000 = 1\n999-999 = 0\n"},
+        {"linha que não começa por código, sem o fim", "000-000 = CRT\nxyz-000 = 1\n"},
         {"vazio", ""},
     };
     for (const auto &c : casos) {
@@ -58,6 +58,26 @@ TEST(ArquivoTef, AFileCutShortIsNotReadyYet)
     ArquivoTef a;
     EXPECT_EQ(LeArquivoTef(Texto("028-000 = 5\n029-001 = \"A\"\n999-999 = 0\n"), a), LeituraTef::Completa);
     EXPECT_EQ(a.comprovante, QStringList{"A"});
+}
+
+TEST(ArquivoTef, AFileWrittenToItsEndWithALineNotUnderstoodIsInvalid)
+{
+    const struct {
+        const char *nome;
+        const char *texto;
+        const char *erro;
+    } casos[] = {
+        {"código com letras", "000-000 = CRT\nxyz-000 = 1\n999-999 = 0\n", "linha 2: xyz-000 = 1"},
+        {"linha sem código", "000-000 = CRT\n009-000 = 0\nNSU\t1234\n012-000 = 1234\n999-999 = 0\n",
+         "linha 3: NSU\t1234"},
+    };
+    for (const auto &c : casos) {
+        ArquivoTef a;
+        EXPECT_EQ(LeArquivoTef(Texto(c.texto), a), LeituraTef::Invalida) << c.nome;
+        EXPECT_EQ(a.erro, QString::fromUtf8(c.erro)) << c.nome;
+        // Nothing past the bad line is taken as read.
+        EXPECT_FALSE(a.tem(NSU)) << c.nome;
+    }
 }
 
 TEST(ArquivoTef, WritesRequestsAndReceiptsWithCrLf)

@@ -122,6 +122,28 @@ TEST_F(Protocolo, AManagerNotRunningEndsWithinTheBoundAndTheScreenKeepsWorking)
     }
 }
 
+TEST_F(Protocolo, AnAnswerThatCannotBeReadIsRefusedAndItsCardUndoneAtOnce)
+{
+    Simulador(SimuladorTef::Modo::RespostaIlegivel);
+    QElapsedTimer relogio;
+    relogio.start();
+    TransacaoTef t;
+    EXPECT_EQ(Venda(1, QStringLiteral("700"), &t), -1);
+    // Refused on sight, not after the answer's whole time limit.
+    EXPECT_LT(relogio.elapsed(), tef->Configuracao().limiteRespostaMs);
+    EXPECT_EQ(t.estado, EstadoTef::Recusada);
+    EXPECT_TRUE(t.nsu().isEmpty());
+    EXPECT_TRUE(amb.mensagens.last().startsWith("Resposta do Gerenciador Padrão ilegível (linha "))
+        << amb.mensagens.last().toStdString();
+    EXPECT_TRUE(amb.mensagens.last().endsWith("A transação foi desfeita."));
+    // The manager had approved it: undone, so the customer is not charged.
+    ASSERT_EQ(sim->transacoes().size(), 1);
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
+    EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
+    EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
+    EXPECT_TRUE(Arquivos(pastas.local()).isEmpty());
+}
+
 TEST_F(Protocolo, AnAnswerIsTakenOnlyWholeAndForItsOwnRequest)
 {
     auto o = pastas.opcoes(SimuladorTef::Modo::Lento);
@@ -138,7 +160,7 @@ TEST_F(Protocolo, AnAnswerIsTakenOnlyWholeAndForItsOwnRequest)
     ASSERT_EQ(Venda(1, QStringLiteral("250"), &t), 1);
     EXPECT_NE(t.nsu(), "999");
     EXPECT_EQ(t.nsu(), sim->transacoes().at(0).nsu);
-    EXPECT_EQ(LinhasComprovante(LeArquivo(Local("IMPRIME1.TXT"))).size(), 4);
+    EXPECT_EQ(tef::LinhasComprovante(LeArquivo(Local("IMPRIME1.TXT"))).size(), 4);
 }
 
 TEST_F(Protocolo, ApprovalWithoutReceiptLinesIsStillAnApproval)

@@ -90,6 +90,11 @@ struct SimuladorTef::Impl {
             if ((!t.nsu.isEmpty() && t.nsu == c.value(12)) ||
                 (c.value(12).isEmpty() && !t.controle.isEmpty() && t.controle == c.value(27)))
                 return &t;
+        // An undo that names only the request (its answer was not understood).
+        for (Transacao &t : transacoes)
+            if (c.value(12).isEmpty() && c.value(27).isEmpty() && t.estado == Estado::Pendente &&
+                t.identificacao == c.value(1))
+                return &t;
         return nullptr;
     }
 
@@ -147,6 +152,8 @@ struct SimuladorTef::Impl {
                 b += Linha(9, 0, QStringLiteral("0")) + Linha(10, 0, o.rede) + Linha(11, 0, o.tipo) +
                      Linha(12, 0, t.nsu) + Linha(13, 0, QStringLiteral("AUT") + t.nsu) + Linha(22, 0, agora) +
                      Linha(23, 0, hora) + Linha(27, 0, t.controle) +
+                     (modoAtual == Modo::RespostaIlegivel ? QByteArray("NSU\t") + t.nsu.toLatin1() + "\r\n"
+                                                          : QByteArray()) +
                      Comprovante(operacao == QLatin1String("CRT") ? QStringLiteral("COMPROVANTE DE VENDA")
                                                                   : QStringLiteral("OPERACAO ADMINISTRATIVA"),
                                  t) +

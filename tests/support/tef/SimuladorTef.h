@@ -13,7 +13,7 @@
 // Modes: approve, refuse, not running (nothing is taken), slow (the answer
 // comes after a delay, as when the customer types the password), and a crash
 // right before the confirmation (the manager stops without acknowledging
-// it). The watcher runs on a thread of its own; every method may be called
+// it), or an approval whose answer holds a garbled line. The watcher runs on a thread of its own; every method may be called
 // from the test's thread at any time.
 
 #include <QList>
@@ -28,7 +28,7 @@ namespace pdv::testtef {
 
 class SimuladorTef {
 public:
-    enum class Modo { Aprova, Recusa, NaoAtivo, Lento, QuedaAntesConfirmacao };
+    enum class Modo { Aprova, Recusa, NaoAtivo, Lento, QuedaAntesConfirmacao, RespostaIlegivel };
     struct Opcoes {
         QString pastaRequisicao; // local folders
         QString pastaResposta;

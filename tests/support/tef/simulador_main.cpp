@@ -1,7 +1,7 @@
 // pdv-simulador-tef: the tests' TEF manager, run by hand beside the program.
 //
 //   pdv-simulador-tef [--requisicao DIR] [--resposta DIR]
-//                     [--modo aprova|recusa|inativo|lento|queda] [--demora MS]
+//                     [--modo aprova|recusa|inativo|lento|queda|ilegivel] [--demora MS]
 //                     [--rede TEXTO] [--tipo TEXTO]
 //
 // The folders default to the program's C:\TEF_DIAL\REQ and C:\TEF_DIAL\RESP
@@ -48,6 +48,7 @@ int main(int argc, char **argv)
                      : valor == QLatin1String("inativo") ? M::NaoAtivo
                      : valor == QLatin1String("lento")   ? M::Lento
                      : valor == QLatin1String("queda")   ? M::QuedaAntesConfirmacao
+                     : valor == QLatin1String("ilegivel") ? M::RespostaIlegivel
                                                          : M::Aprova;
         } else {
             std::fprintf(stderr, "opção desconhecida: %s\n", qPrintable(chave));
