@@ -142,6 +142,11 @@ void TfrmTefDiscado::MontaTela()
     auto *direita = new QVBoxLayout();
     direita->addWidget(Rotulo(this, QStringLiteral("Cartões")));
     grdFechamento = Grade(this, "grdFechamento", {QStringLiteral("Forma"), QStringLiteral("Valor"), QStringLiteral("Situação")});
+    // The whole row in view: the operator takes what the amount and the state leave.
+    grdFechamento->horizontalHeader()->setStretchLastSection(false);
+    grdFechamento->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    grdFechamento->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    grdFechamento->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     direita->addWidget(grdFechamento, 1);
     topo->addLayout(direita, 1);
 
