@@ -2,6 +2,8 @@
 // Helpers of the card payment tests: an exchange environment that records
 // what the cashier would see and what would be printed, exchange folders in
 // a temporary folder, and the TEF manager simulator on them.
+#include "core/ImpressaoGerencial.h"
+#include "core/Impressora.h"
 #include "tef/discado/DiarioTef.h"
 #include "tef/discado/untTef.h"
 #include "tests/support/tef/SimuladorTef.h"
@@ -10,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <ostream>
@@ -81,6 +85,63 @@ public:
         return o;
     }
     QTemporaryDir raiz;
+};
+
+// A wait that must keep the event loop running: a screen timer ticking every
+// 20 ms meanwhile, and the time it took.
+class RelogioDaTela {
+public:
+    RelogioDaTela()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++tiques; });
+        m_timer.start(20);
+        m_decorrido.start();
+    }
+    qint64 ms() const { return m_decorrido.elapsed(); }
+    int tiques = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_decorrido;
+};
+
+// The exchange's files left in a program folder (its journal as "diário").
+inline QStringList ArquivosTefLocais(const QString &pasta)
+{
+    QStringList r;
+    for (const QString &n : Arquivos(pasta))
+        if (n.startsWith(QLatin1String("IMPRIME")) || n.startsWith(QLatin1String("INTPOS")) ||
+            n == QLatin1String("PENDENTE.TXT") || n == QLatin1String("TEF.TXT"))
+            r << n;
+    if (tef::DiarioTef::Existe(pasta))
+        r << QStringLiteral("diário");
+    return r;
+}
+
+// For the screens and the program: their exchanges with the quick waits,
+// and what the management print would print kept as text; both undone at
+// the end.
+class TefNaTela {
+public:
+    TefNaTela()
+    {
+        tef::ConfiguracaoTefPadrao() = ConfiguracaoRapida();
+        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &, const SaidaImpressao &) {
+            impressos << TextoGerencial().join(QLatin1Char('\n'));
+        });
+    }
+    ~TefNaTela()
+    {
+        DefineSaidaDocumento({});
+        LimpaTextoGerencial();
+        tef::ConfiguracaoTefPadrao() = m_antes;
+    }
+    TefNaTela(const TefNaTela &) = delete;
+    TefNaTela &operator=(const TefNaTela &) = delete;
+    QStringList impressos;
+
+private:
+    tef::ConfiguracaoTef m_antes = tef::ConfiguracaoTefPadrao();
 };
 
 } // namespace tef_teste

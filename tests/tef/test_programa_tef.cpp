@@ -3,8 +3,6 @@
 // recorded, undone when it was not), and the TEF menu opens the screen for
 // the manager's administrative menu.
 #include "apoio_tef.h"
-#include "core/Impressora.h"
-#include "core/ImpressaoGerencial.h"
 #include "tef/TfrmTefDiscado.h"
 #include "tests/support/ProgramaFixture.h"
 
@@ -23,11 +21,7 @@ protected:
     void SetUp() override
     {
         ProgramaFixture::SetUp();
-        cfgAntes = tef::ConfiguracaoTefPadrao();
-        tef::ConfiguracaoTefPadrao() = ConfiguracaoRapida();
-        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &, const SaidaImpressao &) {
-            impressos << TextoGerencial().join(QLatin1Char('\n'));
-        });
+        ambiente = std::make_unique<TefNaTela>();
         sim = std::make_unique<SimuladorTef>(pastas.opcoes());
         sim->inicia();
     }
@@ -35,9 +29,7 @@ protected:
     {
         ProgramaFixture::TearDown();
         sim.reset();
-        DefineSaidaDocumento({});
-        LimpaTextoGerencial();
-        tef::ConfiguracaoTefPadrao() = cfgAntes;
+        ambiente.reset();
     }
     // What a run stopped in the middle of a two-card closing of sale 55
     // leaves in the program folder: the first card confirmed, the second
@@ -77,23 +69,12 @@ protected:
         d.Grava(home.path());
         ASSERT_TRUE(QFile::exists(home.path() + QStringLiteral("/PENDENTE.TXT")));
     }
-    QStringList ArquivosTefLocais() const
-    {
-        QStringList r;
-        for (const QString &n : Arquivos(home.path()))
-            if (n.startsWith(QLatin1String("IMPRIME")) || n.startsWith(QLatin1String("INTPOS")) ||
-                n == QLatin1String("PENDENTE.TXT") || n == QLatin1String("TEF.TXT"))
-                r << n;
-        if (DiarioTef::Existe(home.path()))
-            r << QStringLiteral("diário");
-        return r;
-    }
+    QStringList ArquivosTefLocais() const { return tef_teste::ArquivosTefLocais(home.path()); }
     int Recebiveis() { return Valor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER_ADM_CARTAO WHERE COD_VEN = 55")).toInt(); }
 
     PastasTef pastas;
-    tef::ConfiguracaoTef cfgAntes;
+    std::unique_ptr<TefNaTela> ambiente;
     std::unique_ptr<SimuladorTef> sim;
-    QStringList impressos;
 };
 
 } // namespace
@@ -116,7 +97,7 @@ TEST_F(ProgramaTef, ASaleRecordedBeforeTheStopHasItsLastCardConfirmedAtTheNextSt
                   .toString(),
               n2);
     // Printed before the stop: not printed again.
-    EXPECT_TRUE(impressos.isEmpty());
+    EXPECT_TRUE(ambiente->impressos.isEmpty());
     EXPECT_TRUE(prompt.textos(PromptKind::Aviso).join('|').contains("Confirmada a Transação")) << Mensagens();
     EXPECT_EQ(ArquivosTefLocais(), QStringList());
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
@@ -165,8 +146,8 @@ TEST_F(ProgramaTef, TheTefMenuOpensTheAdministrativeMenuOfTheRegistersOperator)
     EXPECT_TRUE(vendaOculta);
     EXPECT_EQ(sim->sequencia(), (QStringList{"ADM", "CNF " + sim->transacoes().at(0).nsu}));
     EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Confirmada);
-    ASSERT_EQ(impressos.size(), 1);
-    EXPECT_EQ(impressos.at(0).count(QStringLiteral("OPERACAO ADMINISTRATIVA")), 2);
+    ASSERT_EQ(ambiente->impressos.size(), 1);
+    EXPECT_EQ(ambiente->impressos.at(0).count(QStringLiteral("OPERACAO ADMINISTRATIVA")), 2);
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
     EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
     EXPECT_EQ(ArquivosTefLocais(), QStringList());

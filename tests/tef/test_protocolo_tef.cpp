@@ -105,14 +105,10 @@ TEST_F(Protocolo, AManagerNotRunningEndsWithinTheBoundAndTheScreenKeepsWorking)
     for (const Caso &c : casos) {
         amb.mensagens.clear();
         // The event loop runs during the wait: a timer of the screen fires.
-        int tiques = 0;
-        QTimer relogio;
-        QObject::connect(&relogio, &QTimer::timeout, [&] { ++tiques; });
-        relogio.start(20);
-        QElapsedTimer t;
-        t.start();
+        RelogioDaTela relogio;
         EXPECT_EQ(c.operacao(), 0) << c.nome;
-        const qint64 ms = t.elapsed();
+        const qint64 ms = relogio.ms();
+        const int tiques = relogio.tiques;
         EXPECT_GE(ms, c.tentativas * pausa) << c.nome;
         EXPECT_LT(ms, c.tentativas * pausa + 3000) << c.nome;
         EXPECT_GT(tiques, c.tentativas * pausa / 20 / 2) << c.nome;

@@ -2,8 +2,6 @@
 // two-card closing from typing the rows to the last confirmation, a card
 // refused then paid or left, a manager that is not running, the amount rules.
 #include "apoio_tef.h"
-#include "core/Impressora.h"
-#include "core/ImpressaoGerencial.h"
 #include "tef/TfrmTefDiscado.h"
 #include "tests/core/test_dm_fixture.h"
 
@@ -24,8 +22,7 @@ protected:
     void SetUp() override
     {
         DmDemo::SetUp();
-        cfgAntes = tef::ConfiguracaoTefPadrao();
-        tef::ConfiguracaoTefPadrao() = ConfiguracaoRapida();
+        ambiente = std::make_unique<TefNaTela>();
         iTefModo = 2;
         sOperadorasCartaoCaixa = QStringLiteral("1, 3");
         for (const auto &[codigo, nome] : {std::pair{1, "REDE UM"}, std::pair{2, "FORA DO CAIXA"}, std::pair{3, "REDE TRES"}})
@@ -33,17 +30,12 @@ protected:
                                    "VALUES (%1, '%2', '%3/', '%4/')")
                         .arg(codigo)
                         .arg(QLatin1String(nome), pastas.req(), pastas.resp()));
-        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &, const SaidaImpressao &) {
-            impressos << TextoGerencial().join(QLatin1Char('\n'));
-        });
     }
     void TearDown() override
     {
         tela.reset();
         sim.reset();
-        DefineSaidaDocumento({});
-        LimpaTextoGerencial();
-        tef::ConfiguracaoTefPadrao() = cfgAntes;
+        ambiente.reset();
         DmDemo::TearDown();
     }
     void Simulador()
@@ -82,25 +74,13 @@ protected:
         tela->edtValorParcela->setText(valor);
         QTest::keyClick(tela->edtValorParcela, Qt::Key_Return);
     }
-    // The exchange's files left in the program folder.
-    QStringList ArquivosTefLocais() const
-    {
-        QStringList r;
-        for (const QString &n : Arquivos(PastaLocalTef()))
-            if (n.startsWith(QLatin1String("IMPRIME")) || n.startsWith(QLatin1String("INTPOS")) ||
-                n == QLatin1String("PENDENTE.TXT") || n == QLatin1String("TEF.TXT"))
-                r << n;
-        if (tef::DiarioTef::Existe(PastaLocalTef()))
-            r << QStringLiteral("diário");
-        return r;
-    }
+    QStringList ArquivosTefLocais() const { return tef_teste::ArquivosTefLocais(PastaLocalTef()); }
     QString Nsu(int i) const { return sim->transacoes().at(i).nsu; }
 
     PastasTef pastas;
-    tef::ConfiguracaoTef cfgAntes;
+    std::unique_ptr<TefNaTela> ambiente;
     std::unique_ptr<SimuladorTef> sim;
     std::unique_ptr<TfrmTefDiscado> tela;
-    QStringList impressos;
     int fechamentos = 0;
     QList<CartaoTef> cartoesFechados;
     QStringList sequenciaAoFechar;
@@ -156,10 +136,10 @@ TEST_F(TelaTefDiscado, TwoCardsCloseTheSaleOnceWithTheirReceivablesReceiptsAndCo
               100);
 
     // Each card's receipt, in two copies.
-    ASSERT_EQ(impressos.size(), 2);
+    ASSERT_EQ(ambiente->impressos.size(), 2);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(impressos.at(i).count(QStringLiteral("COMPROVANTE DE VENDA")), 2) << impressos.at(i).toStdString();
-        EXPECT_TRUE(impressos.at(i).contains("NSU " + Nsu(i)));
+        EXPECT_EQ(ambiente->impressos.at(i).count(QStringLiteral("COMPROVANTE DE VENDA")), 2) << ambiente->impressos.at(i).toStdString();
+        EXPECT_TRUE(ambiente->impressos.at(i).contains("NSU " + Nsu(i)));
     }
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
     EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
@@ -217,17 +197,12 @@ TEST_F(TelaTefDiscado, ASecondCardRefusedKeepsTheFirstThenThePaymentGoesOnOrIsUn
 TEST_F(TelaTefDiscado, AManagerNotRunningIsToldInTimeAndTheScreenStaysResponsive)
 {
     TfrmTefDiscado &f = Tela(Reais(50), Reais(50));
-    int tiques = 0;
-    QTimer relogio;
-    QObject::connect(&relogio, &QTimer::timeout, [&] { ++tiques; });
-    relogio.start(20);
-    QElapsedTimer t;
-    t.start();
+    RelogioDaTela relogio;
     // No row typed: the whole amount shown, with the selected operator.
     f.btnVendas->click();
     const auto &cfg = tef::ConfiguracaoTefPadrao();
-    EXPECT_LT(t.elapsed(), cfg.tentativasVenda * cfg.pausaMs + 3000);
-    EXPECT_GT(tiques, 10);
+    EXPECT_LT(relogio.ms(), cfg.tentativasVenda * cfg.pausaMs + 3000);
+    EXPECT_GT(relogio.tiques, 10);
     EXPECT_EQ(f.lblMensagem->text(), tef::MSG_GERENCIADOR_INATIVO);
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(f.btnVendas->isEnabled());
