@@ -244,3 +244,36 @@ TEST_F(TelaTefDiscado, AmountsThatDoNotFitTheSaleAreCorrected)
         tela.reset();
     }
 }
+
+TEST_F(TelaTefDiscado, AManagerThatStopsBeforeTheLastConfirmationHasItDoneWhenTheScreenComesBack)
+{
+    Simulador();
+    sim->defineModo(SimuladorTef::Modo::QuedaAntesConfirmacao);
+    TfrmTefDiscado &f = Tela(Reais(35), Reais(35));
+    f.btnVendas->click();
+    // The sale stands: recorded, its receivable written and its receipt printed.
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(f.bFechaVenda);
+    EXPECT_EQ(fechamentos, 1);
+    EXPECT_FALSE(sim->ativo());
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Pendente);
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).join('|').contains("não confirmou a transação do cartão"))
+        << prompt.textos(PromptKind::Atencao).join('|').toStdString();
+    EXPECT_TRUE(ArquivosTefLocais().contains(QStringLiteral("diário")));
+    ASSERT_EQ(ambiente->impressos.size(), 1);
+
+    // The manager back: the next screen confirms the card before anything else.
+    sim->para();
+    sim->defineModo(SimuladorTef::Modo::Aprova);
+    sim->inicia();
+    tela.reset();
+    prompt.limpa();
+    Tela(Reais(10), Reais(10));
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Confirmada);
+    EXPECT_EQ(sim->transacoes().at(0).confirmacoes, 1);
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER_ADM_CARTAO WHERE COD_VEN = 7")), 1);
+    EXPECT_EQ(ambiente->impressos.size(), 1);
+    EXPECT_EQ(ArquivosTefLocais(), QStringList());
+    EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
+    EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
+}
