@@ -202,3 +202,34 @@ TEST_F(TelaSmartTef, APaymentFormWithoutItsKeysOffersNoPayment)
     f.btnCancelar->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);
 }
+
+TEST_F(TelaSmartTef, TheClosingsCardPaymentReturnsTheConfirmedPaymentsDetails)
+{
+    FormaPagamento(2, QString());
+    servico.roteiroDasOrdens({"PDT", "CNC"});
+    // The screen is modal: its timers are shortened once it runs.
+    QTimer::singleShot(0, [] {
+        if (TfrmSmartTef *f = frmSmartTef.data())
+            for (QTimer *t : {f->TimerIniciar, f->TimerConsulta, f->TimerFechar})
+                t->setInterval(30);
+    });
+    PedidoSmartTef pedido;
+    pedido.iCodVenda = 8;
+    pedido.iCodFormaPagamento = 3;
+    pedido.iCodCliente = 1;
+    pedido.cValor = Currency::fromScaled(1234, 2);
+    pedido.sPreTexto = QStringLiteral("CAIXA [1] ");
+    const ResultadoSmartTef r = PagamentoCartaoTelas().PagaSmartTef(nullptr, pedido);
+    ASSERT_TRUE(r.bPodeLancamentoEfetuado);
+    EXPECT_EQ(r.sCodTransacao, "VEN_8");
+    EXPECT_EQ(r.sPayIdent, "PAY-0001");
+    EXPECT_EQ(r.sBandeira, "VISA");
+    EXPECT_EQ(r.sNSU, "NSU0001");
+    EXPECT_EQ(r.sAutorizacao, "A0001");
+    EXPECT_EQ(r.sAdquirente, "REDE TESTE");
+    EXPECT_EQ(r.sTipoPagamento, "DEBIT");
+    EXPECT_DOUBLE_EQ(r.dValorPago, 12.34);
+    const auto o = Ordem(0);
+    EXPECT_DOUBLE_EQ(o.value("value", 0.0), 12.34);
+    EXPECT_EQ(o.value("payment_type", ""), "DEBIT");
+}
