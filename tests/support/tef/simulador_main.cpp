@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMap>
 
 #include <csignal>
 #include <cstdio>
@@ -30,6 +31,13 @@ int main(int argc, char **argv)
     o.pastaRequisicao = raiz + QStringLiteral("/TEF_DIAL/REQ");
     o.pastaResposta = raiz + QStringLiteral("/TEF_DIAL/RESP");
     const QStringList args = app.arguments();
+    if (args.size() % 2 == 0) {
+        // An option without its value, or --help.
+        std::fprintf(stderr, "uso: pdv-simulador-tef [--requisicao PASTA] [--resposta PASTA] "
+                             "[--modo aprova|recusa|inativo|lento|queda|ilegivel] [--demora MS] [--rede TEXTO] "
+                             "[--tipo TEXTO]\n");
+        return args.size() == 2 && args.at(1) == QLatin1String("--help") ? 0 : 2;
+    }
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString chave = args.at(i), valor = args.at(i + 1);
         if (chave == QLatin1String("--requisicao"))
@@ -44,12 +52,17 @@ int main(int argc, char **argv)
             o.tipo = valor;
         else if (chave == QLatin1String("--modo")) {
             using M = pdv::testtef::SimuladorTef::Modo;
-            o.modo = valor == QLatin1String("recusa")    ? M::Recusa
-                     : valor == QLatin1String("inativo") ? M::NaoAtivo
-                     : valor == QLatin1String("lento")   ? M::Lento
-                     : valor == QLatin1String("queda")   ? M::QuedaAntesConfirmacao
-                     : valor == QLatin1String("ilegivel") ? M::RespostaIlegivel
-                                                         : M::Aprova;
+            const QMap<QString, M> modos = {{QStringLiteral("aprova"), M::Aprova},
+                                            {QStringLiteral("recusa"), M::Recusa},
+                                            {QStringLiteral("inativo"), M::NaoAtivo},
+                                            {QStringLiteral("lento"), M::Lento},
+                                            {QStringLiteral("queda"), M::QuedaAntesConfirmacao},
+                                            {QStringLiteral("ilegivel"), M::RespostaIlegivel}};
+            if (!modos.contains(valor)) {
+                std::fprintf(stderr, "modo desconhecido: %s\n", qPrintable(valor));
+                return 2;
+            }
+            o.modo = modos.value(valor);
         } else {
             std::fprintf(stderr, "opção desconhecida: %s\n", qPrintable(chave));
             return 2;
