@@ -65,8 +65,9 @@ protected:
         QWidget *alvo = QApplication::focusWidget();
         QTest::keyClick(alvo ? alvo : tela.get(), k);
     }
-    // Waits for a condition, keeping every message the screen showed.
-    bool Espera(const std::function<bool()> &condicao, int ms = 8000)
+    // Waits for a condition, keeping every message the screen showed (each
+    // poll is an HTTPS call: a loaded machine takes seconds).
+    bool Espera(const std::function<bool()> &condicao, int ms = 30000)
     {
         return QTest::qWaitFor(
             [&] {
