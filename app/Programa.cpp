@@ -19,6 +19,7 @@
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ServicosNFCe.h"
 #include "sale/screens/UDadosCupom.h"
+#include "tef/InstalaTef.h"
 
 void InstalaPrograma()
 {
@@ -41,10 +42,14 @@ void InstalaPrograma()
     InstalaEmissaoNFCe();
     // The emission asks for the receipt's customer through its dialog.
     InstalaDadosCupom();
+    // The TEF menu's screen; after the company choice, a card closing a stop
+    // left open is settled.
+    InstalaTef();
 }
 
 void DesinstalaPrograma()
 {
+    DesinstalaTef();
     MapaImpressoras().clear();
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);

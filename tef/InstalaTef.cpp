@@ -1,0 +1,124 @@
+#include "tef/InstalaTef.h"
+
+#include "core/Telas.h"
+#include "core/USelEmp.h"
+#include "platform/base/Format.h"
+#include "tef/ServicosTef.h"
+#include "tef/TfrmSmartTef.h"
+#include "tef/TfrmTefDiscado.h"
+#include "tef/discado/DiarioTef.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class PagamentoCartaoTelasImpl : public IPagamentoCartao {
+public:
+    ResultadoTefDiscado PagaTefDiscado(QWidget *pai, const PedidoTefDiscado &p) override
+    {
+        TfrmTefDiscado f(pai, 0);
+        f.iCodVenda = p.iCodVenda;
+        f.numerocupom = QString::number(p.iCodVenda);
+        f.rValorTotalVenda = p.cTotalVenda;
+        f.rValorCartao = p.cValorCartao;
+        f.rValorCheque = p.cValorCheque;
+        f.rValorDinheiro = p.cValorDinheiro;
+        f.iCodFormaPagamentoCARTAOTef = p.iCodFormaPagamentoCartaoTef;
+        f.iCodCliente = p.iCodCliente;
+        f.iNumeroPreVenda = p.iNumeroPreVenda;
+        f.fechaVenda = p.fechaVenda;
+        f.exec();
+        ResultadoTefDiscado r;
+        r.bFechaVenda = f.bFechaVenda;
+        r.resultadoImpressao = f.resultadoImpressao;
+        r.cartoes = f.cartoes;
+        return r;
+    }
+
+    ResultadoSmartTef PagaSmartTef(QWidget *pai, const PedidoSmartTef &p) override
+    {
+        TfrmSmartTef f(pai);
+        f.Tag = 1;
+        f.bPodeLancamentoEfetuado = false;
+        f.edtCodCli->setText(QString::number(p.iCodCliente));
+        f.edtValor->setText(FormatFloat(QStringLiteral("0.00"), p.cValor));
+        f.iCodigo_Venda = p.iCodVenda;
+        f.iCodigo_Orcamento = p.iCodOrcamento;
+        f.sPreTexto = p.sPreTexto;
+        f.iCodigo_FormaPagamento = p.iCodFormaPagamento;
+        f.exec();
+        ResultadoSmartTef r;
+        r.bPodeLancamentoEfetuado = f.bPodeLancamentoEfetuado;
+        r.sPayIdent = f.sPayIdent;
+        r.sCodTransacao = f.sCodTransacao;
+        const TVUZoSmartTEFCardDetails &o = f.OrdemAtual;
+        r.sBandeira = o.card_brand;
+        r.sNSU = o.nsu_host.isEmpty() ? o.nsu_sitef : o.nsu_host;
+        r.sAutorizacao = o.autorization_code;
+        r.sAdquirente = o.acquirer;
+        r.sTipoPagamento = SmartTEFPaymentTypeToString(o.payment_type);
+        r.dValorPago = o.payment_value;
+        return r;
+    }
+};
+
+std::function<void()> g_configuraAnterior;
+IPagamentoCartao *g_pagamento = nullptr;
+
+} // namespace
+
+IPagamentoCartao *PagamentoCartao()
+{
+    return g_pagamento;
+}
+
+void DefinePagamentoCartao(IPagamentoCartao *pagamento)
+{
+    g_pagamento = pagamento;
+}
+
+IPagamentoCartao &PagamentoCartaoTelas()
+{
+    static PagamentoCartaoTelasImpl impl;
+    return impl;
+}
+
+void ResolveTefNaPartida()
+{
+    AmbienteTefTela ambiente;
+    tef::TTefDiscado tef(ambiente, PastaLocalTef());
+    if (!tef::DiarioTef::Existe(PastaLocalTef()) && !QFile::exists(tef.ArquivoLocal(QStringLiteral("TEF.TXT"))) &&
+        !QFile::exists(tef.ArquivoLocal(QStringLiteral("PENDENTE.TXT"))))
+        return;
+    ResolveTefPendente(tef);
+}
+
+void InstalaTef()
+{
+    DefinePagamentoCartao(&PagamentoCartaoTelas());
+    RegistraTela(Telas::TefDiscado, [](QWidget *pai, const PedidoTela &pedido) -> QWidget * {
+        auto *f = new TfrmTefDiscado(pai, pedido.tag);
+        for (const QString &nome : pedido.campos.value(QStringLiteral("OcultaBotoes")).toStringList())
+            if (auto *b = f->findChild<QPushButton *>(nome))
+                b->hide();
+        return f;
+    });
+    // After the company choice (the NFC-e of a stopped sale is completed
+    // there first), a card closing left open is settled.
+    g_configuraAnterior = ConfiguraNFCeEmpresa;
+    ConfiguraNFCeEmpresa = [] {
+        if (g_configuraAnterior)
+            g_configuraAnterior();
+        ResolveTefNaPartida();
+    };
+}
+
+void DesinstalaTef()
+{
+    DefinePagamentoCartao(nullptr);
+    RemoveEntradaTela(Telas::TefDiscado);
+    ConfiguraNFCeEmpresa = g_configuraAnterior;
+    g_configuraAnterior = nullptr;
+}

@@ -1,0 +1,489 @@
+#include "tef/TfrmSmartTef.h"
+
+#include "core/Globais.h"
+#include "core/Logs.h"
+#include "core/Mensagens.h"
+#include "core/TeclasForm.h"
+#include "core/UDM.h"
+#include "core/untFuncoes.h"
+#include "platform/base/Format.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/paths/WindowsPaths.h"
+#include "tef/ChamadaServico.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+QPointer<TfrmSmartTef> frmSmartTef;
+
+namespace {
+
+QString TextoErro(const TVUZoSmartTEFError &e)
+{
+    QString t;
+    if (const TVUZoSmartTEFErrorData *d = e.dataPtr())
+        t = d->message.trimmed();
+    if (e.status != 0)
+        t = QStringLiteral("HTTP %1").arg(e.status) + (t.isEmpty() ? QString() : QStringLiteral(": ") + t);
+    return t;
+}
+
+} // namespace
+
+TfrmSmartTef::TfrmSmartTef(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSmartTef"));
+    setWindowTitle(QStringLiteral("Smart TEF"));
+    MontaTela();
+    // Creation: the caller sets the prefix afterwards.
+    sPreTexto.clear();
+    frmSmartTef = this;
+}
+
+TfrmSmartTef::~TfrmSmartTef() = default;
+
+void TfrmSmartTef::MontaTela()
+{
+    resize(620, 330);
+    auto *raiz = new QVBoxLayout(this);
+    auto *campos = new QGridLayout();
+    const auto edit = [&](const char *nome) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        return e;
+    };
+    edtCodCli = edit("edtCodCli");
+    edtNome = edit("edtNome");
+    edtValor = edit("edtValor");
+    edtValor->setAlignment(Qt::AlignRight);
+    QFont grande = edtValor->font();
+    grande.setPointSize(grande.pointSize() + 6);
+    grande.setBold(true);
+    edtValor->setFont(grande);
+    lblValor = new QLabel(QStringLiteral("Valor"), this);
+    lblValor->setObjectName(QStringLiteral("lblValor"));
+    campos->addWidget(new QLabel(QStringLiteral("Cliente"), this), 0, 0);
+    campos->addWidget(edtCodCli, 0, 1);
+    campos->addWidget(new QLabel(QStringLiteral("Nome"), this), 0, 2);
+    campos->addWidget(edtNome, 0, 3);
+    campos->addWidget(lblValor, 1, 0);
+    campos->addWidget(edtValor, 1, 1, 1, 3);
+    campos->setColumnStretch(3, 1);
+    raiz->addLayout(campos);
+
+    lblMensagem = new QLabel(this);
+    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
+    lblMensagem->setAlignment(Qt::AlignCenter);
+    lblMensagem->setWordWrap(true);
+    QFont f = lblMensagem->font();
+    f.setPointSize(16);
+    f.setBold(true);
+    lblMensagem->setFont(f);
+    lblMensagem->setMinimumHeight(60);
+    lblMensagem->hide();
+    raiz->addWidget(lblMensagem, 1);
+
+    auto *botoes = new QHBoxLayout();
+    const auto botao = [&](const char *nome, const QString &texto) {
+        auto *b = new QPushButton(texto, this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setMinimumHeight(44);
+        botoes->addWidget(b);
+        return b;
+    };
+    btnPagar = botao("btnPagar", QStringLiteral("Pagar"));
+    btnCredito = botao("btnCredito", QStringLiteral("1 - Cartao Crédito"));
+    btnDebito = botao("btnDebito", QStringLiteral("2 - Cartao Debito"));
+    btnPix = botao("btnPix", QStringLiteral("3 - Pix"));
+    btnCancelar = botao("btnCancelar", QStringLiteral("Cancelar"));
+    raiz->addLayout(botoes);
+    int tag = 0;
+    for (QPushButton *b : Botoes()) {
+        const int t = tag++;
+        connect(b, &QPushButton::clicked, this, [this, t] { BotaoPagamentoClick(t); });
+    }
+    connect(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
+
+    TimerConsulta = new QTimer(this);
+    TimerConsulta->setObjectName(QStringLiteral("TimerConsulta"));
+    TimerConsulta->setInterval(3000);
+    connect(TimerConsulta, &QTimer::timeout, this, [this] { TimerConsultaTimer(); });
+    TimerFechar = new QTimer(this);
+    TimerFechar->setObjectName(QStringLiteral("TimerFechar"));
+    TimerFechar->setInterval(2000);
+    TimerFechar->setSingleShot(true);
+    connect(TimerFechar, &QTimer::timeout, this, [this] {
+        m_saindo = true;
+        done(QDialog::Accepted);
+    });
+    TimerIniciar = new QTimer(this);
+    TimerIniciar->setObjectName(QStringLiteral("TimerIniciar"));
+    TimerIniciar->setInterval(1000);
+    connect(TimerIniciar, &QTimer::timeout, this, [this] { TimerIniciarTimer(); });
+
+    // The form sees the keys first: Enter pays, 1, 2 and 3 pick the kind.
+    new TeclasForm(this, [this](QKeyEvent *k, QWidget *) { return TeclaForm(k); });
+}
+
+QList<QPushButton *> TfrmSmartTef::Botoes() const
+{
+    return {btnPagar, btnCredito, btnDebito, btnPix};
+}
+
+void TfrmSmartTef::HabilitaBotoes(bool sim)
+{
+    for (QPushButton *b : Botoes())
+        b->setEnabled(sim);
+    btnCancelar->setFocus();
+    if (sim)
+        for (QPushButton *b : Botoes())
+            if (b->isVisible()) {
+                b->setFocus();
+                break;
+            }
+}
+
+void TfrmSmartTef::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_mostrado) {
+        m_mostrado = true;
+        FormShow();
+    }
+}
+
+void TfrmSmartTef::LeConfiguracao()
+{
+    pdv::db::Transaction tr(&DM->IBDatabase);
+    tr.setReadOnly(true);
+    pdv::db::Query q(&DM->IBDatabase, &tr);
+    q.sqlAdd(QStringLiteral("SELECT "));
+    q.sqlAdd(QStringLiteral("SMARTTEF_TOKEN_INTEGRADOR, SMARTTEF_TOKEN_JWT, SMARTTEF_TOKEN_LOJA,"));
+    q.sqlAdd(QStringLiteral("SMARTTEF_CNPJ_INTEGRADOR, SMARTTEF_CNPJ_LOJA, SMARTTEF_SERIAL_POS,"));
+    q.sqlAdd(QStringLiteral("TABELA_PRECO, SMARTTEF_TIPO_RECEBIMENTO"));
+    q.sqlAdd(QStringLiteral("FROM FORMAS_PAGAMENTO WHERE CODIGO = :CODIGO"));
+    q.paramByName(QStringLiteral("CODIGO")).setInteger(iCodigo_FormaPagamento);
+    q.open();
+    const auto campo = [&](const char *n) { return q.fieldByName(QString::fromLatin1(n)).asString().trimmed(); };
+    VUZoSmartTEF.GWTokenIntegrador = campo("SMARTTEF_TOKEN_INTEGRADOR");
+    VUZoSmartTEF.JWTTokenIntegrador = campo("SMARTTEF_TOKEN_JWT");
+    VUZoSmartTEF.GWTokenLoja = campo("SMARTTEF_TOKEN_LOJA");
+    VUZoSmartTEF.CNPJIntegrador = campo("SMARTTEF_CNPJ_INTEGRADOR");
+    VUZoSmartTEF.CNPJLoja = campo("SMARTTEF_CNPJ_LOJA");
+    sSerialPOS = campo("SMARTTEF_SERIAL_POS");
+    iTipoRecebimento = q.fieldByName(QStringLiteral("SMARTTEF_TIPO_RECEBIMENTO")).asInteger();
+    tr.commit();
+
+    // The service's address is the station's: VidOdo.ini [SmartTEF].
+    const QString url = LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL")).trimmed();
+    if (!url.isEmpty())
+        VUZoSmartTEF.URLBase = url;
+    const QString ca = LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA")).trimmed();
+    if (!ca.isEmpty())
+        VUZoSmartTEF.ConfiguracaoHttp().caFile = pdv::paths::mapPath(ca);
+}
+
+void TfrmSmartTef::FormShow()
+{
+    sPayIdent.clear();
+    try {
+        if (DM) {
+            edtNome->setText(DM->RetornaStringTabela(QStringLiteral("nome_cli"), QStringLiteral("cliente"),
+                                                     QStringLiteral("cod_cli"), edtCodCli->text().toInt()));
+            LeConfiguracao();
+        }
+    } catch (const std::exception &e) {
+        MensagemAtencao(QStringLiteral("Erro ao ler a configuração do SmartTEF:\r") + QString::fromUtf8(e.what()));
+    }
+
+    // Payment buttons by the form's kind of payment.
+    QList<QPushButton *> visiveis;
+    switch (iTipoRecebimento) {
+    case 0: visiveis = {btnCredito, btnDebito, btnPix}; break;
+    case 1: visiveis = {btnCredito}; break;
+    case 2: visiveis = {btnDebito}; break;
+    case 3: visiveis = {btnPix}; break;
+    case 4: visiveis = {btnDebito, btnPix}; break;
+    case 5: visiveis = {btnPagar}; break;
+    default: visiveis = Botoes(); break;
+    }
+    for (QPushButton *b : Botoes())
+        b->setVisible(visiveis.contains(b));
+    if (iTipoRecebimento == 5)
+        resize(width(), 250);
+
+    m_configurado = !VUZoSmartTEF.GWTokenIntegrador.isEmpty() && !VUZoSmartTEF.URLBase.trimmed().isEmpty();
+    if (m_configurado) {
+        HabilitaBotoes(true);
+        TimerIniciar->start();
+    } else {
+        for (QPushButton *b : Botoes())
+            b->setEnabled(false);
+        lblMensagem->setText(VUZoSmartTEF.GWTokenIntegrador.isEmpty()
+                                 ? QStringLiteral("Configurar Forma de Pagamento")
+                                 : QStringLiteral("Configurar o endereço do SmartTEF (VidOdo.ini, [SmartTEF] URL)"));
+        lblMensagem->show();
+        edtValor->hide();
+        lblValor->hide();
+        btnCancelar->setFocus();
+    }
+}
+
+void TfrmSmartTef::TimerIniciarTimer()
+{
+    TimerIniciar->stop();
+    QList<QPushButton *> visiveis;
+    for (QPushButton *b : Botoes())
+        if (b->isVisible())
+            visiveis << b;
+    // A form limited to one kind of payment starts its order by itself.
+    if (visiveis.size() == 1 && visiveis.first()->isEnabled())
+        visiveis.first()->click();
+}
+
+void TfrmSmartTef::BotaoPagamentoClick(int iTipo)
+{
+    if (m_ocupado || m_saindo)
+        return;
+    sCodTransacao = QStringLiteral("VEN_") + QString::number(iCodigo_Venda);
+    try {
+        CriaOrdemPagamento(iTipo);
+    } catch (const std::exception &e) {
+        // The order was not sent: the buttons stay for another try.
+        MensagemAtencao(QStringLiteral("Erro ao criar a ordem de pagamento no SmartTEF:\r") + QString::fromUtf8(e.what()));
+        return;
+    }
+    TimerConsulta->start();
+    HabilitaBotoes(false);
+}
+
+void TfrmSmartTef::CriaOrdemPagamento(int iTipo)
+{
+    TVUZoSmartTEFOrderCreateRequest &o = VUZoSmartTEF.OrdemPagamento().OrdemPagamentoSolicitada();
+    o.Clear();
+    QString valor = edtValor->text().trimmed();
+    valor.remove(QLatin1Char('.'));
+    o.value = StrToCurr(valor).toDouble();
+    o.installments = 0;
+    o.charge_id = sCodTransacao;
+    o.user_id = 0;
+    if (!sSerialPOS.isEmpty())
+        o.serial_pos = sSerialPOS;
+    o.order_type = sSerialPOS.isEmpty() ? TVUZoSmartTEFOrderType::sotNrm : TVUZoSmartTEFOrderType::sotCrdUnico;
+    static const TVUZoSmartTEFPaymentType tipos[] = {TVUZoSmartTEFPaymentType::stpNone, TVUZoSmartTEFPaymentType::stpCredit,
+                                                     TVUZoSmartTEFPaymentType::stpDebit, TVUZoSmartTEFPaymentType::stpPix};
+    o.payment_type = iTipo >= 0 && iTipo <= 3 ? tipos[iTipo] : TVUZoSmartTEFPaymentType::stpNone;
+    o.fee_type = TVUZoSmartTEFFeeType::sftNone;
+    o.has_details = true;
+    o.extras().CPF.clear();
+    o.extras().CNPJ.clear();
+    o.extras().Nome = sPreTexto + edtNome->text();
+
+    m_ocupado = true;
+    struct Libera {
+        bool &b;
+        ~Libera() { b = false; }
+    } libera{m_ocupado};
+    IVUZoSmartTEFOrderResponsePtr resposta;
+    bool ok = false;
+    ExecutaSemTravar([&] { ok = VUZoSmartTEF.OrdemPagamento().Criar(resposta); });
+    m_ordemEnviada = true;
+    if (ok) {
+        sPayIdent = resposta->payment_identifier();
+        TimerConsulta->start();
+    } else {
+        // The order may still exist: the poll looks for it by its charge id.
+        const QString erro = TextoErro(VUZoSmartTEF.OrdemPagamento().RespostaErro());
+        if (!erro.isEmpty()) {
+            lblMensagem->setText(erro);
+            lblMensagem->show();
+        }
+    }
+}
+
+bool TfrmSmartTef::Consulta(TVUZoSmartTEFCardDetails &ordem, QString *erro)
+{
+    IVUZoSmartTEFCardDetailsListResponsePtr resposta;
+    bool ok = false;
+    ExecutaSemTravar([&] {
+        ok = sPayIdent.isEmpty() ? VUZoSmartTEF.OrdemPagamento().Consultar(QString(), resposta, sCodTransacao)
+                                 : VUZoSmartTEF.OrdemPagamento().Consultar(sPayIdent, resposta);
+    });
+    if (!ok) {
+        if (erro)
+            *erro = TextoErro(VUZoSmartTEF.OrdemPagamento().RespostaErro());
+        return false;
+    }
+    // The order of this screen: by its identifier, else the newest of the
+    // charge id that did not end before.
+    const TVUZoSmartTEFCardDetailsList &lista = resposta->cards();
+    int escolhida = -1;
+    for (int i = 0; i < lista.Count(); ++i) {
+        const TVUZoSmartTEFCardDetails &c = lista[i];
+        if (!sPayIdent.isEmpty()) {
+            if (c.payment_identifier == sPayIdent) {
+                escolhida = i;
+                break;
+            }
+            continue;
+        }
+        if (m_encerradas.contains(c.payment_identifier) || (!c.charge_id.isEmpty() && c.charge_id != sCodTransacao))
+            continue;
+        if (escolhida < 0 || c.create_at >= lista[escolhida].create_at)
+            escolhida = i;
+    }
+    if (escolhida < 0 && !sPayIdent.isEmpty() && lista.Count() == 1 && lista[0].payment_identifier.isEmpty())
+        escolhida = 0;
+    if (escolhida < 0)
+        return false;
+    ordem = lista[escolhida];
+    if (sPayIdent.isEmpty())
+        sPayIdent = ordem.payment_identifier;
+    return true;
+}
+
+void TfrmSmartTef::TimerConsultaTimer()
+{
+    if (m_ocupado || m_saindo)
+        return;
+    m_ocupado = true;
+    struct Libera {
+        bool &b;
+        ~Libera() { b = false; }
+    } libera{m_ocupado};
+    TVUZoSmartTEFCardDetails ordem;
+    try {
+        if (!Consulta(ordem))
+            return;
+    } catch (const std::exception &e) {
+        // A failed poll is tried again at the next tick.
+        lblMensagem->setText(QStringLiteral("Erro ao consultar o pagamento: ") + QString::fromUtf8(e.what()));
+        lblMensagem->show();
+        return;
+    }
+    OrdemAtual = ordem;
+    lblMensagem->setText(TrataStatusPagamento(SmartTEFStatusToString(ordem.payment_status)));
+    lblMensagem->show();
+}
+
+QString TfrmSmartTef::TrataStatusPagamento(const QString &sStatus)
+{
+    if (sStatus == QLatin1String("CNC")) {
+        TimerConsulta->stop();
+        bPodeLancamentoEfetuado = true;
+        lblMensagem->setText(QStringLiteral("PAGAMENTO EFETUADO"));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        TimerFechar->start();
+        return QStringLiteral("PAGAMENTO EFETUADO");
+    }
+    if (sStatus == QLatin1String("PDT") || sStatus == QLatin1String("PROC_PAG"))
+        return QStringLiteral("AGUARDANDO PAGAMENTO");
+    if (sStatus == QLatin1String("CAN_ERP") || sStatus == QLatin1String("REJ_PAG")) {
+        TimerConsulta->stop();
+        // The next order gets its own identifier; this one never counts again.
+        m_encerradas.insert(sPayIdent);
+        sPayIdent.clear();
+        m_ordemEnviada = false;
+        HabilitaBotoes(true);
+        bPodeLancamentoEfetuado = false;
+        return sStatus == QLatin1String("CAN_ERP") ? QStringLiteral("CANCELADO SISTEMA") : QStringLiteral("CANCELADO POS");
+    }
+    return QString();
+}
+
+bool TfrmSmartTef::OrdemAberta() const
+{
+    return m_ordemEnviada && !bPodeLancamentoEfetuado;
+}
+
+void TfrmSmartTef::btnCancelarClick()
+{
+    if (m_ocupado)
+        return;
+    TimerIniciar->stop();
+    TimerConsulta->stop();
+    if (OrdemAberta()) {
+        m_ocupado = true;
+        QString erro;
+        bool cancelada = false;
+        try {
+            TVUZoSmartTEFCardDetails ordem;
+            const bool achou = Consulta(ordem, &erro);
+            if (achou && ordem.payment_status == TVUZoSmartTEFStatus::stsCNC) {
+                // Paid while the cashier was leaving: the payment counts.
+                m_ocupado = false;
+                OrdemAtual = ordem;
+                lblMensagem->setText(TrataStatusPagamento(QStringLiteral("CNC")));
+                lblMensagem->show();
+                return;
+            }
+            const bool encerrada = achou && (ordem.payment_status == TVUZoSmartTEFStatus::stsCAN_ERP ||
+                                             ordem.payment_status == TVUZoSmartTEFStatus::stsREJ_PAG);
+            if (encerrada || (!achou && sPayIdent.isEmpty() && erro.isEmpty())) {
+                cancelada = true;
+            } else if (!sPayIdent.isEmpty()) {
+                IVUZoSmartTEFOrderResponsePtr resposta;
+                ExecutaSemTravar([&] { cancelada = VUZoSmartTEF.OrdemPagamento().Cancelar(sPayIdent, resposta); });
+                if (!cancelada)
+                    erro = TextoErro(VUZoSmartTEF.OrdemPagamento().RespostaErro());
+            }
+        } catch (const std::exception &e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        m_ocupado = false;
+        if (!cancelada &&
+            Pergunta(QStringLiteral("Não foi possível cancelar a ordem de pagamento no SmartTEF%1.\r"
+                                    "O terminal ainda pode receber este pagamento.\r\rSair mesmo assim?")
+                         .arg(erro.isEmpty() ? QString() : QStringLiteral(":\r") + erro)) != IDYES) {
+            TimerConsulta->start();
+            return;
+        }
+        if (cancelada) {
+            m_encerradas.insert(sPayIdent);
+            GravaLogOperacao(QStringLiteral("SmartTEF - ordem %1 (%2) cancelada ao sair").arg(sPayIdent, sCodTransacao));
+        }
+    }
+    m_saindo = true;
+    done(bPodeLancamentoEfetuado ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TfrmSmartTef::reject()
+{
+    if (m_saindo) {
+        QDialog::reject();
+        return;
+    }
+    btnCancelarClick();
+}
+
+bool TfrmSmartTef::TeclaForm(QKeyEvent *k)
+{
+    if (!m_ocupado) {
+        QPushButton *alvo = nullptr;
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && btnPagar->isVisible())
+            alvo = btnPagar;
+        else if (k->key() == Qt::Key_1 && btnCredito->isVisible())
+            alvo = btnCredito;
+        else if (k->key() == Qt::Key_2 && btnDebito->isVisible())
+            alvo = btnDebito;
+        else if (k->key() == Qt::Key_3 && btnPix->isVisible())
+            alvo = btnPix;
+        if (alvo) {
+            // A disabled button (an order already open) ignores its key.
+            if (alvo->isEnabled())
+                alvo->click();
+            return true;
+        }
+    }
+    return false;
+}

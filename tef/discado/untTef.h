@@ -1,0 +1,189 @@
+#pragma once
+// The file exchange with the TEF manager, the program that runs beside the
+// checkout and talks to the card networks: the program drops a request
+// INTPOS.001 into the request folder, the manager acknowledges it with
+// INTPOS.STS in the response folder and later leaves its answer INTPOS.001
+// there.
+//
+// Operations: sale CRT, confirmation CNF, non-confirmation NCN (undo of the
+// last, unconfirmed transaction), administrative cancellation CNC and the
+// administrative menu ADM. Local files (IMPRIME<n>.TXT, PENDENTE.TXT,
+// TEF.TXT, the staging INTPOS.001) live in the local folder given.
+//
+// Every wait is bounded and pauses through the environment, which keeps the
+// screen painted while the manager works. A request is written under a
+// temporary name and renamed, so the manager never reads half of it; an
+// answer is taken only when it is whole (its "999-999" line is there).
+
+#include "tef/discado/ArquivoTef.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace tef {
+
+// What the exchange needs from the program: the message label, pauses that
+// keep the screen alive, the management print, the information box and the
+// operation log.
+class IAmbienteTef {
+public:
+    virtual ~IAmbienteTef() = default;
+    // The screen's message label; empty clears it.
+    virtual void Mensagem(const QString &texto) = 0;
+    // Pauses the exchange; the screen repaints and timers run meanwhile.
+    virtual void Espera(int ms) = 0;
+    // Prints the lines through the management print (80 columns).
+    virtual void Imprime(const QStringList &linhas) = 0;
+    // Information box, caption "Atenção".
+    virtual void Informa(const QString &texto) = 0;
+    // One line of the daily operation log.
+    virtual void Registra(const QString &linha) = 0;
+    virtual QDateTime Agora() = 0;
+};
+
+// Pauses on the calling thread's event loop, user input held back.
+void EsperaProcessandoEventos(int ms);
+
+// The waits. The defaults are the protocol's: 1 s pauses, 10 attempts for a
+// request (7 for the administrative menu) before the manager is taken as not
+// running.
+struct ConfiguracaoTef {
+    int pausaMs = 1000;
+    int tentativasVenda = 10;
+    int tentativasAdministrativo = 7;
+    // Acknowledgement of a confirmation, undo or cancellation.
+    int tentativasConfirmacao = 10;
+    // The answer after the acknowledgement: the customer may still be typing.
+    int limiteRespostaMs = 180000;
+    // How often a file is looked for while waiting.
+    int intervaloVerificacaoMs = 100;
+    // The cashier tears off the first copy of a re-printed receipt.
+    int pausaDestaqueMs = 5000;
+};
+// The settings every new exchange starts with (tests shorten them).
+ConfiguracaoTef &ConfiguracaoTefPadrao();
+
+inline const QString MSG_GERENCIADOR_INATIVO = QStringLiteral("Gerenciador Padrão não está ativo!");
+inline const QString MSG_SEM_RESPOSTA = QStringLiteral("O Gerenciador Padrão não respondeu à transação.");
+// An answer written to its end that cannot be read: never taken as an
+// approval nor as a refusal of something else.
+inline const QString MSG_RESPOSTA_INVALIDA = QStringLiteral("Resposta do Gerenciador Padrão ilegível (%1).");
+
+// Where a card transaction stands with the manager.
+enum class EstadoTef {
+    Solicitada,           // requested, answer not known yet
+    Aprovada,             // approved, not confirmed: NCN undoes it
+    Confirmada,           // CNF acknowledged: only a CNC undoes it
+    Recusada,             // refused or cancelled at the manager
+    Desfeita,             // NCN acknowledged
+    CancelamentoAprovado, // CNC approved, its CNF not acknowledged yet
+    Cancelada,            // CNC approved and confirmed
+    CancelamentoRecusado, // the manager refused the CNC: the card stays charged
+};
+
+// One card transaction of a closing: its index, the folders of its operator
+// and the fields the manager answered.
+struct TransacaoTef {
+    int n = 0;
+    QString pastaRequisicao, pastaResposta; // as configured (Windows paths allowed)
+    QMap<int, QString> campos;              // fields of the request and of the approved answer
+    EstadoTef estado = EstadoTef::Solicitada;
+
+    QString identificacao() const { return campos.value(IDENTIFICACAO); }
+    QString rede() const { return campos.value(REDE); }
+    QString nsu() const { return campos.value(NSU); }
+    QString autorizacao() const { return campos.value(AUTORIZACAO); }
+    QString tipo() const { return campos.value(TIPO_TRANSACAO); }
+    QString valorCentavos() const { return campos.value(VALOR); }
+};
+
+// Outcome of an administrative cancellation.
+enum class ResultadoCancelamento { Cancelada, Recusada, SemResposta };
+
+class TTefDiscado {
+public:
+    TTefDiscado(IAmbienteTef &ambiente, const QString &pastaLocal,
+                const ConfiguracaoTef &configuracao = ConfiguracaoTefPadrao());
+
+    // Folders of the next request or administrative operation: the chosen
+    // operator's REQUISICAO and RESPOSTA (Windows paths are mapped).
+    QString sPastaRequisicaoTef;
+    QString sPastaRespostaTef;
+
+    // Sale request CRT of transaction n. 1 approved (IMPRIME<n>.TXT,
+    // INTPOS<n>.001 and PENDENTE.TXT written), -1 refused or cancelled at the
+    // manager (its message in the label), 0 the manager did not acknowledge
+    // or did not answer in time (the request is taken back).
+    int TefRequisitaVenda(const QString &documento, const QString &valor, int n, const QDateTime &momento,
+                          QString &rede, QString &nsu, QString &autorizacao, QString &tipoTransacao,
+                          TransacaoTef *transacao = nullptr);
+    // Confirmation CNF; true once the manager acknowledged it (TEF.TXT goes
+    // then; without an acknowledgement everything stays for a later retry).
+    bool TefConfirma(const TransacaoTef &t);
+    // The same for the transaction whose answer was saved as INTPOS<n>.001
+    // (n = 0: the administrative INTPOS.001) in the current response folder.
+    bool TefConfirma(int n);
+    // Non-confirmation NCN of the last transaction, with the "Cancelada a
+    // Transação" box once acknowledged.
+    bool TefNaoConfirma(const TransacaoTef &t);
+    // Administrative cancellation CNC of an already confirmed transaction; its
+    // answer is kept as CANCEL<k>.001.
+    ResultadoCancelamento TefCancela(const TransacaoTef &t, int k, QString *mensagem = nullptr);
+    // Undoes a closing: NCN for the unconfirmed transaction, then for each
+    // confirmed one a CNC, its CNF and the cancellation receipt, each told in
+    // a box; then the closing's files go. False when the manager did not
+    // acknowledge something (the caller keeps the closing for a retry).
+    bool DesfazTransacoes(QList<TransacaoTef> &transacoes);
+    // Administrative menu ADM (n = 0). 1, -1 or 0 as for a sale.
+    int TefAdministrativo(int n, const QDateTime &momento, TransacaoTef *transacao = nullptr);
+    // Writes TEF.TXT (the number of transactions of the closing) and prints
+    // IMPRIME<n>.TXT in two copies; the file stays.
+    void TefImprimeComprovante(int n, int qtdeTransacoes);
+    // Receipt again from a saved answer (CANCEL<n>.001 when there is one,
+    // else INTPOS<n>.001; n = 0 the administrative answer) in two copies.
+    // 1 printed, -1 the answer was a refusal, 0 no saved answer.
+    int TefImprimeTransacao(int n, const QString &pastaResposta);
+
+    // Files of a closing that are no longer needed: INTPOS<k>.001 and
+    // CANCEL<k>.001 in each transaction's response folder, IMPRIME<k>.TXT,
+    // PENDENTE.TXT and TEF.TXT.
+    void LimpaArquivosFechamento(const QList<TransacaoTef> &transacoes);
+    // After the administrative operation: its copies and answer files.
+    void LimpaArquivosAdministrativo();
+
+    // Local files.
+    QString ArquivoLocal(const QString &nome) const;
+    QString PastaLocal() const { return m_pastaLocal; }
+    // A configured folder on this machine, with a trailing '/'.
+    static QString PastaMapeada(const QString &pasta);
+
+    const ConfiguracaoTef &Configuracao() const { return m_cfg; }
+    IAmbienteTef &Ambiente() { return m_amb; }
+
+    // The box that tells the cashier what became of a transaction: the title,
+    // then network, NSU and amount.
+    void CaixaTransacao(const QString &titulo, const TransacaoTef &t);
+
+private:
+    enum class Espera { Pronta, Invalida, SemResposta };
+
+    void EnviaRequisicao(const QString &pastaRequisicao, const QByteArray &bytes);
+    void LimpaRespostaAnterior(const QString &pastaResposta);
+    bool EsperaStatus(const QString &pastaResposta, int tentativas);
+    Espera EsperaResposta(const QString &pastaResposta, const QString &identificacao, ArquivoTef &resposta,
+                        QByteArray &bytes);
+    int Requisicao(const QString &operacao, const QString &documento, const QString &valor, int n,
+                   const QDateTime &momento, int tentativas, bool venda, TransacaoTef *transacao);
+    bool EnviaEConfirma(const QString &pastaRequisicao, const QString &pastaResposta, const QByteArray &bytes);
+    void Trace(const QString &texto, int brancos);
+    static void Remove(const QString &arquivo);
+    static bool Grava(const QString &arquivo, const QByteArray &bytes);
+
+    IAmbienteTef &m_amb;
+    QString m_pastaLocal;
+    ConfiguracaoTef m_cfg;
+};
+
+} // namespace tef

@@ -1,0 +1,236 @@
+// The "Smart TEF" screen offscreen against the loopback service: an order
+// polled until paid, a refusal that gives the buttons back, leaving while
+// the order is open cancels it, a payment form without its keys.
+#include "tef/PagamentoCartao.h"
+#include "tef/TfrmSmartTef.h"
+#include "tests/core/test_dm_fixture.h"
+#include "tests/support/smarttef/LoopbackSmartTef.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+using pdv::testsmarttef::LoopbackSmartTef;
+
+namespace {
+
+class TelaSmartTef : public DmDemo {
+protected:
+    void SetUp() override
+    {
+        DmDemo::SetUp();
+        GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), servico.url());
+        GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"),
+                      servico.arquivoCA());
+    }
+    void TearDown() override
+    {
+        tela.reset();
+        DmDemo::TearDown();
+    }
+    void FormaPagamento(int tipoRecebimento, const QString &serial, const QString &chave = QStringLiteral("chave-integrador"))
+    {
+        Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET SMARTTEF_TOKEN_INTEGRADOR = '%1', "
+                               "SMARTTEF_TOKEN_JWT = 'jwt-do-integrador', SMARTTEF_TOKEN_LOJA = 'chave-loja', "
+                               "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
+                               "SMARTTEF_SERIAL_POS = '%2', SMARTTEF_TIPO_RECEBIMENTO = %3 WHERE CODIGO = 3")
+                    .arg(chave, serial)
+                    .arg(tipoRecebimento));
+    }
+    // The screen as the sale closing opens it for sale 7, its timers short.
+    TfrmSmartTef &Tela()
+    {
+        tela = std::make_unique<TfrmSmartTef>();
+        tela->Tag = 1;
+        tela->edtCodCli->setText(QStringLiteral("2"));
+        tela->edtValor->setText(QStringLiteral("25,90"));
+        tela->iCodigo_Venda = 7;
+        tela->iCodigo_FormaPagamento = 3;
+        tela->sPreTexto = QStringLiteral("CAIXA [1] ");
+        tela->TimerConsulta->setInterval(40);
+        tela->TimerFechar->setInterval(40);
+        tela->TimerIniciar->setInterval(20);
+        tela->show();
+        tela->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(tela.get()));
+        return *tela;
+    }
+    void Tecla(Qt::Key k)
+    {
+        QWidget *alvo = QApplication::focusWidget();
+        QTest::keyClick(alvo ? alvo : tela.get(), k);
+    }
+    // Waits for a condition, keeping every message the screen showed (each
+    // poll is an HTTPS call: a loaded machine takes seconds).
+    bool Espera(const std::function<bool()> &condicao, int ms = 30000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QString m = tela->lblMensagem->text();
+                if (tela->lblMensagem->isVisible() && !m.isEmpty() && (mensagens.isEmpty() || mensagens.last() != m))
+                    mensagens << m;
+                return condicao();
+            },
+            ms);
+    }
+    QStringList Visiveis() const
+    {
+        QStringList r;
+        for (QPushButton *b : {tela->btnPagar, tela->btnCredito, tela->btnDebito, tela->btnPix})
+            if (b->isVisible())
+                r << b->objectName();
+        return r;
+    }
+    nlohmann::json Ordem(int i) const
+    {
+        return nlohmann::json::parse(servico.requisicoes("/commands/order/create").at(i).body.toStdString());
+    }
+
+    LoopbackSmartTef servico;
+    std::unique_ptr<TfrmSmartTef> tela;
+    QStringList mensagens;
+};
+
+} // namespace
+
+TEST_F(TelaSmartTef, AnOrderPendingTwiceThenPaidClosesTheScreenWithThePayment)
+{
+    struct Caso {
+        const char *nome;
+        int tipo;
+        const char *serial;
+        Qt::Key tecla; // 0: the order starts by itself
+        QStringList visiveis;
+        const char *pagamento;
+        const char *ordem;
+    } casos[] = {
+        {"só crédito, com terminal", 1, "POS-9", Qt::Key(0), {"btnCredito"}, "CREDIT", "CRD_UNICO"},
+        {"todos, débito pela tecla 2", 0, "", Qt::Key_2, {"btnCredito", "btnDebito", "btnPix"}, "DEBIT", "NRM"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FormaPagamento(c.tipo, QString::fromUtf8(c.serial));
+        servico.roteiroDasOrdens({"PDT", "PDT", "CNC"});
+        const int consultasAntes = int(servico.requisicoes("/pooling/order/get").size());
+        const int ordensAntes = int(servico.requisicoes("/commands/order/create").size());
+        mensagens.clear();
+        TfrmSmartTef &f = Tela();
+        EXPECT_EQ(Visiveis(), c.visiveis);
+        EXPECT_EQ(f.edtNome->text(), "MARIA DA SILVA");
+        if (c.tecla != Qt::Key(0)) {
+            // Nothing starts by itself when there is a choice.
+            QTest::qWait(150);
+            EXPECT_EQ(servico.requisicoes("/commands/order/create").size(), ordensAntes);
+            Tecla(c.tecla);
+        }
+        ASSERT_TRUE(Espera([&] { return !f.isVisible(); })) << mensagens.join('|').toStdString();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_TRUE(f.bPodeLancamentoEfetuado);
+        EXPECT_EQ(mensagens, (QStringList{"AGUARDANDO PAGAMENTO", "PAGAMENTO EFETUADO"}));
+        EXPECT_EQ(servico.requisicoes("/pooling/order/get").size() - consultasAntes, 3);
+        ASSERT_EQ(servico.requisicoes("/commands/order/create").size(), ordensAntes + 1);
+
+        const nlohmann::json o = Ordem(ordensAntes);
+        EXPECT_EQ(o.value("charge_id", ""), "VEN_7");
+        EXPECT_DOUBLE_EQ(o.value("value", 0.0), 25.9);
+        EXPECT_EQ(o.value("payment_type", ""), c.pagamento);
+        EXPECT_EQ(o.value("order_type", ""), c.ordem);
+        EXPECT_EQ(o.contains("serial_pos"), *c.serial != 0);
+        EXPECT_NE(o.dump().find("CAIXA [1] MARIA DA SILVA"), std::string::npos) << o.dump();
+        EXPECT_FALSE(f.sPayIdent.isEmpty());
+        EXPECT_EQ(f.sPayIdent, f.OrdemAtual.payment_identifier);
+        EXPECT_EQ(f.OrdemAtual.card_brand, "VISA");
+        tela.reset();
+    }
+}
+
+TEST_F(TelaSmartTef, ARefusedOrderGivesTheButtonsBackForANewOrderOfTheSameSale)
+{
+    FormaPagamento(0, QString());
+    servico.roteiroDasOrdens({"PDT", "REJ_PAG"});
+    TfrmSmartTef &f = Tela();
+    Tecla(Qt::Key_3);
+    EXPECT_FALSE(f.btnPix->isEnabled());
+    ASSERT_TRUE(Espera([&] { return mensagens.contains(QStringLiteral("CANCELADO POS")); }))
+        << mensagens.join('|').toStdString();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.bPodeLancamentoEfetuado);
+    EXPECT_FALSE(f.TimerConsulta->isActive());
+    for (QPushButton *b : {f.btnCredito, f.btnDebito, f.btnPix})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(Ordem(0).value("payment_type", ""), "PIX");
+
+    // A new order, by the same charge id; the refused one never counts again.
+    servico.roteiroDasOrdens({"CNC"});
+    Tecla(Qt::Key_1);
+    ASSERT_TRUE(Espera([&] { return !f.isVisible(); })) << mensagens.join('|').toStdString();
+    EXPECT_TRUE(f.bPodeLancamentoEfetuado);
+    ASSERT_EQ(servico.requisicoes("/commands/order/create").size(), 2);
+    EXPECT_EQ(Ordem(1).value("charge_id", ""), "VEN_7");
+    EXPECT_EQ(f.sPayIdent, "PAY-0002");
+}
+
+TEST_F(TelaSmartTef, LeavingWhileTheOrderIsPendingCancelsItAtTheService)
+{
+    FormaPagamento(0, QString());
+    TfrmSmartTef &f = Tela();
+    Tecla(Qt::Key_1);
+    ASSERT_TRUE(Espera([&] { return mensagens.contains(QStringLiteral("AGUARDANDO PAGAMENTO")); }));
+    f.btnCancelar->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_FALSE(f.bPodeLancamentoEfetuado);
+    EXPECT_EQ(servico.ordensCanceladas(), QStringList{"PAY-0001"});
+    EXPECT_EQ(servico.statusDaOrdem(QStringLiteral("PAY-0001")), "CAN_ERP");
+    EXPECT_TRUE(prompt.textos(PromptKind::Pergunta).isEmpty());
+}
+
+TEST_F(TelaSmartTef, APaymentFormWithoutItsKeysOffersNoPayment)
+{
+    FormaPagamento(1, QString(), QString());
+    TfrmSmartTef &f = Tela();
+    QTest::qWait(150);
+    EXPECT_EQ(f.lblMensagem->text(), "Configurar Forma de Pagamento");
+    EXPECT_TRUE(f.lblMensagem->isVisible());
+    EXPECT_FALSE(f.btnCredito->isEnabled());
+    EXPECT_FALSE(f.edtValor->isVisible());
+    EXPECT_EQ(servico.servidor().requestCount(), 0);
+    f.btnCancelar->click();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+}
+
+TEST_F(TelaSmartTef, TheClosingsCardPaymentReturnsTheConfirmedPaymentsDetails)
+{
+    FormaPagamento(2, QString());
+    servico.roteiroDasOrdens({"PDT", "CNC"});
+    // The screen is modal: its timers are shortened once it runs.
+    QTimer::singleShot(0, [] {
+        if (TfrmSmartTef *f = frmSmartTef.data())
+            for (QTimer *t : {f->TimerIniciar, f->TimerConsulta, f->TimerFechar})
+                t->setInterval(30);
+    });
+    PedidoSmartTef pedido;
+    pedido.iCodVenda = 8;
+    pedido.iCodFormaPagamento = 3;
+    pedido.iCodCliente = 1;
+    pedido.cValor = Currency::fromScaled(1234, 2);
+    pedido.sPreTexto = QStringLiteral("CAIXA [1] ");
+    const ResultadoSmartTef r = PagamentoCartaoTelas().PagaSmartTef(nullptr, pedido);
+    ASSERT_TRUE(r.bPodeLancamentoEfetuado);
+    EXPECT_EQ(r.sCodTransacao, "VEN_8");
+    EXPECT_EQ(r.sPayIdent, "PAY-0001");
+    EXPECT_EQ(r.sBandeira, "VISA");
+    EXPECT_EQ(r.sNSU, "NSU0001");
+    EXPECT_EQ(r.sAutorizacao, "A0001");
+    EXPECT_EQ(r.sAdquirente, "REDE TESTE");
+    EXPECT_EQ(r.sTipoPagamento, "DEBIT");
+    EXPECT_DOUBLE_EQ(r.dValorPago, 12.34);
+    const auto o = Ordem(0);
+    EXPECT_DOUBLE_EQ(o.value("value", 0.0), 12.34);
+    EXPECT_EQ(o.value("payment_type", ""), "DEBIT");
+}
