@@ -2,6 +2,7 @@
 // start-up sequence (running window, modules, main window, databases, login,
 // company choice, schema commands) and the message loop.
 
+#include "cash_receivables/InstalaCaixa.h"
 #include "core/CreditoCliente.h"
 #include "core/FrmAtencao.h"
 #include "core/GuardaExcecoes.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
     relatorios::CriaModuloRelatorios();
     InstalaCreditoCliente();
     InstalaPortabilidade();
+    InstalaCaixa();
     CarregaMapaImpressoras();
 
     const int resultado = ExecutaPrograma();
