@@ -151,14 +151,14 @@ void TFrmConsVendaCaixa::MontaTela()
     auto combo = [this](const char *nome) {
         auto *c = new QComboBox(this);
         c->setObjectName(QString::fromLatin1(nome));
-        c->setMinimumWidth(170);
+        c->setMinimumWidth(90);
         return c;
     };
     ComboEmpresa = combo("ComboEmpresa");
     comboCaixa = combo("comboCaixa");
     comboOperador = combo("comboOperador");
     comboIDCaixa = combo("comboIDCaixa");
-    comboIDCaixa->setMinimumWidth(110);
+    comboIDCaixa->setMinimumWidth(105);
     auto edit = [this](const char *nome, const QString &mascara, int largura) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(nome));
@@ -168,8 +168,10 @@ void TFrmConsVendaCaixa::MontaTela()
     };
     edtDataIni = edit("edtDataIni", QStringLiteral("99/99/9999"), 95);
     edtDataFin = edit("edtDataFin", QStringLiteral("99/99/9999"), 95);
-    EdtHoraIni = edit("EdtHoraIni", QStringLiteral("90:00:00"), 75);
-    EdtHoraFin = edit("EdtHoraFin", QStringLiteral("90:00:00"), 75);
+    EdtHoraIni = edit("EdtHoraIni", QStringLiteral("90:00:00"), 80);
+    EdtHoraFin = edit("EdtHoraFin", QStringLiteral("90:00:00"), 80);
+    for (QLineEdit *e : {edtDataIni, edtDataFin, EdtHoraIni, EdtHoraFin})
+        e->setMinimumWidth(e->maximumWidth());
     auto ferramenta = [this](const char *nome, const QString &texto, const QString &dica) {
         auto *b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(nome));
@@ -189,37 +191,43 @@ void TFrmConsVendaCaixa::MontaTela()
     btnSair = new QPushButton(QStringLiteral("&Sair"), this);
     btnSair->setObjectName(QStringLiteral("btnSair"));
 
-    auto *selecao = new QGridLayout;
+    // Two rows that fit the smallest screen: the lists and the period on
+    // the first, the range on the second, the two commands at the right.
     auto rotulo = [this](const QString &t, QWidget *buddy) {
         auto *l = new QLabel(t, this);
         l->setBuddy(buddy);
         return l;
     };
-    selecao->addWidget(rotulo(QStringLiteral("&Empresa"), ComboEmpresa), 0, 0);
-    selecao->addWidget(ComboEmpresa, 0, 1, 1, 2);
-    selecao->addWidget(rotulo(QStringLiteral("C&aixa"), comboCaixa), 0, 3);
-    selecao->addWidget(comboCaixa, 0, 4, 1, 2);
-    selecao->addWidget(rotulo(QStringLiteral("&Usuário"), comboOperador), 0, 6);
-    selecao->addWidget(comboOperador, 0, 7, 1, 2);
-    selecao->addWidget(btnCarregar, 0, 9);
-    selecao->addWidget(rotulo(QStringLiteral("&Data de Abertura"), edtDataIni), 1, 0);
-    selecao->addWidget(edtDataIni, 1, 1);
-    auto *horaIni = new QHBoxLayout;
-    horaIni->addWidget(rotulo(QStringLiteral("Abertura"), EdtHoraIni));
-    horaIni->addWidget(EdtHoraIni);
-    horaIni->addWidget(btnAlterarHoraAbertura);
-    horaIni->addWidget(btnGravarHoraFechamento);
-    selecao->addLayout(horaIni, 1, 2);
-    selecao->addWidget(rotulo(QStringLiteral("Data de &Fechamento"), edtDataFin), 1, 3);
-    selecao->addWidget(edtDataFin, 1, 4);
-    auto *horaFin = new QHBoxLayout;
-    horaFin->addWidget(rotulo(QStringLiteral("Fechamento"), EdtHoraFin));
-    horaFin->addWidget(EdtHoraFin);
-    selecao->addLayout(horaFin, 1, 5);
-    selecao->addWidget(rotulo(QStringLiteral("&ID Mov. Caixa"), comboIDCaixa), 1, 6);
-    selecao->addWidget(comboIDCaixa, 1, 7);
-    selecao->addWidget(btnCarregaID_CX, 1, 8);
-    selecao->addWidget(btnSair, 1, 9);
+    auto *linha1 = new QHBoxLayout;
+    linha1->addWidget(rotulo(QStringLiteral("&Empresa"), ComboEmpresa));
+    linha1->addWidget(ComboEmpresa, 3);
+    linha1->addWidget(rotulo(QStringLiteral("C&aixa"), comboCaixa));
+    linha1->addWidget(comboCaixa, 2);
+    linha1->addWidget(rotulo(QStringLiteral("&Usuário"), comboOperador));
+    linha1->addWidget(comboOperador, 2);
+    linha1->addWidget(rotulo(QStringLiteral("&ID Mov. Caixa"), comboIDCaixa));
+    linha1->addWidget(comboIDCaixa, 1);
+    linha1->addWidget(btnCarregaID_CX);
+    auto *linha2 = new QHBoxLayout;
+    linha2->addWidget(rotulo(QStringLiteral("&Data de Abertura"), edtDataIni));
+    linha2->addWidget(edtDataIni);
+    linha2->addWidget(rotulo(QStringLiteral("Abertura"), EdtHoraIni));
+    linha2->addWidget(EdtHoraIni);
+    linha2->addWidget(btnAlterarHoraAbertura);
+    linha2->addWidget(btnGravarHoraFechamento);
+    linha2->addSpacing(12);
+    linha2->addWidget(rotulo(QStringLiteral("Data de &Fechamento"), edtDataFin));
+    linha2->addWidget(edtDataFin);
+    linha2->addWidget(rotulo(QStringLiteral("Fechamento"), EdtHoraFin));
+    linha2->addWidget(EdtHoraFin);
+    linha2->addStretch();
+    auto *selecao = new QGridLayout;
+    selecao->setVerticalSpacing(2);
+    selecao->addLayout(linha1, 0, 0);
+    selecao->addLayout(linha2, 1, 0);
+    selecao->addWidget(btnCarregar, 0, 1);
+    selecao->addWidget(btnSair, 1, 1);
+    selecao->setColumnStretch(0, 1);
 
     BtnImp = new QPushButton(QStringLiteral("&Imprimir Resumida"), this);
     BtnImp->setObjectName(QStringLiteral("BtnImp"));
@@ -229,9 +237,11 @@ void TFrmConsVendaCaixa::MontaTela()
     btnImpDetalhada->setToolTip(QStringLiteral("F7"));
     BtnSair2 = new QPushButton(QStringLiteral("Sair"), this);
     BtnSair2->setObjectName(QStringLiteral("BtnSair"));
-    auto *ajuda = new QLabel(QStringLiteral("F5 Carregar   F6 Resumida   F7 Detalhada   Movimento: F8 Segunda Via, Del "
-                                            "Excluir   Vendas: Ctrl+E Excel   Esc Sair"),
+    auto *ajuda = new QLabel(QStringLiteral("F5 Carregar  F6 Resumida  F7 Detalhada  Movimento: F8 2ª Via, Del Excluir  "
+                                            "Vendas: Ctrl+E Excel  Esc Sair"),
                              this);
+    // The hint never widens the screen beyond the smallest display.
+    ajuda->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ajuda->setObjectName(QStringLiteral("lblAjuda"));
     auto *rodape = new QHBoxLayout;
     rodape->addWidget(ajuda, 1);
@@ -243,6 +253,7 @@ void TFrmConsVendaCaixa::MontaTela()
     divisor->addWidget(MontaTotais());
     divisor->addWidget(MontaListas());
     divisor->setStretchFactor(1, 1);
+    divisor->setSizes({175, 400});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -306,8 +317,14 @@ void TFrmConsVendaCaixa::MontaTela()
 QWidget *TFrmConsVendaCaixa::MontaTotais()
 {
     auto *painel = new QWidget(this);
+    painel->setMaximumHeight(200);
     auto *h = new QHBoxLayout(painel);
     h->setContentsMargins(0, 0, 0, 0);
+    auto compacta = [](QGridLayout *g) {
+        g->setContentsMargins(4, 2, 4, 2);
+        g->setVerticalSpacing(1);
+        g->setHorizontalSpacing(4);
+    };
 
     auto total = [this](const char *nome, QWidget *pai) {
         auto *e = new QLineEdit(pai);
@@ -315,7 +332,7 @@ QWidget *TFrmConsVendaCaixa::MontaTotais()
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::ClickFocus);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        e->setMaximumWidth(110);
+        e->setMaximumWidth(100);
         m_totais[e->objectName()] = e;
         return e;
     };
@@ -323,7 +340,7 @@ QWidget *TFrmConsVendaCaixa::MontaTotais()
     auto *gbTotais = new QGroupBox(QStringLiteral("Totais"), painel);
     gbTotais->setObjectName(QStringLiteral("gbTotais"));
     auto *g = new QGridLayout(gbTotais);
-    g->setVerticalSpacing(2);
+    compacta(g);
     const std::pair<const char *, const char *> resumo[] = {
         {"edtTotalVendas", "Total Vendas"}, {"EdtRecebimento", "Recebimento"}, {"edtSuprimento", "Suprimento"},
         {"edtSangria", "Sangria"},          {"edtPagamento", "Pagamento"},     {"edtTotal", "Total"},
@@ -349,7 +366,8 @@ QWidget *TFrmConsVendaCaixa::MontaTotais()
     for (const auto &[aba, prefixo] : abas) {
         auto *w = new QWidget(PageControl1);
         auto *gt = new QGridLayout(w);
-        gt->setVerticalSpacing(2);
+        compacta(gt);
+        gt->setRowStretch(4, 1);
         for (int k = 0; k < 8; ++k) {
             // Payments have no change.
             if (QLatin1String(prefixo) == QLatin1String("edtTTPag") && QLatin1String(tipos[k]) == QLatin1String("TR"))
@@ -368,21 +386,24 @@ QWidget *TFrmConsVendaCaixa::MontaTotais()
     auto *direita = new QWidget(painel);
     auto *vd = new QVBoxLayout(direita);
     vd->setContentsMargins(0, 0, 0, 0);
+    vd->setSpacing(2);
     auto *gbCanc = new QGroupBox(QStringLiteral("Vendas Canceladas"), direita);
     auto *gc = new QGridLayout(gbCanc);
+    compacta(gc);
     gc->addWidget(new QLabel(QStringLiteral("Vendas Canc."), gbCanc), 0, 0);
     gc->addWidget(total("EdtVendasCanceladas", gbCanc), 0, 1);
     gc->addWidget(new QLabel(QStringLiteral("Itens Canc."), gbCanc), 1, 0);
     gc->addWidget(total("EdtItensCancelados", gbCanc), 1, 1);
     auto *gbDesc = new QGroupBox(QStringLiteral("Descontos Concedidos"), direita);
     auto *gd = new QGridLayout(gbDesc);
+    compacta(gd);
     gd->addWidget(new QLabel(QStringLiteral("SubTotal"), gbDesc), 0, 0);
     gd->addWidget(total("EdtDescontosVendas", gbDesc), 0, 1);
     gd->addWidget(new QLabel(QStringLiteral("Itens"), gbDesc), 1, 0);
     gd->addWidget(total("EdtDescontosItens", gbDesc), 1, 1);
     auto *mFechamento = new ResultModel(this);
-    mFechamento->setColumns({Col("DESCRICAO", QStringLiteral("Formas de Pagamento"), 140),
-                             ColMoeda("VALOR", QStringLiteral("Valor"), 80)});
+    mFechamento->setColumns({Col("DESCRICAO", QStringLiteral("Formas de Pagamento"), 125),
+                             ColMoeda("VALOR", QStringLiteral("Valor"), 70)});
     m_modelos[QStringLiteral("FormasFechamento")] = mFechamento;
     gridFormas = Grade(direita, "gridFormas", mFechamento);
     vd->addWidget(gbCanc);

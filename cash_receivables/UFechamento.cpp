@@ -57,6 +57,8 @@ TFrmFechamento::TFrmFechamento(QWidget *parent) : QDialog(parent)
     // The closing takes the moment of the click.
     EdtDataFechamento = SoLeitura(this, "EdtDataFechamento");
     EdtHoraFechamento = SoLeitura(this, "EdtHoraFechamento");
+    for (QLineEdit *e : {EdtDataAbertura, EdtDataFechamento, EdtHoraAbertura, EdtHoraFechamento})
+        e->setMaximumWidth(110);
 
     DBGrid1 = new QTableWidget(0, 2, this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -100,6 +102,7 @@ TFrmFechamento::TFrmFechamento(QWidget *parent) : QDialog(parent)
     caixa->addWidget(EdtCodCaixa);
     caixa->addWidget(EdtNomeCaixa, 1);
     topo->addLayout(caixa, 0, 1, 1, 3);
+    topo->setColumnStretch(3, 1);
     topo->addWidget(new QLabel(QStringLiteral("Abertura"), this), 1, 0);
     topo->addWidget(EdtDataAbertura, 1, 1);
     topo->addWidget(EdtHoraAbertura, 1, 2);
@@ -130,6 +133,7 @@ TFrmFechamento::TFrmFechamento(QWidget *parent) : QDialog(parent)
     lt->addWidget(lFundo, 2, 0, 1, 2);
     lt->addWidget(edtVrFundoDeCaixa, 2, 2);
     lt->setColumnStretch(1, 1);
+    lt->setRowStretch(3, 1);
 
     auto *meio = new QHBoxLayout;
     meio->addWidget(gbFormas, 1);
