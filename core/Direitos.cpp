@@ -1,5 +1,6 @@
 #include "core/Direitos.h"
 
+#include "core/Estacao.h"
 #include "core/Mensagens.h"
 #include "core/untFuncoesBanco.h"
 #include "platform/db/DbError.h"
@@ -9,7 +10,6 @@ using pdv::db::Transaction;
 
 namespace {
 
-QString NomeEstacao() { return Auditoria().nomeComputador; }
 
 // Rights column by access type; "C" reads INSERIR (only the row's presence counts).
 QString ColunaDireito(const QString &tipo)
@@ -88,7 +88,7 @@ void TDM::RegistraAcesso(const QString &Funcao, const QString &TipoAcesso, const
                               QAcesso.paramByName(QStringLiteral("COD_LOG")).setInteger(codigo);
                               QAcesso.paramByName(QStringLiteral("COD_USUARIO")).setInteger(iCodUsuario);
                               QAcesso.paramByName(QStringLiteral("DATA_HORA")).setDateTime(DataHoraAtual());
-                              QAcesso.paramByName(QStringLiteral("COMPUTADOR")).setString(NomeEstacao().left(100));
+                              QAcesso.paramByName(QStringLiteral("COMPUTADOR")).setString(RetornaNomeComputador().left(100));
                               QAcesso.paramByName(QStringLiteral("TIPO_ACESSO")).setString(TipoAcesso.left(1));
                               QAcesso.paramByName(QStringLiteral("FUNCAO")).setString(Funcao.left(20));
                               QAcesso.paramByName(QStringLiteral("SUPER_GRUPO")).setString(SuperUsuario);
@@ -238,7 +238,7 @@ bool GravaMovimento(TDM &dm, bool sangria, Currency cValor, const QString &sMoti
         q.paramByName(QStringLiteral("CODUSU")).setInteger(iCodUsuario);
         q.paramByName(QStringLiteral("MOTIVO")).setString(sMotivo);
         q.paramByName(QStringLiteral("ID_CAIXA")).setInteger(iIdCaixa);
-        q.paramByName(QStringLiteral("COMPUTADOR")).setString(NomeEstacao().left(100));
+        q.paramByName(QStringLiteral("COMPUTADOR")).setString(RetornaNomeComputador().left(100));
         q.execSQL();
         dm.IBTCaixa.commit();
         return true;

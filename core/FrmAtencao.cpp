@@ -1,8 +1,11 @@
 #include "core/FrmAtencao.h"
 
+#include "core/Estacao.h"
 #include "core/FrmSuporte.h"
+#include "core/Globais.h"
 #include "core/ISuporte.h"
 #include "core/Mensagens.h"
+#include "core/SuporteEmail.h"
 #include "core/untFuncoes.h"
 #include "platform/ui/PromptService.h"
 
@@ -14,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSysInfo>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -159,10 +161,25 @@ IdentificacaoEstacao TfrmAtencao::identificacao()
 {
     if (fonteIdentificacao())
         return fonteIdentificacao()();
+    // The session as the login, the register and the company choice left it.
     IdentificacaoEstacao id;
     id.sIdRemoto = LeValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"),
                               QStringLiteral("ID_REMOTO"));
-    id.sNomeComputador = QSysInfo::machineHostName();
+    id.iCodUsuario = iCodUsuario;
+    id.sNomeUsuario = sNomeUsuario;
+    id.iCodCaixa = iCodCaixa;
+    id.iIdCaixa = iIdCaixa;
+    id.sNomeComputador = RetornaNomeComputador();
+    id.sVersao = sVersao;
+    id.sSistema = sSistema;
+    id.sRazaoSocial = sRazaoSocial;
+    id.sNomeFantasia = sNomeFantasia;
+    id.sEndereco = sEnderecoEmpresa;
+    id.sBairro = sBairroEmpresa;
+    id.sCidade = sCidadeEmpresa;
+    id.sEstado = sEstadoEmpresa;
+    id.sCep = sCEPEmpresa;
+    id.sEmail = sEmailEmpresa;
     return id;
 }
 
@@ -269,9 +286,11 @@ EmailSuporte TfrmAtencao::MontaEmailSuporte() const
 {
     const IdentificacaoEstacao id = identificacao();
     EmailSuporte e;
-    e.sPara = QString::fromLatin1(EMAIL_SUPORTE);
-    if (id.sSistema.toUpper() == QLatin1String("ZELKOR") || id.sSistema == QLatin1String("PAF_ZELKOR"))
-        e.sPara += QLatin1Char(';') + QString::fromLatin1(EMAIL_SUPORTE2);
+    e.sPara = EnderecoSuporte();
+    const QString segundo = EnderecoSuporte2();
+    if (!segundo.isEmpty()
+        && (id.sSistema.toUpper() == QLatin1String("ZELKOR") || id.sSistema == QLatin1String("PAF_ZELKOR")))
+        e.sPara += (e.sPara.isEmpty() ? QString() : QStringLiteral(";")) + segundo;
     e.sAssunto = QStringLiteral("Erro do Sistema");
     e.linhas << QString();
     const QList<QPair<QString, QString>> campos = {

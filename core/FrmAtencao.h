@@ -39,10 +39,6 @@ struct IdentificacaoEstacao {
     QString sEmail;
 };
 
-// The maker's support mailboxes.
-inline constexpr const char *EMAIL_SUPORTE = "suporte@zelkor.com.br";
-inline constexpr const char *EMAIL_SUPORTE2 = "suporte2@zelkor.com.br";
-
 class TfrmAtencao : public QDialog {
     Q_OBJECT
 public:
@@ -57,9 +53,9 @@ public:
     // One tick of the auto-close countdown.
     void Timer1Timer();
 
-    // Where the station's identification comes from; the default reads
-    // ID_REMOTO and the computer name and leaves the rest empty until the
-    // login fills it in.
+    // Where the station's identification comes from; by default the
+    // session: ID_REMOTO, the logged-in user, register and open period, the
+    // station name, the version and the chosen company.
     using FonteIdentificacao = std::function<IdentificacaoEstacao()>;
     static void setFonteIdentificacao(FonteIdentificacao fonte);
     static IdentificacaoEstacao identificacao();

@@ -4,7 +4,6 @@
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/Modulos.h"
-#include "core/SuporteEmail.h"
 #include "core/UDM.h"
 #include "core/UPadraoVidOdo.h"
 #include "core/USenha.h"
@@ -61,9 +60,10 @@ TFrmPadraoVidODo *CriaModulosEJanela()
     QApplication::setApplicationDisplayName(PdvApplication::title());
 
     // The modules of the other areas, in the start-up order. The SMS module is
-    // among them, so it exists before the central data module: the company
-    // choice's opening notice is sent during the login instead of skipped.
-    CriaModulosPadrao();
+    // among the first, so it exists before the central data module: the
+    // company choice's opening notice is sent during the login instead of
+    // skipped.
+    CriaModulosIniciais();
 
     auto *janela = new TFrmPadraoVidODo;
     if (janela->EncerramentoSolicitado()) {
@@ -86,6 +86,17 @@ TFrmPadraoVidODo *CriaModulosEJanela()
         FinalizaPrograma();
         return nullptr;
     }
+    // Reports and the rest come after the login: they work on the central
+    // data module's connections.
+    CriaModulosFinais();
+    return janela;
+}
+
+TFrmPadraoVidODo *AbrePrograma()
+{
+    TFrmPadraoVidODo *janela = CriaModulosEJanela();
+    if (janela)
+        janela->show();
     return janela;
 }
 
@@ -113,13 +124,9 @@ int ExecutaPrograma()
     }
     if (!VerificaJanelaAberta())
         return 0;
-    // Support tools and the main window's support and IBPT routines.
-    InstalaSuporteReal();
-    TFrmPadraoVidODo *janela = CriaModulosEJanela();
-    if (!janela)
+    if (!AbrePrograma())
         // Leaving the login is the user's choice; a failed start-up is not.
         return HouveFalhaPartida() ? 1 : 0;
-    janela->show();
     const int resultado = QApplication::exec();
     FinalizaPrograma();
     return resultado;

@@ -15,16 +15,24 @@ class TFrmPadraoVidODo;
 // back to its normal state and the program ends (false).
 bool VerificaJanelaAberta(const QString &titulo = PdvApplication::title());
 
-// Steps 3 to 5: brand, modules, main window, central data module with the
-// login and company choice. The main window, not yet shown, when a user has
-// logged in and chosen a company; nullptr when the program must end (nothing
-// of the session is left behind then).
+// Steps 3 to 5: brand, the first modules, main window, central data module
+// with the login and company choice, then the modules that work on its
+// connections (reports and the rest). The main window, not yet shown, when
+// a user has logged in and chosen a company; nullptr when the program must
+// end (nothing of the session is left behind then).
 TFrmPadraoVidODo *CriaModulosEJanela();
+
+// CriaModulosEJanela, then the main window shown (its first show loads the
+// register and builds the menus): the program as it stands when the message
+// loop starts. nullptr when the run ends before.
+TFrmPadraoVidODo *AbrePrograma();
 
 // Frees what CriaModulosEJanela created (the main window included).
 void FinalizaPrograma();
 
-// The whole run for main(): the steps above, the message loop, the end.
+// The whole run for main(): the running-window check, AbrePrograma, the
+// message loop, the end. The areas' modules and hooks are installed before
+// (app/Programa.h).
 int ExecutaPrograma();
 
 // True once a user has logged in and chosen a company in this run.

@@ -1,5 +1,6 @@
 #include "core/Logs.h"
 
+#include "core/Estacao.h"
 #include "core/Mensagens.h"
 #include "core/untFuncoes.h"
 #include "platform/base/Win1252.h"
@@ -135,8 +136,8 @@ void RegistraLogUsuario(const QString &evento, const QString &tela, int codUsuar
             "VALUES (:COD_USU, :DATA_HORA, :COMPUTADOR, :APLICACAO, :EVENTO, :TELA, :COD_CAIXA, :COD_EMP)"));
         q.paramByName(QStringLiteral("COD_USU")).setInteger(codUsuario == 0 ? c.iCodUsuario : codUsuario);
         q.paramByName(QStringLiteral("DATA_HORA")).setDateTime(DataHoraAtualLogs());
-        q.paramByName(QStringLiteral("COMPUTADOR")).setString(Corta(c.nomeComputador, 100));
-        q.paramByName(QStringLiteral("APLICACAO")).setString(Corta(c.tituloAplicacao, 100));
+        q.paramByName(QStringLiteral("COMPUTADOR")).setString(Corta(RetornaNomeComputador(), 100));
+        q.paramByName(QStringLiteral("APLICACAO")).setString(Corta(PdvApplication::title(), 100));
         q.paramByName(QStringLiteral("EVENTO")).setString(Corta(evento, 255));
         q.paramByName(QStringLiteral("TELA")).setString(Corta(tela, 100));
         q.paramByName(QStringLiteral("COD_CAIXA")).setInteger(c.iCodCaixa);
@@ -175,7 +176,7 @@ void RegistraLogOrcamento(int codOrcamento, int codImpressao, int codAcao, const
                 q.paramByName(QStringLiteral("COD_IMPRESSAO")).setInteger(codImpressao);
                 q.paramByName(QStringLiteral("DATA_HORA")).setDateTime(DataHoraAtualLogs());
                 q.paramByName(QStringLiteral("COD_USU")).setInteger(c.iCodUsuario);
-                q.paramByName(QStringLiteral("NOME_COMPUTADOR")).setString(Corta(c.nomeComputador, 100));
+                q.paramByName(QStringLiteral("NOME_COMPUTADOR")).setString(Corta(RetornaNomeComputador(), 100));
                 q.paramByName(QStringLiteral("ACAO")).setInteger(codAcao);
                 q.paramByName(QStringLiteral("MOTIVO")).setString(textoMotivo);
                 q.execSQL();
@@ -212,11 +213,11 @@ int RegistraLiberacao(int codAutorizacao, const QString &observacao, int codUsua
             ":COD_CREDDEB, :COD_VENDEDOR, :COD_OS)"));
         const QDateTime agora = DataHoraAtualLogs();
         q.paramByName(QStringLiteral("COD_AUTORIZACAO")).setInteger(codAutorizacao);
-        q.paramByName(QStringLiteral("NOME_COMPUTADOR")).setString(Corta(c.nomeComputador, 100));
+        q.paramByName(QStringLiteral("NOME_COMPUTADOR")).setString(Corta(RetornaNomeComputador(), 100));
         q.paramByName(QStringLiteral("OBSERVACAO")).setString(observacao);
         q.paramByName(QStringLiteral("DATA_CAD")).setDate(agora.date());
         q.paramByName(QStringLiteral("HORA")).setTime(agora.time());
-        q.paramByName(QStringLiteral("APLICATIVO")).setString(Corta(c.tituloAplicacao, 20));
+        q.paramByName(QStringLiteral("APLICATIVO")).setString(Corta(PdvApplication::title(), 20));
         q.paramByName(QStringLiteral("VERSAO")).setString(Corta(c.sVersao, 20));
         q.paramByName(QStringLiteral("COD_USUARIO_LOGADO")).setInteger(c.iCodUsuario);
         q.paramByName(QStringLiteral("COD_USUARIO_AUTORIZOU")).setInteger(codUsuarioAutorizou);

@@ -38,15 +38,15 @@ void GravaLogOperacao(const QString &evento);
 
 // What the audit rows record about the session. Filled by the login and the
 // central data module; the databases are the register's and the shop
-// server's connections (one database when OFFLINE).
+// server's connections (one database when OFFLINE). The rows name the
+// station by RetornaNomeComputador, read at each row like every other
+// record of the station, and the program by the application title.
 struct ContextoAuditoria {
     pdv::db::Database *bancoCaixa = nullptr;
     pdv::db::Database *bancoServidor = nullptr;
     int iCodUsuario = 0;
     int iCodCaixa = 0;
     int iCodEmpresa = 0;
-    QString nomeComputador;
-    QString tituloAplicacao;
     QString sVersao;
     // Record concerned by a release (iLibCod... of the special password window).
     int iLibCodCliente = 0, iLibCodFornecedor = 0, iLibCodReceber = 0, iLibCodPagar = 0,

@@ -1,5 +1,7 @@
 #include "core/Modulos.h"
 
+#include "core/dmPopUp.h"
+
 #include <typeinfo>
 #include <vector>
 
@@ -105,69 +107,78 @@ public:
     }
 };
 
-struct Criados {
-    std::vector<std::unique_ptr<void, void (*)(void *)>> itens;
+// Every module created here, in order of creation, with the global
+// instance it went into.
+struct Criado {
+    std::unique_ptr<void, void (*)(void *)> modulo;
+    std::function<void()> limpaInstancia;
 };
 
-Criados &criados()
+std::vector<Criado> &criados()
 {
-    static Criados c;
+    static std::vector<Criado> c;
     return c;
 }
 
 template <typename Base, typename Padrao>
-void cria(Base *&instancia)
+void cria(Base *&instancia, const FabricaModulo<Base> &fabrica = {})
 {
     if (instancia)
         return;
-    auto *p = new Padrao;
+    std::unique_ptr<Base> real = fabrica ? fabrica() : nullptr;
+    Base *p = real ? real.release() : new Padrao;
     instancia = p;
-    criados().itens.emplace_back(static_cast<Base *>(p), [](void *q) { delete static_cast<Base *>(q); });
+    criados().push_back({std::unique_ptr<void, void (*)(void *)>(p, [](void *q) { delete static_cast<Base *>(q); }),
+                         [&instancia, p] {
+                             if (instancia == p)
+                                 instancia = nullptr;
+                         }});
     ChamadasModulos().registra(QStringLiteral("Cria"), {QString::fromLatin1(typeid(Base).name())});
 }
 
 } // namespace
 
-void CriaModulosPadrao()
+FabricasModulos &FabricasDosModulos()
 {
-    // Start-up order: MySQL, system, PIX, directory, WhatsApp, fingerprint,
-    // (main window, central data module), reports, boleto, (pop-up), SMS,
-    // credit-sale customer screen, phone carrier.
+    static FabricasModulos f;
+    return f;
+}
+
+void CriaModulosIniciais()
+{
+    const FabricasModulos &f = FabricasDosModulos();
     cria<TdmMysql, TdmMysql>(dmMysql);
     cria<TdmSistema, TdmSistema>(dmSistema);
     cria<TdmPix, TdmPix>(dmPix);
     cria<TdmAPI, TdmAPI>(dmAPI);
-    cria<TdmWhatsapp, WhatsappPadrao>(dmWhatsapp);
+    cria<TdmWhatsapp, WhatsappPadrao>(dmWhatsapp, f.whatsapp);
     cria<TdmLeitorDigital, LeitorPadrao>(dmLeitorDigital);
-    cria<TdmRelatorios, RelatoriosPadrao>(dmRelatorios);
-    cria<TDMBoletos, TDMBoletos>(DMBoletos);
     cria<TdmSms, SmsPadrao>(dmSms);
-    cria<TFrmDadosCliente, DadosClientePadrao>(FrmDadosCliente);
-    cria<TdmPortabilidade, PortabilidadePadrao>(dmPortabilidade);
 }
 
-template <typename T>
-static void solta(T *&p)
+void CriaModulosFinais()
 {
-    for (auto &i : criados().itens)
-        if (i.get() == static_cast<void *>(p)) {
-            p = nullptr;
-            return;
-        }
+    const FabricasModulos &f = FabricasDosModulos();
+    cria<::TdmRelatorios, RelatoriosPadrao>(dmRelatorios, f.relatorios);
+    cria<TDMBoletos, TDMBoletos>(DMBoletos);
+    cria<TdmPopUp, TdmPopUp>(dmPopUp);
+    cria<TFrmDadosCliente, DadosClientePadrao>(FrmDadosCliente);
+    cria<TdmPortabilidade, PortabilidadePadrao>(dmPortabilidade, f.portabilidade);
+}
+
+void CriaModulosPadrao()
+{
+    CriaModulosIniciais();
+    CriaModulosFinais();
 }
 
 void LiberaModulosPadrao()
 {
-    solta(dmMysql);
-    solta(dmSistema);
-    solta(dmPix);
-    solta(dmAPI);
-    solta(dmWhatsapp);
-    solta(dmLeitorDigital);
-    solta(dmRelatorios);
-    solta(DMBoletos);
-    solta(dmSms);
-    solta(FrmDadosCliente);
-    solta(dmPortabilidade);
-    criados().itens.clear();
+    auto &c = criados();
+    while (!c.empty()) {
+        Criado ultimo = std::move(c.back());
+        c.pop_back();
+        ultimo.limpaInstancia();
+        ultimo.modulo.reset();
+    }
 }

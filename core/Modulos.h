@@ -1,12 +1,15 @@
 #pragma once
 // The long-lived modules of other areas that the start-up creates (reports,
-// boleto, SMS, WhatsApp, PIX, MySQL, system, directory, fingerprint, the
-// credit-sale customer screen and the phone carrier), reached through their
-// global instances. Until an area provides its module, a stand-in answers
-// and keeps a record of every call, so the core can be run and tested.
+// boleto, SMS, WhatsApp, PIX, MySQL, system, directory, fingerprint, pop-up,
+// the credit-sale customer screen and the phone carrier), reached through
+// their global instances. Until an area provides its module, a stand-in
+// answers and keeps a record of every call, so the core can be run and
+// tested.
 #include <QString>
 #include <QStringList>
 #include <QDateTime>
+
+#include <functional>
 #include <memory>
 
 // Calls received by a stand-in, one "Name(arg1|arg2...)" line each.
@@ -55,11 +58,13 @@ public:
     virtual ~TdmMysql() = default;
 };
 
-// System module: the site database of the directory service and the greeting.
+// System module: the site database of the directory service and the header
+// of the system's WhatsApp notices (a bold title and two line breaks).
 class TdmSistema {
 public:
     virtual ~TdmSistema() = default;
-    QString sCaminhoBancoSite, sUsuarioBancoSite, sSenhaBancoSite, sSaudacao;
+    QString sCaminhoBancoSite, sUsuarioBancoSite, sSenhaBancoSite;
+    QString sSaudacao = QStringLiteral("*ZelkorSoft Empresarial: COMUNICA*##########");
 };
 
 class TdmAPI {
@@ -101,10 +106,30 @@ extern TdmSms *dmSms;
 extern TFrmDadosCliente *FrmDadosCliente;
 extern TdmPortabilidade *dmPortabilidade;
 
-// Fills every instance still empty with its stand-in (in the start-up
-// order); the areas that have their module set the pointer first.
+// The real module of an area. An area registers its factory before the
+// start-up; the start-up then creates the module at its place in the order,
+// and a stand-in where no factory is registered.
+template <class T>
+using FabricaModulo = std::function<std::unique_ptr<T>()>;
+struct FabricasModulos {
+    FabricaModulo<TdmWhatsapp> whatsapp;
+    FabricaModulo<TdmRelatorios> relatorios;
+    FabricaModulo<TdmPortabilidade> portabilidade;
+};
+FabricasModulos &FabricasDosModulos();
+
+// The modules created before the main window: MySQL, system, PIX,
+// directory, WhatsApp, fingerprint, and the SMS module (early, so the
+// company choice's opening notice is sent during the login).
+void CriaModulosIniciais();
+// The modules created after the central data module (its login included),
+// so they find its connections: reports, boleto, pop-up, credit-sale
+// customer screen, phone carrier.
+void CriaModulosFinais();
+// Both groups at once (tests that need the modules without a start-up).
 void CriaModulosPadrao();
-// Frees the stand-ins created by CriaModulosPadrao (the end of the run, tests).
+// Frees every module these routines created, latest first, and clears its
+// global instance; an instance set from outside is left alone.
 void LiberaModulosPadrao();
 // The record of every stand-in's calls, in order of arrival.
 RegistroChamadas &ChamadasModulos();

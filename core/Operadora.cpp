@@ -94,10 +94,7 @@ QString TdmPortabilidadeServico::BuscaOperadora(const QString &sTelefone)
     return m_consulta->Consulta(digitos);
 }
 
-TdmPortabilidade *InstalaPortabilidade()
+void InstalaPortabilidade()
 {
-    // Owned for the run, as the other start-up modules.
-    if (!dmPortabilidade)
-        dmPortabilidade = new TdmPortabilidadeServico;
-    return dmPortabilidade;
+    FabricasDosModulos().portabilidade = [] { return std::unique_ptr<TdmPortabilidade>(new TdmPortabilidadeServico); };
 }

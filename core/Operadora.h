@@ -49,6 +49,6 @@ private:
     std::unique_ptr<IConsultaOperadora> m_consulta;
 };
 
-// Puts the carrier module into dmPortabilidade unless one is there; the
-// start-up calls it before the stand-ins are made. Returns the instance.
-TdmPortabilidade *InstalaPortabilidade();
+// Registers the carrier module as the program's phone-carrier module; the
+// start-up creates it in its place.
+void InstalaPortabilidade();

@@ -80,12 +80,11 @@ void GeraPixCopiaECola(const QString &chave, const QString &descricao, const QSt
     }
     const QString k = TextoAscii(chave);
     // A field longer than 99 characters has no valid two-digit length: a key
-    // that cannot fit is refused, and the optional description is left out
-    // when it would not fit beside the key.
-    if (22 + k.size() > kMaxCampo) {
-        MensagemAtencao(QStringLiteral("Chave Pix muito longa"));
+    // that cannot fit gives no payload (the caller says "Pix inválido !"),
+    // and the optional description is left out when it would not fit beside
+    // the key.
+    if (22 + k.size() > kMaxCampo)
         return;
-    }
     QString d = TextoAscii(descricao);
     if (!d.isEmpty() && 22 + k.size() + 4 + d.size() > kMaxCampo)
         d.clear();

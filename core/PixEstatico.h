@@ -11,15 +11,17 @@ class QLabel;
 
 // Normalises the key by its type ("Telefone", "E-mail", "CPF", "CNPJ",
 // "Aleatoria", compared exactly), builds the payload with its CRC into
-// sPayload and draws it. An empty or invalid key shows the two messages and
-// leaves sPayload and the image as they were. A value that is not a number
-// throws ErroConversao.
+// sPayload and draws it. An empty or invalid key shows "Chave Pix não pode
+// ser em branco" and "Pix inválido !", a key too long for its field only the
+// latter; both leave sPayload and the image as they were. A value that is
+// not a number throws ErroConversao.
 void GeraQRCodePix(const QString &sTipoChave, const QString &sChave, const QString &sIdentificador,
                    const QString &sValor, QImage &imgQRCode, QString &sPayload);
 void GeraQRCodePix(const QString &sTipoChave, const QString &sChave, const QString &sIdentificador,
                    const QString &sValor, QLabel *imgQRCode, QString &sPayload);
 
-// Payload up to and including "6304" (without the CRC digits).
+// Payload up to and including "6304" (without the CRC digits); left as it
+// was for an empty key (after the message) or a key too long for its field.
 void GeraPixCopiaECola(const QString &chave, const QString &descricao, const QString &valor,
                        const QString &identificador, const QString &nome, const QString &cidade,
                        QString &payload);

@@ -58,6 +58,8 @@ QWidget *JanelaPrincipal()
 
 bool Envia(const pdv::net::MailMessage &mensagem)
 {
+    if (mensagem.to.join(QString()).trimmed().isEmpty())
+        return false;
     bool configurado = false;
     const pdv::net::SmtpSettings s = ConfiguracaoEmailSuporte(nullptr, &configurado);
     if (!configurado)
@@ -71,6 +73,16 @@ bool Envia(const pdv::net::MailMessage &mensagem)
 }
 
 } // namespace
+
+QString EnderecoSuporte()
+{
+    return LeEmailSuporte(QStringLiteral("Destinatario"));
+}
+
+QString EnderecoSuporte2()
+{
+    return LeEmailSuporte(QStringLiteral("Destinatario2"));
+}
 
 pdv::net::SmtpSettings ConfiguracaoEmailSuporte(QString *remetente, bool *configurado)
 {
@@ -224,6 +236,10 @@ QString AssinaturaEmpresa()
 
 bool SuporteReal::EnviarEmailSuporte(const EmailSuporte &email)
 {
+    if (email.sPara.trimmed().isEmpty()) {
+        MensagemAtencao(QStringLiteral("Email não informado"));
+        return false;
+    }
     try {
         pdv::net::MailMessage m;
         ConfiguracaoEmailSuporte(&m.from);

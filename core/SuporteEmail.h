@@ -5,8 +5,9 @@
 // raises or tells the user about a failure.
 //
 // The support mailbox is VidOdo.ini [EmailSuporte]: Servidor, Porta,
-// Seguranca (NENHUMA, STARTTLS or SSL), Usuario, Senha, Remetente. Without a
-// server nothing is sent.
+// Seguranca (NENHUMA, STARTTLS or SSL), Usuario, Senha, Remetente, and the
+// support addresses Destinatario and Destinatario2. Without a server or an
+// address nothing is sent.
 
 #include "core/ISuporte.h"
 #include "platform/net/Smtp.h"
@@ -14,6 +15,11 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+
+// The support team's addresses: [EmailSuporte] Destinatario, and the
+// second mailbox Destinatario2 (empty when not set).
+QString EnderecoSuporte();
+QString EnderecoSuporte2();
 
 // The mailbox settings; false in *configurado when no server is set.
 pdv::net::SmtpSettings ConfiguracaoEmailSuporte(QString *remetente = nullptr, bool *configurado = nullptr);

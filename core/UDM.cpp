@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSysInfo>
 
 using pdv::db::Database;
 using pdv::db::DbError;
@@ -86,8 +85,6 @@ TDM::TDM()
     LigaEventosLog();
     Auditoria().bancoCaixa = &IBDatabase;
     Auditoria().bancoServidor = &IBDatabaseServer;
-    if (Auditoria().nomeComputador.isEmpty())
-        Auditoria().nomeComputador = QSysInfo::machineHostName().toUpper();
     OnStatusNFCe = [](const QString &texto) {
         if (texto.isEmpty())
             TfrmStatus::Esconde();

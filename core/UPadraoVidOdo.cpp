@@ -49,6 +49,16 @@ namespace {
 
 const char *kVidOdo = "VidOdo.ini";
 
+// A menu item is switched off apart from being hidden; Qt disables every
+// hidden action, so a switched-off item also carries "Habilitado" false.
+bool ItemHabilitado(const QAction *item)
+{
+    const QVariant v = item->property("Habilitado");
+    if (item->isVisible())
+        return item->isEnabled();
+    return !v.isValid() || v.toBool();
+}
+
 QString Ini(const char *arquivo, const char *secao, const char *chave)
 {
     return LeValorIni(QString::fromLatin1(arquivo), QString::fromLatin1(secao), QString::fromLatin1(chave));
@@ -1011,7 +1021,9 @@ void TFrmPadraoVidODo::M001Click()
 {
     if (!DM->VerificaSituacaoCaixa())
         return;
-    if (!M001->isVisible() || !M001->isEnabled()) {
+    // The register's settings hide the menu item on every NFC-e or
+    // non-fiscal register; only an item both hidden and disabled refuses.
+    if (!M001->isVisible() && !ItemHabilitado(M001)) {
         MensagemAtencao(QStringLiteral("Não autorizado"));
         return;
     }

@@ -27,7 +27,7 @@ QPointer<TFrmSenha> FrmSenha;
 
 namespace {
 
-// Upper-case input: user names are stored in capitals.
+// User names are stored in upper case: the field types them so.
 void MaiusculasAoDigitar(QLineEdit *edt)
 {
     QObject::connect(edt, &QLineEdit::textEdited, edt, [edt](const QString &t) {

@@ -262,7 +262,7 @@ void TFrmSenhaEspecial::FormShow()
 
     if (!existe) {
         MensagemAtencao(QStringLiteral("Senha não existe!"));
-        EnviaEmailSuporte(QString::fromLatin1(EMAIL_SUPORTE), QString(),
+        EnviaEmailSuporte(EnderecoSuporte(), QString(),
                           QStringLiteral("Senhas Especiais<br>Apelido de Senha Solicitado: <b>") +
                               sCodigoAutorizacao.toHtmlEscaped() + QStringLiteral("</b><br>"));
         bPermitido = false;

@@ -139,7 +139,13 @@ QString FormataCPF(const QString &texto);
 QString FormataCNPJ(const QString &texto);
 // Exempt inscriptions ("ISENTO", "ISENTA", "NAOCONTRIBUINTE") pass at once;
 // the others go to the installed state-registration check (0 = valid).
-// Without one, "Dll não carregada" is shown and the inscription accepted.
+// Without one the inscription is not verified: the error log says so once
+// per run, no message is shown, and the callers accept it.
+enum class SituacaoInscricao { Valida, Invalida, NaoVerificada };
+SituacaoInscricao VerificaInscricaoEstadual(const QString &inscricao, const QString &uf);
+// False only for an inscription the check refused.
 bool ValidaInscricaoEstadual(const QString &inscricao, const QString &uf);
 using VerificadorInscricaoEstadual = std::function<int(const QString &inscricao, const QString &uf)>;
+// Installs (or, empty, removes) the check; the missing check is logged
+// again after a change.
 void DefineVerificadorInscricaoEstadual(VerificadorInscricaoEstadual verificador);

@@ -2,8 +2,9 @@
 
 #include "core/untFuncoes.h"
 
-#include "core/Mensagens.h"
+#include "core/Logs.h"
 #include "platform/base/DocumentChecks.h"
+#include "platform/ui/ExceptionGuard.h"
 
 namespace {
 
@@ -11,6 +12,13 @@ VerificadorInscricaoEstadual &Verificador()
 {
     static VerificadorInscricaoEstadual v;
     return v;
+}
+
+// The missing check is logged once per run.
+bool &AvisoSemVerificador()
+{
+    static bool avisado = false;
+    return avisado;
 }
 
 bool DigitosIguais(const QString &t)
@@ -73,17 +81,35 @@ QString FormataCNPJ(const QString &texto)
 void DefineVerificadorInscricaoEstadual(VerificadorInscricaoEstadual verificador)
 {
     Verificador() = std::move(verificador);
+    AvisoSemVerificador() = false;
 }
 
 bool ValidaInscricaoEstadual(const QString &inscricao, const QString &uf)
 {
+    return VerificaInscricaoEstadual(inscricao, uf) != SituacaoInscricao::Invalida;
+}
+
+SituacaoInscricao VerificaInscricaoEstadual(const QString &inscricao, const QString &uf)
+{
     if (inscricao == QLatin1String("ISENTO") || inscricao == QLatin1String("ISENTA")
         || inscricao == QLatin1String("NAOCONTRIBUINTE"))
-        return true;
+        return SituacaoInscricao::Valida;
     const VerificadorInscricaoEstadual &v = Verificador();
     if (!v) {
-        MensagemAtencao(QStringLiteral("Dll não carregada"));
-        return true;
+        // Nothing to check with: the cashier is not stopped at every
+        // customer; support finds the reason once in the error log.
+        if (!AvisoSemVerificador()) {
+            AvisoSemVerificador() = true;
+            try {
+                ExceptionGuard::errorLog().write(
+                    QStringLiteral("Inscrição Estadual"),
+                    QStringLiteral("Inscrições estaduais não verificadas: nenhuma verificação instalada; "
+                                   "as inscrições são aceitas como informadas."),
+                    DataHoraAtualLogs());
+            } catch (...) {
+            }
+        }
+        return SituacaoInscricao::NaoVerificada;
     }
-    return v(RetiraMascara(inscricao), uf) == 0;
+    return v(RetiraMascara(inscricao), uf) == 0 ? SituacaoInscricao::Valida : SituacaoInscricao::Invalida;
 }

@@ -77,14 +77,9 @@ TdmRelatorios::TdmRelatorios()
       ppDBFPaga(std::make_shared<TableDataSource>()),
       ppDBEmpCnf(std::make_shared<TableDataSource>())
 {
-    if (DM) {
-        IBTROrcamento.setDatabase(&DM->IBDatabase);
-        IBTrCliente.setDatabase(&DM->IBDatabase);
-    }
-    for (pdv::db::Query *q : {&IBSVenda, &IBSItensVenda, &IBSFPaga}) {
-        q->setDatabase(DM ? &DM->IBDatabase : nullptr);
+    for (pdv::db::Query *q : {&IBSVenda, &IBSItensVenda, &IBSFPaga})
         q->setTransaction(&IBTROrcamento);
-    }
+    LigaBanco();
     IBSVenda.setSQL(QStringLiteral(
         "select venda.COD_VEN CODIGO, venda.DATA_VEN DATA, venda.HORA, venda.COD_CLI, -1 STATUS, venda.COD_VEND, "
         "venda.TOTAL_VEN TOTAL, venda.COD_DAV, venda.COD_USU, venda.INF_COMPL_ORC, c.nome_cli, c.CNPJ_CLI, c.CPF_CLI, "
@@ -135,8 +130,20 @@ QString TdmRelatorios::QuantidadeModelo4(Currency cQuant)
     return FormatFloat(QStringLiteral("#,0.###;-#,0.###"), cQuant);
 }
 
+void TdmRelatorios::LigaBanco()
+{
+    pdv::db::Database *banco = DM ? &DM->IBDatabase : nullptr;
+    if (IBTROrcamento.database() == banco)
+        return;
+    IBTROrcamento.setDatabase(banco);
+    IBTrCliente.setDatabase(banco);
+    for (pdv::db::Query *q : {&IBSVenda, &IBSItensVenda, &IBSFPaga})
+        q->setDatabase(banco);
+}
+
 void TdmRelatorios::AbreVenda(int iCodVenda)
 {
+    LigaBanco();
     ReiniciaTransacao(IBTROrcamento);
     for (pdv::db::Query *q : {&IBSVenda, &IBSItensVenda, &IBSFPaga}) {
         q->close();
@@ -360,15 +367,13 @@ std::shared_ptr<Report> TdmRelatorios::ppRelGerencial58(const QString &sCodigo)
     return MontaRelGerencial(58, ppDBEmpCnf.get(), sCodigo, slTextoGerencial, DataHoraAtual());
 }
 
-TdmRelatorios *CriaModuloRelatorios()
+void InstalaModuloRelatorios()
 {
-    if (auto *atual = dynamic_cast<TdmRelatorios *>(dmRelatorios))
-        return atual;
-    auto *modulo = new TdmRelatorios();
-    modulo->DataModuleCreate();
-    if (!dmRelatorios)
-        dmRelatorios = modulo;
-    return modulo;
+    FabricasDosModulos().relatorios = [] {
+        auto modulo = std::make_unique<TdmRelatorios>();
+        modulo->DataModuleCreate();
+        return std::unique_ptr<::TdmRelatorios>(std::move(modulo));
+    };
 }
 
 } // namespace relatorios

@@ -5,8 +5,8 @@
 // 4) and the management text print's buffer and layouts.
 //
 // The core knows the module through its interface (core/Modulos.h, global
-// dmRelatorios); this is the module itself. CriaModuloRelatorios installs it
-// before the start-up fills the remaining modules with stand-ins.
+// dmRelatorios); this is the module itself. InstalaModuloRelatorios
+// registers it, and the start-up creates it after the central data module.
 #include "core/Modulos.h"
 #include "platform/base/Currency.h"
 #include "platform/db/Query.h"
@@ -59,6 +59,9 @@ public:
     pdv::db::Query IBSFPaga;
 
 private:
+    // The queries follow the central data module in use: a module created
+    // before it, or kept across a new one, still reads the right database.
+    void LigaBanco();
     void AbreVenda(int iCodVenda);
     std::shared_ptr<pdv::print::Report> MontaCupom(int iModelo, int iCodVenda);
 
@@ -66,8 +69,8 @@ private:
     std::shared_ptr<pdv::print::TableDataSource> ppDBVendas, ppDBItensVenda, ppDBFPaga, ppDBEmpCnf;
 };
 
-// Creates the module and makes it the program's dmRelatorios (unless a
-// module is already there); returns it.
-TdmRelatorios *CriaModuloRelatorios();
+// Registers the module as the program's report module; the start-up
+// creates it in its place.
+void InstalaModuloRelatorios();
 
 } // namespace relatorios

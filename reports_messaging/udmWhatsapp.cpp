@@ -210,8 +210,5 @@ QString TdmWhatsappApi::Enviar(QString sToken, const QString &sNome, const QStri
 
 void InstalaWhatsapp()
 {
-    if (dmWhatsapp)
-        return;
-    static TdmWhatsappApi cliente;
-    dmWhatsapp = &cliente;
+    FabricasDosModulos().whatsapp = [] { return std::unique_ptr<TdmWhatsapp>(new TdmWhatsappApi); };
 }

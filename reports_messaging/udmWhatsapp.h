@@ -54,6 +54,6 @@ private:
     static Destino SeparaToken(const QString &valor);
 };
 
-// Puts the WhatsApp client in dmWhatsapp (before the start-up fills the
-// other modules with their stand-ins). The instance lives for the run.
+// Registers the WhatsApp client as the program's WhatsApp module; the
+// start-up creates it in its place, for the run.
 void InstalaWhatsapp();

@@ -1,11 +1,10 @@
 // Start-up to the login screen: what the program does from main() up to the
 // moment the login would be shown, on the demo shop in the embedded
 // database:
-//   - the steps of main(): attention window, exception guard, the real
-//     modules (SSL, WhatsApp, reports, customer credit, phone carrier), the
-//     receipt printer map;
-//   - the running-window check and the support routines;
-//   - the long-lived modules, the main window (built, not shown; its
+//   - the steps of main(): InstalaPrograma (attention window, exception
+//     guard, the areas' modules and hooks, the receipt printer map);
+//   - the running-window check;
+//   - the modules before the main window, the main window (built, not shown; its
 //     creation tries the register database once) and the central data module
 //     connecting both databases from VidOdo.ini.
 // The login hook answers "left" at once, so nothing modal is shown. Every
@@ -39,26 +38,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "core/CreditoCliente.h"
-#include "core/FrmAtencao.h"
+#include "app/Programa.h"
 #include "core/Globais.h"
-#include "core/GuardaExcecoes.h"
-#include "core/Impressora.h"
 #include "core/Inicio.h"
 #include "core/Modulos.h"
-#include "core/Operadora.h"
-#include "core/SuporteEmail.h"
 #include "core/UDM.h"
 #include "core/UPadraoVidOdo.h"
 #include "core/untFuncoes.h"
-#include "fiscal/services/SslOpenSSL.h"
 #include "platform/base/Win1252.h"
 #include "platform/db/Script.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
-#include "reports_messaging/dmRelatorios.h"
-#include "reports_messaging/udmWhatsapp.h"
 
 namespace {
 
@@ -113,29 +104,20 @@ double IniciaAteLogin(Etapas *etapas)
 
     // main()
     QDir::setCurrent(AppPaths::programFolder());
-    CriaFrmAtencao();
-    InstalaGuardaExcecoes();
-    etapa("attention window, guard");
-    TDFeSSLOpenSSL::Instalar();
-    InstalaWhatsapp();
-    relatorios::CriaModuloRelatorios();
-    InstalaCreditoCliente();
-    InstalaPortabilidade();
-    CarregaMapaImpressoras();
-    etapa("real modules, printer map");
+    InstalaPrograma();
+    etapa("attention window, guard, modules and hooks of the areas");
 
     // ExecutaPrograma
     if (!VerificaJanelaAberta())
         throw std::runtime_error("another window of the program answered");
-    InstalaSuporteReal();
-    etapa("running-window check, support");
+    etapa("running-window check");
 
     // CriaModulosEJanela, with the login left at once
     g_chegouAoLogin = false;
     sSistema = QString::fromLatin1(SISTEMA_PADRAO);
     QApplication::setApplicationDisplayName(PdvApplication::title());
-    CriaModulosPadrao();
-    etapa("stand-in modules");
+    CriaModulosIniciais();
+    etapa("modules before the main window");
     auto *janela = new TFrmPadraoVidODo;
     etapa("main window (not shown)");
     if (janela->EncerramentoSolicitado())
@@ -160,16 +142,11 @@ double IniciaAteLogin(Etapas *etapas)
     return total;
 }
 
-// What the end of a run frees, plus the modules main() made, so the next
-// iteration builds them again.
+// What the end of a run frees, so the next iteration builds it again.
 void Encerra()
 {
     FinalizaPrograma();
-    delete dmRelatorios; // the reports module clears the pointer itself
-    delete dmPortabilidade;
-    dmPortabilidade = nullptr;
-    dmWhatsapp = nullptr; // a static of its own; installed again
-    DestroiFrmAtencao();
+    DesinstalaPrograma();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     ReiniciaGlobais();

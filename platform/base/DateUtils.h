@@ -1,6 +1,6 @@
 #pragma once
-// Dates as the original program handled them: Delphi day numbers, Delphi
-// date-time masks and Brazilian date text ("12/12/2026", "04:26:00").
+// Dates as the settings, the database and the reports write them:
+// Delphi-style day numbers, Delphi-style date-time masks and Brazilian date text ("12/12/2026", "04:26:00").
 // Date-times are wall-clock values: no time-zone conversion happens here.
 
 #include "platform/base/Format.h" // EConvertError

@@ -1,7 +1,8 @@
 #pragma once
-// Numbers to text and back the way the original program showed and read
-// them: Delphi format masks and conversions with Brazilian separators
-// (decimal ",", thousands "."), whatever the machine's locale is.
+// Numbers to text and back the way the settings, the database and the
+// reports write them: Delphi-style format masks and conversions with
+// Brazilian separators (decimal ",", thousands "."), whatever the machine's
+// locale is.
 
 #include "platform/base/Currency.h"
 

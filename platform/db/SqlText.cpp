@@ -68,7 +68,8 @@ ParsedSql parseSql(const QString &sql)
             ++i;
         }
     }
-    // One trailing ";" is allowed, as the original components allowed it.
+    // One trailing ";" is allowed: statements kept as text (the schema
+    // commands of the upgrade) end with one.
     QString &p = out.positional;
     qsizetype end = p.size();
     while (end > 0 && p[end - 1].isSpace())

@@ -1,8 +1,8 @@
 #pragma once
 // One database value as the program reads and writes it: a field of a result,
 // a parameter of a statement, a cell of an in-memory table. The typed getters
-// convert the way the original data-access components did (a NULL reads as
-// "", 0 or an invalid date; numbers read as text with a decimal comma).
+// convert the way the screens and routines expect (a NULL reads as "", 0
+// or an invalid date; numbers read as text with a decimal comma).
 
 #include <cstdint>
 #include <variant>

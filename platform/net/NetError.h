@@ -29,7 +29,7 @@ public:
         Other,
     };
 
-    // Windows socket codes the callers of the original transport compare with.
+    // Windows socket codes: callers compare the error with these numbers.
     static constexpr int TimeoutCode = 10060;
     static constexpr int ConnectionRefusedCode = 10061;
     static constexpr int HostNotFoundCode = 11001;

@@ -1,9 +1,9 @@
 #pragma once
 // Top-level windows found by their exact title, across processes.
 //
-// The Windows original looks a window up by its title, posts it a close
-// request or brings it back to its normal state. Here a program that shows a
-// window registers the window's title: it listens on a local socket named
+// The start-up looks a window up by its title, posts it a close request or
+// brings it back to its normal state. A program that shows a window
+// registers the window's title: it listens on a local socket named
 // after the exact title (blanks included, per user), and the other side
 // reaches it by the same name. Messages are one line each: "close" or "show".
 

@@ -1,6 +1,6 @@
 #pragma once
-// The daily error log: c:\temp\Log\LogErro_<stamp>.txt of the original,
-// kept here under the data root (AppPaths::errorLogFolder()).
+// The daily error log: c:\temp\Log\LogErro_<stamp>.txt, kept under the
+// data root (AppPaths::errorLogFolder()).
 //
 // A file is started at the first error of a run and at the first error of
 // each new day; its name carries the digits of that moment's date and time
@@ -15,7 +15,7 @@
 
 class ErrorLog {
 public:
-    // The number the original writes on the first line of each file.
+    // The version number written on the first line of each file.
     static constexpr int Version = 5273;
 
     explicit ErrorLog(QString folder = QString());

@@ -4,9 +4,8 @@
 // An exception that escapes an event handler (a slot, a key press, a timer)
 // would end the program with everything the cashier typed. The guard catches
 // it at the top of event delivery instead, writes it to the daily error log
-// and shows its message; the program goes on with the next event, as the
-// original's application-wide handler did. Screens still catch their own
-// errors and roll back first.
+// and shows its message; the program goes on with the next event. Screens
+// still catch their own errors and roll back first.
 
 #include "platform/ui/ErrorLog.h"
 

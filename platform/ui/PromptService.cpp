@@ -136,8 +136,8 @@ QMessageBox *QtPromptService::buildMessageBox(const PromptRequest &request, QWid
     box->setWindowTitle(tituloOuAplicacao(request.titulo));
     box->setText(request.texto);
     new CentraNoDono(box);
-    // The boxes stand for system-modal ones; the closest here is blocking
-    // the whole application.
+    // A message must be answered before anything else of the program is
+    // used: it blocks the whole application.
     box->setWindowModality(Qt::ApplicationModal);
     if (request.kind == PromptKind::Pergunta) {
         box->setIcon(QMessageBox::Question);

@@ -1,9 +1,8 @@
 // A register day through the program's own start-up: login, the main
 // window's opening, withdrawal, closing and review commands, with the
 // receipt printer written to a file.
-#include "tests/core/test_inicio_apoio.h"
+#include "tests/support/ProgramaFixture.h"
 
-#include "cash_receivables/InstalaCaixa.h"
 #include "cash_receivables/UAberturaCaixa.h"
 #include "cash_receivables/UConsVendaCaixa.h"
 #include "cash_receivables/UEntradaValores.h"
@@ -12,35 +11,35 @@
 #include "platform/base/Win1252.h"
 #include "platform/ui/CurrencyEdit.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
-class InicioCaixa : public InicioDemo {
+class InicioCaixa : public ProgramaFixture {
 protected:
     void SetUp() override
     {
-        InicioDemo::SetUp();
+        ProgramaFixture::SetUp();
         arquivo = home.filePath(QStringLiteral("recibo.bin"));
+        // The register's receipt printer, mapped to a file as a station
+        // maps a raw printer.
         Executa(QStringLiteral("UPDATE CAIXA SET NFCE_IMPRESSORA = 'RECIBO'"));
-        GravaValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("Impressoras"), QStringLiteral("RECIBO"),
-                      QStringLiteral("file:") + arquivo);
-        GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"),
-                      QStringLiteral("visualizarrelatorios"), QStringLiteral("N"));
-        // What main() installs before the start-up.
-        InstalaCaixa();
-        CarregaMapaImpressoras();
+        GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("Impressoras"), QStringLiteral("RECIBO"),
+                 QStringLiteral("file:") + arquivo);
+        GravaIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QStringLiteral("visualizarrelatorios"),
+                 QStringLiteral("N"));
     }
     void TearDown() override
     {
         vigia.stop();
-        DesinstalaCaixa();
-        MapaImpressoras().clear();
-        InicioDemo::TearDown();
+        ProgramaFixture::TearDown();
     }
 
     // Acts once on the first visible window of type T, when `pronta` says
@@ -75,7 +74,7 @@ protected:
 TEST_F(InicioCaixa, OpeningWithdrawalClosingAndReviewFromTheMainWindow)
 {
     TFrmPadraoVidODo *janela = IniciaAdmin();
-    ASSERT_NE(janela, nullptr);
+    ASSERT_NE(janela, nullptr) << Mensagens();
     ASSERT_EQ(iIdCaixa, 0);
 
     // Opening with 150,00.

@@ -1,7 +1,12 @@
 #include "core/untFuncoes.h"
+#include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 TEST(Documentos, ValidaCPF)
 {
@@ -52,13 +57,25 @@ TEST(Documentos, Masks)
 TEST(Documentos, InscricaoEstadual)
 {
     ScriptedPromptService prompt;
+    QTemporaryDir logs;
+    ExceptionGuard::errorLog().setFolder(logs.path());
+    DefineVerificadorInscricaoEstadual({});
     EXPECT_TRUE(ValidaInscricaoEstadual(QStringLiteral("ISENTO"), QStringLiteral("GO")));
     EXPECT_TRUE(ValidaInscricaoEstadual(QStringLiteral("NAOCONTRIBUINTE"), QStringLiteral("GO")));
+    EXPECT_EQ(VerificaInscricaoEstadual(QStringLiteral("ISENTA"), QStringLiteral("GO")), SituacaoInscricao::Valida);
+    EXPECT_TRUE(QDir(logs.path()).isEmpty());
+    // No check installed: not verified, accepted, no message; the error log
+    // says so once.
+    EXPECT_EQ(VerificaInscricaoEstadual(QStringLiteral("isento"), QStringLiteral("GO")),
+              SituacaoInscricao::NaoVerificada);
+    EXPECT_TRUE(ValidaInscricaoEstadual(QStringLiteral("10.123.456-8"), QStringLiteral("GO")));
     EXPECT_TRUE(prompt.registros().isEmpty());
-    // No check installed: accepted after the message.
-    EXPECT_TRUE(ValidaInscricaoEstadual(QStringLiteral("isento"), QStringLiteral("GO")));
-    ASSERT_EQ(prompt.registros().size(), 1);
-    EXPECT_EQ(prompt.registros()[0].texto, QString::fromUtf8("Dll não carregada"));
+    const QStringList arquivos = QDir(logs.path()).entryList(QDir::Files);
+    ASSERT_EQ(arquivos.size(), 1);
+    QFile log(logs.filePath(arquivos[0]));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("verificadas"), 1);
+    ExceptionGuard::errorLog().setFolder(QString());
 
     QString recebido;
     DefineVerificadorInscricaoEstadual([&](const QString &ie, const QString &uf) {
@@ -68,6 +85,8 @@ TEST(Documentos, InscricaoEstadual)
     EXPECT_TRUE(ValidaInscricaoEstadual(QStringLiteral("10.123.456-7"), QStringLiteral("GO")));
     EXPECT_EQ(recebido, QStringLiteral("101234567|GO"));
     EXPECT_FALSE(ValidaInscricaoEstadual(QStringLiteral("10.123.456-8"), QStringLiteral("GO")));
+    EXPECT_EQ(VerificaInscricaoEstadual(QStringLiteral("10.123.456-8"), QStringLiteral("GO")),
+              SituacaoInscricao::Invalida);
     DefineVerificadorInscricaoEstadual({});
-    EXPECT_EQ(prompt.registros().size(), 1);
+    EXPECT_TRUE(prompt.registros().isEmpty());
 }

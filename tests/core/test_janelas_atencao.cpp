@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -41,13 +42,30 @@ class Janelas : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A program folder of its own: the support addresses are settings.
+        homeAntes = qgetenv("PDV_HOME");
+        qputenv("PDV_HOME", pasta.path().toLocal8Bit());
+        ReiniciaPastaProgramaIni();
         TfrmAtencao::setFonteIdentificacao([] { return estacao(); });
     }
     void TearDown() override
     {
         DestroiFrmAtencao();
         TfrmAtencao::setFonteIdentificacao({});
+        ReiniciaPastaProgramaIni();
+        if (homeAntes.isNull())
+            qunsetenv("PDV_HOME");
+        else
+            qputenv("PDV_HOME", homeAntes);
     }
+    static void EnderecosSuporte(const QString &primeiro, const QString &segundo)
+    {
+        const QString ini = QStringLiteral("VidOdo.ini"), secao = QStringLiteral("EmailSuporte");
+        GravaValorIni(ini, secao, QStringLiteral("Destinatario"), primeiro);
+        GravaValorIni(ini, secao, QStringLiteral("Destinatario2"), segundo);
+    }
+    QTemporaryDir pasta;
+    QByteArray homeAntes;
 
     template <class T>
     static T *filho(QObject *w, const char *nome)
@@ -213,6 +231,7 @@ TEST_F(Janelas, EmailButtonSendsTheMessageAndReportsOnlyASuccess)
     ISuporte *antes = InstalaSuporte(&suporte);
     ScriptedPromptService prompt;
     TfrmAtencao w;
+    EnderecosSuporte(QStringLiteral("suporte@loja.test"), QStringLiteral("plantao@loja.test"));
     w.Prepara(QStringLiteral("Erro de Descricao: '\rfim"), QString(), false, 10);
     w.show();
     auto *email = filho<QPushButton>(&w, "btnEnviarEmail");
@@ -226,7 +245,7 @@ TEST_F(Janelas, EmailButtonSendsTheMessageAndReportsOnlyASuccess)
     EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Email Enviado")});
 
     const EmailSuporte &e = suporte.emails[0];
-    EXPECT_EQ(e.sPara, QStringLiteral("%1;%2").arg(QLatin1String(EMAIL_SUPORTE), QLatin1String(EMAIL_SUPORTE2)));
+    EXPECT_EQ(e.sPara, QStringLiteral("suporte@loja.test;plantao@loja.test"));
     EXPECT_EQ(e.sAssunto, QStringLiteral("Erro do Sistema"));
     // The company lines go through the shared accent remover.
     const QStringList esperado = {
@@ -255,7 +274,12 @@ TEST_F(Janelas, EmailButtonSendsTheMessageAndReportsOnlyASuccess)
         id.sSistema = QStringLiteral("OUTRO");
         return id;
     });
-    EXPECT_EQ(w.MontaEmailSuporte().sPara, QLatin1String(EMAIL_SUPORTE));
+    EXPECT_EQ(w.MontaEmailSuporte().sPara, QStringLiteral("suporte@loja.test"));
+    // Only the second mailbox set: it alone, for this brand too.
+    EnderecosSuporte(QString(), QStringLiteral("plantao@loja.test"));
+    EXPECT_EQ(w.MontaEmailSuporte().sPara, QString());
+    TfrmAtencao::setFonteIdentificacao([] { return estacao(); });
+    EXPECT_EQ(w.MontaEmailSuporte().sPara, QStringLiteral("plantao@loja.test"));
     w.close();
     InstalaSuporte(antes);
 }

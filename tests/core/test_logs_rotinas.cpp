@@ -1,4 +1,5 @@
 #include "core/Logs.h"
+#include "core/untFuncoes.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
 #include "tests/support/TestDatabase.h"
@@ -96,6 +97,11 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        // The station's name comes from its INI file, as in every record.
+        homeAntes = qgetenv("PDV_HOME");
+        qputenv("PDV_HOME", pasta.path().toLocal8Bit());
+        ReiniciaPastaProgramaIni();
+        NomeEstacao(QStringLiteral(" caixa-01 "));
         ContextoAuditoria &c = Auditoria();
         c = ContextoAuditoria();
         c.bancoCaixa = db.get();
@@ -103,8 +109,6 @@ protected:
         c.iCodUsuario = 7;
         c.iCodCaixa = 2;
         c.iCodEmpresa = 1;
-        c.nomeComputador = QStringLiteral("CAIXA-01");
-        c.tituloAplicacao = QStringLiteral("PDV-NFCE ZelkorSoft com um titulo comprido");
         c.sVersao = QStringLiteral("26.12.10.4795   ");
         ExceptionGuard::errorLog().setFolder(logs.path());
     }
@@ -112,9 +116,20 @@ protected:
     {
         Auditoria() = ContextoAuditoria();
         ExceptionGuard::errorLog().setFolder(QString());
+        ReiniciaPastaProgramaIni();
+        if (homeAntes.isNull())
+            qunsetenv("PDV_HOME");
+        else
+            qputenv("PDV_HOME", homeAntes);
         DbTest::TearDown();
     }
-    QTemporaryDir logs;
+    static void NomeEstacao(const QString &nome)
+    {
+        GravaValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"),
+                      QStringLiteral("NomeComputador"), nome);
+    }
+    QTemporaryDir logs, pasta;
+    QByteArray homeAntes;
 };
 
 } // namespace
@@ -130,6 +145,7 @@ TEST_F(LogsBanco, RegistraLogUsuarioRecordsTheLoggedInUserForZero)
     ASSERT_EQ(q.recordCount(), 2);
     EXPECT_EQ(q.fieldByName(QStringLiteral("COD_USU")).asInteger(), 7);
     EXPECT_EQ(q.fieldByName(QStringLiteral("COMPUTADOR")).asString(), QStringLiteral("CAIXA-01"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("APLICACAO")).asString(), QStringLiteral("PDV-NFCE ZelkorSoft"));
     EXPECT_EQ(q.fieldByName(QStringLiteral("EVENTO")).asString(), QStringLiteral("Entrou"));
     EXPECT_EQ(q.fieldByName(QStringLiteral("TELA")).asString(), QStringLiteral("FrmVendasCaixa"));
     EXPECT_EQ(q.fieldByName(QStringLiteral("COD_CAIXA")).asInteger(), 2);
@@ -143,7 +159,7 @@ TEST_F(LogsBanco, RegistraLogUsuarioRecordsTheLoggedInUserForZero)
 TEST_F(LogsBanco, RegistraLogUsuarioFailsSilently)
 {
     ScriptedPromptService prompt;
-    Auditoria().nomeComputador = QString(300, QLatin1Char('x')); // cut to the column
+    NomeEstacao(QString(300, QLatin1Char('x'))); // cut to the column
     RegistraLogUsuario(QString(1000, QLatin1Char('e')), QStringLiteral("T"));
     Auditoria().bancoCaixa = nullptr;
     RegistraLogUsuario(QStringLiteral("Entrou"), QStringLiteral("T"));
@@ -172,6 +188,7 @@ TEST_F(LogsBanco, RegistraLogOrcamentoNumbersRowsPerBudget)
     EXPECT_EQ(q.fieldByName(QStringLiteral("ORDEM")).asInteger(), 1);
     EXPECT_EQ(q.fieldByName(QStringLiteral("COD_USU")).asInteger(), 7);
     EXPECT_EQ(q.fieldByName(QStringLiteral("COD_USU_AUTORIZOU")).asInteger(), 0);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NOME_COMPUTADOR")).asString(), QStringLiteral("CAIXA-01"));
     EXPECT_EQ(q.fieldByName(QStringLiteral("ACAO")).asInteger(), 96);
     EXPECT_EQ(q.fieldByName(QStringLiteral("MOTIVO")).asString(), QString::fromUtf8("Impressão errada\r Impressão Lida: 3"));
     q.next();
@@ -205,7 +222,7 @@ TEST_F(LogsBanco, RegistraLiberacaoCallsTheProcedureWithTheSessionCodes)
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_EQ(q.fieldByName(QStringLiteral("COD_AUTORIZACAO")).asInteger(), 47449);
     EXPECT_EQ(q.fieldByName(QStringLiteral("OBSERVACAO")).asString(), QStringLiteral("Cancelamento de item"));
-    EXPECT_EQ(q.fieldByName(QStringLiteral("APLICATIVO")).asString(), QStringLiteral("PDV-NFCE ZelkorSoft "));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("APLICATIVO")).asString(), QStringLiteral("PDV-NFCE ZelkorSoft"));
     EXPECT_EQ(q.fieldByName(QStringLiteral("VERSAO")).asString(), QStringLiteral("26.12.10.4795   "));
     EXPECT_EQ(q.fieldByName(QStringLiteral("COD_USUARIO_LOGADO")).asInteger(), 7);
     EXPECT_EQ(q.fieldByName(QStringLiteral("COD_USUARIO_AUTORIZOU")).asInteger(), 3);

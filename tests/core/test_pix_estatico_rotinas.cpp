@@ -117,8 +117,13 @@ TEST(PixEstatico, FieldLengthsStayTwoDigits)
     payload = QStringLiteral("anterior");
     GeraQRCodePix(QStringLiteral("E-mail"), chave80, QStringLiteral("V1"), QStringLiteral("1"), img, payload);
     EXPECT_EQ(payload, QStringLiteral("anterior"));
-    ASSERT_EQ(prompt.registros().size(), 2);
-    EXPECT_EQ(prompt.registros()[1].texto, QString::fromUtf8("Pix inválido !"));
+    // The key is invalid: the one message for an invalid PIX.
+    ASSERT_EQ(prompt.registros().size(), 1);
+    EXPECT_EQ(prompt.registros()[0].texto, QString::fromUtf8("Pix inválido !"));
+    QString semCrc = QStringLiteral("anterior");
+    GeraPixCopiaECola(chave80, QString(), QStringLiteral("1"), QString(), QString(), QString(), semCrc);
+    EXPECT_EQ(semCrc, QStringLiteral("anterior"));
+    EXPECT_EQ(prompt.registros().size(), 1);
 }
 
 TEST(PixEstatico, QrIntoALabel)

@@ -187,8 +187,6 @@ TEST_F(CupomNaoFiscal, ManagementLayoutsShareTheModuleBuffer)
     EXPECT_TRUE(t.contains(QStringLiteral("TEXTO DO TEF")));
     LimpaTextoGerencial();
     EXPECT_TRUE(rel->slTextoGerencial.isEmpty());
-    // The start-up keeps a module that is already installed.
-    EXPECT_EQ(relatorios::CriaModuloRelatorios(), rel.get());
 }
 
 } // namespace

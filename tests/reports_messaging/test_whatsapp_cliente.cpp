@@ -272,11 +272,12 @@ TEST_F(Whatsapp, SendToAListWithNamePrefix)
     EXPECT_EQ(servidor.requestCount(), 0);
 }
 
-TEST(WhatsappInstalacao, PutsTheClientInTheModuleSlot)
+TEST(WhatsappInstalacao, TheStartUpCreatesTheClientInItsPlace)
 {
-    TdmWhatsapp *antes = dmWhatsapp;
-    dmWhatsapp = nullptr;
     InstalaWhatsapp();
+    CriaModulosIniciais();
     EXPECT_NE(dynamic_cast<TdmWhatsappApi *>(dmWhatsapp), nullptr);
-    dmWhatsapp = antes;
+    LiberaModulosPadrao();
+    EXPECT_EQ(dmWhatsapp, nullptr);
+    FabricasDosModulos().whatsapp = nullptr;
 }

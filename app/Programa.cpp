@@ -1,0 +1,48 @@
+#include "app/Programa.h"
+
+#include "cash_receivables/InstalaCaixa.h"
+#include "core/CreditoCliente.h"
+#include "core/FrmAtencao.h"
+#include "core/GuardaExcecoes.h"
+#include "core/Impressora.h"
+#include "core/ISuporte.h"
+#include "core/Modulos.h"
+#include "core/Operadora.h"
+#include "core/SuporteEmail.h"
+#include "core/Telas.h"
+#include "core/UDM.h"
+#include "fiscal/services/SslOpenSSL.h"
+#include "platform/ui/ExceptionGuard.h"
+#include "reports_messaging/dmRelatorios.h"
+#include "reports_messaging/udmWhatsapp.h"
+
+void InstalaPrograma()
+{
+    // Errors that escape a screen go to the daily log and the attention window.
+    CriaFrmAtencao();
+    InstalaGuardaExcecoes();
+
+    TDFeSSLOpenSSL::Instalar();
+    InstalaWhatsapp();
+    relatorios::InstalaModuloRelatorios();
+    InstalaCreditoCliente();
+    InstalaPortabilidade();
+    InstalaCaixa();
+    // Support tools and the main window's support and IBPT routines.
+    InstalaSuporteReal();
+    CarregaMapaImpressoras();
+}
+
+void DesinstalaPrograma()
+{
+    MapaImpressoras().clear();
+    RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
+    RemoveEntradaTela(Telas::AbreAcessoRemoto);
+    DesinstalaCaixa();
+    InstalaSuporte(nullptr);
+    FabricasDosModulos() = FabricasModulos();
+    TDM::RecalculaCreditoCliente = nullptr;
+    DefinirFabricaDFeSSL({});
+    ExceptionGuard::setMessageHook({});
+    DestroiFrmAtencao();
+}
