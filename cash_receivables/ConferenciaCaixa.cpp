@@ -49,6 +49,15 @@ private:
     Transaction m_tr;
 };
 
+// One list read on its own.
+ResultSetPtr Le(const QString &sql, Parametros parametros)
+{
+    Leitura l;
+    ResultSetPtr rs = l.Abre(sql, parametros);
+    l.Fim();
+    return rs;
+}
+
 QTime Hora(const QString &texto, const QTime &padrao, bool tolerante)
 {
     QTime t;
@@ -339,22 +348,18 @@ ConferenciaCarregada ConferenciaCaixa::Carrega(const SelecaoConferencia &s) cons
 
 ResultSetPtr ConferenciaCaixa::ItensVenda(int codVenda) const
 {
-    Leitura l;
-    ResultSetPtr rs = l.Abre(
+    return Le(
         QStringLiteral("SELECT I.*, P.NOME_PRO, P.CODIGO_BARRA_PRO, P.COD_NCM, P.CEST, P.ICMS_CF_EST, P.CODIGO_TIPO, "
                        "P.PRECO_CUSTO VALOR_CUSTO_PRO, GI.CST, GI.ALIQUOTA_GRP, (I.QUANT * I.VALOR) - I.DESCONTO "
                        "CALC_TOTAL FROM ITENS_VENDA I INNER JOIN PRODUTO P ON (I.COD_PRO = P.COD_PRO) LEFT JOIN "
                        "GRUPO_ICMS GI ON I.COD_GRP_ICMS = GI.COD_GRP WHERE I.COD_VEN = :CODVEN AND I.CANCELADO = 0 "
                        "ORDER BY I.ORDEM"),
         {{"CODVEN", codVenda}});
-    l.Fim();
-    return rs;
 }
 
 ResultSetPtr ConferenciaCaixa::ItensCancelados(const SelecaoConferencia &s) const
 {
-    Leitura l;
-    ResultSetPtr rs = l.Abre(
+    return Le(
         QStringLiteral("SELECT I.*, P.NOME_PRO, V.COD_CAI, V.DATA_HORA_VEN, V.DATA_VEN, U.NOME_USU, (I.QUANT * I.VALOR) "
                        "- I.DESCONTO TOTAL FROM ITENS_VENDA I INNER JOIN VENDAS V ON (I.COD_VEN = V.COD_VEN) INNER JOIN "
                        "PRODUTO P ON (I.COD_PRO = P.COD_PRO) LEFT JOIN USUARIO U ON (V.COD_USU = U.COD_USU) WHERE "
@@ -362,14 +367,11 @@ ResultSetPtr ConferenciaCaixa::ItensCancelados(const SelecaoConferencia &s) cons
                        "V.COD_CAI = :CODCAI AND V.COD_USU = :CODUSU AND I.COD_EMP = :CODEMP ORDER BY V.DATA_VEN, I.COD_VEN"),
         {{"DATAINI", s.dataIni}, {"DATAFIN", FimData(s)}, {"CODCAI", s.caixa}, {"CODUSU", s.usuario},
          {"CODEMP", s.empresa}});
-    l.Fim();
-    return rs;
 }
 
 ResultSetPtr ConferenciaCaixa::LancamentosConta(int conta, const SelecaoConferencia &s) const
 {
-    Leitura l;
-    ResultSetPtr rs = l.Abre(
+    return Le(
         QStringLiteral("SELECT L.CONCILIADO_LAN, L.COD_LAN, L.DATAEMI_LAN, L.DATAVENC_LAN, L.DC_LAN, L.DOCUMENTO_LAN, "
                        "L.HISTORICO_LAN, L.NUM_CHEQUE_LAN, T.NOME_DOC, L.VALOR_LAN, CLI.NOME_FANTASIA CLIENTE, "
                        "FORN.FANTASIA FORNECEDOR, CASE WHEN L.DC_LAN = 0 THEN 'D' ELSE 'C' END DC FROM "
@@ -378,22 +380,17 @@ ResultSetPtr ConferenciaCaixa::LancamentosConta(int conta, const SelecaoConferen
                        "WHERE L.DATAVENC_LAN BETWEEN :DATAINI AND :DATAFIN AND (L.COD_CONTA = :CODCONTA) ORDER BY "
                        "L.DATAVENC_LAN, L.COD_LAN"),
         {{"DATAINI", s.dataIni}, {"DATAFIN", s.dataFin.isValid() ? s.dataFin : s.dataIni}, {"CODCONTA", conta}});
-    l.Fim();
-    return rs;
 }
 
 ResultSetPtr ConferenciaCaixa::ChequesCredito(int codCredito) const
 {
-    Leitura l;
-    ResultSetPtr rs = l.Abre(
+    return Le(
         QStringLiteral("SELECT CHE.COD_CHE, CHE.AGENCIA_CHE, CHE.CONTA_CHE, CHE.NUMERO_CHE, CHE.EMISSAO_CHE, "
                        "CHE.VENCTO_CHE, CHE.VALOR_CHE, CHE.OBS_CHE, CHE.COD_VENDA, CHE.COD_CAIXA, CLI.NOME_CLI, "
                        "BAN.NOME_BAN, CHE.EMITENTE_CHE, U.NOME_USU FROM CHEQUE CHE LEFT JOIN CLIENTE CLI ON (CHE.COD_CLI "
                        "= CLI.COD_CLI) LEFT JOIN BANCO BAN ON (CHE.COD_BANCO = BAN.COD_BAN) LEFT JOIN USUARIO U ON "
                        "(CHE.COD_USUARIO = U.COD_USU) WHERE CHE.COD_CREDITO = :CODCRED ORDER BY CHE.COD_CHE"),
         {{"CODCRED", codCredito}});
-    l.Fim();
-    return rs;
 }
 
 Currency ConferenciaCaixa::SaldoInicialConta(int conta, const SelecaoConferencia &s) const
@@ -409,15 +406,12 @@ Currency ConferenciaCaixa::SaldoInicialConta(int conta, const SelecaoConferencia
     return saldo;
 }
 
-QList<ItemLista> BuscaEmpresasUsuario(int usuario)
+namespace {
+
+// Entries of a list read as code and name.
+QList<ItemLista> Itens(const ResultSetPtr &rs)
 {
     QList<ItemLista> itens;
-    Leitura l;
-    const ResultSetPtr rs = l.Abre(QStringLiteral("SELECT E.COD_EMP, E.FANTASIA_EMP FROM EMPRESA_USUARIO U INNER JOIN "
-                                                  "EMPRESA E ON (U.COD_EMP = E.COD_EMP) WHERE U.COD_USU = :CODUSU AND "
-                                                  "COALESCE(E.SO_ESTOQUE, 'N') = 'N' ORDER BY U.COD_EMP"),
-                                   {{"CODUSU", usuario}});
-    l.Fim();
     for (size_t i = 0; i < rs->rows.size(); ++i) {
         const int codigo = rs->rows[i][0].asInteger();
         itens.append({codigo, ItemSelecao(codigo, rs->rows[i][1].asString())});
@@ -425,29 +419,30 @@ QList<ItemLista> BuscaEmpresasUsuario(int usuario)
     return itens;
 }
 
+} // namespace
+
+QList<ItemLista> BuscaEmpresasUsuario(int usuario)
+{
+    return Itens(Le(QStringLiteral("SELECT E.COD_EMP, E.FANTASIA_EMP FROM EMPRESA_USUARIO U INNER JOIN EMPRESA E ON "
+                                   "(U.COD_EMP = E.COD_EMP) WHERE U.COD_USU = :CODUSU AND COALESCE(E.SO_ESTOQUE, 'N') = 'N' "
+                                   "ORDER BY U.COD_EMP"),
+                    {{"CODUSU", usuario}}));
+}
+
 CaixasOperadores BuscaCaixasOperadores(int empresa)
 {
     CaixasOperadores r;
     r.restrito = !bSuperUsuario && Parametro(QStringLiteral("CONS_CAIXA_USUARIO_ADM"), 1) == QLatin1String("S");
-    Leitura l;
-    const ResultSetPtr caixas =
-        l.Abre(QStringLiteral("SELECT COD_CAI, DESC_CAI FROM CAIXA WHERE COD_EMP = :CODEMP") +
-                   (r.restrito ? QStringLiteral(" AND COD_CAI = :CODCAI") : QString()) + QStringLiteral(" ORDER BY COD_CAI"),
-               {{"CODEMP", empresa}, {"CODCAI", iCodCaixa}});
-    const ResultSetPtr operadores = l.Abre(
-        QStringLiteral("SELECT U.COD_USU, U.NOME_USU FROM USUARIO U LEFT JOIN EMPRESA_USUARIO E ON U.COD_USU = E.COD_USU "
-                       "WHERE U.OPERADOR_CAIXA = 'S' AND U.ATIVO = 'S' AND E.COD_EMP = :CODEMP") +
-            (r.restrito ? QStringLiteral(" AND U.COD_USU = :CODUSU") : QString()) + QStringLiteral(" ORDER BY U.NOME_USU"),
-        {{"CODEMP", empresa}, {"CODUSU", iCodUsuario}});
-    l.Fim();
-    for (size_t i = 0; i < caixas->rows.size(); ++i) {
-        const int codigo = caixas->rows[i][0].asInteger();
-        r.caixas.append({codigo, ItemSelecao(codigo, caixas->rows[i][1].asString())});
-    }
-    for (size_t i = 0; i < operadores->rows.size(); ++i) {
-        const int codigo = operadores->rows[i][0].asInteger();
-        r.operadores.append({codigo, ItemSelecao(codigo, operadores->rows[i][1].asString())});
-    }
+    r.caixas = Itens(Le(QStringLiteral("SELECT COD_CAI, DESC_CAI FROM CAIXA WHERE COD_EMP = :CODEMP") +
+                            (r.restrito ? QStringLiteral(" AND COD_CAI = :CODCAI") : QString()) +
+                            QStringLiteral(" ORDER BY COD_CAI"),
+                        {{"CODEMP", empresa}, {"CODCAI", iCodCaixa}}));
+    r.operadores = Itens(Le(QStringLiteral("SELECT U.COD_USU, U.NOME_USU FROM USUARIO U LEFT JOIN EMPRESA_USUARIO E ON "
+                                           "U.COD_USU = E.COD_USU WHERE U.OPERADOR_CAIXA = 'S' AND U.ATIVO = 'S' AND "
+                                           "E.COD_EMP = :CODEMP") +
+                                (r.restrito ? QStringLiteral(" AND U.COD_USU = :CODUSU") : QString()) +
+                                QStringLiteral(" ORDER BY U.NOME_USU"),
+                            {{"CODEMP", empresa}, {"CODUSU", iCodUsuario}}));
     return r;
 }
 
@@ -477,11 +472,8 @@ const QString kCamposPeriodo = QStringLiteral(
 QList<PeriodoCaixa> BuscaPeriodosDia(int empresa, int caixa, int usuario, const QDate &data)
 {
     QList<PeriodoCaixa> periodos;
-    Leitura l;
-    const ResultSetPtr rs =
-        l.Abre(kCamposPeriodo + QStringLiteral(" AND DATA_ABRE = :DATA_ABRE ORDER BY CODIGO"),
-               {{"COD_EMP", empresa}, {"COD_CAI", caixa}, {"COD_USU", usuario}, {"DATA_ABRE", data}});
-    l.Fim();
+    const ResultSetPtr rs = Le(kCamposPeriodo + QStringLiteral(" AND DATA_ABRE = :DATA_ABRE ORDER BY CODIGO"),
+                               {{"COD_EMP", empresa}, {"COD_CAI", caixa}, {"COD_USU", usuario}, {"DATA_ABRE", data}});
     for (size_t i = 0; i < rs->rows.size(); ++i)
         periodos.append(LePeriodo(*rs, i));
     return periodos;
@@ -489,10 +481,8 @@ QList<PeriodoCaixa> BuscaPeriodosDia(int empresa, int caixa, int usuario, const 
 
 PeriodoCaixa BuscaPeriodoAbertoOperador(int empresa, int caixa, int usuario)
 {
-    Leitura l;
-    const ResultSetPtr rs = l.Abre(kCamposPeriodo + QStringLiteral(" AND DATA_FECHA IS NULL ORDER BY CODIGO DESC"),
-                                   {{"COD_EMP", empresa}, {"COD_CAI", caixa}, {"COD_USU", usuario}});
-    l.Fim();
+    const ResultSetPtr rs = Le(kCamposPeriodo + QStringLiteral(" AND DATA_FECHA IS NULL ORDER BY CODIGO DESC"),
+                               {{"COD_EMP", empresa}, {"COD_CAI", caixa}, {"COD_USU", usuario}});
     return rs->rows.empty() ? PeriodoCaixa() : LePeriodo(*rs, 0);
 }
 

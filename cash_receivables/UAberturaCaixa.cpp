@@ -1,21 +1,19 @@
 #include "cash_receivables/UAberturaCaixa.h"
 
 #include "cash_receivables/AberturaCaixa.h"
+#include "cash_receivables/TelaCaixa.h"
 #include "core/Globais.h"
 #include "core/ImpressaoGerencial.h"
 #include "core/Mensagens.h"
-#include "core/TeclasForm.h"
 #include "platform/base/DateUtils.h"
 #include "platform/ui/CurrencyEdit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 TFrmAberturaCaixa::TFrmAberturaCaixa(QWidget *parent) : QDialog(parent)
 {
@@ -46,12 +44,8 @@ TFrmAberturaCaixa::TFrmAberturaCaixa(QWidget *parent) : QDialog(parent)
     EdtSuprimento->setObjectName(QStringLiteral("EdtSuprimento"));
     EdtSuprimento->setFont(grande);
 
-    BtnOk = new QPushButton(QStringLiteral("&Abrir Caixa"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setAutoDefault(false);
-    BtnCancelar = new QPushButton(QStringLiteral("&Sair"), this);
-    BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
-    BtnCancelar->setAutoDefault(false);
+    BtnOk = BotaoCaixa(this, "BtnOk", QStringLiteral("&Abrir Caixa"));
+    BtnCancelar = BotaoCaixa(this, "BtnCancelar", QStringLiteral("&Sair"));
     lblStatus = new QLabel(QStringLiteral("ESC p/Sair"), this);
     lblStatus->setObjectName(QStringLiteral("StatusBar1"));
 
@@ -73,23 +67,12 @@ TFrmAberturaCaixa::TFrmAberturaCaixa(QWidget *parent) : QDialog(parent)
     grade->addWidget(rotulo(QStringLiteral("Su&primento"), EdtSuprimento), 2, 0);
     grade->addWidget(EdtSuprimento, 2, 1, 1, 3);
 
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(BtnOk);
-    botoes->addWidget(BtnCancelar);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(grade);
-    layout->addLayout(botoes);
-    layout->addWidget(lblStatus);
     setTabOrder(EdtData, EdtHora);
     setTabOrder(EdtHora, EdtSuprimento);
     setTabOrder(EdtSuprimento, BtnOk);
-    setTabOrder(BtnOk, BtnCancelar);
-    resize(460, 220);
-
+    MontaDialogoCaixa(this, grade, BtnOk, BtnCancelar, lblStatus);
+    resize(460, 200);
     connect(BtnOk, &QPushButton::clicked, this, &TFrmAberturaCaixa::BtnOkClick);
-    connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) { return EnterAvancaOuPressiona(this, ke, alvo); });
 }
 
 void TFrmAberturaCaixa::showEvent(QShowEvent *event)

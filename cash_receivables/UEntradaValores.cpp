@@ -1,24 +1,20 @@
 #include "cash_receivables/UEntradaValores.h"
 
+#include "cash_receivables/TelaCaixa.h"
 #include "core/Gaveta.h"
 #include "core/Globais.h"
 #include "core/ImpressaoGerencial.h"
 #include "core/Impressora.h"
 #include "core/Mensagens.h"
-#include "core/TeclasForm.h"
 #include "core/UDM.h"
 #include "core/USenhaEspecial.h"
 #include "platform/ui/CurrencyEdit.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QTimer>
-#include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
 
@@ -58,12 +54,8 @@ TFrmEntradaValores::TFrmEntradaValores(QWidget *parent) : QDialog(parent)
     auto *lblMotivo = new QLabel(QStringLiteral("&Motivo"), this);
     lblMotivo->setBuddy(EdtMotivo);
 
-    BtnOk = new QPushButton(this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setAutoDefault(false);
-    BtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
-    BtnCancelar->setAutoDefault(false);
+    BtnOk = BotaoCaixa(this, "BtnOk", QString());
+    BtnCancelar = BotaoCaixa(this, "BtnCancelar", QStringLiteral("&Cancelar"));
     lblStatus = new QLabel(QStringLiteral("ESC p/sair"), this);
     lblStatus->setObjectName(QStringLiteral("StatusBar1"));
 
@@ -72,22 +64,11 @@ TFrmEntradaValores::TFrmEntradaValores(QWidget *parent) : QDialog(parent)
     grade->addWidget(EdtValor, 0, 1);
     grade->addWidget(lblMotivo, 1, 0);
     grade->addWidget(EdtMotivo, 1, 1);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(BtnOk);
-    botoes->addWidget(BtnCancelar);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(grade);
-    layout->addLayout(botoes);
-    layout->addWidget(lblStatus);
     setTabOrder(EdtValor, EdtMotivo);
     setTabOrder(EdtMotivo, BtnOk);
-    setTabOrder(BtnOk, BtnCancelar);
-    resize(520, 180);
-
+    MontaDialogoCaixa(this, grade, BtnOk, BtnCancelar, lblStatus);
+    resize(520, 170);
     connect(BtnOk, &QPushButton::clicked, this, &TFrmEntradaValores::BtnOkClick);
-    connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) { return EnterAvancaOuPressiona(this, ke, alvo); });
 }
 
 void TFrmEntradaValores::showEvent(QShowEvent *event)
