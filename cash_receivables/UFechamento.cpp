@@ -416,11 +416,3 @@ void TFrmFechamento::ImprimeFechamento(const ResumoFechamento &r)
             return;
     }
 }
-
-void TFrmFechamento::done(int r)
-{
-    // The open period as the database has it now.
-    if (DM)
-        DM->VerificaCaixaAberto(0);
-    QDialog::done(r);
-}

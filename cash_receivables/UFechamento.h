@@ -57,8 +57,6 @@ public:
     // The forms of the grid with the amounts typed.
     QList<caixa::FormaCaixa> CDSFormas() const;
 
-    void done(int r) override;
-
 protected:
     void showEvent(QShowEvent *event) override;
 

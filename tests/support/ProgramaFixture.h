@@ -70,7 +70,8 @@ protected:
     // first column of a query's first row (null when none).
     void Executa(const QString &sql);
     QVariant Valor(const QString &sql);
-    // A screen entry for the test, removed at the end.
+    // A screen entry for the test, removed at the end; it stands in for the
+    // program's own entry of that name, also when registered before Inicia*.
     void RegistraTelaTeste(const QString &nome, FabricaTela fabrica);
     // Everything said to the user so far, for failure output.
     std::string Mensagens() const;
@@ -83,5 +84,6 @@ private:
     QByteArray m_homeAntes;
     QString m_pastaAntes;
     QStringList m_telasTeste;
+    QList<std::pair<QString, FabricaTela>> m_fabricasTeste;
     bool m_instalado = false;
 };
