@@ -14,7 +14,7 @@ PACKAGES=(
   firebird-dev firebird3.0-server firebird3.0-server-core firebird3.0-utils
   qt6-base-dev qt6-serialport-dev libgl-dev
   libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 libssl-dev openssl
-  libcurl4-openssl-dev nlohmann-json3-dev
+  libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev
   libqrencode-dev libzint-dev libzip-dev libxlsxwriter-dev libmariadb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils zbar-tools fonts-dejavu-core unzip
@@ -203,13 +203,26 @@ cmd_bench() {
     -DCMAKE_BUILD_TYPE=Release \
     -DPDV_SANITIZE=OFF -DPDV_BUILD_TESTS=OFF -DPDV_BUILD_BENCH=ON
   cmake --build "$ROOT/build-bench" -j "$JOBS"
-  local found=0 bench
+  # Every benchmark runs, whatever the one before it gave; each gets a data
+  # folder of its own for the program's logs, kept with its output in a
+  # temporary folder. The summary lists each budget line ("budget: ...").
+  local logs bench name rc line failed=() summary=()
+  logs="$(mktemp -d "${TMPDIR:-/tmp}/pdv-bench.XXXXXX")"
   while IFS= read -r bench; do
-    found=1
-    say "running ${bench#"$ROOT"/}"
-    "$bench"
+    name="${bench##*/}"
+    say "running $name"
+    mkdir -p "$logs/$name"
+    rc=0
+    PDV_HOME="$logs/$name" "$bench" 2>&1 | tee "$logs/$name.log" || rc=$?
+    summary+=("$name: $( ((rc == 0)) && echo passed || echo "FAILED (exit $rc)")")
+    while IFS= read -r line; do summary+=("  ${line#budget: }"); done < <(grep -ao 'budget: .*' "$logs/$name.log" || true)
+    ((rc == 0)) || failed+=("$name")
   done < <(find "$ROOT/build-bench/bin" -maxdepth 1 -type f -perm -u+x -name 'bench_*' | sort)
-  ((found)) || say "no benchmark programs were built"
+  ((${#summary[@]})) || die "no benchmark programs were built"
+  echo
+  say "summary (outputs and logs in $logs):"
+  printf '  %s\n' "${summary[@]}"
+  ((${#failed[@]} == 0)) || die "over budget or failed: ${failed[*]}"
 }
 
 cmd_new_database() {

@@ -11,10 +11,13 @@
 #include "core/SuporteEmail.h"
 #include "core/Telas.h"
 #include "core/UDM.h"
+#include "core/USelEmp.h"
 #include "fiscal/services/SslOpenSSL.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "reports_messaging/Mensageria.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
+#include "sale/data/EmissaoNFCe.h"
 
 void InstalaPrograma()
 {
@@ -24,6 +27,7 @@ void InstalaPrograma()
 
     TDFeSSLOpenSSL::Instalar();
     InstalaWhatsapp();
+    InstalaMensageria();
     relatorios::InstalaModuloRelatorios();
     InstalaCreditoCliente();
     InstalaPortabilidade();
@@ -31,6 +35,9 @@ void InstalaPrograma()
     // Support tools and the main window's support and IBPT routines.
     InstalaSuporteReal();
     CarregaMapaImpressoras();
+    // The company choice sets up the NFC-e and completes the sales a stop
+    // left unsettled.
+    InstalaEmissaoNFCe();
 }
 
 void DesinstalaPrograma()
@@ -39,6 +46,9 @@ void DesinstalaPrograma()
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
     DesinstalaCaixa();
+    RemoveEntradaTela(Telas::SendEmail);
+    RemoveEntradaTela(Telas::AplicaFormaEmissao);
+    ConfiguraNFCeEmpresa = nullptr;
     InstalaSuporte(nullptr);
     FabricasDosModulos() = FabricasModulos();
     TDM::RecalculaCreditoCliente = nullptr;

@@ -2,14 +2,37 @@
 // Benchmarks report the median of five repetitions unless the command line
 // asks for other repetitions; `intercalar` also runs them interleaved at
 // random, for pairs that must be compared on a busy machine.
+//
+// The program's logs (c:\temp\..., mapped under PDV_HOME) go to a temporary
+// folder when PDV_HOME is not set, never beside the benchmark programs.
+//
+// Each budget is printed on a line of its own beginning with "budget:", which
+// `./pdv.sh bench` gathers into its summary.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 inline void IniciaBenchmark(int argc, char **argv, bool intercalar = false)
 {
+    if (qEnvironmentVariableIsEmpty("PDV_HOME")) {
+        static QTemporaryDir pastaDados;
+        if (!pastaDados.isValid()) {
+            std::fprintf(stderr, "no temporary folder for the program's logs\n");
+            std::exit(1);
+        }
+        qputenv("PDV_HOME", QFile::encodeName(pastaDados.path()));
+    }
     std::vector<char *> args(argv, argv + argc);
     bool proprias = false;
     for (int i = 1; i < argc; ++i)
@@ -25,4 +48,75 @@ inline void IniciaBenchmark(int argc, char **argv, bool intercalar = false)
     int n = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&n, args.data());
+}
+
+// Console output plus each benchmark's time per iteration in nanoseconds,
+// wall clock and CPU: the median of the repetitions when there are several,
+// else the single run. Failed runs are left out.
+class Medianas : public benchmark::ConsoleReporter {
+public:
+    // Colours only on a terminal: outputs kept in files stay plain text.
+    Medianas() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
+    struct Tempos {
+        double realNs = 0, cpuNs = 0;
+    };
+    std::map<std::string, Tempos> ns;
+    // Runs that reported an error, with its text.
+    std::map<std::string, std::string> erros;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            // "Name/args", without the repetitions and aggregate suffixes.
+            std::string nome = r.run_name.function_name;
+            if (!r.run_name.args.empty())
+                nome += "/" + r.run_name.args;
+            const double escala = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const Tempos t{r.GetAdjustedRealTime() * escala, r.GetAdjustedCPUTime() * escala};
+            if (r.error_occurred)
+                erros[nome] = r.error_message;
+            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medianas[nome] = t;
+            else if (r.run_type == Run::RT_Iteration)
+                ns[nome] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        for (const auto &[nome, t] : medianas)
+            ns[nome] = t;
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    std::map<std::string, Tempos> medianas;
+};
+
+// Wall clock for what the cashier waits on (disk writes included); CPU time
+// for work that never waits, so that a busy machine does not fail it.
+enum class MedidaTempo { Real, Cpu };
+
+// Prints "budget: <name>: <time> (budget <limit>) ok|OVER BUDGET" and says
+// whether the benchmark ran and kept within its budget (in nanoseconds).
+inline bool InformaOrcamento(const std::string &nome, const Medianas &m, double orcamentoNs, const char *unidade,
+                             MedidaTempo medida = MedidaTempo::Real)
+{
+    const double divisor = std::string(unidade) == "ms" ? 1e6 : std::string(unidade) == "us" ? 1e3 : 1.0;
+    const auto it = m.ns.find(nome);
+    if (it == m.ns.end()) {
+        const auto erro = m.erros.find(nome);
+        std::string texto = erro == m.erros.end() ? std::string() : ": " + erro->second;
+        std::replace(texto.begin(), texto.end(), '\n', ' ');
+        std::printf("budget: %s: NOT MEASURED%s (budget %.3f %s)\n", nome.c_str(), texto.c_str(), orcamentoNs / divisor,
+                    unidade);
+        return false;
+    }
+    const double v = medida == MedidaTempo::Real ? it->second.realNs : it->second.cpuNs;
+    const bool dentro = v <= orcamentoNs;
+    std::printf("budget: %s: %.3f %s %s (budget %.3f %s, %.0f%%) %s\n", nome.c_str(), v / divisor, unidade,
+                medida == MedidaTempo::Real ? "wall" : "CPU", orcamentoNs / divisor, unidade, 100.0 * v / orcamentoNs,
+                dentro ? "ok" : "OVER BUDGET");
+    return dentro;
 }

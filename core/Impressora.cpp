@@ -180,6 +180,13 @@ void EnviaDocumento(const pdv::print::RenderedDocument &documento, const SaidaIm
     opcoes.copies = qMax(1, saida.copias);
     opcoes.documentName = saida.titulo;
     if (saida.visualizar) {
+        if (saida.zoom > 0) {
+            pdv::print::ReportPreview preview(documento);
+            preview.setPrintOptions(opcoes);
+            preview.setZoom(pdv::print::ReportPreview::Zoom::Percent, saida.zoom);
+            preview.exec();
+            return;
+        }
         pdv::print::showPreview(documento, opcoes);
         return;
     }

@@ -79,6 +79,7 @@ struct SaidaImpressao {
     bool dialogo = false;    // print set-up dialog before printing
     int copias = 1;
     QString titulo;          // job name
+    int zoom = 0;            // preview zoom in percent; 0 = page width
 };
 
 // Preview or print. A printing failure raises ErroImpressao.

@@ -8,8 +8,11 @@
 
 namespace {
 
-// DEBUG of derereririv.ini, read once per run (again while still empty).
+// DEBUG of derereririv.ini, read once per run. A missing or empty key is
+// remembered too: the trace runs for every item of a sale, and reading the
+// file again each time cost more than the rest of the item's tax look-up.
 QString g_debug;
+bool g_debugLido = false;
 
 QString tituloAplicacao()
 {
@@ -86,10 +89,12 @@ int Pergunta(const QString &sPergunta, const QString &sTitulo, bool bPadraoSim)
 
 void MensagemDebug(const QString &sMensagem)
 {
-    if (g_debug.isEmpty())
+    if (!g_debugLido) {
         g_debug = LeValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"),
                              QStringLiteral("DEBUG"))
                       .trimmed();
+        g_debugLido = true;
+    }
     if (g_debug == QLatin1String("S"))
         MensagemAtencao(sMensagem);
 }
@@ -97,6 +102,7 @@ void MensagemDebug(const QString &sMensagem)
 void ReiniciaMensagemDebug()
 {
     g_debug.clear();
+    g_debugLido = false;
 }
 
 void AdicionaMensagemSistema(const QString &sTitulo, const QString &sMensagem)

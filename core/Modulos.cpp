@@ -68,6 +68,17 @@ public:
         ChamadasModulos().registra(QStringLiteral("EnviarTexto"), {num, t, B(s), B(teste)});
         return QStringLiteral("[TK] Token não informado");
     }
+    QString Enviar(QString, const QString &nome, const QString &num, const QString &m, const QString &arq,
+                   const QDateTime &, bool s) override
+    {
+        ChamadasModulos().registra(QStringLiteral("Enviar"), {nome, num, m, arq, B(s)});
+        return QString();
+    }
+    QString EnviarArquivo(const QString &, const QString &num, const QString &t, const QString &arq) override
+    {
+        ChamadasModulos().registra(QStringLiteral("EnviarArquivo"), {num, t, arq});
+        return QString();
+    }
 };
 
 class LeitorPadrao : public TdmLeitorDigital {
@@ -153,7 +164,7 @@ void CriaModulosIniciais()
     cria<TdmAPI, TdmAPI>(dmAPI);
     cria<TdmWhatsapp, WhatsappPadrao>(dmWhatsapp, f.whatsapp);
     cria<TdmLeitorDigital, LeitorPadrao>(dmLeitorDigital);
-    cria<TdmSms, SmsPadrao>(dmSms);
+    cria<TdmSms, SmsPadrao>(dmSms, f.sms);
 }
 
 void CriaModulosFinais()

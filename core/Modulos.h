@@ -46,6 +46,19 @@ public:
     virtual ~TdmWhatsapp() = default;
     virtual QString EnviarTexto(const QString &token, const QString &numero, const QString &texto, bool bSistema,
                                 bool bTeste) = 0;
+    // One message (or file, when sArquivo is set) to each number of a comma
+    // list; the result of the last send, "" when nothing was sent.
+    virtual QString Enviar(QString sToken, const QString &sNome, const QString &sNumer, const QString &sMensagem,
+                           const QString &sArquivo, const QDateTime &dhDataHoraEnvio, bool bSistema)
+    {
+        return QString();
+    }
+    // One file with an optional caption; "[OK] Mensagem Enviada" when sent.
+    virtual QString EnviarArquivo(const QString &sToken, const QString &sNumero, const QString &sTexto,
+                                  const QString &sCaminho)
+    {
+        return QString();
+    }
 };
 
 class TdmPix {
@@ -113,6 +126,7 @@ template <class T>
 using FabricaModulo = std::function<std::unique_ptr<T>()>;
 struct FabricasModulos {
     FabricaModulo<TdmWhatsapp> whatsapp;
+    FabricaModulo<TdmSms> sms;
     FabricaModulo<TdmRelatorios> relatorios;
     FabricaModulo<TdmPortabilidade> portabilidade;
 };

@@ -61,7 +61,7 @@ QString PastaTabelaCEST()
 int TDM::BuscaCodigoProduto(const QString &sCodBarra)
 {
     try {
-        ReiniciaTransacao(IBTransaction);
+        ReiniciaLeitura(IBTransaction);
         Query &q = Comando(*this, "BuscaCodigoProduto", IBDatabase, IBTransaction,
                            QStringLiteral("SELECT COD_PRO FROM PRODUTO WHERE CODIGO_BARRA_PRO = :CODBAR"));
         q.paramByName(QStringLiteral("CODBAR")).setString(sCodBarra.trimmed());
@@ -81,7 +81,7 @@ int TDM::CodigoBarraProduto(const QString &sCodBarra, int iCodPro)
 {
     // The bar code is bound as typed (not trimmed): a quote in it cannot
     // change the statement.
-    ReiniciaTransacao(IBTransaction);
+    ReiniciaLeitura(IBTransaction);
     try {
         Query &q = Comando(*this, "CodigoBarraProduto", IBDatabase, IBTransaction,
                            QStringLiteral("SELECT COD_PRO FROM PRODUTO WHERE CODIGO_BARRA_PRO = :CODBAR AND COD_PRO <> :CODPRO"));
@@ -100,7 +100,7 @@ int TDM::CodigoBarraProduto(const QString &sCodBarra, int iCodPro)
 
 void TDM::TabelaPreco(int codtpv)
 {
-    ReiniciaTransacao(IBTRConsulta);
+    ReiniciaLeitura(IBTRConsulta);
     try {
         Query &q = Comando(*this, "TabelaPreco", IBDatabase, IBTRConsulta,
                            QStringLiteral("SELECT TABELA_PRECO_TPV, ACRESCIMO_TPV, DESCONTO_TPV \n"
@@ -131,7 +131,7 @@ void TDM::TabelaPreco(int codtpv)
 Currency TDM::BuscaEstoqueProduto(int iCodPro, int iCodEmp)
 {
     try {
-        ReiniciaTransacao(IBTransaction);
+        ReiniciaLeitura(IBTransaction);
         Query &q = Comando(*this, "BuscaEstoqueProduto", IBDatabase, IBTransaction,
                            QStringLiteral("SELECT SUM(ESTOQUE) ESTOQUE FROM ESTOQUE   WHERE COD_PRO = :CODPRO AND "
                                           "COD_EMP = :CODEMP"));
@@ -153,7 +153,7 @@ Currency TDM::BuscaEstoqueProduto(int iCodPro, int iCodEmp)
 int TDM::BuscaItensRelacionado(int iCod)
 {
     try {
-        ReiniciaTransacao(IBTRServer);
+        ReiniciaLeitura(IBTRServer);
         Query &q = Comando(*this, "BuscaItensRelacionado", IBDatabaseServer, IBTRServer,
                            QStringLiteral("SELECT COUNT(*) QTD FROM PRODUTO_PRODUTOS WHERE COD_PRO = :COD_PRO"));
         q.paramByName(QStringLiteral("COD_PRO")).setInteger(iCod);
@@ -221,7 +221,7 @@ int TDM::AnalizaNCM(const QString &sNcm)
 {
     if (sNcm.isEmpty())
         return 0;
-    ReiniciaTransacao(IBTransaction);
+    ReiniciaLeitura(IBTransaction);
     try {
         Query &q = Comando(*this, "AnalizaNCM", IBDatabase, IBTransaction,
                            QStringLiteral("SELECT CODIGO, NCM FROM TRIBUTACOES"));

@@ -5,12 +5,14 @@
 #include "core/ConfigRemota.h"
 #include "core/Download.h"
 #include "core/Globais.h"
+#include "core/Logs.h"
 #include "core/Mensagens.h"
 #include "core/ProdutosComandos.h"
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
 #include "core/untFuncoesBanco.h"
 #include "fiscal/services/IBPTax.h"
+#include "platform/ui/ExceptionGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +48,7 @@ struct TabelaIBPT {
     QString arquivo;               // the file the index was built from
     QString versao, estado;        // of the loaded table
     QString atualizadaVersao;      // version the refresh already ran for
+    QString recusadaVersao, recusadaEstado; // of a table file refused
 };
 
 std::map<const TDM *, std::unique_ptr<TabelaIBPT>> &Tabelas()
@@ -140,6 +143,10 @@ double BuscaTaxImposto(const QString &sNCM, int iCodProduto)
         // The table is read when the version or the state changes, not per
         // item; a missing file triggers one refresh per version in the run.
         if (t.arquivo.isEmpty() || t.versao != versao || t.estado != sEstadoEmpresa) {
+            // A refused file is not read again for every item: the run goes
+            // on without the burden, as with no file.
+            if (t.recusadaVersao == versao && t.recusadaEstado == sEstadoEmpresa)
+                return 0;
             const QString nome = QStringLiteral("TabelaIBPTax") + sEstadoEmpresa + versao + QStringLiteral(".csv");
             QString caminho = ProcuraArquivoIBPT(nome);
             if (caminho.isEmpty() && t.atualizadaVersao != versao) {
@@ -153,7 +160,14 @@ double BuscaTaxImposto(const QString &sNCM, int iCodProduto)
             if (caminho.isEmpty())
                 return 0;
             t.arquivo.clear();
-            t.componente.AbrirTabela(caminho);
+            try {
+                t.componente.AbrirTabela(caminho);
+            } catch (const EVUZoIBPTax &e) {
+                t.recusadaVersao = versao;
+                t.recusadaEstado = sEstadoEmpresa;
+                ExceptionGuard::errorLog().write(QStringLiteral("BuscaTaxImposto"), e.message(), DataHoraAtualLogs());
+                return 0;
+            }
             IndexaTabela(t);
             t.arquivo = caminho;
             t.versao = versao;

@@ -75,6 +75,13 @@ void ReiniciaTransacao(Transaction &tr)
     tr.startTransaction();
 }
 
+void ReiniciaLeitura(Transaction &tr)
+{
+    if (tr.inTransaction())
+        tr.commit();
+    tr.startReadOnly();
+}
+
 TDM::TDM()
 {
     IBDatabase.setParams(ParametrosPadrao());
@@ -387,7 +394,7 @@ Value TDM::Retorna(const QString &CampoRetorno, const QString &tabela, const QSt
         VerificaIdentificador(c.coluna);
 
     VerificaConexaoBanco();
-    ReiniciaTransacao(IBTransRetorna);
+    ReiniciaLeitura(IBTransRetorna);
     try {
         qRetorna.close();
         qRetorna.setSQL(QStringLiteral("SELECT ") + CampoRetorno + QStringLiteral(" FROM ") + tabela);

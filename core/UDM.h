@@ -2,6 +2,7 @@
 // Central data module: the register, server and site connections, the
 // shared transactions and queries every screen borrows, and the look-ups
 // every subsystem calls.
+#include "core/ConfiguraNFCe.h"
 #include "core/Globais.h"
 #include "platform/base/Currency.h"
 #include "platform/db/Database.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -35,6 +37,8 @@ public:
 // Throws ErroIdentificador unless the name is letters, digits, "_" and "$"
 // (starting with a letter), optionally "ALIAS.NAME"; returns it unchanged.
 QString VerificaIdentificador(const QString &nome);
+
+class TVUZoNFe;
 
 // Status of the NF-e component, as it reports its web-service steps.
 enum class StatusNFe {
@@ -211,7 +215,22 @@ public:
     // The module's IBPT table component (one per module, loaded once).
     class TVUZoIBPTax &VUZoIBPTax1();
 
+    // ---- NFC-e set-up and numbering (core/ConfiguraNFCe.cpp) ----------------
+    // The NF-e component of the module (made on first use).
+    TVUZoNFe &NFCe();
+    // Settings of the DANFC-e printer, filled by ConfiguraNFCe.
+    TDANFCeConfig DANFE_NFCE;
+    // Sets up the NF-e component and the DANFC-e printer from the company's
+    // PARAMETROS and the register's CAIXA, and shows the certificate and the
+    // environment on the main window. Database errors reach the caller.
+    void ConfiguraNFCe();
+    // The sale's NFC-e number and series for the configured environment
+    // (committed; the sale moves to the register's fiscal entry/exit type).
+    void NovoNumeroNFCe(int iCodVen, int &NumeroNFCe, int &Serie);
+    bool NFCeEmProducao();
+
 private:
+    std::shared_ptr<TVUZoNFe> m_nfce;
     pdv::db::Value Retorna(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
                      const pdv::db::Value &ValorChave, const Complemento &complemento);
     bool ConectaComRetentativas();
@@ -226,3 +245,6 @@ extern TDM *DM;
 
 // Commit when still active, then start: the step every service runs first.
 void ReiniciaTransacao(pdv::db::Transaction &tr);
+// The same step for a look-up: the transaction starts read-only, so its
+// commit costs no disk write; the next ReiniciaTransacao writes again.
+void ReiniciaLeitura(pdv::db::Transaction &tr);

@@ -263,16 +263,23 @@ bool VerificaChequesCliente(int iBanco, const QString &sAgencia, const QString &
 
 QString BuscaNCMProduto(int iCodPro, Query &q, Transaction &tr)
 {
-    ReiniciaTransacao(tr);
-    q.close();
-    q.setTransaction(&tr);
-    q.setSQL(QStringLiteral("SELECT COD_NCM from produto where COD_PRO = :CODPRO"));
-    q.paramByName(QStringLiteral("CODPRO")).setInteger(iCodPro);
-    q.open();
-    const QString r = q.fieldByName(QStringLiteral("COD_NCM")).asString();
-    tr.commit();
-    q.close();
-    return r;
+    ReiniciaLeitura(tr);
+    try {
+        q.close();
+        q.setTransaction(&tr);
+        q.setSQL(QStringLiteral("SELECT COD_NCM from produto where COD_PRO = :CODPRO"));
+        q.paramByName(QStringLiteral("CODPRO")).setInteger(iCodPro);
+        q.open();
+        const QString r = q.fieldByName(QStringLiteral("COD_NCM")).asString();
+        tr.commit();
+        q.close();
+        return r;
+    } catch (...) {
+        // Not left running read-only for the transaction's next user.
+        q.close();
+        tr.rollbackQuietly();
+        throw;
+    }
 }
 
 void LimpaCampos(QWidget *form)

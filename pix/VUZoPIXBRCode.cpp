@@ -4,6 +4,8 @@
 #include "pix/VUZoPIXUtil.h"
 #include "platform/base/DocumentChecks.h"
 
+#include <algorithm>
+
 namespace {
 
 // U+00C0..U+00FF folded to one plain character each.
@@ -45,7 +47,35 @@ bool twoDigits(const QString &s, int &value)
 
 QString pad(int value, int width)
 {
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    if (value < 0)
+        return QLatin1Char('-') + pad(-value, width - 1);
+    QString s = QString::number(value);
+    if (s.size() < width)
+        s.prepend(QString(width - s.size(), u'0'));
+    return s;
+}
+
+// Ids and lengths of the elements: always two digits (0 to 99).
+void appendDoisDigitos(QString &out, int value)
+{
+    out.append(QChar(u'0' + value / 10)).append(QChar(u'0' + value % 10));
+}
+
+// The element "IILLvalue" of a value trimmed as PixTrim does and cut to 99
+// characters; nothing for a value that is blank.
+void appendElemento(QString &out, int id, QStringView value)
+{
+    qsizetype first = 0, last = value.size() - 1;
+    while (first <= last && value.at(first).unicode() <= 0x20)
+        ++first;
+    while (last >= first && value.at(last).unicode() <= 0x20)
+        --last;
+    const qsizetype n = std::min<qsizetype>(last - first + 1, 99);
+    if (n <= 0)
+        return;
+    appendDoisDigitos(out, id);
+    appendDoisDigitos(out, int(n));
+    out.append(value.mid(first, n));
 }
 
 int toInt(const QString &s)
@@ -65,6 +95,10 @@ void checarId(int id)
 
 QString PixTextoASCII(const QString &text)
 {
+    // Most values are plain ASCII already: keep them, without a copy.
+    const auto simples = [](char16_t u) { return (u >= 0x20 && u < 0x7F) || u == 0x08 || u == 0x0A || u == 0x0D; };
+    if (std::all_of(text.cbegin(), text.cend(), [&](QChar c) { return simples(c.unicode()); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
@@ -125,13 +159,13 @@ void TVUZoTLV::setAsString(const QString &text)
 
 QString TVUZoEMVList::AsString() const
 {
+    qsizetype tamanho = 0;
+    for (const auto &item : fItems)
+        tamanho += 4 + item.second.size();
     QString out;
-    for (const auto &[id, raw] : fItems) {
-        const QString value = PixTrim(raw).left(99);
-        if (value.isEmpty())
-            continue;
-        out += pad(id, 2) + pad(int(value.size()), 2) + value;
-    }
+    out.reserve(tamanho + 8); // room for the CRC element
+    for (const auto &[id, raw] : fItems)
+        appendElemento(out, id, raw);
     return out;
 }
 
@@ -153,6 +187,12 @@ void TVUZoEMVList::setAsString(const QString &text)
     }
 }
 
+TVUZoEMVList::Itens::iterator TVUZoEMVList::Posicao(int id) const
+{
+    return std::lower_bound(fItems.begin(), fItems.end(), id,
+                            [](const std::pair<int, QString> &item, int chave) { return item.first < chave; });
+}
+
 void TVUZoEMVList::Clear()
 {
     fItems.clear();
@@ -161,8 +201,8 @@ void TVUZoEMVList::Clear()
 QString TVUZoEMVList::Value(int id) const
 {
     checarId(id);
-    const auto it = fItems.find(id);
-    return it == fItems.end() ? QString() : it->second;
+    const auto it = Posicao(id);
+    return it != fItems.end() && it->first == id ? it->second : QString();
 }
 
 void TVUZoEMVList::SetValue(int id, const QString &value)
@@ -170,10 +210,15 @@ void TVUZoEMVList::SetValue(int id, const QString &value)
     checarId(id);
     if (value.size() >= 100)
         throw EVUZoPixException(QStringLiteral("O tamanho máximo para conteúdo EMV é 99"));
-    if (value.isEmpty())
-        fItems.erase(id);
+    const auto it = Posicao(id);
+    const bool existe = it != fItems.end() && it->first == id;
+    if (value.isEmpty()) {
+        if (existe)
+            fItems.erase(it);
+    } else if (existe)
+        it->second = PixTextoASCII(value);
     else
-        fItems[id] = PixTextoASCII(value);
+        fItems.insert(it, {id, PixTextoASCII(value)});
 }
 
 // ---- TVUZoBRCode
@@ -346,10 +391,11 @@ QString TVUZoBRCode::AsString() const
         self.SetValue(idUnreserved, QString());
 
     self.SetValue(idCRC, QString());
-    const QString payload = TVUZoEMVList::AsString() + QStringLiteral("6304");
+    QString payload = TVUZoEMVList::AsString();
+    payload.append(QLatin1String("6304"));
     const QString crc = CalcularCRC16PIX(payload);
     self.SetValue(idCRC, crc);
-    return payload + crc;
+    return payload.append(crc);
 }
 
 void TVUZoBRCode::setAsString(const QString &text)
@@ -378,10 +424,8 @@ QByteArray TVUZoBRCode::AsQRCodeBytes() const
 
 // ---- static code
 
-TVUZoPIXQRCodeEstatico::TVUZoPIXQRCodeEstatico()
-{
-    Clear();
-}
+// The base has set the defaults, which this variant keeps.
+TVUZoPIXQRCodeEstatico::TVUZoPIXQRCodeEstatico() = default;
 
 QString TVUZoPIXQRCodeEstatico::PixKey() const { return fMerchantAccountInformation.Value(1); }
 
@@ -433,9 +477,11 @@ bool TVUZoPIXQRCodeEstatico::EncurtarTemplate26(TVUZoEMVList &templ, qsizetype e
 
 // ---- dynamic code
 
+// The base has set its defaults (its constructor cannot reach this
+// variant's): only this variant's own is missing.
 TVUZoPIXQRCodeDinamico::TVUZoPIXQRCodeDinamico()
 {
-    Clear();
+    setPointOfInformationMethod(12);
 }
 
 void TVUZoPIXQRCodeDinamico::AddDefaultValues()

@@ -12,7 +12,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <map>
+#include <QVarLengthArray>
+
+#include <utility>
 
 // Accented Latin letters to plain ones, other characters outside printable
 // ASCII (but BS, LF, CR) to blanks; one character in, one character out.
@@ -50,7 +52,7 @@ public:
     virtual void setAsString(const QString &text);
 
     virtual void Clear();
-    bool IsEmpty() const { return fItems.empty(); }
+    bool IsEmpty() const { return fItems.isEmpty(); }
     // An id above 99 raises "O ID máximo para EMV é 99"; a missing id reads
     // as empty.
     QString Value(int id) const;
@@ -60,8 +62,13 @@ public:
     void Assign(const TVUZoEMVList &source) { fItems = source.fItems; }
 
 protected:
+    // By ascending id. A code has about a dozen elements: kept in the
+    // object, a code is made without a memory allocation per element.
     // Generation rebuilds the template ids and the CRC on a const code.
-    mutable std::map<int, QString> fItems;
+    using Itens = QVarLengthArray<std::pair<int, QString>, 12>;
+    mutable Itens fItems;
+    // Where the id is, or would go.
+    Itens::iterator Posicao(int id) const;
 };
 
 class TVUZoBRCode : public TVUZoEMVList {

@@ -73,12 +73,15 @@ bool ChecarChaveAleatoria(const QString &chave)
     const QString t = PixTrim(chave);
     if (t.size() != 36)
         return false;
-    for (int pos : {8, 13, 18, 23})
-        if (t.at(pos) != u'-')
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t u = t.at(i).unicode();
+        if (u == u'-')
+            continue;
+        if (i == 8 || i == 13 || i == 18 || i == 23
+            || !((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')))
             return false;
-    QString semHifens = t;
-    semHifens.remove(u'-');
-    return PixAlfanumerico(semHifens);
+    }
+    return true;
 }
 
 QString GerarIdTransacao()
@@ -156,10 +159,12 @@ QString ValorPixComoTexto(Currency valor)
 {
     const int64_t cents = RoundHalfAwayFromZero(valor, 2).raw() / 100;
     const int64_t abs = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(abs / 100)
-        .arg(abs % 100, 2, 10, QLatin1Char('0'));
+    QString texto = QString::number(abs / 100);
+    if (cents < 0)
+        texto.prepend(u'-');
+    const int centavos = int(abs % 100);
+    texto.append(u'.').append(QChar(u'0' + centavos / 10)).append(QChar(u'0' + centavos % 10));
+    return texto;
 }
 
 QString ValorPixComoTexto(double valor)
@@ -169,6 +174,15 @@ QString ValorPixComoTexto(double valor)
 
 QString CalcularCRC16PIX(const QString &texto)
 {
-    const uint16_t crc = Crc16(win1252::encode(texto));
-    return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper();
+    // A code's text is ASCII, where Windows-1252 is the character code
+    // itself: no encoded copy is needed.
+    const ushort *u = texto.utf16();
+    bool ascii = true;
+    for (qsizetype i = 0; i < texto.size() && ascii; ++i)
+        ascii = u[i] < 0x80;
+    const uint16_t crc = ascii ? pdv::crc16::Continua1021(0xFFFF, u, texto.size()) : Crc16(win1252::encode(texto));
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    const QChar digitos[4] = {QChar(hex[crc >> 12]), QChar(hex[(crc >> 8) & 0xF]), QChar(hex[(crc >> 4) & 0xF]),
+                              QChar(hex[crc & 0xF])};
+    return QString(digitos, 4);
 }

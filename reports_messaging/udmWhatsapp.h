@@ -25,11 +25,11 @@ public:
     // One message to each number of a comma list; the result of the last
     // send ("" when nothing was sent). dhDataHoraEnvio is not used.
     QString Enviar(QString sToken, const QString &sNome, const QString &sNumer, const QString &sMensagem,
-                   const QString &sArquivo, const QDateTime &dhDataHoraEnvio, bool bSistema);
+                   const QString &sArquivo, const QDateTime &dhDataHoraEnvio, bool bSistema) override;
     QString EnviarTexto(const QString &sToken, const QString &sNumero, const QString &sTexto, bool bSistema,
                         bool bTeste) override;
     QString EnviarArquivo(const QString &sToken, const QString &sNumero, const QString &sTexto,
-                          const QString &sCaminho);
+                          const QString &sCaminho) override;
 
     static QString FormataNumeroWhats(const QString &numero);
     // {"number": "N",  "body": "T"} exactly as it is posted.

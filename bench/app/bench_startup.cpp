@@ -285,9 +285,9 @@ int main(int argc, char **argv)
             std::printf("  %-42s %8.3f ms\n", nome.c_str(), ms / g_etapas.execucoes);
     }
     if (resumo.mediana < 0) {
-        std::printf("start-up to login: not measured (budget %.0f ms)\n", kOrcamentoMs);
+        std::printf("budget: start-up to login: NOT MEASURED (budget %.0f ms)\n", kOrcamentoMs);
         return 1;
     }
-    std::printf("start-up to login: %.1f ms (budget %.0f ms)\n", resumo.mediana, kOrcamentoMs);
+    std::printf("budget: start-up to login: %.1f ms (budget %.0f ms)\n", resumo.mediana, kOrcamentoMs);
     return resumo.mediana <= kOrcamentoMs && primeira <= kOrcamentoMs ? 0 : 2;
 }

@@ -1,22 +1,44 @@
-// Item entry look-ups of the central data module on a demo shop grown to
-// 100,000 products (each with stock in one or two locations), in the
-// embedded database:
-//   - ItemLookup: bar code -> product code (BuscaCodigoProduto), the sale
-//     type's price factor (TabelaPreco) and the stock (BuscaEstoqueProduto),
-//     each in its own transaction as the program runs them;
-//   - ItemLookupAndRow: the same plus the item row written and committed;
-//   - TaxPerItem: the IBPT burden of an item from a 10,000-line table kept
-//     in memory (BuscaTaxImposto).
-// Budget: the whole item entry under 2 ms. The summary prints the medians
-// against it; the exit code is 2 when the look-up is over.
+// Item entry at the checkout, on the demo shop grown to a catalogue of N
+// products (each with stock in one or two locations, one in ten on a dated
+// promotion, one in seven with a quantity promotion) in the embedded
+// database. The catalogue size is --produtos=N, from 1000 to 1000000; a list
+// ("--produtos=1000,100000,1000000") runs each size in turn on a growing
+// catalogue. Default: 100000, the size the budget speaks of.
+//
+// Every iteration enters the next product of a pseudo-random sequence by its
+// bar code:
+//   - ItemEntry/N: the whole entry the cashier waits for: the product row
+//     read by its bar code with its price columns, promotion fields and
+//     stock (once for the code as typed, once for the search key), the dated
+//     promotion judged and the quantity promotion read, the stock check, the
+//     tax index of the product's group; then the item recorded: its cost, its
+//     IBPT burden by product code, the ITENS_VENDA row written and committed;
+//   - ItemLookup/N: the same up to the recording: the reading the item needs
+//     (read-only transactions, no disk write);
+//   - TaxPerItem: the IBPT burden of an NCM from the 10,000-line table kept
+//     in memory, on a station whose settings have no DEBUG key.
+// The sale screen is not built yet: its steps are written out below, with
+// the program's own routines where they exist (stock, generic look-up, tax
+// burden, prepared statements). Call the screen's entry instead once it is.
+//
+// Budget: ItemEntry under 2 ms (wall clock: the commit waits on the disk)
+// at every size. The disk's own synchronous write is measured and printed
+// beside it: a commit waits on several. The exit code is 2 when one is over.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchArgs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstring>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +46,7 @@
 #include <QTemporaryDir>
 
 #include "core/Globais.h"
+#include "core/ProdutosComandos.h"
 #include "core/Tributos.h"
 #include "core/UDM.h"
 #include "platform/db/Query.h"
@@ -31,14 +54,18 @@
 #include "platform/db/Transaction.h"
 
 using namespace pdv::db;
+using pdv::core::Comando;
 
 namespace {
 
-constexpr int kProdutos = 100000;
 constexpr int kPrimeiro = 1000; // above the demo's codes
+constexpr int kMinimo = 1000, kMaximo = 1000000;
 constexpr double kOrcamentoMs = 2.0;
 
 TDM *g_dm = nullptr;
+int g_produtos = 0;  // products in the catalogue now
+int g_ordem = 0;     // last item of the sale
+Transaction *g_trPromocao = nullptr;
 
 QString CodigoBarra(int cod)
 {
@@ -50,12 +77,13 @@ QString CodigoBarra(int cod)
     return base + QChar('0' + (10 - soma % 10) % 10);
 }
 
+// The same pseudo-random products on every run, spread over the catalogue.
 struct Chaves {
     uint32_t estado = 12345;
     int proxima()
     {
         estado = estado * 1664525u + 1013904223u;
-        return kPrimeiro + int(estado % kProdutos);
+        return kPrimeiro + int(estado % uint32_t(g_produtos));
     }
 };
 
@@ -78,40 +106,18 @@ void CriaBase(const QString &pasta)
     iCodCaixa = 1;
     iCodUsuario = 1;
     sEstadoEmpresa = QStringLiteral("GO");
+    g_trPromocao = new Transaction(&g_dm->IBDatabase);
 
-    Transaction tr(&g_dm->IBDatabase);
-    Query pro(&g_dm->IBDatabase, &tr);
-    pro.setSQL(QStringLiteral("INSERT INTO PRODUTO (COD_PRO, CODIGO_BARRA_PRO, NOME_PRO, DESC_CUPOM, VALOR_PRO, "
-                              "COD_NCM, COD_TRIBUTACAO) VALUES (:COD, :BARRA, :NOME, :NOME, :VALOR, :NCM, 1)"));
-    Query est(&g_dm->IBDatabase, &tr);
-    est.setSQL(QStringLiteral("INSERT INTO ESTOQUE (COD_PRO, CODIGO_LOCAL_ESTOQUE, COD_EMP, ESTOQUE) "
-                              "VALUES (:COD, :LOCAL, 1, :QTD)"));
-    for (int i = 0; i < kProdutos; ++i) {
-        const int cod = kPrimeiro + i;
-        pro.paramByName(QStringLiteral("COD")).setInteger(cod);
-        pro.paramByName(QStringLiteral("BARRA")).setString(CodigoBarra(cod));
-        pro.paramByName(QStringLiteral("NOME")).setString(QStringLiteral("PRODUTO DE TESTE %1").arg(cod));
-        pro.paramByName(QStringLiteral("VALOR")).setCurrency(Currency::fromRaw(10000 + (cod % 5000) * 10));
-        pro.paramByName(QStringLiteral("NCM")).setString(QStringLiteral("%1").arg(10000000 + (cod % 10000) * 7));
-        pro.execSQL();
-        for (int local = 1; local <= 1 + cod % 2; ++local) {
-            est.paramByName(QStringLiteral("COD")).setInteger(cod);
-            est.paramByName(QStringLiteral("LOCAL")).setInteger(local);
-            est.paramByName(QStringLiteral("QTD")).setCurrency(Currency::fromInt(cod % 97));
-            est.execSQL();
-        }
-    }
-    tr.commit();
-    Query tpv(&g_dm->IBDatabase, &tr);
-    tpv.setSQL(QStringLiteral("UPDATE TIPO_VENDA SET ACRESCIMO_TPV = 10, DESCONTO_TPV = 5 WHERE COD_TPV = 1"));
-    tpv.execSQL();
-    tpv.setSQL(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI) VALUES (1, CURRENT_DATE, 1, 1)"));
-    tpv.execSQL();
-    tr.commit();
+    Database &db = g_dm->IBDatabase;
+    db.executeImmediate(QStringLiteral("INSERT INTO INDICE_ECF (COD_CAI, COD_EMP, COD_GRP, INDICE_ECF, INDICE_VUZO) "
+                                       "VALUES (1, 1, 1, 'T01', 'T01')"));
+    db.executeImmediate(
+        QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI) VALUES (1, CURRENT_DATE, 1, 1)"));
 
     // An IBPT table of 10,000 NCM codes in the working folder.
     QFile f(QDir(pasta).filePath(QStringLiteral("TabelaIBPTaxGO25.2.C.csv")));
-    f.open(QIODevice::WriteOnly);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the IBPT table");
     f.write("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
             "vigenciafim;chave;versao;fonte\r\n");
     for (int i = 0; i < 10000; ++i)
@@ -124,49 +130,203 @@ void CriaBase(const QString &pasta)
     DefineVersaoIBPT([] { return QStringLiteral("25.2.C"); });
 }
 
-void Consulta(const QString &barra, int esperado)
+// Grows the catalogue to `total` products, in the engine (a statement per
+// 50,000 products instead of a round trip per row).
+void Cresce(int total)
 {
-    const int cod = g_dm->BuscaCodigoProduto(barra);
-    g_dm->TabelaPreco(1);
-    const Currency estoque = g_dm->BuscaEstoqueProduto(cod, iCodEmpresa);
-    if (cod != esperado)
-        throw std::runtime_error("produto errado");
-    benchmark::DoNotOptimize(estoque);
-    benchmark::DoNotOptimize(fFatorAcrescimoTPV);
-}
-
-void ItemLookup(benchmark::State &state)
-{
-    Chaves chaves;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const int cod = chaves.proxima();
-        const QString barra = CodigoBarra(cod);
-        state.ResumeTiming();
-        Consulta(barra, cod);
+    constexpr int kBloco = 50000;
+    while (g_produtos < total) {
+        const int de = kPrimeiro + g_produtos, ate = kPrimeiro + std::min(total, g_produtos + kBloco);
+        g_dm->IBDatabase.executeImmediate(QStringLiteral(R"(
+EXECUTE BLOCK AS
+DECLARE I INTEGER;
+DECLARE K INTEGER;
+DECLARE SOMA INTEGER;
+DECLARE BASE VARCHAR(12);
+DECLARE VALOR NUMERIC(18,3);
+BEGIN
+  I = %1;
+  WHILE (I < %2) DO
+  BEGIN
+    BASE = '789' || LPAD(CAST(I AS VARCHAR(9)), 9, '0');
+    SOMA = 0;
+    K = 1;
+    WHILE (K <= 12) DO
+    BEGIN
+      SOMA = SOMA + CAST(SUBSTRING(BASE FROM K FOR 1) AS INTEGER) * IIF(MOD(K, 2) = 0, 3, 1);
+      K = K + 1;
+    END
+    VALOR = 1 + MOD(I, 5000) / 100.0;
+    INSERT INTO PRODUTO (COD_PRO, CODIGO_BARRA_PRO, NOME_PRO, DESC_CUPOM, CODIGO_UNIDADE_SAIDA, VALOR_PRO,
+                         PRECO_PRAZO_PRO, PRECO_CUSTO, PROMOCAO_PRO, DATA_TERMINO_PROMOCAO, COD_NCM, ICMS_CF_EST,
+                         COD_TRIBUTACAO)
+    VALUES (:I, :BASE || MOD(10 - MOD(:SOMA, 10), 10), 'PRODUTO DE TESTE ' || :I, 'PRODUTO DE TESTE ' || :I, 1,
+            :VALOR, :VALOR * 1.05, :VALOR * 0.6, IIF(MOD(:I, 10) = 0, :VALOR * 0.9, 0),
+            IIF(MOD(:I, 10) = 0, DATE '2100-12-31', NULL), 10000000 + MOD(:I, 10000) * 7, 1, 1);
+    INSERT INTO ESTOQUE (COD_PRO, CODIGO_LOCAL_ESTOQUE, COD_EMP, ESTOQUE) VALUES (:I, 1, 1, MOD(:I, 97));
+    IF (MOD(:I, 2) = 1) THEN
+      INSERT INTO ESTOQUE (COD_PRO, CODIGO_LOCAL_ESTOQUE, COD_EMP, ESTOQUE) VALUES (:I, 2, 1, 5);
+    IF (MOD(:I, 7) = 0) THEN
+      INSERT INTO PRODUTO_PROMOCAO_QTD (COD_PROMOCAO_PP, COD_EMP_PP, COD_PRO_PP, DATA_INI_PP, DATA_FIN_PP,
+                                        ATIVADO_PP, VR_VV_PP, VR_MIN_VENDA_PP, QTD_MIN_VENDA_PP, QTD_MAX_VENDA_PP,
+                                        COD_PRO_ESSENCIAL_PP)
+      VALUES (:I, 1, :I, DATE '2000-01-01', DATE '2100-12-31', 'S', :VALOR * 0.8, 0, 0, 0, 0);
+    I = I + 1;
+  END
+END)")
+                                              .arg(de)
+                                              .arg(ate));
+        g_produtos = ate - kPrimeiro;
     }
 }
 
-void ItemLookupAndRow(benchmark::State &state)
+// The sale screen's product query by bar code, with the cash price columns.
+// The bar code is compared as stored, so that its index serves the query
+// (UPPER() around the column would read the whole catalogue).
+const QString kSqlCodigoBarra = QStringLiteral(
+    "SELECT P.COD_PRO, P.COD_NCM, P.CEST, P.DESC_CUPOM, P.PROMOCAO_PRO, P.VALOR_PRO VALOR_PRO, "
+    "P.PERMITE_ALTERAR_PRECO_PDV, P.ICMS_CF_EST, P.PRODUTO_PESADO_PRO, P.PRECO_PRAZO_PRO PRECO_PRAZO_PRO, "
+    "P.CODIGO_BARRA_PRO, U.DESCRICAO, P.BLOQUEIA_VENDA_CUPOM, P.DATA_TERMINO_PROMOCAO, SUM(ESTOQUE) ESTOQUE, "
+    "DIA_SEMANA_PROMOCAO, HORA_INICIAL_PROMOCAO HORAINI, HORA_FINAL_PROMOCAO HORAFIM "
+    "FROM PRODUTO P INNER JOIN UNIDADE_MEDIDA U ON (P.CODIGO_UNIDADE_SAIDA = U.CODIGO) "
+    "LEFT JOIN ESTOQUE E ON (P.COD_PRO = E.COD_PRO) AND (E.COD_EMP = :CODEMP) "
+    "WHERE P.CODIGO_BARRA_PRO = :CODBAR "
+    "GROUP BY DIA_SEMANA_PROMOCAO, HORA_INICIAL_PROMOCAO, HORA_FINAL_PROMOCAO, P.COD_PRO, P.COD_NCM, P.DESC_CUPOM, "
+    "P.PROMOCAO_PRO, P.VALOR_PRO, P.PRECO_PRAZO_PRO, P.PERMITE_ALTERAR_PRECO_PDV, P.ICMS_CF_EST, "
+    "P.PRODUTO_PESADO_PRO, P.CODIGO_BARRA_PRO, P.CEST, U.DESCRICAO, P.BLOQUEIA_VENDA_CUPOM, P.DATA_TERMINO_PROMOCAO");
+
+struct Item {
+    int cod = 0, grupo = 0;
+    Currency valor, desconto;
+    bool promocao = false;
+};
+
+// Code, price and promotion, stock and tax index: what is read before the
+// item is recorded.
+Item LeItem(const QString &barra)
 {
+    TDM &dm = *g_dm;
+    Item item;
+    for (int tentativa = 0; tentativa < 2; ++tentativa) { // as typed, then the search key
+        ReiniciaLeitura(dm.IBTransaction);
+        Query &q = Comando(dm, "bench.CodigoBarra", dm.IBDatabase, dm.IBTransaction, kSqlCodigoBarra);
+        q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+        q.paramByName(QStringLiteral("CODBAR")).setString(tentativa == 0 ? barra : barra.trimmed());
+        q.open();
+        if (q.isEmpty())
+            throw std::runtime_error("produto não encontrado");
+        item.cod = q.fieldByName(QStringLiteral("COD_PRO")).asInteger();
+        item.grupo = q.fieldByName(QStringLiteral("ICMS_CF_EST")).asInteger();
+        item.valor = q.fieldByName(QStringLiteral("VALOR_PRO")).asCurrency();
+        const Currency promocional = q.fieldByName(QStringLiteral("PROMOCAO_PRO")).asCurrency();
+        const QDate termino = q.fieldByName(QStringLiteral("DATA_TERMINO_PROMOCAO")).asDate();
+        item.promocao = promocional > Currency() && termino.isValid() && QDate::currentDate() <= termino;
+        if (item.promocao)
+            item.desconto = item.valor - promocional;
+        q.close();
+    }
+    dm.IBTransaction.commit();
+
+    if (!item.promocao) {
+        ReiniciaLeitura(*g_trPromocao);
+        Query &p = Comando(dm, "bench.Promocao", dm.IBDatabase, *g_trPromocao,
+                           QStringLiteral("SELECT PP.* FROM PRODUTO_PROMOCAO_QTD PP WHERE ATIVADO_PP = 'S' AND "
+                                          "COD_EMP_PP = :COD_EMP AND COD_PRO_PP = :COD_PRO_PP AND :DATA_ATUAL "
+                                          "BETWEEN DATA_INI_PP AND DATA_FIN_PP"));
+        p.paramByName(QStringLiteral("COD_EMP")).setInteger(iCodEmpresa);
+        p.paramByName(QStringLiteral("COD_PRO_PP")).setInteger(item.cod);
+        p.paramByName(QStringLiteral("DATA_ATUAL")).setDate(QDate::currentDate());
+        p.open();
+        if (!p.isEmpty()) {
+            const Currency vv = p.fieldByName(QStringLiteral("VR_VV_PP")).asCurrency();
+            if (vv < item.valor) {
+                item.promocao = true;
+                item.desconto = item.valor - vv;
+            }
+        }
+        p.close();
+        g_trPromocao->commit();
+    }
+
+    const Currency estoque = dm.BuscaEstoqueProduto(item.cod, iCodEmpresa);
+    benchmark::DoNotOptimize(estoque);
+
+    ReiniciaLeitura(dm.IBTransaction);
+    Query &i = Comando(dm, "bench.Indice", dm.IBDatabase, dm.IBTransaction,
+                       QStringLiteral("SELECT INDICE_ECF, INDICE_VUZO FROM INDICE_ECF WHERE COD_CAI = :CODCAI AND "
+                                      "COD_EMP = :CODEMP AND COD_GRP = :CODGRP"));
+    i.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
+    i.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+    i.paramByName(QStringLiteral("CODGRP")).setInteger(item.grupo);
+    i.open();
+    if (i.fieldByName(QStringLiteral("INDICE_ECF")).isNull())
+        throw std::runtime_error("Indice não Cadastrado");
+    i.close();
+    dm.IBTransaction.commit();
+    return item;
+}
+
+// The item's cost, tax burden and row, committed.
+void GravaItem(const Item &item)
+{
+    TDM &dm = *g_dm;
+    const Currency custo =
+        dm.RetornaCurrencyTabela(QStringLiteral("PRECO_CUSTO"), QStringLiteral("PRODUTO"), QStringLiteral("COD_PRO"), item.cod);
+    const double tributos = BuscaTaxImposto(QString(), item.cod);
+    if (tributos != 31.45)
+        throw std::runtime_error("alíquota errada");
+    ReiniciaTransacao(dm.IBTransaction);
+    Query &q = Comando(
+        dm, "bench.GravaItem", dm.IBDatabase, dm.IBTransaction,
+        QStringLiteral("INSERT INTO ITENS_VENDA (COD_VEN, COD_PRO, ORDEM, DESCONTO, COD_EMP, QUANT, VALOR, VALOR_CUSTO, "
+                       "PRODUTO_PROMOCAO, CANCELADO, COD_VEND, VENDA_CANCELADA, PERC_TRIBUTOS, COD_GRADE, COD_COR, "
+                       "COD_TAMANHO, COD_GRP_ICMS, INFORMACOES_PRODUTO) VALUES (:CODVEN, :CODPRO, :ORDEM, :DESCONTO, "
+                       ":CODEMP, :QUANT, :VALOR, :CUSTO, :PROMOCAO, :CANCELADO, :CODVEND, :VENDACANCELADA, "
+                       ":PERCTRIBUTOS, :COD_GRADE, :COD_COR, :COD_TAMANHO, :COD_GRP_ICMS, :INFORMACOES_PRODUTO)"));
+    q.paramByName(QStringLiteral("CODVEN")).setInteger(1);
+    q.paramByName(QStringLiteral("CODPRO")).setInteger(item.cod);
+    q.paramByName(QStringLiteral("ORDEM")).setInteger(++g_ordem);
+    q.paramByName(QStringLiteral("DESCONTO")).setCurrency(item.desconto);
+    q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+    q.paramByName(QStringLiteral("QUANT")).setCurrency(Currency::fromInt(1));
+    q.paramByName(QStringLiteral("VALOR")).setCurrency(item.valor);
+    q.paramByName(QStringLiteral("CUSTO")).setCurrency(custo);
+    q.paramByName(QStringLiteral("PROMOCAO")).setString(item.promocao ? QStringLiteral("S") : QStringLiteral("N"));
+    q.paramByName(QStringLiteral("CANCELADO")).setInteger(0);
+    q.paramByName(QStringLiteral("CODVEND")).setInteger(0);
+    q.paramByName(QStringLiteral("VENDACANCELADA")).setInteger(0);
+    q.paramByName(QStringLiteral("PERCTRIBUTOS")).setDouble(tributos);
+    q.paramByName(QStringLiteral("COD_GRADE")).setInteger(0);
+    q.paramByName(QStringLiteral("COD_COR")).setInteger(0);
+    q.paramByName(QStringLiteral("COD_TAMANHO")).setInteger(0);
+    q.paramByName(QStringLiteral("COD_GRP_ICMS")).setInteger(item.grupo);
+    q.paramByName(QStringLiteral("INFORMACOES_PRODUTO")).setString(QString());
+    q.execSQL();
+    dm.IBTransaction.commit();
+}
+
+template <bool kGrava>
+void Entrada(benchmark::State &state)
+{
+    try {
+        Cresce(int(state.range(0)));
+    } catch (const std::exception &e) {
+        state.SkipWithError((std::string("could not grow the catalogue: ") + e.what()).c_str());
+        return;
+    }
     Chaves chaves;
-    Transaction tr(&g_dm->IBDatabase);
-    Query item(&g_dm->IBDatabase, &tr);
-    item.setSQL(QStringLiteral("INSERT INTO ITENS_VENDA (COD_VEN, ORDEM, COD_PRO, COD_EMP, QUANT, VALOR) "
-                               "VALUES (1, :ORDEM, :COD, 1, 1, :VALOR)"));
-    static int ordem = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const int cod = chaves.proxima();
-        const QString barra = CodigoBarra(cod);
+        const QString barra = CodigoBarra(chaves.proxima());
         state.ResumeTiming();
-        Consulta(barra, cod);
-        tr.startTransaction();
-        item.paramByName(QStringLiteral("ORDEM")).setInteger(++ordem);
-        item.paramByName(QStringLiteral("COD")).setInteger(cod);
-        item.paramByName(QStringLiteral("VALOR")).setCurrency(Currency::fromInt(10));
-        item.execSQL();
-        tr.commit();
+        try {
+            const Item item = LeItem(barra);
+            if (kGrava)
+                GravaItem(item);
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
     }
 }
 
@@ -176,55 +336,114 @@ void TaxPerItem(benchmark::State &state)
     Chaves chaves;
     for (auto _ : state) {
         const double t = BuscaTaxImposto(QString::number(10000000 + (chaves.proxima() % 10000) * 7), 0);
-        if (t != 31.45)
-            throw std::runtime_error("aliquota errada");
+        if (t != 31.45) {
+            state.SkipWithError("wrong rate: the table was not read");
+            break;
+        }
     }
 }
 
-class Resumo : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medianas[r.run_name.function_name] = r.GetAdjustedRealTime() / 1000.0; // us -> ms
+// Median time of a synchronous 8 KB write in the folder, in ms: what each of
+// the engine's forced page writes costs on this disk.
+double EscritaSincronaMs(const QString &pasta)
+{
+    const QByteArray nome = QFile::encodeName(QDir(pasta).filePath(QStringLiteral("disco.bin")));
+    const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_DSYNC, 0600);
+    if (fd < 0)
+        return -1;
+    std::vector<char> pagina(8192, 'x');
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (::pwrite(fd, pagina.data(), pagina.size(), off_t(i % 4) * 8192) != ssize_t(pagina.size()))
+            break;
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nItem entry with %d products (budget %.1f ms for the whole entry):\n", kProdutos, kOrcamentoMs);
-        for (const auto &[nome, ms] : medianas)
-            std::printf("  %-18s median %8.3f ms  (%5.1f%% of the budget)\n", nome.c_str(), ms,
-                        100.0 * ms / kOrcamentoMs);
+    ::close(fd);
+    ::unlink(nome.constData());
+    if (ms.empty())
+        return -1;
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    return ms[ms.size() / 2];
+}
+
+// --produtos=N[,N...]: the sizes, ascending; throws on anything else.
+std::vector<int> Tamanhos(int &argc, char **argv)
+{
+    std::vector<int> tamanhos;
+    int saida = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (!arg.startsWith(QLatin1String("--produtos="))) {
+            argv[saida++] = argv[i];
+            continue;
+        }
+        for (const QString &t : arg.mid(11).split(QLatin1Char(','))) {
+            bool ok = false;
+            const int n = t.trimmed().toInt(&ok);
+            if (!ok || n < kMinimo || n > kMaximo)
+                throw std::invalid_argument("--produtos takes sizes from 1000 to 1000000: " + t.toStdString());
+            tamanhos.push_back(n);
+        }
     }
-    std::map<std::string, double> medianas;
-};
+    argc = saida;
+    if (tamanhos.empty())
+        tamanhos.push_back(100000);
+    std::sort(tamanhos.begin(), tamanhos.end());
+    tamanhos.erase(std::unique(tamanhos.begin(), tamanhos.end()), tamanhos.end());
+    return tamanhos;
+}
 
 } // namespace
-
-BENCHMARK(ItemLookup)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ItemLookupAndRow)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TaxPerItem)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::vector<int> tamanhos;
+    try {
+        tamanhos = Tamanhos(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     IniciaBenchmark(argc, argv);
 
     QTemporaryDir pasta;
     try {
-        std::fprintf(stderr, "building the database of %d products...\n", kProdutos);
+        if (!pasta.isValid())
+            throw std::runtime_error("no temporary folder");
+        std::fprintf(stderr, "creating the demo database...\n");
         CriaBase(pasta.path());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "could not make the benchmark database: %s\n", e.what());
         return 1;
     }
-    Resumo resumo;
-    benchmark::RunSpecifiedBenchmarks(&resumo);
+    // In ascending size, so the catalogue only grows.
+    for (const int n : tamanhos) {
+        benchmark::RegisterBenchmark("ItemEntry", Entrada<true>)->Arg(n)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("ItemLookup", Entrada<false>)->Arg(n)->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("TaxPerItem", TaxPerItem)->Unit(benchmark::kMicrosecond);
+
+    Medianas medianas;
+    benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
-    const auto it = resumo.medianas.find("ItemLookup");
-    const bool dentro = it == resumo.medianas.end() || it->second <= kOrcamentoMs;
+
+    const double disco = EscritaSincronaMs(pasta.path());
+    std::printf("\nDisk of the database: a synchronous 8 KB write takes %.2f ms; an item's commit waits on several.\n", disco);
+    bool dentro = true;
+    for (const int n : tamanhos) {
+        const std::string entrada = "ItemEntry/" + std::to_string(n), leitura = "ItemLookup/" + std::to_string(n);
+        dentro = InformaOrcamento(entrada, medianas, kOrcamentoMs * 1e6, "ms") && dentro;
+        const auto it = medianas.ns.find(leitura);
+        if (it != medianas.ns.end())
+            std::printf("  of which reading (%s): %.3f ms wall, %.3f ms CPU\n", leitura.c_str(), it->second.realNs / 1e6,
+                        it->second.cpuNs / 1e6);
+    }
+    const auto tax = medianas.ns.find("TaxPerItem");
+    if (tax != medianas.ns.end())
+        std::printf("  tax burden from the table in memory (TaxPerItem): %.2f us\n", tax->second.realNs / 1e3);
+    delete g_trPromocao;
     DM = nullptr;
     delete g_dm;
     return dentro ? 0 : 2;

@@ -274,38 +274,6 @@ void BareInsertCommit(benchmark::State &state)
     st.dispose();
 }
 
-// Keeps each benchmark's time per iteration for the summary: the median of
-// the repetitions when there are several, else the single run.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> micros;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            std::string key = r.run_name.function_name;
-            if (!r.run_name.args.empty())
-                key += "/" + r.run_name.args;
-            const double us = r.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[key] = us;
-            else if (r.run_type == Run::RT_Iteration)
-                micros[key] = us;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        for (const auto &[key, us] : medians)
-            micros[key] = us;
-        ConsoleReporter::Finalize();
-    }
-
-private:
-    std::map<std::string, double> medians;
-};
-
 }
 
 BENCHMARK(LayerSelectByKey)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -327,7 +295,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not make the benchmark database: %s\n", e.what());
         return 1;
     }
-    Recorder reporter;
+    Medianas reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -339,13 +307,16 @@ int main(int argc, char **argv)
         {"insert, one open transaction", "LayerInsertCommit/1", "BareInsertCommit/1"},
     };
     for (const auto &p : pairs) {
-        auto l = reporter.micros.find(p.layer), b = reporter.micros.find(p.bare);
-        if (l == reporter.micros.end() || b == reporter.micros.end())
+        auto l = reporter.ns.find(p.layer), b = reporter.ns.find(p.bare);
+        if (l == reporter.ns.end() || b == reporter.ns.end()) {
+            ++over;
+            std::printf("budget: %s: NOT MEASURED (budget %.2f)\n", p.what, kBudget);
             continue;
-        const double ratio = l->second / b->second;
+        }
+        const double ratio = l->second.realNs / b->second.realNs;
         over += ratio > kBudget;
-        std::printf("%s: layer %.1f us, bare %.1f us, ratio %.2f (budget %.2f)%s\n", p.what, l->second, b->second, ratio,
-                    kBudget, ratio > kBudget ? "  OVER BUDGET" : "");
+        std::printf("budget: %s: layer %.1f us, bare %.1f us, ratio %.2f (budget %.2f) %s\n", p.what,
+                    l->second.realNs / 1e3, b->second.realNs / 1e3, ratio, kBudget, ratio > kBudget ? "OVER BUDGET" : "ok");
     }
     delete g_db;
     return over ? 2 : 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The 50-item NFC-e the fiscal benchmarks time: a shop in São Paulo, one
-// product repeated, paid in cash.
+// The NFC-e the fiscal benchmarks time (50 items unless asked otherwise): a
+// shop in São Paulo, one product repeated, paid in cash.
 
 #include "fiscal/document/NFeModelo.h"
 
@@ -8,7 +8,7 @@ namespace bench_fiscal {
 
 inline Currency C(const char *t) { return *Currency::parse(QString::fromLatin1(t)); }
 
-inline void PreencherNFCe50Itens(TNFe &n)
+inline void PreencherNFCe(TNFe &n, int itens = 50)
 {
     n.infNFe.Versao = 4.00;
     TIde &ide = n.Ide;
@@ -37,7 +37,7 @@ inline void PreencherNFCe50Itens(TNFe &n)
     e.EnderEmit.CEP = 1001000;
     e.IE = QStringLiteral("111222333444");
     e.CRT = TnfeCRT::crtSimplesNacional;
-    for (int i = 1; i <= 50; ++i) {
+    for (int i = 1; i <= itens; ++i) {
         TDetCollectionItem &d = n.Det.Add();
         d.Prod.nItem = i;
         d.Prod.cProd = QString::number(1000 + i);
@@ -54,12 +54,13 @@ inline void PreencherNFCe50Itens(TNFe &n)
         d.Imposto.PIS.CST = TCSTPis::pis07;
         d.Imposto.COFINS.CST = TCSTCofins::cof07;
     }
-    n.Total.ICMSTot.vProd = C("125.00");
-    n.Total.ICMSTot.vNF = C("125.00");
+    const Currency total = C("2.50") * itens;
+    n.Total.ICMSTot.vProd = total;
+    n.Total.ICMSTot.vNF = total;
     n.Transp.modFrete = TnfeModalidadeFrete::mfSemFrete;
     TpagCollectionItem &p = n.pag.Add();
     p.tPag = TnfeFormaPagamento::fpDinheiro;
-    p.vPag = C("125.00");
+    p.vPag = total;
 }
 
 }

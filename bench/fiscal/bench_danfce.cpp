@@ -74,7 +74,7 @@ struct Cenario {
     static void Preencher(TNFe &n)
     {
         using bench_fiscal::C;
-        bench_fiscal::PreencherNFCe50Itens(n);
+        bench_fiscal::PreencherNFCe(n);
         n.Ide.cNF = 10293847;
         n.Ide.tpAmb = TVUZoTipoAmbiente::taProducao;
         n.Dest.CNPJCPF = QStringLiteral("52998224725");

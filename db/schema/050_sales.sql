@@ -167,6 +167,12 @@ CREATE TABLE VENDAS (
     NFCE_DATA_HORA_CANC              TIMESTAMP,
     INUTILIZADA                      D_FLAG DEFAULT 'N',
     NUMERO_NOTA_FISCAL               INTEGER,
+    -- Where the sale's NFC-e stands until it is settled, so a start after a
+    -- crash completes it: 'P' due, 'E' sent and not answered yet (the
+    -- authority is asked before anything is sent again), 'I' settled and
+    -- not printed yet, 'F' finished (authorized, in contingency, or left
+    -- for a resend). NULL: no NFC-e was asked for.
+    NFCE_ETAPA                       CHAR(1),
     CONSTRAINT PK_VENDAS PRIMARY KEY (COD_VEN)
 );
 
@@ -414,6 +420,7 @@ CREATE TABLE MAPA_RESUMO (
     CODIGO                           INTEGER NOT NULL,
     DATA                             DATE,
     CHECKOUT                         INTEGER,
+    COD_EMP                          INTEGER,
     CONT_REDUCAO                     INTEGER,
     COO_FINAL                        INTEGER,
     CONTADOR_REINICIO_OPERACAO       INTEGER,
@@ -429,6 +436,7 @@ CREATE TABLE ITENS_MAPA_RESUMO (
     INDICE_R03                       VARCHAR(7) NOT NULL,
     VALOR                            NUMERIC(18,2),
     COD_GRP                          INTEGER,
+    COD_EMP                          INTEGER,
     CONSTRAINT PK_ITENS_MAPA_RESUMO PRIMARY KEY (CODIGO, INDICE_R03)
 );
 
@@ -455,6 +463,7 @@ CREATE INDEX IX_VENDAS_CLIENTE ON VENDAS (COD_CLI);
 CREATE UNIQUE INDEX UK_VENDAS_NFCE ON VENDAS COMPUTED BY (
     IIF(NFCE_NUM IS NULL, NULL, COD_EMP || '-' || NFCE_AMBIENTE || '-' || NFCE_SERIE || '-' || NFCE_NUM));
 CREATE INDEX IX_VENDAS_NFCE_LOG_VEN ON VENDAS_NFCE_LOG (COD_VEN);
+CREATE INDEX IX_VENDAS_NFCE_ETAPA ON VENDAS (NFCE_ETAPA);
 CREATE INDEX IX_MEIOS_PAGAMENTOS_DATA ON MEIOS_PAGAMENTOS_ECF (DATA, COD_CAI, COD_EMP);
 
 -- Sale codes (SP_INICIA_VENDA), payment means, number voidings, NFC-e log.

@@ -80,7 +80,8 @@ const TListaCodigos<PE> &lProcEmi()
     static const TListaCodigos<PE> l{{"0", o(PE::peAplicativoContribuinte)},
                                      {"1", o(PE::peAvulsaFisco)},
                                      {"2", o(PE::peAvulsaContribuinte)},
-                                     {"3", o(PE::peContribuinteAplicativoFisco)}};
+                                     {"3", o(PE::peContribuinteAplicativoFisco)},
+                                     {"4", o(PE::peProvedorAssinaturaAutorizacao)}};
     return l;
 }
 

@@ -36,7 +36,7 @@ E fromCodeOrRaise(const QString &s, const std::array<const char *, N> &table, co
 
 constexpr std::array<const char *, 6> kTipoImpressao{"0", "1", "2", "3", "4", "5"};
 constexpr std::array<const char *, 2> kTipoAmbiente{"1", "2"};
-constexpr std::array<const char *, 4> kProcessoEmissao{"0", "1", "2", "3"};
+constexpr std::array<const char *, 5> kProcessoEmissao{"0", "1", "2", "3", "4"};
 constexpr std::array<const char *, 3> kIndicadorEx{"", "1", "0"};
 constexpr std::array<const char *, 2> kTipoNFe{"0", "1"};
 constexpr std::array<const char *, 11> kOrigem{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ""};

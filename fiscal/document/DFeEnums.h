@@ -93,9 +93,9 @@ inline constexpr int TVUZoTipoAmbienteCount = 2;
 // procEmi
 enum class TVUZoProcessoEmissao : uint8_t {
     peAplicativoContribuinte, peAvulsaFisco, peAvulsaContribuinte,
-    peContribuinteAplicativoFisco,
+    peContribuinteAplicativoFisco, peProvedorAssinaturaAutorizacao,
 };
-inline constexpr int TVUZoProcessoEmissaoCount = 4;
+inline constexpr int TVUZoProcessoEmissaoCount = 5;
 
 // Three-state indicators (indDeduzDeson, indBemMovelUsado, indDoacao...).
 enum class TIndicadorEx : uint8_t {

@@ -266,6 +266,8 @@ public:
     QString CNPJ;
     QString chNFe;
     TDateTime dhEvento = 0;
+    // The UTC offset dhEvento was read with.
+    TFusoLido FusodhEvento;
     TVUZoTipoEvento tpEvento{};
     int nSeqEvento = 0;
     QString versaoEvento;

@@ -50,10 +50,13 @@ QString ufDoOrgao(int codigo)
 
 } // namespace
 
-QString TEventoNFe::DataHoraComFuso(TDateTime dataHora, const QString &uf) const
+QString TEventoNFe::DataHoraComFuso(TDateTime dataHora, const QString &uf, const TFusoLido &lido) const
 {
     const QDateTime dt = ToQDateTime(dataHora);
-    QString offset = TimeZoneStr.trimmed();
+    // A time read from an event keeps the offset it was written with.
+    QString offset = lido.Para(dataHora);
+    if (offset.isEmpty())
+        offset = TimeZoneStr.trimmed();
     if (offset.isEmpty())
         offset = OffsetUTCdaUF(uf);
     if (offset.isEmpty())
@@ -171,7 +174,7 @@ xml::Element TEventoNFe::GerarEvento(TInfEventoCollectionItem &item)
         AdicionarAlerta(QStringLiteral("HP12"), QStringLiteral("chNFe"), QStringLiteral("Chave do DFe"),
                         QStringLiteral("Chave de NF-e inválida"));
     Anexar(inf, AdicionarTag(T::tcStr, QStringLiteral("HP13"), QStringLiteral("dhEvento"), 1, 50, 1,
-                             DataHoraComFuso(e.dhEvento, ufDoOrgao(e.cOrgao()))));
+                             DataHoraComFuso(e.dhEvento, ufDoOrgao(e.cOrgao()), e.FusodhEvento)));
     Anexar(inf, AdicionarTag(T::tcInt, QStringLiteral("HP14"), QStringLiteral("tpEvento"), 6, 6, 1, e.TipoEvento()));
     Anexar(inf, AdicionarTag(T::tcInt, QStringLiteral("HP15"), QStringLiteral("nSeqEvento"), 1, 2, 1, e.nSeqEvento));
     Anexar(inf, AdicionarTag(T::tcStr, QStringLiteral("HP16"), QStringLiteral("verEvento"), 1, 4, 1, Versao));

@@ -49,7 +49,8 @@ private:
     void GerarDestEPEC(xml::Element &pai, const TDetEvento &det, bool comIE);
     void GerarCNPJCPF(xml::Element &pai, const QString &documento, const QString &idCNPJ,
                       const QString &idCPF);
-    // "yyyy-MM-ddTHH:mm:ss" followed by the offset of the state.
-    QString DataHoraComFuso(TDateTime dataHora, const QString &uf) const;
+    // "yyyy-MM-ddTHH:mm:ss" followed by the offset the time was read with,
+    // else that of the state.
+    QString DataHoraComFuso(TDateTime dataHora, const QString &uf, const TFusoLido &lido = {}) const;
     void Anexar(xml::Element &pai, const xml::Element &filho) { pai.appendChild(filho); }
 };

@@ -1,55 +1,19 @@
 #include "fiscal/document/EventoRetorno.h"
 
 #include "fiscal/document/DFeConversao.h"
-#include "fiscal/document/XmlReaderBase.h"
+#include "fiscal/document/NFeXmlReaderCampos.h"
 
 #include <stdexcept>
 
+using namespace leitura_nfe;
+
 namespace {
 
-using T = TVUZoTipoCampo;
 using E = TVUZoTipoEvento;
 
-xml::Element filho(const xml::Element &pai, const char *nome)
-{
-    return pai.isNull() ? xml::Element() : pai.findAnyNs(QLatin1String(nome));
-}
-
-QList<xml::Element> filhos(const xml::Element &pai, const char *nome)
-{
-    return pai.isNull() ? QList<xml::Element>() : pai.findAllAnyNs(QLatin1String(nome));
-}
-
-TVUZoConteudo ler(const xml::Element &pai, const char *nome, T tipo)
-{
-    return ObterConteudoTag(filho(pai, nome), tipo);
-}
-
-QString texto(const xml::Element &pai, const char *nome) { return ler(pai, nome, T::tcStr).toString(); }
-int inteiro(const xml::Element &pai, const char *nome) { return ler(pai, nome, T::tcInt).toInt(); }
-double decimal(const xml::Element &pai, const char *nome, T tipo = T::tcDe2) { return ler(pai, nome, tipo).toDouble(); }
 TDateTime dataHora(const xml::Element &pai, const char *nome, T tipo = T::tcDatHor)
 {
-    return ler(pai, nome, tipo).toDateTime();
-}
-
-// The CNPJ child, else the CPF child, in any namespace.
-QString cnpjCpf(const xml::Element &pai)
-{
-    const QString cnpj = texto(pai, "CNPJ");
-    return cnpj.isEmpty() ? texto(pai, "CPF") : cnpj;
-}
-
-TVUZoTipoAmbiente ambiente(const QString &s)
-{
-    bool ok = false;
-    return StrToTpAmb(ok, s);
-}
-
-TVUZoTipoEvento tipoEvento(const QString &s)
-{
-    bool ok = false;
-    return StrToTpEvento(ok, s);
+    return conteudo(pai, nome, tipo).toDateTime();
 }
 
 // Item number of a group element: its nItem attribute, else its position.
@@ -58,6 +22,21 @@ int numeroItem(const xml::Element &el, int posicao)
     bool ok = false;
     const int n = ObterConteudoAtributo(el, QStringLiteral("nItem")).toInt(&ok);
     return ok ? n : posicao;
+}
+
+// A code no table names is an event this program does not map: it reads
+// as teNaoMapeado, which is what that value means.
+TVUZoTipoEvento tipoEvento(const xml::Element &pai)
+{
+    bool ok = false;
+    return StrToTpEvento(ok, texto(pai, "tpEvento"));
+}
+
+xml::Element exigir(const xml::Element &e)
+{
+    if (e.isNull())
+        throw std::runtime_error("elemento ausente");
+    return e;
 }
 
 } // namespace
@@ -69,43 +48,66 @@ bool TRetEventoNFe::LerXml()
     try {
         xml::Document doc;
         doc.loadFromXml(XmlRetorno);
-        const xml::Element raiz = doc.root();
+        // The answer itself, or the one inside a SOAP body; any other text
+        // was not understood.
+        const xml::Element raiz = LocalizarResposta(
+            doc.root(), {QStringLiteral("procEventoNFe"), QStringLiteral("envEvento"), QStringLiteral("NFeDFe"),
+                         QStringLiteral("retEnvEvento"), QStringLiteral("evento")});
         if (raiz.isNull())
             return false;
         const QString nome = raiz.localName();
-        auto exigir = [](const xml::Element &e) {
-            if (e.isNull())
-                throw std::runtime_error("elemento ausente");
-            return e;
-        };
-        if (nome == QLatin1String("procEventoNFe") || nome == QLatin1String("envEvento")) {
-            versao = ObterConteudoAtributo(raiz, QStringLiteral("versao"));
-            LerEvento(exigir(filho(exigir(filho(raiz, "evento")), "infEvento")));
-            LerRetorno(doc, raiz);
-        } else if (nome == QLatin1String("NFeDFe")) {
-            const xml::Element proc = exigir(filho(exigir(filho(raiz, "procEventoNFe")), "procEventoNFe"));
+        if (nome == QLatin1String("NFeDFe")) {
+            // The wrapper's own namespace is not the layout's; the event in
+            // it must be.
+            const xml::Element proc = exigir(
+                exigir(raiz.findAnyNs(QStringLiteral("procEventoNFe"))).findAnyNs(QStringLiteral("procEventoNFe")));
+            if (proc.namespaceUri() != NamespaceNFe())
+                return false;
             versao = ObterConteudoAtributo(proc, QStringLiteral("versao"));
-            LerEvento(exigir(filho(exigir(filho(proc, "evento")), "infEvento")));
+            LerEventos(proc);
+            LerRetorno(doc, raiz);
+        } else if (raiz.namespaceUri() != NamespaceNFe()) {
+            return false;
+        } else if (nome == QLatin1String("procEventoNFe") || nome == QLatin1String("envEvento")) {
+            versao = ObterConteudoAtributo(raiz, QStringLiteral("versao"));
+            LerEventos(raiz);
             LerRetorno(doc, raiz);
         } else if (nome == QLatin1String("retEnvEvento")) {
             LerRetorno(doc, raiz);
-        } else if (nome == QLatin1String("evento")) {
-            LerEvento(exigir(filho(raiz, "infEvento")));
+        } else {
+            LerEvento(exigir(filho(raiz, "infEvento")), InfEvento);
+            TInfEventoCollectionItem &item = Eventos.New();
+            LerEvento(filho(raiz, "infEvento"), item.InfEvento);
+            LerSignature(raiz.findNs(QStringLiteral("Signature"), NamespaceAssinatura()), item.signature);
         }
-        LerSignature(filho(raiz, "Signature"), signature);
+        LerSignature(raiz.findNs(QStringLiteral("Signature"), NamespaceAssinatura()), signature);
         return true;
     } catch (...) {
         return false;
     }
 }
 
+void TRetEventoNFe::LerEventos(const xml::Element &pai)
+{
+    // Every event of a batch; InfEvento keeps the first, as one-event
+    // callers read it.
+    const QList<xml::Element> eventos = filhos(pai, "evento");
+    if (eventos.isEmpty())
+        throw std::runtime_error("evento ausente");
+    LerEvento(exigir(filho(eventos.first(), "infEvento")), InfEvento);
+    for (const xml::Element &ev : eventos) {
+        TInfEventoCollectionItem &item = Eventos.New();
+        LerEvento(exigir(filho(ev, "infEvento")), item.InfEvento);
+        LerSignature(ev.findNs(QStringLiteral("Signature"), NamespaceAssinatura()), item.signature);
+    }
+}
+
 void TRetEventoNFe::LerRetorno(const xml::Document &doc, const xml::Element &e)
 {
     versao = ObterConteudoAtributo(e, QStringLiteral("versao"));
-    idLote = ler(e, "idLote", T::tcInt64).toInt64();
-    const QString amb = texto(e, "tpAmb");
-    if (!amb.isEmpty())
-        tpAmb = ambiente(amb);
+    idLote = conteudo(e, "idLote", T::tcInt64).toInt64();
+    if (!texto(e, "tpAmb").isEmpty())
+        tpAmb = codigo(e, "tpAmb", StrToTpAmb);
     verAplic = texto(e, "verAplic");
     cOrgao = inteiro(e, "cOrgao");
     cStat = inteiro(e, "cStat");
@@ -122,13 +124,13 @@ void TRetEventoNFe::LerInfEventoRet(const xml::Document &doc, const xml::Element
 {
     r.XML = doc.elementToXml(inf, xml::SaveNoDeclaration | xml::SaveNoEmptyTags).toUtf8();
     r.Id = ObterConteudoAtributo(inf, QStringLiteral("Id"));
-    r.tpAmb = ambiente(texto(inf, "tpAmb"));
+    r.tpAmb = codigo(inf, "tpAmb", StrToTpAmb);
     r.verAplic = texto(inf, "verAplic");
     r.cOrgao = inteiro(inf, "cOrgao");
     r.cStat = inteiro(inf, "cStat");
     r.xMotivo = texto(inf, "xMotivo");
     r.chNFe = texto(inf, "chNFe");
-    r.tpEvento = tipoEvento(texto(inf, "tpEvento"));
+    r.tpEvento = tipoEvento(inf);
     r.xEvento = texto(inf, "xEvento");
     r.nSeqEvento = inteiro(inf, "nSeqEvento");
     r.CNPJDest = texto(inf, "CNPJDest");
@@ -142,27 +144,31 @@ void TRetEventoNFe::LerInfEventoRet(const xml::Document &doc, const xml::Element
         r.chNFePend.New().ChavePend = ObterConteudoTag(p, T::tcStr).toString();
 }
 
-void TRetEventoNFe::LerEvento(const xml::Element &inf)
+void TRetEventoNFe::LerEvento(const xml::Element &inf, TInfEvento &e)
 {
-    TInfEvento &e = InfEvento;
     e.id = ObterConteudoAtributo(inf, QStringLiteral("Id"));
     e.SetcOrgao(inteiro(inf, "cOrgao"));
-    e.tpAmb = ambiente(texto(inf, "tpAmb"));
-    e.CNPJ = cnpjCpf(inf);
+    e.tpAmb = codigo(inf, "tpAmb", StrToTpAmb);
+    e.CNPJ = ObterCNPJCPFTag(inf);
     e.chNFe = texto(inf, "chNFe");
-    e.dhEvento = dataHora(inf, "dhEvento");
-    e.tpEvento = tipoEvento(texto(inf, "tpEvento"));
+    // The time keeps the offset it was written with.
+    const TVUZoConteudo quando = conteudo(inf, "dhEvento", T::tcDatHor);
+    e.dhEvento = quando.toDateTime();
+    e.FusodhEvento.Guardar(e.dhEvento, quando.fuso());
+    e.tpEvento = tipoEvento(inf);
     e.nSeqEvento = inteiro(inf, "nSeqEvento");
     e.versaoEvento = texto(inf, "verEvento");
     const xml::Element det = filho(inf, "detEvento");
     if (!det.isNull())
-        LerDetEvento(det);
+        LerDetEvento(det, e);
 }
 
-void TRetEventoNFe::LerDetEvento(const xml::Element &det)
+void TRetEventoNFe::LerDetEvento(const xml::Element &det, TInfEvento &evento)
 {
-    TDetEvento &d = InfEvento.detEvento;
-    bool ok = false;
+    TDetEvento &d = evento.detEvento;
+    // A code is read only when given; a code no table knows fails the
+    // reading instead of becoming the table's first value.
+    auto dado = [&det](const char *nome) { return !texto(det, nome).isEmpty(); };
 
     d.versao = ObterConteudoAtributo(det, QStringLiteral("versao"));
     d.descEvento = texto(det, "descEvento");
@@ -172,12 +178,12 @@ void TRetEventoNFe::LerDetEvento(const xml::Element &det)
     d.xJust = texto(det, "xJust");
 
     d.cOrgaoAutor = inteiro(det, "cOrgaoAutor");
-    if (const QString s = texto(det, "tpAutor"); !s.isEmpty())
-        d.tpAutor = StrToTipoAutor(ok, s);
+    if (dado("tpAutor"))
+        d.tpAutor = codigo(det, "tpAutor", StrToTipoAutor);
     d.verAplic = texto(det, "verAplic");
     d.dhEmi = dataHora(det, "dhEmi");
-    if (const QString s = texto(det, "tpNF"); !s.isEmpty())
-        d.tpNF = StrToTpNF(ok, s);
+    if (dado("tpNF"))
+        d.tpNF = codigo(det, "tpNF", StrToTpNF);
     d.IE = texto(det, "IE");
 
     d.dhEntrega = dataHora(det, "dhEntrega");
@@ -189,12 +195,14 @@ void TRetEventoNFe::LerDetEvento(const xml::Element &det)
     d.dhHashComprovante = dataHora(det, "dhHashComprovante");
     d.nProtEvento = texto(det, "nProtEvento");
     d.idPedidoCancelado = texto(det, "idPedidoCancelado");
+    // The key of the document that replaces a cancelled one (110112).
+    d.chNFeRef = texto(det, "chNFeRef");
 
-    if (const QString s = texto(det, "tpAutorizacao"); !s.isEmpty())
-        d.tpAutorizacao = StrToAutorizacao(ok, s);
+    if (dado("tpAutorizacao"))
+        d.tpAutorizacao = codigo(det, "tpAutorizacao", StrToAutorizacao);
     d.dhTentativaEntrega = dataHora(det, "dhTentativaEntrega");
     d.nTentativa = inteiro(det, "nTentativa");
-    d.tpMotivo = StrToTpMotivo(ok, texto(det, "tpMotivo"));
+    d.tpMotivo = codigo(det, "tpMotivo", StrToTpMotivo);
     d.xJustMotivo = texto(det, "xJustMotivo");
     d.hashTentativaEntrega = texto(det, "hashTentativaEntrega");
     d.dhHashTentativaEntrega = dataHora(det, "dhHashTentativaEntrega");
@@ -204,17 +212,17 @@ void TRetEventoNFe::LerDetEvento(const xml::Element &det)
     const xml::Element dest = filho(det, "dest");
     if (!dest.isNull()) {
         d.dest.UF = texto(dest, "UF");
-        d.dest.CNPJCPF = cnpjCpf(dest);
+        d.dest.CNPJCPF = ObterCNPJCPFTag(dest);
         d.dest.idEstrangeiro = texto(dest, "idEstrangeiro");
         d.dest.IE = texto(dest, "IE");
     }
     const xml::Element valores = !filho(dest, "vNF").isNull() ? dest : det;
-    d.vNF = ler(valores, "vNF", T::tcDe2).toCurrency();
-    d.vICMS = ler(valores, "vICMS", T::tcDe2).toCurrency();
-    d.vST = ler(valores, "vST", T::tcDe2).toCurrency();
+    d.vNF = conteudo(valores, "vNF", T::tcDe2).toCurrency();
+    d.vICMS = conteudo(valores, "vICMS", T::tcDe2).toCurrency();
+    d.vST = conteudo(valores, "vST", T::tcDe2).toCurrency();
 
     if (const xml::Element aut = filho(det, "autXML"); !aut.isNull())
-        d.autXML.New().CNPJCPF = cnpjCpf(aut);
+        d.autXML.New().CNPJCPF = ObterCNPJCPFTag(aut);
 
     // The writer puts the item number in the numItem attribute; a child
     // element of that name is taken when there is no attribute.
@@ -223,40 +231,40 @@ void TRetEventoNFe::LerDetEvento(const xml::Element &det)
         bool okNum = false;
         const int n = ObterConteudoAtributo(i, QStringLiteral("numItem")).toInt(&okNum);
         item.numItem = okNum ? n : inteiro(i, "numItem");
-        item.qtdeItem = ler(i, "qtdeItem", T::tcDe2).toCurrency();
+        item.qtdeItem = conteudo(i, "qtdeItem", T::tcDe2).toCurrency();
     }
 
     for (const xml::Element &p : filhos(det, "detPag")) {
         TdetPagCollectionItem &pag = d.detPag.New();
         pag.indPag = StrToIndicadorPagamento(texto(p, "indPag"));
-        if (const QString s = texto(p, "tPag"); !s.isEmpty())
-            pag.tPag = StrToFormaPagamento(ok, s);
+        if (!texto(p, "tPag").isEmpty())
+            pag.tPag = codigo(p, "tPag", StrToFormaPagamento);
         pag.xPag = texto(p, "xPag");
-        pag.vPag = ler(p, "vPag", T::tcDe2).toCurrency();
+        pag.vPag = conteudo(p, "vPag", T::tcDe2).toCurrency();
         pag.dPag = dataHora(p, "dPag", T::tcDat);
         pag.CNPJPag = texto(p, "CNPJPag");
         pag.UFPag = texto(p, "UFPag");
         pag.CNPJIF = texto(p, "CNPJIF");
-        if (const QString s = texto(p, "tBand"); !s.isEmpty())
-            pag.tBand = StrToBandeiraCartao(ok, s);
+        if (!texto(p, "tBand").isEmpty())
+            pag.tBand = codigo(p, "tBand", StrToBandeiraCartao);
         pag.cAut = texto(p, "cAut");
         pag.CNPJReceb = texto(p, "CNPJReceb");
         pag.UFReceb = texto(p, "UFReceb");
     }
 
-    LerDetReforma(det);
+    LerDetReforma(det, evento);
 }
 
-void TRetEventoNFe::LerDetReforma(const xml::Element &det)
+void TRetEventoNFe::LerDetReforma(const xml::Element &det, TInfEvento &evento)
 {
-    TDetEvento &d = InfEvento.detEvento;
+    TDetEvento &d = evento.detEvento;
     auto lerGrupos = [&](const char *nome, auto &&lerItem) {
         int posicao = 0;
         for (const xml::Element &el : filhos(det, nome))
             lerItem(el, numeroItem(el, ++posicao));
     };
 
-    switch (InfEvento.tpEvento) {
+    switch (evento.tpEvento) {
     case E::teCancGenerico:
         d.tpEventoAut = texto(det, "tpEventoAut");
         d.nProtEvento = texto(det, "nProtEvento");

@@ -1,8 +1,10 @@
 #pragma once
 // Reads event XML coming back from the tax authority into the event model:
 // the batch answer retEnvEvento, an authorised event procEventoNFe, an
-// NFeDFe wrapper holding one, a signed evento or an envEvento request.
-// Reading never raises: LerXml gives false and keeps what it read so far.
+// NFeDFe wrapper holding one, a signed evento or an envEvento request, each
+// also inside a SOAP envelope's body. Reading never raises: LerXml gives
+// false, keeping what it read so far, for any other text, an answer outside
+// the NF-e namespace, a value that does not parse or a code no table knows.
 // Reading a second text into the same object appends its answers.
 
 #include "fiscal/document/EventoModelo.h"
@@ -29,6 +31,9 @@ public:
     int cStat = 0;
     QString xMotivo;
     TRetInfEventoCollection retEvento;
+    // Every request event read (each with its own signature), in order.
+    TInfEventoCollection Eventos;
+    // The first of them.
     TInfEvento InfEvento;
     TSignature signature;
 
@@ -37,7 +42,8 @@ public:
 private:
     void LerRetorno(const xml::Document &doc, const xml::Element &e);
     void LerInfEventoRet(const xml::Document &doc, const xml::Element &inf, TRetInfEvento &ret);
-    void LerEvento(const xml::Element &inf);
-    void LerDetEvento(const xml::Element &det);
-    void LerDetReforma(const xml::Element &det);
+    void LerEventos(const xml::Element &pai);
+    void LerEvento(const xml::Element &inf, TInfEvento &evento);
+    void LerDetEvento(const xml::Element &det, TInfEvento &evento);
+    void LerDetReforma(const xml::Element &det, TInfEvento &evento);
 };

@@ -2,6 +2,7 @@
 
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/NFeProc.h"
+#include "fiscal/document/NFeXmlReaderCampos.h"
 #include "fiscal/document/XmlGerador.h"
 #include "fiscal/document/XmlReaderBase.h"
 #include "fiscal/document/XmlWriterBase.h"
@@ -57,34 +58,36 @@ bool TRetInutNFe::LerXml()
     if (XmlRetorno.isEmpty())
         return false;
     try {
-        using T = TVUZoTipoCampo;
+        using namespace leitura_nfe;
         xml::Document doc;
         doc.loadFromXml(XmlRetorno);
         const xml::Element raiz = doc.root();
-        versao = ObterConteudoAtributo(raiz, QStringLiteral("versao"));
-        const xml::Element ret = raiz.findAnyNs(QStringLiteral("retInutNFe"));
-        const xml::Element inf = (ret.isNull() ? raiz : ret).findAnyNs(QStringLiteral("infInut"));
+        // The answer is the root, a direct child of it (procInutNFe) or the
+        // content of a SOAP body; any other text was not understood.
+        xml::Element ret = LocalizarResposta(raiz, {QStringLiteral("retInutNFe")});
+        if (ret.isNull())
+            ret = filho(raiz, "retInutNFe");
+        if (ret.isNull() || ret.namespaceUri() != NamespaceNFe())
+            return false;
+        const xml::Element inf = filho(ret, "infInut");
         if (inf.isNull())
-            return true;
-        auto ler = [&](const char *nome, T tipo) { return ObterConteudoTag(inf.findAnyNs(QLatin1String(nome)), tipo); };
+            return false;
+        versao = ObterConteudoAtributo(ret, QStringLiteral("versao"));
         Id = ObterConteudoAtributo(inf, QStringLiteral("Id"));
-        bool ok = false;
-        tpAmb = StrToTpAmb(ok, ler("tpAmb", T::tcStr).toString());
-        verAplic = ler("verAplic", T::tcStr).toString();
-        cStat = ler("cStat", T::tcInt).toInt();
-        xMotivo = ler("xMotivo", T::tcStr).toString();
-        cUF = ler("cUF", T::tcInt).toInt();
-        ano = ler("ano", T::tcInt).toInt();
-        CNPJ = ler("CNPJ", T::tcStr).toString();
-        if (CNPJ.isEmpty())
-            CNPJ = ler("CPF", T::tcStr).toString();
-        Modelo = ler("mod", T::tcInt).toInt();
-        Serie = ler("serie", T::tcInt).toInt();
-        nNFIni = ler("nNFIni", T::tcInt).toInt();
-        nNFFin = ler("nNFFin", T::tcInt).toInt();
-        dhRecbto = ler("dhRecbto", T::tcDatHor).toDateTime();
-        nProt = ler("nProt", T::tcStr).toString();
-        xJust = ler("xJust", T::tcStr).toString();
+        tpAmb = codigo(inf, "tpAmb", StrToTpAmb);
+        verAplic = texto(inf, "verAplic");
+        cStat = inteiro(inf, "cStat");
+        xMotivo = texto(inf, "xMotivo");
+        cUF = inteiro(inf, "cUF");
+        ano = inteiro(inf, "ano");
+        CNPJ = ObterCNPJCPFTag(inf);
+        Modelo = inteiro(inf, "mod");
+        Serie = inteiro(inf, "serie");
+        nNFIni = inteiro(inf, "nNFIni");
+        nNFFin = inteiro(inf, "nNFFin");
+        dhRecbto = conteudo(inf, "dhRecbto", T::tcDatHor).toDateTime();
+        nProt = texto(inf, "nProt");
+        xJust = texto(inf, "xJust");
         return true;
     } catch (...) {
         return false;

@@ -31,8 +31,10 @@ public:
     // Input: the answer text to read.
     QString XmlRetorno;
 
-    // False for an empty or unreadable text (never raises); the answer may
-    // be retInutNFe itself or any element holding it as a direct child.
+    // False (never raises) for an empty or unreadable text, one without
+    // retInutNFe/infInut in the NF-e namespace, a value that does not parse
+    // or an unknown code. The answer may be retInutNFe itself, a direct
+    // child of the root (procInutNFe) or inside a SOAP envelope's body.
     bool LerXml();
 };
 

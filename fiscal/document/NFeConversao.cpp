@@ -253,6 +253,9 @@ const TListaCodigos<TnfeBandeiraCartao> &lTnfeBandeiraCartao()
         {"26", o(X::bcVR)},
         {"27", o(X::bcTicket)},
         {"99", o(X::bcOutros)},
+        {"28", o(X::bcBandeira28)},
+        {"29", o(X::bcBandeira29)},
+        {"30", o(X::bcBandeira30)},
         {"", ValorNaoInformado},
     };
     return l;
@@ -552,6 +555,7 @@ QString tpNFDebitoToStr(TtpNFDebito v) { return codigoTabela(v, kTtpNFDebito); }
 TtpNFDebito StrTotpNFDebito(const QString &s) { return valorTabela<TtpNFDebito>(s, kTtpNFDebito, "TtpNFDebito"); }
 QString tpNFCreditoToStr(TtpNFCredito v) { return codigoTabela(v, kTtpNFCredito); }
 TtpNFCredito StrTotpNFCredito(const QString &s) { return valorTabela<TtpNFCredito>(s, kTtpNFCredito, "TtpNFCredito"); }
+QString CSTISToStr(TCSTIS v) { return codigoTabela(v, kTCSTIS); }
 bool TryStrToCSTIS(const QString &s, TCSTIS &v) { return tentaTabela(s, v, kTCSTIS); }
 TCSTIS StrToCSTIS(const QString &s) { return valorTabela<TCSTIS>(s, kTCSTIS, "TCSTIS"); }
 QString tpCredPresIBSZFMToStr(TTpCredPresIBSZFM v) { return codigoTabela(v, kTTpCredPresIBSZFM); }

@@ -114,9 +114,9 @@ enum class TnfeBandeiraCartao : uint8_t {
     bcVisa, bcMasterCard, bcAmericanExpress, bcSorocred, bcDinersClub, bcElo, bcHipercard,
     bcAura, bcCabal, bcAlelo, bcBanesCard, bcCalCard, bcCredz, bcDiscover, bcGoodCard,
     bcGreenCard, bcHiper, bcJcB, bcMais, bcMaxVan, bcPolicard, bcRedeCompras, bcSodexo,
-    bcValeCard, bcVerocheque, bcVR, bcTicket, bcOutros,
+    bcValeCard, bcVerocheque, bcVR, bcTicket, bcOutros, bcBandeira28, bcBandeira29, bcBandeira30,
 };
-inline constexpr int TnfeBandeiraCartaoCount = 28;
+inline constexpr int TnfeBandeiraCartaoCount = 31;
 
 // tpViaTransp
 enum class TnfeTipoViaTransp : uint8_t {
@@ -321,6 +321,7 @@ QString tpNFDebitoToStr(TtpNFDebito v);
 TtpNFDebito StrTotpNFDebito(const QString &s);
 QString tpNFCreditoToStr(TtpNFCredito v);
 TtpNFCredito StrTotpNFCredito(const QString &s);
+QString CSTISToStr(TCSTIS v);
 bool TryStrToCSTIS(const QString &s, TCSTIS &v);
 TCSTIS StrToCSTIS(const QString &s);
 QString tpCredPresIBSZFMToStr(TTpCredPresIBSZFM v);

@@ -34,7 +34,8 @@ const std::array<const char *, TnfeBandeiraCartaoCount> kBandeira{
     "Hipercard", "Aura",       "Cabal",           "Alelo",      "BanesCard",   "CalCard",
     "Credz",     "Discover",   "GoodCard",        "GreenCard",  "Hiper",       "JcB",
     "Mais",      "MaxVan",     "Policard",        "RedeCompras", "Sodexo",     "ValeCard",
-    "Verocheque", "VR",        "Ticket",          "Outros"};
+    "Verocheque", "VR",        "Ticket",          "Outros",     "Bandeira 28", "Bandeira 29",
+    "Bandeira 30"};
 
 const std::array<const char *, TnfeIndicadorProcessoCount> kIndProc{
     "SEFAZ", "JUSTIÇA FEDERAL", "JUSTIÇA ESTADUAL", "SECEX / RFB", "CONFAZ", "OUTROS"};

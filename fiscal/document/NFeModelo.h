@@ -7,6 +7,7 @@
 #include "platform/base/Currency.h"
 #include "platform/base/DateUtils.h"
 #include "fiscal/document/DFeEnums.h"
+#include "fiscal/document/FusoHorario.h"
 #include "fiscal/document/NFeConversao.h"
 #include "fiscal/document/NFeModeloColecao.h"
 #include "fiscal/document/NFeModeloItens.h"
@@ -111,6 +112,10 @@ public:
     TtpNFCredito tpNFCredito{};
     TgCompraGov gCompraGov;
     TgPagAntecipadoCollection gPagAntecipado;
+    // The UTC offsets dhEmi, dhSaiEnt and dhCont were read with.
+    TFusoLido FusodhEmi;
+    TFusoLido FusodhSaiEnt;
+    TFusoLido FusodhCont;
 };
 
 class TenderEmit {

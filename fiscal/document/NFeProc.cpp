@@ -1,6 +1,7 @@
 #include "fiscal/document/NFeProc.h"
 
 #include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/FusoHorario.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -199,7 +200,9 @@ bool TProcNFe::GerarXML()
                 uf = UFdoCodigoIBGE(chNFe.left(2).toInt());
             QString data = dhRecbto.isValid() ? dhRecbto.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
             if (!data.isEmpty() && Versao >= QLatin1String("3.10")) {
-                const QString offset = OffsetUTCdaUF(uf);
+                // A receipt time read with its offset keeps it.
+                const QString offset = dhRecbto.timeSpec() == Qt::OffsetFromUTC ? FormatarFuso(dhRecbto.offsetFromUtc())
+                                                                                : OffsetUTCdaUF(uf);
                 data += offset.isEmpty() ? QStringLiteral("-03:00") : offset;
             }
             const QString id = nProt.contains(QLatin1String("ID")) ? nProt : QStringLiteral("ID") + nProt;

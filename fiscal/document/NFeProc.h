@@ -21,6 +21,7 @@ public:
     TVUZoTipoAmbiente tpAmb = TVUZoTipoAmbiente::taProducao;
     QString verAplic;
     QString chNFe;
+    // With the UTC offset it was read with, when read from a document.
     QDateTime dhRecbto;
     QString nProt;
     QString digVal;
@@ -29,6 +30,8 @@ public:
     QString Versao;
     int cMsg = 0;
     QString xMsg;
+    // Id attribute of infProt, as the authority wrote it.
+    QString Id;
     QString XML_NFe;  // signed document text
     QString XML_prot; // protNFe text
 

@@ -14,25 +14,41 @@ namespace {
     throw std::runtime_error(mensagem);
 }
 
-// "4.00" and "4,00" are the same version; with both separators only the
-// last one is the decimal point.
+[[noreturn]] void falha(const QString &mensagem)
+{
+    throw std::runtime_error(mensagem.toUtf8().toStdString());
+}
+
+// The only child of that name (in the NF-e namespace); a second one makes
+// the text ambiguous, and what was read might not be what was signed.
+xml::Element unico(const xml::Element &pai, const char *nome, const QString &ns = NamespaceNFe())
+{
+    const QList<xml::Element> achados = pai.findAllNs(QString::fromLatin1(nome), ns);
+    if (achados.size() > 1)
+        falha(QStringLiteral("Arquivo xml incorreto: o elemento %1 contém %2 elementos %3; só um é aceito.")
+                  .arg(pai.localName())
+                  .arg(achados.size())
+                  .arg(QString::fromLatin1(nome)));
+    return achados.isEmpty() ? xml::Element() : achados.first();
+}
+
+// "4.00" and "4,00" are the same version; anything else but digits and one
+// separator is refused.
 double lerVersao(const QString &bruto)
 {
-    const QString texto = bruto.trimmed();
-    const qsizetype ultimo = std::max(texto.lastIndexOf(QLatin1Char('.')), texto.lastIndexOf(QLatin1Char(',')));
-    QString numero;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto[i];
-        if (c == QLatin1Char('.') || c == QLatin1Char(','))
-            numero += i == ultimo ? QStringLiteral(".") : QString();
-        else
-            numero += c;
-    }
+    QString numero = bruto.trimmed();
+    int separadores = 0;
     bool ok = !numero.isEmpty();
-    for (QChar c : numero)
-        ok = ok && (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+'));
-    const double v = ok ? numero.toDouble(&ok) : 0;
-    if (!ok)
+    for (QChar &c : numero) {
+        if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
+            c = QLatin1Char('.');
+            ++separadores;
+        } else if (!c.isDigit()) {
+            ok = false;
+        }
+    }
+    const double v = ok && separadores <= 1 ? numero.toDouble(&ok) : 0;
+    if (!ok || separadores > 1)
         throw EConvertError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(bruto));
     return v;
 }
@@ -95,16 +111,35 @@ bool TNFeXmlReader::LerXml()
     Document().loadFromXml(Arquivo);
 
     const xml::Element raiz = Document().root();
-    xml::Element documento = raiz;
-    const QString nomeRaiz = raiz.name();
-    if (nomeRaiz == QLatin1String("nfeProc") || nomeRaiz == QLatin1String("procNFe")) {
-        LerProtNFe(raiz.find(QStringLiteral("protNFe")));
-        documento = raiz.find(QStringLiteral("NFe"));
-    }
-    if (documento.isNull())
-        return true; // an envelope holding only the protocol
+    const QString nomeRaiz = raiz.localName();
+    const bool envelope = nomeRaiz == QLatin1String("nfeProc") || nomeRaiz == QLatin1String("procNFe");
+    if (!envelope && nomeRaiz != QLatin1String("NFe"))
+        falha(QStringLiteral("Arquivo xml incorreto: o elemento raiz %1 não é uma NF-e (NFe) nem uma NF-e "
+                             "autorizada (nfeProc).")
+                  .arg(raiz.name()));
+    if (raiz.namespaceUri() != NamespaceNFe())
+        falha(QStringLiteral("Arquivo xml incorreto: o elemento %1 está %2, e não no namespace da NF-e (%3).")
+                  .arg(raiz.name(),
+                       raiz.namespaceUri().isEmpty() ? QStringLiteral("sem namespace")
+                                                     : QStringLiteral("no namespace ") + raiz.namespaceUri(),
+                       NamespaceNFe()));
 
-    const xml::Element infNFe = documento.find(QStringLiteral("infNFe"));
+    xml::Element documento = raiz;
+    if (envelope) {
+        // An authorized document holds both parts; a file cut short or
+        // emptied must not pass for a document without its authorization.
+        documento = unico(raiz, "NFe");
+        const xml::Element protNFe = unico(raiz, "protNFe");
+        const xml::Element infProt = unico(protNFe, "infProt");
+        if (documento.isNull())
+            falha("Arquivo xml incorreto: a NF-e autorizada (nfeProc) não contém a NF-e (NFe).");
+        if (infProt.isNull())
+            falha("Arquivo xml incorreto: a NF-e autorizada (nfeProc) não contém o protocolo de autorização "
+                  "(protNFe/infProt).");
+        LerProtNFe(infProt);
+    }
+
+    const xml::Element infNFe = unico(documento, "infNFe");
     if (infNFe.isNull())
         falha("Arquivo xml incorreto.");
     if (!infNFe.hasAttribute(QStringLiteral("Id")))
@@ -120,9 +155,9 @@ bool TNFeXmlReader::LerXml()
     LerDest(filho(infNFe, "dest"));
     LerRetirada(filho(infNFe, "retirada"));
     LerEntrega(filho(infNFe, "entrega"));
-    for (const xml::Element &e : infNFe.findAll(QStringLiteral("autXML")))
+    for (const xml::Element &e : filhos(infNFe, "autXML"))
         LerAutXML(e);
-    for (const xml::Element &e : infNFe.findAll(QStringLiteral("det")))
+    for (const xml::Element &e : filhos(infNFe, "det"))
         LerDet(e);
     LerTotal(filho(infNFe, "total"));
     LerTransp(filho(infNFe, "transp"));
@@ -135,21 +170,26 @@ bool TNFeXmlReader::LerXml()
     LerInfRespTec(filho(infNFe, "infRespTec"));
     LerAgropecuario(filho(infNFe, "agropecuario"));
 
-    LerInfNFeSupl(filho(documento, "infNFeSupl"));
-    LerSignature(filho(documento, "Signature"), NFe->signature);
+    LerInfNFeSupl(unico(documento, "infNFeSupl"));
+    const xml::Element assinatura = unico(documento, "Signature", NamespaceAssinatura());
+    LerSignature(assinatura, NFe->signature);
+    // The signature must cover the infNFe that was read, not another one.
+    const QString referencia = QLatin1Char('#') + NFe->infNFe.ID.trimmed();
+    if (!assinatura.isNull() && NFe->signature.URI != referencia)
+        falha(QStringLiteral("A assinatura do XML não se refere ao infNFe lido: a referência é \"%1\" e o infNFe "
+                             "tem o Id \"%2\".")
+                  .arg(NFe->signature.URI, NFe->infNFe.ID));
     return true;
 }
 
-void TNFeXmlReader::LerProtNFe(const xml::Element &protNFe)
+void TNFeXmlReader::LerProtNFe(const xml::Element &inf)
 {
-    const xml::Element inf = protNFe.findAnyNs(QStringLiteral("infProt"));
-    if (inf.isNull())
-        return;
     TProcNFe &p = NFe->procNFe;
-    p.tpAmb = converte(StrToTpAmb, texto(inf, "tpAmb"));
+    p.Id = ObterConteudoAtributo(inf, QStringLiteral("Id"));
+    p.tpAmb = codigo(inf, "tpAmb", StrToTpAmb);
     p.verAplic = texto(inf, "verAplic");
     p.chNFe = texto(inf, "chNFe");
-    p.dhRecbto = conteudo(inf, "dhRecbto", T::tcDatHor).toQDateTime();
+    p.dhRecbto = conteudo(inf, "dhRecbto", T::tcDatHor).toQDateTimeComFuso();
     p.nProt = texto(inf, "nProt");
     p.digVal = texto(inf, "digVal");
     p.cStat = inteiro(inf, "cStat");
@@ -176,41 +216,47 @@ void TNFeXmlReader::LerIde(const xml::Element &ide)
     d.modelo = inteiro(ide, "mod");
     d.serie = inteiro(ide, "serie");
     d.nNF = inteiro(ide, "nNF");
+    // The times keep the offset they were written with.
+    auto dataHora = [&ide](const char *nome, TDateTime &campo, TFusoLido &fuso) {
+        const TVUZoConteudo lido = conteudo(ide, nome, T::tcDatHor);
+        campo = lido.toDateTime();
+        fuso.Guardar(campo, lido.fuso());
+    };
     if (v3) {
-        d.dEmi = data(ide, "dhEmi", T::tcDatHor);
-        d.dSaiEnt = data(ide, "dhSaiEnt", T::tcDatHor);
+        dataHora("dhEmi", d.dEmi, d.FusodhEmi);
+        dataHora("dhSaiEnt", d.dSaiEnt, d.FusodhSaiEnt);
     } else {
         d.dEmi = data(ide, "dEmi");
         d.dSaiEnt = data(ide, "dSaiEnt");
         d.hSaiEnt = data(ide, "hSaiEnt", T::tcHor);
     }
     d.dPrevEntrega = data(ide, "dPrevEntrega");
-    d.tpNF = converte(StrToTpNF, texto(ide, "tpNF"));
+    d.tpNF = codigo(ide, "tpNF", StrToTpNF);
     if (v3)
-        d.idDest = converte(StrToDestinoOperacao, texto(ide, "idDest"));
+        d.idDest = codigo(ide, "idDest", StrToDestinoOperacao);
     d.cMunFG = inteiro(ide, "cMunFG");
     d.cMunFGIBS = inteiro(ide, "cMunFGIBS");
-    d.tpImp = converte(StrToTpImp, texto(ide, "tpImp"));
-    d.tpEmis = converte(StrToTpEmis, texto(ide, "tpEmis"));
+    d.tpImp = codigo(ide, "tpImp", StrToTpImp);
+    d.tpEmis = codigo(ide, "tpEmis", StrToTpEmis);
     d.cDV = inteiro(ide, "cDV");
-    d.tpAmb = converte(StrToTpAmb, texto(ide, "tpAmb"));
-    d.finNFe = converte(StrToFinNFe, texto(ide, "finNFe"));
+    d.tpAmb = codigo(ide, "tpAmb", StrToTpAmb);
+    d.finNFe = codigo(ide, "finNFe", StrToFinNFe);
     if (v4) {
         d.tpNFDebito = StrTotpNFDebito(texto(ide, "tpNFDebito"));
         d.tpNFCredito = StrTotpNFCredito(texto(ide, "tpNFCredito"));
     }
     if (v3) {
-        d.indFinal = converte(StrToConsumidorFinal, texto(ide, "indFinal"));
-        d.indPres = converte(StrToPresencaComprador, texto(ide, "indPres"));
+        d.indFinal = codigo(ide, "indFinal", StrToConsumidorFinal);
+        d.indPres = codigo(ide, "indPres", StrToPresencaComprador);
     }
     if (v4)
-        d.indIntermed = converte(StrToindIntermed, texto(ide, "indIntermed"));
-    d.procEmi = converte(StrToProcEmi, texto(ide, "procEmi"));
+        d.indIntermed = codigo(ide, "indIntermed", StrToindIntermed);
+    d.procEmi = codigo(ide, "procEmi", StrToProcEmi);
     d.verProc = texto(ide, "verProc");
-    d.dhCont = data(ide, "dhCont", T::tcDatHor);
+    dataHora("dhCont", d.dhCont, d.FusodhCont);
     d.xJust = texto(ide, "xJust");
 
-    for (const xml::Element &e : ide.findAll(QStringLiteral("NFref")))
+    for (const xml::Element &e : filhos(ide, "NFref"))
         LerNFref(e);
 
     const xml::Element compraGov = filho(ide, "gCompraGov");
@@ -221,7 +267,7 @@ void TNFeXmlReader::LerIde(const xml::Element &ide)
     }
 
     const xml::Element pagAntecipado = filho(ide, "gPagAntecipado");
-    for (const xml::Element &e : pagAntecipado.findAll(QStringLiteral("refNFe")))
+    for (const xml::Element &e : filhos(pagAntecipado, "refNFe"))
         d.gPagAntecipado.New().refNFe = e.text();
 }
 
@@ -256,7 +302,7 @@ void TNFeXmlReader::LerNFref(const xml::Element &nfRef)
 
     const xml::Element refECF = filho(nfRef, "refECF");
     if (!refECF.isNull()) {
-        r.RefECF.modelo = converte(StrToECFModRef, texto(refECF, "mod"));
+        r.RefECF.modelo = codigo(refECF, "mod", StrToECFModRef);
         r.RefECF.nECF = texto(refECF, "nECF");
         r.RefECF.nCOO = texto(refECF, "nCOO");
     }
@@ -274,7 +320,7 @@ void TNFeXmlReader::LerEmit(const xml::Element &emitente)
     e.IEST = texto(emitente, "IEST");
     e.IM = texto(emitente, "IM");
     e.CNAE = texto(emitente, "CNAE");
-    e.CRT = converte(StrToCRT, texto(emitente, "CRT"));
+    e.CRT = codigo(emitente, "CRT", StrToCRT);
     lerEndereco(filho(emitente, "enderEmit"), e.EnderEmit);
 }
 
@@ -310,7 +356,7 @@ void TNFeXmlReader::LerDest(const xml::Element &dest)
         d.idEstrangeiro = texto(dest, "idEstrangeiro");
     d.xNome = texto(dest, "xNome");
     if (v3)
-        d.indIEDest = converte(StrToindIEDest, texto(dest, "indIEDest"));
+        d.indIEDest = codigo(dest, "indIEDest", StrToindIEDest);
     d.IE = texto(dest, "IE");
     d.ISUF = texto(dest, "ISUF");
     if (v3)
@@ -339,15 +385,15 @@ void TNFeXmlReader::LerAgropecuario(const xml::Element &agropecuario)
     if (agropecuario.isNull())
         return;
     Tagropecuario &a = NFe->agropecuario;
-    for (const xml::Element &e : agropecuario.findAll(QStringLiteral("defensivo"))) {
+    for (const xml::Element &e : filhos(agropecuario, "defensivo")) {
         TdefensivoCollectionItem &item = a.defensivo.New();
-        item.nReceituario = ObterConteudo(e.findAnyNs(QStringLiteral("nReceituario")), T::tcStr).toString();
-        item.CPFRespTec = ObterConteudo(e.findAnyNs(QStringLiteral("CPFRespTec")), T::tcStr).toString();
+        item.nReceituario = ObterConteudo(filho(e, "nReceituario"), T::tcStr).toString();
+        item.CPFRespTec = ObterConteudo(filho(e, "CPFRespTec"), T::tcStr).toString();
     }
-    const xml::Element guia = agropecuario.findAnyNs(QStringLiteral("guiaTransito"));
+    const xml::Element guia = filho(agropecuario, "guiaTransito");
     if (!guia.isNull()) {
         auto campo = [&guia](const char *nome, T tipo) {
-            return ObterConteudo(guia.findAnyNs(QString::fromLatin1(nome)), tipo);
+            return ObterConteudo(filho(guia, nome), tipo);
         };
         a.guiaTransito.UFGuia = campo("UFGuia", T::tcStr).toString();
         a.guiaTransito.tpGuia = StrTotpGuia(campo("tpGuia", T::tcStr).toString());

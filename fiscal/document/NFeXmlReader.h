@@ -1,14 +1,18 @@
 #pragma once
 // Reads the XML of one NF-e (model 55) or NFC-e (model 65), layouts 2.00 to
 // 4.00 with the IBS/CBS/IS groups, back into a TNFe. Accepts a bare NFe and
-// the authorized envelope (nfeProc, also named procNFe), whose protocol goes
-// into TNFe::procNFe.
+// the authorized envelope (nfeProc, also named procNFe) with its protocol,
+// which goes into TNFe::procNFe; elements are those of the NF-e namespace,
+// whatever their prefix. What was read is kept to be written back: the UTC
+// offsets of the times, the item numbers, infProt/@Id.
 //
 // Failures are exceptions and leave the document filled up to that point:
-// std::runtime_error for a missing target, empty text, missing infNFe, Id or
-// versao; xml::XmlError for malformed text; EVUZoException from the code
-// tables that refuse unknown codes; EConvertError for a versao, competApur or
-// forDia@dia that is not a number or date.
+// std::runtime_error for a missing target, empty text, another root or
+// namespace, an envelope without its NF-e or protocol, a missing or second
+// infNFe, a missing Id or versao, or a signature that does not refer to the
+// infNFe read; xml::XmlError for malformed text; EVUZoException for a code
+// the layout does not list; EConvertError for a value that is not a number
+// or date of its kind (each message names the field and the value).
 
 #include "fiscal/document/NFeModelo.h"
 #include "fiscal/document/XmlReaderBase.h"
@@ -27,7 +31,7 @@ public:
 
 private:
     // Frame, identification and parties.
-    void LerProtNFe(const xml::Element &protNFe);
+    void LerProtNFe(const xml::Element &infProt);
     void LerIde(const xml::Element &ide);
     void LerNFref(const xml::Element &nfRef);
     void LerEmit(const xml::Element &emitente);

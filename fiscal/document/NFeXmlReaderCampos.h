@@ -1,8 +1,12 @@
 #pragma once
 // Short typed look-ups of the NF-e reader: each reads the first child of a
-// group by its exact name. An absent group or child reads as "", 0 or the
-// zero date, which is what resets a field whose element is missing.
+// group by its name in the NF-e namespace, whatever its prefix. An absent
+// group or child reads as "", 0 or the zero date, which is what resets a
+// field whose element is missing; a text that is not a value of its kind,
+// or a code the layout does not list, raises and names the field.
 
+#include "fiscal/document/NFeProc.h"
+#include "fiscal/document/VUZoException.h"
 #include "fiscal/document/XmlReaderBase.h"
 #include "platform/base/Currency.h"
 #include "platform/base/DateUtils.h"
@@ -13,9 +17,26 @@ namespace leitura_nfe {
 
 using T = TVUZoTipoCampo;
 
+inline const QString &NamespaceNFe()
+{
+    static const QString ns = QString::fromLatin1(kNamespaceNFe);
+    return ns;
+}
+
+inline const QString &NamespaceAssinatura()
+{
+    static const QString ns = QStringLiteral("http://www.w3.org/2000/09/xmldsig#");
+    return ns;
+}
+
 inline xml::Element filho(const xml::Element &pai, const char *nome)
 {
-    return pai.find(QString::fromLatin1(nome));
+    return pai.findNs(QString::fromLatin1(nome), NamespaceNFe());
+}
+
+inline QList<xml::Element> filhos(const xml::Element &pai, const char *nome)
+{
+    return pai.findAllNs(QString::fromLatin1(nome), NamespaceNFe());
 }
 
 inline TVUZoConteudo conteudo(const xml::Element &pai, const char *nome, T tipo)
@@ -59,13 +80,32 @@ inline TDateTime data(const xml::Element &pai, const char *nome, T tipo = T::tcD
     return conteudo(pai, nome, tipo).toDateTime();
 }
 
-// Converters with an ok flag: the flag is not needed here, an unknown code
-// already gives the list's first value.
+[[noreturn]] inline void codigoDesconhecido(const xml::Element &campo, const QString &codigo)
+{
+    throw EVUZoException(QStringLiteral("Valor inválido no campo %1: \"%2\" não é um código do leiaute")
+                             .arg(NomeDoCampo(campo), codigo));
+}
+
+// A converter with an ok flag applied to the code `codigo` of the element
+// `campo`. An absent element gives the list's value for "" (or its first
+// value), as the layout's defaults; a code the list does not know raises,
+// and so does an element left empty where the list has no "" code.
 template <typename E>
-E converte(E (*conversor)(bool &, const QString &), const QString &codigo)
+E converteCampo(const xml::Element &campo, const QString &codigo, E (*conversor)(bool &, const QString &))
 {
     bool ok = false;
-    return conversor(ok, codigo);
+    const E valor = conversor(ok, codigo);
+    if (!ok && (!codigo.isEmpty() || !campo.isNull()))
+        codigoDesconhecido(campo, codigo);
+    return valor;
+}
+
+// The code of the child `nome` through a converter with an ok flag.
+template <typename E>
+E codigo(const xml::Element &pai, const char *nome, E (*conversor)(bool &, const QString &))
+{
+    const xml::Element campo = filho(pai, nome);
+    return converteCampo(campo, ObterConteudoTag(campo, T::tcStr).toString(), conversor);
 }
 
 } // namespace leitura_nfe

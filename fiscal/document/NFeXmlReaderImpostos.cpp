@@ -22,10 +22,10 @@ constexpr std::array<const char *, 21> kGruposICMS{
 
 void lerCamposICMS(const xml::Element &g, TICMS &icms)
 {
-    icms.orig = converte(StrToOrig, texto(g, "orig"));
-    icms.CST = converte(StrToCSTICMS, texto(g, "CST"));
-    icms.CSOSN = converte(StrToCSOSNIcms, texto(g, "CSOSN"));
-    icms.modBC = converte(StrTomodBC, texto(g, "modBC"));
+    icms.orig = codigo(g, "orig", StrToOrig);
+    icms.CST = codigo(g, "CST", StrToCSTICMS);
+    icms.CSOSN = codigo(g, "CSOSN", StrToCSOSNIcms);
+    icms.modBC = codigo(g, "modBC", StrTomodBC);
     icms.pRedBC = moeda(g, "pRedBC");
     icms.vBC = moeda(g, "vBC");
     icms.pICMS = moeda(g, "pICMS");
@@ -36,7 +36,7 @@ void lerCamposICMS(const xml::Element &g, TICMS &icms)
     icms.vBCFCP = moeda(g, "vBCFCP");
     icms.pFCP = moeda(g, "pFCP");
     icms.vFCP = moeda(g, "vFCP");
-    icms.modBCST = converte(StrTomodBCST, texto(g, "modBCST"));
+    icms.modBCST = codigo(g, "modBCST", StrTomodBCST);
     icms.pMVAST = moeda(g, "pMVAST");
     icms.pRedBCST = moeda(g, "pRedBCST");
     icms.vBCST = moeda(g, "vBCST");
@@ -54,7 +54,7 @@ void lerCamposICMS(const xml::Element &g, TICMS &icms)
     icms.pFCPSTRet = moeda(g, "pFCPSTRet");
     icms.vFCPSTRet = moeda(g, "vFCPSTRet");
     icms.pST = moeda(g, "pST", T::tcDe4);
-    icms.motDesICMS = converte(StrTomotDesICMS, texto(g, "motDesICMS"));
+    icms.motDesICMS = codigo(g, "motDesICMS", StrTomotDesICMS);
     icms.pCredSN = moeda(g, "pCredSN");
     icms.vCredICMSSN = moeda(g, "vCredICMSSN");
     icms.vBCSTDest = moeda(g, "vBCSTDest");
@@ -65,7 +65,7 @@ void lerCamposICMS(const xml::Element &g, TICMS &icms)
     icms.vICMSEfet = moeda(g, "vICMSEfet");
     icms.vICMSSubstituto = moeda(g, "vICMSSubstituto");
     icms.vICMSSTDeson = moeda(g, "vICMSSTDeson");
-    icms.motDesICMSST = converte(StrTomotDesICMS, texto(g, "motDesICMSST"));
+    icms.motDesICMSST = codigo(g, "motDesICMSST", StrTomotDesICMS);
     icms.pFCPDif = moeda(g, "pFCPDif", T::tcDe4);
     icms.vFCPDif = moeda(g, "vFCPDif");
     icms.vFCPEfet = moeda(g, "vFCPEfet");
@@ -81,7 +81,7 @@ void lerCamposICMS(const xml::Element &g, TICMS &icms)
     icms.pRedAdRem = moeda(g, "pRedAdRem");
     // The reason only means something with a reduction.
     if (!icms.pRedAdRem.isZero())
-        icms.motRedAdRem = converte(StrTomotRedAdRem, texto(g, "motRedAdRem"));
+        icms.motRedAdRem = codigo(g, "motRedAdRem", StrTomotRedAdRem);
     icms.qBCMonoRet = moeda(g, "qBCMonoRet");
     icms.vICMSMonoOp = moeda(g, "vICMSMonoOp");
     const QString deduz = texto(g, "indDeduzDeson");
@@ -121,12 +121,12 @@ void TNFeXmlReader::LerICMS(const xml::Element &icms, TICMS &ICMS)
             lerCamposICMS(g, ICMS);
     }
     // Four CSTs exist only in the model; the group name tells them apart.
-    if (!icms.findAnyNs(QStringLiteral("ICMSPart")).isNull()) {
+    if (!filho(icms, "ICMSPart").isNull()) {
         if (ICMS.CST == TCSTIcms::cst10)
             ICMS.CST = TCSTIcms::cstPart10;
         else if (ICMS.CST == TCSTIcms::cst90)
             ICMS.CST = TCSTIcms::cstPart90;
-    } else if (!icms.findAnyNs(QStringLiteral("ICMSST")).isNull()) {
+    } else if (!filho(icms, "ICMSST").isNull()) {
         if (ICMS.CST == TCSTIcms::cst41)
             ICMS.CST = TCSTIcms::cstRep41;
         else if (ICMS.CST == TCSTIcms::cst60)
@@ -164,7 +164,7 @@ void TNFeXmlReader::LerIPI(const xml::Element &e, TIPI &ipi)
     ipi.CST = NFe->Ide.tpNF == TTipoNFe::tnEntrada ? TnfeCstIpi::ipi53 : TnfeCstIpi::ipi03;
     const xml::Element trib = filho(e, "IPITrib");
     if (!trib.isNull()) {
-        ipi.CST = converte(StrToCSTIPI, texto(trib, "CST"));
+        ipi.CST = codigo(trib, "CST", StrToCSTIPI);
         ipi.vBC = moeda(trib, "vBC");
         ipi.qUnid = moeda(trib, "qUnid", T::tcDe4);
         ipi.vUnid = moeda(trib, "vUnid", T::tcDe4);
@@ -173,7 +173,7 @@ void TNFeXmlReader::LerIPI(const xml::Element &e, TIPI &ipi)
     }
     const xml::Element nt = filho(e, "IPINT");
     if (!nt.isNull())
-        ipi.CST = converte(StrToCSTIPI, texto(nt, "CST"));
+        ipi.CST = codigo(nt, "CST", StrToCSTIPI);
 }
 
 void TNFeXmlReader::LerII(const xml::Element &e, TII &ii)
@@ -192,24 +192,24 @@ void TNFeXmlReader::LerPIS(const xml::Element &e, TPIS &pis)
         return;
     const xml::Element aliq = filho(e, "PISAliq");
     if (!aliq.isNull()) {
-        pis.CST = converte(StrToCSTPIS, texto(aliq, "CST"));
+        pis.CST = codigo(aliq, "CST", StrToCSTPIS);
         pis.vBC = moeda(aliq, "vBC");
         pis.pPIS = moeda(aliq, "pPIS");
         pis.vPIS = moeda(aliq, "vPIS");
     }
     const xml::Element qtde = filho(e, "PISQtde");
     if (!qtde.isNull()) {
-        pis.CST = converte(StrToCSTPIS, texto(qtde, "CST"));
+        pis.CST = codigo(qtde, "CST", StrToCSTPIS);
         pis.qBCProd = moeda(qtde, "qBCProd", T::tcDe4);
         pis.vAliqProd = moeda(qtde, "vAliqProd", T::tcDe4);
         pis.vPIS = moeda(qtde, "vPIS");
     }
     const xml::Element nt = filho(e, "PISNT");
     if (!nt.isNull())
-        pis.CST = converte(StrToCSTPIS, texto(nt, "CST"));
+        pis.CST = codigo(nt, "CST", StrToCSTPIS);
     const xml::Element outr = filho(e, "PISOutr");
     if (!outr.isNull()) {
-        pis.CST = converte(StrToCSTPIS, texto(outr, "CST"));
+        pis.CST = codigo(outr, "CST", StrToCSTPIS);
         pis.vBC = moeda(outr, "vBC");
         pis.pPIS = moeda(outr, "pPIS");
         pis.qBCProd = moeda(outr, "qBCProd", T::tcDe4);
@@ -227,7 +227,7 @@ void TNFeXmlReader::LerPISST(const xml::Element &e, TPISST &st)
     st.qBCProd = moeda(e, "qBCProd", T::tcDe4);
     st.vAliqProd = moeda(e, "vAliqProd", T::tcDe4);
     st.vPIS = moeda(e, "vPIS");
-    st.indSomaPISST = converte(StrToindSomaPISST, texto(e, "indSomaPISST"));
+    st.indSomaPISST = codigo(e, "indSomaPISST", StrToindSomaPISST);
 }
 
 void TNFeXmlReader::LerCOFINS(const xml::Element &e, TCOFINS &c)
@@ -236,24 +236,24 @@ void TNFeXmlReader::LerCOFINS(const xml::Element &e, TCOFINS &c)
         return;
     const xml::Element aliq = filho(e, "COFINSAliq");
     if (!aliq.isNull()) {
-        c.CST = converte(StrToCSTCOFINS, texto(aliq, "CST"));
+        c.CST = codigo(aliq, "CST", StrToCSTCOFINS);
         c.vBC = moeda(aliq, "vBC");
         c.pCOFINS = moeda(aliq, "pCOFINS");
         c.vCOFINS = moeda(aliq, "vCOFINS");
     }
     const xml::Element qtde = filho(e, "COFINSQtde");
     if (!qtde.isNull()) {
-        c.CST = converte(StrToCSTCOFINS, texto(qtde, "CST"));
+        c.CST = codigo(qtde, "CST", StrToCSTCOFINS);
         c.qBCProd = moeda(qtde, "qBCProd", T::tcDe4);
         c.vAliqProd = moeda(qtde, "vAliqProd", T::tcDe4);
         c.vCOFINS = moeda(qtde, "vCOFINS");
     }
     const xml::Element nt = filho(e, "COFINSNT");
     if (!nt.isNull())
-        c.CST = converte(StrToCSTCOFINS, texto(nt, "CST"));
+        c.CST = codigo(nt, "CST", StrToCSTCOFINS);
     const xml::Element outr = filho(e, "COFINSOutr");
     if (!outr.isNull()) {
-        c.CST = converte(StrToCSTCOFINS, texto(outr, "CST"));
+        c.CST = codigo(outr, "CST", StrToCSTCOFINS);
         c.vBC = moeda(outr, "vBC");
         c.pCOFINS = moeda(outr, "pCOFINS");
         c.qBCProd = moeda(outr, "qBCProd", T::tcDe4);
@@ -271,7 +271,7 @@ void TNFeXmlReader::LerCOFINSST(const xml::Element &e, TCOFINSST &st)
     st.qBCProd = moeda(e, "qBCProd", T::tcDe4);
     st.vAliqProd = moeda(e, "vAliqProd", T::tcDe4);
     st.vCOFINS = moeda(e, "vCOFINS");
-    st.indSomaCOFINSST = converte(StrToindSomaCOFINSST, texto(e, "indSomaCOFINSST"));
+    st.indSomaCOFINSST = codigo(e, "indSomaCOFINSST", StrToindSomaCOFINSST);
 }
 
 void TNFeXmlReader::LerISSQN(const xml::Element &e, TISSQN &s)
@@ -283,16 +283,16 @@ void TNFeXmlReader::LerISSQN(const xml::Element &e, TISSQN &s)
     s.vISSQN = moeda(e, "vISSQN");
     s.cMunFG = inteiro(e, "cMunFG");
     s.cListServ = texto(e, "cListServ");
-    s.cSitTrib = converte(StrToISSQNcSitTrib, texto(e, "cSitTrib"));
+    s.cSitTrib = codigo(e, "cSitTrib", StrToISSQNcSitTrib);
     s.vDeducao = moeda(e, "vDeducao");
     s.vOutro = moeda(e, "vOutro");
     s.vDescIncond = moeda(e, "vDescIncond");
     s.vDescCond = moeda(e, "vDescCond");
     s.vISSRet = moeda(e, "vISSRet");
-    s.indISS = converte(StrToindISS, texto(e, "indISS"));
+    s.indISS = codigo(e, "indISS", StrToindISS);
     s.cServico = texto(e, "cServico");
     s.cMun = inteiro(e, "cMun");
     s.cPais = inteiro(e, "cPais");
     s.nProcesso = texto(e, "nProcesso");
-    s.indIncentivo = converte(StrToindIncentivo, texto(e, "indIncentivo"));
+    s.indIncentivo = codigo(e, "indIncentivo", StrToindIncentivo);
 }

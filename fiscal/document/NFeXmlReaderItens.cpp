@@ -4,14 +4,27 @@
 #include "fiscal/document/NFeXmlReader.h"
 
 #include "fiscal/document/NFeXmlReaderCampos.h"
+#include "platform/base/Format.h"
 
 using namespace leitura_nfe;
 
 void TNFeXmlReader::LerDet(const xml::Element &det)
 {
     TDetCollectionItem &item = NFe->Det.New();
-    // Items are numbered by position; the nItem attribute is not trusted.
+    // The item keeps the number it was written with; only an item without
+    // one is numbered by its position.
     item.Prod.nItem = NFe->Det.Count();
+    if (det.hasAttribute(QStringLiteral("nItem"))) {
+        const QString numero = det.attribute(QStringLiteral("nItem")).trimmed();
+        bool ok = !numero.isEmpty();
+        for (QChar c : numero)
+            ok = ok && c.isDigit();
+        const int n = ok ? numero.toInt(&ok) : 0;
+        if (!ok || n <= 0)
+            throw EConvertError(QStringLiteral("Valor inválido no campo det/@nItem: \"%1\" não é um número de item")
+                                    .arg(numero));
+        item.Prod.nItem = n;
+    }
     item.infAdProd = texto(det, "infAdProd");
     LerProd(filho(det, "prod"), item.Prod);
     LerImposto(filho(det, "imposto"), item.Imposto);
@@ -59,14 +72,14 @@ void TNFeXmlReader::LerProd(const xml::Element &prod, TProd &p)
     p.NCM = texto(prod, "NCM");
     p.CEST = texto(prod, "CEST");
     if (v4) {
-        p.indEscala = converte(StrToindEscala, texto(prod, "indEscala"));
+        p.indEscala = codigo(prod, "indEscala", StrToindEscala);
         p.CNPJFab = texto(prod, "CNPJFab");
         p.cBenef = texto(prod, "cBenef");
-        for (const xml::Element &g : prod.findAll(QStringLiteral("gCred"))) {
+        for (const xml::Element &g : filhos(prod, "gCred")) {
             TCredPresumidoCollectionItem &c = p.CredPresumido.New();
-            c.cCredPresumido = ObterConteudo(g.findAnyNs(QStringLiteral("cCredPresumido")), T::tcStr).toString();
-            c.pCredPresumido = ObterConteudo(g.findAnyNs(QStringLiteral("pCredPresumido")), T::tcDe4).toDouble();
-            c.vCredPresumido = ObterConteudo(g.findAnyNs(QStringLiteral("vCredPresumido")), T::tcDe2).toDouble();
+            c.cCredPresumido = ObterConteudo(filho(g, "cCredPresumido"), T::tcStr).toString();
+            c.pCredPresumido = ObterConteudo(filho(g, "pCredPresumido"), T::tcDe4).toDouble();
+            c.vCredPresumido = ObterConteudo(filho(g, "vCredPresumido"), T::tcDe2).toDouble();
         }
     }
     p.tpCredPresIBSZFM = StrTotpCredPresIBSZFM(texto(prod, "tpCredPresIBSZFM"));
@@ -85,23 +98,23 @@ void TNFeXmlReader::LerProd(const xml::Element &prod, TProd &p)
     p.vSeg = moeda(prod, "vSeg");
     p.vDesc = moeda(prod, "vDesc");
     p.vOutro = moeda(prod, "vOutro");
-    p.IndTot = converte(StrToindTot, texto(prod, "indTot"));
+    p.IndTot = codigo(prod, "indTot", StrToindTot);
     p.xPed = texto(prod, "xPed");
     p.nItemPed = texto(prod, "nItemPed");
     p.nRECOPI = texto(prod, "nRECOPI");
     p.nFCI = texto(prod, "nFCI");
-    p.indBemMovelUsado = converte(StrToIndicadorEx, texto(prod, "indBemMovelUsado"));
+    p.indBemMovelUsado = codigo(prod, "indBemMovelUsado", StrToIndicadorEx);
 
-    for (const xml::Element &e : prod.findAll(QStringLiteral("NVE")))
+    for (const xml::Element &e : filhos(prod, "NVE"))
         p.NVE.New().NVE = ObterConteudo(e, T::tcStr).toString();
 
-    const QList<xml::Element> dis = prod.findAll(QStringLiteral("DI"));
+    const QList<xml::Element> dis = filhos(prod, "DI");
     p.DI.Clear();
     for (const xml::Element &e : dis)
         LerDI(e, p.DI.New());
 
     p.detExport.Clear();
-    for (const xml::Element &e : prod.findAll(QStringLiteral("detExport"))) {
+    for (const xml::Element &e : filhos(prod, "detExport")) {
         TdetExportCollectionItem &x = p.detExport.New();
         x.nDraw = texto(e, "nDraw");
         const xml::Element ind = filho(e, "exportInd");
@@ -113,7 +126,7 @@ void TNFeXmlReader::LerProd(const xml::Element &prod, TProd &p)
     }
 
     p.rastro.Clear();
-    for (const xml::Element &e : prod.findAll(QStringLiteral("rastro"))) {
+    for (const xml::Element &e : filhos(prod, "rastro")) {
         TRastroCollectionItem &r = p.rastro.New();
         r.nLote = texto(e, "nLote");
         r.qLote = moeda(e, "qLote", T::tcDe3);
@@ -125,7 +138,7 @@ void TNFeXmlReader::LerProd(const xml::Element &prod, TProd &p)
     LerVeicProd(filho(prod, "veicProd"), p.veicProd);
 
     p.med.Clear();
-    for (const xml::Element &e : prod.findAll(QStringLiteral("med"))) {
+    for (const xml::Element &e : filhos(prod, "med")) {
         TMedCollectionItem &m = p.med.New();
         m.cProdANVISA = texto(e, "cProdANVISA");
         m.xMotivoIsencao = texto(e, "xMotivoIsencao");
@@ -137,9 +150,9 @@ void TNFeXmlReader::LerProd(const xml::Element &prod, TProd &p)
     }
 
     p.arma.Clear();
-    for (const xml::Element &e : prod.findAll(QStringLiteral("arma"))) {
+    for (const xml::Element &e : filhos(prod, "arma")) {
         TArmaCollectionItem &a = p.arma.New();
-        a.tpArma = converte(StrTotpArma, texto(e, "tpArma"));
+        a.tpArma = codigo(e, "tpArma", StrTotpArma);
         a.nSerie = texto(e, "nSerie");
         a.nCano = texto(e, "nCano");
         a.descr = texto(e, "descr");
@@ -156,14 +169,14 @@ void TNFeXmlReader::LerDI(const xml::Element &di, TDICollectionItem &d)
     d.UFDesemb = texto(di, "UFDesemb");
     d.dDesemb = data(di, "dDesemb");
     // Read as numbers so that "04" and "4" are the same code.
-    d.tpViaTransp = converte(StrToTipoViaTransp, inteiroTexto(di, "tpViaTransp"));
+    d.tpViaTransp = converteCampo(filho(di, "tpViaTransp"), inteiroTexto(di, "tpViaTransp"), StrToTipoViaTransp);
     d.vAFRMM = moeda(di, "vAFRMM");
-    d.tpIntermedio = converte(StrToTipoIntermedio, inteiroTexto(di, "tpIntermedio"));
+    d.tpIntermedio = converteCampo(filho(di, "tpIntermedio"), inteiroTexto(di, "tpIntermedio"), StrToTipoIntermedio);
     d.CNPJ = ObterCNPJCPF(di);
     d.UFTerceiro = texto(di, "UFTerceiro");
     d.cExportador = texto(di, "cExportador");
     d.adi.Clear();
-    for (const xml::Element &e : di.findAll(QStringLiteral("adi"))) {
+    for (const xml::Element &e : filhos(di, "adi")) {
         TAdiCollectionItem &a = d.adi.New();
         a.nAdicao = inteiro(e, "nAdicao");
         a.nSeqAdi = inteiro(e, "nSeqAdic");
@@ -177,7 +190,7 @@ void TNFeXmlReader::LerVeicProd(const xml::Element &e, TveicProd &v)
 {
     if (e.isNull())
         return;
-    v.tpOP = converte(StrTotpOP, texto(e, "tpOp"));
+    v.tpOP = codigo(e, "tpOp", StrTotpOP);
     v.chassi = texto(e, "chassi");
     v.cCor = texto(e, "cCor");
     v.xCor = texto(e, "xCor");
@@ -196,7 +209,7 @@ void TNFeXmlReader::LerVeicProd(const xml::Element &e, TveicProd &v)
     v.tpVeic = inteiro(e, "tpVeic");
     v.espVeic = inteiro(e, "espVeic");
     v.VIN = texto(e, "VIN");
-    v.condVeic = converte(StrTocondVeic, texto(e, "condVeic"));
+    v.condVeic = codigo(e, "condVeic", StrTocondVeic);
     v.cMod = texto(e, "cMod");
     v.cCorDENATRAN = texto(e, "cCorDENATRAN");
     v.lota = inteiro(e, "lota");
@@ -239,9 +252,9 @@ void TNFeXmlReader::LerComb(const xml::Element &e, TComb &c)
 
     c.pBio = moeda(e, "pBio", T::tcDe4);
 
-    for (const xml::Element &o : e.findAll(QStringLiteral("origComb"))) {
+    for (const xml::Element &o : filhos(e, "origComb")) {
         TorigCombCollectionItem &item = c.origComb.New();
-        item.indImport = converte(StrToindImport, texto(o, "indImport"));
+        item.indImport = codigo(o, "indImport", StrToindImport);
         item.cUFOrig = inteiro(o, "cUFOrig");
         item.pOrig = moeda(o, "pOrig", T::tcDe4);
     }

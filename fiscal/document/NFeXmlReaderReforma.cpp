@@ -90,7 +90,7 @@ void TNFeXmlReader::LerIBSCBS(const xml::Element &e, TIBSCBS &t)
         return;
     t.CST = StrToCSTIBSCBS(texto(e, "CST"));
     t.cClassTrib = texto(e, "cClassTrib");
-    t.indDoacao = converte(StrToIndicadorEx, texto(e, "indDoacao"));
+    t.indDoacao = codigo(e, "indDoacao", StrToIndicadorEx);
 
     LerGIBSCBS(filho(e, "gIBSCBS"), t.gIBSCBS);
     LerGIBSCBSMono(filho(e, "gIBSCBSMono"), t.gIBSCBSMono);

@@ -67,7 +67,7 @@ void TNFeXmlReader::LerTotal(const xml::Element &total)
             QString regime = texto(iss, "cRegTrib");
             if (regime.isEmpty())
                 regime = QStringLiteral("0");
-            s.cRegTrib = converte(StrToRegTribISSQN, regime);
+            s.cRegTrib = converteCampo(filho(iss, "cRegTrib"), regime, StrToRegTribISSQN);
         }
     }
 
@@ -94,7 +94,7 @@ void TNFeXmlReader::LerTransp(const xml::Element &transp)
     if (transp.isNull())
         return;
     TTransp &t = NFe->Transp;
-    t.modFrete = converte(StrTomodFrete, texto(transp, "modFrete"));
+    t.modFrete = codigo(transp, "modFrete", StrTomodFrete);
     t.vagao = texto(transp, "vagao");
     t.balsa = texto(transp, "balsa");
 
@@ -126,7 +126,7 @@ void TNFeXmlReader::LerTransp(const xml::Element &transp)
     }
 
     t.Reboque.Clear();
-    for (const xml::Element &e : transp.findAll(QStringLiteral("reboque"))) {
+    for (const xml::Element &e : filhos(transp, "reboque")) {
         TReboqueCollectionItem &r = t.Reboque.New();
         r.placa = texto(e, "placa");
         r.UF = texto(e, "UF");
@@ -134,7 +134,7 @@ void TNFeXmlReader::LerTransp(const xml::Element &transp)
     }
 
     t.Vol.Clear();
-    for (const xml::Element &e : transp.findAll(QStringLiteral("vol"))) {
+    for (const xml::Element &e : filhos(transp, "vol")) {
         TVolCollectionItem &v = t.Vol.New();
         v.qVol = inteiro(e, "qVol");
         v.esp = texto(e, "esp");
@@ -143,16 +143,16 @@ void TNFeXmlReader::LerTransp(const xml::Element &transp)
         v.pesoL = moeda(e, "pesoL", T::tcDe3);
         v.pesoB = moeda(e, "pesoB", T::tcDe3);
         v.Lacres.Clear();
-        for (const xml::Element &l : e.findAll(QStringLiteral("lacres")))
+        for (const xml::Element &l : filhos(e, "lacres"))
             v.Lacres.New().nLacre = texto(l, "nLacre");
     }
 }
 
 void TNFeXmlReader::LerCobrEPag(const xml::Element &infNFe)
 {
-    const xml::Element cobr = infNFe.findAnyNs(QStringLiteral("cobr"));
+    const xml::Element cobr = filho(infNFe, "cobr");
     if (!cobr.isNull()) {
-        const xml::Element fat = cobr.findAnyNs(QStringLiteral("fat"));
+        const xml::Element fat = filho(cobr, "fat");
         if (!fat.isNull()) {
             NFe->Cobr.Fat.nFat = texto(fat, "nFat");
             NFe->Cobr.Fat.vOrig = moeda(fat, "vOrig");
@@ -160,7 +160,7 @@ void TNFeXmlReader::LerCobrEPag(const xml::Element &infNFe)
             NFe->Cobr.Fat.vLiq = moeda(fat, "vLiq");
         }
         NFe->Cobr.Dup.Clear();
-        for (const xml::Element &e : cobr.findAll(QStringLiteral("dup"))) {
+        for (const xml::Element &e : filhos(cobr, "dup")) {
             TDupCollectionItem &d = NFe->Cobr.Dup.New();
             d.nDup = texto(e, "nDup");
             d.dVenc = data(e, "dVenc");
@@ -170,16 +170,16 @@ void TNFeXmlReader::LerCobrEPag(const xml::Element &infNFe)
 
     if (DesdeVersao(4.00)) {
         NFe->pag.Clear();
-        const xml::Element pag = infNFe.findAnyNs(QStringLiteral("pag"));
+        const xml::Element pag = filho(infNFe, "pag");
         if (!pag.isNull()) {
             NFe->pag.vTroco = moeda(pag, "vTroco");
-            for (const xml::Element &e : pag.findAllAnyNs(QStringLiteral("detPag")))
+            for (const xml::Element &e : filhos(pag, "detPag"))
                 LerDetPag(e);
         }
     } else if (DesdeVersao(3.00)) {
         // Layout 3.x repeats pag itself, one per payment, with no change.
         NFe->pag.Clear();
-        for (const xml::Element &e : infNFe.findAllAnyNs(QStringLiteral("pag")))
+        for (const xml::Element &e : filhos(infNFe, "pag"))
             LerDetPag(e);
     }
 }
@@ -188,7 +188,7 @@ void TNFeXmlReader::LerDetPag(const xml::Element &e)
 {
     TpagCollectionItem &p = NFe->pag.New();
     p.indPag = StrToIndicadorPagamento(texto(e, "indPag"));
-    p.tPag = converte(StrToFormaPagamento, texto(e, "tPag"));
+    p.tPag = codigo(e, "tPag", StrToFormaPagamento);
     p.xPag = texto(e, "xPag");
     p.vPag = moeda(e, "vPag");
     p.dPag = data(e, "dPag");
@@ -196,9 +196,9 @@ void TNFeXmlReader::LerDetPag(const xml::Element &e)
     p.UFPag = texto(e, "UFPag");
     const xml::Element card = filho(e, "card");
     if (!card.isNull()) {
-        p.tpIntegra = converte(StrTotpIntegra, texto(card, "tpIntegra"));
+        p.tpIntegra = codigo(card, "tpIntegra", StrTotpIntegra);
         p.CNPJ = texto(card, "CNPJ");
-        p.tBand = converte(StrToBandeiraCartao, texto(card, "tBand"));
+        p.tBand = codigo(card, "tBand", StrToBandeiraCartao);
         p.cAut = texto(card, "cAut");
         p.CNPJReceb = texto(card, "CNPJReceb");
         p.idTermPag = texto(card, "idTermPag");
@@ -223,7 +223,7 @@ void TNFeXmlReader::LerInfAdic(const xml::Element &e)
 
     auto lerObs = [&e](const char *nome, auto &lista) {
         lista.Clear();
-        for (const xml::Element &o : e.findAll(QString::fromLatin1(nome))) {
+        for (const xml::Element &o : filhos(e, nome)) {
             auto &item = lista.New();
             if (o.hasAttribute(QStringLiteral("xCampo")))
                 item.xCampo = o.attribute(QStringLiteral("xCampo"));
@@ -234,11 +234,11 @@ void TNFeXmlReader::LerInfAdic(const xml::Element &e)
     lerObs("obsFisco", a.obsFisco);
 
     a.procRef.Clear();
-    for (const xml::Element &p : e.findAll(QStringLiteral("procRef"))) {
+    for (const xml::Element &p : filhos(e, "procRef")) {
         TprocRefCollectionItem &r = a.procRef.New();
         r.nProc = texto(p, "nProc");
-        r.indProc = converte(StrToIndProc, texto(p, "indProc"));
-        r.tpAto = converte(StrTotpAto, texto(p, "tpAto"));
+        r.indProc = codigo(p, "indProc", StrToIndProc);
+        r.tpAto = codigo(p, "tpAto", StrTotpAto);
     }
 }
 
@@ -278,7 +278,7 @@ void TNFeXmlReader::LerCana(const xml::Element &e)
     c.vLiqFor = moeda(e, "vLiqFor");
 
     c.fordia.Clear();
-    for (const xml::Element &f : e.findAll(QStringLiteral("forDia"))) {
+    for (const xml::Element &f : filhos(e, "forDia")) {
         TForDiaCollectionItem &d = c.fordia.New();
         // A day that is not a whole number stops the reading.
         d.dia = StrToInt(f.attribute(QStringLiteral("dia")));
@@ -286,7 +286,7 @@ void TNFeXmlReader::LerCana(const xml::Element &e)
     }
 
     c.deduc.Clear();
-    for (const xml::Element &d : e.findAll(QStringLiteral("deduc"))) {
+    for (const xml::Element &d : filhos(e, "deduc")) {
         TDeducCollectionItem &item = c.deduc.New();
         item.xDed = texto(d, "xDed");
         item.vDed = moeda(d, "vDed");

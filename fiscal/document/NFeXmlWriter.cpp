@@ -79,14 +79,8 @@ QString TNFeXmlWriter::FusoDe(const QDateTime &dataHora) const
     const TNFeXmlWriterOptions &o = Opcoes();
     if (o.FusoHorario == TNFeFusoHorario::fhManual && !o.FusoHorarioManual.trimmed().isEmpty())
         return o.FusoHorarioManual.trimmed();
-    if (o.FusoHorario == TNFeFusoHorario::fhSistema) {
-        const int s = QTimeZone::systemTimeZone().offsetFromUtc(dataHora);
-        const int m = std::abs(s) / 60;
-        return QStringLiteral("%1%2:%3")
-            .arg(s < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-            .arg(m / 60, 2, 10, QLatin1Char('0'))
-            .arg(m % 60, 2, 10, QLatin1Char('0'));
-    }
+    if (o.FusoHorario == TNFeFusoHorario::fhSistema)
+        return FormatarFuso(QTimeZone::systemTimeZone().offsetFromUtc(dataHora));
     const QString fuso = OffsetUTCdaUF(UFdoCodigoIBGE(NFe->Ide.cUF));
     // An unknown state code (already an alert of cUF) falls back to Brasília.
     return fuso.isEmpty() ? QStringLiteral("-03:00") : fuso;
@@ -98,7 +92,10 @@ QString TNFeXmlWriter::DataHoraComFuso(const QDateTime &dataHora) const
     // then written empty and draws the "no value" alert.
     if (!dataHora.isValid() || dataHora.date() <= QDate(1899, 12, 30))
         return {};
-    return dataHora.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + FusoDe(dataHora);
+    // A time read with its offset (the authority's receipt) keeps it.
+    const QString fuso = dataHora.timeSpec() == Qt::OffsetFromUTC ? FormatarFuso(dataHora.offsetFromUtc())
+                                                                  : FusoDe(dataHora);
+    return dataHora.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + fuso;
 }
 
 QString TNFeXmlWriter::DataHoraComFuso(TDateTime dataHora) const
@@ -106,6 +103,15 @@ QString TNFeXmlWriter::DataHoraComFuso(TDateTime dataHora) const
     if (dataHora == 0)
         return {};
     return DataHoraComFuso(ToQDateTime(dataHora));
+}
+
+QString TNFeXmlWriter::DataHoraComFuso(TDateTime dataHora, const TFusoLido &lido) const
+{
+    const QString fuso = lido.Para(dataHora);
+    const QDateTime d = ToQDateTime(dataHora);
+    if (fuso.isEmpty() || !d.isValid() || d.date() <= QDate(1899, 12, 30))
+        return DataHoraComFuso(dataHora);
+    return d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + fuso;
 }
 
 bool TNFeXmlWriter::IEValida(const QString &IE, const QString &UF) const
@@ -266,6 +272,8 @@ xml::Element TNFeXmlWriter::GerarProtNFe()
     xml::Element prot = CriarElemento(QStringLiteral("protNFe"));
     prot.setAttribute(QStringLiteral("versao"), FormatarVersaoNFe(Versao()));
     xml::Element inf = CriarElemento(QStringLiteral("infProt"));
+    if (!p.Id.isEmpty())
+        inf.setAttribute(QStringLiteral("Id"), p.Id);
     prot.appendChild(inf);
     auto texto = [&](const char *nome, const QString &valor) {
         xml::Element e = CriarElemento(QString::fromLatin1(nome));
@@ -312,9 +320,9 @@ xml::Element TNFeXmlWriter::GerarIde()
         AdicionarAlerta("B09", v >= 3.00 ? "dhEmi" : "dEmi", "Data de emissão",
                         QStringLiteral("Data anterior a 31/12/1899: a emissão fica sem data"));
     if (v >= 3.00) {
-        Tag(e, T::tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraComFuso(ide.dEmi), "Data de emissão");
+        Tag(e, T::tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraComFuso(ide.dEmi, ide.FusodhEmi), "Data de emissão");
         if (ide.modelo == 55 && ide.dSaiEnt != 0)
-            Tag(e, T::tcStr, "B10", "dhSaiEnt", 25, 25, 0, DataHoraComFuso(ide.dSaiEnt),
+            Tag(e, T::tcStr, "B10", "dhSaiEnt", 25, 25, 0, DataHoraComFuso(ide.dSaiEnt, ide.FusodhSaiEnt),
                 "Data de saída ou entrada da mercadoria/produto");
     } else {
         Tag(e, T::tcDat, "B09", "dEmi", 10, 10, 1, ide.dEmi, "Data de emissão");
@@ -361,7 +369,7 @@ xml::Element TNFeXmlWriter::GerarIde()
     if (ide.dhCont > 0 || !ide.xJust.isEmpty()) {
         const QString d = QStringLiteral("Data e Hora da entrada em contingência");
         if (v >= 3.00)
-            Tag(e, T::tcStr, "B28", "dhCont", 25, 25, 1, DataHoraComFuso(ide.dhCont), d);
+            Tag(e, T::tcStr, "B28", "dhCont", 25, 25, 1, DataHoraComFuso(ide.dhCont, ide.FusodhCont), d);
         else
             Tag(e, T::tcStr, "B28", "dhCont", 19, 19, 1,
                 ide.dhCont > 0 ? ToQDateTime(ide.dhCont).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString(), d);

@@ -90,6 +90,8 @@ private:
     // Date-time with the configured UTC offset; empty for an unset date.
     QString DataHoraComFuso(const QDateTime &dataHora) const;
     QString DataHoraComFuso(TDateTime dataHora) const;
+    // With the offset the time was read with while it holds the value read.
+    QString DataHoraComFuso(TDateTime dataHora, const TFusoLido &lido) const;
     QString FusoDe(const QDateTime &dataHora) const;
     void AplicarRegraEndereco(int cMun, const QString &xMun, const QString &UF, int cPais, int &cMunOut,
                               QString &xMunOut, QString &UFOut);
@@ -206,6 +208,8 @@ private:
     xml::Element GerarGCredPresIBSZFM(const TCredPresIBSZFM &g);
     xml::Element GerarDFeReferenciado(const TDFeReferenciado &d);
     xml::Element GerarIBSCBSTot(const TIBSCBSTot &t);
+    xml::Element GerarIS(const TgIS &is);
+    xml::Element GerarISTot();
     bool CompraGovernamental() const;
     QString Competencia(TDateTime data) const;
 

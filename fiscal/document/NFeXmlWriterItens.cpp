@@ -155,6 +155,7 @@ xml::Element TNFeXmlWriter::GerarImposto(int i)
         if (Pos(imp.ICMSUFDest.pICMSInterPart))
             e.appendChild(GerarICMSUFDest(i));
     }
+    e.appendChild(GerarIS(imp.ISel));
     e.appendChild(GerarIBSCBS(imp.IBSCBS));
     return e;
 }

@@ -1,5 +1,5 @@
-// Tax-reform groups: IBSCBS of each item, DFeReferenciado and IBSCBSTot.
-// The selective tax (IS) has no group written.
+// Tax-reform groups: IS and IBSCBS of each item, DFeReferenciado, ISTot and
+// IBSCBSTot.
 
 #include "fiscal/document/NFeXmlWriter.h"
 
@@ -20,6 +20,42 @@ QString TNFeXmlWriter::Competencia(TDateTime data) const
     if (data == 0)
         return {};
     return ToQDate(data).toString(QStringLiteral("yyyy-MM"));
+}
+
+xml::Element TNFeXmlWriter::GerarIS(const TgIS &is)
+{
+    if (is.CSTIS == TCSTIS::cstisNenhum)
+        return {};
+    xml::Element e = CriarElemento(QStringLiteral("IS"));
+    Tag(e, T::tcStr, "UB02", "CSTIS", 3, 3, 1, CSTISToStr(is.CSTIS), "Código da Situação Tributária do IS");
+    Tag(e, T::tcStr, "UB03", "cClassTribIS", 6, 6, 1, is.cClassTribIS, "Código de Classificação Tributária do IS");
+    // The base, rate and value go together; a group without them is the
+    // code alone.
+    const bool unidade = !is.uTrib.isEmpty() || is.qTrib > 0;
+    if (is.vBCIS > 0 || is.pIS > 0 || is.pISEspec > 0 || is.vIS > 0 || unidade) {
+        Tag(e, T::tcDe2, "UB05", "vBCIS", 1, 15, 1, is.vBCIS, "Valor da Base de Cálculo do IS");
+        Tag(e, T::tcDe4, "UB06", "pIS", 1, 8, 1, is.pIS, "Alíquota do IS");
+        if (is.pISEspec > 0)
+            Tag(e, T::tcDe4, "UB07", "pISEspec", 1, 8, 0, is.pISEspec, "Alíquota específica por unidade de medida");
+        if (unidade) {
+            Tag(e, T::tcStr, "UB09", "uTrib", 1, 6, 1, is.uTrib, "Unidade de medida tributável");
+            Tag(e, T::tcDe4, "UB10", "qTrib", 1, 16, 1, is.qTrib, "Quantidade tributável");
+        }
+        Tag(e, T::tcDe2, "UB11", "vIS", 1, 15, 1, is.vIS, "Valor do IS");
+    }
+    return e;
+}
+
+xml::Element TNFeXmlWriter::GerarISTot()
+{
+    bool algumIS = false;
+    for (const TDetCollectionItem &d : NFe->Det)
+        algumIS = algumIS || d.Imposto.ISel.CSTIS != TCSTIS::cstisNenhum;
+    if (!algumIS && NFe->Total.ISTot.vIS <= 0)
+        return {};
+    xml::Element e = CriarElemento(QStringLiteral("ISTot"));
+    Tag(e, T::tcDe2, "W34a", "vIS", 1, 15, 1, NFe->Total.ISTot.vIS, "Valor total do IS");
+    return e;
 }
 
 xml::Element TNFeXmlWriter::GerarIBSCBS(const TIBSCBS &IBSCBS)

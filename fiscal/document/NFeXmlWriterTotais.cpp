@@ -21,6 +21,7 @@ xml::Element TNFeXmlWriter::GerarTotal()
     e.appendChild(GerarICMSTot());
     e.appendChild(GerarISSQNtot());
     e.appendChild(GerarRetTrib());
+    e.appendChild(GerarISTot());
     e.appendChild(GerarIBSCBSTot(NFe->Total.IBSCBSTot));
     Tag(e, T::tcDe2, "W60", "vNFTot", 1, 15, 0, NFe->Total.vNFTot,
         "Valor Total da NF considerando os impostos por fora IBS, CBS e IS");
@@ -272,7 +273,14 @@ xml::Element TNFeXmlWriter::GerarFat()
         return {};
     const int occ = Opcoes().CamposFatObrigatorios && Versao() >= 4.00 ? 1 : 0;
     xml::Element e = CriarElemento(QStringLiteral("fat"));
-    Tag(e, T::tcStr, "Y03", "nFat", 1, 60, occ, f.nFat, "Número da fatura");
+    // nFat is optional in the layout and an empty one is invalid: a bill
+    // without a number is written without it (still with the alert when
+    // the options ask for the number).
+    if (!f.nFat.trimmed().isEmpty())
+        Tag(e, T::tcStr, "Y03", "nFat", 1, 60, occ, f.nFat, "Número da fatura");
+    else if (occ == 1)
+        AdicionarAlerta(QStringLiteral("Y03"), QStringLiteral("nFat"), QStringLiteral("Número da fatura"),
+                        QStringLiteral("Nenhum valor informado"));
     Tag(e, T::tcDe2, "Y04", "vOrig", 1, 15, occ, f.vOrig, "Valor Original da Fatura");
     Tag(e, T::tcDe2, "Y05", "vDesc", 1, 15, occ, f.vDesc, "Valor do desconto");
     Tag(e, T::tcDe2, "Y06", "vLiq", 1, 15, occ, f.vLiq, "Valor Líquido da Fatura");

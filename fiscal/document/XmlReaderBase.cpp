@@ -1,5 +1,6 @@
 #include "fiscal/document/XmlReaderBase.h"
 
+#include "fiscal/document/FusoHorario.h"
 #include "fiscal/document/Signature.h"
 #include "platform/base/Format.h"
 
@@ -9,74 +10,111 @@ namespace {
 
 enum class OrdemData { AMD, DMA, MDA };
 
-[[noreturn]] void dataInvalida(const QString &texto)
+// Raised inside the parsing below; ObterConteudoTag turns it into the
+// message that names the field.
+struct TextoInvalido {
+    const char *esperado;
+};
+
+[[noreturn]] void invalido(const char *esperado)
 {
-    throw EConvertError(QStringLiteral("'%1' não é uma data e hora válida").arg(texto));
-}
-[[noreturn]] void horaInvalida(const QString &texto)
-{
-    throw EConvertError(QStringLiteral("'%1' não é uma hora válida").arg(texto));
+    throw TextoInvalido{esperado};
 }
 
-int numero(const QString &parte, bool &ok)
+bool soDigitos(QStringView parte)
 {
-    ok = !parte.isEmpty();
+    if (parte.isEmpty())
+        return false;
     for (QChar c : parte)
-        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    return ok ? parte.toInt() : 0;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
 }
 
-QTime lerHora(const QString &texto, const QString &original)
+int numero(QStringView parte, const char *esperado)
 {
-    if (texto.isEmpty())
-        return QTime(0, 0);
-    const QStringList partes = texto.split(QLatin1Char(':'));
-    if (partes.size() < 2 || partes.size() > 3)
-        dataInvalida(original);
-    bool ok = false;
-    const int h = numero(partes[0], ok);
-    if (!ok)
-        dataInvalida(original);
-    const int m = numero(partes[1], ok);
-    if (!ok)
-        dataInvalida(original);
-    int s = 0;
-    if (partes.size() == 3) {
-        s = numero(partes[2], ok);
-        if (!ok)
-            dataInvalida(original);
+    if (!soDigitos(parte))
+        invalido(esperado);
+    return parte.toInt();
+}
+
+const char *const kData = "uma data";
+const char *const kDataHora = "uma data e hora";
+const char *const kHora = "uma hora";
+
+// "hh:mm" or "hh:mm:ss", with an optional fraction of the seconds.
+QTime lerHora(QStringView texto)
+{
+    const qsizetype ponto = texto.indexOf(QLatin1Char('.'));
+    if (ponto >= 0) {
+        if (!soDigitos(texto.mid(ponto + 1)))
+            invalido(kDataHora);
+        texto = texto.left(ponto);
     }
-    const QTime t(h, m, s);
+    const QList<QStringView> partes = texto.split(QLatin1Char(':'));
+    if (partes.size() < 2 || partes.size() > 3)
+        invalido(kDataHora);
+    for (QStringView p : partes)
+        if (p.size() != 2)
+            invalido(kDataHora);
+    const QTime t(numero(partes[0], kDataHora), numero(partes[1], kDataHora),
+                  partes.size() == 3 ? numero(partes[2], kDataHora) : 0);
     if (!t.isValid())
-        dataInvalida(original);
+        invalido(kDataHora);
     return t;
 }
 
-// "2026-12-12T10:20:30.123-03:00": date and time; a "Z", the fraction of
-// the seconds and a trailing UTC offset are dropped.
-QDateTime lerDataHora(const QString &texto, OrdemData ordem)
+// "+hh:mm" / "-hh:mm" in seconds east of UTC; "Z" is 0.
+int lerFuso(QStringView texto)
+{
+    if (texto == QLatin1String("Z"))
+        return 0;
+    if (texto.size() != 6 || texto[3] != QLatin1Char(':')
+        || (texto[0] != QLatin1Char('+') && texto[0] != QLatin1Char('-')))
+        invalido(kDataHora);
+    const int h = numero(texto.mid(1, 2), kDataHora);
+    const int m = numero(texto.mid(4, 2), kDataHora);
+    if (h > 14 || m > 59)
+        invalido(kDataHora);
+    const int s = (h * 60 + m) * 60;
+    return texto[0] == QLatin1Char('-') ? -s : s;
+}
+
+struct DataHoraLida {
+    QDateTime relogio; // the clock time as written
+    bool temFuso = false;
+    int fuso = 0;      // seconds east of UTC
+};
+
+// "2026-12-12T10:20:30-03:00": date and clock time with an optional
+// fraction of the seconds and an optional UTC offset ("Z" or "±hh:mm").
+DataHoraLida lerDataHora(const QString &texto, OrdemData ordem, const char *esperado)
 {
     qsizetype corte = texto.indexOf(QLatin1Char('T'));
     if (corte < 0)
         corte = texto.indexOf(QLatin1Char(' '));
     QString data = corte < 0 ? texto : texto.left(corte);
-    QString hora = corte < 0 ? QString() : texto.mid(corte + 1).trimmed();
+    QStringView hora = corte < 0 ? QStringView() : QStringView(texto).mid(corte + 1);
+    DataHoraLida r;
+    if (!hora.isEmpty()) {
+        qsizetype inicioFuso = -1;
+        if (hora.endsWith(QLatin1Char('Z')))
+            inicioFuso = hora.size() - 1;
+        else if (hora.size() > 6 && (hora[hora.size() - 6] == QLatin1Char('+') || hora[hora.size() - 6] == QLatin1Char('-')))
+            inicioFuso = hora.size() - 6;
+        if (inicioFuso >= 0) {
+            r.fuso = lerFuso(hora.mid(inicioFuso));
+            r.temFuso = true;
+            hora = hora.left(inicioFuso);
+        }
+    } else if (corte >= 0) {
+        invalido(esperado);
+    }
     data.replace(QLatin1Char('-'), QLatin1Char('/'));
-    hora.remove(QLatin1Char('Z'));
-    const qsizetype sinal = std::max(hora.indexOf(QLatin1Char('+')), hora.indexOf(QLatin1Char('-')));
-    if (sinal >= 0)
-        hora = hora.left(sinal);
-    const qsizetype ponto = hora.indexOf(QLatin1Char('.'));
-    if (ponto >= 0)
-        hora = hora.left(ponto);
-
     const QStringList partes = data.split(QLatin1Char('/'));
     if (partes.size() != 3)
-        dataInvalida(texto);
-    bool ok1 = false, ok2 = false, ok3 = false;
-    const int a = numero(partes[0], ok1), b = numero(partes[1], ok2), c = numero(partes[2], ok3);
-    if (!ok1 || !ok2 || !ok3)
-        dataInvalida(texto);
+        invalido(esperado);
+    const int a = numero(partes[0], esperado), b = numero(partes[1], esperado), c = numero(partes[2], esperado);
     QDate d;
     switch (ordem) {
     case OrdemData::AMD: d = QDate(a, b, c); break;
@@ -84,49 +122,87 @@ QDateTime lerDataHora(const QString &texto, OrdemData ordem)
     case OrdemData::MDA: d = QDate(c, a, b); break;
     }
     if (!d.isValid())
-        dataInvalida(texto);
-    return QDateTime(d, lerHora(hora.trimmed(), texto));
+        invalido(esperado);
+    r.relogio = QDateTime(d, hora.isEmpty() ? QTime(0, 0) : lerHora(hora));
+    return r;
 }
 
-QTime lerHoraFixa(const QString &texto, int posMin, int posSeg)
+// Fixed positions: "hh:mm:ss" (tcHor) or "hhmmss" (tcHorCFe).
+QTime lerHoraFixa(const QString &texto, bool comSeparador)
 {
-    bool ok = false;
-    const int h = numero(texto.mid(0, 2), ok);
-    if (!ok)
-        horaInvalida(texto);
-    const int m = numero(texto.mid(posMin, 2), ok);
-    if (!ok)
-        horaInvalida(texto);
-    bool okS = false;
-    int s = numero(texto.mid(posSeg, 2), okS);
-    if (!okS)
-        s = 0;
+    const int tamanho = comSeparador ? 8 : 6;
+    if (texto.size() != tamanho && texto.size() != tamanho - (comSeparador ? 3 : 2))
+        invalido(kHora);
+    if (comSeparador && (texto[2] != QLatin1Char(':') || (texto.size() == 8 && texto[5] != QLatin1Char(':'))))
+        invalido(kHora);
+    const int passo = comSeparador ? 3 : 2;
+    const int h = numero(QStringView(texto).mid(0, 2), kHora);
+    const int m = numero(QStringView(texto).mid(passo, 2), kHora);
+    const int s = texto.size() == tamanho ? numero(QStringView(texto).mid(2 * passo, 2), kHora) : 0;
     const QTime t(h, m, s);
     if (!t.isValid())
-        horaInvalida(texto);
+        invalido(kHora);
     return t;
 }
 
-// "." and "," both separate decimals; with several, only the last counts.
-QString normalizarDecimal(const QString &texto)
+// One optional sign, digits and at most one decimal separator ("." or ",");
+// the text with "." as the separator.
+QString decimalValido(const QString &texto)
 {
-    const qsizetype ultimo = std::max(texto.lastIndexOf(QLatin1Char('.')), texto.lastIndexOf(QLatin1Char(',')));
-    QString out;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto[i];
-        if (c == QLatin1Char('.') || c == QLatin1Char(','))
-            out += i == ultimo ? QStringLiteral(".") : QString();
-        else
-            out += c;
+    QString out = texto;
+    qsizetype i = 0;
+    if (!out.isEmpty() && (out[0] == QLatin1Char('-') || out[0] == QLatin1Char('+')))
+        ++i;
+    int separadores = 0;
+    int digitos = 0;
+    for (; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
+            ++separadores;
+            out[i] = QLatin1Char('.');
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            ++digitos;
+        } else {
+            invalido("um número");
+        }
     }
+    if (separadores > 1 || digitos == 0)
+        invalido("um número");
     return out;
 }
 
 } // namespace
 
+struct TVUZoConteudoLeitura {
+    static TVUZoConteudo ler(const xml::Element &elemento, const QString &texto, TVUZoTipoCampo tipo);
+};
+
+QString NomeDoCampo(const xml::Element &elemento)
+{
+    if (elemento.isNull())
+        return {};
+    const xml::Element pai = elemento.parent();
+    return pai.isNull() ? elemento.localName() : pai.localName() + QLatin1Char('/') + elemento.localName();
+}
+
 QDateTime TVUZoConteudo::toQDateTime() const
 {
     return m_dataHora == 0 ? QDateTime() : ToQDateTime(m_dataHora);
+}
+
+QDateTime TVUZoConteudo::toQDateTimeComFuso() const
+{
+    QDateTime d = toQDateTime();
+    if (d.isValid() && !m_fuso.isEmpty())
+        d = QDateTime(d.date(), d.time(), Qt::OffsetFromUTC, FusoEmSegundos(m_fuso));
+    return d;
+}
+
+Currency TVUZoConteudo::toCurrency() const
+{
+    if (!m_erroMoeda.isEmpty())
+        throw EConvertError(m_erroMoeda);
+    return m_moeda;
 }
 
 QTime TVUZoConteudo::toQTime() const
@@ -137,9 +213,21 @@ QTime TVUZoConteudo::toQTime() const
 
 TVUZoConteudo ObterConteudoTag(const xml::Element &elemento, TVUZoTipoCampo tipo)
 {
+    const QString texto = elemento.isNull() ? QString() : elemento.trimmedText();
+    try {
+        return TVUZoConteudoLeitura::ler(elemento, texto, tipo);
+    } catch (const TextoInvalido &e) {
+        throw EConvertError(QStringLiteral("Valor inválido no campo %1: \"%2\" não é %3")
+                                .arg(NomeDoCampo(elemento), texto, QString::fromUtf8(e.esperado)));
+    }
+}
+
+TVUZoConteudo TVUZoConteudoLeitura::ler(const xml::Element &elemento, const QString &texto, TVUZoTipoCampo tipo)
+{
     using T = TVUZoTipoCampo;
     TVUZoConteudo r;
-    const QString texto = elemento.isNull() ? QString() : elemento.trimmedText();
+    // Only a field read as money needs the value to fit; the others read on.
+    const QString grandeDemais = QStringLiteral("Valor inválido no campo %1: \"%2\" é grande demais para um valor monetário");
     switch (tipo) {
     case T::tcStr:
     case T::tcEsp:
@@ -149,36 +237,47 @@ TVUZoConteudo ObterConteudoTag(const xml::Element &elemento, TVUZoTipoCampo tipo
         break;
     case T::tcInt:
     case T::tcInt64: {
-        QString digitos;
-        for (QChar c : texto) {
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                digitos += c;
+        if (texto.isEmpty()) {
+            r.m_texto = QStringLiteral("0");
+            break;
         }
+        if (!soDigitos(texto))
+            invalido("um número inteiro sem sinal");
         bool ok = false;
-        const int64_t n = tipo == T::tcInt ? int64_t(digitos.toInt(&ok)) : digitos.toLongLong(&ok);
-        r.m_inteiro = ok ? n : 0;
-        r.m_decimal = double(r.m_inteiro);
-        r.m_moeda = ok && std::llabs(n) < 900000000000000LL ? Currency::fromInt(n) : Currency();
-        r.m_texto = ok ? QString::number(r.m_inteiro) : QStringLiteral("0");
+        const int64_t n = tipo == T::tcInt ? int64_t(texto.toInt(&ok)) : texto.toLongLong(&ok);
+        if (!ok)
+            invalido("um número inteiro dentro do limite");
+        r.m_inteiro = n;
+        r.m_decimal = double(n);
+        if (n < 900000000000000LL)
+            r.m_moeda = Currency::fromInt(n);
+        else
+            r.m_erroMoeda = grandeDemais.arg(NomeDoCampo(elemento), texto);
+        r.m_texto = QString::number(n);
         break;
     }
     case T::tcDe1: case T::tcDe2: case T::tcDe3: case T::tcDe4: case T::tcDe5:
     case T::tcDe6: case T::tcDe7: case T::tcDe8: case T::tcDe10: {
-        const QString n = normalizarDecimal(texto);
+        if (texto.isEmpty())
+            break;
+        const QString n = decimalValido(texto);
         bool ok = false;
         const double d = n.toDouble(&ok);
-        if (ok && std::isfinite(d)) {
-            r.m_decimal = d;
-            const auto exato = Currency::parse(n);
-            r.m_moeda = exato ? *exato : Currency();
-            r.m_texto = n;
-        }
+        if (!ok || !std::isfinite(d))
+            invalido("um número");
+        r.m_decimal = d;
+        const auto exato = Currency::parse(n);
+        if (exato)
+            r.m_moeda = *exato;
+        else
+            r.m_erroMoeda = grandeDemais.arg(NomeDoCampo(elemento), texto);
+        r.m_texto = n;
         break;
     }
     case T::tcHor:
     case T::tcHorCFe:
         if (!texto.isEmpty()) {
-            const QTime t = tipo == T::tcHor ? lerHoraFixa(texto, 3, 6) : lerHoraFixa(texto, 2, 4);
+            const QTime t = lerHoraFixa(texto, tipo == T::tcHor);
             r.m_dataHora = t.msecsSinceStartOfDay() / 86400000.0;
             r.m_texto = texto;
         }
@@ -192,26 +291,32 @@ TVUZoConteudo ObterConteudoTag(const xml::Element &elemento, TVUZoTipoCampo tipo
         if (!texto.isEmpty()) {
             QString t = texto;
             if ((tipo == T::tcDatCFe || tipo == T::tcDatHorCFe) && !t.contains(QLatin1Char('-'))
-                && !t.contains(QLatin1Char('/')) && t.size() >= 8) {
+                && !t.contains(QLatin1Char('/')) && (t.size() == 8 || t.size() == 14)) {
                 // Compact forms: yyyyMMdd[hhmmss].
                 QString c = t.left(4) + QLatin1Char('/') + t.mid(4, 2) + QLatin1Char('/') + t.mid(6, 2);
-                if (t.size() >= 14)
+                if (t.size() == 14)
                     c += QLatin1Char('T') + t.mid(8, 2) + QLatin1Char(':') + t.mid(10, 2) + QLatin1Char(':') + t.mid(12, 2);
                 t = c;
             }
             const OrdemData ordem = tipo == T::tcDatVcto ? OrdemData::DMA
                 : tipo == T::tcDatUSA                    ? OrdemData::MDA
                                                          : OrdemData::AMD;
-            r.m_dataHora = ToTDateTime(lerDataHora(t, ordem));
+            const bool comHora = tipo == T::tcDatHor || tipo == T::tcDatHorCFe;
+            const DataHoraLida d = lerDataHora(t, ordem, comHora ? kDataHora : kData);
+            r.m_dataHora = ToTDateTime(d.relogio);
+            if (d.temFuso)
+                r.m_fuso = FormatarFuso(d.fuso);
             r.m_texto = texto;
         }
         break;
     case T::tcDatBol:
         if (!texto.isEmpty()) {
-            bool ok1 = false, ok2 = false, ok3 = false;
-            const QDate d(numero(texto.mid(4, 4), ok3), numero(texto.mid(2, 2), ok2), numero(texto.mid(0, 2), ok1));
-            if (!ok1 || !ok2 || !ok3 || !d.isValid())
-                dataInvalida(texto);
+            if (texto.size() != 8)
+                invalido(kData);
+            const QDate d(numero(QStringView(texto).mid(4, 4), kData), numero(QStringView(texto).mid(2, 2), kData),
+                          numero(QStringView(texto).mid(0, 2), kData));
+            if (!d.isValid())
+                invalido(kData);
             r.m_dataHora = ToTDateTime(d);
             r.m_texto = texto;
         }
@@ -234,10 +339,38 @@ QString ObterConteudoAtributo(const xml::Element &elemento, const QString &atrib
 
 QString ObterCNPJCPFTag(const xml::Element &pai)
 {
-    const QString cnpj = ObterConteudoTag(pai.find(QStringLiteral("CNPJ")), TVUZoTipoCampo::tcStr).toString();
+    // The children share the group's namespace, whatever their prefix.
+    const QString ns = pai.namespaceUri();
+    const QString cnpj = ObterConteudoTag(pai.findNs(QStringLiteral("CNPJ"), ns), TVUZoTipoCampo::tcStr).toString();
     if (!cnpj.trimmed().isEmpty())
         return cnpj;
-    return ObterConteudoTag(pai.find(QStringLiteral("CPF")), TVUZoTipoCampo::tcStr).toString();
+    return ObterConteudoTag(pai.findNs(QStringLiteral("CPF"), ns), TVUZoTipoCampo::tcStr).toString();
+}
+
+xml::Element LocalizarResposta(const xml::Element &raiz, const QStringList &nomes)
+{
+    if (raiz.isNull())
+        return {};
+    if (nomes.contains(raiz.localName()))
+        return raiz;
+    static const QStringList kSoap{QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/"),
+                                   QStringLiteral("http://www.w3.org/2003/05/soap-envelope")};
+    if (raiz.localName() != QLatin1String("Envelope") || !kSoap.contains(raiz.namespaceUri()))
+        return {};
+    QList<xml::Element> nivel{raiz.findNs(QStringLiteral("Body"), raiz.namespaceUri())};
+    for (int profundidade = 0; profundidade < 3 && !nivel.first().isNull(); ++profundidade) {
+        QList<xml::Element> abaixo;
+        for (const xml::Element &e : nivel)
+            for (const xml::Element &c : e.children()) {
+                if (nomes.contains(c.localName()))
+                    return c;
+                abaixo << c;
+            }
+        if (abaixo.isEmpty())
+            break;
+        nivel = abaixo;
+    }
+    return {};
 }
 
 void LerSignature(const xml::Element &signature, TSignature &destino)

@@ -16,40 +16,64 @@ class TSignature;
 // A typed content read from an element. Each accessor gives the value in the
 // form the field needs; an absent or empty element reads as "", 0, the zero
 // date or false.
+//
+// Text that is not a value of its kind is never turned into another value:
+// ObterConteudoTag raises EConvertError naming the field and the text
+// ("Valor inválido no campo ide/nNF: ..."). Integers are unsigned digits;
+// decimals have one point (or comma) at most.
 class TVUZoConteudo {
 public:
     QString toString() const { return m_texto; }
     int toInt() const { return int(m_inteiro); }
     int64_t toInt64() const { return m_inteiro; }
     double toDouble() const { return m_decimal; }
-    // Decimal text read exactly and rounded half to even to four decimals.
-    Currency toCurrency() const { return m_moeda; }
-    // Days since 1899-12-30; 0 when no date or time was read.
+    // Decimal text read exactly and rounded half to even to four decimals;
+    // a number too large for it raises EConvertError.
+    Currency toCurrency() const;
+    // Days since 1899-12-30 on the clock of the text; 0 when no date or time
+    // was read.
     TDateTime toDateTime() const { return m_dataHora; }
-    // Invalid when no date was read (a time alone gives 30/12/1899 + time).
+    // Invalid when no date was read (a time alone gives 30/12/1899 + time);
+    // the clock time as written, without its offset.
     QDateTime toQDateTime() const;
+    // The UTC offset written with a date-time ("-02:00"; "Z" gives
+    // "+00:00"); empty when none was written.
+    QString fuso() const { return m_fuso; }
+    // The instant as written: with its offset when it had one.
+    QDateTime toQDateTimeComFuso() const;
     QDate toQDate() const { return toQDateTime().date(); }
     QTime toQTime() const;
     bool toBool() const { return m_logico; }
 
 private:
-    friend TVUZoConteudo ObterConteudoTag(const xml::Element &, TVUZoTipoCampo);
+    friend struct TVUZoConteudoLeitura;
     QString m_texto;
     int64_t m_inteiro = 0;
     double m_decimal = 0;
     Currency m_moeda;
     TDateTime m_dataHora = 0;
+    QString m_fuso;
     bool m_logico = false;
+    // Why the text has no Currency value (too large); empty when it has.
+    QString m_erroMoeda;
 };
+
+// "ide/nNF": the element's name after its parent's, as error messages
+// name a field.
+QString NomeDoCampo(const xml::Element &elemento);
 
 // The element's trimmed text converted by the field kind. Dates and times
 // whose parts are not numbers or out of range raise EConvertError.
 TVUZoConteudo ObterConteudoTag(const xml::Element &elemento, TVUZoTipoCampo tipo);
 // Trimmed attribute text; empty when the element or attribute is absent.
 QString ObterConteudoAtributo(const xml::Element &elemento, const QString &atributo);
-// Text of the child CNPJ, or of the child CPF when that is blank (exact
-// names).
+// Text of the child CNPJ, or of the child CPF when that is blank (children
+// in the group's own namespace, any prefix).
 QString ObterCNPJCPFTag(const xml::Element &pai);
+// The answer element of an authority's reply: the root itself when its local
+// name is one of `nomes`, or, for a SOAP envelope, the first such element in
+// its Body (at most two wrappers deep). Null when there is none.
+xml::Element LocalizarResposta(const xml::Element &raiz, const QStringList &nomes);
 // Fills the four values from a Signature element; an absent element leaves
 // the object as it was, a missing child leaves its value empty.
 void LerSignature(const xml::Element &signature, TSignature &destino);

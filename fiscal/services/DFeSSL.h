@@ -86,6 +86,8 @@ public:
                                const QString &IdSignature = QString(), const QString &IdAttr = QString());
     // Schema validation; false with the validator's message in MsgErro.
     virtual bool Validar(const QByteArray &ConteudoXML, const QString &ArqSchema, QString &MsgErro);
+    // Signature check; with infElement ("infNFe") each signature must refer
+    // to the one such element beside it.
     virtual bool VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro,
                                      const QString &infElement = QString(),
                                      const QString &SignatureNode = QString(),

@@ -12,7 +12,6 @@
 #include "fiscal/services/ChaveAcesso.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/DocumentChecks.h"
-#include "platform/base/Win1252.h"
 #include "platform/xml/XmlDom.h"
 
 namespace {
@@ -86,6 +85,9 @@ bool DigestConfere(const QString &texto, const QString &digestValue)
     }
 }
 
+
+} // namespace
+
 void LimparProtocolo(TProcNFe &p)
 {
     p.tpAmb = TVUZoTipoAmbiente::taProducao;
@@ -99,8 +101,6 @@ void LimparProtocolo(TProcNFe &p)
     p.cMsg = 0;
     p.xMsg.clear();
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- NotaFiscal
 
@@ -427,18 +427,14 @@ bool TNotasFiscais::LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe)
     QFile f(CaminhoArquivo);
     if (!f.open(QIODevice::ReadOnly))
         throw EVUZoNFeException(QStringLiteral("Não foi possível abrir o arquivo: ") + CaminhoArquivo);
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-
-    // Text that declares another encoding (an 8-bit one) is read as
-    // Windows-1252; everything else is UTF-8.
-    QString texto = QString::fromUtf8(bytes);
-    if (fimDaDeclaracao(texto) >= 0 && !declaraUTF8(texto)
-        && texto.left(fimDaDeclaracao(texto)).contains(QLatin1String("encoding"), Qt::CaseInsensitive))
-        texto = win1252::decode(bytes);
-    if (fimDaDeclaracao(texto) < 0)
-        texto = kDeclaracaoUTF8 + texto;
+    QString texto;
+    try {
+        // Read by the encoding the file declares; bytes that do not fit it
+        // are refused rather than read as other characters.
+        texto = xml::decodeXmlBytes(f.readAll());
+    } catch (const xml::XmlError &e) {
+        throw EVUZoNFeException(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(CaminhoArquivo, e.message()));
+    }
 
     const int antes = Count();
     if (!LoadFromString(texto, AGerarNFe))
@@ -450,48 +446,35 @@ bool TNotasFiscais::LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe)
 
 bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
 {
-    QString texto = AXMLString;
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
-    texto = semDeclaracao(texto);
-
-    const QString fimNFe = QStringLiteral("</NFe>");
     const int antes = Count();
-    qsizetype n = texto.indexOf(fimNFe);
-    while (n >= 0) {
-        // An envelope counts only when it starts before this </NFe>: a bare
-        // NFe followed by an nfeProc is two documents, not one.
-        qsizetype inicio = -1, fim = -1;
-        for (const auto &[abre, fecha] : {std::pair{QStringLiteral("<nfeProc"), QStringLiteral("</nfeProc>")},
-                                          std::pair{QStringLiteral("<procNFe"), QStringLiteral("</procNFe>")}}) {
-            const qsizetype a = texto.indexOf(abre);
-            const qsizetype p = texto.indexOf(fecha);
-            if (a >= 0 && a < n && p > n) {
-                inicio = a;
-                fim = p + fecha.size();
-                break;
-            }
-        }
-        if (inicio < 0) {
-            inicio = texto.indexOf(QLatin1String("<NFe"));
-            if (inicio < 0 || inicio > n)
-                break; // an end tag without its start: not a document
-            fim = n + fimNFe.size();
-        }
-        const QString documento = texto.mid(inicio, fim - inicio);
-        texto = texto.mid(fim).trimmed();
-
-        NotaFiscal &nota = Add();
-        try {
-            nota.LerXML(documento);
+    if (QString(AXMLString).remove(QChar(0xFEFF)).trimmed().isEmpty())
+        return false;
+    QList<xml::DocumentPart> documentos;
+    try {
+        documentos = xml::splitDocuments(AXMLString);
+    } catch (const xml::XmlError &e) {
+        throw EVUZoNFeException(
+            QStringLiteral("O XML está incompleto ou danificado e nada foi carregado. %1").arg(e.message()));
+    }
+    // A text with no NF-e at all (another kind of answer) loads nothing; one
+    // that mixes NF-e with other documents was not understood.
+    static const QStringList kRaizes{QStringLiteral("NFe"), QStringLiteral("nfeProc"), QStringLiteral("procNFe")};
+    qsizetype nfes = 0;
+    for (const xml::DocumentPart &d : documentos)
+        nfes += kRaizes.contains(d.localName) ? 1 : 0;
+    if (nfes == 0)
+        return false;
+    try {
+        for (const xml::DocumentPart &documento : documentos) {
+            NotaFiscal &nota = Add();
+            nota.LerXML(documento.text);
             if (AGerarNFe)
                 nota.GerarXML();
-        } catch (...) {
-            // A document that cannot be read does not stay half filled.
-            m_notas.pop_back();
-            throw;
         }
-        n = texto.indexOf(fimNFe);
+    } catch (...) {
+        // All or nothing: the documents read before the failing one go too.
+        m_notas.erase(m_notas.begin() + antes, m_notas.end());
+        throw;
     }
     return Count() > antes;
 }

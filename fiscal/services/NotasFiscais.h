@@ -101,6 +101,9 @@ private:
 
 using TNotaFiscal = NotaFiscal;
 
+// Empties a document's protocol data (the note is no longer authorized).
+void LimparProtocolo(TProcNFe &p);
+
 class TNotasFiscais {
 public:
     // AOwner must be the NF-e component: EVUZoNFeException
@@ -128,9 +131,12 @@ public:
     void Validar();
     void Imprimir();
 
-    // Every NFe/nfeProc/procNFe document of the file (byte-order mark and a
-    // missing declaration accepted). True when at least one note was added;
-    // each new note keeps the file name.
+    // Every NFe/nfeProc/procNFe document of the file, one after the other
+    // (byte-order mark and a missing declaration accepted). True when at
+    // least one note was added; each new note keeps the file name. The text
+    // is parsed: a damaged file, another kind of document or one that does
+    // not read raises and adds no note at all. A file declared UTF-8 must
+    // hold UTF-8.
     bool LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe = false);
     bool LoadFromString(const QString &AXMLString, bool AGerarNFe = false);
 

@@ -1,17 +1,28 @@
 #include "fiscal/services/NotasFiscaisComponente.h"
 
+#include "fiscal/document/EventoNFe.h"
+#include "fiscal/document/InutNFe.h"
 #include "fiscal/document/NFeProc.h"
+#include "fiscal/services/NFeWebServices.h"
 #include "fiscal/services/NotasFiscais.h"
 
 TVUZoNFe::TVUZoNFe() : TVUZoDFe(SemInicializar{})
 {
     Inicializar();
     m_notasFiscais = std::make_unique<TNotasFiscais>(this);
+    m_cartaCorrecao = std::make_unique<TCartaCorrecao>();
+    m_eventoNFe = std::make_unique<TEventoNFe>();
+    m_inutNFe = std::make_unique<TinutNFe>();
+    m_webServices = std::make_unique<TWebServices>(this);
 }
 
 TVUZoNFe::~TVUZoNFe()
 {
     m_notasFiscais.reset();
+    m_cartaCorrecao.reset();
+    m_eventoNFe.reset();
+    m_inutNFe.reset();
+    m_webServices.reset();
     SetDANFE(nullptr);
 }
 

@@ -12,6 +12,8 @@
 
 #include <openssl/evp.h>
 
+#include <mutex>
+
 namespace {
 
 QString NormalizarSerie(const QString &serie)
@@ -250,10 +252,11 @@ bool TDFeSSLOpenSSL::Validar(const QByteArray &ConteudoXML, const QString &ArqSc
     return xml::validateXml(QString::fromUtf8(ConteudoXML), ArqSchema, &MsgErro);
 }
 
-bool TDFeSSLOpenSSL::VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro, const QString &,
+bool TDFeSSLOpenSSL::VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro, const QString &infElement,
                                          const QString &, const QString &, const QString &, const QString &IdAttr)
 {
-    return xml::verifyXml(QString::fromUtf8(ConteudoXML), &MsgErro, IdAttr.isEmpty() ? QStringLiteral("Id") : IdAttr);
+    return xml::verifyXml(QString::fromUtf8(ConteudoXML), &MsgErro, IdAttr.isEmpty() ? QStringLiteral("Id") : IdAttr,
+                          infElement);
 }
 
 QByteArray TDFeSSLOpenSSL::CalcHash(const QByteArray &Dados, TSSLDgst Digest, TSSLHashOutput Saida, bool AssinarHash)
@@ -366,6 +369,9 @@ TDFeSSL::TRespostaHTTP TDFeSSLOpenSSL::Enviar(const QByteArray &ConteudoXML, con
     if (!AuthorizationHeader.isEmpty())
         req.setHeader("Authorization", AuthorizationHeader.toUtf8());
     try {
+        // The fiscal sends of the whole program go out one at a time.
+        static std::mutex envio;
+        std::lock_guard trava(envio);
         const pdv::net::HttpResponse r = cliente.send(req);
         resposta.HTTPResultCode = r.status;
         resposta.Resposta = r.body;

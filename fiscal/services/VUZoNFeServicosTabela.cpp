@@ -68,12 +68,14 @@ Usar=NFCe_SVRS_H
 
 [NFCe_BA_P]
 URL-QRCode_2.00=http://nfe.sefaz.ba.gov.br/servicos/nfce/qrcode.aspx
+NfeConsultaCadastro_2.00=https://nfe.sefaz.ba.gov.br/webservices/CadConsultaCadastro4/CadConsultaCadastro4.asmx
 URL-QRCode=http://nfe.sefaz.ba.gov.br/servicos/nfce/qrcode.aspx
 URL-ConsultaNFCe=http://www.sefaz.ba.gov.br/nfce/consulta
 Usar=NFCe_SVRS_P
 
 [NFCe_BA_H]
 URL-QRCode_3.00=http://hnfe.sefaz.ba.gov.br/servicos/nfce/qrcode.aspx
+NfeConsultaCadastro_2.00=https://hnfe.sefaz.ba.gov.br/webservices/CadConsultaCadastro4/CadConsultaCadastro4.asmx
 URL-QRCode=http://hnfe.sefaz.ba.gov.br/servicos/nfce/qrcode.aspx
 URL-ConsultaNFCe=http://hinternet.sefaz.ba.gov.br/nfce/consulta
 Usar=NFCe_SVRS_H
@@ -123,6 +125,7 @@ NfeStatusServico_4.00=https://nfe.sefaz.go.gov.br/nfe/services/NFeStatusServico4
 RecepcaoEvento_1.00=https://nfe.sefaz.go.gov.br/nfe/services/NFeRecepcaoEvento4
 AdministrarCSCNFCe_1.00=https://nfe.sefaz.go.gov.br/nfe/services/v2/CscNFCe
 URL-QRCode_2.00=https://nfeweb.sefaz.go.gov.br/nfeweb/sites/nfce/danfeNFCe
+NfeConsultaCadastro_2.00=https://nfe.sefaz.go.gov.br/nfe/services/CadConsultaCadastro4
 URL-QRCode=https://nfeweb.sefaz.go.gov.br/nfeweb/sites/nfce/danfeNFCe
 URL-ConsultaNFCe=www.sefaz.go.gov.br/nfce/consulta
 
@@ -135,6 +138,7 @@ NfeStatusServico_4.00=https://homolog.sefaz.go.gov.br/nfe/services/NFeStatusServ
 RecepcaoEvento_1.00=https://homolog.sefaz.go.gov.br/nfe/services/NFeRecepcaoEvento4
 AdministrarCSCNFCe_1.00=https://homolog.sefaz.go.gov.br/nfe/services/v2/CscNFCe
 URL-QRCode_3.00=https://nfewebhomolog.sefaz.go.gov.br/nfeweb/sites/nfce/danfeNFCe
+NfeConsultaCadastro_2.00=https://homolog.sefaz.go.gov.br/nfe/services/CadConsultaCadastro4
 URL-QRCode=https://nfewebhomolog.sefaz.go.gov.br/nfeweb/sites/nfce/danfeNFCe
 URL-ConsultaNFCe=www.nfce.go.gov.br/post/ver/214413/consulta-nfc-e-homologacao
 
@@ -158,6 +162,7 @@ NfeConsultaProtocolo_4.00=https://nfce.fazenda.mg.gov.br/nfce/services/NFeConsul
 NfeStatusServico_4.00=https://nfce.fazenda.mg.gov.br/nfce/services/NFeStatusServico4
 RecepcaoEvento_1.00=https://nfce.fazenda.mg.gov.br/nfce/services/NFeRecepcaoEvento4
 URL-QRCode_2.00=https://portalsped.fazenda.mg.gov.br/portalnfce/sistema/qrcode.xhtml
+NfeConsultaCadastro_2.00=https://nfe.fazenda.mg.gov.br/nfe2/services/CadConsultaCadastro4
 URL-QRCode=https://portalsped.fazenda.mg.gov.br/portalnfce/sistema/qrcode.xhtml
 URL-ConsultaNFCe=https://portalsped.fazenda.mg.gov.br/portalnfce
 
@@ -169,6 +174,7 @@ NfeConsultaProtocolo_4.00=https://hnfce.fazenda.mg.gov.br/nfce/services/NFeConsu
 NfeStatusServico_4.00=https://hnfce.fazenda.mg.gov.br/nfce/services/NFeStatusServico4
 RecepcaoEvento_1.00=https://hnfce.fazenda.mg.gov.br/nfce/services/NFeRecepcaoEvento4
 URL-QRCode_3.00=https://portalsped.fazenda.mg.gov.br/portalnfce/sistema/qrcode.xhtml
+NfeConsultaCadastro_2.00=https://hnfe.fazenda.mg.gov.br/nfe2/services/CadConsultaCadastro4
 URL-QRCode=https://portalsped.fazenda.mg.gov.br/portalnfce/sistema/qrcode.xhtml
 URL-ConsultaNFCe=https://hportalsped.fazenda.mg.gov.br/portalnfce
 
@@ -180,6 +186,7 @@ NfeConsultaProtocolo_4.00=https://nfce.sefaz.mt.gov.br/nfcews/services/NfeConsul
 NfeStatusServico_4.00=https://nfce.sefaz.mt.gov.br/nfcews/services/NfeStatusServico4
 RecepcaoEvento_1.00=https://nfce.sefaz.mt.gov.br/nfcews/services/RecepcaoEvento4
 URL-QRCode_2.00=http://www.sefaz.mt.gov.br/nfce/consultanfce
+NfeConsultaCadastro_2.00=https://nfe.sefaz.mt.gov.br/nfews/v2/services/CadConsultaCadastro4
 URL-QRCode=http://www.sefaz.mt.gov.br/nfce/consultanfce
 URL-ConsultaNFCe=http://www.sefaz.mt.gov.br/nfce/consultanfce
 
@@ -191,6 +198,7 @@ NfeConsultaProtocolo_4.00=https://homologacao.sefaz.mt.gov.br/nfcews/services/Nf
 NfeStatusServico_4.00=https://homologacao.sefaz.mt.gov.br/nfcews/services/NfeStatusServico4
 RecepcaoEvento_1.00=https://homologacao.sefaz.mt.gov.br/nfcews/services/RecepcaoEvento4
 URL-QRCode_3.00=http://homologacao.sefaz.mt.gov.br/nfce/consultanfce
+NfeConsultaCadastro_2.00=https://homologacao.sefaz.mt.gov.br/nfews/v2/services/CadConsultaCadastro4
 URL-QRCode=http://homologacao.sefaz.mt.gov.br/nfce/consultanfce
 URL-ConsultaNFCe=http://homologacao.sefaz.mt.gov.br/nfce/consultanfce
 
@@ -202,6 +210,7 @@ NfeConsultaProtocolo_4.00=https://nfce.sefaz.ms.gov.br/ws/NFeConsultaProtocolo4
 NfeStatusServico_4.00=https://nfce.sefaz.ms.gov.br/ws/NFeStatusServico4
 RecepcaoEvento_1.00=https://nfce.sefaz.ms.gov.br/ws/NFeRecepcaoEvento4
 URL-QRCode_2.00=http://www.dfe.ms.gov.br/nfce/qrcode
+NfeConsultaCadastro_2.00=https://nfe.sefaz.ms.gov.br/ws/CadConsultaCadastro4
 URL-QRCode=http://www.dfe.ms.gov.br/nfce/qrcode
 URL-ConsultaNFCe=http://www.dfe.ms.gov.br/nfce/consulta
 
@@ -213,6 +222,7 @@ NfeConsultaProtocolo_4.00=https://hom.nfce.sefaz.ms.gov.br/ws/NFeConsultaProtoco
 NfeStatusServico_4.00=https://hom.nfce.sefaz.ms.gov.br/ws/NFeStatusServico4
 RecepcaoEvento_1.00=https://hom.nfce.sefaz.ms.gov.br/ws/NFeRecepcaoEvento4
 URL-QRCode_3.00=http://www.dfe.ms.gov.br/nfce/qrcode
+NfeConsultaCadastro_2.00=https://hom.nfe.sefaz.ms.gov.br/ws/CadConsultaCadastro4
 URL-QRCode=http://www.dfe.ms.gov.br/nfce/qrcode
 URL-ConsultaNFCe=http://www.dfe.ms.gov.br/nfce/consulta
 
@@ -242,12 +252,14 @@ Usar=NFCe_SVRS_H
 
 [NFCe_PE_P]
 URL-QRCode_2.00=http://nfce.sefaz.pe.gov.br/nfce/consulta
+NfeConsultaCadastro_2.00=https://nfe.sefaz.pe.gov.br/nfe-service/services/CadConsultaCadastro4
 URL-QRCode=http://nfce.sefaz.pe.gov.br/nfce/consulta
 URL-ConsultaNFCe=nfce.sefaz.pe.gov.br/nfce/consulta
 Usar=NFCe_SVRS_P
 
 [NFCe_PE_H]
 URL-QRCode_3.00=http://nfcehomolog.sefaz.pe.gov.br/nfce/consulta
+NfeConsultaCadastro_2.00=https://nfehomolog.sefaz.pe.gov.br/nfe-service/services/CadConsultaCadastro4
 URL-QRCode=http://nfcehomolog.sefaz.pe.gov.br/nfce/consulta
 URL-ConsultaNFCe=nfce.sefaz.pe.gov.br/nfce/consulta
 Usar=NFCe_SVRS_H
@@ -272,6 +284,7 @@ NfeConsultaProtocolo_4.00=https://nfce.sefa.pr.gov.br/nfce/NFeConsultaProtocolo4
 NfeStatusServico_4.00=https://nfce.sefa.pr.gov.br/nfce/NFeStatusServico4
 RecepcaoEvento_1.00=https://nfce.sefa.pr.gov.br/nfce/NFeRecepcaoEvento4
 URL-QRCode_2.00=http://www.fazenda.pr.gov.br/nfce/qrcode
+NfeConsultaCadastro_2.00=https://nfe.sefa.pr.gov.br/nfe/CadConsultaCadastro4
 URL-QRCode=http://www.fazenda.pr.gov.br/nfce/qrcode
 URL-ConsultaNFCe=http://www.fazenda.pr.gov.br/nfce/consulta
 
@@ -283,6 +296,7 @@ NfeConsultaProtocolo_4.00=https://homologacao.nfce.sefa.pr.gov.br/nfce/NFeConsul
 NfeStatusServico_4.00=https://homologacao.nfce.sefa.pr.gov.br/nfce/NFeStatusServico4
 RecepcaoEvento_1.00=https://homologacao.nfce.sefa.pr.gov.br/nfce/NFeRecepcaoEvento4
 URL-QRCode_3.00=http://www.fazenda.pr.gov.br/nfce/qrcode
+NfeConsultaCadastro_2.00=https://homologacao.nfe.sefa.pr.gov.br/nfe/CadConsultaCadastro4
 URL-QRCode=http://www.fazenda.pr.gov.br/nfce/qrcode
 URL-ConsultaNFCe=http://www.fazenda.pr.gov.br/nfce/consulta
 
@@ -342,6 +356,7 @@ NfeConsultaProtocolo_4.00=https://nfce.sefazrs.rs.gov.br/ws/NfeConsulta/NfeConsu
 NfeStatusServico_4.00=https://nfce.sefazrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico4.asmx
 RecepcaoEvento_1.00=https://nfce.sefazrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx
 URL-QRCode_2.00=https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx
+NfeConsultaCadastro_2.00=https://cad.svrs.rs.gov.br/ws/cadconsultacadastro/cadconsultacadastro4.asmx
 URL-QRCode=https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx
 URL-ConsultaNFCe=www.sefaz.rs.gov.br/nfce/consulta
 
@@ -353,6 +368,7 @@ NfeConsultaProtocolo_4.00=https://nfce-homologacao.sefazrs.rs.gov.br/ws/NfeConsu
 NfeStatusServico_4.00=https://nfce-homologacao.sefazrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico4.asmx
 RecepcaoEvento_1.00=https://nfce-homologacao.sefazrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx
 URL-QRCode_3.00=https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx
+NfeConsultaCadastro_2.00=https://cad.svrs.rs.gov.br/ws/cadconsultacadastro/cadconsultacadastro4.asmx
 URL-QRCode=https://www.sefaz.rs.gov.br/NFCE/NFCE-COM.aspx
 URL-ConsultaNFCe=www.sefaz.rs.gov.br/nfce/consulta
 
@@ -389,6 +405,7 @@ NfeStatusServico_4.00=https://nfce.fazenda.sp.gov.br/ws/NFeStatusServico4.asmx
 RecepcaoEvento_1.00=https://nfce.fazenda.sp.gov.br/ws/NFeRecepcaoEvento4.asmx
 EventoEPEC_1.00=https://nfce.epec.fazenda.sp.gov.br/EPECws/RecepcaoEPEC.asmx
 URL-QRCode_2.00=https://www.nfce.fazenda.sp.gov.br/qrcode
+NfeConsultaCadastro_2.00=https://nfe.fazenda.sp.gov.br/ws/cadconsultacadastro4.asmx
 URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode
 URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica
 
@@ -401,6 +418,7 @@ NfeStatusServico_4.00=https://homologacao.nfce.fazenda.sp.gov.br/ws/NFeStatusSer
 RecepcaoEvento_1.00=https://homologacao.nfce.fazenda.sp.gov.br/ws/NFeRecepcaoEvento4.asmx
 EventoEPEC_4.00=https://homologacao.nfce.epec.fazenda.sp.gov.br/EPECws/RecepcaoEPEC.asmx
 URL-QRCode_3.00=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode
+NfeConsultaCadastro_2.00=https://homologacao.nfe.fazenda.sp.gov.br/ws/cadconsultacadastro4.asmx
 URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode
 URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica
 
@@ -423,6 +441,7 @@ NfeInutilizacao_4.00=https://nfce.svrs.rs.gov.br/ws/nfeinutilizacao/nfeinutiliza
 NfeConsultaProtocolo_4.00=https://nfce.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx
 NfeStatusServico_4.00=https://nfce.svrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico4.asmx
 RecepcaoEvento_1.00=https://nfce.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx
+NfeConsultaCadastro_2.00=https://cad.svrs.rs.gov.br/ws/cadconsultacadastro/cadconsultacadastro4.asmx
 
 [NFCe_SVRS_H]
 NfeAutorizacao_4.00=https://nfce-homologacao.svrs.rs.gov.br/ws/NfeAutorizacao/NFeAutorizacao4.asmx
@@ -431,6 +450,15 @@ NfeInutilizacao_4.00=https://nfce-homologacao.svrs.rs.gov.br/ws/nfeinutilizacao/
 NfeConsultaProtocolo_4.00=https://nfce-homologacao.svrs.rs.gov.br/ws/NfeConsulta/NfeConsulta4.asmx
 NfeStatusServico_4.00=https://nfce-homologacao.svrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico4.asmx
 RecepcaoEvento_1.00=https://nfce-homologacao.svrs.rs.gov.br/ws/recepcaoevento/recepcaoevento4.asmx
+NfeConsultaCadastro_2.00=https://cad-homologacao.svrs.rs.gov.br/ws/cadconsultacadastro/cadconsultacadastro4.asmx
+
+[NFCe_AN_P]
+RecepcaoEvento_1.00=https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx
+NFeDistribuicaoDFe_1.01=https://www1.nfe.fazenda.gov.br/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx
+
+[NFCe_AN_H]
+RecepcaoEvento_1.00=https://hom1.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx
+NFeDistribuicaoDFe_1.01=https://hom1.nfe.fazenda.gov.br/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx
 )VUZO";
 }
 

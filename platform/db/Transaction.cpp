@@ -39,6 +39,16 @@ void Transaction::setDatabase(Database *db)
 
 void Transaction::startTransaction()
 {
+    start(m_readOnly);
+}
+
+void Transaction::startReadOnly()
+{
+    start(true);
+}
+
+void Transaction::start(bool readOnly)
+{
     if (m_handle)
         throw DbError::usage(QStringLiteral("A transação já está ativa."));
     if (!m_db)
@@ -48,7 +58,7 @@ void Transaction::startTransaction()
     unsigned char tpb[16];
     unsigned n = 0;
     tpb[n++] = isc_tpb_version3;
-    tpb[n++] = m_readOnly ? isc_tpb_read : isc_tpb_write;
+    tpb[n++] = readOnly ? isc_tpb_read : isc_tpb_write;
     if (m_isolation == Isolation::ReadCommitted) {
         tpb[n++] = isc_tpb_read_committed;
         tpb[n++] = isc_tpb_rec_version;
@@ -68,6 +78,7 @@ void Transaction::startTransaction()
     if (st.failed())
         m_handle = nullptr;
     st.check();
+    m_runReadOnly = readOnly;
 }
 
 void Transaction::commit()

@@ -30,6 +30,12 @@ public:
     void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
 
     void startTransaction();
+    // Starts this run read-only, whatever setReadOnly says; the next
+    // startTransaction() follows the setting again. For look-ups on a
+    // transaction that also writes: a read-only commit costs no disk write.
+    void startReadOnly();
+    // The running transaction can only read.
+    bool readOnly() const { return m_handle && m_runReadOnly; }
     void commit();
     void commitRetaining();
     void rollback();
@@ -48,11 +54,13 @@ private:
     friend class Database;
     // The connection is closing or was lost: drop the handle, rolling back if possible.
     void releaseOnDisconnect();
+    void start(bool readOnly);
 
     Database *m_db = nullptr;
     Firebird::ITransaction *m_handle = nullptr;
     Isolation m_isolation = Isolation::ReadCommitted;
     bool m_readOnly = false;
+    bool m_runReadOnly = false;
     int m_lockTimeout = 10;
 };
 

@@ -7,6 +7,10 @@
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 
+#include "platform/base/Win1252.h"
+
+#include <QRegularExpression>
+
 #include <memory>
 
 namespace xml {
@@ -294,6 +298,253 @@ QList<Element> Element::findAllAnyNs(const QString &localName) const
     return list;
 }
 
+namespace {
+
+bool inNamespace(const xmlNode *n, const QByteArray &uri)
+{
+    if (uri.isEmpty())
+        return !n->ns || !n->ns->href || !*n->ns->href;
+    return n->ns && xmlStrEqual(n->ns->href, bytes(uri));
+}
+
+} // namespace
+
+Element Element::findNs(const QString &localName, const QString &namespaceUri) const
+{
+    if (!m_node)
+        return {};
+    const QByteArray n = toXmlBytes(localName);
+    const QByteArray uri = toXmlBytes(namespaceUri);
+    for (xmlNode *c = m_node->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, bytes(n)) && inNamespace(c, uri))
+            return Element(c);
+    }
+    return {};
+}
+
+QList<Element> Element::findAllNs(const QString &localName, const QString &namespaceUri) const
+{
+    QList<Element> list;
+    if (!m_node)
+        return list;
+    const QByteArray n = toXmlBytes(localName);
+    const QByteArray uri = toXmlBytes(namespaceUri);
+    for (xmlNode *c = m_node->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, bytes(n)) && inNamespace(c, uri))
+            list << Element(c);
+    }
+    return list;
+}
+
+// ---------------------------------------------------------- several documents
+
+namespace {
+
+// Where the root element of one parsed part starts and ends (byte offsets
+// in the part), taken from the parser's position as the root opens and
+// closes.
+struct RootBounds {
+    ParseErrorSink errors; // first error before the root closed
+    startElementNsSAX2Func start = nullptr;
+    endElementNsSAX2Func end = nullptr;
+    const char *data = nullptr;
+    int depth = 0;
+    long begin = -1;
+    long finish = -1;
+    QString localName;
+    QString namespaceUri;
+};
+
+long parserOffset(xmlParserCtxtPtr ctxt)
+{
+    return long(ctxt->input->consumed) + long(ctxt->input->cur - ctxt->input->base);
+}
+
+void boundsStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI, int nbNs,
+                 const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto *b = static_cast<RootBounds *>(ctxt->_private);
+    if (b->depth++ == 0 && b->begin < 0) {
+        // The parser stands at the end of the start tag; its "<" is the
+        // last one before (attribute values cannot hold "<").
+        long pos = parserOffset(ctxt);
+        while (pos > 0 && b->data[pos] != '<')
+            --pos;
+        b->begin = pos;
+        b->localName = fromXml(localname);
+        b->namespaceUri = fromXml(URI);
+    }
+    b->start(ctx, localname, prefix, URI, nbNs, namespaces, nbAttributes, nbDefaulted, attributes);
+}
+
+void boundsEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto *b = static_cast<RootBounds *>(ctxt->_private);
+    if (--b->depth == 0 && b->finish < 0)
+        b->finish = parserOffset(ctxt);
+    b->end(ctx, localname, prefix, URI);
+}
+
+void boundsError(void *userData, xmlErrorPtr error)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    auto *b = ctxt ? static_cast<RootBounds *>(ctxt->_private) : nullptr;
+    // What follows the root is parsed again as the next document.
+    if (!b || !error || error->level < XML_ERR_ERROR || b->errors.has || b->finish >= 0)
+        return;
+    b->errors.has = true;
+    b->errors.message = QString::fromUtf8(error->message ? error->message : "").trimmed();
+    b->errors.line = error->line;
+    b->errors.column = error->int2;
+}
+
+[[noreturn]] void malformed(const ParseErrorSink &sink, const QString &fallback)
+{
+    QString detail = sink.has ? sink.message : fallback;
+    if (sink.has && sink.line > 0)
+        detail += QStringLiteral(" (linha %1, coluna %2)").arg(sink.line).arg(sink.column);
+    throw XmlError(QStringLiteral("XML mal formado: %1").arg(detail));
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Offset of the first byte that does not belong to a valid UTF-8 sequence;
+// -1 when all are valid.
+qsizetype firstBadUtf8(const QByteArray &b)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(b.constData());
+    const qsizetype n = b.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        int extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return i;
+        }
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return i;
+        i += extra + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+QList<DocumentPart> splitDocuments(const QString &text)
+{
+    ensureInit();
+    QString source = text;
+    if (source.startsWith(QChar(0xFEFF)))
+        source.remove(0, 1);
+    const QByteArray utf8 = source.toUtf8();
+    QList<DocumentPart> documents;
+    qsizetype p = 0;
+    for (;;) {
+        // Blanks, comments and processing instructions after a document
+        // belong to no document; the next one may open with its own
+        // declaration.
+        for (;;) {
+            while (p < utf8.size() && blank(utf8.at(p)))
+                ++p;
+            const QByteArray resto = QByteArray::fromRawData(utf8.constData() + p, utf8.size() - p);
+            qsizetype fim = -1;
+            if (p > 0 && resto.startsWith("<!--"))
+                fim = resto.indexOf("-->", 4) + 3;
+            else if (p > 0 && resto.startsWith("<?") && !resto.startsWith("<?xml ") && !resto.startsWith("<?xml?"))
+                fim = resto.indexOf("?>", 2) + 2;
+            else
+                break;
+            if (fim < 3)
+                throw XmlError(QStringLiteral("XML mal formado: comentário ou instrução sem fim após o documento"));
+            p += fim;
+        }
+        if (p >= utf8.size())
+            break;
+        const char *part = utf8.constData() + p;
+        const int size = int(utf8.size() - p);
+        std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlCreateMemoryParserCtxt(part, size),
+                                                                        xmlFreeParserCtxt);
+        if (!ctxt)
+            throw XmlError(QStringLiteral("XML mal formado: sem memória para ler o texto"));
+        // The text is UTF-8 here whatever a declaration says.
+        xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+        RootBounds bounds;
+        bounds.data = part;
+        bounds.start = ctxt->sax->startElementNs;
+        bounds.end = ctxt->sax->endElementNs;
+        ctxt->_private = &bounds;
+        ctxt->sax->startElementNs = boundsStart;
+        ctxt->sax->endElementNs = boundsEnd;
+        ctxt->sax->serror = boundsError;
+        ctxt->sax->error = nullptr;
+        ctxt->sax->warning = nullptr;
+        xmlParseDocument(ctxt.get());
+        std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(ctxt->myDoc, xmlFreeDoc);
+        ctxt->myDoc = nullptr;
+        if (bounds.errors.has || bounds.begin < 0 || bounds.finish <= bounds.begin)
+            malformed(bounds.errors, p == 0 ? QStringLiteral("documento sem elemento raiz")
+                                            : QStringLiteral("texto após o fim do documento"));
+        if (doc && (doc->intSubset || doc->extSubset))
+            throw XmlError(QStringLiteral("XML mal formado: declaração DOCTYPE não é aceita"));
+        documents << DocumentPart{QString::fromUtf8(part + bounds.begin, bounds.finish - bounds.begin),
+                                  bounds.localName, bounds.namespaceUri};
+        p += bounds.finish;
+    }
+    if (documents.isEmpty())
+        throw XmlError(QStringLiteral("XML mal formado: o texto está vazio"));
+    return documents;
+}
+
+QString decodeXmlBytes(const QByteArray &bytesIn)
+{
+    QByteArray b = bytesIn;
+    if (b.startsWith("\xEF\xBB\xBF"))
+        b.remove(0, 3);
+    QString encoding = QStringLiteral("UTF-8");
+    if (b.startsWith("<?xml")) {
+        const qsizetype end = b.indexOf("?>");
+        const QString decl = QString::fromLatin1(b.left(end < 0 ? 0 : end));
+        static const QRegularExpression re(QStringLiteral("encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+        const QRegularExpressionMatch m = re.match(decl);
+        if (m.hasMatch())
+            encoding = m.captured(1).toUpper();
+    }
+    if (encoding == QLatin1String("UTF-8") || encoding == QLatin1String("UTF8")) {
+        const qsizetype bad = firstBadUtf8(b);
+        if (bad >= 0)
+            throw XmlError(QStringLiteral("O arquivo declara a codificação UTF-8, mas contém bytes que não são UTF-8 "
+                                          "(byte 0x%1 na posição %2); ele foi gravado em outra codificação, "
+                                          "como Windows-1252, e não pode ser lido sem trocar caracteres.")
+                               .arg(QString::number(uchar(b.at(bad)), 16).toUpper().rightJustified(2, QLatin1Char('0')))
+                               .arg(bad + (bytesIn.size() - b.size())));
+        return QString::fromUtf8(b);
+    }
+    if (encoding == QLatin1String("ISO-8859-1") || encoding == QLatin1String("WINDOWS-1252")
+        || encoding == QLatin1String("CP1252") || encoding == QLatin1String("LATIN1")
+        || encoding == QLatin1String("US-ASCII"))
+        return win1252::decode(b);
+    throw XmlError(QStringLiteral("Codificação de caracteres não suportada no XML: %1").arg(encoding));
+}
+
 // --------------------------------------------------------------- Document
 
 Document::Document() { create(); }
@@ -458,6 +709,9 @@ static int libxmlOptions(SaveOptions options)
 static QByteArray saveNode(xmlDocPtr doc, xmlNodePtr node, SaveOptions options)
 {
     std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);
+    // The default scheme grows the buffer to the exact size at every write,
+    // copying it each time: saving became quadratic in the document's size.
+    xmlBufferSetAllocationScheme(buf.get(), XML_BUFFER_ALLOC_DOUBLEIT);
     xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf.get(), "UTF-8", libxmlOptions(options));
     if (!ctxt)
         throw XmlError(QStringLiteral("Falha ao gravar o XML"));

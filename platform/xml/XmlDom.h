@@ -29,6 +29,30 @@ public:
 // document goes through this (each such character becomes a blank).
 QString sanitizeXmlText(const QString &text);
 
+// One document of a text holding several: the exact text of its root
+// element, and that element's names.
+struct DocumentPart {
+    QString text;
+    QString localName;
+    QString namespaceUri;
+};
+
+// The root elements of a text that holds one or more XML documents one after
+// the other (each may have its own declaration; comments and blanks may
+// stand between them), in order. The text is parsed, so markup inside
+// comments or CDATA never splits it. A part that is not well formed, a
+// DOCTYPE or other text between the documents raises XmlError
+// "XML mal formado: ...".
+QList<DocumentPart> splitDocuments(const QString &text);
+
+// The bytes of an XML file as text, by the encoding its declaration names:
+// UTF-8 when none is named (a UTF-8 byte-order mark is dropped); ISO-8859-1
+// and Windows-1252 are read as Windows-1252. A file declared (or taken as)
+// UTF-8 holding bytes that are not UTF-8 raises XmlError naming the first
+// bad byte and its position, and so does an encoding this program does not
+// read.
+QString decodeXmlBytes(const QByteArray &bytes);
+
 class Element {
 public:
     Element() = default;
@@ -78,6 +102,10 @@ public:
     // The same by local name, whatever the namespace or prefix.
     Element findAnyNs(const QString &localName) const;
     QList<Element> findAllAnyNs(const QString &localName) const;
+    // The same by local name within one namespace, whatever the prefix; an
+    // empty URI matches elements in no namespace.
+    Element findNs(const QString &localName, const QString &namespaceUri) const;
+    QList<Element> findAllNs(const QString &localName, const QString &namespaceUri) const;
 
     _xmlNode *node() const { return m_node; }
 

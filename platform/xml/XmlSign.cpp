@@ -172,6 +172,62 @@ void collectByLocalName(xmlNodePtr node, const QByteArray &name, QList<xmlNodePt
     }
 }
 
+QString attributeText(xmlNodePtr n, const char *name)
+{
+    std::unique_ptr<xmlChar, XmlFree> v(xmlGetNoNsProp(n, BAD_CAST name));
+    return v ? QString::fromUtf8(reinterpret_cast<const char *>(v.get())) : QString();
+}
+
+void collectIds(xmlNodePtr node, const QByteArray &idAttr, QStringList &seen, QString &repeated)
+{
+    for (xmlNodePtr n = node; n && repeated.isEmpty(); n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlHasNsProp(n, BAD_CAST idAttr.constData(), nullptr)) {
+            const QString id = attributeText(n, idAttr.constData());
+            if (seen.contains(id))
+                repeated = id;
+            seen << id;
+        }
+        collectIds(n->children, idAttr, seen, repeated);
+    }
+}
+
+// Why the signatures do not cover what a reader takes; empty when they do.
+QString checkSignedElements(xmlDocPtr doc, const QList<xmlNodePtr> &signatures, const QString &idAttribute,
+                            const QString &signedElement)
+{
+    QStringList ids;
+    QString repeated;
+    collectIds(xmlDocGetRootElement(doc), idAttribute.toUtf8(), ids, repeated);
+    if (!repeated.isEmpty())
+        return QStringLiteral("O XML tem mais de um elemento com o %1 \"%2\"").arg(idAttribute, repeated);
+    if (signedElement.isEmpty())
+        return {};
+    const QByteArray name = signedElement.toUtf8();
+    for (xmlNodePtr s : signatures) {
+        QList<xmlNodePtr> signedOnes;
+        for (xmlNodePtr n = s->parent ? s->parent->children : nullptr; n; n = n->next)
+            if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST name.constData()))
+                signedOnes << n;
+        if (signedOnes.size() != 1)
+            return QStringLiteral("A assinatura está junto de %1 elementos %2; só um é aceito")
+                .arg(signedOnes.size())
+                .arg(signedElement);
+        const QString expected = QLatin1Char('#') + attributeText(signedOnes.first(), idAttribute.toUtf8().constData());
+        QList<xmlNodePtr> references;
+        collectByLocalName(s->children, QByteArrayLiteral("Reference"), references);
+        if (references.isEmpty())
+            return QStringLiteral("A assinatura não tem referência ao elemento %1").arg(signedElement);
+        for (xmlNodePtr r : references)
+            if (attributeText(r, "URI") != expected)
+                return QStringLiteral("A assinatura não se refere ao elemento %1 do documento (referência \"%2\", "
+                                      "esperada \"%3\")")
+                    .arg(signedElement, attributeText(r, "URI"), expected);
+    }
+    return {};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -530,7 +586,7 @@ QString signXml(const QString &xmlText, const SigningKey &key, const SignOptions
 // ---------------------------------------------------------------------------
 // Verification
 
-bool verifyXml(const QString &xmlText, QString *error, const QString &idAttribute)
+bool verifyXml(const QString &xmlText, QString *error, const QString &idAttribute, const QString &signedElement)
 {
     auto fail = [error](const QString &msg) {
         if (error)
@@ -560,6 +616,10 @@ bool verifyXml(const QString &xmlText, QString *error, const QString &idAttribut
             dsigs.append(s);
     if (dsigs.isEmpty())
         return fail(QStringLiteral("Assinatura não encontrada no XML"));
+    const QString problem = checkSignedElements(d, dsigs, idAttribute.isEmpty() ? QStringLiteral("Id") : idAttribute,
+                                                signedElement);
+    if (!problem.isEmpty())
+        return fail(problem);
 
     xmlSecKeysMngrPtr mngr = xmlSecKeysMngrCreate();
     if (!mngr || xmlSecCryptoAppDefaultKeysMngrInit(mngr) < 0) {

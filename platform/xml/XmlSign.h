@@ -110,10 +110,14 @@ QString signXml(const QString &xml, const SigningKey &key, const SignOptions &op
 
 // Verifies every Signature element of the text with the certificate it
 // carries (the certificate itself is not checked against a CA). Every
-// attribute named idAttribute is registered as an XML ID. False, with a
-// Portuguese reason in *error, when there is no signature, a reference does
-// not match (tampered content) or the signature value is wrong.
+// attribute named idAttribute is registered as an XML ID; a value used twice
+// fails. False, with a Portuguese reason in *error, when there is no
+// signature, a reference does not match (tampered content) or the signature
+// value is wrong. With signedElement (a local name such as "infNFe"), each
+// signature must also sit beside exactly one such element and refer to that
+// one: a second element placed beside it, which readers might take instead
+// of the signed one, fails.
 bool verifyXml(const QString &xml, QString *error = nullptr,
-               const QString &idAttribute = QStringLiteral("Id"));
+               const QString &idAttribute = QStringLiteral("Id"), const QString &signedElement = {});
 
 }

@@ -128,6 +128,15 @@ TEST_F(Mensagens, DebugShowsOnlyWithUpperCaseS)
     MensagemDebug(QStringLiteral("b"));
     EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("b")});
 
+    // So is an empty value: the file is not read again for every trace.
+    GravaValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("DEBUG"), QString());
+    ReiniciaMensagemDebug();
+    MensagemDebug(QStringLiteral("c"));
+    GravaValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("DEBUG"), QStringLiteral("S"));
+    prompt.limpa();
+    MensagemDebug(QStringLiteral("d"));
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty());
+
     ReiniciaMensagemDebug();
     ReiniciaPastaProgramaIni();
     if (antes.isEmpty())

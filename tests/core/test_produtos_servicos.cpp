@@ -1,8 +1,10 @@
 // Product services of the central data module on the demo shop: bar code,
 // price factor of the sale type, stock, related items, expiry dates, tax
-// group of an NCM and the tax copy into automatic products.
+// group of an NCM and the tax copy into automatic products; the item's
+// look-ups write nothing to disk.
 #include "core/Produtos.h"
 #include "core/UDM.h"
+#include "core/untFuncoesBanco.h"
 #include "tests/core/test_dm_fixture.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,43 @@ TEST_F(ProdutosServicos, BuscaCodigoProdutoIgnoraBrancosEDevolveZeroSemProduto)
     EXPECT_EQ(dm->BuscaCodigoProduto(QStringLiteral("0000000000000")), 0);
     EXPECT_EQ(dm->BuscaCodigoProduto(QString()), 0);
     EXPECT_TRUE(prompt.registros().isEmpty());
+}
+
+TEST_F(ProdutosServicos, ConsultasDoItemNaoEscrevemNoDisco)
+{
+    // Pages the engine has written to the database file so far.
+    auto paginasEscritas = [this] {
+        pdv::db::Transaction tr(&dm->IBDatabase);
+        tr.startReadOnly();
+        pdv::db::Query q(&dm->IBDatabase, &tr);
+        q.setSQL(QStringLiteral("SELECT MON$PAGE_WRITES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0"));
+        q.open();
+        return q.field(0).asInt64();
+    };
+    auto consultas = [this] {
+        EXPECT_EQ(dm->BuscaCodigoProduto(QStringLiteral("7891234000071")), 1);
+        dm->TabelaPreco(1);
+        EXPECT_GT(dm->BuscaEstoqueProduto(1, 1), Currency());
+        EXPECT_EQ(BuscaNCMProduto(1, dm->qAjuda, dm->IBTRAux), QStringLiteral("19059090"));
+        EXPECT_GT(dm->RetornaCurrencyTabela(QStringLiteral("PRECO_CUSTO"), QStringLiteral("PRODUTO"),
+                                            QStringLiteral("COD_PRO"), 1),
+                  Currency());
+    };
+    consultas(); // statements prepared
+    const int64_t antes = paginasEscritas();
+    for (int i = 0; i < 10; ++i)
+        consultas();
+    // Read-write transactions would have written two pages per look-up.
+    EXPECT_LT(paginasEscritas() - antes, 5);
+
+    // The shared transaction writes again after them.
+    EXPECT_FALSE(dm->IBTransaction.inTransaction());
+    ReiniciaTransacao(dm->IBTransaction);
+    pdv::db::Query q(&dm->IBDatabase, &dm->IBTransaction);
+    q.setSQL(QStringLiteral("UPDATE PRODUTO SET VALOR_PRO = 25 WHERE COD_PRO = 1"));
+    q.execSQL();
+    dm->IBTransaction.commit();
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT CAST(VALOR_PRO AS INTEGER) FROM PRODUTO WHERE COD_PRO = 1")), 25);
 }
 
 TEST_F(ProdutosServicos, BuscaCodigoProdutoComFalhaDoBancoAvisaEDevolveZero)

@@ -1,8 +1,10 @@
-// Tax and fiscal look-ups: IBPT burden per item (table read once), GTIN
-// check digit, municipality code, pending NFC-e and the fiscal movement type.
+// Tax and fiscal look-ups: IBPT burden per item (table read once, a refused
+// one not read again), GTIN check digit, municipality code, pending NFC-e and
+// the fiscal movement type.
 #include "core/Tributos.h"
 #include "core/UDM.h"
 #include "fiscal/services/IBPTax.h"
+#include "platform/ui/ExceptionGuard.h"
 #include "tests/core/test_dm_fixture.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,32 @@ TEST_F(TributosServicos, TabelaLidaUmaVezENaoPorItem)
     EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("22030000"), 0), 0.0);
     EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("19059090"), 0), 0.0);
     EXPECT_EQ(atualizacoes, 1);
+}
+
+TEST_F(TributosServicos, TabelaRecusadaNaoELidaDeNovoPorItem)
+{
+    const QString arquivo = QDir(pasta.path()).filePath(QStringLiteral("TabelaIBPTaxGO25.2.C.csv"));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
+                "vigenciafim;chave;versao;fonte\r\n"
+                "22030000;;0;Cerveja de malte;13,45;16,10;180,00;0,00;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n");
+    }
+    EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("22030000"), 0), 0.0);
+    // Not looked for again: a missing file would start the refresh.
+    ASSERT_TRUE(QFile::remove(arquivo));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("22030000"), 0), 0.0);
+    EXPECT_EQ(atualizacoes, 0);
+    QFile log(ExceptionGuard::errorLog().currentFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("Tabela IBPT recusada, linha 2"), 1);
+
+    // The next version's table is read.
+    versao = QStringLiteral("25.3.A");
+    GravaTabela(QStringLiteral("TabelaIBPTaxGO25.3.A.csv"));
+    EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("22030000"), 0), 31.45);
 }
 
 TEST_F(TributosServicos, TabelaBaixadaPelaAtualizacaoEUsada)

@@ -157,6 +157,9 @@ TEST(PIXUtil, Crc16)
         EXPECT_EQ(crcBitABit(s), crcTabela(s)) << s.constData();
     }
     EXPECT_EQ(crcBitABit("123456789"), 0x29B1);
+    // Outside ASCII the text counts in Windows-1252.
+    EXPECT_EQ(CalcularCRC16PIX(QString::fromUtf8("Pão de açúcar €")),
+              QStringLiteral("%1").arg(crcTabela("P\xe3o de a\xe7\xfa" "car \x80"), 4, 16, QLatin1Char('0')).toUpper());
 }
 
 } // namespace

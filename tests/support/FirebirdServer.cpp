@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <unistd.h>
 #include <pwd.h>
+#include <stdexcept>
 
 namespace pdv::test {
 
@@ -34,22 +35,47 @@ bool FirebirdServer::available(QString *why)
     return true;
 }
 
-QString FirebirdServer::createDatabase(const QString &fileName)
+namespace {
+
+// Gives a file or folder to the server's user (when we may).
+void entregaAoServidor(const QString &path)
 {
-    // The server runs as user firebird: its folder must be writable by it.
-    const QString dir = QStringLiteral(PDV_FBSERVER_DIR) + QStringLiteral("/db");
-    QDir().mkpath(dir);
     if (struct passwd *pw = getpwnam("firebird"))
-        if (chown(QFile::encodeName(dir).constData(), pw->pw_uid, pw->pw_gid) != 0) {
+        if (chown(QFile::encodeName(path).constData(), pw->pw_uid, pw->pw_gid) != 0) {
             // Not root: the server may still write there if the folder allows it.
         }
+}
+
+// A new name in the server's folder, which the server's user can write.
+QString novoCaminho(const QString &fileName)
+{
+    const QString dir = QStringLiteral(PDV_FBSERVER_DIR) + QStringLiteral("/db");
+    QDir().mkpath(dir);
+    entregaAoServidor(dir);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                    | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
-    const QString path = dir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)
-                         + QLatin1Char('-') + fileName;
-    const QString name = host() + QLatin1Char(':') + path;
+    return dir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QLatin1Char('-')
+           + fileName;
+}
+
+}
+
+QString FirebirdServer::createDatabase(const QString &fileName)
+{
+    const QString name = host() + QLatin1Char(':') + novoCaminho(fileName);
     db::Database::createDatabase(name, user(), password());
     return name;
+}
+
+QString FirebirdServer::copyDatabase(const QString &sourceFile, const QString &fileName)
+{
+    const QString path = novoCaminho(fileName);
+    if (!QFile::copy(sourceFile, path))
+        throw std::runtime_error(("não copiou " + sourceFile + " para " + path).toStdString());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::WriteGroup);
+    entregaAoServidor(path);
+    return host() + QLatin1Char(':') + path;
 }
 
 void FirebirdServer::dropDatabase(const QString &name)

@@ -15,7 +15,10 @@ public:
     static QString password();
     // Creates an empty database on the server; returns its "host:path" name.
     static QString createDatabase(const QString &fileName);
-    // Removes the database file made by createDatabase.
+    // A copy of a database file (a test template) in the server's folder,
+    // owned by the server's user; returns its "host:path" name.
+    static QString copyDatabase(const QString &sourceFile, const QString &fileName);
+    // Removes the database file made by createDatabase or copyDatabase.
     static void dropDatabase(const QString &name);
 };
 

@@ -7,7 +7,9 @@ Usage: gerar_tabela_servicos.py PASTA_DAS_LISTAS SAIDA.cpp
 PASTA_DAS_LISTAS holds wsnfe_4.00_mod65.xml (services per state and
 environment), autorizadores.json (which authorizer serves each state) and
 uri_consulta_nfce.json (consultation address per environment, "1" production,
-"2" homologation).
+"2" homologation). From wsnfe_4.00_mod55.xml come the services an NFC-e
+issuer reaches outside its own authorizer: the register query of each state
+and the national distribution and event reception ("AN").
 """
 import json
 import sys
@@ -24,6 +26,34 @@ SERVICOS = {
     "RecepcaoEPEC": "EventoEPEC",
 }
 AMBIENTES = (("producao", "P", "1"), ("homologacao", "H", "2"))
+# Services of the NF-e list taken into the table: per state, and national.
+CADASTRO = "NfeConsultaCadastro"
+NACIONAIS = {"RecepcaoEvento": "RecepcaoEvento", "NfeDistribuicaoDFe": "NFeDistribuicaoDFe"}
+
+
+def servicos_mod55(pasta):
+    """{(sigla, ambiente): [(chave, versao, url)]} of the NF-e list."""
+    raiz = ET.parse(pasta + "/wsnfe_4.00_mod55.xml").getroot()
+    saida = {}
+    for uf in raiz.findall("UF"):
+        sigla = uf.find("sigla").text.strip()
+        for tag, _letra, _codigo in AMBIENTES:
+            amb = uf.find(tag)
+            if amb is None:
+                continue
+            for servico in amb:
+                url = (servico.text or "").strip()
+                if not url:
+                    continue
+                if sigla == "AN":
+                    chave = NACIONAIS.get(servico.tag)
+                elif servico.tag == CADASTRO:
+                    chave = CADASTRO
+                else:
+                    chave = None
+                if chave:
+                    saida.setdefault((sigla, tag), []).append((chave, versao(servico.get("version")), url))
+    return saida
 
 
 def versao(texto):
@@ -37,6 +67,7 @@ def main(pasta, saida):
     raiz = ET.parse(pasta + "/wsnfe_4.00_mod65.xml").getroot()
     autorizadores = json.load(open(pasta + "/autorizadores.json", encoding="utf-8"))["65"]
     consulta = json.load(open(pasta + "/uri_consulta_nfce.json", encoding="utf-8"))
+    nfe = servicos_mod55(pasta)
 
     linhas = ["; Endereços dos serviços da NFC-e (modelo 65, leiaute 4.00) por UF e ambiente.",
               "; Chave: serviço + \"_\" + versão; \"Usar\" indica a seção do autorizador que",
@@ -57,6 +88,8 @@ def main(pasta, saida):
                         qr = url
                     elif servico.tag in SERVICOS:
                         linhas.append("%s_%s=%s" % (SERVICOS[servico.tag], versao(servico.get("version")), url))
+            for chave, ver, url in nfe.get((sigla, tag), []):
+                linhas.append("%s_%s=%s" % (chave, ver, url))
             if qr:
                 # The same address serves the other QR-code versions.
                 linhas.append("URL-QRCode=%s" % qr)
@@ -66,6 +99,12 @@ def main(pasta, saida):
             if autorizador != sigla:
                 linhas.append("Usar=NFCe_%s_%s" % (autorizador, letra))
             linhas.append("")
+
+    for tag, letra, _codigo in AMBIENTES:
+        linhas.append("[NFCe_AN_%s]" % letra)
+        for chave, ver, url in nfe.get(("AN", tag), []):
+            linhas.append("%s_%s=%s" % (chave, ver, url))
+        linhas.append("")
 
     texto = "\n".join(linhas)
     assert ")VUZO\"" not in texto

@@ -53,7 +53,8 @@ TEST(DFeConversao, CodeListsBothDirections)
 
     using PE = TVUZoProcessoEmissao;
     const std::vector<Linha<PE>> proc{{PE::peAplicativoContribuinte, "0"}, {PE::peAvulsaFisco, "1"},
-                                      {PE::peAvulsaContribuinte, "2"}, {PE::peContribuinteAplicativoFisco, "3"}};
+                                      {PE::peAvulsaContribuinte, "2"}, {PE::peContribuinteAplicativoFisco, "3"},
+                                      {PE::peProvedorAssinaturaAutorizacao, "4"}};
     confereParaCodigo<PE>(proc, ProcEmiToStr);
     confereDoCodigo<PE>(proc, StrToProcEmi);
 

@@ -66,7 +66,7 @@ TEST(NFeConversao, GenericListsBothDirections)
     ambos<TnfeBandeiraCartao>(
         emOrdem<TnfeBandeiraCartao>({"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13",
                                      "14", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26",
-                                     "27", "99"}),
+                                     "27", "99", "28", "29", "30"}),
         BandeiraCartaoToStr, StrToBandeiraCartao);
     ambos<TnfeTipoViaTransp>(emOrdem<TnfeTipoViaTransp>({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11",
                                                          "12", "13"}), TipoViaTranspToStr, StrToTipoViaTransp);
@@ -124,7 +124,7 @@ TEST(NFeConversao, FallbacksAndDuplicates)
     EXPECT_EQ(s(BandeiraCartaoToStr(tBandNaoInformado)), "");
     EXPECT_EQ(StrToBandeiraCartao(ok, ""), tBandNaoInformado);
     EXPECT_TRUE(ok);
-    confereFalha<TnfeBandeiraCartao>("28", TnfeBandeiraCartao::bcVisa, StrToBandeiraCartao);
+    confereFalha<TnfeBandeiraCartao>("31", TnfeBandeiraCartao::bcVisa, StrToBandeiraCartao);
 
     EXPECT_EQ(StrToISSQNcSitTrib(ok, "n"), TnfeISSQNcSitTrib::ISSQNcSitTribNORMAL);
     EXPECT_TRUE(ok);
@@ -200,7 +200,8 @@ TEST(NFeConversao, PrintTexts)
     const char *band[] = {"Visa", "MasterCard", "AmericanExpress", "Sorocred", "Diners Club", "Elo", "Hipercard",
                           "Aura", "Cabal", "Alelo", "BanesCard", "CalCard", "Credz", "Discover", "GoodCard",
                           "GreenCard", "Hiper", "JcB", "Mais", "MaxVan", "Policard", "RedeCompras", "Sodexo",
-                          "ValeCard", "Verocheque", "VR", "Ticket", "Outros"};
+                          "ValeCard", "Verocheque", "VR", "Ticket", "Outros", "Bandeira 28", "Bandeira 29",
+                          "Bandeira 30"};
     for (int i = 0; i < TnfeBandeiraCartaoCount; ++i)
         EXPECT_EQ(s(BandeiraCartaoToDescStr(static_cast<TnfeBandeiraCartao>(i))), band[i]);
     EXPECT_EQ(s(BandeiraCartaoToDescStr(tBandNaoInformado)), "");

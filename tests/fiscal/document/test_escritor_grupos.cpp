@@ -1061,8 +1061,8 @@ const Regra kRegras[] = {
      {}},
     {"fatura_so_liquido",
      [](TNFe &n) { n.Cobr.Fat.vLiq = R("10.00"); },
-     {QStringLiteral("<cobr><fat><nFat></nFat><vOrig>0.00</vOrig><vDesc>0.00</vDesc><vLiq>10.00</vLiq></fat></cobr>")},
-     {},
+     {QStringLiteral("<cobr><fat><vOrig>0.00</vOrig><vDesc>0.00</vDesc><vLiq>10.00</vLiq></fat></cobr>")},
+     {QStringLiteral("<nFat>")}, // optional and never empty
      {alerta("Y03/nFat(Número da fatura) - Nenhum valor informado.")}},
     {"fatura_sem_campos_obrigatorios",
      [](TNFe &n) { n.Cobr.Fat.vLiq = R("10.00"); },

@@ -73,7 +73,8 @@ TEST(EventoRetorno, LoteProcessadoComCancelamentoRegistrado)
     EXPECT_EQ(a.chNFePend.Count(), 0);
 
     // A second text appends.
-    r.XmlRetorno = QStringLiteral("<retEnvEvento versao=\"1.00\"><cStat>128</cStat>%1</retEnvEvento>").arg(retEvento(135));
+    r.XmlRetorno = QStringLiteral("<retEnvEvento xmlns=\"%1\" versao=\"1.00\"><cStat>128</cStat>%2</retEnvEvento>")
+                       .arg(kNS, retEvento(135));
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.retEvento.Count(), 3);
 }
@@ -186,7 +187,8 @@ TEST(EventoRetorno, CadaTipoEscritoEmProcEventoELidoDeVolta)
         {E::teCanPedProrrog2, 55, [&](TDetEvento &d) { d.idPedidoCancelado = "ID111501" + chave2 + "01"; d.nProt = "135260000012345"; },
          [](const TDetEvento &a, const TDetEvento &b) { EXPECT_EQ(a.idPedidoCancelado, b.idPedidoCancelado); EXPECT_EQ(a.nProt, b.nProt); }},
         {E::teCancSubst, 65, [&](TDetEvento &d) { autor(d); d.nProt = "135260000012345"; d.xJust = "Substituida por outra NFC-e"; d.chNFeRef = chave2; },
-         [&](const TDetEvento &a, const TDetEvento &b) { comum(a, b); EXPECT_EQ(a.xJust, b.xJust); EXPECT_EQ(a.nProt, b.nProt); }},
+         [&](const TDetEvento &a, const TDetEvento &b) { comum(a, b); EXPECT_EQ(a.xJust, b.xJust); EXPECT_EQ(a.nProt, b.nProt);
+             EXPECT_EQ(b.chNFeRef, a.chNFeRef); }},
         {E::teComprEntregaNFe, 55, [&](TDetEvento &d) { autor(d); d.dhEntrega = dh(11, 9); d.nDoc = "123456"; d.xNome = "Recebedor"; d.latGPS = -23.5;
              d.longGPS = -46.625; d.hashComprovante = QString(28, 'A'); d.dhHashComprovante = dh(11, 10); },
          [&](const TDetEvento &a, const TDetEvento &b) { comum(a, b); EXPECT_EQ(a.dhEntrega, b.dhEntrega); EXPECT_EQ(a.nDoc, b.nDoc); EXPECT_EQ(a.xNome, b.xNome);
@@ -302,4 +304,115 @@ TEST(EventoRetorno, CadaTipoEscritoEmProcEventoELidoDeVolta)
         ASSERT_EQ(r.retEvento.Count(), 1);
         EXPECT_EQ(r.retEvento[0].RetInfEvento.cStat, 135);
     }
+}
+
+// Fault: the readers said true on text they did not understand: another
+// root, an answer outside the NF-e namespace, a SOAP envelope they did not
+// look into. Unknown roots are now false and answers inside a SOAP body are
+// read from it.
+TEST(EventoRetorno, RaizesDesconhecidasEEnvelopeSOAP)
+{
+    const QString ret = QStringLiteral("<retEnvEvento xmlns=\"%1\" versao=\"1.00\"><idLote>7</idLote><tpAmb>2</tpAmb>"
+                                       "<cOrgao>35</cOrgao><cStat>128</cStat><xMotivo>Lote processado</xMotivo>%2</retEnvEvento>")
+                            .arg(kNS, retEvento(135));
+    for (const char *soap : {"http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/"}) {
+        TRetEventoNFe r;
+        r.XmlRetorno = QStringLiteral("<soap:Envelope xmlns:soap=\"%1\"><soap:Header/><soap:Body>"
+                                      "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4\">%2"
+                                      "</nfeResultMsg></soap:Body></soap:Envelope>")
+                           .arg(QLatin1String(soap), ret);
+        ASSERT_TRUE(r.LerXml()) << soap;
+        EXPECT_EQ(r.idLote, 7);
+        EXPECT_EQ(r.cStat, 128);
+        ASSERT_EQ(r.retEvento.Count(), 1);
+        EXPECT_EQ(r.retEvento[0].RetInfEvento.cStat, 135);
+    }
+
+    for (const QString &texto : {QStringLiteral("<a/>"),
+                                 QStringLiteral("<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+                                                "<soap:Fault><soap:Reason>falha</soap:Reason></soap:Fault></soap:Body></soap:Envelope>"),
+                                 QString(ret).replace(QStringLiteral(" xmlns=\"%1\"").arg(kNS), QString()),
+                                 QString(ret).replace(kNS, QStringLiteral("urn:outro")),
+                                 QStringLiteral("<retEnvEvento xmlns=\"%1\"><cStat>12x</cStat></retEnvEvento>").arg(kNS)}) {
+        TRetEventoNFe r;
+        r.XmlRetorno = texto;
+        EXPECT_FALSE(r.LerXml()) << texto.toStdString();
+        EXPECT_EQ(r.retEvento.Count(), 0) << texto.toStdString();
+    }
+}
+
+// Fault: a request with two events read only the first one.
+TEST(EventoRetorno, CadaEventoDoLoteELido)
+{
+    TEventoNFe w;
+    for (int i = 1; i <= 2; ++i) {
+        TInfEvento &e = w.Evento.New().InfEvento;
+        e.tpEvento = E::teCancelamento;
+        e.tpAmb = TVUZoTipoAmbiente::taHomologacao;
+        e.chNFe = montarChave(35, "2603", kCNPJ, 65, 1, 120 + i);
+        e.CNPJ = kCNPJ;
+        e.nSeqEvento = 1;
+        e.dhEvento = dh(10, 14);
+        e.detEvento.nProt = QStringLiteral("13526000001234%1").arg(i);
+        e.detEvento.xJust = QStringLiteral("Cliente desistiu da compra %1").arg(i);
+    }
+    ASSERT_TRUE(w.GerarXml());
+    TRetEventoNFe r;
+    r.XmlRetorno = w.XmlEnvio;
+    ASSERT_TRUE(r.LerXml());
+    ASSERT_EQ(r.Eventos.Count(), 2);
+    EXPECT_EQ(r.Eventos[0].InfEvento.chNFe, w.Evento[0].InfEvento.chNFe);
+    EXPECT_EQ(r.Eventos[1].InfEvento.chNFe, w.Evento[1].InfEvento.chNFe);
+    EXPECT_EQ(r.Eventos[1].InfEvento.detEvento.xJust, QStringLiteral("Cliente desistiu da compra 2"));
+    EXPECT_EQ(r.InfEvento.chNFe, w.Evento[0].InfEvento.chNFe);
+
+    // An event that does not read fails the whole batch.
+    QString ruim = w.XmlEnvio;
+    ruim.replace(ruim.lastIndexOf(QLatin1String("<nSeqEvento>1")), 13, QLatin1String("<nSeqEvento>x"));
+    TRetEventoNFe falha;
+    falha.XmlRetorno = ruim;
+    EXPECT_FALSE(falha.LerXml());
+}
+
+// Fault: dhEvento lost its UTC offset, so an event read and written again
+// moved its time to the writer's offset.
+TEST(EventoRetorno, HorarioDoEventoMantemOFuso)
+{
+    TEventoNFe w;
+    TInfEvento &e = w.Evento.New().InfEvento;
+    e.tpEvento = E::teCancelamento;
+    e.tpAmb = TVUZoTipoAmbiente::taHomologacao;
+    e.chNFe = montarChave(13, "2603", kCNPJ, 65, 1, 5);
+    e.CNPJ = kCNPJ;
+    e.nSeqEvento = 1;
+    e.dhEvento = dh(10, 14);
+    e.detEvento.nProt = QStringLiteral("113260000012345");
+    e.detEvento.xJust = QStringLiteral("Cliente desistiu da compra");
+    ASSERT_TRUE(w.GerarXml());
+    QString envio = w.XmlEnvio;
+    ASSERT_TRUE(envio.contains(QLatin1String("<dhEvento>2026-03-10T14:15:00-04:00</dhEvento>"))) << envio.toStdString();
+    envio.replace(QLatin1String("-04:00</dhEvento>"), QLatin1String("-05:00</dhEvento>"));
+
+    TRetEventoNFe r;
+    r.XmlRetorno = envio;
+    ASSERT_TRUE(r.LerXml());
+    TEventoNFe outra;
+    TInfEvento &copia = outra.Evento.New().InfEvento;
+    const TInfEvento &lido = r.InfEvento;
+    copia.tpEvento = lido.tpEvento;
+    copia.tpAmb = lido.tpAmb;
+    copia.chNFe = lido.chNFe;
+    copia.CNPJ = lido.CNPJ;
+    copia.nSeqEvento = lido.nSeqEvento;
+    copia.dhEvento = lido.dhEvento;
+    copia.FusodhEvento = lido.FusodhEvento;
+    copia.detEvento.nProt = lido.detEvento.nProt;
+    copia.detEvento.xJust = lido.detEvento.xJust;
+    ASSERT_TRUE(outra.GerarXml());
+    EXPECT_TRUE(outra.XmlEnvio.contains(QLatin1String("<dhEvento>2026-03-10T14:15:00-05:00</dhEvento>")))
+        << outra.XmlEnvio.toStdString();
+    // A new time set by the program gets the state's offset.
+    copia.dhEvento = dh(11, 9);
+    ASSERT_TRUE(outra.GerarXml());
+    EXPECT_TRUE(outra.XmlEnvio.contains(QLatin1String("<dhEvento>2026-03-11T09:15:00-04:00</dhEvento>")));
 }

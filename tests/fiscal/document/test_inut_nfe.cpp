@@ -5,6 +5,7 @@
 #include "fiscal/document/InutNFe.h"
 #include "fiscal/document/VUZoException.h"
 #include "fiscal/document/XmlGerador.h"
+#include "platform/xml/XmlDom.h"
 #include "test_evento_ferramentas.h"
 
 #include <gtest/gtest.h>
@@ -89,10 +90,9 @@ TEST(InutNFe, JustificativaComMarcacaoAssinadaEValida)
     const QString xml = r.GerarXML();
     EXPECT_TRUE(xml.contains(QStringLiteral("<xJust>Numeros pulados &lt;erro&gt; &amp; retomada do caixa</xJust>")));
 
-    TRetInutNFe eco;
-    eco.XmlRetorno = xml;
-    ASSERT_TRUE(eco.LerXml()); // well formed: the same text reads back
-    EXPECT_EQ(eco.xJust, r.xJust);
+    // Well formed: the same text reads back.
+    const xml::Document eco = xml::Document::parse(xml);
+    EXPECT_EQ(eco.root().findAnyNs("infInut").findAnyNs("xJust").text(), r.xJust);
 
     const QString falta = Ferramentas::faltando();
     if (!falta.isEmpty())
@@ -212,7 +212,42 @@ TEST(InutNFe, RespostaNuaOuEmEnvelope)
     r.XmlRetorno = QStringLiteral("<retInutNFe><infInut>");
     EXPECT_FALSE(r.LerXml());
     r.XmlRetorno = QStringLiteral("<outro versao=\"9\"/>");
-    EXPECT_TRUE(r.LerXml());
+    EXPECT_FALSE(r.LerXml());
     EXPECT_EQ(r.cStat, 7);
-    EXPECT_EQ(r.versao, QStringLiteral("9"));
+    EXPECT_TRUE(r.versao.isEmpty());
+}
+
+// Fault: the voiding reader said true on text it did not understand (a
+// message without infInut, a SOAP envelope). It now reads the answer inside
+// a SOAP body and refuses the rest.
+TEST(InutNFe, RespostaEmEnvelopeSOAPOuRecusada)
+{
+    const QString ret = QStringLiteral(
+        "<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut>"
+        "<tpAmb>1</tpAmb><cStat>102</cStat><nProt>135260000000009</nProt></infInut></retInutNFe>");
+    const QString soap = QStringLiteral(
+        "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body>"
+        "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeInutilizacao4\">%1</nfeResultMsg>"
+        "</env:Body></env:Envelope>").arg(ret);
+    const QString proc = QStringLiteral("<procInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                                        "<inutNFe><infInut/></inutNFe>%1</procInutNFe>").arg(ret);
+    for (const QString &texto : {soap, proc}) {
+        TRetInutNFe r;
+        r.XmlRetorno = texto;
+        ASSERT_TRUE(r.LerXml()) << texto.toStdString();
+        EXPECT_EQ(r.cStat, 102);
+        EXPECT_EQ(r.nProt, QStringLiteral("135260000000009"));
+        EXPECT_EQ(r.tpAmb, TVUZoTipoAmbiente::taProducao);
+        EXPECT_EQ(r.versao, QStringLiteral("4.00"));
+    }
+    const QString sem = QStringLiteral("<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                                       "<cStat>102</cStat></retInutNFe>");
+    for (const QString &texto : {sem, QString(ret).replace(QLatin1String("portalfiscal.inf.br/nfe"), QLatin1String("example.com")),
+                                 QString(ret).replace(QLatin1String(" xmlns=\"http://www.portalfiscal.inf.br/nfe\""), QString()),
+                                 QString(ret).replace(QLatin1String("<tpAmb>1"), QLatin1String("<tpAmb>7")),
+                                 QString(ret).replace(QLatin1String("<cStat>102"), QLatin1String("<cStat>1O2"))}) {
+        TRetInutNFe r;
+        r.XmlRetorno = texto;
+        EXPECT_FALSE(r.LerXml()) << texto.toStdString();
+    }
 }

@@ -209,7 +209,9 @@ TEST(LeitorNFeDocumento, EnvelopeLeProtocoloEMesmoDocumento)
         EXPECT_EQ(p.tpAmb, TVUZoTipoAmbiente::taHomologacao);
         EXPECT_EQ(p.verAplic, "SP_NFCE_PL_009_V400");
         EXPECT_EQ(p.chNFe, kChave);
-        EXPECT_EQ(p.dhRecbto, QDateTime(QDate(2026, 12, 12), QTime(10, 21, 5)));
+        EXPECT_EQ(p.dhRecbto, QDateTime(QDate(2026, 12, 12), QTime(10, 21, 5), Qt::OffsetFromUTC, -3 * 3600));
+        EXPECT_EQ(p.dhRecbto.offsetFromUtc(), -3 * 3600);
+        EXPECT_EQ(p.Id, "ID135260000000001");
         EXPECT_EQ(p.nProt, "135260000000001");
         EXPECT_EQ(p.digVal, "DIGEST=");
         EXPECT_EQ(p.cStat, 100);
@@ -218,23 +220,65 @@ TEST(LeitorNFeDocumento, EnvelopeLeProtocoloEMesmoDocumento)
     }
 }
 
-TEST(LeitorNFeDocumento, EnvelopeSemNFeLeSoOProtocolo)
+// Fault: an authorized file emptied of its NF-e or of its protocol loaded
+// as success, with the authorization (or the document) silently gone.
+TEST(LeitorNFeDocumento, EnvelopeSemNFeOuSemProtocoloEhErro)
 {
-    TNFe nfe;
-    lerEm(nfe, envelope(QStringLiteral("nfeProc"), QString()));
-    EXPECT_EQ(nfe.procNFe.cStat, 100);
-    EXPECT_TRUE(nfe.infNFe.ID.isEmpty());
-    EXPECT_EQ(nfe.Det.Count(), 0);
+    const QString ns = QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">");
+    const struct {
+        const char *nome;
+        QString xml;
+        const char *mensagem;
+    } casos[] = {
+        {"sem NFe", envelope(QStringLiteral("nfeProc"), QString()),
+         "Arquivo xml incorreto: a NF-e autorizada (nfeProc) não contém a NF-e (NFe)."},
+        {"sem protNFe", ns + nfceVenda() + QStringLiteral("</nfeProc>"),
+         "Arquivo xml incorreto: a NF-e autorizada (nfeProc) não contém o protocolo de autorização (protNFe/infProt)."},
+        {"protNFe vazio", ns + nfceVenda() + QStringLiteral("<protNFe versao=\"4.00\"></protNFe></nfeProc>"),
+         "Arquivo xml incorreto: a NF-e autorizada (nfeProc) não contém o protocolo de autorização (protNFe/infProt)."},
+        {"duas NFe", ns + nfceVenda() + nfceVenda() + protocolo() + QStringLiteral("</nfeProc>"),
+         "Arquivo xml incorreto: o elemento nfeProc contém 2 elementos NFe; só um é aceito."},
+    };
+    for (const auto &c : casos) {
+        TNFe nfe;
+        EXPECT_EQ(erroAoLer(nfe, c.xml), QString::fromUtf8(c.mensagem)) << c.nome;
+        EXPECT_EQ(nfe.Ide.nNF, 0) << c.nome;
+    }
 }
 
-TEST(LeitorNFeDocumento, RaizDeOutroNomeEhODocumento)
+// Fault: a document in another namespace, in none or under another root
+// loaded as success; prefixed elements were not read at all.
+TEST(LeitorNFeDocumento, NamespaceDaNFeComQualquerPrefixo)
 {
-    QString xml = documento(corpoIde(QStringLiteral("<nNF>7</nNF>")));
-    xml.replace(QStringLiteral("<NFe "), QStringLiteral("<Documento ")).replace(QStringLiteral("</NFe>"), QStringLiteral("</Documento>"));
-    EXPECT_EQ(ler(xml)->Ide.nNF, 7);
+    const QString corpo = corpoIde(QStringLiteral("<nNF>7</nNF>"));
+    TNFe semNs;
+    EXPECT_EQ(erroAoLer(semNs, QStringLiteral("<NFe><infNFe versao=\"4.00\" Id=\"NFe1\"><ide><nNF>7</nNF></ide></infNFe></NFe>")),
+              "Arquivo xml incorreto: o elemento NFe está sem namespace, e não no namespace da NF-e "
+              "(http://www.portalfiscal.inf.br/nfe).");
+    TNFe outroNs;
+    EXPECT_EQ(erroAoLer(outroNs, QString(documento(corpo)).replace("portalfiscal.inf.br/nfe", "example.com/nfe")),
+              "Arquivo xml incorreto: o elemento NFe está no namespace http://www.example.com/nfe, e não no "
+              "namespace da NF-e (http://www.portalfiscal.inf.br/nfe).");
+    TNFe outraRaiz;
+    EXPECT_EQ(erroAoLer(outraRaiz, QString(documento(corpo)).replace("NFe xmlns", "Documento xmlns").replace("</NFe>", "</Documento>")),
+              "Arquivo xml incorreto: o elemento raiz Documento não é uma NF-e (NFe) nem uma NF-e autorizada (nfeProc).");
+    EXPECT_EQ(semNs.Ide.nNF + outroNs.Ide.nNF + outraRaiz.Ide.nNF, 0);
 
-    TNFe nfe;
-    EXPECT_EQ(erroAoLer(nfe, QStringLiteral("<Documento><ide/></Documento>")), "Arquivo xml incorreto.");
+    // The same document with prefixes reads as the one without; an element
+    // of another namespace inside it is not taken for the layout's.
+    const QString prefixado = QStringLiteral(
+        "<nfe:NFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\"><nfe:infNFe versao=\"4.00\" Id=\"NFe%1\">"
+        "<nfe:ide><nfe:nNF>7</nfe:nNF><x:serie xmlns:x=\"urn:outro\">5</x:serie></nfe:ide>"
+        "<nfe:emit><nfe:CNPJ>12345678000195</nfe:CNPJ></nfe:emit></nfe:infNFe>"
+        "<ns1:Signature xmlns:ns1=\"http://www.w3.org/2000/09/xmldsig#\"><ns1:SignedInfo><ns1:Reference URI=\"#NFe%1\">"
+        "<ns1:DigestValue>D=</ns1:DigestValue></ns1:Reference></ns1:SignedInfo>"
+        "<ns1:SignatureValue>S=</ns1:SignatureValue></ns1:Signature></nfe:NFe>").arg(kChave);
+    const auto nfe = ler(prefixado);
+    EXPECT_EQ(nfe->Ide.nNF, 7);
+    EXPECT_EQ(nfe->Ide.serie, 0);
+    EXPECT_EQ(nfe->Emit.CNPJCPF, "12345678000195");
+    EXPECT_EQ(nfe->signature.DigestValue, "D=");
+    EXPECT_EQ(nfe->signature.SignatureValue, "S=");
 }
 
 TEST(LeitorNFeDocumento, FalhasDoQuadro)
@@ -245,12 +289,13 @@ TEST(LeitorNFeDocumento, FalhasDoQuadro)
         QString mensagem;
     };
     const QString ide = corpoIde(QStringLiteral("<nNF>1</nNF>"));
+    const QString nfe = QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">");
     const std::vector<Caso> casos{
         {"texto vazio", QString(), QStringLiteral("Arquivo xml da Nfe não carregado.")},
-        {"sem infNFe", QStringLiteral("<NFe><outro/></NFe>"), QStringLiteral("Arquivo xml incorreto.")},
-        {"sem Id", QStringLiteral("<NFe><infNFe versao=\"4.00\">") + ide + "</infNFe></NFe>",
+        {"sem infNFe", nfe + QStringLiteral("<outro/></NFe>"), QStringLiteral("Arquivo xml incorreto.")},
+        {"sem Id", nfe + QStringLiteral("<infNFe versao=\"4.00\">") + ide + "</infNFe></NFe>",
          QStringLiteral("Não encontrei o atributo: Id")},
-        {"sem versao", QStringLiteral("<NFe><infNFe Id=\"NFe1\">") + ide + "</infNFe></NFe>",
+        {"sem versao", nfe + QStringLiteral("<infNFe Id=\"NFe1\">") + ide + "</infNFe></NFe>",
          QStringLiteral("Não encontrei o atributo: versao")},
         {"versao nao numerica", documento(ide, QStringLiteral("quatro")),
          QStringLiteral("'quatro' não é um valor de ponto flutuante válido")},
@@ -411,8 +456,8 @@ TEST(LeitorNFeDocumento, ConversoresQueRecusamCodigoDesconhecido)
     EXPECT_EQ(nfe.Ide.nNF, 0); // after the failing field
     EXPECT_TRUE(nfe.Emit.xNome.isEmpty());
 
-    // A list converter does not raise: unknown tpNF gives its first value.
-    EXPECT_EQ(ler(documento(corpoIde(QStringLiteral("<tpNF>7</tpNF>"))))->Ide.tpNF, TTipoNFe::tnEntrada);
+    // An absent code still gives the list's default.
+    EXPECT_EQ(ler(documento(corpoIde(QStringLiteral("<nNF>1</nNF>"))))->Ide.tpNF, TTipoNFe::tnEntrada);
 }
 
 TEST(LeitorNFeDocumento, QrCodeCDataEMarcadoresLiterais)
@@ -511,7 +556,52 @@ TEST(LeitorNFeDocumento, SegundaLeituraSobrescreveGruposEAcrescentaListas)
     EXPECT_EQ(nfe.Ide.natOp, ""); // ide present: absent children reset
     EXPECT_EQ(nfe.Emit.xNome, "MERCADO EXEMPLO LTDA"); // emit absent: kept
     EXPECT_EQ(nfe.Det.Count(), 2);
-    EXPECT_EQ(nfe.Det[1].Prod.nItem, 2);
+    EXPECT_EQ(nfe.Det[1].Prod.nItem, 1); // the number it was written with
     EXPECT_EQ(nfe.autXML.Count(), 1);
     EXPECT_EQ(nfe.pag.Count(), 0); // 4.00 empties the payments even without pag
+}
+
+// Fault: numbers and codes that are not valid became other values ("1.2.3"
+// gave 12,30, "abc" 0, nNF "-5" 5, serie "1 2" 12, tPag "77" cash, tBand 28
+// Visa, tpEmis "Z" 1). Each is now an error naming the field and the value;
+// every code the layout lists is known.
+TEST(LeitorNFeDocumento, ValoresECodigosInvalidosSaoErrosComOCampo)
+{
+    const QString pag = QStringLiteral("<pag><detPag><tPag>%1</tPag><vPag>1.00</vPag>%2</detPag></pag>");
+    const QString cartao = QStringLiteral("<card><tpIntegra>2</tpIntegra><tBand>%1</tBand></card>");
+    const struct {
+        QString corpo;
+        const char *mensagem;
+    } casos[] = {
+        {corpoIde(QStringLiteral("<nNF>-5</nNF>")), "ide/nNF: \"-5\" não é um número inteiro sem sinal"},
+        {corpoIde(QStringLiteral("<cNF>16a5439</cNF>")), "ide/cNF: \"16a5439\" não é um número inteiro sem sinal"},
+        {corpoIde(QStringLiteral("<serie>1 2</serie>")), "ide/serie: \"1 2\" não é um número inteiro sem sinal"},
+        {corpoIde(QStringLiteral("<dhEmi>2026-12-12T10:20:00-3:00</dhEmi>")),
+         "ide/dhEmi: \"2026-12-12T10:20:00-3:00\" não é uma data e hora"},
+        {item(QString(), QStringLiteral("<qCom>1.2.3</qCom>")), "prod/qCom: \"1.2.3\" não é um número"},
+        {item(QString(), QStringLiteral("<vProd>abc</vProd>")), "prod/vProd: \"abc\" não é um número"},
+        {corpoIde(QStringLiteral("<tpEmis>Z</tpEmis>")), "ide/tpEmis: \"Z\" não é um código do leiaute"},
+        {corpoIde(QStringLiteral("<tpNF>7</tpNF>")), "ide/tpNF: \"7\" não é um código do leiaute"},
+        {corpoIde(QStringLiteral("<tpAmb></tpAmb>")), "ide/tpAmb: \"\" não é um código do leiaute"},
+        {pag.arg(QStringLiteral("77"), QString()), "detPag/tPag: \"77\" não é um código do leiaute"},
+        {pag.arg(QStringLiteral("03"), cartao.arg(QStringLiteral("31"))), "card/tBand: \"31\" não é um código do leiaute"},
+        {item(QStringLiteral("<ICMS><ICMSSN102><orig>0</orig><CSOSN>109</CSOSN></ICMSSN102></ICMS>")),
+         "ICMSSN102/CSOSN: \"109\" não é um código do leiaute"},
+    };
+    for (const auto &c : casos) {
+        TNFe nfe;
+        EXPECT_EQ(erroAoLer(nfe, documento(c.corpo)), QStringLiteral("Valor inválido no campo ") + QString::fromUtf8(c.mensagem))
+            << c.mensagem;
+    }
+
+    // Codes of the current layout that were unknown before.
+    EXPECT_EQ(ler(documento(corpoIde(QStringLiteral("<procEmi>4</procEmi>"))))->Ide.procEmi,
+              TVUZoProcessoEmissao::peProvedorAssinaturaAutorizacao);
+    const TnfeBandeiraCartao novas[] = {TnfeBandeiraCartao::bcBandeira28, TnfeBandeiraCartao::bcBandeira29,
+                                        TnfeBandeiraCartao::bcBandeira30};
+    for (int i = 0; i < 3; ++i) {
+        const auto nfe = ler(documento(pag.arg(QStringLiteral("03"), cartao.arg(28 + i))));
+        ASSERT_EQ(nfe->pag.Count(), 1);
+        EXPECT_EQ(nfe->pag[0].tBand, novas[i]);
+    }
 }

@@ -16,15 +16,24 @@ const TDetCollectionItem &unicoItem(const TNFe &nfe)
 
 } // namespace
 
-TEST(LeitorNFeItens, NumeradosPelaPosicaoNaoPeloAtributo)
+// Fault: the items were renumbered by position, so a document read and
+// written again changed its item numbers.
+TEST(LeitorNFeItens, NumerosDosItensComoForamEscritos)
 {
     const auto nfe = ler(documento(QStringLiteral(
         "<ide/><det nItem=\"5\"><prod><cProd>A</cProd></prod></det><det nItem=\"9\"><prod><cProd>B</cProd></prod></det>"
-        "<det nItem=\"12\"><prod><cProd>C</cProd></prod></det>")));
-    ASSERT_EQ(nfe->Det.Count(), 3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(nfe->Det[i].Prod.nItem, i + 1);
+        "<det nItem=\"12\"><prod><cProd>C</cProd></prod></det><det><prod><cProd>D</cProd></prod></det>")));
+    ASSERT_EQ(nfe->Det.Count(), 4);
+    const int numeros[] = {5, 9, 12, 4}; // one written without a number keeps its position
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(nfe->Det[i].Prod.nItem, numeros[i]);
         EXPECT_EQ(nfe->Det[i].Prod.cProd, QString(QChar('A' + i)));
+    }
+    for (const char *ruim : {"0", "-1", "1a", ""}) {
+        TNFe n;
+        EXPECT_EQ(erroAoLer(n, documento(QStringLiteral("<det nItem=\"%1\"/>").arg(QLatin1String(ruim)))),
+                  QStringLiteral("Valor inválido no campo det/@nItem: \"%1\" não é um número de item").arg(QLatin1String(ruim)))
+            << ruim;
     }
 }
 

@@ -133,6 +133,16 @@ TEST(NFeProc, ProtocolFromFields)
         EXPECT_NO_THROW(xml::Document::parse(p.Gerador.ArquivoFormatoXML));
     }
 
+    // A receipt time read with its own offset keeps it.
+    TProcNFe lido;
+    lido.PathNFe = arquivo;
+    lido.Versao = "4.00";
+    lido.verAplic = "SP_NFE_PL009_V4";
+    lido.nProt = "1";
+    lido.dhRecbto = QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30), Qt::OffsetFromUTC, -5 * 3600);
+    ASSERT_TRUE(lido.GerarXML());
+    EXPECT_TRUE(lido.XML_prot.contains("<dhRecbto>2026-12-12T10:20:30-05:00</dhRecbto>")) << lido.XML_prot.toStdString();
+
     TProcNFe semNada;
     semNada.PathNFe = dir.filePath("nao-existe.xml");
     EXPECT_FALSE(semNada.GerarXML());

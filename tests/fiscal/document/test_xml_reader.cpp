@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using T = TVUZoTipoCampo;
@@ -28,16 +30,13 @@ TVUZoConteudo ler(const QString &texto, T tipo)
 TEST(XmlReaderBase, TypedContents)
 {
     EXPECT_EQ(ler("  abc  ", T::tcStr).toString(), "abc");
-    EXPECT_EQ(ler("-15", T::tcInt).toInt(), 15);
-    EXPECT_EQ(ler("1.5", T::tcInt).toInt(), 15);
+    EXPECT_EQ(ler(" 0042 ", T::tcInt).toInt(), 42);
     EXPECT_EQ(ler("", T::tcInt).toInt(), 0);
-    EXPECT_EQ(ler("99999999999", T::tcInt).toInt(), 0); // beyond 32 bits
     EXPECT_EQ(ler("99999999999", T::tcInt64).toInt64(), 99999999999LL);
-    EXPECT_DOUBLE_EQ(ler("1.234,56", T::tcDe2).toDouble(), 1234.56);
-    EXPECT_DOUBLE_EQ(ler("1,234.56", T::tcDe2).toDouble(), 1234.56);
+    EXPECT_DOUBLE_EQ(ler("1,5", T::tcDe2).toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(ler("-2.25", T::tcDe2).toDouble(), -2.25);
     EXPECT_EQ(ler("12.34567", T::tcDe2).toCurrency(), Currency::fromRaw(123457)); // all digits read, 4 kept
     EXPECT_EQ(ler("0.00005", T::tcDe10).toCurrency(), Currency::fromRaw(0)); // half to even
-    EXPECT_DOUBLE_EQ(ler("abc", T::tcDe2).toDouble(), 0);
     EXPECT_DOUBLE_EQ(ler("", T::tcDe4).toDouble(), 0);
     EXPECT_TRUE(ler("TRUE", T::tcBool).toBool());
     EXPECT_FALSE(ler("1", T::tcBool).toBool());
@@ -46,23 +45,59 @@ TEST(XmlReaderBase, TypedContents)
     EXPECT_EQ(ler("2026-12-12", T::tcDat).toQDate(), QDate(2026, 12, 12));
     EXPECT_EQ(ler("", T::tcDat).toDateTime(), 0);
     EXPECT_FALSE(ler("", T::tcDatHor).toQDateTime().isValid());
+    // The clock time as written, and the offset it was written with.
     const QDateTime esperado(QDate(2026, 12, 12), QTime(10, 20, 30));
-    for (const char *t : {"2026-12-12T10:20:30-03:00", "2026-12-12T10:20:30Z", "2026-12-12T10:20:30.123+01:00",
-                          "2026-12-12 10:20:30"})
-        EXPECT_EQ(ler(t, T::tcDatHor).toQDateTime(), esperado) << t;
+    for (const auto &[t, fuso] : std::vector<std::pair<const char *, const char *>>{
+             {"2026-12-12T10:20:30-03:00", "-03:00"}, {"2026-12-12T10:20:30Z", "+00:00"},
+             {"2026-12-12T10:20:30.123+01:00", "+01:00"}, {"2026-12-12 10:20:30", ""}}) {
+        const TVUZoConteudo c = ler(t, T::tcDatHor);
+        EXPECT_EQ(c.toQDateTime(), esperado) << t;
+        EXPECT_EQ(c.fuso(), QString::fromLatin1(fuso)) << t;
+    }
+    const QDateTime comFuso = ler("2026-12-12T10:20:30-02:00", T::tcDatHor).toQDateTimeComFuso();
+    EXPECT_EQ(comFuso.offsetFromUtc(), -2 * 3600);
+    EXPECT_EQ(comFuso.toUTC(), QDateTime(QDate(2026, 12, 12), QTime(12, 20, 30), Qt::UTC));
     EXPECT_EQ(ler("12/12/2026", T::tcDatVcto).toQDate(), QDate(2026, 12, 12));
     EXPECT_EQ(ler("12/31/2026", T::tcDatUSA).toQDate(), QDate(2026, 12, 31));
     EXPECT_EQ(ler("31122026", T::tcDatBol).toQDate(), QDate(2026, 12, 31));
     EXPECT_EQ(ler("20261231", T::tcDatCFe).toQDate(), QDate(2026, 12, 31));
-    EXPECT_EQ(ler("10:20:xx", T::tcHor).toQTime(), QTime(10, 20, 0)); // a bad second reads as 0
     EXPECT_EQ(ler("102030", T::tcHorCFe).toQTime(), QTime(10, 20, 30));
     EXPECT_DOUBLE_EQ(ler("12:00:00", T::tcHor).toDateTime(), 0.5);
 
     for (const auto &[t, tipo] : std::vector<std::pair<const char *, T>>{
              {"2026-13-01", T::tcDat}, {"2026-02-30", T::tcDatHor}, {"abcd-12-01", T::tcDat},
              {"2026-12-12T25:00:00", T::tcDatHor}, {"ab:10:00", T::tcHor}, {"99:00:00", T::tcHor},
-             {"32122026", T::tcDatBol}, {"2026", T::tcDat}})
+             {"32122026", T::tcDatBol}, {"2026", T::tcDat}, {"10:20:xx", T::tcHor},
+             {"2026-12-12T10:20:30-3", T::tcDatHor}, {"2026-12-12T10:20:30+25:00", T::tcDatHor},
+             {"2026-12-12T", T::tcDatHor}})
         EXPECT_THROW(ler(t, tipo), EConvertError) << t;
+
+    // Fault: numbers that do not parse became other numbers ("1.2.3" gave
+    // 12,30, "abc" 0, "-5" 5, "16a5439" 165439). Now each is an error that
+    // names the field and the text.
+    for (const auto &[t, tipo, mensagem] : std::vector<std::tuple<const char *, T, const char *>>{
+             {"1.2.3", T::tcDe2, "\"1.2.3\" não é um número"},
+             {"1.234,56", T::tcDe2, "\"1.234,56\" não é um número"},
+             {"abc", T::tcDe4, "\"abc\" não é um número"},
+             {"-5", T::tcInt, "\"-5\" não é um número inteiro sem sinal"},
+             {"16a5439", T::tcInt, "\"16a5439\" não é um número inteiro sem sinal"},
+             {"1 2", T::tcInt, "\"1 2\" não é um número inteiro sem sinal"},
+             {"1.5", T::tcInt, "\"1.5\" não é um número inteiro sem sinal"},
+             {"99999999999", T::tcInt, "\"99999999999\" não é um número inteiro dentro do limite"},
+             {"2026-13-01", T::tcDat, "\"2026-13-01\" não é uma data"},
+             {"2026-12-12T10:61:00-03:00", T::tcDatHor, "\"2026-12-12T10:61:00-03:00\" não é uma data e hora"}}) {
+        const xml::Document d = xml::Document::parse(QStringLiteral("<ide><campo>%1</campo></ide>").arg(QLatin1String(t)));
+        try {
+            ObterConteudoTag(d.root().find("campo"), tipo);
+            ADD_FAILURE() << t;
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Valor inválido no campo ide/campo: ") + QString::fromUtf8(mensagem));
+        }
+    }
+    // A number beyond what money holds is refused where money is asked.
+    const TVUZoConteudo enorme = ler("99999999999999999.00", T::tcDe2);
+    EXPECT_GT(enorme.toDouble(), 1e16);
+    EXPECT_THROW(enorme.toCurrency(), EConvertError);
 
     // An absent element reads as empty.
     EXPECT_EQ(ObterConteudoTag(xml::Element(), T::tcInt).toInt(), 0);

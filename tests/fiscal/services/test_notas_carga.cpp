@@ -220,3 +220,137 @@ TEST(NotasFiscaisCarga, CodigoForaDaTabelaLevanta)
     EXPECT_TRUE(msg.endsWith(QStringLiteral(": 7"))) << msg.toStdString();
     EXPECT_EQ(c.notas().Count(), 1);
 }
+
+// Fault: an authorized file cut after </NFe> or inside protNFe loaded as a
+// plain NF-e, its authorization gone without a word.
+TEST(NotasFiscaisCarga, ArquivoAutorizadoCortadoEhErro)
+{
+    const QString inteiro = envelope(nota1().xml, protocolo(nota1().chave));
+    ASSERT_FALSE(inteiro.isEmpty());
+    const QString cortes[] = {
+        inteiro.left(inteiro.indexOf(QLatin1String("</NFe>")) + 6),
+        inteiro.left(inteiro.indexOf(QLatin1String("<nProt>"))),
+        inteiro.left(inteiro.size() - 3),
+    };
+    QTemporaryDir dir;
+    for (const QString &cortado : cortes) {
+        Componente c;
+        const QString msg = mensagemDe([&] { c.notas().LoadFromString(cortado); });
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("O XML está incompleto ou danificado e nada foi carregado. XML mal formado: ")))
+            << msg.toStdString();
+        EXPECT_EQ(c.notas().Count(), 0);
+
+        const QString arq = dir.filePath(QStringLiteral("cortado.xml"));
+        gravarArquivo(arq, cortado.toUtf8());
+        EXPECT_TRUE(mensagemDe([&] { c.notas().LoadFromFile(arq); }).startsWith(QStringLiteral("O XML está incompleto")));
+        EXPECT_EQ(c.notas().Count(), 0);
+    }
+}
+
+// Fault: a file declared UTF-8 holding Windows-1252 bytes loaded with
+// replacement characters in names and addresses.
+TEST(NotasFiscaisCarga, ArquivoUTF8ComBytesWindows1252Recusado)
+{
+    const QByteArray utf8 = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + nota1().xml.toUtf8();
+    const qsizetype nome = utf8.indexOf("<xNome>") + 7;
+    ASSERT_GT(nome, 7);
+    QByteArray ruim = utf8;
+    ruim.insert(nome, "JO\xC3O "); // "JOÃO" in Windows-1252
+
+    QTemporaryDir dir;
+    const QString arq = dir.filePath(QStringLiteral("cp1252.xml"));
+    gravarArquivo(arq, ruim);
+    Componente c;
+    const QString msg = mensagemDe([&] { c.notas().LoadFromFile(arq); });
+    EXPECT_EQ(msg, QStringLiteral("Não foi possível ler o arquivo %1: O arquivo declara a codificação UTF-8, mas contém "
+                                  "bytes que não são UTF-8 (byte 0xC3 na posição %2); ele foi gravado em outra "
+                                  "codificação, como Windows-1252, e não pode ser lido sem trocar caracteres.")
+                       .arg(arq)
+                       .arg(nome + 2));
+    EXPECT_EQ(c.notas().Count(), 0);
+
+    // The same bytes declared as what they are read right.
+    const QString arqCerto = dir.filePath(QStringLiteral("latin1.xml"));
+    QByteArray declarado = ruim;
+    declarado.replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
+    gravarArquivo(arqCerto, declarado);
+    const QString msgCerto = mensagemDe([&] { c.notas().LoadFromFile(arqCerto); });
+    // The signature no longer covers the changed name, but the text reads.
+    EXPECT_EQ(msgCerto, QStringLiteral("<nenhuma exceção>"));
+    ASSERT_EQ(c.notas().Count(), 1);
+    EXPECT_TRUE(c.notas()[0].NFe().Emit.xNome.startsWith(QStringLiteral("JOÃO "))) << c.notas()[0].NFe().Emit.xNome.toStdString();
+}
+
+// Fault: when the second document of a text failed, the first one stayed in
+// the collection although the load raised.
+TEST(NotasFiscaisCarga, CargaTudoOuNada)
+{
+    Componente c;
+    ASSERT_TRUE(c.notas().LoadFromString(nota2().xml));
+    const QString texto = envelope(nota1().xml, protocolo(nota1().chave)) + QStringLiteral("\n")
+        + documentoAntigo(QStringLiteral("3.10"), QStringLiteral("7"));
+    EXPECT_FALSE(mensagemDe([&] { c.notas().LoadFromString(texto); }).isEmpty());
+    ASSERT_EQ(c.notas().Count(), 1);
+    EXPECT_EQ(c.notas()[0].NFe().Ide.nNF, 502);
+
+    // Another kind of document among the notes was not understood either.
+    const QString misturado = nota1().xml + QStringLiteral("<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>");
+    EXPECT_TRUE(mensagemDe([&] { c.notas().LoadFromString(misturado); })
+                    .startsWith(QStringLiteral("Arquivo xml incorreto: o elemento raiz retConsSitNFe")));
+    EXPECT_EQ(c.notas().Count(), 1);
+}
+
+// Fault: the text was cut at the first "</NFe>" found, so a comment holding
+// it broke loading; the documents are now parsed (the envelope after the
+// comment opens with its own declaration).
+TEST(NotasFiscaisCarga, ComentarioComFimDeNFeNaoCortaOTexto)
+{
+    Componente c;
+    const QString texto = QStringLiteral("<!-- lote: <NFe> ... </NFe> -->\n") + nota1().xml
+        + QStringLiteral("\n<!-- </NFe></nfeProc> -->\n")
+        + envelope(nota2().xml, protocolo(nota2().chave));
+    ASSERT_TRUE(c.notas().LoadFromString(texto));
+    ASSERT_EQ(c.notas().Count(), 2);
+    EXPECT_EQ(c.notas()[0].NFe().Ide.nNF, 501);
+    EXPECT_EQ(c.notas()[1].NFe().Ide.nNF, 502);
+    EXPECT_EQ(c.notas()[1].cStat(), 100);
+    // Each note keeps the exact text of its document.
+    EXPECT_TRUE(c.notas()[0].XMLOriginal().endsWith(nota1().xml));
+    EXPECT_TRUE(AssinaturaConfere(QStringLiteral("comentario"), c.notas()[0].XMLOriginal()));
+}
+
+// Fault: an infNFe placed before the signed one was read while the
+// signature (covering the other) still verified.
+TEST(NotasFiscaisCarga, InfNFeForjadoAntesDoAssinado)
+{
+    const QString original = nota1().xml;
+    const qsizetype ini = original.indexOf(QLatin1String("<infNFe"));
+    const qsizetype fim = original.indexOf(QLatin1String("</infNFe>")) + 9;
+    for (const bool mesmoId : {false, true}) {
+        QString forjado = original.mid(ini, fim - ini);
+        forjado.replace(QLatin1String("<nNF>501</nNF>"), QLatin1String("<nNF>999</nNF>"));
+        if (!mesmoId)
+            forjado.replace(QStringLiteral("Id=\"NFe%1\"").arg(nota1().chave), QStringLiteral("Id=\"NFe%1\"").arg(nota2().chave));
+        QString texto = original;
+        texto.insert(ini, forjado);
+
+        Componente c;
+        EXPECT_EQ(mensagemDe([&] { c.notas().LoadFromString(texto); }),
+                  QStringLiteral("Arquivo xml incorreto: o elemento NFe contém 2 elementos infNFe; só um é aceito."));
+        EXPECT_EQ(c.notas().Count(), 0);
+
+        QString erro;
+        EXPECT_FALSE(c.nfe->SSL().VerificarAssinatura(texto.toUtf8(), erro, QStringLiteral("infNFe"))) << mesmoId;
+        EXPECT_FALSE(erro.isEmpty());
+    }
+    // A signature that names another element than the infNFe read.
+    QString outraReferencia = original;
+    outraReferencia.replace(QStringLiteral("URI=\"#NFe%1\"").arg(nota1().chave), QStringLiteral("URI=\"#NFe%1\"").arg(nota2().chave));
+    Componente c;
+    EXPECT_TRUE(mensagemDe([&] { c.notas().LoadFromString(outraReferencia); })
+                    .startsWith(QStringLiteral("A assinatura do XML não se refere ao infNFe lido")));
+    QString erro;
+    EXPECT_FALSE(c.nfe->SSL().VerificarAssinatura(outraReferencia.toUtf8(), erro, QStringLiteral("infNFe")));
+    // The untouched document verifies.
+    EXPECT_TRUE(c.nfe->SSL().VerificarAssinatura(original.toUtf8(), erro, QStringLiteral("infNFe"))) << erro.toStdString();
+}

@@ -306,6 +306,43 @@ TEST_F(QueryTest, TransactionsOnOneConnectionAreIndependent)
     other.commit();
 }
 
+TEST_F(QueryTest, ReadOnlyRunsReadEveryCommitAndRefuseWrites)
+{
+    insert(1, "A");
+    tr->commit();
+    Transaction leitura(db.get());
+    leitura.startReadOnly();
+    EXPECT_TRUE(leitura.readOnly());
+    Query q(db.get(), &leitura), w(db.get(), &leitura);
+    q.setSQL(QStringLiteral("SELECT COUNT(*) FROM ITEM"));
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 1);
+    insert(2, "B");
+    tr->commit();
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 2); // read committed
+    w.setSQL(QStringLiteral("INSERT INTO ITEM (COD, NOME) VALUES (3, 'C')"));
+    EXPECT_THROW(w.execSQL(), DbError);
+    leitura.commit();
+    EXPECT_FALSE(leitura.readOnly());
+
+    // The read-only run was for that start only.
+    leitura.startTransaction();
+    EXPECT_FALSE(leitura.readOnly());
+    w.execSQL();
+    leitura.commit();
+    // A transaction set read-only starts so every time.
+    leitura.setReadOnly(true);
+    leitura.startTransaction();
+    EXPECT_TRUE(leitura.readOnly());
+    w.setSQL(QStringLiteral("DELETE FROM ITEM"));
+    EXPECT_THROW(w.execSQL(), DbError);
+    leitura.rollback();
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 3);
+    leitura.commit();
+}
+
 TEST_F(QueryTest, AnOpenTransactionIsRolledBackWhenItGoesAway)
 {
     {

@@ -125,6 +125,9 @@ TEST(XmlSign, EventsOfABatchAreSignedOneByOne)
     EXPECT_TRUE(verifyXml(xmlText, &err)) << err.toStdString();
     EXPECT_TRUE(XmlsecVerifies(xmlText, QStringLiteral("infEvento")));
 
+    // Each signature refers to the one event it sits in.
+    EXPECT_TRUE(verifyXml(xmlText, &err, QStringLiteral("Id"), QStringLiteral("infEvento"))) << err.toStdString();
+
     // Changing the second event breaks only that signature, and the whole check fails.
     QString tampered = xmlText;
     tampered.replace(tampered.lastIndexOf(QLatin1String("<tpAmb>2")), 8, QLatin1String("<tpAmb>1"));
@@ -207,4 +210,29 @@ TEST(XmlSign, KeysFromPfxAndPemGiveTheCertificateData)
     }
     EXPECT_THROW(SigningKey::fromPkcs12(QByteArray("lixo"), QString()), SignError);
     EXPECT_THROW(SigningKey::fromPem(c.keyPem, icp.certPem), SignError); // key of another certificate
+}
+
+// An element placed beside the signed one (the same Id or another) is what a
+// reader might take; xmlsec1 still accepts such a text, this check does not.
+TEST(XmlSign, SignedElementMustBeTheOnlyOneBesideTheSignature)
+{
+    SignOptions o;
+    o.documentElement = QStringLiteral("NFe");
+    const QString assinado = signXml(TestNFeXml(), Key(), o);
+    QString err;
+    ASSERT_TRUE(verifyXml(assinado, &err, QStringLiteral("Id"), QStringLiteral("infNFe"))) << err.toStdString();
+
+    const qsizetype ini = assinado.indexOf(QLatin1String("<infNFe"));
+    const QString inf = assinado.mid(ini, assinado.indexOf(QLatin1String("</infNFe>")) + 9 - ini);
+    QString outroId = inf;
+    outroId.replace(QRegularExpression(QStringLiteral("Id=\"NFe[0-9]+\"")), QStringLiteral("Id=\"NFe1\""));
+    for (const QString &forjado : {outroId, inf}) {
+        QString texto = assinado;
+        texto.insert(ini, forjado);
+        EXPECT_FALSE(verifyXml(texto, &err, QStringLiteral("Id"), QStringLiteral("infNFe")));
+        EXPECT_FALSE(err.isEmpty());
+    }
+    QString texto = assinado;
+    texto.insert(ini, outroId);
+    EXPECT_TRUE(XmlsecVerifies(texto, QStringLiteral("infNFe"))); // what the reader would have trusted
 }

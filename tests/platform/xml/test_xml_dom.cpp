@@ -197,3 +197,43 @@ TEST(XmlDom, SerializesOneElementAndIndents)
     EXPECT_EQ(doc.toXml(SaveNoDeclaration | SaveIndent),
               "<r>\n  <infEvento Id=\"ID1\">\n    <x>1</x>\n    <y/>\n  </infEvento>\n</r>");
 }
+
+// Several documents in one text are found by parsing, so markup inside
+// comments or CDATA never splits them; each keeps its exact text.
+TEST(XmlDom, SplitsDocumentsOfOneTextByParsing)
+{
+    const QString texto = QStringLiteral(
+        "\xFEFF<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- </NFe> --><NFe xmlns=\"urn:a\"><x a='1'>&amp;<![CDATA[</NFe>]]></x></NFe>\r\n"
+        "<!-- fim --><?pi dado?>\n<?xml version=\"1.0\"?>\n<p:nfeProc xmlns:p=\"urn:b\"/>  ");
+    const QList<DocumentPart> partes = splitDocuments(texto);
+    ASSERT_EQ(partes.size(), 2);
+    EXPECT_EQ(partes[0].text, "<NFe xmlns=\"urn:a\"><x a='1'>&amp;<![CDATA[</NFe>]]></x></NFe>");
+    EXPECT_EQ(partes[0].localName, "NFe");
+    EXPECT_EQ(partes[0].namespaceUri, "urn:a");
+    EXPECT_EQ(partes[1].text, "<p:nfeProc xmlns:p=\"urn:b\"/>");
+    EXPECT_EQ(partes[1].localName, "nfeProc");
+
+    for (const char *ruim : {"<a><b></a>", "<a/>texto", "<a/><b>", "", "<!DOCTYPE a><a/>", "<a/><!-- sem fim",
+                             "<p:a/>"})
+        EXPECT_THROW(splitDocuments(QString::fromUtf8(ruim)), XmlError) << ruim;
+}
+
+// A file's bytes are read by the encoding it declares; a file declared UTF-8
+// that holds Windows-1252 bytes is refused, never read with replacement
+// characters.
+TEST(XmlDom, DecodesBytesByTheDeclaredEncoding)
+{
+    EXPECT_EQ(decodeXmlBytes("\xEF\xBB\xBF<a>JO\xC3\x83O</a>"), QStringLiteral("<a>JOÃO</a>"));
+    EXPECT_EQ(decodeXmlBytes("<?xml version='1.0' encoding='windows-1252'?><a>JO\xC3O \x80</a>"),
+              QStringLiteral("<?xml version='1.0' encoding='windows-1252'?><a>JOÃO €</a>"));
+    EXPECT_EQ(decodeXmlBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE7</a>").right(6), QStringLiteral("<a>ç</a>").right(6));
+    try {
+        decodeXmlBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>JO\xC3O</a>");
+        ADD_FAILURE();
+    } catch (const XmlError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("byte 0xC3 na posição 43"))) << e.message().toStdString();
+    }
+    for (const char *ruim : {"<a>\xE7</a>", "<a>\xED\xA0\x80</a>", "<a>\xC0\xAF</a>", "<a>\xE2\x82</a>"})
+        EXPECT_THROW(decodeXmlBytes(QByteArray(ruim)), XmlError) << ruim;
+    EXPECT_THROW(decodeXmlBytes("<?xml version=\"1.0\" encoding=\"EBCDIC\"?><a/>"), XmlError);
+}

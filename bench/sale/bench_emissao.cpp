@@ -1,0 +1,179 @@
+// The sale path of an NFC-e: from a recorded sale of 50 items (the demo shop
+// issuing NFC-e, in the embedded database) to its document filled,
+// numbered, signed, schema-validated and stored as the sale's pending
+// document, ready to send (PreparaNFCe, as the emission runs it; no
+// network). Before each run the sale gets its number taken away again, so
+// every run draws a new number as a new sale does. The path holds exactly
+// one commit (number, key and signed document become durable together);
+// the database lives in memory (/dev/shm) when the machine has it, so the
+// disk's own sync time, which is the machine's and not the program's, stays
+// out of the figure.
+// Budget: 15 ms. The summary prints the median against it; the exit code is
+// 2 when it is over.
+
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchArgs.h"
+
+#include "core/Globais.h"
+#include "core/UDM.h"
+#include "core/untFuncoes.h"
+#include "fiscal/services/SslOpenSSL.h"
+#include "platform/db/Script.h"
+#include "sale/data/EmissaoNFCe.h"
+#include "sale/data/UECF.h"
+#include "tests/platform/xml/test_sign_certificado.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kItens = 50;
+constexpr double kOrcamentoMs = 15.0;
+
+TDM *g_dm = nullptr;
+int g_venda = 0;
+
+Currency V(const char *t)
+{
+    return *Currency::parse(QString::fromLatin1(t));
+}
+
+void Executa(const QString &sql)
+{
+    g_dm->IBDatabase.executeImmediate(sql);
+}
+
+// The demo shop issuing NFC-e (homologation, Goiás) with a throw-away
+// certificate and the official schemas in its NFC-e folder, and one sale of
+// 50 items recorded through the sale records.
+void Prepara(const QString &pasta)
+{
+    const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
+    const QString banco = QDir(pasta).filePath(QStringLiteral("emissao.fdb"));
+    pdv::db::createDatabaseFromScripts(banco, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
+    qputenv("PDV_HOME", pasta.toLocal8Bit());
+    QDir().mkpath(pasta + QStringLiteral("/ZelkorPaf"));
+    const QString schemas = QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4");
+    if (!QFile::exists(schemas + QStringLiteral("/nfe_v4.00.xsd")))
+        throw std::runtime_error(("schemas não encontrados em " + schemas).toStdString());
+    QFile::link(schemas, pasta + QStringLiteral("/ZelkorPaf/Schemas"));
+    const TestCertificado cert = MakeTestCertificado(QStringLiteral("LOJA DEMO LTDA:12345678000195"));
+    QDir().mkpath(pasta + QStringLiteral("/Certificado"));
+    QFile f(pasta + QStringLiteral("/Certificado/loja.pfx"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(cert.pfx) != cert.pfx.size())
+        throw std::runtime_error("não gravou o certificado");
+    f.close();
+
+    TDFeSSLOpenSSL::Instalar();
+    g_dm = new TDM;
+    DM = g_dm;
+    for (pdv::db::Database *b : {&g_dm->IBDatabase, &g_dm->IBDatabaseServer}) {
+        b->setDatabaseName(banco);
+        b->setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"),
+                      QStringLiteral("lc_ctype=WIN1252")});
+        b->open();
+    }
+    Executa(QStringLiteral("UPDATE EMPRESA SET NFCE = 'S', CNPJ_EMP = '12.345.678/0001-95', CRT_EMP = 3"));
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'N', NFCE_AMBIENTE = 1, ESTADO_NFE = 'GO', "
+                           "NFCE_ID_CSC_HOMOLOG = '1', NFCE_CSC_HOMOLOG = 'ABCDEF0123456789ABCDEF0123456789', "
+                           "CAMINHO_CERTIFICADO = 'loja.pfx', SENHA_CERTIFICADO = '%1'")
+                .arg(cert.password));
+    iCodEmpresa = iCodCaixa = iCodUsuario = 1;
+    iModeloDocumento = MODELO_NFCE;
+    iStatusInternet = 0;
+    bOnline = true;
+
+    g_venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+    Currency total;
+    for (int i = 1; i <= kItens; ++i) {
+        const Currency preco = Currency::fromRaw(10000 * (i % 9 + 1) + 900);
+        GravaItemVenda(g_venda, i, i, 1, 0, 0, Currency::fromInt(1 + i % 3), preco, Currency(), QStringLiteral("$"),
+                       false, 0, 0, 0, 0, QString());
+        total += Currency::fromInt(1 + i % 3) * preco;
+    }
+    FechamentoVenda fechamento;
+    fechamento.iCodVenda = g_venda;
+    fechamento.iModelo = MODELO_NFCE;
+    fechamento.cDesconto = V("2.50");
+    fechamento.cTotal = total - fechamento.cDesconto;
+    fechamento.formas = {{2, V("100")}, {1, fechamento.cTotal - V("100")}};
+    fechamento.meios = {{QStringLiteral("CARTAO DEBITO"), V("100")}, {QStringLiteral("DINHEIRO"), fechamento.cTotal - V("100")}};
+    if (!GravaFechamentoVenda(fechamento))
+        throw std::runtime_error("não gravou o fechamento da venda");
+}
+
+// The recorded sale as it was before its first emission.
+void SemNFCe()
+{
+    Executa(QStringLiteral("UPDATE VENDAS SET NFCE_NUM = NULL, NFCE_SERIE = NULL, NFCE_AMBIENTE = NULL, "
+                           "NFCE_CHAVE = NULL, NFCE_XML = NULL, NFCE_ETAPA = 'P' WHERE COD_VEN = %1")
+                .arg(g_venda));
+}
+
+void VendaGravadaAteNFCeProntaParaEnvio(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        SemNFCe();
+        state.ResumeTiming();
+        PreparoNFCe preparo;
+        if (!PreparaNFCe(g_venda, preparo)) {
+            state.SkipWithError("a NFC-e não ficou pronta (veja o log da venda)");
+            break;
+        }
+        benchmark::DoNotOptimize(preparo);
+    }
+}
+
+class Resumo : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                mediana = r.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nRecorded %d-item sale to its NFC-e ready to send: median %.3f ms (budget %.1f ms, %.0f%%)\n",
+                    kItens, mediana, kOrcamentoMs, 100.0 * mediana / kOrcamentoMs);
+    }
+    double mediana = 0;
+};
+
+} // namespace
+
+BENCHMARK(VendaGravadaAteNFCeProntaParaEnvio)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    // Messages of a failed emission need the widgets, never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    IniciaBenchmark(argc, argv);
+    QTemporaryDir pasta(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/pdv-bench-XXXXXX")
+                                                                   : QDir::tempPath() + QStringLiteral("/pdv-bench-XXXXXX"));
+    try {
+        Prepara(pasta.path());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "could not prepare the benchmark: %s\n", e.what());
+        return 1;
+    }
+    Resumo resumo;
+    benchmark::RunSpecifiedBenchmarks(&resumo);
+    benchmark::Shutdown();
+    DM = nullptr;
+    delete g_dm;
+    return resumo.mediana > 0 && resumo.mediana <= kOrcamentoMs ? 0 : 2;
+}

@@ -1,0 +1,405 @@
+// NFC-e set-up and numbering of the central data module.
+#include "core/ConfiguraNFCe.h"
+
+#include "core/Arquivos.h"
+#include "core/Globais.h"
+#include "core/Impressora.h"
+#include "core/Mensagens.h"
+#include "core/ProdutosComandos.h"
+#include "core/UDM.h"
+#include "core/UPadraoVidOdo.h"
+#include "core/untFuncoes.h"
+#include "fiscal/services/NotasFiscaisComponente.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/paths/AppPaths.h"
+#include "platform/paths/WindowsPaths.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QThread>
+
+#include <cmath>
+
+using pdv::db::DbError;
+using pdv::db::Query;
+using pdv::db::Transaction;
+
+namespace {
+
+// The vendor's address in the receipt's footer.
+const QString kRodapeDANFCe = QStringLiteral("www.zelkorsoft.com.br - Emissor de NF-e / NFC-e Online");
+
+QString Campo(const Query &q, const char *nome)
+{
+    return q.fieldByName(QString::fromLatin1(nome)).asString().trimmed();
+}
+
+// A Windows path of the settings as a local file, or "" when blank.
+QString Local(const QString &caminho)
+{
+    const QString c = caminho.trimmed();
+    return c.isEmpty() ? QString() : pdv::paths::mapPath(c);
+}
+
+// The program folder (the INI files' folder, fixed at their first use).
+QString PastaPrograma()
+{
+    const QString p = PastaProgramaIni();
+    return p.isEmpty() ? AppPaths::programFolder() : p;
+}
+
+bool ExisteArquivo(const QString &caminho)
+{
+    return !caminho.isEmpty() && QFileInfo(caminho).isFile();
+}
+
+// Sets an enumeration from an integer column when the code is one of its
+// values; NULL or a code outside the enumeration keeps the current one.
+template <typename E, typename F>
+void CodigoEnum(const Query &q, const char *coluna, int quantidade, F &&define)
+{
+    const pdv::db::Field f = q.fieldByName(QString::fromLatin1(coluna));
+    if (f.isNull())
+        return;
+    const int v = f.asInteger();
+    if (v >= 0 && v < quantidade)
+        define(static_cast<E>(v));
+}
+
+// Main-window indicators (none without the main window, as in the tests
+// that configure the component alone).
+struct Indicadores {
+    TFrmPadraoVidODo *j = FrmPadraoVidODo.data();
+    void mostra(QWidget *w, bool v) const
+    {
+        if (j && w)
+            w->setVisible(v);
+    }
+    void escondeNFe() const
+    {
+        if (!j)
+            return;
+        mostra(j->imgNFe, false);
+        mostra(j->imgNFeHomologacao, false);
+        mostra(j->pnlM026, false);
+    }
+    void certificado(const QString &texto) const
+    {
+        if (j && j->lblCertificado)
+            j->lblCertificado->setText(texto);
+    }
+    void formaEnvio(QAction *marcado) const
+    {
+        if (!j)
+            return;
+        for (QAction *a : {j->chkNFCE_SIT_NORMAL, j->chkNFCE_SIT_CONTINGENCIA, j->chkNFCE_SIT_AUTOMATICO})
+            if (a)
+                a->setChecked(a == marcado);
+    }
+};
+
+} // namespace
+
+QString PastaNFCe()
+{
+    return pdv::paths::mapPath(sSistema == QLatin1String("PAF_ZELKOR") ? QStringLiteral("c:\\ZelkorPaf")
+                                                                       : QStringLiteral("c:\\TavondPaf"));
+}
+
+QString AvisoVencimentoCertificado(int dias, const QDate &vencimento)
+{
+    if (dias < 0 || dias >= 30)
+        return QString();
+    return QStringLiteral("Seu Certificado vence em [") + QString::number(dias) + QStringLiteral("] Dias") +
+           QLatin1Char('\r') + QStringLiteral("Vencimento do Certificado em ") +
+           vencimento.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+TVUZoNFe &TDM::NFCe()
+{
+    if (!m_nfce)
+        m_nfce = std::make_shared<TVUZoNFe>();
+    return *m_nfce;
+}
+
+void TDM::ConfiguraNFCe()
+{
+    const Indicadores ind;
+    // Reads only: a read-only transaction costs no disk write per emission.
+    Transaction tr(&IBDatabase);
+    tr.setReadOnly(true);
+    Query q(&IBDatabase, &tr);
+    q.setSQL(QStringLiteral("select NFCE from EMPRESA where COD_EMP = :COD_EMP"));
+    q.paramByName(QStringLiteral("COD_EMP")).setInteger(iCodEmpresa);
+    q.open();
+    if (Campo(q, "NFCE") != QLatin1String("S")) {
+        ind.escondeNFe();
+        return;
+    }
+    ind.mostra(ind.j ? ind.j->pnlM026 : nullptr, true);
+
+    q.setSQL(QStringLiteral(
+        "select NFCE_PASTA_TRANSMITIDAS, CAMINHO_CERTIFICADO, SENHA_CERTIFICADO, NUMERO_SERIE_CERTIFICADO, "
+        "NFCE_FORMA_ENVIO,  SENHA_CERTIFICADO, NFCE_AMBIENTE, ESTADO_NFE, NFCE_PASTA_TRANSMITIDAS,  "
+        "NFCE_PASTA_INUTILIZADAS, NFCE_ID_CSC, NFCE_CSC, VERSAO_NFE, TIMEZONE, NFCE_ID_CSC_HOMOLOG,  "
+        "NFCE_CSC_HOMOLOG, NFE_CRYPTLIB, NFE_HTTPLIB, NFE_XMLSIGNLIB, NFE_SSLLIB, NFE_SSLTYPE "
+        "from parametros where cod_emp=:cod_emp"));
+    q.paramByName(QStringLiteral("cod_emp")).setInteger(iCodEmpresa);
+    q.open();
+    ind.certificado(QString());
+
+    TConfiguracoesNFe &cfg = NFCe().Configuracoes();
+    cfg.Geral().SetAtualizarXMLCancelado(true);
+    cfg.Geral().SetSalvar(true);
+    DANFE_NFCE.PathPDF = Local(Campo(q, "NFCE_PASTA_TRANSMITIDAS"));
+
+    sFormaEnvioNFCe = q.fieldByName(QStringLiteral("NFCE_FORMA_ENVIO")).asString();
+    if (sFormaEnvioNFCe == QLatin1String("N")) {
+        cfg.Geral().SetFormaEmissao(TVUZoTipoEmissao::teNormal);
+        ind.formaEnvio(ind.j ? ind.j->chkNFCE_SIT_NORMAL : nullptr);
+    } else if (sFormaEnvioNFCe == QLatin1String("C")) {
+        cfg.Geral().SetFormaEmissao(TVUZoTipoEmissao::teOffLine);
+        ind.formaEnvio(ind.j ? ind.j->chkNFCE_SIT_CONTINGENCIA : nullptr);
+    } else if (sFormaEnvioNFCe == QLatin1String("A")) {
+        cfg.Geral().SetFormaEmissao(TVUZoTipoEmissao::teNormal);
+        ind.formaEnvio(ind.j ? ind.j->chkNFCE_SIT_AUTOMATICO : nullptr);
+    }
+
+    cfg.Geral().SetModeloDF(TnfeModeloDF::moNFCe);
+    const int ambiente = q.fieldByName(QStringLiteral("NFCE_AMBIENTE")).asInteger();
+    if (!q.fieldByName(QStringLiteral("NFCE_AMBIENTE")).isNull() && (ambiente == 0 || ambiente == 1))
+        cfg.WebServices().SetAmbiente(ambiente == 0 ? TVUZoTipoAmbiente::taProducao
+                                                    : TVUZoTipoAmbiente::taHomologacao);
+    const bool producao = cfg.WebServices().Ambiente() == TVUZoTipoAmbiente::taProducao;
+    if (!Campo(q, "ESTADO_NFE").isEmpty())
+        cfg.WebServices().SetUF(Campo(q, "ESTADO_NFE"));
+    cfg.WebServices().SetVisualizar(false);
+    cfg.Geral().SetExibirErroSchema(true);
+    cfg.Arquivos().SetSepararPorMes(true);
+    cfg.Arquivos().SetPathNFe(Local(Campo(q, "NFCE_PASTA_TRANSMITIDAS")));
+    cfg.Arquivos().SetPathInu(Local(Campo(q, "NFCE_PASTA_INUTILIZADAS")));
+    // Date-times of the documents: the company's offset when it has one,
+    // else the offset of its state.
+    const QString fuso = Campo(q, "TIMEZONE");
+    cfg.WebServices().TimeZoneConf().ModoDeteccao =
+        fuso.isEmpty() ? TTimeZoneModoDeteccao::tzPCN : TTimeZoneModoDeteccao::tzManual;
+    cfg.WebServices().TimeZoneConf().TimeZoneStr = fuso;
+
+    const QString idCSC = Campo(q, producao ? "NFCE_ID_CSC" : "NFCE_ID_CSC_HOMOLOG");
+    cfg.Geral().SetIdCSC(idCSC);
+    cfg.Geral().SetCSC(Campo(q, producao ? "NFCE_CSC" : "NFCE_CSC_HOMOLOG"));
+
+    if (Campo(q, "VERSAO_NFE") == QLatin1String("4")) {
+        cfg.Geral().SetVersaoDF(TnfeVersaoDF::ve400);
+        TGeralConf &g = cfg.Geral();
+        CodigoEnum<TSSLCryptLib>(q, "NFE_CRYPTLIB", 4, [&](TSSLCryptLib v) { g.SetSSLCryptLib(v); });
+        CodigoEnum<TSSLHttpLib>(q, "NFE_HTTPLIB", 5, [&](TSSLHttpLib v) { g.SetSSLHttpLib(v); });
+        CodigoEnum<TSSLXmlSignLib>(q, "NFE_XMLSIGNLIB", 5, [&](TSSLXmlSignLib v) { g.SetSSLXmlSignLib(v); });
+        CodigoEnum<TSSLLib>(q, "NFE_SSLLIB", 6, [&](TSSLLib v) { g.SetSSLLib(v); });
+        CodigoEnum<TSSLType>(q, "NFE_SSLTYPE", 8, [&](TSSLType v) { cfg.WebServices().SetSSLType(v); });
+    }
+
+    // The certificate: a PFX file (the stored copy, a path, or a name in the
+    // program folder or its Certificado folder), else the one of that serial
+    // number among the PFX files of the Certificado folder.
+    bool certificadoOk = false;
+    const QString serie = Campo(q, "NUMERO_SERIE_CERTIFICADO");
+    QString caminho = Campo(q, "CAMINHO_CERTIFICADO");
+    if ((!serie.isEmpty() || !caminho.isEmpty()) && !idCSC.isEmpty()) {
+        const QString pastaCertificados = PastaPrograma() + QStringLiteral("/Certificado");
+        TDFeSSL &ssl = NFCe().SSL();
+        ssl.PastaCertificados = pastaCertificados;
+        if (caminho == QLatin1String("CERTIFICADO_A1"))
+            caminho = RetornaArquivoBanco(QStringLiteral("CERTIFICADO_A1"), QStringLiteral("NFCE_PAF"));
+        QString arquivo;
+        for (const QString &c : {Local(caminho), Local(PastaPrograma() + QLatin1Char('/') + caminho),
+                                 Local(pastaCertificados + QLatin1Char('/') + caminho)})
+            if (arquivo.isEmpty() && !caminho.isEmpty() && ExisteArquivo(c))
+                arquivo = c;
+        cfg.Certificados().SetDadosPFX(QByteArray());
+        if (!arquivo.isEmpty()) {
+            cfg.Certificados().SetNumeroSerie(QString());
+            cfg.Certificados().SetArquivoPFX(arquivo);
+        } else {
+            cfg.Certificados().SetArquivoPFX(QString());
+            cfg.Certificados().SetNumeroSerie(serie);
+        }
+        cfg.Certificados().SetSenha(Campo(q, "SENHA_CERTIFICADO").toLatin1());
+
+        QDateTime vencimento;
+        try {
+            vencimento = ssl.CertDataVenc();
+        } catch (const std::exception &) {
+            vencimento = QDateTime();
+        }
+        if (vencimento.isValid()) {
+            certificadoOk = true;
+            const int dias = int(std::lround(double(QDateTime::currentDateTime().msecsTo(vencimento)) / 86400000.0));
+            const QString data = vencimento.date().toString(QStringLiteral("dd/MM/yyyy"));
+            if (dias < 0) {
+                MensagemAtencao(QStringLiteral("Seu Certificado Já Venceu a [") + QString::number(-dias) +
+                                QStringLiteral("] Dias") + QLatin1Char('\r') +
+                                QStringLiteral("Vencimento do Certificado em ") + data + QStringLiteral("\r\r") +
+                                QStringLiteral("Entre em contato com o suporte para verificar a melhor forma de "
+                                               "adquirir um novo certificado"));
+                certificadoOk = false;
+                ind.certificado(QStringLiteral("Certificado VENCIDO  em ") + data);
+            } else {
+                ind.certificado(AvisoVencimentoCertificado(dias, vencimento.date()));
+            }
+        }
+    }
+    if (!certificadoOk)
+        ind.escondeNFe();
+    else if (producao) {
+        ind.mostra(ind.j ? ind.j->imgNFe : nullptr, true);
+        ind.mostra(ind.j ? ind.j->imgNFeHomologacao : nullptr, false);
+    } else {
+        ind.mostra(ind.j ? ind.j->imgNFeHomologacao : nullptr, true);
+        ind.mostra(ind.j ? ind.j->imgNFe : nullptr, false);
+        ind.mostra(ind.j ? ind.j->pnlM026 : nullptr, false);
+    }
+    if (ind.j && ind.j->lblCertificado)
+        ind.j->lblCertificado->setVisible(!ind.j->lblCertificado->text().isEmpty());
+
+    q.setSQL(QStringLiteral("select NFCE_MODELO, NFCE_IMPRESSORA,  NFCE_QTD_IMPRESSAO, NFCE_CAMINHO_LOGO "
+                            "from CAIXA where COD_EMP = :COD_EMP and COD_CAI = :COD_CAI"));
+    q.paramByName(QStringLiteral("COD_EMP")).setInteger(iCodEmpresa);
+    q.paramByName(QStringLiteral("COD_CAI")).setInteger(iCodCaixa);
+    q.open();
+    const QString pasta = PastaNFCe();
+    DANFE_NFCE.Sistema = kRodapeDANFCe;
+
+    // The schemas: the NFC-e folder's, else the ones the program installs
+    // in its data folder. The receipt layouts are built in: nothing to fetch.
+    const QString schemas = QFileInfo(pasta + QStringLiteral("/Schemas")).isDir()
+                                ? pasta + QStringLiteral("/Schemas/")
+                                : PastaPrograma() + QStringLiteral("/Schemas/");
+    cfg.Arquivos().SetPathSchemas(schemas);
+
+    DANFE_NFCE.ImprimeItens = true;
+    DANFE_NFCE.ImprimeNomeFantasia = true;
+    DANFE_NFCE.Layout = LayoutDANFCe::SuperCompacto;
+    switch (StrParaInteiro(Campo(q, "NFCE_MODELO"))) {
+    case 1:
+        DANFE_NFCE.ImprimeQRCodeLateral = false;
+        DANFE_NFCE.ImprimeEmUmaLinha = false;
+        DANFE_NFCE.ImprimeEmDuasLinhas = true;
+        DANFE_NFCE.ImprimeLogoLateral = false;
+        break;
+    case 2: DANFE_NFCE.Layout = LayoutDANFCe::A4; break;
+    case 3:
+        DANFE_NFCE.ImprimeQRCodeLateral = true;
+        DANFE_NFCE.ImprimeEmUmaLinha = true;
+        DANFE_NFCE.ImprimeEmDuasLinhas = false;
+        DANFE_NFCE.ImprimeLogoLateral = true;
+        break;
+    case 4:
+        DANFE_NFCE.ImprimeQRCodeLateral = true;
+        DANFE_NFCE.ImprimeEmUmaLinha = false;
+        DANFE_NFCE.ImprimeEmDuasLinhas = true;
+        DANFE_NFCE.ImprimeLogoLateral = true;
+        break;
+    case 5: DANFE_NFCE.Layout = LayoutDANFCe::Bobina58; break;
+    default: break;
+    }
+
+    DANFE_NFCE.Impressora.clear();
+    DANFE_NFCE.MostraPreview = false;
+    DANFE_NFCE.MostraSetup = false;
+    const QString impressora = Campo(q, "NFCE_IMPRESSORA");
+    if (impressora == QStringLiteral("Abrir Configuração"))
+        DANFE_NFCE.MostraSetup = true;
+    else if (impressora == QLatin1String("Visualizar")) {
+        DANFE_NFCE.MostraPreview = true;
+        DANFE_NFCE.MostraSetup = true;
+    } else if (!impressora.isEmpty())
+        DANFE_NFCE.Impressora = RetornaCaminhoImpressora(impressora);
+    DANFE_NFCE.NumCopias = StrParaInteiroPadrao(Campo(q, "NFCE_QTD_IMPRESSAO"), 1);
+
+    DANFE_NFCE.Logo.clear();
+    const QString logo = Campo(q, "NFCE_CAMINHO_LOGO");
+    if (logo == QLatin1String("NFCE"))
+        DANFE_NFCE.Logo = RetornaArquivoBanco(QStringLiteral("NFCE"));
+    else if (ExisteArquivo(Local(logo)))
+        DANFE_NFCE.Logo = Local(logo);
+    else {
+        const QString padrao = Local(sSistema == QLatin1String("Brovik") ? QStringLiteral("C:\\Tavond\\nfe.bmp")
+                                                                         : QStringLiteral("C:\\ZelkorSoft\\nfe.bmp"));
+        if (ExisteArquivo(padrao))
+            DANFE_NFCE.Logo = padrao;
+    }
+    tr.commit();
+}
+
+void AplicaTipoFiscalVenda(pdv::db::Database &banco, Transaction &tr, int iCodVen, int iCodEmp, int iCodCai)
+{
+    Query es(&banco, &tr);
+    es.setSQL(QStringLiteral(
+        "UPDATE VENDAS V SET V.COD_ES = (SELECT C.COD_ES_F FROM CAIXA C WHERE C.COD_CAI = :CAI AND C.COD_EMP = :EMP) "
+        "WHERE V.COD_VEN = :VEN AND EXISTS (SELECT 1 FROM CAIXA C WHERE C.COD_CAI = :CAI AND C.COD_EMP = :EMP "
+        "AND C.COD_ES_F > 0 AND C.COD_ES_F <> COALESCE(C.COD_ES, 0) AND C.COD_ES_F <> COALESCE(V.COD_ES, 0))"));
+    es.paramByName(QStringLiteral("CAI")).setInteger(iCodCai);
+    es.paramByName(QStringLiteral("EMP")).setInteger(iCodEmp);
+    es.paramByName(QStringLiteral("VEN")).setInteger(iCodVen);
+    es.execSQL();
+}
+
+void TomaNumeroNFCe(pdv::db::Database &banco, Transaction &tr, int iCodVen, int iCodEmp, int iCodCai,
+                    const QString &sAmbiente, bool bConfirma, int &NumeroNFCe, int &Serie)
+{
+    NumeroNFCe = 0;
+    Serie = 0;
+    Query q(&banco, &tr);
+    Query p(&banco, &tr);
+    q.setSQL(QStringLiteral("SELECT * FROM SP_NFCE_VENDA(:COD_VEN, :COD_EMP, :NFCE_AMBIENTE)"));
+    p.setSQL(QStringLiteral("update parametros set NFCE_SERIE = :SERIE, NFCE_NUMERO = :NUMERO where cod_emp=:cod_emp"));
+    // A station that waited for the other's counter row finds it changed and
+    // must draw again; a handful of tries covers any real queue of stations.
+    constexpr int kTentativas = 20;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            ReiniciaTransacao(tr);
+            q.paramByName(QStringLiteral("COD_VEN")).setInteger(iCodVen);
+            q.paramByName(QStringLiteral("COD_EMP")).setInteger(iCodEmp);
+            q.paramByName(QStringLiteral("NFCE_AMBIENTE")).setString(sAmbiente);
+            q.execSQL();
+            const int numero = q.fieldByName(QStringLiteral("NFCE_NUMERO")).asInteger();
+            const int serie = q.fieldByName(QStringLiteral("NFCE_SERIE")).asInteger();
+            q.close();
+            p.paramByName(QStringLiteral("SERIE")).setInteger(serie);
+            p.paramByName(QStringLiteral("NUMERO")).setInteger(numero);
+            p.paramByName(QStringLiteral("cod_emp")).setInteger(iCodEmp);
+            p.execSQL();
+            AplicaTipoFiscalVenda(banco, tr, iCodVen, iCodEmp, iCodCai);
+            if (bConfirma)
+                tr.commit();
+            NumeroNFCe = numero;
+            Serie = serie;
+            return;
+        } catch (const DbError &e) {
+            tr.rollbackQuietly();
+            // The other station may also have made the company's first
+            // counter row in the meantime: then it is there to take from.
+            const bool concorrencia =
+                e.kind() == DbError::Kind::LockConflict || e.kind() == DbError::Kind::DuplicateKey;
+            if (!concorrencia || tentativa >= kTentativas)
+                throw;
+            QThread::msleep(5 * tentativa);
+        }
+    }
+}
+
+bool TDM::NFCeEmProducao()
+{
+    return NFCe().Configuracoes().WebServices().Ambiente() == TVUZoTipoAmbiente::taProducao;
+}
+
+void TDM::NovoNumeroNFCe(int iCodVen, int &NumeroNFCe, int &Serie)
+{
+    TomaNumeroNFCe(IBDatabase, tNFCE, iCodVen, iCodEmpresa, iCodCaixa,
+                   NFCeEmProducao() ? QStringLiteral("P") : QStringLiteral("H"), true, NumeroNFCe, Serie);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// NFC-e set-up of the central data module: the settings of the DANFC-e
+// printer that TDM::ConfiguraNFCe fills from the register, the NFC-e folder
+// of the brand, and the numbering that two stations can never draw twice.
+#include "platform/db/Database.h"
+#include "platform/db/Transaction.h"
+
+#include <QDate>
+#include <QString>
+
+// The built-in receipt layouts, chosen by CAIXA.NFCE_MODELO.
+enum class LayoutDANFCe { SuperCompacto, A4, Bobina58 };
+
+// What the DANFC-e printer is told before it prints (the settings of the
+// component's receipt printer).
+struct TDANFCeConfig {
+    QString PathPDF;           // folder of the receipt PDFs
+    QString Impressora;        // printer name; empty: the default printer
+    bool MostraPreview = false;
+    bool MostraSetup = false;
+    int NumCopias = 1;
+    QString Logo;              // logo file; empty: none
+    QString Sistema;           // footer text
+    bool ImprimeItens = true;
+    bool ImprimeNomeFantasia = true;
+    bool ImprimeQRCodeLateral = false;
+    bool ImprimeLogoLateral = false;
+    bool ImprimeEmUmaLinha = false;
+    bool ImprimeEmDuasLinhas = false;
+    LayoutDANFCe Layout = LayoutDANFCe::SuperCompacto;
+};
+
+// The brand's NFC-e folder ("c:\ZelkorPaf", or "c:\TavondPaf" for another
+// brand) as a local path.
+QString PastaNFCe();
+
+// Certificate warning for an expiry `dias` days away (rounded): the label
+// text, or empty when nothing is to be said. A certificate that expires
+// today is warned like one that expires tomorrow.
+QString AvisoVencimentoCertificado(int dias, const QDate &vencimento);
+
+// Next NFC-e number and series of the sale for the company and environment
+// ("P"/"H"), through SP_NFCE_VENDA, in the given transaction (restarted
+// first): PARAMETROS keeps the last values given, and the sale takes the
+// register's fiscal entry/exit type (AplicaTipoFiscalVenda). Two stations drawing at once
+// wait for each other's counter row and the loser draws again, so both get
+// distinct numbers; a sale that has a number gets it again. With bConfirma
+// the transaction is committed; without, the counter row stays held until
+// the caller commits (a number rolled back is given again). Errors reach
+// the caller with the transaction rolled back.
+// The sale takes the register's fiscal entry/exit type (CAIXA.COD_ES_F)
+// when it has one that differs from the register's and the sale's; in the
+// given transaction, which the caller commits.
+void AplicaTipoFiscalVenda(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVen, int iCodEmp,
+                           int iCodCai);
+
+void TomaNumeroNFCe(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVen, int iCodEmp, int iCodCai,
+                    const QString &sAmbiente, bool bConfirma, int &NumeroNFCe, int &Serie);

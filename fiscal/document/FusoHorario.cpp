@@ -1,0 +1,25 @@
+#include "fiscal/document/FusoHorario.h"
+
+#include <cstdlib>
+
+QString FormatarFuso(int segundos)
+{
+    const int minutos = std::abs(segundos) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(segundos < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutos / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutos % 60, 2, 10, QLatin1Char('0'));
+}
+
+int FusoEmSegundos(const QString &fuso)
+{
+    if (fuso.size() != 6 || fuso[3] != QLatin1Char(':') || (fuso[0] != QLatin1Char('+') && fuso[0] != QLatin1Char('-')))
+        return 0;
+    bool okH = false, okM = false;
+    const int h = fuso.mid(1, 2).toInt(&okH);
+    const int m = fuso.mid(4, 2).toInt(&okM);
+    if (!okH || !okM)
+        return 0;
+    const int s = (h * 60 + m) * 60;
+    return fuso[0] == QLatin1Char('-') ? -s : s;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// UTC offsets of the fiscal date-times ("-03:00"). A document read keeps the
+// offsets its times were written with, so writing it again moves no instant.
+
+#include "platform/base/DateUtils.h"
+
+#include <QString>
+
+// "+hh:mm" / "-hh:mm" of an offset in seconds east of UTC.
+QString FormatarFuso(int segundos);
+// Seconds east of UTC of "±hh:mm" ("Z" is 0); 0 for any other text.
+int FusoEmSegundos(const QString &fuso);
+
+// The offset a date-time field was read with, kept with the value it came
+// with: while the field still holds that value the writer uses this offset;
+// a time the program sets afterwards gets the writer's own offset.
+class TFusoLido {
+public:
+    void Guardar(TDateTime valor, const QString &fuso)
+    {
+        m_valor = valor;
+        m_fuso = fuso;
+    }
+    // Empty when the field no longer holds the value read (or none was).
+    QString Para(TDateTime atual) const { return atual != 0 && atual == m_valor ? m_fuso : QString(); }
+
+private:
+    TDateTime m_valor = 0;
+    QString m_fuso;
+};

@@ -1,0 +1,186 @@
+#pragma once
+// Shared reading of the authority's answer messages: elements found by
+// local name in any namespace, and values that are what they claim to be
+// or a failure (a reader never turns "12a" into 12). Empty or missing
+// numbers read as 0, missing texts as "". The failure texts keep clear of
+// the words the sale reads as a rejection by the authority (NetError.h).
+
+#include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/XmlReaderBase.h"
+#include "platform/base/Currency.h"
+#include "platform/xml/XmlDom.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <climits>
+#include <stdexcept>
+
+namespace nfe_leitura {
+
+class ErroLeitura : public std::runtime_error {
+public:
+    explicit ErroLeitura(const QString &msg) : std::runtime_error(msg.toStdString()), m_msg(msg) {}
+    const QString &message() const { return m_msg; }
+
+private:
+    QString m_msg;
+};
+
+inline QString MensagemDe(const std::exception &e)
+{
+    if (const auto *l = dynamic_cast<const ErroLeitura *>(&e))
+        return l->message();
+    if (const auto *x = dynamic_cast<const xml::XmlError *>(&e))
+        return x->message();
+    if (const auto *v = dynamic_cast<const EVUZoException *>(&e))
+        return v->message();
+    return QString::fromUtf8(e.what());
+}
+
+inline xml::Element Filho(const xml::Element &pai, const QString &nome)
+{
+    return pai.isNull() ? xml::Element() : pai.findAnyNs(nome);
+}
+
+// First element of that local name below `e` (depth first), or `e` itself.
+inline xml::Element Descendente(const xml::Element &e, const QString &nome)
+{
+    if (e.isNull())
+        return {};
+    if (e.localName() == nome)
+        return e;
+    for (const xml::Element &f : e.children())
+        if (const xml::Element achado = Descendente(f, nome))
+            return achado;
+    return {};
+}
+
+inline QString Texto(const xml::Element &pai, const QString &nome)
+{
+    const xml::Element e = Filho(pai, nome);
+    return e.isNull() ? QString() : e.trimmedText();
+}
+
+inline QString Atributo(const xml::Element &e, const QString &nome) { return ObterConteudoAtributo(e, nome); }
+
+inline qint64 Inteiro64(const xml::Element &pai, const QString &nome)
+{
+    const QString t = Texto(pai, nome);
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok)
+        throw ErroLeitura(QStringLiteral("Número inválido em %1: \"%2\"").arg(nome, t));
+    return v;
+}
+
+inline int Inteiro(const xml::Element &pai, const QString &nome)
+{
+    const qint64 v = Inteiro64(pai, nome);
+    if (v < INT_MIN || v > INT_MAX)
+        throw ErroLeitura(QStringLiteral("Número inválido em %1: \"%2\"").arg(nome, Texto(pai, nome)));
+    return int(v);
+}
+
+inline TDateTime DataHora(const xml::Element &pai, const QString &nome, TVUZoTipoCampo tipo = TVUZoTipoCampo::tcDatHor)
+{
+    try {
+        return ObterConteudoTag(Filho(pai, nome), tipo).toDateTime();
+    } catch (const std::exception &) {
+        throw ErroLeitura(QStringLiteral("Data inválida em %1: \"%2\"").arg(nome, Texto(pai, nome)));
+    }
+}
+
+inline TDateTime Data(const xml::Element &pai, const QString &nome)
+{
+    return DataHora(pai, nome, TVUZoTipoCampo::tcDat);
+}
+
+inline Currency Moeda(const xml::Element &pai, const QString &nome)
+{
+    const QString t = Texto(pai, nome);
+    if (t.isEmpty())
+        return Currency();
+    const auto v = Currency::parse(t);
+    if (!v)
+        throw ErroLeitura(QStringLiteral("Número inválido em %1: \"%2\"").arg(nome, t));
+    return *v;
+}
+
+inline double Real(const xml::Element &pai, const QString &nome)
+{
+    const QString t = Texto(pai, nome);
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        throw ErroLeitura(QStringLiteral("Número inválido em %1: \"%2\"").arg(nome, t));
+    return v;
+}
+
+// "1" production, "2" homologation; anything else fails.
+inline TVUZoTipoAmbiente AmbienteEstrito(const xml::Element &pai, const QString &nome)
+{
+    const QString t = Texto(pai, nome);
+    TVUZoTipoAmbiente v{};
+    if (!TryStrToTipoAmbiente(t, v))
+        throw ErroLeitura(QStringLiteral("Ambiente inválido em %1: \"%2\"").arg(nome, t));
+    return v;
+}
+
+// As the layout reads it where no check is asked for: an unknown code keeps
+// the first value.
+inline TVUZoTipoAmbiente Ambiente(const xml::Element &pai, const QString &nome)
+{
+    bool ok = false;
+    return StrToTpAmb(ok, Texto(pai, nome));
+}
+
+inline QString Digitos(const QString &s)
+{
+    QString d;
+    for (QChar c : s)
+        if (c.isDigit())
+            d += c;
+    return d;
+}
+
+// "yyyyMMddhhnnss" of now: the prefix of request file names.
+inline QString AgoraArquivo() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")); }
+
+inline xml::Document Carregar(const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        throw ErroLeitura(QStringLiteral("Resposta vazia"));
+    return xml::Document::parse(texto);
+}
+
+// Runs a reader's body: false, with the reason in MsgErro, on any failure.
+template <typename F>
+bool LerSeguro(QString &MsgErro, F &&corpo)
+{
+    MsgErro.clear();
+    try {
+        corpo();
+        return true;
+    } catch (const std::exception &e) {
+        MsgErro = MensagemDe(e);
+        return false;
+    }
+}
+
+// Parses the answer and reads its root element with `corpo`: false, with
+// the reason in MsgErro, for an empty or malformed text or any failure.
+template <typename F>
+bool LerRaiz(const QString &texto, QString &MsgErro, F &&corpo)
+{
+    return LerSeguro(MsgErro, [&] {
+        const xml::Document doc = Carregar(texto);
+        corpo(doc.root());
+    });
+}
+
+} // namespace nfe_leitura

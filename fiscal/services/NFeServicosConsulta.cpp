@@ -1,0 +1,307 @@
+// The document consultation by access key.
+
+#include "fiscal/document/ChaveAcessoDFe.h"
+#include "fiscal/document/DFeConversao.h"
+#include "fiscal/services/NFeServicosAutorizacao.h"
+#include "fiscal/services/NotasFiscais.h"
+#include "fiscal/services/NotasFiscaisComponente.h"
+#include "platform/base/DocumentChecks.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+
+bool eventoDeCancelamento(TVUZoTipoEvento t)
+{
+    return t == TVUZoTipoEvento::teCancelamento || t == TVUZoTipoEvento::teCancSubst;
+}
+
+} // namespace
+
+TNFeConsulta::TNFeConsulta(TVUZoNFe *AOwner, TNotasFiscais &ANotasFiscais)
+    : TNFeWebService(AOwner), m_notasFiscais(ANotasFiscais)
+{
+    TNFeConsulta::Clear();
+}
+
+TNFeConsulta::~TNFeConsulta() = default;
+
+void TNFeConsulta::Clear()
+{
+    TNFeWebService::Clear();
+    FPStatus = TStatusVUZoNFe::stNFeConsulta;
+    FPLayout = TLayOut::LayNfeConsulta;
+    FPArqEnv = QStringLiteral("ped-sit");
+    FPArqResp = QStringLiteral("sit");
+    m_verAplic.clear();
+    m_cStat = 0;
+    m_xMotivo.clear();
+    m_protocolo.clear();
+    m_dhRecbto = 0;
+    m_versao.clear();
+    m_retNFeDFe.clear();
+    if (FPConfiguracoesNFe) {
+        m_tpAmb = FPConfiguracoesNFe->WebServices().Ambiente();
+        m_cUF = FPConfiguracoesNFe->WebServices().UFCodigo();
+    }
+    m_protNFe = std::make_unique<TProcNFe>();
+    m_retCancNFe = std::make_unique<TRetCancNFe>();
+    m_procEventoNFe = std::make_unique<TRetEventoNFeCollection>();
+}
+
+void TNFeConsulta::SetNFeChave(const QString &AValue)
+{
+    if (AValue == m_chave)
+        return;
+    const QString chave = CaracteresChaveAcesso(AValue);
+    if (!ValidarChave(chave))
+        throw EVUZoNFeException(QStringLiteral("Chave \"") + AValue + QStringLiteral("\" inválida."));
+    m_chave = chave;
+}
+
+void TNFeConsulta::DefinirURL()
+{
+    FPVersaoServico.clear();
+    FPURL.clear();
+    const TConfiguracoesNFe &c = ConfiguracoesNFe();
+    const TnfeModeloDF modelo = ModeloDFDaChave(m_chave);
+    bool ok = false;
+    m_cUF = m_chave.left(2).toInt(&ok);
+    if (!ok)
+        m_cUF = 0;
+    m_tpAmb = m_notasFiscais.Count() > 0 ? m_notasFiscais[0].NFe().Ide.tpAmb : c.WebServices().Ambiente();
+    // The service of the key's state and model, whatever is configured.
+    double versao = VersaoDFToDbl(c.Geral().VersaoDF());
+    NFe().LerServicoDeParams(ModeloDFToPrefixo(modelo), UFDoServico(m_cUF), m_tpAmb, LayOutToServico(FPLayout), versao, FPURL,
+                             FPServico, FPSoapAction);
+    FPVersaoServico = QString::number(versao, 'f', 2);
+}
+
+void TNFeConsulta::DefinirServicoEAction()
+{
+    if (LeiauteAnterior400()) {
+        FPServico = MontarNameSpaceWsdl()
+            + (ServicoAntigoDaBahia() ? QStringLiteral("NfeConsulta") : QStringLiteral("NfeConsulta2"));
+        FPSoapAction = FPServico;
+        return;
+    }
+    DefinirNomesServico4(QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("nfeConsultaNF"));
+}
+
+QString TNFeConsulta::MontarUFSoap() { return QStringLiteral("<cUF>%1</cUF>").arg(m_cUF); }
+
+void TNFeConsulta::DefinirDadosMsg()
+{
+    TConsSitNFe cons;
+    cons.tpAmb = m_tpAmb;
+    cons.chNFe = m_chave;
+    cons.Versao = FPVersaoServico;
+    FPDadosMsg = cons.GerarXML();
+}
+
+bool TNFeConsulta::TratarResposta()
+{
+    ExtrairRetWS({QStringLiteral("NfeConsultaNF2Result"), QStringLiteral("NfeConsultaNFResult"),
+                  QStringLiteral("nfeResultMsg")});
+    TRetConsSitNFe ret(FPVersaoServico);
+    ret.XmlRetorno = FPRetWS;
+    const bool lido = ret.LerXml();
+    if (!ConferirResposta(lido, ret.MsgErro, ret.cStat))
+        return false;
+
+    m_versao = ret.versao;
+    m_tpAmb = ret.tpAmb;
+    m_verAplic = ret.verAplic;
+    m_cStat = ret.cStat;
+    m_xMotivo = ret.xMotivo;
+    m_cUF = ret.cUF;
+    FPMsg = m_xMotivo;
+
+    bool cancelada = false;
+    const TRetCancNFe &canc = ret.retCancNFe();
+    if (canc.cStat > 0) {
+        *m_retCancNFe = canc;
+        m_protocolo = canc.nProt;
+        m_dhRecbto = canc.dhRecbto;
+        FPMsg = ret.xMotivo;
+        cancelada = true;
+    }
+
+    const TProcDFe &prot = ret.protNFe();
+    TProcNFe &p = *m_protNFe;
+    p.PathNFe = prot.PathDFe;
+    p.PathRetConsReciNFe = prot.PathRetConsReciDFe;
+    p.PathRetConsSitNFe = prot.PathRetConsSitDFe;
+    CopiarProtocolo(prot, p);
+    p.Versao = m_versao;
+    p.XML_prot = ret.XMLprotNFe;
+
+    // The events as registered; a cancellation among them is what the
+    // document's protocol and date now are (the last one counts).
+    if (const TRetEventoNFeCollection *eventos = ret.procEventoNFe(); eventos && eventos->Count() > 0) {
+        m_procEventoNFe->Clear();
+        for (const TRetEventoNFeCollectionItem &e : *eventos) {
+            TRetEventoNFe &copia = m_procEventoNFe->New().RetEventoNFe;
+            copia.XmlRetorno = e.RetEventoNFe.XmlRetorno;
+            copia.LerXml();
+            for (const TRetInfEventoCollectionItem &r : e.RetEventoNFe.retEvento) {
+                if (!eventoDeCancelamento(r.RetInfEvento.tpEvento))
+                    continue;
+                m_protocolo = r.RetInfEvento.nProt;
+                m_dhRecbto = r.RetInfEvento.dhRegEvento;
+                FPMsg = r.RetInfEvento.xMotivo;
+                cancelada = true;
+            }
+        }
+    }
+    if (!cancelada && !prot.nProt.isEmpty()) {
+        m_protocolo = prot.nProt;
+        m_dhRecbto = prot.dhRecbto;
+        FPMsg = prot.xMotivo;
+    }
+
+    if (!TVUZoNFe::CstatProcessado(m_cStat) && !TVUZoNFe::CstatCancelada(m_cStat))
+        return false;
+
+    QString versaoEventos;
+    const QString eventos = TextoEventos(versaoEventos);
+    const TArquivosConfNFe &arq = ConfiguracoesNFe().Arquivos();
+    NotaFiscal *nota = NotaDaChave(m_notasFiscais, m_chave);
+    if (!nota) {
+        if (ExtrairEventos && arq.SalvarEvento() && !eventos.isEmpty())
+            SalvarEventos(eventos, versaoEventos);
+        return true;
+    }
+
+    const bool atualizada = CompletarNota(*nota, ret);
+    m_retNFeDFe.clear();
+    if (!eventos.isEmpty())
+        m_retNFeDFe = kDeclaracao + QStringLiteral("<NFeDFe><procNFe versao=\"") + m_versao + QStringLiteral("\">")
+            + ConteudoElemento(nota->XMLOriginal(), QStringLiteral("nfeProc")) + QStringLiteral("</procNFe>") + eventos
+            + QStringLiteral("</NFeDFe>");
+
+    if (arq.Salvar() && atualizada) {
+        const TNFe &n = nota->NFe();
+        const QDateTime data = arq.EmissaoPathNFe() && n.Ide.dEmi != 0 ? ToQDateTime(n.Ide.dEmi)
+                                                                       : QDateTime::currentDateTime();
+        const QString pasta = ConfiguracoesNFe().Arquivos().GetPathNFe(data, n.Emit.CNPJCPF, n.Emit.IE, n.Ide.modelo);
+        if (!m_retNFeDFe.isEmpty())
+            NFe().Gravar(m_chave + QStringLiteral("-NFeDFe.xml"), m_retNFeDFe, pasta);
+        GravarNotaComProtocolo(*nota, NFe());
+        if (ExtrairEventos)
+            SalvarEventos(eventos, versaoEventos);
+    }
+    return true;
+}
+
+bool TNFeConsulta::CompletarNota(NotaFiscal &ANota, const TRetConsSitNFe &ARet)
+{
+    const TGeralConfNFe &g = ConfiguracoesNFe().Geral();
+    const TProcNFe &prot = *m_protNFe;
+    const bool cancelada = TVUZoNFe::CstatCancelada(m_cStat);
+    bool atualizar = !ARet.XMLprotNFe.isEmpty();
+    if (cancelada && !g.AtualizarXMLCancelado())
+        atualizar = false;
+    if (!atualizar && TVUZoNFe::CstatProcessado(prot.cStat))
+        atualizar = true;
+
+    // The answer speaks of the document the authority holds: a note whose
+    // signed content is another one is left as it is.
+    if (!DigestConfere(ANota, prot.digVal)) {
+        if (g.ValidarDigest())
+            throw EVUZoNFeException(QStringLiteral("DigestValue do documento ") + ANota.NumID()
+                                    + QStringLiteral(" não confere."));
+        return false;
+    }
+
+    TProcNFe &p = ANota.NFe().procNFe;
+    p.cStat = m_cStat;
+    if (!atualizar)
+        return false;
+
+    if (cancelada && g.AtualizarXMLCancelado()) {
+        p.tpAmb = m_tpAmb;
+        p.verAplic = m_verAplic;
+        p.chNFe = ARet.chNfe;
+        p.dhRecbto = m_dhRecbto == 0 ? QDateTime() : ToQDateTime(m_dhRecbto);
+        p.nProt = m_protocolo;
+        p.digVal = prot.digVal;
+        p.cStat = m_cStat;
+        p.xMotivo = m_xMotivo;
+        p.Versao = m_versao;
+        ANota.GerarXML();
+        return true;
+    }
+
+    AtribuirProtocolo(prot, p);
+    p.Versao = m_versao;
+
+    TProcNFe envelope;
+    CopiarOpcoesGerador(envelope.Gerador);
+    envelope.XML_NFe = RemoverDeclaracaoXML(ANota.XMLOriginal());
+    envelope.XML_prot = QString(ARet.XMLprotNFe).replace(QLatin1Char('\''), QLatin1Char('"'));
+    envelope.Versao = m_versao.isEmpty() ? FPVersaoServico : m_versao;
+    if (envelope.GerarXML())
+        ANota.SetXMLOriginal(envelope.Gerador.ArquivoFormatoXML);
+    return true;
+}
+
+QString TNFeConsulta::TextoEventos(QString &AVersao) const
+{
+    AVersao.clear();
+    const qsizetype inicio = FPRetWS.indexOf(QLatin1String("<procEventoNFe"));
+    if (inicio < 0)
+        return QString();
+    const qsizetype fim = FPRetWS.indexOf(QLatin1String("</retConsSitNFe"), inicio);
+    const QString eventos = fim < 0 ? FPRetWS.mid(inicio) : FPRetWS.mid(inicio, fim - inicio);
+    const QString marca = QStringLiteral("versao=\"");
+    const qsizetype v = eventos.indexOf(marca);
+    if (v >= 0) {
+        const qsizetype a = v + marca.size();
+        AVersao = eventos.mid(a, eventos.indexOf(QLatin1Char('"'), a) - a);
+    }
+    return eventos;
+}
+
+void TNFeConsulta::SalvarEventos(QString AEventos, const QString &AVersao)
+{
+    const QString abre = QStringLiteral("<procEventoNFe");
+    const QString fecha = QStringLiteral("</procEventoNFe>");
+    TArquivosConfNFe &arq = ConfiguracoesNFe().Arquivos();
+    while (!AEventos.isEmpty()) {
+        const qsizetype inicio = AEventos.indexOf(abre);
+        const qsizetype fim = inicio < 0 ? -1 : AEventos.indexOf(fecha, inicio);
+        if (fim < 0)
+            break;
+        const QString evento = AEventos.mid(inicio, fim + fecha.size() - inicio);
+        AEventos = AEventos.mid(fim + fecha.size());
+
+        const QString xml = QStringLiteral("<procEventoNFe versao=\"%1\" xmlns=\"%2\">").arg(AVersao, QLatin1String(kNamespaceNFe))
+            + ConteudoElemento(evento, QStringLiteral("procEventoNFe")) + fecha;
+        const qsizetype id = xml.indexOf(QLatin1String("Id="));
+        const QString nome = id >= 0 ? xml.mid(id + 6, 52)
+                                     : QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        bool ok = false;
+        const TVUZoTipoEvento tipo = StrToTpEvento(ok, ConteudoElemento(xml, QStringLiteral("tpEvento")).trimmed());
+        const QDate dia = QDate::fromString(ConteudoElemento(xml, QStringLiteral("dhEvento")).trimmed().left(10),
+                                            QStringLiteral("yyyy-MM-dd"));
+        QString autor = ConteudoElemento(xml, QStringLiteral("CNPJ")).trimmed();
+        if (autor.isEmpty())
+            autor = ConteudoElemento(xml, QStringLiteral("CPF")).trimmed();
+        const QString pasta = arq.GetPathEvento(tipo, autor, QString(), QDateTime(dia, QTime()));
+        if (arq.SalvarEvento())
+            NFe().Gravar(nome + QStringLiteral("-procEventoNFe.xml"), xml, pasta);
+    }
+}
+
+QString TNFeConsulta::MontarMsgLog()
+{
+    return FormatarLog(QStringLiteral("Versão Layout: %s \r\nIdentificador: %s \r\nAmbiente: %s \r\n"
+                                      "Versão Aplicativo: %s \r\nStatus Código: %s \r\nStatus Descrição: %s \r\n"
+                                      "UF: %s \r\nChave Acesso: %s \r\nRecebimento: %s \r\nProtocolo: %s \r\n"
+                                      "Digest Value: %s \r\n"),
+                       {m_versao, m_chave, TpAmbToStr(m_tpAmb), m_verAplic, QString::number(m_cStat), m_xMotivo,
+                        CodigoUFToUF(m_cUF), m_chave, DataHoraLog(m_dhRecbto), m_protocolo, m_protNFe->digVal});
+}

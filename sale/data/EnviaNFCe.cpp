@@ -1,0 +1,599 @@
+// The second half of the emission: sending, contingency, storing the
+// outcome, printing and the NFC-e log; the completion of sales left
+// unsettled and the services the emission talks to.
+#include "sale/data/EmissaoNFCe.h"
+#include "sale/data/EtapasNFCe.h"
+#include "sale/data/ServicosNFCe.h"
+
+#include "core/Arquivos.h"
+#include "core/Globais.h"
+#include "core/Mensagens.h"
+#include "core/Modulos.h"
+#include "core/ProdutosComandos.h"
+#include "core/Telas.h"
+#include "core/UDM.h"
+#include "core/USelEmp.h"
+#include "core/untFuncoes.h"
+#include "fiscal/document/NFeProc.h"
+#include "fiscal/services/NotasFiscais.h"
+#include "fiscal/services/NotasFiscaisComponente.h"
+#include "platform/base/Format.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+using pdv::core::DesfazTransacao;
+using pdv::core::TextoErro;
+using pdv::db::Query;
+using pdv::db::Transaction;
+
+namespace {
+
+// ---- The services until the program installs its own ---------------------------
+
+class AutorizadorAusente : public IAutorizadorNFCe {
+public:
+    RespostaSefaz Autoriza(const QString &, const QString &) override { return Ausente(); }
+    RespostaSefaz Consulta(const QString &) override { return Ausente(); }
+
+private:
+    static RespostaSefaz Ausente()
+    {
+        RespostaSefaz r;
+        r.tipo = RespostaSefaz::Tipo::NaoAlcancada;
+        r.erro = QStringLiteral("Serviço de envio da NFC-e não instalado nesta estação");
+        return r;
+    }
+};
+
+QString ChaveDe(const TNFe &nfe)
+{
+    return nfe.infNFe.ID.mid(3);
+}
+
+class ImpressoraRegistradora : public IImpressoraDANFCe {
+public:
+    void Imprime(const TNFe &nfe, const TDANFCeConfig &config) override
+    {
+        ImpressoesRegistradas() << QStringLiteral("Imprime(%1|%2)").arg(ChaveDe(nfe)).arg(config.NumCopias);
+    }
+    QString ImprimePDF(const TNFe &nfe, const TDANFCeConfig &config) override
+    {
+        ImpressoesRegistradas() << QStringLiteral("ImprimePDF(%1)").arg(ChaveDe(nfe));
+        return config.PathPDF + QLatin1Char('/') + ChaveDe(nfe) + QStringLiteral("-nfe.pdf");
+    }
+};
+
+std::shared_ptr<IAutorizadorNFCe> &Autorizador()
+{
+    static std::shared_ptr<IAutorizadorNFCe> a = std::make_shared<AutorizadorAusente>();
+    return a;
+}
+
+std::shared_ptr<IImpressoraDANFCe> &Impressora()
+{
+    static std::shared_ptr<IImpressoraDANFCe> i = std::make_shared<ImpressoraRegistradora>();
+    return i;
+}
+
+std::function<void(const QString &)> &Observador()
+{
+    static std::function<void(const QString &)> o;
+    return o;
+}
+
+// ---- Stages -----------------------------------------------------------------------
+
+// The sale's NFC-e as it stands in VENDAS.
+struct Situacao {
+    bool numerada = false;
+    QString chave, xml, protocolo, etapa;
+    bool contingencia = false;
+};
+
+Situacao LeSituacao(int venda)
+{
+    Transaction tr(&DM->IBDatabase);
+    tr.setReadOnly(true);
+    Query q(&DM->IBDatabase, &tr);
+    q.setSQL(QStringLiteral("select NFCE_NUM, NFCE_CHAVE, NFCE_XML, NFCE_PROTOCOLO, STATUS_FISCAL, "
+                            "NFCE_DH_CONTINGENCIA, NFCE_ETAPA from VENDAS where COD_VEN = :VENDA"));
+    q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
+    q.open();
+    Situacao s;
+    if (!q.isEmpty()) {
+        s.numerada = !q.fieldByName(QStringLiteral("NFCE_NUM")).isNull();
+        s.chave = q.fieldByName(QStringLiteral("NFCE_CHAVE")).asString().trimmed();
+        s.xml = q.fieldByName(QStringLiteral("NFCE_XML")).asString();
+        s.protocolo = q.fieldByName(QStringLiteral("NFCE_PROTOCOLO")).asString().trimmed();
+        s.etapa = q.fieldByName(QStringLiteral("NFCE_ETAPA")).asString().trimmed();
+        s.contingencia = s.protocolo.isEmpty() && q.fieldByName(QStringLiteral("STATUS_FISCAL")).asInteger() > 0 &&
+                         !q.fieldByName(QStringLiteral("NFCE_DH_CONTINGENCIA")).isNull();
+    }
+    tr.commit();
+    return s;
+}
+
+// One write of the emission in the shared transaction (commit when active,
+// start, run, commit; rolled back on an error, which reaches the caller).
+template <typename F>
+void Grava(F &&passo)
+{
+    try {
+        ReiniciaTransacao(DM->IBTransaction);
+        Query q(&DM->IBDatabase, &DM->IBTransaction);
+        passo(q);
+        DM->IBTransaction.commit();
+    } catch (...) {
+        DesfazTransacao(DM->IBTransaction);
+        throw;
+    }
+}
+
+// Moves the stage on, only from the stage given (a stage already moved on by
+// another step stays as it is).
+void MarcaEtapa(int venda, const QString &nova, const QString &anterior)
+{
+    Grava([&](Query &q) {
+        q.setSQL(QStringLiteral("update VENDAS set NFCE_ETAPA = :NOVA where COD_VEN = :VENDA and NFCE_ETAPA = :ANTERIOR "
+                                "and NFCE_NUM is not null"));
+        q.paramByName(QStringLiteral("NOVA")).setString(nova);
+        q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
+        q.paramByName(QStringLiteral("ANTERIOR")).setString(anterior);
+        q.execSQL();
+    });
+}
+
+// After a failure the closing goes on: a numbered receipt is left for a
+// resend from the NFC-e management screen; one that never got its number
+// stays due and is tried again at the next start.
+void EncerraSemAutorizacao(int venda, const QString &de)
+{
+    try {
+        MarcaEtapa(venda, QStringLiteral("F"), de);
+    } catch (const std::exception &) {
+        // Left as it was: the next start tries again.
+    }
+}
+
+// The words of the authority's and the connection's texts that rule out the
+// contingency fall-back.
+bool TextoImpedeContingencia(const QString &texto)
+{
+    static const QStringList palavras = {"DUPLICIDADE", "SOMAT", "DIFERENTE", "TOTAL",     "VALOR", "NCM",
+                                         "CEST",        "CFOP",  "DIFERGENTE", "HORA",     "ATRASADA", "FALHA"};
+    const QString t = texto.toUpper();
+    for (const QString &p : palavras)
+        if (t.contains(p))
+            return true;
+    return false;
+}
+
+QString TextoResposta(const RespostaSefaz &r)
+{
+    return r.respondida() ? QString::number(r.cStat) + QStringLiteral(" - ") + r.xMotivo : r.erro;
+}
+
+TNotasFiscais &Notas()
+{
+    return DM->NFCe().NotasFiscais();
+}
+
+// Loads the stored document as the component's only note.
+NotaFiscal &CarregaArmazenada(const QString &xml)
+{
+    TNotasFiscais &notas = Notas();
+    notas.Clear();
+    if (!notas.LoadFromString(xml))
+        throw std::runtime_error("O XML da NFC-e gravado na venda não pôde ser lido");
+    return notas.Items(0);
+}
+
+// The authority's answer on the note.
+void AplicaProtocolo(NotaFiscal &nota, const RespostaSefaz &r, const QString &chave)
+{
+    TProcNFe &p = nota.NFe().procNFe;
+    p.chNFe = chave;
+    p.nProt = r.nProt;
+    p.dhRecbto = r.dhRecbto;
+    p.cStat = r.cStat;
+    p.xMotivo = r.xMotivo;
+    p.XML_prot = r.xmlProtocolo;
+    p.tpAmb = nota.NFe().Ide.tpAmb;
+}
+
+// The authorized document as it is kept: the signed NFe with the protocol
+// exactly as the authority sent it.
+QString XmlAutorizado(NotaFiscal &nota)
+{
+    const TProcNFe &p = nota.NFe().procNFe;
+    if (p.XML_prot.trimmed().isEmpty())
+        return nota.XMLOriginal();
+    TProcNFe envelope;
+    envelope.XML_NFe = nota.XMLOriginal();
+    envelope.XML_prot = p.XML_prot;
+    envelope.Versao = QStringLiteral("4.00");
+    if (!envelope.GerarXML())
+        return nota.XMLOriginal();
+    return envelope.Gerador.ArquivoFormatoXML;
+}
+
+void ArmazenaAutorizada(int venda, NotaFiscal &nota)
+{
+    TNFe &n = nota.NFe();
+    const QString chave = n.procNFe.chNFe.isEmpty() ? nota.NumID() : n.procNFe.chNFe;
+    const QString xml = XmlAutorizado(nota);
+    Grava([&](Query &q) {
+        q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, NFCE_XML = :XML, "
+                                "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_INF_CPL = :NFCE_INF_CPL, NFCE_QRCODE = :NFCE_QRCODE, "
+                                "STATUS_FISCAL = 0, NFCE_ETAPA = 'I' where cod_ven = :venda"));
+        q.paramByName(QStringLiteral("CHAVE")).setString(chave);
+        q.paramByName(QStringLiteral("PROT")).setString(n.procNFe.nProt);
+        q.paramByName(QStringLiteral("XML")).setString(xml);
+        q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(n.procNFe.dhRecbto);
+        q.paramByName(QStringLiteral("NFCE_INF_CPL")).setString(QString());
+        q.paramByName(QStringLiteral("NFCE_QRCODE")).setString(n.infNFeSupl.qrCode);
+        q.paramByName(QStringLiteral("venda")).setInteger(venda);
+        q.execSQL();
+    });
+    AvisaEtapaEmissao(QStringLiteral("autorizada-gravada"));
+}
+
+QString LogoSms()
+{
+    const QString logo = DM->RetornaStringTabela(QStringLiteral("CAMINHOLOGOORCAMENTOMODELO3"),
+                                                 QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"), iCodEmpresa)
+                             .trimmed();
+    return logo == QLatin1String("ORC_MODELO_03") ? RetornaArquivoBanco(QStringLiteral("ORC_MODELO_03")) : logo;
+}
+
+void EnviaSmsAutorizada(NotaFiscal &nota, const QString &sNome, const QString &sTelefone, Currency cProdutos,
+                        Currency cDesconto)
+{
+    if (DM->RetornaStringTabela(QStringLiteral("EVENTO_SMS_FECHA_VENDA"), QStringLiteral("PARAMETROS"),
+                                QStringLiteral("COD_EMP"), iCodEmpresa) != QLatin1String("S") ||
+        SomenteNumeros(sTelefone).isEmpty() || !dmSms)
+        return;
+    const QString q = QStringLiteral("#####");
+    const auto linha = [&](const QString &rotulo, const QString &valor) {
+        return valor.trimmed().isEmpty() ? QString() : rotulo + valor + q;
+    };
+    const QDateTime agora = QDateTime::currentDateTime();
+    QString m = (sNome.isEmpty() ? QString() : sNome + q) + QStringLiteral("COMPRA REALIZADA") + q +
+                QStringLiteral("em ") + sNomeFantasia + q + linha(QStringLiteral("Fone: "), sTelefoneEmpresa) +
+                linha(QStringLiteral("Fone: "), sTelefone2Empresa) + linha(QStringLiteral("Fone: "), sTelefoneAtendimento) +
+                linha(QStringLiteral("E-mail: "), sEmailEmpresa) + sLinhaVendedorNFCe + q + sLinhaOperadorNFCe + q +
+                QStringLiteral("Valor RS ") + FormatFloat(QStringLiteral("0.00"), cProdutos - cDesconto) +
+                QStringLiteral(": ") + q;
+    if (cDesconto > Currency())
+        m += QStringLiteral("Desconto de RS ") + FormatFloat(QStringLiteral("0.00"), cDesconto) + QStringLiteral(": ") + q;
+    m += QStringLiteral("em ") + agora.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" as ") +
+         agora.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" ") + q;
+    const QString logo = LogoSms();
+    const QString pdf = ImpressoraDANFCe().ImprimePDF(nota.NFe(), DM->DANFE_NFCE);
+    const QString fone = sTelefone.trimmed();
+    int lote = 0;
+    dmSms->InsereSmsMysql(QString(), QString(), fone, m, lote, logo, true);
+    dmSms->InsereSmsMysql(QString(), QString(), fone, QString(), lote, pdf, true);
+}
+
+// Print (and SMS) of a stored receipt; the stage then moves on to finished.
+void ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &depois = {})
+{
+    ImpressoraDANFCe().Imprime(nota.NFe(), DM->DANFE_NFCE);
+    if (depois)
+        depois();
+    MarcaEtapa(venda, QStringLiteral("F"), QStringLiteral("I"));
+}
+
+// A stored receipt that was not printed yet (the program stopped first).
+bool ConcluiArmazenada(int venda, const Situacao &s)
+{
+    if (s.etapa != QLatin1String("I"))
+        return true;
+    DM->ConfiguraNFCe();
+    ImprimeEFinaliza(venda, CarregaArmazenada(s.xml));
+    return true;
+}
+
+// Authorized: stored first; a printer failure after that is reported and
+// the receipt stays authorized (printed again at the next start).
+bool Autorizada(int venda, NotaFiscal &nota, const RespostaSefaz &r, const QString &chave, const PreparoNFCe &p)
+{
+    AplicaProtocolo(nota, r, chave);
+    ArmazenaAutorizada(venda, nota);
+    try {
+        ImprimeEFinaliza(venda, nota, [&] {
+            EnviaSmsAutorizada(nota, p.sNomeDestinatario, p.sTelefoneDestinatario, p.cTotalProdutos, p.cTotalDesconto);
+        });
+    } catch (const std::exception &e) {
+        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), venda);
+    }
+    return true;
+}
+
+// The authority's verdict on a note that was sent without an answer.
+RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave)
+{
+    if (envio.tipo != RespostaSefaz::Tipo::SemResposta)
+        return envio;
+    const RespostaSefaz c = AutorizadorNFCe().Consulta(chave);
+    if (c.autorizada())
+        return c;
+    RespostaSefaz r = envio;
+    if (c.naoConsta())
+        r.tipo = RespostaSefaz::Tipo::NaoAlcancada; // it never got there
+    return r;
+}
+
+// A document that may be at the authority (stage 'E'): asked for before
+// anything is sent again. True when the sale's receipt is settled by it.
+bool ResolvePendente(int venda, const Situacao &s, bool &resolvida)
+{
+    resolvida = false;
+    DM->ConfiguraNFCe();
+    const RespostaSefaz c = AutorizadorNFCe().Consulta(s.chave);
+    if (c.autorizada()) {
+        resolvida = true;
+        NotaFiscal &nota = CarregaArmazenada(s.xml);
+        PreparoNFCe p;
+        p.sNomeDestinatario = nota.NFe().Dest.xNome;
+        return Autorizada(venda, nota, c, s.chave, p);
+    }
+    if (!c.naoConsta()) {
+        resolvida = true;
+        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + QStringLiteral("A NFC-e ") + s.chave +
+                         QStringLiteral(" foi enviada e ficou sem resposta; a consulta à SEFAZ não a resolveu: ") +
+                         TextoResposta(c),
+                     venda);
+        return false;
+    }
+    MarcaEtapa(venda, QStringLiteral("P"), QStringLiteral("E"));
+    return false;
+}
+
+} // namespace
+
+// ---- Services and observer ----------------------------------------------------------
+
+void DefineAutorizadorNFCe(std::shared_ptr<IAutorizadorNFCe> autorizador)
+{
+    Autorizador() = autorizador ? std::move(autorizador) : std::make_shared<AutorizadorAusente>();
+}
+
+IAutorizadorNFCe &AutorizadorNFCe()
+{
+    return *Autorizador();
+}
+
+void DefineImpressoraDANFCe(std::shared_ptr<IImpressoraDANFCe> impressora)
+{
+    Impressora() = impressora ? std::move(impressora) : std::make_shared<ImpressoraRegistradora>();
+}
+
+IImpressoraDANFCe &ImpressoraDANFCe()
+{
+    return *Impressora();
+}
+
+QStringList &ImpressoesRegistradas()
+{
+    static QStringList r;
+    return r;
+}
+
+void DefineObservadorEmissao(std::function<void(const QString &)> observador)
+{
+    Observador() = std::move(observador);
+}
+
+void AvisaEtapaEmissao(const QString &etapa)
+{
+    if (Observador())
+        Observador()(etapa);
+}
+
+// ---- Emission -------------------------------------------------------------------------
+
+void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando, Transaction &tr)
+{
+    const TNFe &n = nota.NFe();
+    const int e = n.infNFe.ID.indexOf(QLatin1Char('e'));
+    const QString chave = n.infNFe.ID.mid(e + 1).left(50);
+    try {
+        tr.ensureStarted();
+        Query q(&DM->IBDatabase, &tr);
+        q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, "
+                                "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = :XML, "
+                                "NFCE_ETAPA = IIF(:ENVIANDO = 1, 'E', NFCE_ETAPA) where cod_ven = :venda"));
+        q.paramByName(QStringLiteral("CHAVE")).setString(chave);
+        q.paramByName(QStringLiteral("PROT")).setString(QString());
+        q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(ToQDateTime(n.Ide.dEmi));
+        q.paramByName(QStringLiteral("XML")).setString(nota.XMLOriginal());
+        q.paramByName(QStringLiteral("ENVIANDO")).setInteger(bEnviando ? 1 : 0);
+        q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
+        q.execSQL();
+        tr.commit();
+    } catch (...) {
+        DesfazTransacao(tr);
+        throw;
+    }
+}
+
+void GravaLogNFCe(const QString &sMensagem, int iCodVenda, bool bSilencioso)
+{
+    if (DM) {
+        try {
+            ReiniciaTransacao(DM->IBTransaction1);
+            Query &q = DM->QConsulta1;
+            q.close();
+            q.setSQL(QStringLiteral("INSERT INTO VENDAS_NFCE_LOG(COD_VEN, DATA_HORA, COD_USU, MENSAGEM) VALUES (:CODVEN, "
+                                    ":DATA, :CODUSU, :MENS)"));
+            q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+            q.paramByName(QStringLiteral("DATA")).setDateTime(DataHoraAtual());
+            q.paramByName(QStringLiteral("CODUSU")).setInteger(iCodUsuario);
+            q.paramByName(QStringLiteral("MENS")).setString(sMensagem);
+            q.execSQL();
+            DM->IBTransaction1.commit();
+        } catch (const std::exception &) {
+            DesfazTransacao(DM->IBTransaction1);
+        }
+    }
+    if (!bSilencioso)
+        MensagemAtencao(sMensagem);
+}
+
+void GravaNFCeAutorizada(int iCodVenda, const QString &sNome, const QString &sTelefone, Currency cTotalProdutos,
+                         Currency cTotalDesconto)
+{
+    NotaFiscal &nota = Notas().Items(0);
+    ArmazenaAutorizada(iCodVenda, nota);
+    ImprimeEFinaliza(iCodVenda, nota,
+                     [&] { EnviaSmsAutorizada(nota, sNome, sTelefone, cTotalProdutos, cTotalDesconto); });
+}
+
+bool EmiteNFCeContingencia(int iCodVenda)
+{
+    try {
+        NotaFiscal &nota = Notas().Items(0);
+        TNFe &n = nota.NFe();
+        DM->NFCe().Configuracoes().Geral().SetFormaEmissao(TVUZoTipoEmissao::teOffLine);
+        n.Ide.tpEmis = TVUZoTipoEmissao::teOffLine;
+        n.Ide.xJust = QStringLiteral("Problema na conexão com a internet no estabelecimento.");
+        n.Ide.dhCont = ToTDateTime(QDateTime::currentDateTime());
+        Notas().Assinar();
+        Notas().Validar();
+        const int e = n.infNFe.ID.indexOf(QLatin1Char('e'));
+        Grava([&](Query &q) {
+            // A sale that never had a contingency holds no count yet: it starts at one.
+            q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, STATUS_FISCAL = COALESCE(STATUS_FISCAL, 0) + 1, "
+                                    "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = :XML, "
+                                    "NFCE_DH_CONTINGENCIA = :NFCE_DH_CONTINGENCIA, NFCE_ETAPA = 'I' "
+                                    "where cod_ven = :venda"));
+            q.paramByName(QStringLiteral("CHAVE")).setString(n.infNFe.ID.mid(e + 1).left(50));
+            q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(ToQDateTime(n.Ide.dEmi));
+            q.paramByName(QStringLiteral("XML")).setString(nota.XMLOriginal());
+            q.paramByName(QStringLiteral("NFCE_DH_CONTINGENCIA")).setDateTime(DataHoraAtual());
+            q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
+            q.execSQL();
+        });
+    } catch (const std::exception &e) {
+        // Nothing is printed for a document that was not stored.
+        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda);
+        EncerraSemAutorizacao(iCodVenda, QStringLiteral("P"));
+        return false;
+    }
+    AvisaEtapaEmissao(QStringLiteral("contingencia-gravada"));
+    try {
+        ImprimeEFinaliza(iCodVenda, Notas().Items(0));
+    } catch (const std::exception &e) {
+        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda);
+    }
+    MensagemAtencao(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA"), QString(), true, 10);
+    return true;
+}
+
+bool EmiteNFCe(int iCodVenda)
+{
+    try {
+        const Situacao s = LeSituacao(iCodVenda);
+        // Never a second document for one sale: an authorized receipt or a
+        // stored contingency one only needs its print when that was missed.
+        if (!s.protocolo.isEmpty() || s.contingencia)
+            return ConcluiArmazenada(iCodVenda, s);
+        if (s.etapa == QLatin1String("E") && !s.chave.isEmpty()) {
+            bool resolvida = false;
+            const bool r = ResolvePendente(iCodVenda, s, resolvida);
+            if (resolvida)
+                return r;
+        }
+
+        PreparoNFCe p;
+        if (!PreparaNFCe(iCodVenda, p)) {
+            EncerraSemAutorizacao(iCodVenda, QStringLiteral("P"));
+            return false;
+        }
+        NotaFiscal &nota = Notas().Items(0);
+        const QString chave = nota.NumID();
+        if (DM->NFCe().Configuracoes().Geral().FormaEmissao() == TVUZoTipoEmissao::teNormal) {
+            RespostaSefaz r = Resolve(AutorizadorNFCe().Autoriza(nota.XMLOriginal(), chave), chave);
+            // A duplicate of this very key is the same document, authorized before.
+            if (r.respondida() && r.cStat == 204) {
+                const RespostaSefaz c = AutorizadorNFCe().Consulta(chave);
+                if (c.autorizada())
+                    r = c;
+            }
+            if (r.autorizada())
+                return Autorizada(iCodVenda, nota, r, chave, p);
+            if (r.respondida()) {
+                GravaLogNFCe(TextoImpedeContingencia(r.xMotivo)
+                                 ? QStringLiteral("Erro ao Enviar NFCE:\r") + TextoResposta(r)
+                                 : QStringLiteral("NFCE Rejeitada:\r") + QString::number(r.cStat) +
+                                       QStringLiteral(": ") + r.xMotivo,
+                             iCodVenda);
+                EncerraSemAutorizacao(iCodVenda, QStringLiteral("E"));
+                return false;
+            }
+            // No answer. A note that may have reached the authority keeps
+            // its stage: the next attempt asks before sending again.
+            const bool naoChegou = r.tipo == RespostaSefaz::Tipo::NaoAlcancada;
+            if (TextoImpedeContingencia(r.erro) || sFormaEnvioNFCe != QLatin1String("A")) {
+                GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + r.erro, iCodVenda);
+                if (naoChegou)
+                    EncerraSemAutorizacao(iCodVenda, QStringLiteral("E"));
+                return false;
+            }
+            GravaLogNFCe(QStringLiteral("NFCE Erro no Envio:\r") + r.erro, iCodVenda);
+        }
+        return EmiteNFCeContingencia(iCodVenda);
+    } catch (const std::exception &e) {
+        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda);
+        EncerraSemAutorizacao(iCodVenda, QStringLiteral("P"));
+        return false;
+    }
+}
+
+int ConcluiVendasPendentes()
+{
+    if (!DM)
+        return 0;
+    QList<int> vendas;
+    try {
+        Transaction tr(&DM->IBDatabase);
+        tr.setReadOnly(true);
+        Query q(&DM->IBDatabase, &tr);
+        q.setSQL(QStringLiteral("select COD_VEN from VENDAS where NFCE_ETAPA in ('P', 'E', 'I') and COD_EMP = :EMP "
+                                "and COD_CAI = :CAI order by COD_VEN"));
+        q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+        q.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
+        q.open();
+        for (; !q.eof(); q.next())
+            vendas << q.field(0).asInteger();
+        tr.commit();
+    } catch (const std::exception &e) {
+        MensagemAtencao(QStringLiteral("Erro ao verificar as NFC-e pendentes:\r") + TextoErro(e));
+        return 0;
+    }
+    for (int v : vendas)
+        EmiteNFCe(v);
+    return int(vendas.size());
+}
+
+void InstalaEmissaoNFCe()
+{
+    ConfiguraNFCeEmpresa = [] {
+        if (!DM)
+            return;
+        try {
+            DM->ConfiguraNFCe();
+        } catch (const std::exception &e) {
+            MensagemAtencao(QStringLiteral("Erro ao configurar a NFC-e:\r") + TextoErro(e));
+        }
+        ConcluiVendasPendentes();
+    };
+    RegistraRotina(Telas::AplicaFormaEmissao, [](const PedidoTela &pedido) {
+        if (DM)
+            DM->NFCe().Configuracoes().Geral().SetFormaEmissao(
+                pedido.campos.value(QStringLiteral("FormaEmissao")).toInt() == 8 ? TVUZoTipoEmissao::teOffLine
+                                                                                   : TVUZoTipoEmissao::teNormal);
+    });
+}

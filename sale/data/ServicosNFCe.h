@@ -1,0 +1,78 @@
+#pragma once
+// The two outside services of the NFC-e emission, behind small interfaces so
+// that the emission runs and is tested without a network or a printer.
+//
+// Authority (IAutorizadorNFCe): the adapter onto the NF-e component's web
+// services implements two calls; it answers for the state and environment
+// the component is configured with (DM->NFCe(), set up by ConfiguraNFCe).
+//   - Autoriza(xml, chave): sends ONE signed NFC-e synchronously (batch "1",
+//     not zipped) and returns what happened, never raising for a network
+//     failure. An authority answer is `Respondida` with its cStat and
+//     xMotivo (100 or 150: authorized, with nProt, dhRecbto and the protNFe
+//     text exactly as received). A request that never left the station
+//     (no route, connection refused, name not resolved, TLS failure before
+//     sending) is `NaoAlcancada`. A request that left but got no answer
+//     (time-out while waiting, connection cut) is `SemResposta`: the note
+//     may be authorized, so the emission queries before anything else.
+//   - Consulta(chave): the situation of a 44-digit key, in the same form
+//     (cStat 100 authorized with its protocol; 217 not in the authority's
+//     database).
+// Until the program installs its adapter every call is `NaoAlcancada`
+// ("Serviço de envio da NFC-e não instalado"), so nothing is reported as
+// sent: send mode "A" and "C" emit in contingency, mode "N" logs the error.
+//
+// Printer (IImpressoraDANFCe): prints the DANFC-e of a filled document (an
+// authorized one carries procNFe; a contingency one its tpEmis 9 and
+// dhCont) with the register's DANFC-e settings, or writes it as PDF and
+// returns the file. Failures raise an exception with a Portuguese message.
+// Until the DANFC-e printer is installed, a stand-in records the calls.
+#include "core/ConfiguraNFCe.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TNFe;
+
+struct RespostaSefaz {
+    enum class Tipo { Respondida, NaoAlcancada, SemResposta };
+    Tipo tipo = Tipo::NaoAlcancada;
+    int cStat = 0;
+    QString xMotivo;
+    QString nProt;
+    QDateTime dhRecbto;
+    QString xmlProtocolo; // the protNFe element as received
+    QString erro;         // the communication failure (not Respondida)
+
+    bool respondida() const { return tipo == Tipo::Respondida; }
+    bool autorizada() const { return respondida() && (cStat == 100 || cStat == 150); }
+    // "Not in the authority's database": the key was never authorized.
+    bool naoConsta() const { return respondida() && cStat == 217; }
+};
+
+class IAutorizadorNFCe {
+public:
+    virtual ~IAutorizadorNFCe() = default;
+    virtual RespostaSefaz Autoriza(const QString &xmlAssinado, const QString &chave) = 0;
+    virtual RespostaSefaz Consulta(const QString &chave) = 0;
+};
+
+class IImpressoraDANFCe {
+public:
+    virtual ~IImpressoraDANFCe() = default;
+    virtual void Imprime(const TNFe &nfe, const TDANFCeConfig &config) = 0;
+    // The PDF file: config.PathPDF + key + "-nfe.pdf".
+    virtual QString ImprimePDF(const TNFe &nfe, const TDANFCeConfig &config) = 0;
+};
+
+// The installed services (an empty pointer puts the default back).
+void DefineAutorizadorNFCe(std::shared_ptr<IAutorizadorNFCe> autorizador);
+IAutorizadorNFCe &AutorizadorNFCe();
+void DefineImpressoraDANFCe(std::shared_ptr<IImpressoraDANFCe> impressora);
+IImpressoraDANFCe &ImpressoraDANFCe();
+
+// Calls the default printer received, one "Imprime(<key>|<copies>)" or
+// "ImprimePDF(<key>)" line each.
+QStringList &ImpressoesRegistradas();

@@ -1,0 +1,311 @@
+#include "sale/data/UECF.h"
+
+#include "core/Estacao.h"
+#include "core/Globais.h"
+#include "core/Mensagens.h"
+#include "core/Modulos.h"
+#include "core/ProdutosComandos.h"
+#include "core/Tributos.h"
+#include "core/UDM.h"
+#include "core/untFuncoes.h"
+#include "sale/data/EmissaoNFCe.h"
+
+using pdv::core::Comando;
+using pdv::core::DesfazTransacao;
+using pdv::core::TextoErro;
+using pdv::db::Query;
+
+int iCodVendaAtual = 0;
+QDateTime dDataHoraInicioVenda;
+Currency cValorFreteOrcamento, cValorSeguroOrcamento, cOutrasDespesasOrcamento;
+std::function<void()> ReconstroiFormasPagamento;
+
+namespace {
+
+// The shared transaction's step: commit when active, start, run, commit;
+// on an error roll back and show the routine's message. False after an error.
+template <typename F>
+bool Passo(const QString &mensagemErro, F &&passo)
+{
+    try {
+        ReiniciaTransacao(DM->IBTransaction);
+        passo();
+        DM->IBTransaction.commit();
+        return true;
+    } catch (const std::exception &e) {
+        DesfazTransacao(DM->IBTransaction);
+        MensagemAviso(mensagemErro + QLatin1Char('\r') + TextoErro(e));
+        return false;
+    }
+}
+
+Query &ComandoVenda(const char *chave, const QString &sql)
+{
+    return Comando(*DM, chave, DM->IBDatabase, DM->IBTransaction, sql);
+}
+
+void GravaMeio(int iCodVenda, int COO, int CCF, Currency cValor, const QString &sMeio, const QDate &data)
+{
+    Query &q = ComandoVenda(
+        "UECF.Meio", QStringLiteral("INSERT INTO MEIOS_PAGAMENTOS_ECF (CODIGO, COD_CAI, COD_EMP, COO, CCF, GNF, "
+                                    "MEIO_PAGAMENTO, VALOR_PAGO, DATA, TIPO_DOCUMENTO, COD_VEN) "
+                                    "VALUES(GEN_ID(GNT_COD_MEIOS_PAGAMENTO, 1), :CODCAI, :CODEMP, :COO, :CCF, :GNF, "
+                                    ":MEIO, :VALOR, :DATA, :TPDOC, :CODVEN)"));
+    q.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
+    q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+    q.paramByName(QStringLiteral("COO")).setInteger(COO);
+    q.paramByName(QStringLiteral("CCF")).setInteger(CCF);
+    q.paramByName(QStringLiteral("GNF")).setInteger(0);
+    q.paramByName(QStringLiteral("MEIO")).setString(sMeio.left(15));
+    q.paramByName(QStringLiteral("VALOR")).setCurrency(cValor);
+    q.paramByName(QStringLiteral("DATA")).setDate(data);
+    q.paramByName(QStringLiteral("TPDOC")).setString(QString());
+    if (iCodVenda > 0)
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+    else
+        q.paramByName(QStringLiteral("CODVEN")).setNull();
+    q.execSQL();
+}
+
+// Discount, total and the receipt's customer (name 40, document 18 characters).
+void GravaTotaisVenda(int iCodVenda, const QString &sNome, const QString &sDocumento, Currency cDesconto,
+                      Currency cTotal)
+{
+    Query &q = ComandoVenda("UECF.AtualizaVenda",
+                            QStringLiteral("UPDATE VENDAS SET DESCONTO_VEN = :2,TOTAL_VEN = :3, "
+                                           "R04_NOME_CLIENTE = :4,R04_CNPJ_CLIENTE = :5 WHERE COD_VEN = :1"));
+    q.paramByName(QStringLiteral("1")).setInteger(iCodVenda);
+    q.paramByName(QStringLiteral("2")).setCurrency(cDesconto);
+    q.paramByName(QStringLiteral("3")).setCurrency(cTotal);
+    q.paramByName(QStringLiteral("4")).setString(sNome.trimmed().left(40));
+    q.paramByName(QStringLiteral("5")).setString(sDocumento.trimmed().left(18));
+    q.execSQL();
+}
+
+// An NFC-e receipt becomes due (kept by a sale that already has one on its way).
+void MarcaNFCeDevida(int iCodVenda)
+{
+    Query &q = ComandoVenda("UECF.NFCeDevida",
+                            QStringLiteral("UPDATE VENDAS SET NFCE_ETAPA = 'P' WHERE COD_VEN = :CODVEN AND NFCE_ETAPA IS NULL"));
+    q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+    q.execSQL();
+}
+
+void ParametroOpcional(Query &q, const QString &nome, const QString &valor)
+{
+    if (valor.isEmpty())
+        q.paramByName(nome).setNull();
+    else
+        q.paramByName(nome).setString(valor);
+}
+
+} // namespace
+
+int IniciaVenda(int COO, int CCF, int CER, int iCodCliente, int iCodVendedor, int iCodTipoVenda, int iCancelada,
+                int iCodVendaExistente, const QString &sInformacaoAdicional)
+{
+    dDataHoraInicioVenda = QDateTime::currentDateTime();
+    const QDate dataVenda = DataHoraAtual().date();
+    int codigo = 0;
+    const bool ok = Passo(QStringLiteral("Erro ao gravar a Venda"), [&] {
+        if (iCodVendaExistente != 0) {
+            Query &q = ComandoVenda("UECF.VendaExistente",
+                                    QStringLiteral("UPDATE VENDAS SET CUPOM_FISCAL_VEN = :CUPOM, R04_CCF = :CCF "
+                                                   "WHERE COD_VEN = :CODVEN"));
+            q.paramByName(QStringLiteral("CUPOM")).setInteger(COO);
+            q.paramByName(QStringLiteral("CCF")).setInteger(CCF);
+            q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVendaExistente);
+            q.execSQL();
+            codigo = iCodVendaExistente;
+            return;
+        }
+        const QString inicio = QStringLiteral(
+            "SELECT * FROM SP_INICIA_VENDA( :DATAVEN, :CODEMP, :CODCAI, :DATAHORA, :CODUSU, :CUPOM,  :CODCLI, "
+            ":CODVEND, :CODTPV, :CODFISCAL, :SERIE, :NUMERO, :CANCELADA, :CCF, ");
+        Query &q = bOnline ? ComandoVenda("UECF.IniciaOnline", inicio + QStringLiteral(":CER) "))
+                           : ComandoVenda("UECF.IniciaOffline", inicio + QStringLiteral(":COD_ES, :CER) "));
+        q.paramByName(QStringLiteral("DATAVEN")).setDate(dataVenda);
+        q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+        q.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
+        q.paramByName(QStringLiteral("DATAHORA")).setDateTime(dDataHoraInicioVenda);
+        q.paramByName(QStringLiteral("CODUSU")).setInteger(iCodUsuario);
+        q.paramByName(QStringLiteral("CUPOM")).setInteger(COO);
+        q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCliente);
+        q.paramByName(QStringLiteral("CODVEND")).setInteger(iCodVendedor);
+        q.paramByName(QStringLiteral("CODTPV")).setInteger(iCodTipoVenda);
+        q.paramByName(QStringLiteral("CODFISCAL")).setString(QStringLiteral("2D"));
+        q.paramByName(QStringLiteral("SERIE")).setNull();
+        q.paramByName(QStringLiteral("NUMERO")).setNull();
+        q.paramByName(QStringLiteral("CANCELADA")).setInteger(iCancelada);
+        q.paramByName(QStringLiteral("CCF")).setInteger(CCF);
+        q.paramByName(QStringLiteral("CER")).setInteger(CER);
+        if (!bOnline)
+            q.paramByName(QStringLiteral("COD_ES")).setInteger(iCodES);
+        q.execSQL();
+        codigo = q.fieldByName(QStringLiteral("COD_VEN")).asInteger();
+        q.close();
+
+        Query &u = ComandoVenda(
+            "UECF.VendaOrcamento",
+            QStringLiteral("UPDATE VENDAS SET INF_COMPL_ORC = :INF_COMPL_ORC,VALOR_FRETE_ORC = :VALOR_FRETE_ORC, "
+                           "VALOR_SEGURO_ORC = :VALOR_SEGURO_ORC,OUTRAS_DESPESAS_ORC = :OUTRAS_DESPESAS_ORC, "
+                           "COD_ID_CAIXA = :ID_CAIXA WHERE COD_VEN = :CODVEN"));
+        u.paramByName(QStringLiteral("INF_COMPL_ORC")).setString(sInformacaoAdicional);
+        u.paramByName(QStringLiteral("VALOR_FRETE_ORC")).setCurrency(cValorFreteOrcamento);
+        u.paramByName(QStringLiteral("VALOR_SEGURO_ORC")).setCurrency(cValorSeguroOrcamento);
+        u.paramByName(QStringLiteral("OUTRAS_DESPESAS_ORC")).setCurrency(cOutrasDespesasOrcamento);
+        u.paramByName(QStringLiteral("ID_CAIXA")).setInteger(iIdCaixa);
+        u.paramByName(QStringLiteral("CODVEN")).setInteger(codigo);
+        u.execSQL();
+    });
+    return ok ? codigo : 0;
+}
+
+void GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor, int iCancelado,
+                    int iVendaCancelada, Currency cQuantidade, Currency cPreco, Currency cDesconto,
+                    const QString &sTipoDesconto, bool bPromocao, int iCodGrade, int iCodCor, int iCodTamanho,
+                    int iCodGrupoIcms, const QString &sInformacoesProduto)
+{
+    // The IBPT rate needs the table (and its refresh) only for a fiscal receipt.
+    const double tributos = iModeloDocumento == MODELO_NFCE && VerificaInternet()
+                                ? BuscaTaxImposto(QString(), iCodProduto)
+                                : 0.0;
+    Passo(QStringLiteral("Erro ao gravar o produto na venda"), [&] {
+        Query &c = ComandoVenda("UECF.CustoProduto",
+                                QStringLiteral("SELECT PRECO_CUSTO FROM PRODUTO WHERE COD_PRO = :COD_PRO"));
+        c.paramByName(QStringLiteral("COD_PRO")).setInteger(iCodProduto);
+        c.open();
+        const Currency custo = c.isEmpty() ? Currency() : c.field(0).asCurrency();
+        c.close();
+
+        Query &q = ComandoVenda(
+            "UECF.GravaItem",
+            QStringLiteral("INSERT INTO ITENS_VENDA (COD_VEN, COD_PRO, ORDEM, DESCONTO, COD_EMP, QUANT, VALOR, "
+                           "VALOR_CUSTO, PRODUTO_PROMOCAO, CANCELADO, COD_VEND, VENDA_CANCELADA, PERC_TRIBUTOS,"
+                           "COD_GRADE, COD_COR, COD_TAMANHO, COD_GRP_ICMS, INFORMACOES_PRODUTO)"
+                           "VALUES(:CODVEN, :CODPRO, :ORDEM, :DESCONTO, :CODEMP,  :QUANT, :VALOR,  :CUSTO, "
+                           ":PROMOCAO, :CANCELADO, :CODVEND, :VENDACANCELADA, :PERCTRIBUTOS,:COD_GRADE, :COD_COR, "
+                           ":COD_TAMANHO, :COD_GRP_ICMS, :INFORMACOES_PRODUTO);"));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+        q.paramByName(QStringLiteral("CODPRO")).setInteger(iCodProduto);
+        q.paramByName(QStringLiteral("ORDEM")).setInteger(iOrdem);
+        const Currency desconto = sTipoDesconto.trimmed() == QLatin1String("$")
+                                      ? cDesconto
+                                      : cQuantidade * cPreco * cDesconto / Currency::fromInt(100);
+        q.paramByName(QStringLiteral("DESCONTO")).setCurrency(desconto);
+        q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+        q.paramByName(QStringLiteral("QUANT")).setCurrency(cQuantidade);
+        q.paramByName(QStringLiteral("VALOR")).setCurrency(cPreco);
+        q.paramByName(QStringLiteral("CUSTO")).setCurrency(custo);
+        q.paramByName(QStringLiteral("PROMOCAO")).setString(bPromocao ? QStringLiteral("S") : QStringLiteral("N"));
+        q.paramByName(QStringLiteral("CANCELADO")).setInteger(iCancelado);
+        q.paramByName(QStringLiteral("CODVEND")).setInteger(iCodVendedor);
+        q.paramByName(QStringLiteral("VENDACANCELADA")).setInteger(iVendaCancelada);
+        q.paramByName(QStringLiteral("PERCTRIBUTOS")).setCurrency(Currency::fromDouble(tributos));
+        q.paramByName(QStringLiteral("COD_GRADE")).setInteger(iCodGrade);
+        q.paramByName(QStringLiteral("COD_COR")).setInteger(iCodCor);
+        q.paramByName(QStringLiteral("COD_TAMANHO")).setInteger(iCodTamanho);
+        q.paramByName(QStringLiteral("COD_GRP_ICMS")).setInteger(iCodGrupoIcms);
+        q.paramByName(QStringLiteral("INFORMACOES_PRODUTO")).setString(sInformacoesProduto);
+        q.execSQL();
+    });
+}
+
+void AtualizaVendaCupom(int iCodVenda, const QString &sNome, const QString &sDocumento, Currency cDesconto,
+                        Currency cTotal)
+{
+    Passo(QStringLiteral("Erro ao Atualizar a Venda"),
+          [&] { GravaTotaisVenda(iCodVenda, sNome, sDocumento, cDesconto, cTotal); });
+}
+
+QString RetornaCodigoVenda()
+{
+    return QString::number(iCodVendaAtual).trimmed();
+}
+
+void LancaMeioPagamento(int COO, int CCF, Currency cValor, const QString &sMeio)
+{
+    GravaMeioPagamentoEcf(COO, CCF, cValor, sMeio);
+}
+
+void GravaMeioPagamentoEcf(int COO, int CCF, Currency cValor, const QString &sMeio)
+{
+    Passo(QStringLiteral("Erro ao gravar na tabela meios_pagamentos_ecf"),
+          [&] { GravaMeio(iCodVendaAtual, COO, CCF, cValor, sMeio, DataHoraAtual().date()); });
+}
+
+bool GravaFechamentoVenda(const FechamentoVenda &f)
+{
+    return Passo(QStringLiteral("Erro ao gravar o fechamento da venda"), [&] {
+        GravaTotaisVenda(f.iCodVenda, f.sNomeCliente, f.sDocumentoCliente, f.cDesconto, f.cTotal);
+
+        Query &apaga = ComandoVenda("UECF.ApagaFormas",
+                                    QStringLiteral("DELETE FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = :CODVEN"));
+        apaga.paramByName(QStringLiteral("CODVEN")).setInteger(f.iCodVenda);
+        apaga.execSQL();
+        Query &forma = ComandoVenda(
+            "UECF.GravaForma",
+            QStringLiteral("INSERT INTO VENDAS_FORMAS_PAGAMENTO (COD_VENDA, COD_FORMA, VALOR, PIX_ID_TRANSACAO, "
+                           "PIX_QRCODE, PIX_ID_E2E, PIX_VALOR_RECEBIDO) VALUES (:CODVEN, :CODFORMA, :VALOR, "
+                           ":PIX_ID_TRANSACAO, :PIX_QRCODE, :PIX_ID_E2E, :PIX_VALOR_RECEBIDO)"));
+        for (const FormaPagamentoVenda &p : f.formas) {
+            forma.paramByName(QStringLiteral("CODVEN")).setInteger(f.iCodVenda);
+            forma.paramByName(QStringLiteral("CODFORMA")).setInteger(p.iCodForma);
+            forma.paramByName(QStringLiteral("VALOR")).setCurrency(p.cValor);
+            ParametroOpcional(forma, QStringLiteral("PIX_ID_TRANSACAO"), p.sPixTxID);
+            ParametroOpcional(forma, QStringLiteral("PIX_QRCODE"), p.sPixQRCode);
+            ParametroOpcional(forma, QStringLiteral("PIX_ID_E2E"), p.sPixE2E);
+            if (p.sPixTxID.isEmpty())
+                forma.paramByName(QStringLiteral("PIX_VALOR_RECEBIDO")).setNull();
+            else
+                forma.paramByName(QStringLiteral("PIX_VALOR_RECEBIDO")).setCurrency(p.cPixValorRecebido);
+            forma.execSQL();
+        }
+
+        Query &meios = ComandoVenda("UECF.ApagaMeios",
+                                    QStringLiteral("DELETE FROM MEIOS_PAGAMENTOS_ECF WHERE COD_VEN = :CODVEN"));
+        meios.paramByName(QStringLiteral("CODVEN")).setInteger(f.iCodVenda);
+        meios.execSQL();
+        if (f.iModelo != MODELO_NAO_FISCAL)
+            for (const MeioPagamentoVenda &m : f.meios)
+                GravaMeio(f.iCodVenda, f.COO, f.CCF, m.cValor, m.sMeio, DataHoraAtual().date());
+        if (f.iModelo == MODELO_NFCE)
+            MarcaNFCeDevida(f.iCodVenda);
+    });
+}
+
+bool FechaCupomFiscal(int iModelo)
+{
+    try {
+        if (DM->IBTransaction.inTransaction())
+            DM->IBTransaction.commit();
+    } catch (const std::exception &) {
+        DesfazTransacao(DM->IBTransaction);
+    }
+    if (iModelo == MODELO_NFCE) {
+        // Due before anything else: a crash from here on is completed at the
+        // next start.
+        if (!Passo(QStringLiteral("Erro ao gravar a Venda"), [] { MarcaNFCeDevida(iCodVendaAtual); }))
+            return true;
+        const bool falhou = !EmiteNFCe(iCodVendaAtual);
+        if (falhou && ReconstroiFormasPagamento)
+            ReconstroiFormasPagamento();
+        return falhou;
+    }
+    if (iModelo == MODELO_NAO_FISCAL) {
+        const auto ini = [](const char *chave) {
+            return LeValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"),
+                              QString::fromLatin1(chave))
+                .trimmed();
+        };
+        if (ini("ImprimeEcf") == QLatin1String("S") && dmRelatorios) {
+            const bool preview = ini("visualizarrelatorios") == QLatin1String("S");
+            const QString modelo = ini("ModeloImprime");
+            if (modelo == QLatin1String("3"))
+                dmRelatorios->ImpressaoCupomNaoFiscal(iCodVendaAtual, preview);
+            else if (modelo == QLatin1String("4"))
+                dmRelatorios->ImpressaoCupomNaoFiscal4(iCodVendaAtual, preview);
+        }
+    }
+    return false;
+}

@@ -1,0 +1,172 @@
+#pragma once
+// The road of a sale's NFC-e against the loopback authority: a component
+// configured as the checkout configures it (São Paulo, homologation, CSC,
+// folders of notes, voidings and events), a signed sale, the authority's
+// answers built for that very note, and the check of a saved document by
+// the official tools (xmlsec1 and xmllint).
+
+#include "fiscal/services/NFeServicosAutorizacao.h"
+#include "fiscal/services/NFeWebServices.h"
+#include "tests/fiscal/services/test_notas_apoio.h"
+#include "tests/fiscal/services/test_sefaz_apoio.h"
+
+inline const QString kNS = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+inline const QString kRecebido = QStringLiteral("2026-03-15T10:30:05-03:00");
+
+// The message of what the call raised; empty when it raised nothing.
+template <typename F>
+QString Falha(F &&f)
+{
+    try {
+        f();
+    } catch (const EVUZoException &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// The sale's authorization protocol as the authority writes it.
+inline QString ProtNFe(const QString &chave, const QString &digVal, int cStat = 100,
+                       const QString &xMotivo = QStringLiteral("Autorizado o uso da NF-e"),
+                       const QString &nProt = QStringLiteral("135260000012345"))
+{
+    return QStringLiteral("<protNFe versao=\"4.00\"><infProt Id=\"ID%5\"><tpAmb>2</tpAmb>"
+                          "<verAplic>SP_NFCE_PL_009_V400</verAplic><chNFe>%1</chNFe><dhRecbto>%6</dhRecbto>"
+                          "<nProt>%5</nProt><digVal>%2</digVal><cStat>%3</cStat><xMotivo>%4</xMotivo></infProt>"
+                          "</protNFe>")
+        .arg(chave, digVal)
+        .arg(cStat)
+        .arg(xMotivo, nProt, kRecebido);
+}
+
+// Answer to enviNFe: the protocol of a processed batch, or the receipt of
+// one still in processing.
+inline QString RetEnviNFe(int cStat, const QString &xMotivo, const QString &prot = {}, const QString &nRec = {})
+{
+    const QString recibo =
+        nRec.isEmpty() ? QString() : QStringLiteral("<infRec><nRec>%1</nRec><tMed>1</tMed></infRec>").arg(nRec);
+    return QStringLiteral("<retEnviNFe versao=\"4.00\" xmlns=\"%1\"><tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic>"
+                          "<cStat>%2</cStat><xMotivo>%3</xMotivo><cUF>35</cUF><dhRecbto>%4</dhRecbto>%5%6</retEnviNFe>")
+        .arg(kNS)
+        .arg(cStat)
+        .arg(xMotivo, kRecebido, recibo, prot);
+}
+
+inline QString RetConsReciNFe(int cStat, const QString &xMotivo, const QString &nRec, const QString &prot = {})
+{
+    return QStringLiteral("<retConsReciNFe versao=\"4.00\" xmlns=\"%1\"><tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic>"
+                          "<nRec>%2</nRec><cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>35</cUF><dhRecbto>%5</dhRecbto>%6"
+                          "</retConsReciNFe>")
+        .arg(kNS, nRec)
+        .arg(cStat)
+        .arg(xMotivo, kRecebido, prot);
+}
+
+// A registered cancellation event of the key as a consultation lists it.
+inline QString ProcEventoCancelamento(const QString &chave, const QString &nProtEvento, const QString &dhRegEvento)
+{
+    return QStringLiteral("<procEventoNFe versao=\"1.00\" xmlns=\"%1\"><evento versao=\"1.00\"><infEvento Id=\"%5\">"
+                          "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>%2</chNFe>"
+                          "<dhEvento>2026-03-15T11:00:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                          "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
+                          "<nProt>135260000012345</nProt><xJust>venda desfeita pelo cliente</xJust></detEvento></infEvento>"
+                          "</evento><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic>"
+                          "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
+                          "<chNFe>%2</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                          "<dhRegEvento>%4</dhRegEvento><nProt>%3</nProt></infEvento></retEvento></procEventoNFe>")
+        .arg(kNS, chave, nProtEvento, dhRegEvento, QStringLiteral("ID110111") + chave + QStringLiteral("01"));
+}
+
+inline QString RetConsSitNFe(int cStat, const QString &xMotivo, const QString &chave, const QString &resto = {})
+{
+    return QStringLiteral("<retConsSitNFe versao=\"4.00\" xmlns=\"%1\"><tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic>"
+                          "<cStat>%2</cStat><xMotivo>%3</xMotivo><cUF>35</cUF><dhRecbto>2026-03-16T09:00:00-03:00</dhRecbto>"
+                          "<chNFe>%4</chNFe>%5</retConsSitNFe>")
+        .arg(kNS)
+        .arg(cStat)
+        .arg(xMotivo, chave, resto);
+}
+
+// Answer to envEvento with one answer per (key, cStat).
+inline QString RetEnvEvento(int cStat, const QList<QPair<QString, int>> &eventos,
+                            const QString &nProt = QStringLiteral("135260000099999"))
+{
+    QString rets;
+    for (const auto &[chave, cStatEvento] : eventos)
+        rets += QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic>"
+                               "<cOrgao>35</cOrgao><cStat>%1</cStat><xMotivo>%2</xMotivo><chNFe>%3</chNFe>"
+                               "<tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento>"
+                               "<dhRegEvento>2026-03-15T11:00:05-03:00</dhRegEvento><nProt>%4</nProt></infEvento></retEvento>")
+                    .arg(cStatEvento)
+                    .arg(cStatEvento == 135 ? QStringLiteral("Evento registrado e vinculado a NF-e")
+                                            : QStringLiteral("Rejeicao: Prazo de Cancelamento Superior ao Previsto na Legislacao"),
+                         chave, nProt);
+    return QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>1</idLote><tpAmb>2</tpAmb>"
+                          "<verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>35</cOrgao><cStat>%2</cStat>"
+                          "<xMotivo>Lote de evento processado</xMotivo>%3</retEnvEvento>")
+        .arg(kNS)
+        .arg(cStat)
+        .arg(rets);
+}
+
+inline QString RetInutNFe(int cStat, const QString &xMotivo)
+{
+    return QStringLiteral("<retInutNFe versao=\"4.00\" xmlns=\"%1\"><infInut><tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic>"
+                          "<cStat>%2</cStat><xMotivo>%3</xMotivo><cUF>35</cUF><ano>26</ano><CNPJ>12345678000195</CNPJ>"
+                          "<mod>65</mod><serie>1</serie><nNFIni>10</nNFIni><nNFFin>12</nNFFin>"
+                          "<dhRecbto>2026-03-15T12:00:00-03:00</dhRecbto><nProt>135260000077777</nProt></infInut></retInutNFe>")
+        .arg(kNS)
+        .arg(cStat)
+        .arg(xMotivo);
+}
+
+// The component as the checkout configures it, pointed at the loopback
+// authority (which serves every state).
+class AutorizacaoTeste : public SefazTeste {
+protected:
+    void SetUp() override
+    {
+        SefazTeste::SetUp();
+        ConfigurarParaTestSefaz(*nfe, sefaz, pasta.path(), QStringLiteral("SP"));
+        TConfiguracoesNFe &c = nfe->Configuracoes();
+        c.Geral().SetIdCSC(QStringLiteral("000001"));
+        c.Geral().SetCSC(notas_teste::kCSC);
+        c.Arquivos().SetPathNFe(pasta.filePath(QStringLiteral("NFCe")));
+        c.Arquivos().SetPathInu(pasta.filePath(QStringLiteral("Inu")));
+        c.Arquivos().SetPathEvento(pasta.filePath(QStringLiteral("Evento")));
+    }
+
+    // A signed and validated sale, as the checkout leaves it before sending.
+    NotaFiscal &Venda()
+    {
+        NotaFiscal &n = nfe->NotasFiscais().Add();
+        notas_teste::vendaSimples(n.NFe());
+        n.Assinar();
+        n.Validar();
+        return n;
+    }
+    static QString Digest(const NotaFiscal &n) { return n.NFe().signature.DigestValue; }
+
+    TWebServices &ws() const { return nfe->WebServices(); }
+
+    // Writes the text to test-output/nfe/<nome>.xml and checks it with the
+    // official tools: the signature of the element and the schema.
+    static void ConferirDocumento(const QString &nome, const QString &xml, const QString &elementoAssinado,
+                                  const QString &schema)
+    {
+        using namespace escritor_teste;
+        const QString arq = pastaSaida() + nome + QStringLiteral(".xml");
+        gravarArquivo(arq, xml.toUtf8());
+        if (!ferramentasPresentes())
+            GTEST_SKIP() << "xmlsec1/xmllint não instalados";
+        QString saida;
+        EXPECT_TRUE(executar(QStringLiteral("xmlsec1"),
+                             {"--verify", "--insecure", "--enabled-key-data", "x509", "--id-attr:Id",
+                              QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + elementoAssinado, arq},
+                             saida))
+            << nome.toStdString() << ": " << saida.toStdString();
+        EXPECT_TRUE(executar(QStringLiteral("xmllint"),
+                             {"--noout", "--schema", notas_teste::pastaSchemas() + schema, arq}, saida))
+            << nome.toStdString() << ": " << saida.toStdString();
+    }
+};

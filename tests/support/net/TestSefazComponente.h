@@ -1,0 +1,32 @@
+#pragma once
+// Points an NF-e component at the loopback tax authority: its service
+// table, the client certificate of the test CA, the CA of the authority's
+// server, the repository's schemas and a folder for the saved files; NFC-e,
+// layout 4.00, homologation, the given state. The component must have been
+// made after TDFeSSLOpenSSL::Instalar(), as the program makes it.
+
+#include "fiscal/services/NotasFiscaisComponente.h"
+#include "tests/support/net/TestSefaz.h"
+
+#include <QString>
+
+inline void ConfigurarParaTestSefaz(TVUZoNFe &nfe, const pdv::testnet::TestSefaz &sefaz, const QString &pastaArquivos,
+                                    const QString &uf = QStringLiteral("GO"))
+{
+    const auto &certs = pdv::testnet::TestCertificates::get();
+    TConfiguracoesNFe &c = nfe.Configuracoes();
+    c.WebServices().Params() = sefaz.tabelaServicos();
+    nfe.LerParamsIni(false);
+    c.WebServices().SetUF(uf);
+    c.WebServices().SetAmbiente(TVUZoTipoAmbiente::taHomologacao);
+    c.WebServices().SetTimeOut(10000);
+    c.Geral().SetModeloDF(TnfeModeloDF::moNFCe);
+    c.Geral().SetVersaoDF(TnfeVersaoDF::ve400);
+    c.Certificados().SetArquivoPFX(certs.clientPfx);
+    c.Certificados().SetSenha(certs.pfxPassword.toUtf8());
+    nfe.SSL().ArquivoCA = certs.caCert;
+    c.Arquivos().SetPathSalvar(pastaArquivos);
+#ifdef PDV_NFE_SCHEMAS_DIR
+    c.Arquivos().SetPathSchemas(QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4"));
+#endif
+}
