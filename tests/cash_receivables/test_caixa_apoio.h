@@ -5,7 +5,6 @@
 // movements as the other areas write them.
 #include "tests/core/test_dm_fixture.h"
 
-#include "cash_receivables/SaidasCaixa.h"
 #include "core/ImpressaoGerencial.h"
 #include "core/Impressora.h"
 #include "core/Modulos.h"
@@ -37,10 +36,6 @@ protected:
     }
     void TearDown() override
     {
-        caixa::DefineEnvioWhatsappCaixa({});
-        caixa::DefineEnvioEmailCaixa({});
-        caixa::DefineExibeRelatorioCaixa({});
-        caixa::DefineSalvaPdfCaixa({});
         DefineSaidaDocumento({});
         DefineImpressoraNFCe({});
         MapaImpressoras().clear();

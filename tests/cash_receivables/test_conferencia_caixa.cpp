@@ -8,6 +8,8 @@
 #include "cash_receivables/UConsVendaCaixa.h"
 #include "core/ExportaGrid.h"
 #include "platform/db/ResultModel.h"
+#include "reports_messaging/UEnviarRelatorioReport.h"
+#include "tests/reports_messaging/test_mensageria_apoio.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -362,8 +364,10 @@ TEST_F(Conferencia, ControlReportPdfReadsBackWithTheCashExpected)
 
     // The interactive print shows the report in the output dialog.
     QString exibido;
-    caixa::DefineExibeRelatorioCaixa(
-        [&](const pdv::print::RenderedDocument &d, const QString &nome) { exibido = nome + QLatin1Char(' ') + d.dump(); });
+    mensageria::QuandoModal<TEnviarRelatorioReport>([&](TEnviarRelatorioReport *d) {
+        exibido = d->NomeRelatorio() + QLatin1Char(' ') + d->Documento().dump();
+        d->reject();
+    });
     f->btnImpDetalhadaClick();
     EXPECT_TRUE(exibido.startsWith(QStringLiteral("Controle_de_Caixa_01_"))) << exibido.left(80).toStdString();
     // CAIXA_EXIBIR_ITENS is "N" in the demo: no item lists.

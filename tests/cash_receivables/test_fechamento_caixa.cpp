@@ -6,6 +6,8 @@
 #include "cash_receivables/UFechamento.h"
 #include "core/Estacao.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "reports_messaging/UEnviarRelatorioReport.h"
+#include "tests/reports_messaging/test_mensageria_apoio.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -153,23 +155,9 @@ TEST_F(Fechamento, ClosingMessageCarriesTheTotalsAndTheControlReport)
     // A sale after the closing minute is another period's.
     Venda(4, 7, QStringLiteral("2026-03-10 18:06:00"), QStringLiteral("9"), {{1, QStringLiteral("9")}});
 
-    struct Whats {
-        QString token, nome, numeros, mensagem, arquivo;
-    } whats;
-    int enviosWhats = 0;
-    caixa::DefineEnvioWhatsappCaixa([&](const QString &t, const QString &n, const QString &nu, const QString &m,
-                                        const QString &a) {
-        whats = {t, n, nu, m, a};
-        ++enviosWhats;
-        return QStringLiteral("[OK] Mensagem Enviada");
-    });
-    caixa::EmailCaixa email;
-    QString textoPdf;
-    caixa::DefineEnvioEmailCaixa([&](const caixa::EmailCaixa &e) {
-        email = e;
-        textoPdf = TextoPdf(e.anexo);
-        return true;
-    });
+    // The e-mail goes out through the company's account to a loopback sink.
+    pdv::testnet::TestSmtpServer smtp;
+    Executa(mensageria::ContaSmtp(smtp.port()));
 
     auto f = Tela();
     prompt.respondeSim();
@@ -185,20 +173,35 @@ TEST_F(Fechamento, ClosingMessageCarriesTheTotalsAndTheControlReport)
         "150,00#####SANGRIA: 50,00#####RECEBIMENTO: 0,00#####PAGAMENTO: 0,00#####-------------#####=============#####"
         "Valores Informados por *ADMIN*#####DINHEIRO: 100,00#####```TRANS(1) CT-001: 30,00```#####```Fundo de Caixa: "
         "20,00```#####-------------");
-    ASSERT_EQ(enviosWhats, 1);
-    EXPECT_EQ(whats.token, "TK-1");
-    EXPECT_EQ(whats.nome, QStringLiteral("Mercadinho Demonstração"));
-    EXPECT_EQ(whats.numeros, "62999990000");
-    EXPECT_EQ(whats.mensagem, QStringLiteral("Fechamento de Caixa [ *1* ]#####") + texto);
-    EXPECT_EQ(QFileInfo(whats.arquivo).fileName(), "CONTROLE_DE_CAIXA_01_031020260530.PDF");
-    EXPECT_EQ(QFileInfo(whats.arquivo).absolutePath(), QDir(home.path() + QStringLiteral("/Temp")).absolutePath());
+    // WhatsApp through the program's client (here the modules' stand-in).
+    const QStringList whats = ChamadasModulos().chamadas.filter(QStringLiteral("Enviar("));
+    ASSERT_EQ(whats.size(), 1) << ChamadasModulos().chamadas.join('\n').toStdString();
+    const QStringList args = whats[0].mid(7).chopped(1).split('|');
+    ASSERT_EQ(args.size(), 5);
+    EXPECT_EQ(args[0], QStringLiteral("Mercadinho Demonstração"));
+    EXPECT_EQ(args[1], "62999990000");
+    EXPECT_EQ(args[2], QStringLiteral("Fechamento de Caixa [ *1* ]#####") + texto);
+    const QString arquivo = args[3];
+    EXPECT_EQ(QFileInfo(arquivo).fileName(), "CONTROLE_DE_CAIXA_01_031020260530.PDF");
+    // The program folder's temporary folder, as the output dialog finds it.
+    EXPECT_EQ(QFileInfo(arquivo).absolutePath(), QDir(TEnviarRelatorioReport::PastaTemp()).absolutePath());
 
-    EXPECT_EQ(email.para, "dono@loja.com.br");
-    EXPECT_EQ(email.assunto, QStringLiteral("Fechamento de Caixa [1] Data: 10/03/2026 18:05 ##Mercadinho Demonstração"));
-    EXPECT_EQ(email.corpo, QString(texto).replace(QStringLiteral("#####"), QStringLiteral("<br>")).replace('`', ' '));
-    EXPECT_EQ(email.anexo, whats.arquivo);
-    // The report went out and was removed afterwards.
-    EXPECT_FALSE(QFile::exists(email.anexo));
+    // The e-mail, signed, with the report attached; the file is removed after.
+    ASSERT_TRUE(smtp.waitForMessages(1));
+    const pdv::testnet::ReceivedMail recebida = smtp.messages().first();
+    EXPECT_TRUE(recebida.recipients.contains("dono@loja.com.br"));
+    const pdv::testnet::MimePart m = pdv::testnet::parseMime(recebida.data);
+    EXPECT_EQ(pdv::testnet::decodeHeaderWords(m.header("Subject")),
+              QStringLiteral("Fechamento de Caixa [1] Data: 10/03/2026 18:05 ##Mercadinho Demonstração"));
+    const QString html = mensageria::HtmlDe(m);
+    EXPECT_TRUE(html.contains(QString(texto).replace(QStringLiteral("#####"), QStringLiteral("<br>")).replace('`', ' ')))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("Mercadinho Demonstração")));
+    const QList<pdv::testnet::MimePart> anexos = mensageria::Anexos(m);
+    ASSERT_EQ(anexos.size(), 1);
+    EXPECT_TRUE(anexos[0].header("Content-Disposition").contains("CONTROLE_DE_CAIXA_01_031020260530.PDF"));
+    EXPECT_FALSE(QFile::exists(arquivo));
+    const QString textoPdf = mensageria::TextoPdf(anexos[0].body, pasta.path());
     for (const char *t : {"Fechamento do Caixa", "Caixa: 7", "[CAIXA FECHADO]", "Vendas do Dia", "Total Dinheiro", "Página 1"})
         EXPECT_TRUE(textoPdf.contains(QString::fromUtf8(t))) << t << "\n" << textoPdf.toStdString();
 }
