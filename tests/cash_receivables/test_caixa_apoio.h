@@ -59,15 +59,6 @@ protected:
     }
     void LimpaImpressora() { QFile::remove(arquivoImpressora); }
 
-    QVariant Valor(const QString &sql)
-    {
-        auto c = base->connect();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(sql);
-        q.open();
-        return q.isEmpty() || q.field(0).isNull() ? QVariant() : q.field(0).toVariant();
-    }
     QString Texto(const QString &sql) { return Valor(sql).toString(); }
     Currency Dinheiro(const QString &sql)
     {
