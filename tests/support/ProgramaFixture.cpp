@@ -70,6 +70,7 @@ TFrmPadraoVidODo *ProgramaFixture::Inicia(std::function<void(TFrmSenha *)> noLog
         // A screen the test put in place stands in for the program's own.
         for (const auto &[nome, fabrica] : m_fabricasTeste)
             RegistraTela(nome, fabrica);
+        ProgramaInstalado();
     }
     // The login is modal inside the start-up: a timer of the login's own
     // event loop hands it to the test once it is on screen.
