@@ -1,5 +1,6 @@
 #include "app/Programa.h"
 
+#include "cash_receivables/InstalaCaixa.h"
 #include "core/CreditoCliente.h"
 #include "core/FrmAtencao.h"
 #include "core/GuardaExcecoes.h"
@@ -33,6 +34,7 @@ void InstalaPrograma()
     relatorios::InstalaModuloRelatorios();
     InstalaCreditoCliente();
     InstalaPortabilidade();
+    InstalaCaixa();
     // Support tools and the main window's support and IBPT routines.
     InstalaSuporteReal();
     CarregaMapaImpressoras();
@@ -53,6 +55,7 @@ void DesinstalaPrograma()
     MapaImpressoras().clear();
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
+    DesinstalaCaixa();
     RemoveEntradaTela(Telas::SendEmail);
     RemoveEntradaTela(Telas::AplicaFormaEmissao);
     ConfiguraNFCeEmpresa = nullptr;

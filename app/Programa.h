@@ -13,9 +13,9 @@
 // The attention window and the exception guard, then the real modules and
 // hooks of the areas built so far: the SSL layer of the fiscal services, the
 // WhatsApp client, the report module, the customer-credit recalculation,
-// the phone carrier, the support layer, the printer map and the NFC-e
-// emission (the authority and the DANFC-e printer). The modules are
-// registered here and created by the start-up in their order.
+// the phone carrier, the register screens, the support layer, the printer
+// map and the NFC-e emission (the authority and the DANFC-e printer). The
+// modules are registered here and created by the start-up in their order.
 void InstalaPrograma();
 
 // Undoes InstalaPrograma, after FinalizaPrograma.

@@ -62,6 +62,16 @@ protected:
         q.open();
         return q.field(0).asInteger();
     }
+    // The first column of a query's first row (null when none).
+    QVariant Valor(const QString &sql)
+    {
+        auto c = base->connect();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        q.setSQL(sql);
+        q.open();
+        return q.isEmpty() || q.field(0).isNull() ? QVariant() : q.field(0).toVariant();
+    }
 
     QTemporaryDir home;
     QByteArray antes;

@@ -67,6 +67,9 @@ TFrmPadraoVidODo *ProgramaFixture::Inicia(std::function<void(TFrmSenha *)> noLog
     if (!m_instalado) {
         InstalaPrograma();
         m_instalado = true;
+        // A screen the test put in place stands in for the program's own.
+        for (const auto &[nome, fabrica] : m_fabricasTeste)
+            RegistraTela(nome, fabrica);
         ProgramaInstalado();
     }
     // The login is modal inside the start-up: a timer of the login's own
@@ -126,8 +129,9 @@ QVariant ProgramaFixture::Valor(const QString &sql)
 
 void ProgramaFixture::RegistraTelaTeste(const QString &nome, FabricaTela fabrica)
 {
-    RegistraTela(nome, std::move(fabrica));
+    RegistraTela(nome, fabrica);
     m_telasTeste << nome;
+    m_fabricasTeste.append({nome, std::move(fabrica)});
 }
 
 std::string ProgramaFixture::Mensagens() const

@@ -74,7 +74,8 @@ protected:
     // place to put a stand-in for an outside service (the tax authority, a
     // printer) in place of the one the program installed.
     virtual void ProgramaInstalado() {}
-    // A screen entry for the test, removed at the end.
+    // A screen entry for the test, removed at the end; it stands in for the
+    // program's own entry of that name, also when registered before Inicia*.
     void RegistraTelaTeste(const QString &nome, FabricaTela fabrica);
     // Everything said to the user so far, for failure output.
     std::string Mensagens() const;
@@ -87,5 +88,6 @@ private:
     QByteArray m_homeAntes;
     QString m_pastaAntes;
     QStringList m_telasTeste;
+    QList<std::pair<QString, FabricaTela>> m_fabricasTeste;
     bool m_instalado = false;
 };

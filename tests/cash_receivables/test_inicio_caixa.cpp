@@ -1,0 +1,151 @@
+// A register day through the program's own start-up: login, the main
+// window's opening, withdrawal, closing and review commands, with the
+// receipt printer written to a file.
+#include "tests/support/ProgramaFixture.h"
+
+#include "cash_receivables/UAberturaCaixa.h"
+#include "cash_receivables/UConsVendaCaixa.h"
+#include "cash_receivables/UEntradaValores.h"
+#include "cash_receivables/UFechamento.h"
+#include "core/Impressora.h"
+#include "platform/base/Win1252.h"
+#include "platform/ui/CurrencyEdit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class InicioCaixa : public ProgramaFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramaFixture::SetUp();
+        arquivo = home.filePath(QStringLiteral("recibo.bin"));
+        // The register's receipt printer, mapped to a file as a station
+        // maps a raw printer.
+        Executa(QStringLiteral("UPDATE CAIXA SET NFCE_IMPRESSORA = 'RECIBO'"));
+        GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("Impressoras"), QStringLiteral("RECIBO"),
+                 QStringLiteral("file:") + arquivo);
+        GravaIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QStringLiteral("visualizarrelatorios"),
+                 QStringLiteral("N"));
+    }
+    void TearDown() override
+    {
+        vigia.stop();
+        ProgramaFixture::TearDown();
+    }
+
+    // Acts once on the first visible window of type T, when `pronta` says
+    // its first show has run.
+    template <typename T>
+    void AoAbrir(std::function<bool(T *)> pronta, std::function<void(T *)> acao)
+    {
+        vigia.disconnect();
+        vigia.setInterval(5);
+        QObject::connect(&vigia, &QTimer::timeout, [this, pronta, acao] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *t = qobject_cast<T *>(w);
+                if (t && t->isVisible() && pronta(t)) {
+                    vigia.stop();
+                    acao(t);
+                    return;
+                }
+            }
+        });
+        vigia.start();
+    }
+    QString Impresso() const
+    {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? win1252::decode(f.readAll()) : QString();
+    }
+
+    QTimer vigia;
+    QString arquivo;
+};
+
+TEST_F(InicioCaixa, OpeningWithdrawalClosingAndReviewFromTheMainWindow)
+{
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    ASSERT_EQ(iIdCaixa, 0);
+
+    // Opening with 150,00.
+    AoAbrir<TFrmAberturaCaixa>([](TFrmAberturaCaixa *f) { return !f->EdtData->text().remove('/').trimmed().isEmpty(); },
+                               [](TFrmAberturaCaixa *f) {
+                                   f->EdtSuprimento->setText(QStringLiteral("150"));
+                                   f->BtnOk->click();
+                               });
+    prompt.respondeSim(); // Deseja abrir o Caixa?
+    prompt.respondeSim(); // Deseja Imprimir a Abertura de Caixa
+    prompt.respondeSim(); // Confirma que foi feito a impressão?
+    janela->L001Click();
+    const int id = Valor(QStringLiteral("SELECT MAX(CODIGO) FROM ABRE_FECHA_CAIXA")).toInt();
+    ASSERT_GT(id, 0) << prompt.textos(PromptKind::Atencao).join('\n').toStdString();
+    EXPECT_EQ(iIdCaixa, id);
+    EXPECT_EQ(janela->lblidCaixa->text(), QString::number(id));
+    EXPECT_TRUE(Impresso().contains(QStringLiteral("Valor Suprimento: 150,00"))) << Impresso().toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(VALOR AS VARCHAR(20)) FROM SUPRIMENTOS_ECF WHERE TIPO_LANC = 'A'")).toString(),
+              "150.00");
+
+    // A withdrawal of 50,00.
+    prompt.limpa();
+    AoAbrir<TFrmEntradaValores>([](TFrmEntradaValores *) { return true; },
+                                [](TFrmEntradaValores *f) {
+                                    f->EdtValor->setText(QStringLiteral("50"));
+                                    f->EdtMotivo->setText(QStringLiteral("deposito no banco"));
+                                    f->BtnOk->click();
+                                });
+    prompt.respondeSim(); // Confirma SANGRIA ?
+    janela->L013Click();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT VALOR || ' ' || MOTIVO || ' ' || COD_ID_CAIXA FROM SANGRIAS_ECF")).toString(),
+              QStringLiteral("50.00 DEPOSITO NO BANCO %1").arg(id));
+    EXPECT_TRUE(Impresso().contains(QStringLiteral("Valor Sangria: 50,00")));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Processo Concluído")});
+
+    // The closing: 100,00 counted, 30,00 to the bank account, 20,00 of fund.
+    prompt.limpa();
+    AoAbrir<TFrmFechamento>([](TFrmFechamento *f) { return !f->edtFormas.isEmpty(); },
+                            [](TFrmFechamento *f) {
+                                f->DefineValorForma(1, Currency::fromInt(100));
+                                f->cbxContas1->setCurrentIndex(f->cbxContas1->findData(2));
+                                f->EdtValor1->setValue(Currency::fromInt(30));
+                                f->edtVrFundoDeCaixa->setValue(Currency::fromInt(20));
+                                f->BtnOk->click();
+                            });
+    prompt.respondeSim(); // Deseja fechar o Caixa?
+    prompt.respondeSim(); // Confirma que foi feito a impressão?
+    janela->L007Click();
+    EXPECT_EQ(iIdCaixa, 0) << prompt.textos(PromptKind::Atencao).join('\n').toStdString();
+    EXPECT_EQ(janela->lblidCaixa->text(), "0");
+    EXPECT_FALSE(Valor(QStringLiteral("SELECT DATA_FECHA FROM ABRE_FECHA_CAIXA")).isNull());
+    EXPECT_EQ(Valor(QStringLiteral("SELECT VALOR_LAN || ' ' || COD_CONTA FROM LANCAMENTOS_CONTAS_CORRENTE")).toString(),
+              "30.00 2");
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM SANGRIAS_ECF")).toInt(), 3);
+    EXPECT_TRUE(Impresso().contains(QStringLiteral("FECHAMENTO DE CAIXA")));
+    EXPECT_TRUE(Impresso().contains(QStringLiteral("Transf(1). [[002] BANCO]")));
+
+    // The review opens as a tab of the main window, on the operator's day.
+    janela->C204Click();
+    ASSERT_TRUE(FrmConsVendaCaixa);
+    bool naAba = false;
+    for (QMdiSubWindow *sw : janela->MenuMdi2->subWindowList())
+        naAba = naAba || sw->widget() == FrmConsVendaCaixa.data();
+    EXPECT_TRUE(naAba);
+    EXPECT_EQ(FrmConsVendaCaixa->comboCaixa->currentText(), "01-CAIXA 01");
+    ASSERT_TRUE(TFrmConsVendaCaixa::SelecionaCodigo(FrmConsVendaCaixa->comboOperador, 1));
+    FrmConsVendaCaixa->comboIDCaixa->setCurrentIndex(FrmConsVendaCaixa->comboIDCaixa->findData(id));
+    FrmConsVendaCaixa->btnCarregarClick();
+    EXPECT_EQ(FrmConsVendaCaixa->Total(QStringLiteral("edtSuprimento"))->text(), "150,00");
+    EXPECT_EQ(FrmConsVendaCaixa->Total(QStringLiteral("edtSangria"))->text(), "100,00");
+    EXPECT_EQ(FrmConsVendaCaixa->Total(QStringLiteral("edtFechamento"))->text(), "20,00");
+}
+
+} // namespace
