@@ -170,6 +170,7 @@ public:
     TPixPDVQrStatusTipo Status = pqsNone;
     QDateTime emissao, validade;
     TPixPDVQrStatusSender &Sender() { return fSender; }
+    const TPixPDVQrStatusSender &Sender() const { return fSender; }
 
 protected:
     void DoWriteToJSon(TVUZoJSON &j) const override;
@@ -206,6 +207,7 @@ public:
     // Only for an approved one.
     QString Mensagem, EndToEndId, IdentificadorId;
     TPixPDVQrStatusSender &Sender() { return fSender; }
+    const TPixPDVQrStatusSender &Sender() const { return fSender; }
 
 protected:
     void DoWriteToJSon(TVUZoJSON &j) const override;

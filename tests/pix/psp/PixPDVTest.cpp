@@ -45,6 +45,8 @@ protected:
                                                                      {"transacaoTipo", "QRDINAMICO"},
                                                                      {"expirou", "2025-03-01T10:00:00.000Z"},
                                                                      {"endToEndId", "não lido"}}})}}}});
+            if (caminho.endsWith(QLatin1String("/qrrefund")))
+                return respostaJson({{"data", {{"refundId", "R-77"}}}});
             if (caminho.endsWith(QLatin1String("/qrdinamico")))
                 return respostaJson({{"error", {{"code", 12}, {"description", "Valor acima do limite"}}}}, 400);
             return std::nullopt;
@@ -137,6 +139,7 @@ TEST_F(PixPDV, OwnOperationsCheckTheirArgumentsBeforeAnyRequest)
     psp.setCNPJ(QStringLiteral("11222333000181"));
     psp.PostQrRefund(id36);
     EXPECT_EQ(servidor.requisicoes().last().body, "{\"qrcodeId\":\"" + id36.toUtf8() + "\"}");
+    EXPECT_EQ(psp.QrRefund().QrRefundId, QStringLiteral("R-77"));
 }
 
 TEST_F(PixPDV, SummariesByDateKindAndRefusedRequests)

@@ -89,7 +89,7 @@ TEST_F(Shipay, TheChargeBecomesAnOrderWithItsBuyerItemsAndWallet)
 
     // The answer as the created charge: txid from the order id, the rest
     // from the order sent.
-    const TVUZoPIXCobGerada &g = cob.CobGerada();
+    TVUZoPIXCobGerada &g = cob.CobGerada();
     EXPECT_EQ(g.txId().size(), 32);
     EXPECT_EQ(g.status(), stcATIVA);
     EXPECT_EQ(g.calendario().expiracao(), 3600);
@@ -292,7 +292,7 @@ TEST_F(Shipay, PeriodQueriesBecomeTheOrderList)
     EXPECT_EQ(QUrlQuery(QString::fromUtf8(r.query)).toString(QUrl::FullyDecoded),
               QStringLiteral("start_date=2025-03-01T00:00:00&end_date=2025-03-02T00:00:00&limit=100"));
     ASSERT_EQ(cob.CobsConsultadas().cobs().Count(), 2);
-    const TVUZoPIXCobCompleta &paga = cob.CobsConsultadas().cobs()[0];
+    TVUZoPIXCobCompleta &paga = cob.CobsConsultadas().cobs()[0];
     EXPECT_EQ(paga.txId(), QStringLiteral("11111111222233334444555555555555"));
     EXPECT_EQ(paga.status(), stcCONCLUIDA);
     EXPECT_EQ(paga.valor().original(), *Currency::parse(QStringLiteral("12.50")));
