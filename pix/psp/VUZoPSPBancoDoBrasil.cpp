@@ -35,18 +35,9 @@ void TVUZoPSPBancoDoBrasil::AjustarParametrosConsulta(const QString &Method, con
         && !q.Value(QStringLiteral("inicio")).isEmpty()) {
         // The provider reads the period as UTC; the engine writes the
         // station's wall-clock time.
-        for (const QString nome : {QStringLiteral("inicio"), QStringLiteral("fim")}) {
-            const QString valor = q.Value(nome);
-            if (valor.isEmpty())
-                continue;
-            try {
-                const QDateTime lida = PixLerDataHora(valor);
-                const QDateTime utc = QDateTime(lida.date(), lida.time(), Qt::LocalTime).toUTC();
-                q.SetValue(nome, utc.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")));
-            } catch (const EVUZoPixException &e) {
-                DispararExcecao(e);
-            }
-        }
+        PixReescreverPeriodo(*this, [](const QDateTime &lida) {
+            return QDateTime(lida.date(), lida.time(), Qt::LocalTime).toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+        });
     }
     if (!fDeveloperApplicationKey.isEmpty())
         q.SetValue(QStringLiteral("gw-dev-app-key"), fDeveloperApplicationKey);

@@ -79,6 +79,21 @@ QByteArray PixCorpoFormulario(const QList<QPair<QString, QString>> &campos)
     return p.AsURL().toUtf8();
 }
 
+void PixReescreverPeriodo(TVUZoPSP &psp, const std::function<QString(const QDateTime &)> &formato)
+{
+    TVUZoQueryParams &q = psp.URLQueryParams();
+    for (const QString nome : {QStringLiteral("inicio"), QStringLiteral("fim")}) {
+        const QString valor = q.Value(nome);
+        if (valor.isEmpty())
+            continue;
+        try {
+            q.SetValue(nome, formato(PixLerDataHora(valor)));
+        } catch (const EVUZoPixException &e) {
+            psp.DispararExcecao(e);
+        }
+    }
+}
+
 TVUZoPixCDAmbiente PixAmbiente(const TVUZoPSP &psp)
 {
     return psp.VUZoPixCD() ? psp.VUZoPixCD()->Ambiente() : ambTeste;

@@ -81,5 +81,10 @@ QByteArray PixHmacSha256Hex(const QByteArray &chave, const QByteArray &dados);
 // "Erro HTTP: %d, Metodo: %s, URL: %s", raised through the adapter's error path.
 [[noreturn]] void PixErroHttp(TVUZoPSP &psp, int codigo, const QString &metodo, const QString &url);
 
+// Rewrites the query's "inicio" and "fim" (ISO-8601 as the engine sends
+// them) into the provider's form; an unreadable one raises through the
+// adapter's error path.
+void PixReescreverPeriodo(TVUZoPSP &psp, const std::function<QString(const QDateTime &)> &formato);
+
 // Form fields name=value, URL-encoded, joined with "&".
 QByteArray PixCorpoFormulario(const QList<QPair<QString, QString>> &campos);

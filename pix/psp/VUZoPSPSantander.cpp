@@ -45,17 +45,7 @@ void TVUZoPSPSantander::AjustarParametrosConsulta(const QString &Method, const Q
     TVUZoQueryParams &q = URLQueryParams();
     if (EndPoint != QLatin1String("/pix") || Method.toUpper() != QLatin1String("GET") || q.Count() == 0)
         return;
-    for (const QString nome : {QStringLiteral("inicio"), QStringLiteral("fim")}) {
-        const QString valor = q.Value(nome);
-        if (valor.isEmpty())
-            continue;
-        try {
-            const QDateTime lida = PixLerDataHora(valor);
-            q.SetValue(nome, lida.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")));
-        } catch (const EVUZoPixException &e) {
-            DispararExcecao(e);
-        }
-    }
+    PixReescreverPeriodo(*this, [](const QDateTime &lida) { return lida.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")); });
 }
 
 void TVUZoPSPSantander::Autenticar()
