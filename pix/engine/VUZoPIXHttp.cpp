@@ -165,7 +165,14 @@ bool TVUZoPixHttp::HTTPMethod(const QString &Method, const QString &URL)
     HttpRequest req;
     req.method = Method.toUtf8();
     req.url = URL;
-    req.headerLines = Headers;
+    // A header with an empty value is still sent ("x-partner-token: "); the
+    // HTTP layer would take a blank value for "leave this header out".
+    for (const QByteArray &linha : Headers) {
+        const int doisPontos = linha.indexOf(':');
+        req.headerLines.append(doisPontos > 0 && linha.mid(doisPontos + 1).trimmed().isEmpty()
+                                   ? linha.left(doisPontos).trimmed() + ';'
+                                   : linha);
+    }
     req.body = Document;
     req.contentType = MimeType;
     req.user = UserName;

@@ -324,6 +324,7 @@ void TVUZoPSP::AutenticarComToken(const TVUZoPixRequisicaoToken &ARequisicao)
     TVUZoPixHttp &http = Http();
     http.Document = ARequisicao.Corpo;
     http.MimeType = ARequisicao.TipoConteudo;
+    http.Headers = ARequisicao.Cabecalhos;
     switch (ARequisicao.credenciais) {
     case TVUZoPixRequisicaoToken::Credenciais::Http:
         http.UserName = ClientID();

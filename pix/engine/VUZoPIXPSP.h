@@ -89,6 +89,8 @@ struct TVUZoPixRequisicaoToken {
     QString URL;
     QByteArray Corpo;
     QByteArray TipoConteudo;
+    // Header lines of the request besides the credentials ("Name: value").
+    QList<QByteArray> Cabecalhos;
     Credenciais credenciais = Credenciais::Http;
     bool GuardarRefreshToken = false;
 };
@@ -164,8 +166,8 @@ public:
     // authenticated.
     virtual void Autenticar();
     // Renews a token past its validity.
-    void VerificarValidadeToken();
-    void RenovarToken();
+    virtual void VerificarValidadeToken();
+    virtual void RenovarToken();
     // Run before every request: a stored token from OnAntesAutenticar, else
     // OnPrecisaAutenticar or Autenticar; then the validity check.
     void VerificarAutenticacao();

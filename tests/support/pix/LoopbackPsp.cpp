@@ -156,9 +156,26 @@ struct LoopbackPsp::Impl {
 
     // ---- requests
 
-    CannedResponse atender(const RecordedRequest &req)
+    QString caminhoToken() const
     {
-        CannedResponse r = atenderPadrao(req);
+        return o.caminhoToken.isEmpty() ? o.caminhoBase + QStringLiteral("/oauth/token") : o.caminhoToken;
+    }
+
+    CannedResponse atender(const RecordedRequest &recebida)
+    {
+        CannedResponse r;
+        RecordedRequest req = recebida;
+        if (!forcada(req, r)) {
+            Antes hookAntes;
+            {
+                std::lock_guard lock(m);
+                hookAntes = antes;
+            }
+            std::optional<CannedResponse> doDialeto;
+            if (hookAntes)
+                doDialeto = hookAntes(req);
+            r = doDialeto ? *doDialeto : atenderPadrao(req);
+        }
         Depois hookDepois;
         {
             std::lock_guard lock(m);
@@ -167,35 +184,38 @@ struct LoopbackPsp::Impl {
             hookDepois = depois;
         }
         if (hookDepois)
-            hookDepois(req, r);
+            hookDepois(recebida, r);
         return r;
+    }
+
+    // An answer a test forced for this path, taken once.
+    bool forcada(const RecordedRequest &req, CannedResponse &r)
+    {
+        const QString caminho = QString::fromUtf8(req.path);
+        if (!caminho.startsWith(o.caminhoBase))
+            return false;
+        const QString rel = caminho.mid(o.caminhoBase.size());
+        std::lock_guard lock(m);
+        for (int i = 0; i < forcadas.size(); ++i) {
+            Forcada &f = forcadas[i];
+            if ((f.metodo.isEmpty() || f.metodo == req.method) && rel.startsWith(f.caminho)) {
+                r = f.resposta;
+                if (--f.vezes <= 0)
+                    forcadas.removeAt(i);
+                return true;
+            }
+        }
+        return false;
     }
 
     CannedResponse atenderPadrao(const RecordedRequest &req)
     {
         const QString caminho = QString::fromUtf8(req.path);
+        if (caminho == caminhoToken())
+            return token(req);
         if (!caminho.startsWith(o.caminhoBase))
             return respostaProblema(404, QStringLiteral("Não encontrado"), caminho, QStringLiteral("NaoEncontrado"));
         const QString rel = caminho.mid(o.caminhoBase.size());
-        Antes hookAntes;
-        {
-            std::lock_guard lock(m);
-            for (int i = 0; i < forcadas.size(); ++i) {
-                Forcada &f = forcadas[i];
-                if ((f.metodo.isEmpty() || f.metodo == req.method) && rel.startsWith(f.caminho)) {
-                    const CannedResponse r = f.resposta;
-                    if (--f.vezes <= 0)
-                        forcadas.removeAt(i);
-                    return r;
-                }
-            }
-            hookAntes = antes;
-        }
-        if (hookAntes)
-            if (auto r = hookAntes(req))
-                return *r;
-        if (rel == QLatin1String("/oauth/token"))
-            return token(req);
 
         std::lock_guard lock(m);
         QByteArray autorizacao = req.header("Authorization").trimmed();
@@ -269,20 +289,28 @@ struct LoopbackPsp::Impl {
                 segredo = form.queryItemValue(QStringLiteral("client_secret"), QUrl::FullyDecoded);
             }
         }
+        if (grant.isEmpty())
+            grant = QUrlQuery(QString::fromUtf8(req.query)).queryItemValue(QStringLiteral("grant_type"), QUrl::FullyDecoded);
         if (grant != QLatin1String("client_credentials"))
             return CannedResponse::json(R"({"error":"unsupported_grant_type"})", 400);
         if (id != o.clientId || segredo != o.clientSecret)
             return CannedResponse::json(R"({"error":"invalid_client"})", 401);
         std::lock_guard lock(m);
-        ++tokens;
-        ultimoToken = QStringLiteral("tok-%1-%2").arg(tokens).arg(aleatorio(16));
-        validos.insert(ultimoToken);
+        novoToken();
         J j;
         j["access_token"] = s(ultimoToken);
         j["token_type"] = "Bearer";
         j["expires_in"] = o.validadeTokenSegundos;
         j["scope"] = s(escopo.isEmpty() ? QStringLiteral("cob.write cob.read pix.write pix.read") : escopo);
         return json(j, 200);
+    }
+
+    QString novoToken()
+    {
+        ++tokens;
+        ultimoToken = QStringLiteral("tok-%1-%2").arg(tokens).arg(aleatorio(16));
+        validos.insert(ultimoToken);
+        return ultimoToken;
     }
 
     // ---- charges
@@ -660,6 +688,7 @@ LoopbackPsp::LoopbackPsp(Opcoes opcoes) : d(std::make_unique<Impl>())
     TestHttpServer::Options so;
     so.tls = true;
     so.requireClientCert = d->o.exigirCertificado;
+    so.requestClientCert = true;
     d->servidor = std::make_unique<TestHttpServer>(so);
     d->servidor->setFallback([impl = d.get()](const RecordedRequest &req) { return impl->atender(req); });
 }
@@ -671,7 +700,8 @@ LoopbackPsp::~LoopbackPsp()
 }
 
 QString LoopbackPsp::urlBase() const { return d->base(); }
-QString LoopbackPsp::urlToken() const { return d->base() + QStringLiteral("/oauth/token"); }
+QString LoopbackPsp::urlToken() const { return d->servidor->baseUrl() + d->caminhoToken(); }
+QString LoopbackPsp::urlHost() const { return d->servidor->baseUrl(); }
 TestHttpServer &LoopbackPsp::servidor() { return *d->servidor; }
 
 int LoopbackPsp::tokensEmitidos() const
@@ -690,6 +720,12 @@ void LoopbackPsp::revogarTokens()
 {
     std::lock_guard lock(d->m);
     d->validos.clear();
+}
+
+QString LoopbackPsp::emitirToken()
+{
+    std::lock_guard lock(d->m);
+    return d->novoToken();
 }
 
 bool LoopbackPsp::existeCobranca(const QString &txid) const
@@ -780,7 +816,7 @@ QList<RecordedRequest> LoopbackPsp::requisicoes() const { return d->servidor->re
 QList<RecordedRequest> LoopbackPsp::requisicoesApi() const
 {
     QList<RecordedRequest> out;
-    const QByteArray token = (d->o.caminhoBase + QStringLiteral("/oauth/token")).toUtf8();
+    const QByteArray token = d->caminhoToken().toUtf8();
     for (const RecordedRequest &r : d->servidor->requests())
         if (r.path != token)
             out.append(r);

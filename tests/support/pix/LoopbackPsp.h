@@ -24,8 +24,9 @@
 //
 // Per test: pay or expire a charge, refuse tokens (401), answer the next
 // requests of a path with anything (302, 500, a body that is not JSON...),
-// gzip every answer. Adapters of a provider's dialect add a hook before and
-// after the standard handling.
+// gzip every answer. A provider's dialect is taught with two hooks: before
+// the standard handling (rewrite the request into the standard one, or
+// answer it) and after it (turn the standard answer into the provider's).
 //
 // Handlers run on the server's threads; every method here may be called
 // from the test's thread at any time.
@@ -46,12 +47,17 @@ using pdv::testnet::RecordedRequest;
 class LoopbackPsp {
 public:
     struct Opcoes {
+        // Without it the server still asks for one, so a test sees whether
+        // the client presented it (RecordedRequest::clientCertSubject).
         bool exigirCertificado = true;
         // Path of the API below the host ("/api/v2" -> https://127.0.0.1:p/api/v2/cob).
         QString caminhoBase = QStringLiteral("/api/v2");
         QString clientId = QStringLiteral("cliente-loopback");
         QString clientSecret = QStringLiteral("segredo-loopback");
         int validadeTokenSegundos = 3600;
+        // Path of the token endpoint on the host; empty: caminhoBase + "/oauth/token".
+        // grant_type may come in the body or in the query.
+        QString caminhoToken;
         // Charge answers also carry "pixCopiaECola" built here.
         bool enviarCopiaECola = false;
         // Host of the locations handed out ("<host>/qr/v2/<id>").
@@ -66,8 +72,10 @@ public:
 
     // "https://127.0.0.1:<port><caminhoBase>"
     QString urlBase() const;
-    // urlBase() + "/oauth/token"
+    // "https://127.0.0.1:<port>" + the token path
     QString urlToken() const;
+    // "https://127.0.0.1:<port>": the host an adapter's addresses point at.
+    QString urlHost() const;
     // The server itself (requests received, raw routes).
     pdv::testnet::TestHttpServer &servidor();
 
@@ -76,6 +84,9 @@ public:
     QString ultimoToken() const;
     // Every token issued so far is answered with 401 from now on.
     void revogarTokens();
+    // A valid token issued outside the token endpoint (a provider's own token
+    // flow, a sandbox token handed over by hand).
+    QString emitirToken();
 
     // ---- charges ("cob" and "cobv" share one store, keyed by txid)
     bool existeCobranca(const QString &txid) const;
@@ -101,9 +112,12 @@ public:
     // Every answer gzip-encoded when the request accepts gzip.
     void setGzip(bool ativo);
 
-    // Dialect hooks: before the standard handling (an answer given ends the
-    // request) and after it (may change the answer).
-    using Antes = std::function<std::optional<CannedResponse>(const RecordedRequest &)>;
+    // Dialect hooks. Antes sees every request (any path) before the standard
+    // handling: it may rewrite it (method, path, query, headers, body: the
+    // standard handling then serves the rewritten one) or answer it (that
+    // answer ends the request). Depois sees the request as it was received
+    // and may change the answer.
+    using Antes = std::function<std::optional<CannedResponse>(RecordedRequest &)>;
     using Depois = std::function<void(const RecordedRequest &, CannedResponse &)>;
     void setAntes(Antes hook);
     void setDepois(Depois hook);
