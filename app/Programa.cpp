@@ -11,6 +11,7 @@
 #include "core/Telas.h"
 #include "core/UDM.h"
 #include "core/USelEmp.h"
+#include "customers_products/Clientes.h"
 #include "fiscal/services/SslOpenSSL.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "reports_messaging/Mensageria.h"
@@ -27,6 +28,7 @@ void InstalaPrograma()
     TDFeSSLOpenSSL::Instalar();
     InstalaWhatsapp();
     InstalaMensageria();
+    InstalaClientes();
     relatorios::InstalaModuloRelatorios();
     InstalaCreditoCliente();
     InstalaPortabilidade();
@@ -44,6 +46,7 @@ void DesinstalaPrograma()
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
     RemoveEntradaTela(Telas::SendEmail);
+    DesinstalaClientes();
     RemoveEntradaTela(Telas::AplicaFormaEmissao);
     ConfiguraNFCeEmpresa = nullptr;
     InstalaSuporte(nullptr);

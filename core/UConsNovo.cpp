@@ -114,7 +114,7 @@ TFrmConsNovo::TFrmConsNovo(QWidget *parent) : QDialog(parent)
     connect(DBGrid, &QTableView::doubleClicked, this, [this] { BtnLocalizarClick(); });
     connect(BtnSair, &QPushButton::clicked, this, &TFrmConsNovo::BtnSairClick);
 
-    new TeclasForm(this, [this](QKeyEvent *e, QWidget *alvo) { return TeclaForm(e, alvo); });
+    m_teclas = new TeclasForm(this, [this](QKeyEvent *e, QWidget *alvo) { return TeclaForm(e, alvo); });
 }
 
 TFrmConsNovo::~TFrmConsNovo() = default;
@@ -143,8 +143,7 @@ void TFrmConsNovo::showEvent(QShowEvent *event)
     if (!m_mostrado) {
         m_mostrado = true;
         // Controls a descendant added after the base was built.
-        if (auto *teclas = findChild<TeclasForm *>())
-            teclas->Acompanha(this);
+        m_teclas->Acompanha(this);
         FormShow();
     }
 }

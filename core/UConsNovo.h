@@ -80,6 +80,7 @@ protected:
 
 private:
     bool TeclaForm(class QKeyEvent *evento, QWidget *alvo);
+    class TeclasForm *m_teclas = nullptr;
     bool m_mostrado = false;
     bool m_fechado = false;
 };

@@ -6,9 +6,11 @@
 // Shows the same credit position as the customer choice and hands the
 // customer over the same way; a blocked customer is shown and is taken only
 // with a credit balance or a supervisor's release.
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "customers_products/rules/SituacaoCredito.h"
 #include "customers_products/rules/VendaCliente.h"
 #include "platform/base/Currency.h"
+#endif
 
 #include <QDialog>
 

@@ -8,9 +8,11 @@
 // The caller presets EdtCodCli with the sale's customer; the customer is
 // loaded when the focus leaves the code (Enter) and handed over by
 // "Carregar Cliente".
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "customers_products/rules/SituacaoCredito.h"
 #include "customers_products/rules/VendaCliente.h"
 #include "platform/base/Currency.h"
+#endif
 
 #include <QDialog>
 
