@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 
+#include <QLineEdit>
 #include <QWidget>
 
 QString FormataValor(Currency valor)
@@ -18,4 +19,13 @@ void CorTexto(QWidget *w, const QColor &cor)
 QColor CorSaldo(Currency valor)
 {
     return valor.isNegative() ? QColor(Qt::red) : QColor(0, 0, 128);
+}
+
+QLineEdit *CampoValor(QWidget *pai, const char *nome)
+{
+    auto *e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setReadOnly(true);
+    e->setAlignment(Qt::AlignRight);
+    return e;
 }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 
+class QLineEdit;
 class QWidget;
 
 // An amount as the customer screens show it ("##0.00": "1500,00").
@@ -13,3 +14,5 @@ QString FormataValor(Currency valor);
 void CorTexto(QWidget *w, const QColor &cor);
 // Navy for an amount not below zero, red for a negative one.
 QColor CorSaldo(Currency valor);
+// A read-only amount field, right aligned.
+QLineEdit *CampoValor(QWidget *pai, const char *nome);

@@ -19,16 +19,6 @@
 
 namespace {
 
-QLineEdit *Valor(QWidget *pai, const char *nome)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setAlignment(Qt::AlignRight);
-    return e;
-}
-
 QColor Marinho()
 {
     return QColor(0, 0, 128);
@@ -59,14 +49,18 @@ TFrmSitCli::TFrmSitCli(IVendaCliente *venda, QWidget *parent) : QDialog(parent),
     nome.setBold(true);
     LCliente->setFont(nome);
 
-    EdtLimiteCredito = Valor(this, "EdtLimiteCredito");
-    EdtSaldoDev = Valor(this, "EdtSaldoDev");
-    EdtSaldoAtual = Valor(this, "EdtSaldoAtual");
-    EdtDiasAtraso = Valor(this, "EdtDiasAtraso");
-    EdtLimiteCheque = Valor(this, "EdtLimiteCheque");
-    EdtSaldoDevCheque = Valor(this, "EdtSaldoDevCheque");
-    EdtChequesDev = Valor(this, "EdtChequesDev");
-    EdtSaldoCheque = Valor(this, "EdtSaldoCheque");
+    EdtLimiteCredito = CampoValor(this, "EdtLimiteCredito");
+    EdtSaldoDev = CampoValor(this, "EdtSaldoDev");
+    EdtSaldoAtual = CampoValor(this, "EdtSaldoAtual");
+    EdtDiasAtraso = CampoValor(this, "EdtDiasAtraso");
+    EdtLimiteCheque = CampoValor(this, "EdtLimiteCheque");
+    EdtSaldoDevCheque = CampoValor(this, "EdtSaldoDevCheque");
+    EdtChequesDev = CampoValor(this, "EdtChequesDev");
+    EdtSaldoCheque = CampoValor(this, "EdtSaldoCheque");
+    // Nothing to type here: Enter and Esc close, the release button keeps the focus.
+    for (QLineEdit *e : {EdtLimiteCredito, EdtSaldoDev, EdtSaldoAtual, EdtDiasAtraso, EdtLimiteCheque,
+                         EdtSaldoDevCheque, EdtChequesDev, EdtSaldoCheque})
+        e->setFocusPolicy(Qt::NoFocus);
 
     pnlLiberar = new QGroupBox(this);
     pnlLiberar->setObjectName(QStringLiteral("pnlLiberar"));

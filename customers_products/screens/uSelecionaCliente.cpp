@@ -20,19 +20,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLineEdit *Valor(QWidget *pai, const char *nome)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setReadOnly(true);
-    e->setAlignment(Qt::AlignRight);
-    return e;
-}
-
-} // namespace
-
 TfrmSelecionaCliente::TfrmSelecionaCliente(IVendaCliente *venda, QWidget *parent) : QDialog(parent), m_venda(venda)
 {
     setObjectName(QStringLiteral("frmSelecionaCliente"));
@@ -69,11 +56,11 @@ TfrmSelecionaCliente::TfrmSelecionaCliente(IVendaCliente *venda, QWidget *parent
     grande.setBold(true);
     LSit->setFont(grande);
 
-    EdtLimiteCredito = Valor(this, "EdtLimiteCredito");
-    EdtSaldoAtual = Valor(this, "EdtSaldoAtual");
-    edtSaldoCredDeb = Valor(this, "edtSaldoCredDeb");
-    EdtSaldoDev = Valor(this, "EdtSaldoDev");
-    EdtDiasAtraso = Valor(this, "EdtDiasAtraso");
+    EdtLimiteCredito = CampoValor(this, "EdtLimiteCredito");
+    EdtSaldoAtual = CampoValor(this, "EdtSaldoAtual");
+    edtSaldoCredDeb = CampoValor(this, "edtSaldoCredDeb");
+    EdtSaldoDev = CampoValor(this, "EdtSaldoDev");
+    EdtDiasAtraso = CampoValor(this, "EdtDiasAtraso");
     MemoObs = new QPlainTextEdit(this);
     MemoObs->setObjectName(QStringLiteral("MemoObs"));
     MemoObs->setReadOnly(true);
