@@ -85,7 +85,7 @@ void PrimeiraPagina(benchmark::State &state, const char *texto, int minimo)
     for (auto _ : state) {
         QString recusa;
         if (!pesquisa.Prepara(10, CliPalavraChave, QString::fromLatin1(texto), recusa)) {
-            state.SkipWithError(recusa.toStdString());
+            state.SkipWithError("the look-up refused the text");
             break;
         }
         ResultSetPtr linhas = pesquisa.Le(1, kPagina);
