@@ -12,6 +12,7 @@
 #include "core/Telas.h"
 #include "core/UDM.h"
 #include "core/USelEmp.h"
+#include "customers_products/Clientes.h"
 #include "fiscal/services/SslOpenSSL.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "reports_messaging/Mensageria.h"
@@ -31,6 +32,7 @@ void InstalaPrograma()
     TDFeSSLOpenSSL::Instalar();
     InstalaWhatsapp();
     InstalaMensageria();
+    InstalaClientes();
     relatorios::InstalaModuloRelatorios();
     InstalaCreditoCliente();
     InstalaPortabilidade();
@@ -57,6 +59,7 @@ void DesinstalaPrograma()
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
     DesinstalaCaixa();
     RemoveEntradaTela(Telas::SendEmail);
+    DesinstalaClientes();
     RemoveEntradaTela(Telas::AplicaFormaEmissao);
     ConfiguraNFCeEmpresa = nullptr;
     DefineAutorizadorNFCe(nullptr);

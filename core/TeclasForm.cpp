@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -63,4 +64,30 @@ bool EnterAvancaOuPressiona(QWidget *form, QKeyEvent *evento, QWidget *alvo)
     else
         FocaProximoControle(form);
     return true;
+}
+
+namespace {
+
+void ConverteAoDigitar(QLineEdit *edt, bool maiusculas)
+{
+    QObject::connect(edt, &QLineEdit::textEdited, edt, [edt, maiusculas](const QString &t) {
+        const QString convertido = maiusculas ? t.toUpper() : t.toLower();
+        if (convertido != t) {
+            const int pos = edt->cursorPosition();
+            edt->setText(convertido);
+            edt->setCursorPosition(pos);
+        }
+    });
+}
+
+} // namespace
+
+void MaiusculasAoDigitar(QLineEdit *edt)
+{
+    ConverteAoDigitar(edt, true);
+}
+
+void MinusculasAoDigitar(QLineEdit *edt)
+{
+    ConverteAoDigitar(edt, false);
 }

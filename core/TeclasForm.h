@@ -7,6 +7,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 class TeclasForm : public QObject {
@@ -32,3 +33,8 @@ void FocaProximoControle(QWidget *form);
 // The Enter key of the login screens: a focused button is pressed, any other
 // control passes the focus on. True when the key was Enter (and is handled).
 bool EnterAvancaOuPressiona(QWidget *form, QKeyEvent *evento, QWidget *alvo);
+
+// Fields whose text is stored in upper (lower) case type it so, keeping the
+// cursor where it was.
+void MaiusculasAoDigitar(QLineEdit *edt);
+void MinusculasAoDigitar(QLineEdit *edt);

@@ -25,22 +25,6 @@
 
 QPointer<TFrmSenha> FrmSenha;
 
-namespace {
-
-// User names are stored in upper case: the field types them so.
-void MaiusculasAoDigitar(QLineEdit *edt)
-{
-    QObject::connect(edt, &QLineEdit::textEdited, edt, [edt](const QString &t) {
-        const QString up = t.toUpper();
-        if (up != t) {
-            const int pos = edt->cursorPosition();
-            edt->setText(up);
-            edt->setCursorPosition(pos);
-        }
-    });
-}
-
-} // namespace
 
 TFrmSenha::TFrmSenha(QWidget *parent) : QDialog(parent)
 {

@@ -115,6 +115,22 @@ void ResultModel::reset(ResultSetPtr rs)
     endResetModel();
 }
 
+void ResultModel::append(const ResultSetPtr &more)
+{
+    if (!m_rs || m_table) {
+        reset(more);
+        return;
+    }
+    if (!more || more->rows.empty())
+        return;
+    auto merged = std::make_shared<ResultSet>(*m_rs);
+    merged->rows.insert(merged->rows.end(), more->rows.begin(), more->rows.end());
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(more->rows.size()) - 1);
+    m_rs = std::move(merged);
+    endInsertRows();
+}
+
 void ResultModel::setMemTable(MemTable *table)
 {
     beginResetModel();

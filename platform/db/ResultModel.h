@@ -55,6 +55,9 @@ public:
 
     // New rows for the same columns (a query opened again).
     void reset(ResultSetPtr rs);
+    // Adds the rows of a further page of the same query below the shown ones
+    // (the view keeps its position); with nothing shown yet, as reset.
+    void append(const ResultSetPtr &more);
     // Shows an in-memory table and follows its changes until it goes away.
     void setMemTable(MemTable *table);
     ResultSetPtr resultSet() const { return m_rs; }
