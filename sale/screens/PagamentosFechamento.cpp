@@ -41,16 +41,16 @@ public:
                                     p.bDebito ? QStringLiteral("DÉBITO") : QStringLiteral("CRÉDITO")});
         return true;
     }
-    bool SmartTef(const PedidoSmartTef &p) override
+    bool SmartTef(const PedidoSmartTefFechamento &p) override
     {
         ChamadasModulos().registra(QStringLiteral("SmartTef"),
                                    {QString::number(p.iCodFormaPagamento), V(p.cValor), QString::number(p.iCodVenda)});
         return false;
     }
-    bool TefDiscado(const PedidoTefDiscado &p) override
+    bool TefDiscado(const PedidoTefDiscadoFechamento &p) override
     {
         ChamadasModulos().registra(QStringLiteral("TefDiscado"),
-                                   {QString::number(p.iModo), p.sCodVenda, QString::number(p.rValorCartao, 'f', 2)});
+                                   {QString::number(p.iModo), p.sCodVenda, QString::number(p.cValorCartao.toDouble(), 'f', 2)});
         return false;
     }
 };

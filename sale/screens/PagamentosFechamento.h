@@ -63,7 +63,7 @@ struct PedidoCartaoManual {
     int iParcelas = 1;
 };
 
-struct PedidoSmartTef {
+struct PedidoSmartTefFechamento {
     int iCodCliente = 0;
     Currency cValor;
     int iCodVenda = 0, iCodOrcamento = 0;
@@ -73,10 +73,10 @@ struct PedidoSmartTef {
 
 // The file-exchange TEF of a sale: when the exchange is approved the TEF
 // screen records the payment means and closes the receipt itself.
-struct PedidoTefDiscado {
+struct PedidoTefDiscadoFechamento {
     int iModo = 2; // CAIXA.TEF_MODO
     QString sCodVenda;
-    double rValorTotalVenda = 0, rValorCartao = 0, rValorCheque = 0, rValorDinheiro = 0;
+    Currency cValorTotalVenda, cValorCartao, cValorCheque, cValorDinheiro;
     int iCodFormaPagamentoCartaoTef = 0;
 };
 
@@ -90,9 +90,9 @@ public:
     virtual RespostaCobrancaPix CobrancaPix(const PedidoCobrancaPix &p) = 0;
     virtual bool CartaoManual(const PedidoCartaoManual &p) = 0;
     // True when the terminal approved the payment.
-    virtual bool SmartTef(const PedidoSmartTef &p) = 0;
+    virtual bool SmartTef(const PedidoSmartTefFechamento &p) = 0;
     // True when the exchange was approved (and the receipt closed).
-    virtual bool TefDiscado(const PedidoTefDiscado &p) = 0;
+    virtual bool TefDiscado(const PedidoTefDiscadoFechamento &p) = 0;
 };
 
 // The installed screens (an empty pointer puts the stand-ins back).

@@ -1229,7 +1229,7 @@ bool TFrmFechaVenda::PagamentosTelas()
         return true;
     }
     if (m_resumo.bSmartTef) {
-        PedidoSmartTef p;
+        PedidoSmartTefFechamento p;
         p.iCodCliente = m_venda.iCodCliente;
         p.cValor = m_resumo.cValorCartaoTef;
         p.iCodVenda = m_venda.iCodVenda;
@@ -1250,23 +1250,23 @@ bool TFrmFechaVenda::PagamentosTelas()
         return true;
     if (!AtualizaVenda(false, false))
         return false;
-    PedidoTefDiscado p;
+    PedidoTefDiscadoFechamento p;
     p.iModo = iTefModo;
     p.sCodVenda = RetornaCodigoVenda();
     p.iCodFormaPagamentoCartaoTef = iCodFormaPagamentoCARTAOTef;
-    p.rValorTotalVenda = (iTefModo == 2 ? cTotalFechamento : m_venda.cTotalVendaTela).toDouble();
+    p.cValorTotalVenda = iTefModo == 2 ? cTotalFechamento : m_venda.cTotalVendaTela;
     bool marcado = false;
     for (const FormaFechamento &f : CDSFormas) {
         if (f.VALOR <= Currency())
             continue;
         if (f.USA_TEF == QLatin1String("S") && f.TIPO == QLatin1String("CA")) {
-            p.rValorCartao += f.VALOR.toDouble();
+            p.cValorCartao += f.VALOR;
             marcado = true;
         } else if (f.USA_TEF == QLatin1String("S") && f.TIPO == QLatin1String("CH")) {
-            p.rValorCheque += f.VALOR.toDouble();
+            p.cValorCheque += f.VALOR;
             marcado = true;
         } else {
-            p.rValorDinheiro += f.VALOR.toDouble();
+            p.cValorDinheiro += f.VALOR;
             marcado = marcado || f.USA_TEF == QLatin1String("S");
         }
     }
@@ -1274,9 +1274,9 @@ bool TFrmFechaVenda::PagamentosTelas()
         GravaLogOperacao(QStringLiteral("ValorVenda:") + FloatToStr(edtValorVenda->value().toDouble()) +
                          QStringLiteral(" # cTotalVenda:") + FloatToStr(cTotalFechamento.toDouble()) +
                          QStringLiteral(" - CodVenda") + p.sCodVenda);
-        const Currency cartao = Currency::fromDouble(p.rValorCartao);
+        const Currency cartao = p.cValorCartao;
         if (cTotalFechamento != edtValorVenda->value() && cTotalFechamento != cartao + m_resumo.cSomaNaoCartao)
-            p.rValorCartao = (cTotalFechamento - m_resumo.cSomaNaoCartao).toDouble();
+            p.cValorCartao = cTotalFechamento - m_resumo.cSomaNaoCartao;
     }
     if (!marcado)
         return true;

@@ -64,14 +64,14 @@ public:
                         .arg(FormatFloat("0.00", p.cValor), p.bDebito ? "DEBITO" : "CREDITO");
         return cartaoManual;
     }
-    bool SmartTef(const PedidoSmartTef &p) override
+    bool SmartTef(const PedidoSmartTefFechamento &p) override
     {
         chamadas << QStringLiteral("SmartTef(%1)").arg(FormatFloat("0.00", p.cValor));
         return smartTef;
     }
-    bool TefDiscado(const PedidoTefDiscado &p) override
+    bool TefDiscado(const PedidoTefDiscadoFechamento &p) override
     {
-        chamadas << QStringLiteral("TefDiscado(%1)").arg(p.rValorCartao, 0, 'f', 2);
+        chamadas << QStringLiteral("TefDiscado(%1)").arg(p.cValorCartao.toDouble(), 0, 'f', 2);
         return tef;
     }
 };
