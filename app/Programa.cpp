@@ -17,6 +17,7 @@
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
 #include "sale/data/EmissaoNFCe.h"
+#include "sale/screens/UVendasCaixa.h"
 
 void InstalaPrograma()
 {
@@ -36,11 +37,16 @@ void InstalaPrograma()
     // The company choice sets up the NFC-e and completes the sales a stop
     // left unsettled.
     InstalaEmissaoNFCe();
+    // The sale screen behind the main window's sale command.
+    InstalaVendasCaixa();
 }
 
 void DesinstalaPrograma()
 {
     MapaImpressoras().clear();
+    RemoveEntradaTela(Telas::VendasCaixa);
+    RemoveEntradaTela(QStringLiteral("TFrmConsProdCodBarra"));
+    RemoveEntradaTela(QStringLiteral("TFrmAlteraParcela"));
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
     RemoveEntradaTela(Telas::SendEmail);
