@@ -164,7 +164,7 @@ void CriaModulosIniciais()
     cria<TdmAPI, TdmAPI>(dmAPI);
     cria<TdmWhatsapp, WhatsappPadrao>(dmWhatsapp, f.whatsapp);
     cria<TdmLeitorDigital, LeitorPadrao>(dmLeitorDigital);
-    cria<TdmSms, SmsPadrao>(dmSms);
+    cria<TdmSms, SmsPadrao>(dmSms, f.sms);
 }
 
 void CriaModulosFinais()

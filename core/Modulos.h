@@ -126,6 +126,7 @@ template <class T>
 using FabricaModulo = std::function<std::unique_ptr<T>()>;
 struct FabricasModulos {
     FabricaModulo<TdmWhatsapp> whatsapp;
+    FabricaModulo<TdmSms> sms;
     FabricaModulo<TdmRelatorios> relatorios;
     FabricaModulo<TdmPortabilidade> portabilidade;
 };

@@ -293,9 +293,9 @@ QString TdmSmsGateway::InsereSmsMysql(const QString &sNome, const QString &, con
 
 void InstalaSms()
 {
-    if (dmSms)
-        return;
-    static TdmSmsGateway modulo;
-    dmSms = &modulo;
-    MensagemDebug(QStringLiteral("sms0.1"));
+    // Created by the start-up at its place in the module order.
+    FabricasDosModulos().sms = [] {
+        MensagemDebug(QStringLiteral("sms0.1"));
+        return std::unique_ptr<TdmSms>(new TdmSmsGateway);
+    };
 }

@@ -75,6 +75,6 @@ private:
     QString Parametro(const QString &coluna) const;
 };
 
-// Puts the SMS module in dmSms (before the start-up fills the other modules
-// with their stand-ins). The instance lives for the run.
+// Registers the SMS module's factory: the start-up creates it in dmSms at its
+// place in the module order.
 void InstalaSms();
