@@ -62,7 +62,8 @@ QString SqlEmbalagem(const ColunasPreco &c)
                "INNER JOIN UNIDADE_MEDIDA U ON (P.CODIGO_UNIDADE_SAIDA = U.CODIGO) "
                "LEFT JOIN ESTOQUE E ON (P.COD_PRO = E.COD_PRO) AND (E.COD_EMP = :CODEMP) "
                "WHERE EM.CODIGO_BARRA = :CODBAR ")
-        + Agrupamento(c);
+               .arg(ColunaPrecoSegura(c.p1), ColunaPrecoSegura(c.p2)) +
+           Agrupamento(c);
 }
 
 // Statements are kept prepared per text: the price columns change the text.

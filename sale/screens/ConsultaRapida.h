@@ -2,7 +2,9 @@
 // The sale screen's product search as you type: the company's product view
 // read once into memory and filtered there, active products whose name
 // holds the typed words in their order (a blank stands for anything).
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "platform/db/ResultSet.h"
+#endif
 
 #include <QAbstractTableModel>
 

@@ -2,7 +2,9 @@
 // A money or quantity edit: shows its value with a Delphi-style mask
 // (",#0.00", "##0.000", "R$ ,#0.00") and reads what is typed with "," or "."
 // as the decimal separator.
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "platform/base/Currency.h"
+#endif
 
 #include <QLineEdit>
 

@@ -3,10 +3,12 @@
 // them: every row, cancelled ones included (drawn in red), with the item
 // total (truncated to cents when the register truncates) less the item's
 // discount, and promotion items underlined.
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "sale/rules/RegrasPreco.h"
 
 #include "platform/base/Currency.h"
 #include "platform/db/ResultSet.h"
+#endif
 
 #include <QAbstractTableModel>
 #include <QFont>

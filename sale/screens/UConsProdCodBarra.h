@@ -5,7 +5,9 @@
 // code, package bar code) and priced by the checkout's promotion rules; a
 // package shows the price of its units. Opened from the product look-up
 // through the screen registry ("TFrmConsProdCodBarra").
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "platform/base/Currency.h"
+#endif
 
 #include <QDialog>
 

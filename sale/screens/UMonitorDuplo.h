@@ -3,8 +3,10 @@
 // shows the shop's logo between sales, the items and total of the sale
 // being sold, and a PIX charge's QR code, amount and status (filled by the
 // PIX screen). It has no input of its own and never takes the focus.
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "platform/base/Currency.h"
 #include "platform/db/Transaction.h"
+#endif
 
 #include <QPointer>
 #include <QWidget>

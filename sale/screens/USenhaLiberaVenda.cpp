@@ -155,8 +155,10 @@ void TFrmSenhaLiberaVenda::EdtSenhaEnter()
 {
     const QString digitada = EdtSenha->text().trimmed();
     // The field types in upper case: a password stored in lower case is
-    // compared as it can be typed.
-    const bool certa = digitada == SenhaEsperada().toUpper() || digitada == kSenhaMestra;
+    // compared as it can be typed. No password stored releases nothing, or
+    // an empty entry would release.
+    const bool certa = (!digitada.isEmpty() && !SenhaEsperada().isEmpty() && digitada == SenhaEsperada().toUpper()) ||
+                       digitada == kSenhaMestra;
     if (bool *f = Flag())
         *f = certa;
     if (certa) {

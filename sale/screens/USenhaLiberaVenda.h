@@ -10,7 +10,9 @@
 //   others (the receivables use 5)        -> none
 // The password is PARAMETROS.SENHA_EXCLUIR_VENDA of the company, or the
 // master password. Esc closes and leaves the flag as the caller set it.
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "platform/base/Currency.h"
+#endif
 
 #include <QDialog>
 #include <QPointer>

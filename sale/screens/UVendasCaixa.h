@@ -9,11 +9,13 @@
 //
 // Opened by the main window's sale command with Tag 0, by the table screens
 // with Tag 1 or 2 after handing over their tab (iCodContaCliente).
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "platform/base/Currency.h"
 #include "platform/db/ResultSet.h"
 #include "platform/db/Transaction.h"
 #include "sale/rules/ProdutoVenda.h"
 #include "sale/screens/VizinhosVenda.h"
+#endif
 
 #include <QDialog>
 #include <QPointer>
