@@ -17,6 +17,7 @@
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
 #include "sale/data/EmissaoNFCe.h"
+#include "sale/data/ServicosNFCe.h"
 #include "sale/screens/UVendasCaixa.h"
 
 void InstalaPrograma()
@@ -34,8 +35,9 @@ void InstalaPrograma()
     // Support tools and the main window's support and IBPT routines.
     InstalaSuporteReal();
     CarregaMapaImpressoras();
-    // The company choice sets up the NFC-e and completes the sales a stop
-    // left unsettled.
+    // The NFC-e goes to the authority and the DANFC-e printer through the
+    // NF-e component; the company choice sets it up and completes the
+    // sales a stop left unsettled.
     InstalaEmissaoNFCe();
     // The sale screen behind the main window's sale command.
     InstalaVendasCaixa();
@@ -52,6 +54,8 @@ void DesinstalaPrograma()
     RemoveEntradaTela(Telas::SendEmail);
     RemoveEntradaTela(Telas::AplicaFormaEmissao);
     ConfiguraNFCeEmpresa = nullptr;
+    DefineAutorizadorNFCe(nullptr);
+    DefineImpressoraDANFCe(nullptr);
     InstalaSuporte(nullptr);
     FabricasDosModulos() = FabricasModulos();
     TDM::RecalculaCreditoCliente = nullptr;

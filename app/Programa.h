@@ -13,7 +13,8 @@
 // The attention window and the exception guard, then the real modules and
 // hooks of the areas built so far: the SSL layer of the fiscal services, the
 // WhatsApp client, the report module, the customer-credit recalculation,
-// the phone carrier, the support layer and the printer map. The modules are
+// the phone carrier, the support layer, the printer map and the NFC-e
+// emission (the authority and the DANFC-e printer). The modules are
 // registered here and created by the start-up in their order.
 void InstalaPrograma();
 

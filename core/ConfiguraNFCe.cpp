@@ -9,6 +9,7 @@
 #include "core/UDM.h"
 #include "core/UPadraoVidOdo.h"
 #include "core/untFuncoes.h"
+#include "fiscal/danfe/NFeDANFCeFR.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -101,7 +102,75 @@ struct Indicadores {
     }
 };
 
+// The DANFC-e leaves by the program's one way to the printer and the
+// preview, like every other printed document.
+class SaidaDANFCe : public TDANFeSaida {
+public:
+    bool Imprimir(const pdv::print::RenderedDocument &paginas, const pdv::print::PrintOptions &opcoes,
+                  QString *erro) override
+    {
+        try {
+            EnviaDocumento(paginas, Saida(opcoes, false));
+            return true;
+        } catch (const ErroImpressao &e) {
+            if (erro)
+                *erro = e.mensagem();
+            return false;
+        }
+    }
+    void Visualizar(const pdv::print::RenderedDocument &paginas, const pdv::print::PrintOptions &opcoes,
+                    TfrxZoomMode) override
+    {
+        EnviaDocumento(paginas, Saida(opcoes, true));
+    }
+
+private:
+    static SaidaImpressao Saida(const pdv::print::PrintOptions &opcoes, bool visualizar)
+    {
+        SaidaImpressao s;
+        s.impressora = opcoes.printerName;
+        s.visualizar = visualizar;
+        s.dialogo = opcoes.showDialog;
+        s.copias = opcoes.copies;
+        s.titulo = opcoes.documentName;
+        return s;
+    }
+};
+
+QString ArquivoLayout(LayoutDANFCe layout)
+{
+    switch (layout) {
+    case LayoutDANFCe::A4: return QStringLiteral("DANFeNFCeA4.fr3");
+    case LayoutDANFCe::Bobina58: return QStringLiteral("DANFeNFCe58mm.fr3");
+    case LayoutDANFCe::SuperCompacto: break;
+    }
+    return QStringLiteral("DANFeNFCeSuperCompacto.fr3");
+}
+
 } // namespace
+
+void AplicaConfigDANFCe(TVUZoNFeDANFCEFR &danfe, const TDANFCeConfig &config)
+{
+    const QString pasta = PastaNFCe() + QLatin1Char('/');
+    danfe.SetFastFile(pasta + ArquivoLayout(config.Layout));
+    danfe.SetFastFileEvento(pasta + QStringLiteral("EVENTOS.fr3"));
+    danfe.SetFastFileInutilizacao(pasta + QStringLiteral("EVENTOS.fr3"));
+    // A folder, even when its name has a dot.
+    const QString pdf = config.PathPDF.trimmed();
+    danfe.SetPathPDF(pdf.isEmpty() || pdf.endsWith(QLatin1Char('/')) ? pdf : pdf + QLatin1Char('/'));
+    danfe.Impressora = config.Impressora;
+    danfe.MostraPreview = config.MostraPreview;
+    danfe.MostraSetup = config.MostraSetup;
+    danfe.SetNumCopias(config.NumCopias);
+    danfe.Logo = config.Logo;
+    danfe.Sistema = config.Sistema.isEmpty() ? kSistemaPadraoDANFe : config.Sistema;
+    danfe.ImprimeItens = config.ImprimeItens;
+    danfe.ImprimeNomeFantasia = config.ImprimeNomeFantasia;
+    danfe.ImprimeQRCodeLateral = config.ImprimeQRCodeLateral;
+    danfe.ImprimeLogoLateral = config.ImprimeLogoLateral;
+    danfe.SetImprimeEmUmaLinha(config.ImprimeEmUmaLinha);
+    danfe.SetImprimeEmDuasLinhas(config.ImprimeEmDuasLinhas && !config.ImprimeEmUmaLinha);
+}
 
 QString PastaNFCe()
 {
@@ -120,9 +189,23 @@ QString AvisoVencimentoCertificado(int dias, const QDate &vencimento)
 
 TVUZoNFe &TDM::NFCe()
 {
-    if (!m_nfce)
+    if (!m_nfce) {
         m_nfce = std::make_shared<TVUZoNFe>();
+        m_danfce = std::make_shared<TVUZoNFeDANFCEFR>();
+        m_danfce->SetVUZoNFe(m_nfce.get());
+        m_danfce->SetEventoNFe(&m_nfce->EventoNFe());
+        m_danfce->SetInutNFe(&m_nfce->InutNFe());
+        static SaidaDANFCe saida;
+        m_danfce->SetSaida(&saida);
+        AplicaConfigDANFCe(*m_danfce, DANFE_NFCE);
+    }
     return *m_nfce;
+}
+
+TVUZoNFeDANFCEFR &TDM::DANFCe()
+{
+    NFCe();
+    return *m_danfce;
 }
 
 void TDM::ConfiguraNFCe()
@@ -332,6 +415,10 @@ void TDM::ConfiguraNFCe()
         if (ExisteArquivo(padrao))
             DANFE_NFCE.Logo = padrao;
     }
+    AplicaConfigDANFCe(DANFCe(), DANFE_NFCE);
+
+    const QString cadeia = PastaPrograma() + QStringLiteral("/Certificado/") + kArquivoCadeiaSefaz;
+    NFCe().SSL().ArquivoCA = ExisteArquivo(cadeia) ? cadeia : QString();
     tr.commit();
 }
 

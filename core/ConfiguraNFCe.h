@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+class TVUZoNFeDANFCEFR;
+
 // The built-in receipt layouts, chosen by CAIXA.NFCE_MODELO.
 enum class LayoutDANFCe { SuperCompacto, A4, Bobina58 };
 
@@ -29,6 +31,17 @@ struct TDANFCeConfig {
     bool ImprimeEmDuasLinhas = false;
     LayoutDANFCe Layout = LayoutDANFCe::SuperCompacto;
 };
+
+// Gives the settings to a DANFC-e printer: the layout's template name in
+// the NFC-e folder (and EVENTOS.fr3 for events and voidings), PDF folder,
+// printer, preview, print dialog, copies, logo, footer and the layout
+// switches.
+void AplicaConfigDANFCe(TVUZoNFeDANFCEFR &danfe, const TDANFCeConfig &config);
+
+// The tax authorities' certificate chain (PEM) in the program folder's
+// Certificado folder: their servers are trusted by it besides the system's
+// authorities, which do not hold it.
+inline const QString kArquivoCadeiaSefaz = QStringLiteral("cadeia-sefaz.pem");
 
 // The brand's NFC-e folder ("c:\ZelkorPaf", or "c:\TavondPaf" for another
 // brand) as a local path.

@@ -39,6 +39,7 @@ public:
 QString VerificaIdentificador(const QString &nome);
 
 class TVUZoNFe;
+class TVUZoNFeDANFCEFR;
 
 // Status of the NF-e component, as it reports its web-service steps.
 enum class StatusNFe {
@@ -216,9 +217,13 @@ public:
     class TVUZoIBPTax &VUZoIBPTax1();
 
     // ---- NFC-e set-up and numbering (core/ConfiguraNFCe.cpp) ----------------
-    // The NF-e component of the module (made on first use).
+    // The NF-e component of the module (made on first use), with its
+    // DANFC-e printer linked (the component's DANFE): reprints, events and
+    // voidings print through it.
     TVUZoNFe &NFCe();
-    // Settings of the DANFC-e printer, filled by ConfiguraNFCe.
+    TVUZoNFeDANFCEFR &DANFCe();
+    // Settings of the DANFC-e printer, filled by ConfiguraNFCe and given to
+    // the printer.
     TDANFCeConfig DANFE_NFCE;
     // Sets up the NF-e component and the DANFC-e printer from the company's
     // PARAMETROS and the register's CAIXA, and shows the certificate and the
@@ -231,6 +236,8 @@ public:
 
 private:
     std::shared_ptr<TVUZoNFe> m_nfce;
+    // Declared after the component: it goes first and unlinks itself.
+    std::shared_ptr<TVUZoNFeDANFCEFR> m_danfce;
     pdv::db::Value Retorna(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
                      const pdv::db::Value &ValorChave, const Complemento &complemento);
     bool ConectaComRetentativas();

@@ -116,6 +116,9 @@ void TDFeWebService::Clear()
     FPRetornoWS.clear();
     FPRetWS.clear();
     FPMsg.clear();
+    // A call that fails before it sends must not show the last send's codes.
+    FHTTPResultCode = 0;
+    FInternalErrorCode = 0;
 }
 
 void TDFeWebService::CopiarOpcoesGerador(TGerador &AGerador) const

@@ -67,9 +67,10 @@ struct DadosCupom {
 // typed). Unset: nobody is asked.
 extern std::function<bool(int iCodVenda, DadosCupom &dados)> PedeDadosCupom;
 
-// Installs the emission into the program: the company choice configures the
-// NF-e component and completes the sales left unsettled; the main window's
-// send-mode items reach the component.
+// Installs the emission into the program: the authority and the DANFC-e
+// printer of the central data module's NF-e component, the company choice
+// that configures the component and completes the sales left unsettled,
+// and the main window's send-mode items that reach the component.
 void InstalaEmissaoNFCe();
 
 // Each step of an emission as it is reached ("numerada", "assinada",

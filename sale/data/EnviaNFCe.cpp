@@ -4,6 +4,7 @@
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/ServicosNFCe.h"
+#include "sale/data/ServicosNFCeComponente.h"
 
 #include "core/Arquivos.h"
 #include "core/Globais.h"
@@ -580,6 +581,15 @@ int ConcluiVendasPendentes()
 
 void InstalaEmissaoNFCe()
 {
+    // The authority and the printer of the central data module's component.
+    const auto modulo = []() -> TDM & {
+        if (!DM)
+            throw std::runtime_error("O módulo de dados não está aberto");
+        return *DM;
+    };
+    DefineAutorizadorNFCe(std::make_shared<AutorizadorComponente>([modulo]() -> TVUZoNFe & { return modulo().NFCe(); }));
+    DefineImpressoraDANFCe(
+        std::make_shared<ImpressoraComponente>([modulo]() -> TVUZoNFeDANFCEFR & { return modulo().DANFCe(); }));
     ConfiguraNFCeEmpresa = [] {
         if (!DM)
             return;

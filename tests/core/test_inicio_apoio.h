@@ -7,15 +7,54 @@
 #include "core/untFuncoes.h"
 #include "platform/db/Query.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/net/TestServers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTimer>
+#include <QUrlQuery>
+
+// The SMS gateway the start-up's SMS module sends to, on 127.0.0.1: every
+// company sends (InicioDemo::LigaGatewaySms), and each message received reads "destino|mensagem".
+struct GatewaySmsTeste {
+    pdv::testnet::TestHttpServer http;
+
+    GatewaySmsTeste()
+    {
+        using pdv::testnet::CannedResponse;
+        http.on("GET", "/internet", CannedResponse::text("ok"));
+        http.on("POST", "/EnvioSms.aspx", CannedResponse::text("TAVONDSMS_ENVIADO_OK"));
+    }
+
+    QStringList Mensagens() const
+    {
+        QStringList r;
+        for (const auto &req : http.requests()) {
+            if (req.path != "/EnvioSms.aspx")
+                continue;
+            QByteArray corpo = req.body;
+            corpo.replace('+', ' ');
+            const QUrlQuery q(QString::fromUtf8(corpo));
+            r << q.queryItemValue(QStringLiteral("destino"), QUrl::FullyDecoded) + QLatin1Char('|')
+                    + q.queryItemValue(QStringLiteral("mensagem"), QUrl::FullyDecoded);
+        }
+        return r;
+    }
+};
 
 class InicioDemo : public ProgramaFixture {
 protected:
+    void LigaGatewaySms(const GatewaySmsTeste &g)
+    {
+        Executa(QStringLiteral("UPDATE EMPRESA SET ENVIA_SMS = 'S'"));
+        Executa(QStringLiteral("UPDATE PARAMETROS SET URL_SEND_SMS = '%1', ZUDAZEVOV_USUARIO = 'loja'")
+                    .arg(g.http.url(QStringLiteral("/"))));
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("TesteInternet"),
+                 g.http.url(QStringLiteral("/internet")));
+    }
+
     // OFFLINE and the database of register and server (default: the copy).
     void EscreveIni(const QString &offline, const QString &caminho = QString())
     {

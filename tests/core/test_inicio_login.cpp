@@ -27,7 +27,8 @@ QByteArray LeArquivo(const QString &caminho)
 
 TEST_F(InicioDemo, LoginPorNomeEntraNaUnicaEmpresaSemPerguntar)
 {
-    ChamadasModulos().chamadas.clear();
+    GatewaySmsTeste gateway;
+    LigaGatewaySms(gateway);
     TFrmPadraoVidODo *janela = Inicia([](TFrmSenha *f) {
         // Typed as a cashier would: upper case comes from the edit.
         QTest::keyClicks(f->Edtusu, QStringLiteral("admin"));
@@ -48,7 +49,7 @@ TEST_F(InicioDemo, LoginPorNomeEntraNaUnicaEmpresaSemPerguntar)
     EXPECT_EQ(janela->TextoStatus(1), "ADMIN");
     EXPECT_EQ(janela->TextoStatus(3), "MERCADINHO DEMONSTRACAO LTDA");
     // No numbers to notify in the demo settings: no opening notice.
-    EXPECT_TRUE(ChamadasModulos().chamadas.filter("InsereSms(").isEmpty());
+    EXPECT_TRUE(gateway.Mensagens().isEmpty());
     EXPECT_TRUE(prompt.registros().isEmpty()) << prompt.registros().first().texto.toStdString();
     // The daily operation log starts with the login.
     ASSERT_FALSE(sArquivoLogOperacao.isEmpty());
@@ -148,7 +149,8 @@ TEST_F(InicioDemo, VariasEmpresasOUsuarioEscolheEOAvisoDeAberturaSai)
     // The numbers to notify (a shop's database keeps them in this column).
     Executa("INSERT INTO PARAMETROS (COD_EMP, EVENTO_SMS_ABRE_PAF) VALUES (2, '62999990000')");
     Executa("INSERT INTO EMPRESA_USUARIO (COD_USU, COD_EMP) VALUES (1, 2)");
-    ChamadasModulos().chamadas.clear();
+    GatewaySmsTeste gateway;
+    LigaGatewaySms(gateway);
     int linhas = -1;
     TFrmPadraoVidODo *janela = Inicia([&](TFrmSenha *f) {
         QTimer::singleShot(0, [&] {
@@ -173,10 +175,10 @@ TEST_F(InicioDemo, VariasEmpresasOUsuarioEscolheEOAvisoDeAberturaSai)
     EXPECT_EQ(iCodEmpresa, 2);
     EXPECT_EQ(sRazaoSocial, "FILIAL LTDA");
     EXPECT_EQ(janela->TextoStatus(3), "FILIAL LTDA");
-    const QStringList sms = ChamadasModulos().chamadas.filter("InsereSms(");
+    const QStringList sms = gateway.Mensagens();
     ASSERT_EQ(sms.size(), 1);
-    EXPECT_TRUE(sms[0].startsWith("InsereSms(Filial|Filial|62999990000|Abertura PAF-ECF\rDataHora: ")) << sms[0].toStdString();
-    EXPECT_TRUE(sms[0].endsWith("\rCaixa: 1\rUsuario: ADMIN|N|1)")) << sms[0].toStdString();
+    EXPECT_TRUE(sms[0].contains("62999990000|Abertura PAF-ECF\rDataHora: ")) << sms[0].toStdString();
+    EXPECT_TRUE(sms[0].endsWith("\rCaixa: 1\rUsuario: ADMIN")) << sms[0].toStdString();
 }
 
 TEST_F(InicioDemo, BancoInacessivelEncerraAntesDoLogin)

@@ -384,6 +384,8 @@ TEST_F(Principal, ModoDeEnvioEMarcasGuardadas)
 TEST_F(Principal, FecharRegistraSaidaEDesligaDispositivos)
 {
     Executa("UPDATE PARAMETROS SET EVENTO_SMS_FECHA_PAF = '62999990000' WHERE COD_EMP = 1");
+    GatewaySmsTeste gateway;
+    LigaGatewaySms(gateway);
     QStringList chamadas;
     TFrmPadraoVidODo::FechaPorta = [&] { chamadas << "FechaPorta"; };
     TFrmPadraoVidODo::FinalizaLeitura = [&](int i) { chamadas << "FinalizaLeitura(" + QString::number(i) + ")"; };
@@ -398,9 +400,9 @@ TEST_F(Principal, FecharRegistraSaidaEDesligaDispositivos)
     QFile log(home.path() + QLatin1Char('/') + sArquivoLogOperacao);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("       Sair\r\n"));
-    const QStringList sms = ChamadasModulos().chamadas.filter("InsereSms(");
+    const QStringList sms = gateway.Mensagens();
     ASSERT_EQ(sms.size(), 1);
-    EXPECT_TRUE(sms[0].contains("|62999990000|Fechamento PAF-ECF\rDataHora: ")) << sms[0].toStdString();
+    EXPECT_TRUE(sms[0].contains("62999990000|Fechamento PAF-ECF\rDataHora: ")) << sms[0].toStdString();
 }
 
 TEST_F(Principal, SairNaoRodaOFechamentoDaJanela)

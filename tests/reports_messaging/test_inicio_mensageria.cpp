@@ -1,16 +1,15 @@
-// Messaging reached through the program's own start-up: the modules main()
-// installs, the login, then the main window's e-mail button, a report of the
-// report module sent from the output dialog, and an SMS of the company.
+// Messaging reached through the program's own start-up (the fixture installs
+// what main() installs), the login, then the main window's e-mail button, a
+// report of the report module sent from the output dialog, and an SMS of
+// the company.
 #include "tests/core/test_inicio_apoio.h"
 #include "tests/reports_messaging/test_mensageria_apoio.h"
 
 #include "core/Estacao.h"
-#include "reports_messaging/Mensageria.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
 #include "reports_messaging/UFrmSendEmail.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmSms.h"
-#include "reports_messaging/udmWhatsapp.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,10 +36,6 @@ protected:
                     .arg(http.url(QStringLiteral("/"))));
         GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("TesteInternet"),
                       http.url(QStringLiteral("/internet")));
-        // What main() installs before the start-up, in its order.
-        InstalaWhatsapp();
-        relatorios::InstalaModuloRelatorios();
-        InstalaMensageria();
     }
 
     TestSmtpServer smtp;

@@ -22,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -77,8 +79,9 @@ inline const CertificadoLoja &certificado()
     return c;
 }
 
-// The document is valid against the official schemas of its layout and its
-// signature verifies (the tools' answers in the message otherwise).
+// The document (an NFe, or an nfeProc with its protocol) is valid against
+// the official schemas of its layout and its signature verifies (the tools'
+// answers in the message otherwise).
 inline ::testing::AssertionResult DocumentoValido(const QString &nome, const QString &xml, bool reforma)
 {
     const QString arq = escritor_teste::pastaSaida() + QStringLiteral("venda-") + nome + QStringLiteral(".xml");
@@ -95,8 +98,10 @@ inline ::testing::AssertionResult DocumentoValido(const QString &nome, const QSt
                                    "http://www.portalfiscal.inf.br/nfe:infNFe", arq},
                                   saida))
         return ::testing::AssertionFailure() << "assinatura: " << saida.toStdString();
-    if (!escritor_teste::executar(QStringLiteral("xmllint"),
-                                  {"--noout", "--schema", escritor_teste::schemaNFe(reforma), arq}, saida))
+    QString schema = escritor_teste::schemaNFe(reforma);
+    if (xml.contains(QLatin1String("<nfeProc")))
+        schema = QFileInfo(schema).absolutePath() + QStringLiteral("/procNFe_v4.00.xsd");
+    if (!escritor_teste::executar(QStringLiteral("xmllint"), {"--noout", "--schema", schema, arq}, saida))
         return ::testing::AssertionFailure() << "schema: " << saida.toStdString();
     return ::testing::AssertionSuccess();
 }
@@ -154,12 +159,14 @@ public:
                                                                  "de Acesso [chNFe:%1]").arg(outra));
         }
         const QString nProt = QStringLiteral("152260%1").arg(autorizadas().size() + 1, 9, 10, QLatin1Char('0'));
-        escritor_teste::gravarArquivo(arq, (chave + QLatin1Char('|') + nProt).toUtf8());
+        // The protocol carries the digest of the content it authorizes.
+        const QString digest = Digest(xml);
+        escritor_teste::gravarArquivo(arq, (chave + QLatin1Char('|') + nProt + QLatin1Char('|') + digest).toUtf8());
         if (aoAutorizar)
             aoAutorizar();
         if (modo == Modo::AutorizaSemResponder)
             return SemRede(RespostaSefaz::Tipo::SemResposta);
-        return Autorizada(chave, nProt);
+        return Autorizada(chave, nProt, digest);
     }
 
     RespostaSefaz Consulta(const QString &chave) override
@@ -171,7 +178,7 @@ public:
         if (QFile::exists(arq)) {
             const QStringList partes = lerArquivo(arq).split(QLatin1Char('|'));
             if (partes.value(0) == chave)
-                return Autorizada(chave, partes.value(1));
+                return Autorizada(chave, partes.value(1), partes.value(2));
         }
         return Resposta(217, QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"));
     }
@@ -188,13 +195,20 @@ public:
         return QDir(m_pasta + QStringLiteral("/autorizadas")).entryList(QDir::Files, QDir::Name);
     }
 
-    static QString ProtNFe(const QString &chave, const QString &nProt)
+    // The signature's digest of a signed document.
+    static QString Digest(const QString &xml)
+    {
+        const qsizetype i = xml.indexOf(QLatin1String("<DigestValue>"));
+        const qsizetype f = xml.indexOf(QLatin1String("</DigestValue>"), i);
+        return i < 0 || f < 0 ? QString() : xml.mid(i + 13, f - i - 13);
+    }
+    static QString ProtNFe(const QString &chave, const QString &nProt, const QString &digest)
     {
         return QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>GO4.0</verAplic>"
                               "<chNFe>%1</chNFe><dhRecbto>2026-03-10T09:30:05-03:00</dhRecbto><nProt>%2</nProt>"
-                              "<digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+                              "<digVal>%3</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
                               "</infProt></protNFe>")
-            .arg(chave, nProt);
+            .arg(chave, nProt, digest);
     }
 
 private:
@@ -218,17 +232,34 @@ private:
         r.xMotivo = motivo;
         return r;
     }
-    static RespostaSefaz Autorizada(const QString &chave, const QString &nProt)
+    static RespostaSefaz Autorizada(const QString &chave, const QString &nProt, const QString &digest)
     {
         RespostaSefaz r = Resposta(100, QStringLiteral("Autorizado o uso da NF-e"));
         r.nProt = nProt;
         r.dhRecbto = QDateTime(QDate(2026, 3, 10), QTime(9, 30, 5));
-        r.xmlProtocolo = ProtNFe(chave, nProt);
+        r.xmlProtocolo = ProtNFe(chave, nProt, digest);
         return r;
     }
 
     QString m_pasta;
 };
+
+// The program of the crash tests (ProgramaInterrompido.Vende in this test
+// binary), started on the database and data folder to sell until it is
+// killed at `etapa`. With `servicosDoPrograma` it reaches the authority and
+// printer the start-up installs, otherwise a stand-in authority in the data
+// folder's "sefaz" folder.
+inline void IniciaVendaInterrompida(QProcess &p, const QString &etapa, const QString &banco, const QString &home,
+                                    bool servicosDoPrograma)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PDV_QUEDA_ETAPA"), etapa);
+    env.insert(QStringLiteral("PDV_QUEDA_BANCO"), banco);
+    env.insert(QStringLiteral("PDV_QUEDA_SERVICOS"), servicosDoPrograma ? QStringLiteral("programa") : QString());
+    env.insert(QStringLiteral("PDV_HOME"), home);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramaInterrompido.Vende")});
+}
 
 // Records what it was asked to print; fails on request.
 class ImpressoraTeste : public IImpressoraDANFCe {
@@ -276,6 +307,78 @@ inline void PreparaEmpresa(pdv::db::Database &c, const QString &forma = QStringL
     };
     for (const QString &s : sql)
         c.executeImmediate(s);
+}
+
+// ---- The 3-item sale of the emission tests ------------------------------------------
+
+// Opened and its items recorded as the sale screen records them: 1 x 10.00,
+// 2 x 10.00 and 1 x 30.00; the sale becomes the current one.
+inline int GravaVendaTresItens()
+{
+    const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+    iCodVendaAtual = venda;
+    GravaItemVenda(venda, 1, 1, 1, 0, 0, V("1"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString());
+    GravaItemVenda(venda, 2, 2, 1, 0, 0, V("2"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString());
+    GravaItemVenda(venda, 3, 3, 1, 0, 0, V("1"), V("30"), Currency(), "$", false, 0, 0, 0, 0, QString());
+    return venda;
+}
+
+// Its closing: a discount of 1.00 on 60.00, cash 60.00 with 1.00 change.
+inline FechamentoVenda FechamentoTresItens(int venda, int modelo)
+{
+    FechamentoVenda f;
+    f.iCodVenda = venda;
+    f.iModelo = modelo;
+    f.cDesconto = V("1");
+    f.cTotal = V("59");
+    f.formas = {{1, V("60")}, {9, V("1")}};
+    f.meios = {{QStringLiteral("DINHEIRO"), V("59")}};
+    return f;
+}
+
+// ---- The sale row as stored ---------------------------------------------------------
+
+// The NFC-e fields of a sale row.
+struct VendaGravada {
+    QString chave, protocolo, etapa, xml, qrcode;
+    int statusFiscal = 0, numero = 0;
+    bool contingencia = false;
+};
+
+inline VendaGravada LeVendaGravada(const pdv::test::TempDatabase &base, int venda)
+{
+    auto c = base.connect();
+    pdv::db::Transaction tr(c.get());
+    pdv::db::Query q(c.get(), &tr);
+    q.setSQL(QStringLiteral("SELECT NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_ETAPA, NFCE_XML, NFCE_QRCODE, STATUS_FISCAL, "
+                            "NFCE_NUM, NFCE_DH_CONTINGENCIA FROM VENDAS WHERE COD_VEN = :V"));
+    q.paramByName(QStringLiteral("V")).setInteger(venda);
+    q.open();
+    VendaGravada v;
+    v.chave = q.field(0).asString().trimmed();
+    v.protocolo = q.field(1).asString().trimmed();
+    v.etapa = q.field(2).asString().trimmed();
+    v.xml = q.field(3).asString();
+    v.qrcode = q.field(4).asString();
+    v.statusFiscal = q.field(5).asInteger();
+    v.numero = q.field(6).asInteger();
+    v.contingencia = !q.field(7).isNull();
+    return v;
+}
+
+// The sale's NFC-e log messages, oldest first.
+inline QStringList LogNFCeDaVenda(const pdv::test::TempDatabase &base, int venda)
+{
+    auto c = base.connect();
+    pdv::db::Transaction tr(c.get());
+    pdv::db::Query q(c.get(), &tr);
+    q.setSQL(QStringLiteral("SELECT MENSAGEM FROM VENDAS_NFCE_LOG WHERE COD_VEN = :V ORDER BY CODIGO"));
+    q.paramByName(QStringLiteral("V")).setInteger(venda);
+    q.open();
+    QStringList r;
+    for (; !q.eof(); q.next())
+        r << q.field(0).asString();
+    return r;
 }
 
 // ---- A central data module on a demo database --------------------------------------
@@ -359,19 +462,7 @@ protected:
         return RegistraVenda({{1, "1", "10"}, {2, "2", "10"}, {3, "1", "30"}}, "1", {{1, V("60")}, {9, V("1")}});
     }
 
-    QStringList LogNFCe(int venda)
-    {
-        auto c = base->connect();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("SELECT MENSAGEM FROM VENDAS_NFCE_LOG WHERE COD_VEN = :V ORDER BY CODIGO"));
-        q.paramByName(QStringLiteral("V")).setInteger(venda);
-        q.open();
-        QStringList r;
-        for (; !q.eof(); q.next())
-            r << q.field(0).asString();
-        return r;
-    }
+    QStringList LogNFCe(int venda) { return LogNFCeDaVenda(*base, venda); }
 
     std::shared_ptr<AutoridadeTeste> autoridade;
     std::shared_ptr<ImpressoraTeste> impressora;

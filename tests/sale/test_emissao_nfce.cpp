@@ -4,39 +4,9 @@
 
 using namespace venda_teste;
 
-namespace {
-
-// Fields of the sale row as text.
-struct Venda {
-    QString chave, protocolo, etapa, xml, qrcode;
-    int statusFiscal = 0, numero = 0;
-    bool contingencia = false;
-};
-
-} // namespace
-
 class EmissaoNFCe : public VendaNFCe {
 protected:
-    Venda Le(int venda)
-    {
-        auto c = base->connect();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("SELECT NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_ETAPA, NFCE_XML, NFCE_QRCODE, STATUS_FISCAL, "
-                                "NFCE_NUM, NFCE_DH_CONTINGENCIA FROM VENDAS WHERE COD_VEN = :V"));
-        q.paramByName(QStringLiteral("V")).setInteger(venda);
-        q.open();
-        Venda v;
-        v.chave = q.field(0).asString();
-        v.protocolo = q.field(1).asString();
-        v.etapa = q.field(2).asString();
-        v.xml = q.field(3).asString();
-        v.qrcode = q.field(4).asString();
-        v.statusFiscal = q.field(5).asInteger();
-        v.numero = q.field(6).asInteger();
-        v.contingencia = !q.field(7).isNull();
-        return v;
-    }
+    VendaGravada Le(int venda) { return LeVendaGravada(*base, venda); }
     void Forma(const char *forma)
     {
         Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = '%1'").arg(QLatin1String(forma)));
@@ -52,7 +22,7 @@ TEST_F(EmissaoNFCe, VendaAutorizadaGuardaProtocoloXmlEQRCodeEImprime)
     EXPECT_FALSE(FechaCupomFiscal(MODELO_NFCE)) << Atencoes().join("\n").toStdString();
     ReconstroiFormasPagamento = nullptr;
 
-    const Venda v = Le(venda);
+    const VendaGravada v = Le(venda);
     ASSERT_EQ(v.chave.size(), 44);
     EXPECT_EQ(v.protocolo, "152260000000001");
     EXPECT_EQ(v.statusFiscal, 0);
@@ -60,7 +30,7 @@ TEST_F(EmissaoNFCe, VendaAutorizadaGuardaProtocoloXmlEQRCodeEImprime)
     EXPECT_TRUE(v.qrcode.contains(v.chave));
     // The authorized document as kept: the signed NFe and the protocol as received.
     EXPECT_TRUE(v.xml.contains("<nfeProc")) << v.xml.left(200).toStdString();
-    EXPECT_TRUE(v.xml.contains(AutoridadeTeste::ProtNFe(v.chave, "152260000000001")));
+    EXPECT_TRUE(v.xml.contains(AutoridadeTeste::ProtNFe(v.chave, "152260000000001", AutoridadeTeste::Digest(v.xml))));
     EXPECT_EQ(impressora->impressos, QStringList{v.chave + "|152260000000001|1"});
     EXPECT_EQ(reconstrucoes, 0);
     EXPECT_TRUE(Atencoes().isEmpty()) << Atencoes().join("\n").toStdString();
@@ -110,7 +80,7 @@ TEST_F(EmissaoNFCe, SemRedeNoModoAutomaticoEmiteEmContingencia)
     const int venda = VendaTresItens();
     EXPECT_FALSE(FechaCupomFiscal(MODELO_NFCE));
 
-    const Venda v = Le(venda);
+    const VendaGravada v = Le(venda);
     EXPECT_EQ(v.statusFiscal, 1);
     EXPECT_TRUE(v.contingencia);
     EXPECT_TRUE(v.protocolo.isEmpty());
@@ -139,7 +109,7 @@ TEST_F(EmissaoNFCe, ModoContingenciaNaoChamaAAutoridade)
     const int venda = VendaTresItens();
     EXPECT_FALSE(FechaCupomFiscal(MODELO_NFCE));
     EXPECT_TRUE(autoridade->chamadas.isEmpty());
-    const Venda v = Le(venda);
+    const VendaGravada v = Le(venda);
     EXPECT_EQ(v.statusFiscal, 1);
     EXPECT_EQ(v.chave.mid(34, 1), "9");
     EXPECT_TRUE(LogNFCe(venda).isEmpty());
@@ -177,7 +147,7 @@ TEST_F(EmissaoNFCe, RecusaGuardaLogEONumeroQueASegundaTentativaReusa)
         ReconstroiFormasPagamento = nullptr;
         EXPECT_EQ(reconstrucoes, 1);
         EXPECT_EQ(LogNFCe(venda), QStringList{QString::fromUtf8(c.log)});
-        const Venda recusada = Le(venda);
+        const VendaGravada recusada = Le(venda);
         EXPECT_GT(recusada.numero, 0);
         EXPECT_TRUE(recusada.protocolo.isEmpty());
         EXPECT_EQ(recusada.statusFiscal, 0);
@@ -187,7 +157,7 @@ TEST_F(EmissaoNFCe, RecusaGuardaLogEONumeroQueASegundaTentativaReusa)
         // Sent again (the management screen's resend): same number, authorized.
         autoridade->modo = AutoridadeTeste::Modo::Autoriza;
         EXPECT_TRUE(EmiteNFCe(venda));
-        const Venda autorizada = Le(venda);
+        const VendaGravada autorizada = Le(venda);
         EXPECT_EQ(autorizada.numero, recusada.numero);
         EXPECT_EQ(autorizada.chave, recusada.chave);
         EXPECT_FALSE(autorizada.protocolo.isEmpty());
@@ -214,7 +184,7 @@ TEST_F(EmissaoNFCe, FalhaDeConexaoSemContingencia)
         const int venda = VendaTresItens();
         EXPECT_FALSE(EmiteNFCe(venda));
         EXPECT_EQ(LogNFCe(venda), QStringList{"Erro ao Enviar NFCE:\r" + QString::fromUtf8(c.erro)});
-        const Venda v = Le(venda);
+        const VendaGravada v = Le(venda);
         EXPECT_EQ(v.statusFiscal, 0);
         EXPECT_FALSE(v.contingencia);
         EXPECT_EQ(v.etapa, "F"); // it never got there: a resend may build it again
@@ -228,7 +198,7 @@ TEST_F(EmissaoNFCe, EnvioSemRespostaEResolvidoPelaConsultaSemReenviar)
     autoridade->modo = AutoridadeTeste::Modo::AutorizaSemResponder;
     const int venda = VendaTresItens();
     ASSERT_TRUE(EmiteNFCe(venda));
-    const Venda v = Le(venda);
+    const VendaGravada v = Le(venda);
     EXPECT_EQ(autoridade->chamadas, QStringList({"Autoriza(" + v.chave + ")", "Consulta(" + v.chave + ")"}));
     EXPECT_EQ(v.protocolo, "152260000000001");
     EXPECT_EQ(autoridade->recebidas().size(), 1);
@@ -254,7 +224,7 @@ TEST_F(EmissaoNFCe, EnvioSemRespostaEConsultaInalcancavelAguardaAConsultaSeguint
         autoridade->chamadas.clear();
         const int venda = VendaTresItens();
         EXPECT_FALSE(EmiteNFCe(venda));
-        const Venda pendente = Le(venda);
+        const VendaGravada pendente = Le(venda);
         EXPECT_EQ(pendente.etapa, "E"); // may be at the authority: asked first next time
         EXPECT_TRUE(pendente.protocolo.isEmpty());
 
@@ -266,7 +236,7 @@ TEST_F(EmissaoNFCe, EnvioSemRespostaEConsultaInalcancavelAguardaAConsultaSeguint
         for (const QString &ch : autoridade->chamadas)
             chamadas << ch.section(QLatin1Char('('), 0, 0);
         EXPECT_EQ(chamadas, c.seguinte);
-        const Venda final = Le(venda);
+        const VendaGravada final = Le(venda);
         EXPECT_EQ(final.numero, pendente.numero);
         EXPECT_EQ(final.chave, pendente.chave);
         EXPECT_FALSE(final.protocolo.isEmpty());
@@ -286,7 +256,7 @@ TEST_F(EmissaoNFCe, ContingenciaQueNaoSeAssinaNaoImprimeNemContaComoEmitida)
     autoridade->aoReceber = [] { DM->NFCe().Configuracoes().Certificados().SetArquivoPFX("/nao/existe.pfx"); };
     const int venda = VendaTresItens();
     EXPECT_FALSE(EmiteNFCe(venda));
-    const Venda v = Le(venda);
+    const VendaGravada v = Le(venda);
     EXPECT_EQ(v.statusFiscal, 0);
     EXPECT_FALSE(v.contingencia);
     EXPECT_TRUE(impressora->impressos.isEmpty());
@@ -301,7 +271,7 @@ TEST_F(EmissaoNFCe, ImpressoraQueFalhaDepoisDaAutorizacaoNaoDesfazAAutorizacao)
     impressora->falha = true;
     const int venda = VendaTresItens();
     EXPECT_TRUE(EmiteNFCe(venda));
-    const Venda v = Le(venda);
+    const VendaGravada v = Le(venda);
     EXPECT_FALSE(v.protocolo.isEmpty());
     EXPECT_EQ(v.etapa, "I"); // printed at the next start
     EXPECT_EQ(LogNFCe(venda), QStringList{"Erro ao Enviar NFCE:\rImpressora não encontrada: EPSON TM-T20"});
@@ -346,7 +316,7 @@ TEST_F(EmissaoNFCe, ContingenciaNaoImpressaSaiNoReinicio)
     impressora->falha = true;
     const int venda = VendaTresItens();
     EXPECT_TRUE(EmiteNFCe(venda)); // emitted; the printer's failure is logged
-    const Venda v = Le(venda);
+    const VendaGravada v = Le(venda);
     EXPECT_EQ(v.statusFiscal, 1);
     EXPECT_EQ(v.etapa, "I");
     EXPECT_EQ(LogNFCe(venda), QStringList{"Erro ao Enviar NFCE:\rImpressora não encontrada: EPSON TM-T20"});
@@ -354,7 +324,7 @@ TEST_F(EmissaoNFCe, ContingenciaNaoImpressaSaiNoReinicio)
     impressora->falha = false;
     EXPECT_EQ(ConcluiVendasPendentes(), 1);
     EXPECT_EQ(impressora->impressos, QStringList{v.chave + "||1"});
-    const Venda depois = Le(venda);
+    const VendaGravada depois = Le(venda);
     EXPECT_EQ(depois.etapa, "F");
     EXPECT_EQ(depois.statusFiscal, 1); // printed again, not emitted again
     EXPECT_EQ(depois.xml, v.xml);

@@ -17,26 +17,11 @@ using namespace venda_teste;
 
 namespace {
 
-const char *const kEtapa = "PDV_QUEDA_ETAPA";
-const char *const kBanco = "PDV_QUEDA_BANCO";
 
 [[noreturn]] void Morre()
 {
     ::kill(::getpid(), SIGKILL);
     std::abort();
-}
-
-// The closing of the sale: a discount of 1.00 on 60.00, cash 60.00, change 1.00.
-FechamentoVenda Fechamento(int venda)
-{
-    FechamentoVenda f;
-    f.iCodVenda = venda;
-    f.iModelo = MODELO_NFCE;
-    f.cDesconto = V("1");
-    f.cTotal = V("59");
-    f.formas = {{1, V("60")}, {9, V("1")}};
-    f.meios = {{QStringLiteral("DINHEIRO"), V("59")}};
-    return f;
 }
 
 // The sale of the killed program: 3 items, a discount, cash with change.
@@ -47,13 +32,9 @@ void VendeAteAQueda(const QString &etapa)
             Morre();
     };
     DefineObservadorEmissao(morreEm);
-    const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
-    iCodVendaAtual = venda;
-    GravaItemVenda(venda, 1, 1, 1, 0, 0, V("1"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString());
-    GravaItemVenda(venda, 2, 2, 1, 0, 0, V("2"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString());
-    GravaItemVenda(venda, 3, 3, 1, 0, 0, V("1"), V("30"), Currency(), "$", false, 0, 0, 0, 0, QString());
+    const int venda = GravaVendaTresItens();
     morreEm(QStringLiteral("itens"));
-    GravaFechamentoVenda(Fechamento(venda));
+    GravaFechamentoVenda(FechamentoTresItens(venda, MODELO_NFCE));
     morreEm(QStringLiteral("pagamentos"));
     FechaCupomFiscal(MODELO_NFCE);
 }
@@ -63,7 +44,7 @@ void VendeAteAQueda(const QString &etapa)
 // The program that is killed: runs only when the crash test starts it.
 TEST(ProgramaInterrompido, Vende)
 {
-    const QString etapa = qEnvironmentVariable(kEtapa);
+    const QString etapa = qEnvironmentVariable("PDV_QUEDA_ETAPA");
     if (etapa.isEmpty())
         GTEST_SKIP() << "executado pelo teste de queda";
     ScriptedPromptService prompt;
@@ -71,7 +52,7 @@ TEST(ProgramaInterrompido, Vende)
     TDM dm;
     DM = &dm;
     for (pdv::db::Database *b : {&dm.IBDatabase, &dm.IBDatabaseServer}) {
-        b->setDatabaseName(qEnvironmentVariable(kBanco));
+        b->setDatabaseName(qEnvironmentVariable("PDV_QUEDA_BANCO"));
         b->setParams(pdv::test::embeddedParams());
         b->open();
     }
@@ -79,11 +60,16 @@ TEST(ProgramaInterrompido, Vende)
     iModeloDocumento = MODELO_NFCE;
     iStatusInternet = 0;
     bOnline = true;
-    auto autoridade = std::make_shared<AutoridadeTeste>(qEnvironmentVariable("PDV_HOME") + QStringLiteral("/sefaz"));
-    if (etapa == QLatin1String("enviada"))
-        autoridade->aoAutorizar = [] { Morre(); }; // authorized, the answer never arrives
-    DefineAutorizadorNFCe(autoridade);
-    DefineImpressoraDANFCe(std::make_shared<ImpressoraTeste>());
+    if (qEnvironmentVariable("PDV_QUEDA_SERVICOS") == QLatin1String("programa")) {
+        // What the start-up installs: the test that started it kills it.
+        InstalaEmissaoNFCe();
+    } else {
+        auto autoridade = std::make_shared<AutoridadeTeste>(qEnvironmentVariable("PDV_HOME") + QStringLiteral("/sefaz"));
+        if (etapa == QLatin1String("enviada"))
+            autoridade->aoAutorizar = [] { Morre(); }; // authorized, the answer never arrives
+        DefineAutorizadorNFCe(autoridade);
+        DefineImpressoraDANFCe(std::make_shared<ImpressoraTeste>());
+    }
     VendeAteAQueda(etapa);
     FAIL() << "o programa não parou em " << etapa.toStdString();
 }
@@ -117,23 +103,18 @@ protected:
     void VendeEmOutroPrograma(const QString &etapa)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kEtapa, etapa);
-        env.insert(kBanco, base->path());
-        env.insert(QStringLiteral("PDV_HOME"), home.path());
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramaInterrompido.Vende")});
+        IniciaVendaInterrompida(p, etapa, base->path(), home.path(), false);
         ASSERT_TRUE(p.waitForFinished(120000));
         ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAll().toStdString();
     }
 
     // The program's own start-up, with the test's authority and printer.
-    TFrmPadraoVidODo *Reinicia()
+    void ProgramaInstalado() override
     {
         DefineAutorizadorNFCe(autoridade);
         DefineImpressoraDANFCe(impressora);
-        return IniciaAdmin();
     }
+    TFrmPadraoVidODo *Reinicia() { return IniciaAdmin(); }
 
     std::shared_ptr<AutoridadeTeste> autoridade;
     std::shared_ptr<ImpressoraTeste> impressora = std::make_shared<ImpressoraTeste>();
@@ -166,7 +147,7 @@ TEST_P(QuedaEmissao, ReinicioCompletaAVendaComUmaSoNFCe)
         iModeloDocumento = MODELO_NFCE;
         iStatusInternet = 0;
         iCodVendaAtual = venda;
-        ASSERT_TRUE(GravaFechamentoVenda(Fechamento(venda)));
+        ASSERT_TRUE(GravaFechamentoVenda(FechamentoTresItens(venda, MODELO_NFCE)));
         EXPECT_FALSE(FechaCupomFiscal(MODELO_NFCE));
     }
 

@@ -67,6 +67,7 @@ TFrmPadraoVidODo *ProgramaFixture::Inicia(std::function<void(TFrmSenha *)> noLog
     if (!m_instalado) {
         InstalaPrograma();
         m_instalado = true;
+        ProgramaInstalado();
     }
     // The login is modal inside the start-up: a timer of the login's own
     // event loop hands it to the test once it is on screen.

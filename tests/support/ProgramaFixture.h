@@ -70,6 +70,10 @@ protected:
     // first column of a query's first row (null when none).
     void Executa(const QString &sql);
     QVariant Valor(const QString &sql);
+    // Runs once, right after InstalaPrograma and before the start-up: the
+    // place to put a stand-in for an outside service (the tax authority, a
+    // printer) in place of the one the program installed.
+    virtual void ProgramaInstalado() {}
     // A screen entry for the test, removed at the end.
     void RegistraTelaTeste(const QString &nome, FabricaTela fabrica);
     // Everything said to the user so far, for failure output.

@@ -102,6 +102,10 @@ TEST_F(WebServiceSoap, EveryFailureRaisesItsTextAndLeavesNothingClaimingSuccess)
     // A first success, so a failure cannot leave its fields behind.
     sefaz.responder(kServico, RetConsStatServ(107));
     ASSERT_TRUE(Status().Executar());
+    // The HTTP failure carries the authority's fault (checked before the
+    // time-out case leaves a slow answer pending on the server).
+    sefaz.responderFalhaSoap(kServico, QStringLiteral("Erro interno do servidor"));
+    EXPECT_TRUE(Falha([&] { Status().Executar(); }).contains(QLatin1String("<soap:Text xml:lang=\"pt-BR\">Erro interno do servidor")));
 
     const QByteArray semResultado = "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
                                     "<soap:Body><outraCoisa>nada</outraCoisa></soap:Body></soap:Envelope>";
@@ -154,10 +158,6 @@ TEST_F(WebServiceSoap, EveryFailureRaisesItsTextAndLeavesNothingClaimingSuccess)
         EXPECT_EQ(Arquivos(QStringLiteral("-ped-sta.xml")).size(), 1) << c.nome;
         EXPECT_EQ(Arquivos(QStringLiteral("-sta.xml")).size(), c.respostaGravada ? 2 : 1) << c.nome;
     }
-    // The HTTP failure carries the authority's fault.
-    nfe->Configuracoes().WebServices().SetTimeOut(10000);
-    sefaz.responderFalhaSoap(kServico, QStringLiteral("Erro interno do servidor"));
-    EXPECT_TRUE(Falha([&] { Status().Executar(); }).contains(QLatin1String("<soap:Text xml:lang=\"pt-BR\">Erro interno do servidor")));
 }
 
 TEST_F(WebServiceSoap, NoAuthorityListeningIsReportedWithoutTheStatusServiceText)

@@ -134,10 +134,16 @@ QString lerEnvelope(const QByteArray &bytes, const QString &servico, bool conhec
 
 } // namespace
 
+// A queued answer: as it stands, or made from the request.
+struct RespostaFila {
+    CannedResponse http;
+    std::function<QString(const TestSefaz::Requisicao &)> mensagem;
+};
+
 struct TestSefaz::Impl {
     std::unique_ptr<TestHttpServer> servidor;
     mutable std::mutex mutex;
-    std::map<QString, std::deque<CannedResponse>> filas;
+    std::map<QString, std::deque<RespostaFila>> filas;
     std::map<QString, QByteArray> acoes; // expected actions changed by the test
     QList<Requisicao> recebidas;
 
@@ -175,15 +181,18 @@ struct TestSefaz::Impl {
         auto fila = filas.find(req.servico);
         if (fila == filas.end() || fila->second.empty())
             return soap(falhaSoap(QStringLiteral("Nenhuma resposta preparada para ") + req.servico), 500);
-        CannedResponse r = fila->second.front();
+        RespostaFila r = fila->second.front();
         fila->second.pop_front();
-        return r;
+        lock.unlock();
+        if (r.mensagem)
+            return soap(envelopeResposta(req.servico, r.mensagem(req)));
+        return r.http;
     }
 
-    void enfileirar(const QString &servico, const CannedResponse &r)
+    void enfileirar(const QString &servico, const CannedResponse &r, std::function<QString(const Requisicao &)> m = {})
     {
         std::lock_guard lock(mutex);
-        filas[servico].push_back(r);
+        filas[servico].push_back({r, std::move(m)});
     }
 };
 
@@ -285,6 +294,11 @@ void TestSefaz::responderAtraso(const QString &servico, int ms, const QString &m
     CannedResponse r = soap(envelopeResposta(servico, mensagem));
     r.delayMs = ms;
     d->enfileirar(servico, r);
+}
+
+void TestSefaz::responderCom(const QString &servico, std::function<QString(const Requisicao &)> mensagem)
+{
+    d->enfileirar(servico, CannedResponse(), std::move(mensagem));
 }
 
 void TestSefaz::responderFechando(const QString &servico)

@@ -30,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace pdv::testnet {
@@ -91,6 +92,9 @@ public:
     // The answer only after `ms` milliseconds (a stall past the client's
     // time-out; the wait ends early when the authority is destroyed).
     void responderAtraso(const QString &servico, int ms, const QString &mensagem = QString());
+    // The answer message made from the request (an authorization of the
+    // very note sent: its key and digest), in the service's result element.
+    void responderCom(const QString &servico, std::function<QString(const Requisicao &)> mensagem);
     // The connection closed without any answer.
     void responderFechando(const QString &servico);
     // Anything else the loopback server can send.

@@ -1,0 +1,194 @@
+#include "sale/data/ServicosNFCeComponente.h"
+
+#include "core/ConfiguraNFCe.h"
+#include "core/ProdutosComandos.h"
+#include "fiscal/danfe/NFeDANFCeFR.h"
+#include "fiscal/services/NFeServicosAutorizacao.h"
+#include "fiscal/services/NFeWebServices.h"
+#include "fiscal/services/NotasFiscais.h"
+#include "fiscal/services/NotasFiscaisComponente.h"
+#include "platform/base/DocumentChecks.h"
+#include "platform/net/NetError.h"
+
+#include <stdexcept>
+
+using pdv::core::TextoErro;
+using pdv::net::NetError;
+using Tipo = RespostaSefaz::Tipo;
+
+namespace {
+
+// One NFC-e per batch.
+const QString kLote = QStringLiteral("1");
+
+RespostaSefaz SemVeredito(Tipo tipo, const QString &erro)
+{
+    RespostaSefaz r;
+    r.tipo = tipo;
+    r.erro = erro;
+    return r;
+}
+
+RespostaSefaz Respondida(int cStat, const QString &xMotivo)
+{
+    RespostaSefaz r;
+    r.tipo = Tipo::Respondida;
+    r.cStat = cStat;
+    r.xMotivo = xMotivo;
+    return r;
+}
+
+// The last call failed before anything reached the authority: no answer
+// at all and the transport gave up while connecting (refused, name not
+// found, secure connection or certificate refused), or it never sent.
+// A time-out, a connection cut after the send or any HTTP answer may have
+// left the request with the authority.
+bool NaoSaiu(const TDFeWebService &servico)
+{
+    if (servico.HTTPResultCode() != 0)
+        return false;
+    // libcurl's codes of a secure connection that was not made.
+    constexpr int kConexaoSegura = 35, kCertificadoCliente = 58, kCertificadoServidor = 60, kArquivoCA = 77,
+                  kChavePublica = 90;
+    switch (servico.InternalErrorCode()) {
+    case 0:  // failed before the send
+    case -1: // a failure of ours (a file that could not be read)
+    case NetError::ConnectionRefusedCode:
+    case NetError::HostNotFoundCode:
+    case kConexaoSegura:
+    case kCertificadoCliente:
+    case kCertificadoServidor:
+    case kArquivoCA:
+    case kChavePublica:
+        return true;
+    default:
+        return false;
+    }
+}
+
+RespostaSefaz SemResposta(const TDFeWebService &servico, const QString &erro)
+{
+    return SemVeredito(NaoSaiu(servico) ? Tipo::NaoAlcancada : Tipo::SemResposta,
+                       erro.isEmpty() ? QStringLiteral("A SEFAZ não respondeu") : erro);
+}
+
+// The loaded note of that key when it is the only one; otherwise the text
+// is loaded in place of the loaded notes.
+void CarregaParaEnvio(TNotasFiscais &notas, const QString &xml, const QString &chave)
+{
+    if (notas.Count() == 1 && notas.Items(0).NumID() == chave)
+        return;
+    notas.Clear();
+    if (!notas.LoadFromString(xml) || notas.Count() != 1 || notas.Items(0).NumID() != chave)
+        throw std::runtime_error(
+            QStringLiteral("O XML assinado da NFC-e %1 não pôde ser carregado para o envio").arg(chave).toStdString());
+}
+
+TVUZoNFeDANFCEFR &Configurada(const std::function<TVUZoNFeDANFCEFR &()> &impressora, const TDANFCeConfig &config)
+{
+    TVUZoNFeDANFCEFR &danfe = impressora();
+    AplicaConfigDANFCe(danfe, config);
+    return danfe;
+}
+
+} // namespace
+
+AutorizadorComponente::AutorizadorComponente(std::function<TVUZoNFe &()> componente)
+    : m_componente(std::move(componente))
+{
+}
+
+RespostaSefaz AutorizadorComponente::Autoriza(const QString &xmlAssinado, const QString &chave)
+{
+    const QString digitos = SomenteDigitos(chave);
+    TVUZoNFe *nfe = nullptr;
+    bool enviou = false;
+    QString erro;
+    try {
+        nfe = &m_componente();
+        CarregaParaEnvio(nfe->NotasFiscais(), xmlAssinado, digitos);
+        enviou = true;
+        nfe->WebServices().Envia(kLote, true, false);
+    } catch (const std::exception &e) {
+        erro = TextoErro(e);
+    }
+    if (!enviou)
+        return SemVeredito(Tipo::NaoAlcancada, erro);
+
+    const TNFeRecepcao &envio = nfe->WebServices().Enviar();
+    if (!envio.Respondeu())
+        return SemResposta(envio, erro);
+    if (envio.EmProcessamento())
+        return SemVeredito(Tipo::SemResposta, QStringLiteral("A SEFAZ recebeu a NFC-e e não a processou a tempo: %1 - %2")
+                                                  .arg(envio.cStat())
+                                                  .arg(envio.xMotivo()));
+    const NotaFiscal *nota = NotaDaChave(nfe->NotasFiscais(), digitos);
+    if (envio.ProtocoloAplicado() && nota) {
+        const TProcNFe &p = nota->NFe().procNFe;
+        RespostaSefaz r = Respondida(envio.cStat(), envio.xMotivo());
+        r.nProt = p.nProt;
+        r.dhRecbto = p.dhRecbto;
+        r.xmlProtocolo = p.XML_prot;
+        return r;
+    }
+    // An authorization that is not of this note's content settles nothing.
+    if (TVUZoNFe::CstatProcessado(envio.cStat()))
+        return SemVeredito(Tipo::SemResposta, erro);
+    return Respondida(envio.cStat(), envio.xMotivo());
+}
+
+RespostaSefaz AutorizadorComponente::Consulta(const QString &chave)
+{
+    TVUZoNFe *nfe = nullptr;
+    bool consultou = false;
+    QString erro;
+    try {
+        nfe = &m_componente();
+        TNFeConsulta &consulta = nfe->WebServices().Consulta();
+        consulta.Clear();
+        consulta.ExtrairEventos = false;
+        consulta.SetNFeChave(chave);
+        consultou = true;
+        consulta.Executar();
+    } catch (const std::exception &e) {
+        erro = TextoErro(e);
+    }
+    if (!consultou)
+        return SemVeredito(Tipo::NaoAlcancada, erro);
+
+    const TNFeConsulta &consulta = nfe->WebServices().Consulta();
+    // A failure after the answer was read (a protocol of another content)
+    // is no verdict either.
+    if (consulta.cStat() == 0 || !erro.isEmpty())
+        return SemResposta(consulta, erro);
+    RespostaSefaz r = Respondida(consulta.cStat(), consulta.XMotivo());
+    if (r.autorizada()) {
+        const TProcNFe &p = consulta.protNFe();
+        r.nProt = p.nProt;
+        r.dhRecbto = p.dhRecbto;
+        r.xmlProtocolo = p.XML_prot;
+    }
+    return r;
+}
+
+ImpressoraComponente::ImpressoraComponente(std::function<TVUZoNFeDANFCEFR &()> impressora)
+    : m_impressora(std::move(impressora))
+{
+}
+
+void ImpressoraComponente::Imprime(const TNFe &nfe, const TDANFCeConfig &config)
+{
+    // The printer only reads the document.
+    Configurada(m_impressora, config).ImprimirDANFE(const_cast<TNFe *>(&nfe));
+}
+
+QString ImpressoraComponente::ImprimePDF(const TNFe &nfe, const TDANFCeConfig &config)
+{
+    TVUZoNFeDANFCEFR &danfe = Configurada(m_impressora, config);
+    danfe.SetNomeDocumento(QString());
+    danfe.ImprimirDANFEPDF(const_cast<TNFe *>(&nfe));
+    if (danfe.ArquivoPDF().isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("O DANFC-e da NFC-e %1 não gerou o PDF").arg(nfe.infNFe.ID.mid(3)).toStdString());
+    return danfe.ArquivoPDF();
+}

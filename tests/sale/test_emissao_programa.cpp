@@ -1,0 +1,331 @@
+// A sale's NFC-e in the program started as main() starts it: the authority
+// and the DANFC-e printer the start-up installs (the central data module's
+// NF-e component and its printer), against the loopback authority. The
+// receipt pages are caught where every printed document leaves the program
+// and read back from their PDF.
+#include "apoio_sefaz.h"
+#include "apoio_venda.h"
+
+#include "core/Impressora.h"
+#include "platform/print/Printers.h"
+#include "tests/core/test_inicio_apoio.h"
+#include "tests/fiscal/danfe/test_danfe_apoio.h"
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+
+using namespace venda_teste;
+using namespace sefaz_venda;
+
+namespace {
+
+class NFCeNoPrograma : public InicioDemo {
+protected:
+    void SetUp() override
+    {
+        InicioDemo::SetUp();
+        {
+            auto c = base->connect();
+            PreparaEmpresa(*c);
+            c->executeImmediate("UPDATE CAIXA SET R01_MARCA_ECF = 'NFC-E' WHERE COD_CAI = 1");
+        }
+        PreparaPastas(home.path(), false);
+        // The shop's certificate is one of the loopback authority's CA: the
+        // authority asks for a client certificate of it.
+        const auto &certs = pdv::testnet::TestCertificates::get();
+        ASSERT_TRUE(QFile::copy(certs.clientPfx, home.filePath(QStringLiteral("Certificado/sefaz-teste.pfx"))));
+        Executa(QStringLiteral("UPDATE PARAMETROS SET CAMINHO_CERTIFICADO = 'sefaz-teste.pfx', SENHA_CERTIFICADO = '%1'")
+                    .arg(certs.pfxPassword));
+        // The authority's chain and its addresses, where an installation keeps them.
+        ASSERT_TRUE(QFile::copy(certs.caCert, home.filePath(QStringLiteral("Certificado/") + kArquivoCadeiaSefaz)));
+        EscreveTabelaServicos(sefaz.tabelaServicos());
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("TesteInternet"),
+                 QStringLiteral("http://127.0.0.1:9/"));
+        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &d, const SaidaImpressao &s) {
+            impressos.append({d, s});
+        });
+    }
+    void TearDown() override
+    {
+        InicioDemo::TearDown();
+        DefineSaidaDocumento({});
+    }
+
+    void EscreveTabelaServicos(const QStringList &linhas)
+    {
+        escritor_teste::gravarArquivo(home.filePath(QStringLiteral("VUZoNFeServicos.ini")),
+                                      linhas.join(QStringLiteral("\r\n")).toUtf8());
+    }
+    // The authority out of reach: its addresses name a port where nothing listens.
+    void AutoridadeForaDoAr()
+    {
+        QStringList tabela = sefaz.tabelaServicos();
+        tabela.replaceInStrings(sefaz.baseUrl(), QStringLiteral("https://127.0.0.1:9"));
+        EscreveTabelaServicos(tabela);
+    }
+
+    // The recorded sale, closed as the closing screen closes it: 3 items, a
+    // discount of 1.00 on 60.00, cash 60.00 with 1.00 change. True in
+    // `emitida` when the receipt was issued.
+    int Vende(bool &emitida)
+    {
+        const int venda = GravaVendaTresItens();
+        EXPECT_TRUE(GravaFechamentoVenda(FechamentoTresItens(venda, iModeloDocumento)));
+        emitida = !FechaCupomFiscal(iModeloDocumento);
+        return venda;
+    }
+
+    VendaGravada Le(int venda) { return LeVendaGravada(*base, venda); }
+
+    QStringList LogNFCe(int venda) { return LogNFCeDaVenda(*base, venda); }
+
+    // The text of a printed receipt, read back from its PDF.
+    QString TextoImpresso(int i)
+    {
+        const QString pdf = home.filePath(QStringLiteral("impresso-%1.pdf").arg(i));
+        QString erro;
+        EXPECT_TRUE(pdv::print::exportPdf(impressos.value(i).documento, pdf, {}, &erro)) << erro.toStdString();
+        return danfe_teste::textoPDF(pdf).simplified();
+    }
+
+    struct Impresso {
+        pdv::print::RenderedDocument documento;
+        SaidaImpressao saida;
+    };
+    QList<Impresso> impressos;
+    pdv::testnet::TestSefaz sefaz;
+};
+
+} // namespace
+
+TEST_F(NFCeNoPrograma, VendaAutorizadaGuardaONfeProcEImprimeODANFCe)
+{
+    RespondeOProximoEnvio(sefaz);
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    ASSERT_EQ(iModeloDocumento, MODELO_NFCE);
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    EXPECT_TRUE(emitida) << Mensagens();
+
+    const VendaGravada v = Le(venda);
+    ASSERT_EQ(v.chave.size(), 44) << Mensagens();
+    EXPECT_EQ(v.numero, 1);
+    EXPECT_EQ(v.protocolo, kProtocolo);
+    EXPECT_EQ(v.etapa, "F");
+    EXPECT_EQ(v.statusFiscal, 0);
+    // The note that went out, with the authority's protocol exactly as it came.
+    ASSERT_EQ(sefaz.quantidade(kAutorizacao), 1);
+    const TestSefaz::Requisicao envio = sefaz.ultima(kAutorizacao);
+    EXPECT_TRUE(envio.erro.isEmpty()) << envio.erro.toStdString();
+    EXPECT_EQ(ChaveDoEnvio(envio), v.chave);
+    // The shop's certificate opened the connection.
+    EXPECT_EQ(envio.certificadoCliente, pdv::testnet::TestCertificates::get().clientSubject);
+    EXPECT_TRUE(v.xml.contains(QStringLiteral("<nfeProc")));
+    EXPECT_TRUE(v.xml.contains(ProtNFe(v.chave, DigestDoEnvio(envio), 100, QStringLiteral("Autorizado o uso da NF-e"),
+                                       kProtocolo)));
+    EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-autorizada"), v.xml, false));
+
+    // Printed once, with the register's copies.
+    ASSERT_EQ(impressos.size(), 1) << Mensagens();
+    EXPECT_EQ(impressos[0].saida.copias, 1);
+    EXPECT_FALSE(impressos[0].saida.visualizar);
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    const QString texto = TextoImpresso(0);
+    for (const QString &trecho : {kProtocolo, QStringLiteral("FEIJAO CARIOCA 1KG"), QStringLiteral("ACUCAR CRISTAL 1KG"),
+                                  QStringLiteral("Consulte pela Chave de Acesso em")})
+        EXPECT_TRUE(texto.contains(trecho)) << trecho.toStdString() << " em " << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("CONTINGÊNCIA"))) << texto.toStdString();
+
+    // Its PDF (the one the receipt SMS carries) lands in the NFC-e folder.
+    const QString pdf = ImpressoraDANFCe().ImprimePDF(DM->NFCe().NotasFiscais().Items(0).NFe(), DM->DANFE_NFCE);
+    EXPECT_EQ(QFileInfo(pdf).absoluteFilePath(),
+              QFileInfo(home.filePath(QStringLiteral("ZelkorPaf/NFCe/") + v.chave + QStringLiteral("-nfe.pdf")))
+                  .absoluteFilePath());
+    EXPECT_TRUE(danfe_teste::textoPDF(pdf).contains(kProtocolo));
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+}
+
+TEST_F(NFCeNoPrograma, AutoridadeForaDoArEmiteEmContingenciaEImprime)
+{
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
+    AutoridadeForaDoAr();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    EXPECT_TRUE(emitida) << Mensagens();
+
+    const VendaGravada v = Le(venda);
+    ASSERT_EQ(v.chave.size(), 44) << Mensagens();
+    EXPECT_EQ(v.chave.mid(34, 1), "9"); // the emission type in the key
+    EXPECT_TRUE(v.protocolo.isEmpty());
+    EXPECT_EQ(v.statusFiscal, 1);
+    EXPECT_TRUE(v.contingencia);
+    EXPECT_EQ(v.etapa, "F");
+    EXPECT_TRUE(v.xml.contains(QStringLiteral("<tpEmis>9</tpEmis>")));
+    EXPECT_TRUE(v.xml.contains(QStringLiteral("<dhCont>")));
+    EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-contingencia"), v.xml, false));
+    const QStringList log = LogNFCe(venda);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("NFCE Erro no Envio:\r"))) << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("127.0.0.1"))) << log[0].toStdString();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")))
+        << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(), 0);
+
+    ASSERT_EQ(impressos.size(), 1) << Mensagens();
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    const QString texto = TextoImpresso(0);
+    EXPECT_TRUE(texto.contains(QStringLiteral("EMITIDA EM CONTINGÊNCIA"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("FEIJAO CARIOCA 1KG"))) << texto.toStdString();
+}
+
+TEST_F(NFCeNoPrograma, RejeicaoFicaNoLogComONumeroQueASegundaTentativaUsa)
+{
+    // Automatic mode: a rejection is no reason for contingency.
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
+    RespondeOProximoEnvio(sefaz, 702, QStringLiteral("Rejeição: NFC-e não é aceita pela UF do Emitente"));
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    bool emitida = true;
+    const int venda = Vende(emitida);
+    EXPECT_FALSE(emitida);
+
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.numero, 1);
+    ASSERT_EQ(v.chave.size(), 44);
+    EXPECT_TRUE(v.protocolo.isEmpty());
+    EXPECT_FALSE(v.contingencia);
+    EXPECT_EQ(v.statusFiscal, 0);
+    const QString rejeicao = QStringLiteral("NFCE Rejeitada:\r702: Rejeição: NFC-e não é aceita pela UF do Emitente");
+    EXPECT_EQ(LogNFCe(venda), QStringList{rejeicao});
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(rejeicao)) << Mensagens();
+    EXPECT_TRUE(impressos.isEmpty());
+
+    // The next attempt sends the same number and key, and is authorized.
+    RespondeOProximoEnvio(sefaz);
+    EXPECT_TRUE(EmiteNFCe(venda)) << Mensagens();
+    const VendaGravada depois = Le(venda);
+    EXPECT_EQ(depois.numero, 1);
+    EXPECT_EQ(depois.chave, v.chave);
+    EXPECT_EQ(depois.protocolo, kProtocolo);
+    ASSERT_EQ(sefaz.quantidade(kAutorizacao), 2);
+    for (const TestSefaz::Requisicao &r : sefaz.requisicoes(kAutorizacao))
+        EXPECT_EQ(ChaveDoEnvio(r), v.chave);
+    EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-rejeitada-depois"), depois.xml, false));
+    EXPECT_EQ(impressos.size(), 1);
+}
+
+TEST_F(NFCeNoPrograma, EnviadaSemRespostaSeResolvePelaConsultaNoProximoInicio)
+{
+    // The connection drops after the send, and again on the query that follows.
+    sefaz.responderFechando(kAutorizacao);
+    sefaz.responderFechando(kConsulta);
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    bool emitida = true;
+    const int venda = Vende(emitida);
+    EXPECT_FALSE(emitida);
+    const VendaGravada antes = Le(venda);
+    ASSERT_EQ(antes.chave.size(), 44);
+    EXPECT_EQ(antes.etapa, "E"); // may be at the authority
+    EXPECT_TRUE(antes.protocolo.isEmpty());
+    EXPECT_FALSE(antes.contingencia);
+    EXPECT_EQ(LogNFCe(venda).size(), 1);
+    EXPECT_TRUE(impressos.isEmpty());
+    ASSERT_EQ(sefaz.quantidade(kAutorizacao), 1);
+    const QString digest = DigestDoEnvio(sefaz.ultima(kAutorizacao));
+
+    // The authority had authorized it; the next start asks before anything is sent.
+    FinalizaPrograma();
+    const QString prot = ProtNFe(antes.chave, digest, 100, QStringLiteral("Autorizado o uso da NF-e"), kProtocolo);
+    sefaz.responder(kConsulta, RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), antes.chave, prot));
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.chave, antes.chave);
+    EXPECT_EQ(v.protocolo, kProtocolo);
+    EXPECT_EQ(v.etapa, "F");
+    EXPECT_TRUE(v.xml.contains(prot));
+    EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-consultada"), v.xml, false));
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
+    EXPECT_EQ(sefaz.quantidade(kConsulta), 2);
+    ASSERT_EQ(impressos.size(), 1);
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    EXPECT_TRUE(TextoImpresso(0).contains(kProtocolo));
+}
+
+// ---- A program killed around the send, and the next start ---------------------------
+
+class QuedaNoEnvio : public NFCeNoPrograma, public ::testing::WithParamInterface<const char *> {};
+
+// Killed with the note stored and not yet sent ("pre-gravada"), or killed by
+// the authority's side the moment the note arrived, so the authorization it
+// gave never reaches the program ("enviada"). Either way the next start asks
+// the authority first and the sale ends with one NFC-e under its number and key.
+TEST_P(QuedaNoEnvio, ProximoInicioConcluiAVendaComUmaSoNFCe)
+{
+    const bool chegou = QString::fromLatin1(GetParam()) == QLatin1String("enviada");
+    QProcess programa;
+    std::atomic<qint64> pid{0};
+    std::mutex mutex;
+    QString chaveEnviada, digestEnviado;
+    if (chegou)
+        sefaz.responderCom(kAutorizacao, [&](const TestSefaz::Requisicao &r) {
+            {
+                std::lock_guard lock(mutex);
+                chaveEnviada = ChaveDoEnvio(r);
+                digestEnviado = DigestDoEnvio(r);
+            }
+            ::kill(pid_t(pid.load()), SIGKILL);
+            return RetEnviNFe(104, QStringLiteral("Lote processado"),
+                              ProtNFe(ChaveDoEnvio(r), DigestDoEnvio(r), 100, QStringLiteral("Autorizado o uso da NF-e"),
+                                      kProtocolo));
+        });
+    IniciaVendaInterrompida(programa, QString::fromLatin1(GetParam()), base->path(), home.path(), true);
+    ASSERT_TRUE(programa.waitForStarted());
+    pid = programa.processId();
+    ASSERT_TRUE(programa.waitForFinished(120000));
+    ASSERT_EQ(programa.exitStatus(), QProcess::CrashExit) << programa.readAll().toStdString();
+
+    const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
+    const VendaGravada antes = Le(venda);
+    ASSERT_EQ(antes.chave.size(), 44);
+    EXPECT_EQ(antes.etapa, "E");
+    EXPECT_TRUE(antes.protocolo.isEmpty());
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), chegou ? 1 : 0);
+    if (chegou) {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(chaveEnviada, antes.chave);
+        sefaz.responder(kConsulta, RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), antes.chave,
+                                                 ProtNFe(antes.chave, digestEnviado, 100,
+                                                         QStringLiteral("Autorizado o uso da NF-e"), kProtocolo)));
+    } else {
+        sefaz.responder(kConsulta, RetConsSitNFe(217, QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"),
+                                                 antes.chave));
+        RespondeOProximoEnvio(sefaz);
+    }
+
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.chave, antes.chave);
+    EXPECT_EQ(v.numero, 1);
+    EXPECT_EQ(v.protocolo, kProtocolo);
+    EXPECT_EQ(v.etapa, "F");
+    EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-queda-") + GetParam(), v.xml, false));
+    // Asked once, sent once in all, every request the same key; printed once.
+    EXPECT_EQ(sefaz.quantidade(kConsulta), 1);
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
+    for (const TestSefaz::Requisicao &r : sefaz.requisicoes(kAutorizacao))
+        EXPECT_EQ(ChaveDoEnvio(r), v.chave);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NFCE_NUMERO FROM NFCE_NUMERACAO")).toInt(), 1);
+    EXPECT_EQ(impressos.size(), 1) << Mensagens();
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+}
+
+INSTANTIATE_TEST_SUITE_P(Etapas, QuedaNoEnvio, ::testing::Values("pre-gravada", "enviada"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             return QString::fromLatin1(i.param).remove(QLatin1Char('-')).toStdString();
+                         });
