@@ -769,6 +769,12 @@ void TFrmVendasCaixa::LimpaNovaVenda(bool bFocus)
         show();
 
     BuscaPadroes();
+    // The default sale type is known now: its price table and factor.
+    try {
+        DM->TabelaPreco(iCodTipoVenda);
+    } catch (const std::exception &) {
+        fFatorAcrescimoTPV = 1.0;
+    }
     LimpaProduto(bFocus);
     int st = 0;
     try {
