@@ -22,6 +22,7 @@
 #include "sale/data/ServicosNFCe.h"
 #include "sale/screens/UDadosCupom.h"
 #include "tef/InstalaTef.h"
+#include "sale/screens/UVendasCaixa.h"
 
 void InstalaPrograma()
 {
@@ -49,12 +50,18 @@ void InstalaPrograma()
     // The TEF menu's screen; after the company choice, a card closing a stop
     // left open is settled.
     InstalaTef();
+    // The sale screen behind the main window's sale command.
+    InstalaVendasCaixa();
 }
 
 void DesinstalaPrograma()
 {
     DesinstalaTef();
     MapaImpressoras().clear();
+    RemoveEntradaTela(Telas::VendasCaixa);
+    ReiniciaVizinhosVenda();
+    RemoveEntradaTela(QStringLiteral("TFrmConsProdCodBarra"));
+    RemoveEntradaTela(QStringLiteral("TFrmAlteraParcela"));
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
     DesinstalaCaixa();

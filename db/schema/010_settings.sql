@@ -86,8 +86,10 @@ CREATE TABLE PARAMETROS (
     PDV_CONS_PROD_AVANCADO           D_FLAG DEFAULT 'N',
     PDV_CONSCLI_RFID                 D_FLAG DEFAULT 'N',
     PDV_INFO_ADICIONAL               D_FLAG DEFAULT 'N',
-    SENHA_EXCLUIR_ITEM               D_FLAG DEFAULT 'N',
-    SENHA_EXCLUIR_VENDA              D_FLAG DEFAULT 'N',
+    -- passwords of the sale screen's own release dialogs (empty: the
+    -- special-password authorization is asked instead)
+    SENHA_EXCLUIR_ITEM               VARCHAR(30),
+    SENHA_EXCLUIR_VENDA              VARCHAR(30),
     QUANT_X_PRECO                    D_FLAG DEFAULT 'N',
     DESC_POR_TIPO_PRECO              VARCHAR(40),
     PAF_TIPO_PRECO                   VARCHAR(40),

@@ -161,7 +161,7 @@ int IniciaVenda(int COO, int CCF, int CER, int iCodCliente, int iCodVendedor, in
     return ok ? codigo : 0;
 }
 
-void GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor, int iCancelado,
+bool GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor, int iCancelado,
                     int iVendaCancelada, Currency cQuantidade, Currency cPreco, Currency cDesconto,
                     const QString &sTipoDesconto, bool bPromocao, int iCodGrade, int iCodCor, int iCodTamanho,
                     int iCodGrupoIcms, const QString &sInformacoesProduto)
@@ -170,7 +170,7 @@ void GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor
     const double tributos = iModeloDocumento == MODELO_NFCE && VerificaInternet()
                                 ? BuscaTaxImposto(QString(), iCodProduto)
                                 : 0.0;
-    Passo(QStringLiteral("Erro ao gravar o produto na venda"), [&] {
+    return Passo(QStringLiteral("Erro ao gravar o produto na venda"), [&] {
         Query &c = ComandoVenda("UECF.CustoProduto",
                                 QStringLiteral("SELECT PRECO_CUSTO FROM PRODUTO WHERE COD_PRO = :COD_PRO"));
         c.paramByName(QStringLiteral("COD_PRO")).setInteger(iCodProduto);

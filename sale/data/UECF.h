@@ -33,8 +33,9 @@ int IniciaVenda(int COO, int CCF, int CER, int iCodCliente, int iCodVendedor, in
                 int iCodVendaExistente, const QString &sInformacaoAdicional);
 
 // Writes one item row. A discount kind "$" is an amount, anything else a
-// percentage of quantity x price. Errors are shown.
-void GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor, int iCancelado,
+// percentage of quantity x price. Errors are shown; false then, and no row
+// was written.
+bool GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor, int iCancelado,
                     int iVendaCancelada, Currency cQuantidade, Currency cPreco, Currency cDesconto,
                     const QString &sTipoDesconto, bool bPromocao, int iCodGrade, int iCodCor, int iCodTamanho,
                     int iCodGrupoIcms, const QString &sInformacoesProduto);

@@ -18,6 +18,7 @@
 #include "core/untFuncoes.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
+#include "sale/screens/UVendasCaixa.h"
 
 #include <QAction>
 #include <QDialog>
@@ -95,10 +96,17 @@ TEST_F(Programa, OCaixaAbreAVendaPeloBotao)
     ASSERT_FALSE(janela->M001->isVisible());
     ASSERT_TRUE(janela->btnEcf->isVisible());
 
-    // No sale screen in this build: the command reaches it and says so.
+    // The program's own sale screen: free, so it closes at once.
+    bool telaVenda = false;
+    QTimer::singleShot(0, [&] {
+        telaVenda = FrmVendasCaixa && FrmVendasCaixa->Tag == 0;
+        if (FrmVendasCaixa)
+            FrmVendasCaixa->close();
+    });
     prompt.limpa();
     janela->btnEcf->click();
-    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{MensagemTelaIndisponivel(Telas::VendasCaixa)});
+    EXPECT_TRUE(telaVenda);
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
 
     int vendas = 0;
     bool principalEscondida = false;
@@ -119,8 +127,7 @@ TEST_F(Programa, OCaixaAbreAVendaPeloBotao)
     EXPECT_TRUE(janela->isVisible());
     EXPECT_TRUE(janela->btnEcf->isEnabled());
     EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
-    // Each entry into the sale (the screen missing in the first) is
-    // recorded for this station and program.
+    // Each entry into the sale is recorded for this station and program.
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO_LOG WHERE EVENTO = 'Entrou' AND TELA = 'FrmVendasCaixa' "
                                    "AND COD_USU = 2 AND COMPUTADOR = 'CAIXA 7' AND APLICACAO = 'PDV-NFCE ZelkorSoft'"))
                   .toInt(),

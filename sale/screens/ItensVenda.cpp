@@ -1,0 +1,165 @@
+#include "sale/screens/ItensVenda.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/Rounding.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+#include <QBrush>
+
+using pdv::db::Value;
+
+pdv::db::ResultSetPtr LeItensVenda(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVenda)
+{
+    if (tr.inTransaction())
+        tr.commit();
+    tr.startReadOnly();
+    try {
+        pdv::db::Query q(&banco, &tr);
+        q.setSQL(QStringLiteral("SELECT I.*, P.DESC_CUPOM, P.BLOQUEIA_VENDA_CARTAO_PAF, P.BLOQUEIA_VENDA_CUPOM "
+                                "FROM ITENS_VENDA I INNER JOIN PRODUTO P ON (I.COD_PRO = P.COD_PRO) "
+                                "WHERE I.COD_VEN = :CODVEN ORDER BY I.ORDEM"));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+        q.open();
+        pdv::db::ResultSetPtr r = q.resultSet();
+        q.close();
+        tr.commit();
+        return r;
+    } catch (...) {
+        tr.rollbackQuietly();
+        throw;
+    }
+}
+
+Currency ValorTotalItem(Currency quantidade, Currency valor, Currency desconto, bool truncar)
+{
+    return ItemTotal(quantidade, valor, truncar) - desconto;
+}
+
+ModeloItensVenda::ModeloItensVenda(QObject *parent) : QAbstractTableModel(parent) {}
+
+void ModeloItensVenda::Carrega(pdv::db::ResultSetPtr itens, bool truncar)
+{
+    beginResetModel();
+    m_itens = std::move(itens);
+    m_totais.clear();
+    m_total = Currency();
+    const auto idx = [&](const char *n) { return m_itens ? m_itens->indexOf(QString::fromLatin1(n)) : -1; };
+    m_ordem = idx("ORDEM");
+    m_cod = idx("COD_PRO");
+    m_desc = idx("DESC_CUPOM");
+    m_quant = idx("QUANT");
+    m_valor = idx("VALOR");
+    m_desconto = idx("DESCONTO");
+    m_cancelado = idx("CANCELADO");
+    m_promocao = idx("PRODUTO_PROMOCAO");
+    if (m_itens) {
+        for (int i = 0; i < int(m_itens->rows.size()); ++i) {
+            const Currency t = ValorTotalItem(Campo(i, m_quant).asCurrency(), Campo(i, m_valor).asCurrency(),
+                                              Campo(i, m_desconto).asCurrency(), truncar);
+            m_totais.push_back(t);
+            if (!Cancelado(i))
+                m_total += t;
+        }
+    }
+    endResetModel();
+}
+
+void ModeloItensVenda::Limpa()
+{
+    Carrega(nullptr, false);
+}
+
+const Value &ModeloItensVenda::Campo(int linha, int coluna) const
+{
+    static const Value nulo;
+    if (!m_itens || coluna < 0 || linha < 0 || linha >= int(m_itens->rows.size()))
+        return nulo;
+    return m_itens->rows[size_t(linha)][size_t(coluna)];
+}
+
+QList<ItemRegistrado> ModeloItensVenda::Registrados() const
+{
+    QList<ItemRegistrado> r;
+    for (int i = 0; i < rowCount(); ++i)
+        r.append({Campo(i, m_cod).asInteger(), Campo(i, m_quant).asCurrency(), Promocao(i)});
+    return r;
+}
+
+int ModeloItensVenda::UltimaOrdem() const
+{
+    int maior = 0;
+    for (int i = 0; i < rowCount(); ++i)
+        maior = qMax(maior, Campo(i, m_ordem).asInteger());
+    return maior;
+}
+
+Currency ModeloItensVenda::ValorTotal(int linha) const
+{
+    return linha >= 0 && linha < int(m_totais.size()) ? m_totais[size_t(linha)] : Currency();
+}
+
+Currency ModeloItensVenda::ValorUnitarioCalculado(int linha) const
+{
+    const Currency q = Campo(linha, m_quant).asCurrency();
+    return q.isZero() ? Currency() : ValorTotal(linha) / q;
+}
+
+bool ModeloItensVenda::Cancelado(int linha) const
+{
+    return Campo(linha, m_cancelado).asInteger() == 1;
+}
+
+bool ModeloItensVenda::Promocao(int linha) const
+{
+    return Campo(linha, m_promocao).asString().trimmed() == QLatin1String("S");
+}
+
+int ModeloItensVenda::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_itens ? 0 : int(m_itens->rows.size());
+}
+
+int ModeloItensVenda::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 5;
+}
+
+QVariant ModeloItensVenda::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int l = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case 0: return Campo(l, m_ordem).asInteger();
+        case 1: return Campo(l, m_desc).asString();
+        case 2: return FormatFloat(QStringLiteral(",#0.000"), Campo(l, m_quant).asCurrency());
+        case 3: return FormatFloat(QStringLiteral(",#0.00"), Campo(l, m_valor).asCurrency());
+        case 4: return FormatFloat(QStringLiteral(",#0.00"), ValorTotal(l));
+        }
+        return {};
+    case Qt::ForegroundRole:
+        return Cancelado(l) ? QVariant(QBrush(Qt::red)) : QVariant();
+    case Qt::FontRole:
+        if (index.column() == 1 && Promocao(l)) {
+            QFont f = m_fonte;
+            f.setUnderline(true);
+            return f;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        return index.column() == 1 ? QVariant(int(Qt::AlignLeft | Qt::AlignVCenter))
+                                   : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+    return {};
+}
+
+QVariant ModeloItensVenda::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char *const titulos[] = {"Item", "Descrição", "Quant.", "Unit.", "Total"};
+    return section >= 0 && section < 5 ? QString::fromUtf8(titulos[section]) : QVariant();
+}

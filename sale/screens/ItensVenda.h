@@ -1,0 +1,64 @@
+#pragma once
+// The items of a sale as the sale screen and the customer monitor show
+// them: every row, cancelled ones included (drawn in red), with the item
+// total (truncated to cents when the register truncates) less the item's
+// discount, and promotion items underlined.
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
+#include "sale/rules/RegrasPreco.h"
+
+#include "platform/base/Currency.h"
+#include "platform/db/ResultSet.h"
+#endif
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QList>
+
+namespace pdv::db {
+class Database;
+class Transaction;
+}
+
+// Reads the sale's rows on the given transaction (restarted read-only and
+// committed). Database errors reach the caller.
+pdv::db::ResultSetPtr LeItensVenda(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVenda);
+
+// VALOR_TOTAL of a row: Q x P (truncated when `truncar`) less DESCONTO.
+Currency ValorTotalItem(Currency quantidade, Currency valor, Currency desconto, bool truncar);
+
+class ModeloItensVenda : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ModeloItensVenda(QObject *parent = nullptr);
+
+    void Carrega(pdv::db::ResultSetPtr itens, bool truncar);
+    void Limpa();
+    // The font of the grid showing the model (promotion rows underline it).
+    void setFonte(const QFont &fonte) { m_fonte = fonte; }
+
+    // Sum of VALOR_TOTAL of the rows that are not cancelled.
+    Currency Total() const { return m_total; }
+    // The rows as the price rules count them.
+    QList<ItemRegistrado> Registrados() const;
+    // The highest item number (cancelled items included), 0 without rows.
+    int UltimaOrdem() const;
+
+    Currency ValorTotal(int linha) const;
+    Currency ValorUnitarioCalculado(int linha) const; // CALC_VALOR_UNIT
+    bool Cancelado(int linha) const;
+    bool Promocao(int linha) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    const pdv::db::Value &Campo(int linha, int coluna) const;
+    pdv::db::ResultSetPtr m_itens;
+    std::vector<Currency> m_totais;
+    Currency m_total;
+    QFont m_fonte;
+    int m_ordem = -1, m_cod = -1, m_desc = -1, m_quant = -1, m_valor = -1, m_desconto = -1, m_cancelado = -1,
+        m_promocao = -1;
+};

@@ -1,0 +1,1461 @@
+// The sale screen: creation, layout, settings, keys, appearance, timers,
+// sale buttons and the close check. The item road is UVendasCaixaItem.cpp.
+#include "sale/screens/UVendasCaixa.h"
+
+#include "core/Arquivos.h"
+#include "core/Globais.h"
+#include "core/Logs.h"
+#include "core/Mensagens.h"
+#include "core/Modulos.h"
+#include "core/ProdutosComandos.h"
+#include "core/TeclasForm.h"
+#include "core/Telas.h"
+#include "core/UDM.h"
+#include "core/UPadraoVidOdo.h"
+#include "core/USenhaEspecial.h"
+#include "core/untFuncoes.h"
+#include "fiscal/services/NotasFiscaisComponente.h"
+#include "platform/base/Format.h"
+#include "platform/db/Query.h"
+#include "sale/data/EmissaoNFCe.h"
+#include "sale/data/UECF.h"
+#include "sale/rules/EstadoVenda.h"
+#include "sale/screens/ConsultaRapida.h"
+#include "sale/screens/EditValor.h"
+#include "sale/screens/ItensVenda.h"
+#include "sale/screens/UAlteraParcela.h"
+#include "sale/screens/UConsProdCodBarra.h"
+#include "sale/screens/UFechaVenda.h"
+#include "sale/screens/UMonitorDuplo.h"
+#include "sale/screens/USenhaLiberaVenda.h"
+#include "scales/VUZoBAL.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using pdv::core::DesfazTransacao;
+using pdv::db::Query;
+
+QPointer<TFrmVendasCaixa> FrmVendasCaixa;
+
+namespace {
+
+const QString kCl3DLight = QStringLiteral("cl3DLight");
+
+// Colour names of the screen as CSS colours.
+QString CorCss(const QString &nome)
+{
+    if (nome == QLatin1String("cl3DLight"))
+        return QStringLiteral("#E3E3E3");
+    if (nome == QLatin1String("clGray"))
+        return QStringLiteral("#808080");
+    return nome;
+}
+
+struct EsquemaCores {
+    const char *nome;
+    const char *principal;
+    const char *segunda;
+    const char *fonteTotal;
+    const char *item;
+    const char *texto;
+};
+
+// The station's colour schemes (FundoTela).
+const EsquemaCores kEsquemas[] = {
+    {"VERDE", "#008000", "#1EE63C", "white", "FundoVerde1", "Fundo Verde"},
+    {"AZUL", "#0000FF", "#00FFFF", "white", "FundoAzul1", "Fundo Azul"},
+    {"CINZA", "#808080", "#C0C0C0", "black", "FundoCinza1", "Fundo Cinza"},
+    {"LARANJA", "#FF8000", "#D26900", "black", "FundoLaranja1", "Fundo Laranja"},
+    {"ROSA", "#FF00FF", "#FF80FF", "black", "FundoRosa1", "Fundo Rosa"},
+    {"VERMELHO", "#FF0000", "#FFAAAA", "white", "FundoVermelho1", "Fundo Vermelho"},
+};
+
+QString IniConfig(const char *chave)
+{
+    return LeValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("Configuracoes"), QString::fromLatin1(chave)).trimmed();
+}
+
+QFrame *Painel(QWidget *pai, const char *nome)
+{
+    auto *p = new QFrame(pai);
+    p->setObjectName(QString::fromLatin1(nome));
+    return p;
+}
+
+QPushButton *Botao(QWidget *pai, const char *nome, const QString &texto)
+{
+    auto *b = new QPushButton(texto, pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel *Rotulo(QWidget *pai, const char *nome, const QString &texto = QString())
+{
+    auto *l = new QLabel(texto, pai);
+    l->setObjectName(QString::fromLatin1(nome));
+    return l;
+}
+
+bool EhEnter(const QKeyEvent *ke)
+{
+    return ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+}
+
+// The text of a PARAMETROS flag of the company is "S".
+bool ParametroS(const char *coluna)
+{
+    return DM->RetornaStringTabela(QString::fromLatin1(coluna), QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"),
+                                   iCodEmpresa)
+               .trimmed() == QLatin1String("S");
+}
+
+void Sms(const QString &numero, const QString &titulo)
+{
+    if (numero.trimmed().isEmpty() || !dmSms)
+        return;
+    const QString nome = sNomeFantasia.left(10);
+    QString resposta;
+    dmSms->InsereSms(nome, nome, numero,
+                     titulo + QStringLiteral("\rDataHora: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) +
+                         QStringLiteral("\rCaixa: ") + QString::number(iCodCaixa) + QStringLiteral("\rUsuario: ") +
+                         sNomeOperador,
+                     false, 1, resposta);
+}
+
+} // namespace
+
+TFrmVendasCaixa::TFrmVendasCaixa(QWidget *parent, int tag)
+    : QDialog(parent), Tag(tag), IBTRItensGrid(&DM->IBDatabase), ibTransProd(&DM->IBDatabase)
+{
+    setObjectName(QStringLiteral("FrmVendasCaixa"));
+    setWindowTitle(QStringLiteral("VendasPaf"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    setMinimumSize(1000, 700);
+    CriaComponentes();
+    FrmVendasCaixa = this;
+    FormCreate();
+}
+
+TFrmVendasCaixa::~TFrmVendasCaixa()
+{
+    if (!m_fechado)
+        FormClose();
+    IBTRItensGrid.rollbackQuietly();
+    ibTransProd.rollbackQuietly();
+}
+
+// ---- Layout --------------------------------------------------------------------
+
+void TFrmVendasCaixa::CriaComponentes()
+{
+    QFont grande = font();
+    grande.setPointSize(22);
+    grande.setBold(true);
+    QFont medio = font();
+    medio.setPointSize(13);
+
+    // Header band.
+    auto *cabecalho = Painel(this, "pnlCabecalho");
+    lblBalanca = Rotulo(cabecalho, "lblBalanca");
+    lblBalanca->hide();
+    lblMensagem = Rotulo(cabecalho, "lblMensagem");
+    lblMensagem->hide();
+    lblMensagemNFCe = Rotulo(cabecalho, "lblMensagemNFCe");
+    lblMensagemNFCe->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    EdtTotalVenda = new EditValor(QStringLiteral(",#0.00"), cabecalho);
+    EdtTotalVenda->setObjectName(QStringLiteral("EdtTotalVenda"));
+    EdtTotalVenda1 = new EditValor(QStringLiteral(",#0.00"), cabecalho);
+    EdtTotalVenda1->setObjectName(QStringLiteral("EdtTotalVenda1"));
+    edtTaxaServico = new EditValor(QStringLiteral(",#0.00"), cabecalho);
+    edtTaxaServico->setObjectName(QStringLiteral("edtTaxaServico"));
+    for (QWidget *w : {static_cast<QWidget *>(EdtTotalVenda), static_cast<QWidget *>(EdtTotalVenda1),
+                       static_cast<QWidget *>(edtTaxaServico)})
+        w->hide();
+    auto *rotuloCaixa = Rotulo(cabecalho, "lblRotuloCaixa", QStringLiteral("Caixa"));
+    lblCaixa = Rotulo(cabecalho, "lblCaixa");
+    lblCaixa->setFont(medio);
+    btnSuporte = Botao(cabecalho, "btnSuporte", QStringLiteral("Suporte"));
+    btnSuporte->setFocusPolicy(Qt::NoFocus);
+    btnSair = Botao(cabecalho, "btnSair", QStringLiteral("Sair [Esc]"));
+    btnSair->setFocusPolicy(Qt::NoFocus);
+    auto *lc = new QHBoxLayout(cabecalho);
+    lc->setContentsMargins(6, 2, 6, 2);
+    lc->addWidget(lblBalanca);
+    lc->addWidget(lblMensagem);
+    lc->addWidget(lblMensagemNFCe);
+    lc->addStretch();
+    lc->addWidget(rotuloCaixa);
+    lc->addWidget(lblCaixa);
+    lc->addWidget(btnSuporte);
+    lc->addWidget(btnSair);
+    cabecalho->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // Top band: the product or the screen's message, and its price.
+    pnlTopo = Painel(this, "pnlTopo");
+    PanelNomeProduto = Rotulo(pnlTopo, "PanelNomeProduto");
+    PanelNomeProduto->setFont(grande);
+    PanelNomeProduto->setStyleSheet(QStringLiteral("color: white;"));
+    PanelValorProduto = Rotulo(pnlTopo, "PanelValorProduto");
+    PanelValorProduto->setFont(grande);
+    PanelValorProduto->setStyleSheet(QStringLiteral("color: white;"));
+    PanelValorProduto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PanelValorProduto->setMinimumWidth(170);
+    auto *lt = new QHBoxLayout(pnlTopo);
+    lt->addWidget(PanelNomeProduto, 1);
+    lt->addWidget(PanelValorProduto);
+
+    // Left column: salesperson and shortcuts.
+    pnlConteudo = Painel(this, "pnlConteudo");
+    pnlConteudo->setFixedWidth(210);
+    pnlVendedor = Painel(pnlConteudo, "pnlVendedor");
+    BtnConsVend = Botao(pnlVendedor, "BtnConsVend", QStringLiteral("Vendedor [F2]"));
+    BtnConsVend->setFocusPolicy(Qt::NoFocus);
+    EdtCodVend = new QLineEdit(pnlVendedor);
+    EdtCodVend->setObjectName(QStringLiteral("EdtCodVend"));
+    EdtCodVend->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    EdtCodVend->setToolTip(QStringLiteral("Pressione F2 para Consultar Vendedor"));
+    EdtCodVend->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtCodVend));
+    EdtNomeVend = new QLineEdit(pnlVendedor);
+    EdtNomeVend->setObjectName(QStringLiteral("EdtNomeVend"));
+    EdtNomeVend->setReadOnly(true);
+    EdtNomeVend->setFocusPolicy(Qt::NoFocus);
+    auto *lv = new QGridLayout(pnlVendedor);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->addWidget(BtnConsVend, 0, 0, 1, 2);
+    lv->addWidget(EdtCodVend, 1, 0);
+    lv->addWidget(EdtNomeVend, 1, 1);
+    lv->setColumnStretch(1, 1);
+    btnF1 = Botao(pnlConteudo, "btnF1", QStringLiteral("F1 - Busca Prod. Nome"));
+    btnF3 = Botao(pnlConteudo, "btnF3", QStringLiteral("F3 - Busca Orçamento"));
+    btnF4 = Botao(pnlConteudo, "btnF4", QStringLiteral("F4 - Troca Cliente"));
+    btnF11 = Botao(pnlConteudo, "btnF11", QStringLiteral("F11 - Troca Vendedor"));
+    btnF12 = Botao(pnlConteudo, "btnF12", QStringLiteral("F12 - Limpa Tela"));
+    btnAltP = Botao(pnlConteudo, "btnAltP", QStringLiteral("ALT+P - Consulta Produto"));
+    Image = Rotulo(pnlConteudo, "Image");
+    Image->setAlignment(Qt::AlignCenter);
+    Image->setMinimumHeight(80);
+    auto *lcol = new QVBoxLayout(pnlConteudo);
+    lcol->setContentsMargins(4, 4, 4, 4);
+    lcol->addWidget(pnlVendedor);
+    for (QPushButton *b : {btnF1, btnF3, btnF4, btnF11, btnF12, btnAltP}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumHeight(34);
+        lcol->addWidget(b);
+    }
+    lcol->addWidget(Image, 1);
+
+    // Centre: items, quick search, total and the entry row.
+    pnlProdutos = Painel(this, "pnlProdutos");
+    qBuscaItensGrid = new ModeloItensVenda(this);
+    gridItens = new QTableView(pnlProdutos);
+    gridItens->setObjectName(QStringLiteral("gridItens"));
+    gridItens->setModel(qBuscaItensGrid);
+    gridItens->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridItens->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridItens->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridItens->setFocusPolicy(Qt::NoFocus);
+    gridItens->verticalHeader()->hide();
+    gridItens->setFont(medio);
+    qBuscaItensGrid->setFonte(medio);
+    gridItens->setColumnWidth(0, 50);
+    gridItens->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    gridItens->setColumnWidth(2, 90);
+    gridItens->setColumnWidth(3, 100);
+    gridItens->setColumnWidth(4, 110);
+
+    PanelAuxVenda = Painel(pnlProdutos, "PanelAuxVenda");
+    EdtAuxVenda = new QLineEdit(PanelAuxVenda);
+    EdtAuxVenda->setObjectName(QStringLiteral("EdtAuxVenda"));
+    (new QHBoxLayout(PanelAuxVenda))->addWidget(EdtAuxVenda);
+    PanelAuxVenda->hide();
+    MemoItens = new QPlainTextEdit(pnlProdutos);
+    MemoItens->setObjectName(QStringLiteral("MemoItens"));
+    MemoItens->setReadOnly(true);
+    MemoItens->hide();
+
+    pnlConsProd = Painel(pnlProdutos, "pnlConsProd");
+    qConsProd = new ModeloConsultaProduto(this);
+    grdConsProd = new QTableView(pnlConsProd);
+    grdConsProd->setObjectName(QStringLiteral("grdConsProd"));
+    grdConsProd->setModel(qConsProd);
+    grdConsProd->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdConsProd->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdConsProd->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdConsProd->verticalHeader()->hide();
+    grdConsProd->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    (new QVBoxLayout(pnlConsProd))->addWidget(grdConsProd);
+    pnlConsProd->setContentsMargins(0, 0, 0, 0);
+    pnlConsProd->hide();
+
+    pnlGray = Painel(pnlProdutos, "pnlGray");
+    lblGray = Rotulo(pnlGray, "lblGray", QStringLiteral("Valor Total (R$)"));
+    lblGray->setFont(medio);
+    lblOutrasDespesas = Rotulo(pnlGray, "lblOutrasDespesas");
+    edtRzTotalVenda = Rotulo(pnlGray, "edtRzTotalVenda", QStringLiteral("0,00"));
+    QFont total = grande;
+    total.setPointSize(30);
+    edtRzTotalVenda->setFont(total);
+    edtRzTotalVenda->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *lg = new QHBoxLayout(pnlGray);
+    lg->addWidget(lblGray);
+    lg->addWidget(lblOutrasDespesas);
+    lg->addWidget(edtRzTotalVenda, 1);
+
+    pnlSilver1 = Painel(pnlProdutos, "pnlSilver1");
+    edtCodBarra = new QLineEdit(pnlSilver1);
+    edtCodBarra->setObjectName(QStringLiteral("edtCodBarra"));
+    edtCodBarra->setFont(grande);
+    edtCodBarra->setMaxLength(40);
+    connect(edtCodBarra, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const QString up = t.toUpper();
+        if (up != t) {
+            const int pos = edtCodBarra->cursorPosition();
+            edtCodBarra->setText(up);
+            edtCodBarra->setCursorPosition(pos);
+        }
+    });
+    edtQuant = new EditValor(QStringLiteral(",#0.00"), pnlSilver1);
+    edtQuant->setObjectName(QStringLiteral("edtQuant"));
+    EdtValorUnitario = new EditValor(QStringLiteral(",#0.00"), pnlSilver1);
+    EdtValorUnitario->setObjectName(QStringLiteral("EdtValorUnitario"));
+    EdtTotalItem = new EditValor(QStringLiteral(",#0.00"), pnlSilver1);
+    EdtTotalItem->setObjectName(QStringLiteral("EdtTotalItem"));
+    EdtTotalItem->setReadOnly(true);
+    EdtTotalItem->setFocusPolicy(Qt::NoFocus);
+    for (EditValor *e : {edtQuant, EdtValorUnitario, EdtTotalItem}) {
+        e->setFont(medio);
+        e->setMinimumWidth(110);
+    }
+    edtNomeProduto = new QLineEdit(pnlSilver1);
+    edtNomeProduto->setObjectName(QStringLiteral("edtNomeProduto"));
+    edtNomeProduto->setFont(medio);
+    edtNomeProduto->setPlaceholderText(QStringLiteral("Busca pelo nome [F1]"));
+    chkCpfNoCupom = new QCheckBox(QStringLiteral("CPF/CNPJ"), pnlSilver1);
+    chkCpfNoCupom->setObjectName(QStringLiteral("chkCpfNoCupom"));
+    chkCpfNoCupom->setFocusPolicy(Qt::NoFocus);
+    auto *le = new QGridLayout(pnlSilver1);
+    le->setContentsMargins(6, 4, 6, 4);
+    le->addWidget(Rotulo(pnlSilver1, "lblCodigo", QStringLiteral("Código")), 0, 0);
+    le->addWidget(Rotulo(pnlSilver1, "lblQuant", QStringLiteral("Quantidade [F6]")), 0, 1);
+    le->addWidget(Rotulo(pnlSilver1, "lblUnitario", QStringLiteral("Valor Unitário")), 0, 2);
+    le->addWidget(Rotulo(pnlSilver1, "lblTotalItem", QStringLiteral("Total Item")), 0, 3);
+    le->addWidget(edtCodBarra, 1, 0);
+    le->addWidget(edtQuant, 1, 1);
+    le->addWidget(EdtValorUnitario, 1, 2);
+    le->addWidget(EdtTotalItem, 1, 3);
+    le->addWidget(edtNomeProduto, 2, 0, 1, 3);
+    le->addWidget(chkCpfNoCupom, 2, 3);
+    le->setColumnStretch(0, 1);
+
+    auto *lp = new QVBoxLayout(pnlProdutos);
+    lp->setContentsMargins(0, 0, 0, 0);
+    lp->setSpacing(2);
+    lp->addWidget(gridItens, 1);
+    lp->addWidget(pnlConsProd, 1);
+    lp->addWidget(PanelAuxVenda);
+    lp->addWidget(MemoItens);
+    lp->addWidget(pnlGray);
+    lp->addWidget(pnlSilver1);
+
+    // Right: product boards and sale buttons.
+    pnlInfo = Painel(this, "pnlInfo");
+    pgConteudo = new QStackedWidget(pnlInfo);
+    pgConteudo->setObjectName(QStringLiteral("pgConteudo"));
+    auto *tsMesa = new QWidget;
+    tsMesa->setObjectName(QStringLiteral("tsMesa"));
+    auto *tsFotos = new QWidget;
+    tsFotos->setObjectName(QStringLiteral("tsFotos"));
+    pgConteudo->addWidget(tsMesa);
+    pgConteudo->addWidget(tsFotos);
+    pgConteudo->hide();
+    pnlMultiVendas = Painel(pnlInfo, "pnlMultiVendas");
+    auto *lm = new QVBoxLayout(pnlMultiVendas);
+    lm->setContentsMargins(2, 2, 2, 2);
+    for (int i = 0; i < 7; ++i) {
+        btnVendas[i] = Botao(pnlMultiVendas, QStringLiteral("btnVendas%1").arg(i + 1, 2, 10, QLatin1Char('0')).toLatin1().constData(),
+                             QStringLiteral("Venda"));
+        btnVendas[i]->setFocusPolicy(Qt::NoFocus);
+        btnVendas[i]->setMinimumHeight(44);
+        btnVendas[i]->setProperty("Tag", 0);
+        lm->addWidget(btnVendas[i]);
+    }
+    lm->addStretch();
+    pnlMultiVendas->hide();
+    auto *li = new QVBoxLayout(pnlInfo);
+    li->setContentsMargins(0, 0, 0, 0);
+    li->addWidget(pgConteudo, 1);
+    li->addWidget(pnlMultiVendas);
+    pnlInfo->setFixedWidth(130);
+    pnlInfo->hide();
+
+    // Bottom bar.
+    pnlGray1 = Painel(this, "pnlGray1");
+    btnExibirAtalhos = Botao(pnlGray1, "btnExibirAtalhos", QStringLiteral("Exibir Atalhos"));
+    btnF2 = Botao(pnlGray1, "btnF2", QStringLiteral("F2 - Consulta Produto"));
+    btnF9 = Botao(pnlGray1, "btnF9", QStringLiteral("F9 - Cancela ITEM"));
+    btnF10 = Botao(pnlGray1, "btnF10", QStringLiteral("F10 - Cancela VENDA"));
+    btnF6 = Botao(pnlGray1, "btnF6", QStringLiteral("F6 - Quantidade"));
+    btnAltG = Botao(pnlGray1, "btnAltG", QStringLiteral("ALT+G - Abre Gaveta"));
+    btnF5 = Botao(pnlGray1, "btnF5", QStringLiteral("F5 - Fecha Venda"));
+    auto *lb = new QHBoxLayout(pnlGray1);
+    lb->setContentsMargins(4, 4, 4, 4);
+    for (QPushButton *b : {btnExibirAtalhos, btnF2, btnF9, btnF10, btnF6, btnAltG, btnF5}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumHeight(40);
+        lb->addWidget(b);
+    }
+
+    // Status bar: 0 "Venda", 1 sale code, 2 "Cliente", 3 customer, 4 sale type, 5 date, 6 time, 7 "CodCli".
+    SB = Painel(this, "SB");
+    auto *ls = new QHBoxLayout(SB);
+    ls->setContentsMargins(2, 0, 2, 0);
+    const int larguras[8] = {50, 70, 55, 0, 150, 90, 80, 60};
+    for (int i = 0; i < 8; ++i) {
+        m_paineis[i] = Rotulo(SB, QStringLiteral("SBPainel%1").arg(i).toLatin1().constData());
+        m_paineis[i]->setFrameShape(QFrame::StyledPanel);
+        if (larguras[i] > 0)
+            m_paineis[i]->setMinimumWidth(larguras[i]);
+        ls->addWidget(m_paineis[i], larguras[i] > 0 ? 0 : 1);
+    }
+    m_paineis[0]->setText(QStringLiteral("Venda"));
+    m_paineis[2]->setText(QStringLiteral("Cliente"));
+    m_paineis[7]->setText(QStringLiteral("CodCli"));
+
+    auto *meio = new QHBoxLayout;
+    meio->setSpacing(2);
+    meio->addWidget(pnlConteudo);
+    meio->addWidget(pnlProdutos, 1);
+    meio->addWidget(pnlInfo);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(cabecalho);
+    layout->addWidget(pnlTopo);
+    layout->addLayout(meio, 1);
+    layout->addWidget(pnlGray1);
+    layout->addWidget(SB);
+
+    // Colour menu on the header band, shortcut menu on its button.
+    pmCores = new QMenu(this);
+    pmCores->setObjectName(QStringLiteral("pmCores"));
+    for (const EsquemaCores &e : kEsquemas) {
+        QAction *a = pmCores->addAction(QString::fromUtf8(e.texto));
+        a->setObjectName(QString::fromLatin1(e.item));
+        const QString fundo = QString::fromLatin1(e.nome);
+        connect(a, &QAction::triggered, this, [this, fundo] { EscolheFundo(fundo); });
+    }
+    connect(cabecalho, &QWidget::customContextMenuRequested, this,
+            [this, cabecalho](const QPoint &p) { pmCores->popup(cabecalho->mapToGlobal(p)); });
+    ppAtalhos = new QMenu(this);
+    ppAtalhos->setObjectName(QStringLiteral("ppAtalhos"));
+    QAction *g1 = ppAtalhos->addAction(QStringLiteral("Grava Ocultar Atalhos"));
+    g1->setObjectName(QStringLiteral("G1"));
+    connect(g1, &QAction::triggered, this, [this] {
+        GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("Configuracoes"), QStringLiteral("OcultaVendedor"),
+                      btnExibirAtalhos->text() == QLatin1String("Exibir Atalhos") ? QStringLiteral("N")
+                                                                                   : QStringLiteral("S"));
+    });
+    btnExibirAtalhos->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(btnExibirAtalhos, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { ppAtalhos->popup(btnExibirAtalhos->mapToGlobal(p)); });
+
+    // Timers.
+    const auto timer = [this](const char *nome, int ms, bool unico) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(nome));
+        t->setInterval(ms);
+        t->setSingleShot(unico);
+        return t;
+    };
+    TimerEcf = timer("TimerEcf", 3000, true);
+    TimerQuantidade = timer("TimerQuantidade", 3000, true);
+    Timer2 = timer("Timer2", 300, true);
+    Timer1 = timer("Timer1", 1000, false);
+    timerPopup = timer("timerPopup", 1000, true);
+    tTimeProduto = timer("tTimeProduto", 2, true);
+    connect(TimerEcf, &QTimer::timeout, this, &TFrmVendasCaixa::TimerEcfTimer);
+    connect(TimerQuantidade, &QTimer::timeout, this, &TFrmVendasCaixa::TimerQuantidadeTimer);
+    connect(Timer2, &QTimer::timeout, this, &TFrmVendasCaixa::Timer2Timer);
+    connect(Timer1, &QTimer::timeout, this, &TFrmVendasCaixa::Timer1Timer);
+    connect(timerPopup, &QTimer::timeout, this, &TFrmVendasCaixa::timerPopupTimer);
+    connect(tTimeProduto, &QTimer::timeout, this, &TFrmVendasCaixa::tTimeProdutoTimer);
+
+    // The scale; its answers arrive through the event loop.
+    VUZoBAL1 = new TVUZoBAL(this);
+    VUZoBAL1->setObjectName(QStringLiteral("VUZoBAL1"));
+    VUZoBAL1->setPorta(QStringLiteral("COM1"));
+    connect(VUZoBAL1, &TVUZoBAL::LePesoLido, this, &TFrmVendasCaixa::VUZoBAL1LePeso);
+
+    // Buttons repeat the keys.
+    connect(btnF1, &QPushButton::clicked, this, [this] {
+        edtNomeProduto->clear();
+        edtNomeProduto->setFocus(Qt::OtherFocusReason);
+    });
+    connect(btnF2, &QPushButton::clicked, this, [this] {
+        ProdutoCapturado p;
+        if (bConsultarProduto && ConsultaProdutoVenda(this, 0, QString(), p))
+            CapturaProduto(p);
+    });
+    connect(btnF3, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F3); });
+    connect(btnF4, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F4); });
+    connect(btnF5, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F5); });
+    connect(btnF6, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F6); });
+    connect(btnF9, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F9); });
+    connect(btnF10, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F10); });
+    connect(btnF11, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F11); });
+    connect(btnF12, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F12); });
+    connect(btnSair, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_Escape); });
+    connect(btnExibirAtalhos, &QPushButton::clicked, this, &TFrmVendasCaixa::btnExibirAtalhosClick);
+    connect(BtnConsVend, &QPushButton::clicked, this, &TFrmVendasCaixa::BtnConsVendClick);
+    connect(chkCpfNoCupom, &QCheckBox::toggled, this, [this](bool marcado) {
+        bCpfNoCupom = marcado;
+        if (edtCodBarra->isEnabled())
+            edtCodBarra->setFocus(Qt::OtherFocusReason);
+    });
+    connect(edtNomeProduto, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const QString up = t.toUpper();
+        if (up != t)
+            edtNomeProduto->setText(up);
+        tTimeProduto->start();
+    });
+    connect(grdConsProd, &QTableView::doubleClicked, this, [this] { grdConsProdEnter(); });
+
+    // The form sees every key first; then the focused field.
+    new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) {
+        if (FormKeyDown(ke))
+            return true;
+        if (alvo == edtCodBarra || alvo == EdtAuxVenda)
+            return TeclaCodigo(ke, false);
+        if (alvo == edtQuant)
+            return TeclaQuantidade(ke, false);
+        if (alvo == EdtValorUnitario && EhEnter(ke)) {
+            EdtValorUnitarioEnter();
+            return true;
+        }
+        if (alvo == EdtCodVend) {
+            if (ke->key() == Qt::Key_F2) {
+                BtnConsVendClick();
+                return true;
+            }
+            if (EhEnter(ke)) {
+                if (!EdtCodVend->text().trimmed().isEmpty()) {
+                    EdtCodVendExit();
+                    edtCodBarra->setEnabled(true);
+                    edtCodBarra->setFocus(Qt::OtherFocusReason);
+                }
+                return true;
+            }
+            return false;
+        }
+        if (alvo == edtNomeProduto)
+            return TeclaNomeProduto(ke);
+        if (alvo == grdConsProd && EhEnter(ke)) {
+            grdConsProdEnter();
+            return true;
+        }
+        if (EhEnter(ke))
+            return EnterAvancaOuPressiona(this, ke, alvo);
+        return false;
+    });
+    // Key releases of the fields that measure a held Ctrl, and focus changes.
+    for (QWidget *w : {static_cast<QWidget *>(edtCodBarra), static_cast<QWidget *>(EdtAuxVenda),
+                       static_cast<QWidget *>(edtQuant), static_cast<QWidget *>(EdtValorUnitario),
+                       static_cast<QWidget *>(EdtCodVend), static_cast<QWidget *>(edtNomeProduto)})
+        w->installEventFilter(this);
+
+    // Focus always shows where the cashier types.
+    setStyleSheet(QStringLiteral("QLineEdit:focus, QTableView:focus { border: 3px solid #FFB000; }"));
+    DefineCorCodigo(kCl3DLight);
+    DefineCorQuantidade(kCl3DLight);
+}
+
+// ---- Creation and first show ------------------------------------------------------
+
+void TFrmVendasCaixa::FormCreate()
+{
+    iTag = 0;
+    m_piscaContador = 0;
+    sCor99 = QStringLiteral("clGray");
+    lblMensagem->clear();
+    lblMensagem->hide();
+    AplicaCoresTela();
+
+    QString smsAbertura;
+    try {
+        const auto texto = [](const char *col) {
+            return DM->RetornaStringTabela(QString::fromLatin1(col), QStringLiteral("PARAMETROS"),
+                                           QStringLiteral("COD_EMP"), iCodEmpresa);
+        };
+        iCodProgramaFidelidade = StrParaInteiro(texto("COD_FID_PADRAO"));
+        cValorCupomCampanha = DM->RetornaCurrencyTabela(QStringLiteral("CAMPANHA_VR_CUPOM"), QStringLiteral("PARAMETROS"),
+                                                        QStringLiteral("COD_EMP"), iCodEmpresa);
+        smsAbertura = texto("EVENTO_SMS_ABRE_PDV");
+        bConsultaProdutoAvancada = texto("PDV_CONS_PROD_AVANCADO").trimmed() == QLatin1String("S");
+        bControlarLimite = true;
+        sNomeOperador = DM->RetornaStringTabela(QStringLiteral("NOME_USU"), QStringLiteral("USUARIO"),
+                                                QStringLiteral("COD_USU"), iCodUsuario);
+    } catch (const std::exception &) {
+        MensagemAviso(QStringLiteral("Erro ao Buscar os Parâmetros"));
+    }
+    Sms(smsAbertura, QStringLiteral("Abertura PDV"));
+    GravaLogOperacao(QStringLiteral("Verificando Cupom Aberto - FrmVendasCaixa"));
+
+    QString titulo = QStringLiteral("Vendas          Operador: ") + sNomeOperador + QStringLiteral("    Checkout: ") +
+                     QString::number(iCodCaixa) + QStringLiteral("     ") +
+                     (FrmPadraoVidODo ? FrmPadraoVidODo->TextoStatus(6) : QString());
+    try {
+        const TnfeVersaoDF versao = DM->NFCe().Configuracoes().Geral().VersaoDF();
+        if (versao == TnfeVersaoDF::ve400)
+            titulo += QStringLiteral("         Versão: NF.400");
+        else if (versao == TnfeVersaoDF::ve310)
+            titulo += QStringLiteral("         Versão: NF.310");
+    } catch (const std::exception &) {
+    }
+    setWindowTitle(titulo);
+    DefineTextoStatus(5, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+
+    sArquivoImagemCaixa = RetornaArquivoBanco(QStringLiteral("CAIXA_ABERTO"));
+    for (const char *tipo : {"NFCE", "NFE", "ORC_MODELO_03"})
+        if (sArquivoImagemCaixa.isEmpty() || !QFileInfo::exists(sArquivoImagemCaixa))
+            sArquivoImagemCaixa = RetornaArquivoBanco(QString::fromLatin1(tipo));
+
+    try {
+        ReiniciaLeitura(DM->IBTransaction);
+        Query q(&DM->IBDatabase, &DM->IBTransaction);
+        q.setSQL(QStringLiteral("SELECT CASAS_DECIMAIS, IMPRIMIR_COMPROVANTE_ECF, MULTI_VENDAS, PAF_EXIBIR_POPUP, "
+                                "BLOQ_LANC_ITENS_ORC, CRIAR_BOTOES_MESA_VENDA FROM CAIXA WHERE COD_CAI = :CODCAI AND "
+                                "COD_EMP = :CODEMP"));
+        q.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
+        q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+        q.open();
+        const auto s = [&](const char *c) { return q.fieldByName(QString::fromLatin1(c)).asString().trimmed() == QLatin1String("S"); };
+        const int casas = q.fieldByName(QStringLiteral("CASAS_DECIMAIS")).asInteger();
+        if (casas == 2)
+            edtQuant->setMascara(QStringLiteral(",#0.00"));
+        else if (casas == 3)
+            edtQuant->setMascara(QStringLiteral(",#0.000"));
+        bImprimirComprovanteEcf = s("IMPRIMIR_COMPROVANTE_ECF");
+        const bool multiVendas = s("MULTI_VENDAS");
+        bExibirPopUp = s("PAF_EXIBIR_POPUP");
+        const bool botoesMesa = s("CRIAR_BOTOES_MESA_VENDA");
+        q.close();
+        DM->IBTransaction.commit();
+        pnlMultiVendas->setVisible(multiVendas);
+        // The product boards are the table screens' frames: shown once
+        // those are part of the program.
+        pgConteudo->setVisible(botoesMesa && false);
+        pnlInfo->setVisible(pnlMultiVendas->isVisibleTo(pnlInfo) || pgConteudo->isVisibleTo(pnlInfo));
+    } catch (const std::exception &) {
+        DesfazTransacao(DM->IBTransaction);
+        MensagemAviso(QStringLiteral("Erro ao buscar casas decimais"));
+    }
+
+    if (iModeloBalanca > 0 && !sPortaBalanca.isEmpty() && !bBalancaAtiva) {
+        lblBalanca->show();
+        try {
+            if (VUZoBAL1->Ativo())
+                VUZoBAL1->Desativar();
+            VUZoBAL1->setModelo(TVUZoBALModelo(iModeloBalanca));
+            VUZoBAL1->Device()->setData(8);
+            VUZoBAL1->Device()->setBaud(iBaudBalanca);
+            VUZoBAL1->setPorta(sPortaBalanca);
+            VUZoBAL1->Ativar();
+            lblBalanca->setText(QStringLiteral("Balança Conectada"));
+        } catch (const std::exception &) {
+            lblBalanca->setText(QStringLiteral("Não foi possivel conectar na balança"));
+        }
+    }
+    GravaLogOperacao(QStringLiteral("Criado - FrmVendasCaixa"));
+}
+
+void TFrmVendasCaixa::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFrmVendasCaixa::FormShow()
+{
+    try {
+        bMonitorDuplo = DM->RetornaStringTabela(QStringLiteral("MONITOR_DUPLO"), QStringLiteral("CAIXA"),
+                                                QStringLiteral("COD_CAI"), iCodCaixa,
+                                                {{QStringLiteral("COD_EMP"), pdv::db::Value(iCodEmpresa)}})
+                            .trimmed() == QLatin1String("S");
+    } catch (const std::exception &) {
+        bMonitorDuplo = false;
+    }
+    if (bMonitorDuplo && !frmMonitorDuplo) {
+        auto *m = new TfrmMonitorDuplo;
+        m->Tag = 0;
+        m->MostraPagina(0);
+        m->show();
+    }
+    if (iTag != 1) {
+        iTag = 1;
+        lblCaixa->setText(QStringLiteral("%1").arg(iCodCaixa, 3, 10, QLatin1Char('0')));
+        BuscaParametros();
+        if ((Tag == 1 || Tag == 2) && iCodVendaAtual == 0 && iCodContaCliente > 0) {
+            // The tab of a table screen: sold through the import of the tabs.
+            if (!AbreVenda())
+                ChamadasVizinhosVenda().registra(QStringLiteral("VendeItensContaCliente"),
+                                                 {QString::number(iCodContaCliente)});
+        } else {
+            LimpaNovaVenda(false);
+            BuscaVendaAberta(0);
+            iCerConferenciaMesa = 0;
+        }
+        Timer1->start();
+    }
+    AjustaCpfNoCupom();
+    if (EdtCodVend->text().trimmed().isEmpty()) {
+        EdtCodVend->setFocus(Qt::OtherFocusReason);
+    } else {
+        edtCodBarra->setEnabled(true);
+        edtCodBarra->setFocus(Qt::OtherFocusReason);
+    }
+    if (!isMaximized())
+        showMaximized();
+}
+
+void TFrmVendasCaixa::AjustaCpfNoCupom()
+{
+    const bool selCli = FrmPadraoVidODo && FrmPadraoVidODo->SelCli && FrmPadraoVidODo->SelCli->isChecked();
+    chkCpfNoCupom->setVisible(!selCli && iModeloDocumento == MODELO_NFCE);
+}
+
+void TFrmVendasCaixa::BuscaParametros()
+{
+    try {
+        ReiniciaLeitura(DM->IBTransaction);
+        Query q(&DM->IBDatabase, &DM->IBTransaction);
+        q.setSQL(QStringLiteral("SELECT * FROM PARAMETROS WHERE COD_EMP = :CODEMP"));
+        q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+        q.open();
+        const auto f = [&](const char *c) { return q.fieldByName(QString::fromLatin1(c)); };
+        const auto s = [&](const char *c) { return f(c).asString().trimmed() == QLatin1String("S"); };
+        bDescontoItem = s("DESCONTO_ITEM_VENDA");
+        bDescontoTotal = s("DESCONTO_TOTAL_VENDA");
+        cDescontoMaximo = f("DESCONTO_MAXIMO_VENDA").asCurrency();
+        cDescontoMaximoGerencia = f("DESCONTO_MAXIMO_VENDA_GERENCIA").asCurrency();
+        iTamanhoCodigoBalanca = f("TAMANHO_CODIGO_BALANCA").asInteger();
+        cQuantidadeMaxima = f("QUANT_MAXIMA_VENDAS").asCurrency();
+        cValorMaximoVenda = f("VALOR_MAXIMO_VENDAS").asCurrency();
+        iDiasCarencia = f("DIAS_CARENCIA").asInteger();
+        cJurosAtraso = f("JUROS_ATRASO").asCurrency();
+        iAtrasoMaximo = f("ATRASO_MAXIMO").asInteger();
+        bAlterarParcelas = s("ALTERAR_PARCELAS");
+        iTipoVendaPrazo = iTipoVendaPrazoPadrao = f("TIPO_VENDA_PADRAO_PRAZO").asInteger();
+        iPrecoPesoBalanca = f("PRECO_PESO_BALANCA").asInteger();
+        bIniciarVendaFormaPagamento = s("INICIAR_VENDAS_FORMA_PAGAMENTO");
+        bConsultarProduto = s("CONSULTAR_PRODUTO");
+        bSaidasEstoqueNegativo = s("SAIDAS_ESTOQUE_NEGATIVO");
+        bVenOrcRegConferencia = s("VEN_ORC_REG_CONFERENCIA");
+        q.close();
+        DM->IBTransaction.commit();
+    } catch (const std::exception &) {
+        DesfazTransacao(DM->IBTransaction);
+        MensagemAviso(QStringLiteral("Erro ao Buscar os Parâmetros"));
+    }
+}
+
+void TFrmVendasCaixa::BuscaPadroes()
+{
+    try {
+        ReiniciaLeitura(DM->IBTransaction);
+        Query q(&DM->IBDatabase, &DM->IBTransaction);
+        q.setSQL(QStringLiteral("SELECT CLIENTE_PADRAO_VENDA, VENDEDOR_PADRAO_VENDA, TIPO_VENDA_PADRAO_VENDA, "
+                                "TIPO_VENDA_PADRAO_PRAZO, TEMPO, DAV_DIAS_BLOQUEIO, VENDA_EXIBIR_SITUACAO_CLIENTE "
+                                "FROM PARAMETROS WHERE COD_EMP = :CODEMP"));
+        q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+        q.open();
+        const auto f = [&](const char *c) { return q.fieldByName(QString::fromLatin1(c)); };
+        iCodCliente = iCodClientePadrao = f("CLIENTE_PADRAO_VENDA").asInteger();
+        iCodTipoVendaPadrao = iCodTipoVenda = f("TIPO_VENDA_PADRAO_VENDA").asInteger();
+        iCodTipoVendaPrazo = f("TIPO_VENDA_PADRAO_PRAZO").asInteger();
+        bExibirSituacaoCliente = f("VENDA_EXIBIR_SITUACAO_CLIENTE").asString().trimmed() == QLatin1String("S");
+        const int tempo = f("TEMPO").asInteger();
+        iTempoTecla = tempo > 0 ? tempo * 1000 : 0;
+        iDiasBloqueioDav = f("DAV_DIAS_BLOQUEIO").asInteger();
+        const QString vendedor = f("VENDEDOR_PADRAO_VENDA").isNull() ? QString() : f("VENDEDOR_PADRAO_VENDA").asString();
+        q.close();
+        DM->IBTransaction.commit();
+        EdtCodVend->setText(vendedor.trimmed());
+        if (!EdtCodVend->text().isEmpty())
+            EdtCodVendExit();
+    } catch (const std::exception &) {
+        DesfazTransacao(DM->IBTransaction);
+        MensagemAtencao(QStringLiteral("Erro ao buscar os parametros"));
+    }
+    try {
+        DefineTextoStatus(3, DM->RetornaStringTabela(QStringLiteral("NOME_CLI"), QStringLiteral("CLIENTE"),
+                                                     QStringLiteral("COD_CLI"), iCodCliente));
+        DefineTextoStatus(4, DM->RetornaStringTabela(QStringLiteral("NOME_TPV"), QStringLiteral("TIPO_VENDA"),
+                                                     QStringLiteral("COD_TPV"), iCodTipoVenda));
+    } catch (const std::exception &) {
+    }
+}
+
+// ---- Document model by a held Ctrl -------------------------------------------------
+
+void TFrmVendasCaixa::TimerEcfTimer()
+{
+    TimerEcf->stop();
+    TimerEcf->setInterval(10 * iTempoTecla);
+    if (iModeloDocumentoCaixa == MODELO_NAO_FISCAL)
+        return;
+    int st = 0;
+    try {
+        st = DM->BuscaECF_ST();
+    } catch (const std::exception &) {
+        return;
+    }
+    if (st == 0) {
+        if (m_corCodigo == kCl3DLight) {
+            iModeloDocumento = MODELO_NAO_FISCAL;
+            DefineCorCodigo(sCor99);
+        }
+    } else if (st == 1) {
+        iModeloDocumento = iModeloDocumentoCaixa;
+        DefineCorCodigo(kCl3DLight);
+    } else {
+        iModeloDocumento = MODELO_NAO_FISCAL;
+        DefineCorCodigo(sCor99);
+    }
+    AjustaCpfNoCupom();
+}
+
+void TFrmVendasCaixa::DefineCorCodigo(const QString &cor)
+{
+    m_corCodigo = cor;
+    const QString css = QStringLiteral("background-color: %1;").arg(CorCss(cor));
+    edtCodBarra->setStyleSheet(QStringLiteral("QLineEdit { %1 } QLineEdit:focus { %1 border: 3px solid #FFB000; }").arg(css));
+    EdtAuxVenda->setStyleSheet(edtCodBarra->styleSheet());
+}
+
+void TFrmVendasCaixa::DefineCorQuantidade(const QString &cor)
+{
+    m_corQuantidade = cor;
+    const QString css = QStringLiteral("background-color: %1;").arg(CorCss(cor));
+    edtQuant->setStyleSheet(QStringLiteral("QLineEdit { %1 } QLineEdit:focus { %1 border: 3px solid #FFB000; }").arg(css));
+}
+
+void TFrmVendasCaixa::TimerQuantidadeTimer()
+{
+    TimerQuantidade->stop();
+    TimerQuantidade->setInterval(10 * iTempoTecla);
+    DefineCorQuantidade(m_corQuantidade == kCl3DLight ? sCor99 : kCl3DLight);
+}
+
+// ---- Keys ----------------------------------------------------------------------------
+
+bool TFrmVendasCaixa::FormKeyDown(QKeyEvent *ke)
+{
+    const int k = ke->key();
+    const bool alt = ke->modifiers() & Qt::AltModifier;
+    switch (k) {
+    case Qt::Key_Escape:
+        if (frmMonitorDuplo)
+            frmMonitorDuplo->close();
+        close();
+        return true;
+    case Qt::Key_F4:
+        if (alt)
+            return true;
+        if (!DM->VerificaConexaoBanco())
+            return true;
+        {
+            ClienteVenda c;
+            if (SelecionaClienteVenda(this, iCodCliente, c))
+                AplicaCliente(c);
+        }
+        FocaCodigo();
+        return true;
+    case Qt::Key_F5:
+        FechaVenda();
+        return true;
+    case Qt::Key_F6:
+        edtQuant->setReadOnly(false);
+        edtQuant->setFocusPolicy(Qt::StrongFocus);
+        edtQuant->setFocus(Qt::OtherFocusReason);
+        edtQuant->selectAll();
+        return true;
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+        MensagemAtencao(QStringLiteral("Comando Desativado"));
+        return true;
+    case Qt::Key_F12:
+        LimpaProduto(true);
+        PanelValorProduto->clear();
+        PanelNomeProduto->clear();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFrmVendasCaixa::SimulaTecla(int tecla)
+{
+    QKeyEvent ke(QEvent::KeyPress, tecla, Qt::NoModifier);
+    FormKeyDown(&ke);
+}
+
+bool TFrmVendasCaixa::TeclaCodigo(QKeyEvent *ke, bool solta)
+{
+    const int k = ke->key();
+    if (solta) {
+        if (k == Qt::Key_Control && !ke->isAutoRepeat() && iCodVendaAtual == 0)
+            TimerEcf->stop();
+        // The quick search follows the letters typed in the code field.
+        if (bConsultaProdutoAvancada && ke->modifiers() == Qt::NoModifier &&
+            ((k >= Qt::Key_A && k <= Qt::Key_Z) || pnlConsProd->isVisible()) && !EhEnter(ke) &&
+            k != Qt::Key_Up && k != Qt::Key_Down) {
+            edtNomeProduto->setText(edtCodBarra->text());
+            edtNomeProdutoTag = edtNomeProduto->text().isEmpty() ? 0 : 1;
+            if (edtNomeProdutoTag == 0)
+                pnlConsProd->hide();
+            else
+                tTimeProduto->start();
+        }
+        return false;
+    }
+    if (k == Qt::Key_Control && !ke->isAutoRepeat() && (iCodVendaAtual == 0 || pnlMultiVendas->isVisible()) &&
+        iTempoTecla > 0) {
+        TimerEcf->setInterval(iTempoTecla);
+        TimerEcf->start();
+        return false;
+    }
+    if (ke->isAutoRepeat() && k == Qt::Key_Control)
+        return false;
+    if (EhEnter(ke)) {
+        if (!EdtAuxVenda->text().isEmpty())
+            return true;
+        edtCodBarraEnter();
+        return true;
+    }
+    if (k == Qt::Key_F1) {
+        edtNomeProduto->clear();
+        edtNomeProduto->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (k == Qt::Key_F2) {
+        ProdutoCapturado p;
+        if (bConsultarProduto && ConsultaProdutoVenda(this, 0, QString(), p))
+            CapturaProduto(p);
+        return true;
+    }
+    if ((k == Qt::Key_Up || k == Qt::Key_Down) && pnlConsProd->isVisible()) {
+        grdConsProd->setFocus(Qt::OtherFocusReason);
+        if (!grdConsProd->currentIndex().isValid() && qConsProd->rowCount() > 0)
+            grdConsProd->selectRow(0);
+        return true;
+    }
+    return false;
+}
+
+bool TFrmVendasCaixa::TeclaQuantidade(QKeyEvent *ke, bool solta)
+{
+    const int k = ke->key();
+    if (k == Qt::Key_Control && !ke->isAutoRepeat()) {
+        if (solta) {
+            if (iCodVendaAtual == 0)
+                TimerQuantidade->stop();
+        } else if (iCodVendaAtual == 0 && VendaEstoqueNegativoEstacao() && iTempoTecla > 0) {
+            TimerQuantidade->setInterval(iTempoTecla);
+            TimerQuantidade->start();
+        }
+        return false;
+    }
+    if (!solta && EhEnter(ke)) {
+        edtQuantEnter();
+        return true;
+    }
+    return false;
+}
+
+bool TFrmVendasCaixa::TeclaNomeProduto(QKeyEvent *ke)
+{
+    const int k = ke->key();
+    if ((EhEnter(ke) || k == Qt::Key_Up || k == Qt::Key_Down) && pnlConsProd->isVisible()) {
+        grdConsProd->setFocus(Qt::OtherFocusReason);
+        if (!grdConsProd->currentIndex().isValid() && qConsProd->rowCount() > 0)
+            grdConsProd->selectRow(0);
+        return true;
+    }
+    return false;
+}
+
+bool TFrmVendasCaixa::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (watched == edtCodBarra || watched == EdtAuxVenda)
+            TeclaCodigo(ke, true);
+        else if (watched == edtQuant)
+            TeclaQuantidade(ke, true);
+    } else if (event->type() == QEvent::FocusIn) {
+        if (watched == edtCodBarra && edtCodBarraTag == 0) {
+            // The first focus after a clearing: the start-of-sale screen follows.
+            edtCodBarraTag = 1;
+            timerPopup->start();
+        } else if (watched == edtNomeProduto) {
+            edtNomeProdutoTag = 1;
+        } else if (watched == EdtValorUnitario) {
+            QTimer::singleShot(0, EdtValorUnitario, [this] { EdtValorUnitario->selectAll(); });
+        } else if (watched == EdtCodVend) {
+            QTimer::singleShot(0, EdtCodVend, [this] { EdtCodVend->selectAll(); });
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        if (watched == edtNomeProduto)
+            edtNomeProdutoTag = 0;
+        else if (watched == edtQuant)
+            CalculaTotalProduto();
+        else if (watched == EdtCodVend && !EdtCodVend->text().trimmed().isEmpty())
+            EdtCodVendExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmVendasCaixa::FocaCodigo()
+{
+    if (edtCodBarra->isEnabled())
+        edtCodBarra->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Closing ------------------------------------------------------------------------
+
+void TFrmVendasCaixa::reject()
+{
+    close();
+}
+
+void TFrmVendasCaixa::closeEvent(QCloseEvent *event)
+{
+    if (m_fechado) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+    done(QDialog::Accepted);
+}
+
+bool TFrmVendasCaixa::FormCloseQuery()
+{
+    if (bCaixaLivre)
+        return true;
+    QString senha;
+    try {
+        senha = DM->RetornaStringTabela(QStringLiteral("SENHA_EXCLUIR_VENDA"), QStringLiteral("PARAMETROS"),
+                                        QStringLiteral("COD_EMP"), iCodEmpresa)
+                    .trimmed();
+    } catch (const std::exception &) {
+    }
+    if (senha.isEmpty()) {
+        iLibCodOrcamento = iCodOrcamento;
+        iLibCodCliente = iCodCliente;
+        iLibCodVendedor = StrParaInteiro(EdtCodVend->text());
+        iLibCodVenda = iCodVendaAtual;
+        if (!PedeSenhaEspecial(QStringLiteral("M29360")))
+            return false;
+        CancelaTudo();
+        return bCaixaLivre;
+    }
+    if (Pergunta(QStringLiteral("Venda Aberta\rDeseja Fechar?")) != IDYES) {
+        MensagemAtencao(QStringLiteral("[02] Fechamento não autorizado!"));
+        return false;
+    }
+    bSaidaLiberada = false;
+    if (!PedeLiberacaoVenda(this, 4)) {
+        MensagemAtencao(QStringLiteral("[01] Fechamento não autorizado!"));
+        return false;
+    }
+    CancelaTudo();
+    return bCaixaLivre;
+}
+
+void TFrmVendasCaixa::FormClose()
+{
+    m_fechado = true;
+    Timer1->stop();
+    iModeloDocumento = iModeloDocumentoCaixa;
+    RegistraLogUsuario(QStringLiteral("Saiu"), QStringLiteral("FrmVendasCaixa"));
+    GravaLogOperacao(QStringLiteral("Sair FrmVendasCaixa"));
+    QString sms;
+    try {
+        sms = DM->RetornaStringTabela(QStringLiteral("EVENTO_SMS_FECHA_PDV"), QStringLiteral("PARAMETROS"),
+                                      QStringLiteral("COD_EMP"), iCodEmpresa);
+    } catch (const std::exception &) {
+    }
+    Sms(sms, QStringLiteral("Fechamento PDV"));
+    if (frmMonitorDuplo)
+        frmMonitorDuplo->close();
+    try {
+        VUZoBAL1->Desativar();
+    } catch (const std::exception &) {
+    }
+}
+
+// ---- Cancellation -----------------------------------------------------------------
+
+void TFrmVendasCaixa::CancelaVenda()
+{
+    try {
+        ReiniciaTransacao(DM->IBTransaction);
+        Query &q = pdv::core::Comando(*DM, "Venda.Cancela", DM->IBDatabase, DM->IBTransaction,
+                                      QStringLiteral("UPDATE VENDAS SET CANCELADA_VEN = 1, TOTAL_VEN = :TOTAL, "
+                                                     "COD_DAV = NULL, MOTIVO_CANC_VENDA = :MOTIVO WHERE COD_VEN = :CODVEN"));
+        q.paramByName(QStringLiteral("TOTAL")).setCurrency(cTotalVenda);
+        q.paramByName(QStringLiteral("MOTIVO")).setString(sMotivoLiberacao);
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVendaAtual);
+        q.execSQL();
+        Query &i = pdv::core::Comando(*DM, "Venda.CancelaItens", DM->IBDatabase, DM->IBTransaction,
+                                      QStringLiteral("UPDATE ITENS_VENDA SET VENDA_CANCELADA = 1 WHERE COD_VEN = :CODVEN"));
+        i.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVendaAtual);
+        i.execSQL();
+        DM->IBTransaction.commit();
+    } catch (const std::exception &e) {
+        DesfazTransacao(DM->IBTransaction);
+        MensagemAviso(QStringLiteral("Erro ao Cancelar a Venda\r") + pdv::core::TextoErro(e));
+        return;
+    }
+    AtivaBotao(iCodVendaAtual, false);
+    LimpaNovaVenda(true);
+}
+
+void TFrmVendasCaixa::CancelaTudo()
+{
+    bCaixaLivre = true;
+    lblMensagemNFCe->setText(QStringLiteral("o"));
+    CancelaVenda();
+    if (iCodVendaAtual != 0) {
+        // The sale could not be cancelled: it stays open.
+        bCaixaLivre = false;
+        lblMensagemNFCe->setText(QStringLiteral("-"));
+        return;
+    }
+    edtCodBarraTag = 0;
+    if (!EdtCodVend->text().trimmed().isEmpty()) {
+        edtCodBarra->setEnabled(true);
+        edtCodBarra->setFocus(Qt::OtherFocusReason);
+    } else {
+        EdtCodVend->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// ---- Closing the sale (F5) -----------------------------------------------------------
+
+void TFrmVendasCaixa::FechaVenda()
+{
+    if (iCodVendaAtual == 0 || cTotalVenda.isZero())
+        return;
+    if (!DM->VerificaConexaoBanco())
+        return;
+    PanelNomeProduto->setText(QStringLiteral("FECHA VENDA"));
+    edtNomeProduto->clear();
+    PanelValorProduto->clear();
+    PedidoFechamento p;
+    p.iCodVenda = iCodVendaAtual;
+    p.cTotalVenda = cTotalVenda;
+    p.cValorVenda = cTotalVenda + cValorFreteOrcamento + cValorSeguroOrcamento + cOutrasDespesasOrcamento;
+    p.bDescontoTotal = bDescontoTotal;
+    p.iModeloDocumento = iModeloDocumento;
+    p.iCodCliente = iCodCliente;
+    p.sCodVendedor = EdtCodVend->text().trimmed();
+    hide();
+    const bool fechada = FechaVendaVenda(this, p);
+    show();
+    if (fechada) {
+        AtivaBotao(p.iCodVenda, false);
+        LimpaNovaVenda(true);
+    } else {
+        FocaCodigo();
+    }
+}
+
+// ---- Customer --------------------------------------------------------------------------
+
+void TFrmVendasCaixa::AplicaCliente(const ClienteVenda &c)
+{
+    iCodCliente = c.iCodCliente;
+    DefineTextoStatus(7, QString::number(c.iCodCliente));
+    DefineTextoStatus(3, c.sNome);
+    if (c.iCodTipoVenda > 0) {
+        iCodTipoVenda = c.iCodTipoVenda;
+        try {
+            DM->TabelaPreco(iCodTipoVenda);
+        } catch (const std::exception &) {
+        }
+        DefineTextoStatus(4, c.sNomeTipoVenda);
+    }
+    bPrecoAtacado = c.bPrecoAtacado;
+    bControlarLimite = c.bControlarLimite;
+    cLimiteDisponivelCliente = c.cLimiteDisponivel;
+    sTipoCreditoCliente = c.sTipoCredito;
+    cDescontoConvenio = c.cDescontoConvenio;
+    // The receipt customer follows the sale's customer.
+    sNomeClienteCupom.clear();
+}
+
+// ---- Appearance ----------------------------------------------------------------------
+
+void TFrmVendasCaixa::AplicaCoresTela()
+{
+    const bool oculta = IniConfig("OcultaVendedor") == QLatin1String("S");
+    pnlConteudo->setVisible(!oculta);
+    btnExibirAtalhos->setText(oculta ? QStringLiteral("Exibir Atalhos") : QStringLiteral("Ocultar Atalhos"));
+
+    QString fundo = IniConfig("FundoTela").toUpper();
+    if (fundo.isEmpty()) {
+        fundo = QStringLiteral("VERDE");
+        GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("Configuracoes"), QStringLiteral("FundoTela"), fundo);
+    }
+    const EsquemaCores *esquema = nullptr;
+    for (const EsquemaCores &e : kEsquemas)
+        if (fundo == QLatin1String(e.nome))
+            esquema = &e;
+    QString css;
+    if (esquema) {
+        const QString p = QString::fromLatin1(esquema->principal), s = QString::fromLatin1(esquema->segunda),
+                      t = QString::fromLatin1(esquema->fonteTotal);
+        css = QStringLiteral("#pnlGray, #pnlGray1, #pnlTopo, #lblGray, #lblOutrasDespesas { background-color: %1; } "
+                             "#chkCpfNoCupom, #pnlSilver1 { background-color: %2; } "
+                             "#edtRzTotalVenda, #lblOutrasDespesas, #lblGray { color: %3; } ")
+                  .arg(p, s, t);
+        const bool vermelho = fundo == QLatin1String("VERMELHO");
+        css += QStringLiteral("#btnF5 { background-color: %1; color: white; font-weight: bold; } ")
+                   .arg(vermelho ? QStringLiteral("#008000") : QStringLiteral("#FF0000"));
+    }
+    css += QStringLiteral("QLineEdit:focus, QTableView:focus { border: 3px solid #FFB000; }");
+    setStyleSheet(css);
+}
+
+void TFrmVendasCaixa::EscolheFundo(const QString &fundo)
+{
+    GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("Configuracoes"), QStringLiteral("FundoTela"), fundo);
+    AplicaCoresTela();
+}
+
+void TFrmVendasCaixa::btnExibirAtalhosClick()
+{
+    if (btnExibirAtalhos->text() == QLatin1String("Exibir Atalhos")) {
+        pnlConteudo->show();
+        btnExibirAtalhos->setText(QStringLiteral("Ocultar Atalhos"));
+    } else {
+        pnlConteudo->hide();
+        btnExibirAtalhos->setText(QStringLiteral("Exibir Atalhos"));
+    }
+    FocaCodigo();
+}
+
+// ---- Timers ------------------------------------------------------------------------------
+
+void TFrmVendasCaixa::Timer1Timer()
+{
+    dDataHoraAtual = QDateTime::currentDateTime();
+    DefineTextoStatus(6, dDataHoraAtual.time().toString(QStringLiteral("HH:mm:ss")));
+    // The contingency notice blinks: five ticks on, six off.
+    if (m_piscaContador >= 0 && m_piscaContador <= 4) {
+        lblMensagem->clear();
+        lblMensagemNFCe->clear();
+        if (sFormaEnvioNFCe == QLatin1String("C"))
+            lblMensagemNFCe->setText(QStringLiteral("NFC-e em CONTIGENCIA"));
+        ++m_piscaContador;
+    } else if (m_piscaContador == 5) {
+        lblMensagem->clear();
+        lblMensagemNFCe->clear();
+        m_piscaContador = -5;
+    } else {
+        ++m_piscaContador;
+    }
+}
+
+void TFrmVendasCaixa::timerPopupTimer()
+{
+    timerPopup->stop();
+    if (iCodContaCliente == 0 && iCodVendaAtual == 0 && bExibirPopUp && iCodVendaAtual == 0)
+        IniciaVendaPopUpVenda(this);
+}
+
+void TFrmVendasCaixa::Timer2Timer()
+{
+    Timer2->stop();
+    show();
+    edtCodBarraEnter();
+}
+
+// ---- Quick search --------------------------------------------------------------------------
+
+void TFrmVendasCaixa::AbreConsultaRapida()
+{
+    if (!bConsultaProdutoAvancada)
+        return;
+    if (m_limpezas == 0 || m_limpezas == 10) {
+        static const char *const visoes[] = {"VW_PRODUTO_EMP01", "VW_PRODUTO_EMP02", "VW_PRODUTO_EMP03", "VW_PRODUTO_EMP04"};
+        const QString visao = QString::fromLatin1(iCodEmpresa >= 1 && iCodEmpresa <= 4 ? visoes[iCodEmpresa - 1] : visoes[0]);
+        try {
+            ReiniciaLeitura(ibTransProd);
+            Query q(&DM->IBDatabase, &ibTransProd);
+            q.setSQL(QStringLiteral("SELECT CODIGO_BARRA_PRO, COD_PRO, NOME_PRO, VALOR_PRO, PRECO_PRAZO_PRO, "
+                                    "VALOR_ATACADO_PRO, PRECO_PRAZO_ATACADO_PRO, ATIVO_PRO, ESTOQUE FROM ") + visao);
+            q.open();
+            qConsProd->Carrega(q.resultSet(), ConsultaPorCodigoEstacao());
+            q.close();
+            ibTransProd.commit();
+        } catch (const std::exception &) {
+            ibTransProd.rollbackQuietly();
+        }
+    }
+    ++m_limpezas;
+}
+
+void TFrmVendasCaixa::tTimeProdutoTimer()
+{
+    tTimeProduto->stop();
+    const QString nome = edtNomeProduto->text().trimmed();
+    if (!qConsProd->Aberta() || nome.isEmpty() || edtNomeProdutoTag != 1)
+        return;
+    if (!pnlConsProd->isVisible()) {
+        pnlConsProd->setMaximumHeight(qMax(120, gridItens->height() / 2));
+        pnlConsProd->show();
+    }
+    qConsProd->Filtra(nome);
+}
+
+void TFrmVendasCaixa::grdConsProdEnter()
+{
+    const QModelIndex i = grdConsProd->currentIndex();
+    if (!i.isValid())
+        return;
+    const int l = i.row();
+    edtCodBarra->setText(qConsProd->Valor(l, qConsProd->PorCodigo() ? QStringLiteral("COD_PRO")
+                                                                      : QStringLiteral("CODIGO_BARRA_PRO"))
+                             .asString());
+    const QString nome = qConsProd->Valor(l, QStringLiteral("NOME_PRO")).asString().left(34);
+    edtNomeProduto->setText(nome);
+    PanelNomeProduto->setText(nome);
+    PanelValorProduto->setText(FormatFloat(QStringLiteral("##0.00"), qConsProd->Valor(l, QStringLiteral("VALOR_PRO")).asCurrency()));
+    CalculaTotalProduto();
+    edtCodBarra->setEnabled(true);
+    edtCodBarra->setFocus(Qt::OtherFocusReason);
+    edtCodBarra->setCursorPosition(0);
+    pnlConsProd->hide();
+}
+
+// ---- Sale buttons ----------------------------------------------------------------------------
+
+int TFrmVendasCaixa::PintaBotaoVenda(QPushButton *botao, const QColor &cor, const QString &sNome)
+{
+    QString nome = sNome;
+    nome.remove(QLatin1Char('&'));
+    const int codigo = botao->property("Tag").toInt();
+    QString texto = nome.contains(QLatin1String("Nome")) || nome.isEmpty() ? QStringLiteral("Venda") : nome;
+    if (codigo > 0)
+        texto += QLatin1Char('\n') + QString::number(codigo);
+    botao->setText(texto);
+    botao->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %1;").arg(cor.name()));
+    botao->setProperty("Nome", sNome);
+    return codigo;
+}
+
+int TFrmVendasCaixa::AtivaBotao(int iCodVenda, bool bAtivar, const QString &sNome)
+{
+    if (!bAtivar) {
+        for (int i = 0; i < 7; ++i)
+            if (iCodVenda > 0 && btnVendas[i]->property("Tag").toInt() == iCodVenda) {
+                btnVendas[i]->setProperty("Tag", 0);
+                PintaBotaoVenda(btnVendas[i], QColor(0xC0, 0xC0, 0xC0), QStringLiteral("Nome %1").arg(i + 1, 2, 10, QLatin1Char('0')));
+            }
+        return 0;
+    }
+    int numero = 0;
+    for (int i = 0; i < 7; ++i) {
+        const int cod = btnVendas[i]->property("Tag").toInt();
+        if (cod > 0)
+            PintaBotaoVenda(btnVendas[i], QColor(0, 0x80, 0), btnVendas[i]->property("Nome").toString());
+        if (cod == iCodVenda && cod > 0)
+            numero = i + 1;
+    }
+    if (numero == 0) {
+        for (int i = 0; i < 7 && numero == 0; ++i)
+            if (btnVendas[i]->property("Tag").toInt() == 0) {
+                btnVendas[i]->setProperty("Tag", iCodVenda);
+                if (!sNome.isEmpty())
+                    btnVendas[i]->setProperty("Nome", sNome);
+                numero = i + 1;
+            }
+    }
+    if (numero > 0)
+        PintaBotaoVenda(btnVendas[numero - 1], QColor(0xFF, 0, 0), btnVendas[numero - 1]->property("Nome").toString());
+    return numero;
+}
+
+// ---- Status bar -------------------------------------------------------------------------------
+
+QString TFrmVendasCaixa::TextoStatus(int painel) const
+{
+    return painel >= 0 && painel < 8 ? m_paineis[painel]->text() : QString();
+}
+
+void TFrmVendasCaixa::DefineTextoStatus(int painel, const QString &texto)
+{
+    if (painel >= 0 && painel < 8)
+        m_paineis[painel]->setText(texto);
+}
+
+// ---- Registration -------------------------------------------------------------------------------
+
+void InstalaVendasCaixa()
+{
+    RegistraTela(Telas::VendasCaixa, [](QWidget *pai, const PedidoTela &p) -> QWidget * {
+        return new TFrmVendasCaixa(pai, p.tag);
+    });
+    InstalaConsProdCodBarra();
+    InstalaAlteraParcela();
+    // F5 opens the closing screen with the sale as the screen holds it.
+    Vizinhos().FechaVenda = [](QWidget *pai, const PedidoFechamento &p) {
+        VendaFechamento v;
+        v.iCodVenda = p.iCodVenda;
+        v.iCooVenda = iCooVendaAtual;
+        v.cValorVenda = p.cValorVenda;
+        v.cTotalVendaTela = p.cTotalVenda;
+        v.iCodCliente = p.iCodCliente;
+        v.iCodTipoVenda = iCodTipoVenda;
+        v.sCodVendedor = p.sCodVendedor;
+        v.iModeloDocumento = p.iModeloDocumento;
+        v.iCodFormaPagamentoVenda = iCodFormaPagamentoVenda;
+        v.bDescontoHabilitado = p.bDescontoTotal;
+        v.cDescontoConvenio = cDescontoConvenio;
+        v.iCodPreVenda = iCodPreVenda;
+        v.iCodOrcamento = iCodOrcamento;
+        v.sTipoCreditoCliente = sTipoCreditoCliente;
+        v.sNomeClienteCupom = sNomeClienteCupom;
+        v.sEnderecoClienteCupom = sEnderecoClienteCupom;
+        v.sCpfCnpjClienteCupom = sCpfCnpjClienteCupom;
+        return AbreFechamentoVenda(v, nullptr, pai);
+    };
+}

@@ -1,0 +1,219 @@
+#pragma once
+// The sale screen: where the cashier rings up a sale, from the keyboard.
+// A code typed or scanned into the code field (Enter) opens the sale when
+// none is open, finds the product (bar code, scale label, product code,
+// package), decides its price and promotion and records the item, or waits
+// for a weight from the scale, a typed weight, quantity or price. The items
+// grid, the big total and the customer monitor follow every item; F5 hands
+// the sale to the closing screen.
+//
+// Opened by the main window's sale command with Tag 0, by the table screens
+// with Tag 1 or 2 after handing over their tab (iCodContaCliente).
+#ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
+#include "platform/base/Currency.h"
+#include "platform/db/ResultSet.h"
+#include "platform/db/Transaction.h"
+#include "sale/rules/ProdutoVenda.h"
+#include "sale/screens/VizinhosVenda.h"
+#endif
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+
+class EditValor;
+class ModeloItensVenda;
+class QAbstractTableModel;
+class QCheckBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QTimer;
+class TVUZoBAL;
+class ModeloConsultaProduto;
+
+class TFrmVendasCaixa : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmVendasCaixa(QWidget *parent = nullptr, int tag = 0);
+    ~TFrmVendasCaixa() override;
+
+    // ---- Public fields -------------------------------------------------------
+    int Tag = 0;
+    int iTag = 0;                               // 1 after the first show
+    QString sCor99 = QStringLiteral("clGray");  // colour of the non-fiscal mode
+    int iCodCliente = 0;                        // customer of the sale
+    QString sInfComplOrc;                       // additional receipt information
+
+    // ---- The item being entered ---------------------------------------------
+    int iCodProduto = 0;
+    int iCodGrade = 0, iCodCor = 0, iCodTamanho = 0;
+    int iOrdemItem = 0;                         // last item number of the sale
+    int iGrupoIcms = 0;
+    Currency cValorUnitario, cValorDigitado, cQuantidade, cQuantidadeEmbalagem, cDescontoItem,
+        cDescontoPromocao, cValorTotalItem;
+    QString sTipoDesconto;
+    bool bPromocao = false;
+    QString sDescricao, sCest, sCodigoBarra, sUnidade, sIndiceEcf, sIndiceVuzo, sInformacoesProduto;
+    // Scale: "A" a reading was asked, "P" a weight arrived, "E" it failed.
+    QString sStatusPeso;
+    int iTimeOutBalanca = 2000;
+
+    // ---- Creation, settings, closing ----------------------------------------
+    void FormCreate();
+    void FormShow();
+    void BuscaParametros();
+    void BuscaPadroes();
+    void TimerEcfTimer();
+    bool FormCloseQuery();
+    void FormClose();
+
+    // ---- Item road -------------------------------------------------------------
+    // Enter in the code field.
+    void edtCodBarraEnter();
+    void BuscaProduto();
+    // True when no sale could be opened.
+    bool AbreVenda();
+    void BuscaIndice();
+    bool RegistraProduto();
+    void GravaProduto();
+    void ImprimeNoMemo(bool bMesa);
+    void CarregaItensGrid();
+    void LimpaProduto(bool bFocus);
+    void CalculaTotalProduto();
+    // What the product look-up captured, into the entry.
+    void CapturaProduto(const ProdutoCapturado &p);
+
+    // ---- Quantity, price, weight, salesperson --------------------------------
+    void edtQuantEnter();
+    void EdtValorUnitarioEnter();
+    void VUZoBAL1LePeso(double peso, const QByteArray &resposta);
+    void TimerQuantidadeTimer();
+    void EdtCodVendExit();
+    void BtnConsVendClick();
+
+    // ---- Clearing, cancellation, commands --------------------------------------
+    void LimpaNovaVenda(bool bFocus);
+    void LimpaDadosCliente();
+    // Takes up an open sale of the day (the recovery of the next version).
+    void BuscaVendaAberta(int iCodVenda);
+    void CancelaVenda();
+    void CancelaTudo();
+    // The form's keys: true when the key was a command.
+    bool FormKeyDown(QKeyEvent *ke);
+    // Runs the form's key handling for a key (the buttons).
+    void SimulaTecla(int tecla);
+    void FechaVenda();
+    // The customer handed over by the customer choice.
+    void AplicaCliente(const ClienteVenda &c);
+
+    // ---- Grid, quick search, appearance, timers, sale buttons -------------------
+    void EdtTotalVendaChange();
+    void AplicaCoresTela();
+    void EscolheFundo(const QString &fundo);
+    void btnExibirAtalhosClick();
+    void Timer1Timer();
+    void timerPopupTimer();
+    void Timer2Timer();
+    void tTimeProdutoTimer();
+    void grdConsProdEnter();
+    int AtivaBotao(int iCodVenda, bool bAtivar, const QString &sNome = QString());
+    int PintaBotaoVenda(QPushButton *botao, const QColor &cor, const QString &sNome);
+
+    // Status bar panels 0 to 7.
+    QString TextoStatus(int painel) const;
+    void DefineTextoStatus(int painel, const QString &texto);
+    // The colour name the code field shows ("cl3DLight" or sCor99).
+    QString CorCodigo() const { return m_corCodigo; }
+    QString CorQuantidade() const { return m_corQuantidade; }
+    ModeloItensVenda *ModeloItens() const { return qBuscaItensGrid; }
+    TVUZoBAL *Balanca() const { return VUZoBAL1; }
+
+    // ---- Components ------------------------------------------------------------
+    QLabel *PanelNomeProduto = nullptr, *PanelValorProduto = nullptr;
+    QFrame *pnlTopo = nullptr, *pnlConteudo = nullptr, *pnlVendedor = nullptr, *pnlProdutos = nullptr,
+           *pnlInfo = nullptr, *pnlGray = nullptr, *pnlGray1 = nullptr, *pnlSilver1 = nullptr, *pnlConsProd = nullptr,
+           *pnlMultiVendas = nullptr, *PanelAuxVenda = nullptr;
+    QPushButton *BtnConsVend = nullptr;
+    QLineEdit *EdtCodVend = nullptr, *EdtNomeVend = nullptr;
+    QPushButton *btnF1 = nullptr, *btnF3 = nullptr, *btnF4 = nullptr, *btnF11 = nullptr, *btnF12 = nullptr,
+                *btnAltP = nullptr;
+    QLabel *Image = nullptr;
+    QTableView *gridItens = nullptr;
+    QLineEdit *EdtAuxVenda = nullptr;
+    QPlainTextEdit *MemoItens = nullptr;
+    QTableView *grdConsProd = nullptr;
+    QLabel *lblGray = nullptr, *edtRzTotalVenda = nullptr, *lblOutrasDespesas = nullptr;
+    QLineEdit *edtCodBarra = nullptr;
+    EditValor *edtQuant = nullptr, *EdtValorUnitario = nullptr, *EdtTotalItem = nullptr;
+    QLineEdit *edtNomeProduto = nullptr;
+    QCheckBox *chkCpfNoCupom = nullptr;
+    QStackedWidget *pgConteudo = nullptr;
+    QPushButton *btnVendas[7] = {};
+    QPushButton *btnExibirAtalhos = nullptr, *btnF2 = nullptr, *btnF9 = nullptr, *btnF10 = nullptr, *btnF6 = nullptr,
+                *btnAltG = nullptr, *btnF5 = nullptr;
+    QLabel *lblBalanca = nullptr, *lblMensagem = nullptr, *lblMensagemNFCe = nullptr, *lblCaixa = nullptr;
+    EditValor *EdtTotalVenda = nullptr, *EdtTotalVenda1 = nullptr, *edtTaxaServico = nullptr;
+    QPushButton *btnSair = nullptr, *btnSuporte = nullptr;
+    QFrame *SB = nullptr;
+    QMenu *pmCores = nullptr, *ppAtalhos = nullptr;
+    QTimer *TimerEcf = nullptr, *TimerQuantidade = nullptr, *Timer2 = nullptr, *Timer1 = nullptr,
+           *timerPopup = nullptr, *tTimeProduto = nullptr;
+    TVUZoBAL *VUZoBAL1 = nullptr;
+    ModeloItensVenda *qBuscaItensGrid = nullptr;
+    ModeloConsultaProduto *qConsProd = nullptr;
+    // Tags of the controls that carry state.
+    int edtQuantTag = 0, edtNomeProdutoTag = 0, edtCodBarraTag = 0;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CriaComponentes();
+    // Keys of the fields (true: handled).
+    bool TeclaCodigo(QKeyEvent *ke, bool solta);
+    bool TeclaQuantidade(QKeyEvent *ke, bool solta);
+    bool TeclaNomeProduto(QKeyEvent *ke);
+    void CarregaSqlProduto();
+    ConfigCodigo ConfiguracaoCodigo() const;
+    // Price check and recording of a price or quantity typed in its field.
+    void ConfirmaPreco(bool quantidadeDoCampo);
+    void DefineCorCodigo(const QString &cor);
+    void DefineCorQuantidade(const QString &cor);
+    void FocaCodigo();
+    void AbreConsultaRapida();
+    void AtivaBalanca();
+    void AjustaCpfNoCupom();
+    // The code field back to ready with the code kept, for Enter to try again.
+    void RetomaCodigo(const QString &codigo);
+
+    QString m_corCodigo = QStringLiteral("cl3DLight");
+    QString m_corQuantidade = QStringLiteral("cl3DLight");
+    ColunasPreco m_colunas;
+    Currency m_valorMostrado; // the product's price column before the sale type's factor
+    bool m_fechando = false;
+    bool m_fechado = false;
+    bool m_itensLidos = false;
+    int m_piscaContador = 0;
+    int m_limpezas = 0;
+    int m_vendaItens = 0; // the sale whose items the grid holds
+    QLabel *m_paineis[8] = {};
+    pdv::db::Transaction IBTRItensGrid;
+    pdv::db::Transaction ibTransProd;
+};
+
+extern QPointer<TFrmVendasCaixa> FrmVendasCaixa;
+
+// Registers the sale screen and the sale's small screens in the screen
+// registry, so that the main window's sale command opens it.
+void InstalaVendasCaixa();

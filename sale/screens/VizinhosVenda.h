@@ -1,0 +1,98 @@
+#pragma once
+// The screens of other areas that the sale screen opens: the product
+// look-up, the price change, the product-not-registered alert, the price
+// type and payment form choices, the additional information, the
+// salesperson look-up, the customer choice, the start-of-sale screen and
+// the closing screen. Each area sets its entry when the program is
+// installed (app/Programa.cpp); an entry nobody set answers as a user who
+// chose nothing, after recording the call (ChamadasVizinhosVenda), so that
+// the sale goes on and tests see what was asked.
+#include "core/Modulos.h"
+#include "platform/base/Currency.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// What the product look-up captured for the sale screen (its capture mode 0).
+struct ProdutoCapturado {
+    int codProduto = 0;
+    QString codigoBarra;   // CODIGO_BARRA_PRO (empty: "Produto sem Código de Barras")
+    QString descricao;     // DESC_CUPOM
+    Currency preco;        // the price column of the sale's table
+};
+
+// What the price change screen is opened with, for a product sold at 0.
+struct ProdutoSemPreco {
+    int codProduto = 0;
+    QString descricao, codigoBarra, ncm;
+};
+
+// The customer the choice handed over, with what it sets on the sale.
+struct ClienteVenda {
+    int iCodCliente = 0;
+    QString sNome;
+    int iCodTipoVenda = 0;      // 0: the sale keeps its type
+    QString sNomeTipoVenda;
+    bool bPrecoAtacado = false;
+    bool bControlarLimite = false;
+    Currency cLimiteDisponivel;
+    QString sTipoCredito;
+    Currency cDescontoConvenio;
+};
+
+// What the closing screen is opened with (F5).
+struct PedidoFechamento {
+    int iCodVenda = 0;
+    Currency cTotalVenda;       // items less their discounts
+    Currency cValorVenda;       // with an imported budget's freight, insurance and other expenses
+    bool bDescontoTotal = false; // PARAMETROS.DESCONTO_TOTAL_VENDA
+    int iModeloDocumento = 0;
+    int iCodCliente = 0;
+    QString sCodVendedor;       // the salesperson field
+};
+
+struct VizinhosVenda {
+    // Product look-up: `modo` 0 from F2, 100 for a code that was not found
+    // (`texto` is that code, searched by name). True when a product was captured.
+    std::function<bool(QWidget *pai, int modo, const QString &texto, ProdutoCapturado &capturado)> ConsultaProduto;
+    std::function<void(QWidget *pai, const ProdutoSemPreco &produto)> AlteraPreco;
+    std::function<void(QWidget *pai, const QString &codigo)> ProdutoNaoCadastrado;
+    // Price type for "PERGUNTAR": the PRODUTO column chosen (empty: none).
+    std::function<QString(QWidget *pai)> EscolheTipoPreco;
+    // Payment form and price table before the first item (sets
+    // bTabelaPrecoPrazo and iCodFormaPagamentoVenda).
+    std::function<void(QWidget *pai)> EscolheFormaPagamento;
+    // Additional receipt information; true when confirmed (`texto` then holds it).
+    std::function<bool(QWidget *pai, QString &texto)> InformacoesAdicionais;
+    // Salesperson look-up; true when one was captured.
+    std::function<bool(QWidget *pai, int &codigo, QString &nome)> ConsultaVendedor;
+    // Customer choice (F4), starting from the sale's customer; true when one was chosen.
+    std::function<bool(QWidget *pai, int iCodCliente, ClienteVenda &cliente)> SelecionaCliente;
+    // The start-of-sale screen shown before a new sale (CAIXA.PAF_EXIBIR_POPUP).
+    std::function<void(QWidget *pai)> IniciaVendaPopUp;
+    // The closing screen; true when the sale was recorded and closed (the
+    // sale screen then clears for the next sale), false when it was left.
+    std::function<bool(QWidget *pai, const PedidoFechamento &pedido)> FechaVenda;
+};
+
+// The entries in use (areas set theirs; tests replace them).
+VizinhosVenda &Vizinhos();
+// Back to no entries at all (every call goes to the stand-ins).
+void ReiniciaVizinhosVenda();
+// Calls that reached a stand-in, one "Name(args)" line each.
+RegistroChamadas &ChamadasVizinhosVenda();
+
+// The calls the sale screen makes: the area's entry, or the stand-in.
+bool ConsultaProdutoVenda(QWidget *pai, int modo, const QString &texto, ProdutoCapturado &capturado);
+void AlteraPrecoVenda(QWidget *pai, const ProdutoSemPreco &produto);
+void ProdutoNaoCadastradoVenda(QWidget *pai, const QString &codigo);
+QString EscolheTipoPrecoVenda(QWidget *pai);
+void EscolheFormaPagamentoVenda(QWidget *pai);
+bool InformacoesAdicionaisVenda(QWidget *pai, QString &texto);
+bool ConsultaVendedorVenda(QWidget *pai, int &codigo, QString &nome);
+bool SelecionaClienteVenda(QWidget *pai, int iCodCliente, ClienteVenda &cliente);
+void IniciaVendaPopUpVenda(QWidget *pai);
+bool FechaVendaVenda(QWidget *pai, const PedidoFechamento &pedido);

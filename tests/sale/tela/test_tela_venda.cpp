@@ -1,0 +1,329 @@
+// The sale screen reached as a cashier reaches it: the program started as
+// main() starts it, the sale opened from the main window's sale button,
+// codes typed into the code field and Enter. Each case checks the item rows
+// written, the grid and total, and the customer monitor showing the same.
+#include "tests/scales/FakeScale.h"
+#include "tests/support/ProgramaFixture.h"
+
+#include "sale/rules/EstadoVenda.h"
+#include "sale/screens/EditValor.h"
+#include "sale/screens/ItensVenda.h"
+#include "sale/screens/UFechaVenda.h"
+#include "sale/data/UECF.h"
+#include "sale/screens/UMonitorDuplo.h"
+#include "sale/screens/UVendasCaixa.h"
+#include "sale/screens/VizinhosVenda.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTableWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// Runs the message loop until the condition holds or the time passes.
+bool Espera(const std::function<bool()> &condicao, int ms)
+{
+    QDeadlineTimer prazo(ms);
+    while (!condicao()) {
+        if (prazo.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+class TelaVenda : public ProgramaFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramaFixture::SetUp();
+        // The cashier's register period of today, and a customer monitor.
+        Executa(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, HORA_ABRE) "
+                               "VALUES (41, 1, 1, 2, CURRENT_DATE, CURRENT_TIME)"));
+        Executa(QStringLiteral("UPDATE CAIXA SET MONITOR_DUPLO = 'S' WHERE COD_CAI = 1"));
+        ReiniciaVizinhosVenda();
+        ChamadasVizinhosVenda().chamadas.clear();
+    }
+    void TearDown() override
+    {
+        DefineRelogioVenda(nullptr);
+        ReiniciaVizinhosVenda();
+        ProgramaFixture::TearDown();
+    }
+
+    // Opens the sale from the main window's button, runs `passos` on the
+    // screen, then closes the sale through the closing stand-in and leaves.
+    void NaVenda(const std::function<void(TFrmVendasCaixa *)> &passos)
+    {
+        TFrmPadraoVidODo *janela = IniciaCaixa();
+        ASSERT_NE(janela, nullptr) << Mensagens();
+        bool rodou = false;
+        QTimer::singleShot(0, [&] {
+            QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
+            if (!t)
+                return;
+            rodou = true;
+            t->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(t));
+            passos(t);
+            if (!t)
+                return;
+            Vizinhos().FechaVenda = [this](QWidget *, const PedidoFechamento &p) {
+                fechamento = p;
+                return true;
+            };
+            QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
+            QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
+            if (t && t->isVisible()) {
+                ADD_FAILURE() << "a tela de venda não fechou: " << Mensagens();
+                t->done(QDialog::Rejected);
+            }
+        });
+        janela->btnEcf->click();
+        EXPECT_TRUE(rodou);
+    }
+
+    static void Passa(TFrmVendasCaixa *t, const QString &codigo)
+    {
+        t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(t->edtCodBarra, codigo);
+        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+    }
+
+    // The rows of the last sale: "COD_PRO QUANT VALOR DESCONTO PROMOCAO".
+    QStringList Itens()
+    {
+        QStringList r;
+        for (int ordem = 1;; ++ordem) {
+            const QVariant v = Valor(QStringLiteral("SELECT COD_PRO || ' ' || QUANT || ' ' || VALOR || ' ' || DESCONTO "
+                                                    "|| ' ' || PRODUTO_PROMOCAO FROM ITENS_VENDA WHERE ORDEM = %1 AND "
+                                                    "COD_VEN = (SELECT MAX(COD_VEN) FROM VENDAS)")
+                                         .arg(ordem));
+            if (v.isNull())
+                return r;
+            r << v.toString();
+        }
+    }
+
+    // The grid, the big total and the customer monitor agree.
+    static void ConfereTela(TFrmVendasCaixa *t, int linhas, const QString &total)
+    {
+        EXPECT_EQ(t->ModeloItens()->rowCount(), linhas);
+        EXPECT_EQ(t->edtRzTotalVenda->text(), total);
+        ASSERT_TRUE(frmMonitorDuplo) << "sem monitor do cliente";
+        EXPECT_EQ(frmMonitorDuplo->Pagina(), 2);
+        EXPECT_EQ(frmMonitorDuplo->qBuscaItensGrid->rowCount(), linhas);
+        EXPECT_EQ(frmMonitorDuplo->edtRzTotalVenda->text(), total);
+        // The code field is ready for the next item.
+        EXPECT_TRUE(t->edtCodBarra->isEnabled());
+        EXPECT_TRUE(t->edtCodBarra->text().isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), t->edtCodBarra);
+    }
+
+    PedidoFechamento fechamento;
+};
+
+} // namespace
+
+TEST_F(TelaVenda, QuantidadeVezesCodigoEEmbalagem)
+{
+    NaVenda([&](TFrmVendasCaixa *t) {
+        EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("CAIXA LIVRE"));
+        Passa(t, QStringLiteral("3*7891234000071"));
+        EXPECT_EQ(Itens(), QStringList{"1 3.000 24.900 0.00 N"}) << Mensagens();
+        ConfereTela(t, 1, QStringLiteral("74,70"));
+        // A package bar code sells its quantity of the product.
+        Passa(t, QStringLiteral("1789123400179"));
+        EXPECT_EQ(Itens(), (QStringList{"1 3.000 24.900 0.00 N", "25 12.000 3.790 0.00 N"})) << Mensagens();
+        ConfereTela(t, 2, QStringLiteral("120,18"));
+    });
+    EXPECT_EQ(fechamento.cTotalVenda, *Currency::parse(QStringLiteral("120.18")));
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+}
+
+TEST_F(TelaVenda, CodigoDesconhecidoNaoGravaNada)
+{
+    NaVenda([&](TFrmVendasCaixa *t) {
+        Passa(t, QStringLiteral("7891234000071"));
+        Passa(t, QStringLiteral("7890000000000"));
+        EXPECT_EQ(Itens(), QStringList{"1 1.000 24.900 0.00 N"});
+        // The product look-up opens on the typed code (CONSULTAR_PRODUTO).
+        EXPECT_TRUE(ChamadasVizinhosVenda().chamadas.contains(QStringLiteral("TFrmConsProd(100|7890000000000)")))
+            << ChamadasVizinhosVenda().chamadas.join(QLatin1Char('\n')).toStdString();
+        ConfereTela(t, 1, QStringLiteral("24,90"));
+    });
+}
+
+// A failure writing the item leaves the sale and the grid as they were and
+// gives the code back for another try.
+TEST_F(TelaVenda, FalhaAoGravarItemDeixaAVendaComoEstava)
+{
+    Executa(QStringLiteral("CREATE EXCEPTION E_TESTE_ITEM 'item recusado'"));
+    Executa(QStringLiteral("CREATE TRIGGER T_TESTE_ITEM FOR ITENS_VENDA BEFORE INSERT AS BEGIN "
+                           "IF (NEW.COD_PRO = 2) THEN EXCEPTION E_TESTE_ITEM; END"));
+    NaVenda([&](TFrmVendasCaixa *t) {
+        Passa(t, QStringLiteral("7891234000071"));
+        prompt.limpa();
+        Passa(t, QStringLiteral("7891234000149"));
+        EXPECT_EQ(Itens(), QStringList{"1 1.000 24.900 0.00 N"});
+        EXPECT_FALSE(prompt.registros().isEmpty());
+        EXPECT_EQ(t->ModeloItens()->rowCount(), 1);
+        EXPECT_EQ(t->edtRzTotalVenda->text(), QStringLiteral("24,90"));
+        EXPECT_EQ(t->edtCodBarra->text(), QStringLiteral("7891234000149"));
+        EXPECT_TRUE(t->edtCodBarra->isEnabled());
+        // The next item gets the next number.
+        t->edtCodBarra->clear();
+        Passa(t, QStringLiteral("7891234000217"));
+        EXPECT_EQ(Itens(), (QStringList{"1 1.000 24.900 0.00 N", "3 1.000 4.990 0.00 N"}));
+    });
+}
+
+// A scale label "2 pppp vvvvv c" under the two label kinds
+// (PRECO_PESO_BALANCA): the value is a price of 12,34 or a weight of
+// 1,234 kg. The product part is the product's code on a station that
+// searches by code, its bar code on another.
+TEST_F(TelaVenda, EtiquetaDeBalancaComPrecoPeloCodigoDoProduto)
+{
+    Executa(QStringLiteral("UPDATE PARAMETROS SET PRECO_PESO_BALANCA = 0"));
+    NaVenda([&](TFrmVendasCaixa *t) {
+        Passa(t, QStringLiteral("2004100012345"));
+        // 12,34 / 5,99 kg, kept to the grams the item row holds.
+        EXPECT_EQ(Itens(), QStringList{"41 2.060 5.990 0.00 N"}) << Mensagens();
+        ConfereTela(t, 1, QStringLiteral("12,34"));
+    });
+}
+
+TEST_F(TelaVenda, EtiquetaDeBalancaComPesoPeloCodigoDeBarras)
+{
+    GravaIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QStringLiteral("ConsultaPorCodigo"),
+             QStringLiteral("N"));
+    Executa(QStringLiteral("UPDATE PRODUTO SET CODIGO_BARRA_PRO = '0123' WHERE COD_PRO = 41"));
+    Executa(QStringLiteral("UPDATE PARAMETROS SET PRECO_PESO_BALANCA = 1"));
+    NaVenda([&](TFrmVendasCaixa *t) {
+        Passa(t, QStringLiteral("2012300012345"));
+        EXPECT_EQ(Itens(), QStringList{"41 1.234 5.990 0.00 N"}) << Mensagens();
+        ConfereTela(t, 1, QStringLiteral("7,39"));
+    });
+}
+
+// A weighed product waits for the register's scale; a scale that does not
+// answer says so and Enter reads it again.
+TEST_F(TelaVenda, ProdutoPesadoNaBalancaComTempoEsgotadoENovaLeitura)
+{
+    FakeScale balanca;
+    balanca.setGatilho(QByteArray(1, 0x05));
+    Executa(QStringLiteral("UPDATE CAIXA SET INDICE_BALANCA = 2, PORTA_BALANCA2 = 'COM5', BAUD_BALANCA = 9600"));
+    GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("PortasSeriais"), QStringLiteral("COM5"),
+             balanca.caminho());
+    NaVenda([&](TFrmVendasCaixa *t) {
+        Passa(t, QStringLiteral("41"));
+        EXPECT_TRUE(Espera([&] { return !prompt.registros().isEmpty(); }, 6000));
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{"Erro de Leitura !"});
+        EXPECT_TRUE(Itens().isEmpty());
+        EXPECT_EQ(t->edtCodBarra->text(), QStringLiteral("41"));
+        EXPECT_TRUE(t->edtCodBarra->isEnabled());
+
+        prompt.limpa();
+        balanca.responderSempre(QByteArray("\x02" " 000455\x03"));
+        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+        EXPECT_TRUE(Espera([&] { return t->ModeloItens()->rowCount() == 1; }, 6000));
+        EXPECT_EQ(Itens(), QStringList{"41 0.455 5.990 0.00 N"}) << Mensagens();
+        ConfereTela(t, 1, QStringLiteral("2,73"));
+        EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+        EXPECT_GE(balanca.pedidos(), 2);
+    });
+}
+
+// The weekday promotion holds from 08:00 to 12:00, to the minute.
+TEST_F(TelaVenda, PromocaoPorDiaEHorario)
+{
+    Executa(QStringLiteral("UPDATE PRODUTO SET PROMOCAO_PRO = 7.99, DIA_SEMANA_PROMOCAO = '02', "
+                           "HORA_INICIAL_PROMOCAO = '08:00', HORA_FINAL_PROMOCAO = '12:00' WHERE COD_PRO = 2"));
+    QDateTime agora(QDate(2026, 12, 14), QTime(10, 0)); // a Monday
+    DefineRelogioVenda([&] { return agora; });
+    NaVenda([&](TFrmVendasCaixa *t) {
+        Passa(t, QStringLiteral("7891234000149"));
+        agora.setTime(QTime(12, 1));
+        Passa(t, QStringLiteral("7891234000149"));
+        EXPECT_EQ(Itens(), (QStringList{"2 1.000 8.490 0.50 S", "2 1.000 8.490 0.00 N"})) << Mensagens();
+        ConfereTela(t, 2, QStringLiteral("16,48"));
+    });
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+}
+
+TEST_F(TelaVenda, FatorDoTipoDeVenda)
+{
+    Executa(QStringLiteral("UPDATE TIPO_VENDA SET ACRESCIMO_TPV = 10 WHERE COD_TPV = 1"));
+    NaVenda([&](TFrmVendasCaixa *t) {
+        Passa(t, QStringLiteral("2*7891234000071"));
+        EXPECT_EQ(Itens(), QStringList{"1 2.000 27.390 0.00 N"}) << Mensagens();
+        ConfereTela(t, 1, QStringLiteral("54,78"));
+    });
+}
+
+// F5 opens the program's own closing screen: cash typed in its list, PageDown
+// records the payment and the change, and the sale screen clears for the next
+// sale.
+TEST_F(TelaVenda, F5AbreOFechamentoQueRecebeEFechaAVenda)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    int venda = 0;
+    bool fechamentoVisto = false, livre = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
+        if (!t)
+            return;
+        t->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(t));
+        Passa(t, QStringLiteral("2*7891234000071"));
+        venda = iCodVendaAtual;
+        QTimer::singleShot(0, [&] {
+            TFrmFechaVenda *f = FrmFechaVenda.data();
+            if (!f)
+                return;
+            fechamentoVisto = true;
+            QApplication::processEvents();
+            EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(f->DBGridFormas));
+            f->DBGridFormas->setCurrentCell(0, 1);
+            for (QChar c : QStringLiteral("60"))
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+            if (f && f->isVisible()) {
+                ADD_FAILURE() << "o fechamento não fechou: " << Mensagens();
+                f->reject();
+            }
+        });
+        QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
+        if (!t)
+            return;
+        livre = iCodVendaAtual == 0;
+        QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
+        if (t && t->isVisible())
+            t->done(QDialog::Rejected);
+    });
+    janela->btnEcf->click();
+    EXPECT_TRUE(fechamentoVisto) << Mensagens();
+    EXPECT_TRUE(livre) << Mensagens();
+    ASSERT_GT(venda, 0);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT LIST(COD_FORMA || '=' || VALOR, ' ') FROM VENDAS_FORMAS_PAGAMENTO WHERE "
+                                   "COD_VENDA = %1").arg(venda)).toString(),
+              "1=60.00 9=10.20");
+    EXPECT_EQ(Valor(QStringLiteral("SELECT TOTAL_VEN FROM VENDAS WHERE COD_VEN = %1").arg(venda)).toString(), "49.80");
+}
