@@ -5,6 +5,7 @@
 #include "tests/scales/FakeScale.h"
 #include "tests/support/ProgramaFixture.h"
 
+#include "core/Impressora.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/ItensVenda.h"
@@ -282,6 +283,9 @@ TEST_F(TelaVenda, F5AbreOFechamentoQueRecebeEFechaAVenda)
 {
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
+    // The sale receipt the closing prints, caught instead of its preview.
+    QStringList impressos;
+    DefineSaidaDocumento([&](const pdv::print::RenderedDocument &, const SaidaImpressao &s) { impressos << s.titulo; });
     int venda = 0;
     bool fechamentoVisto = false, livre = false;
     QTimer::singleShot(0, [&] {
@@ -307,7 +311,7 @@ TEST_F(TelaVenda, F5AbreOFechamentoQueRecebeEFechaAVenda)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
             if (f && f->isVisible()) {
                 ADD_FAILURE() << "o fechamento não fechou: " << Mensagens();
-                f->reject();
+                f->close();
             }
         });
         QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
@@ -319,11 +323,13 @@ TEST_F(TelaVenda, F5AbreOFechamentoQueRecebeEFechaAVenda)
             t->done(QDialog::Rejected);
     });
     janela->btnEcf->click();
+    DefineSaidaDocumento({});
+    EXPECT_EQ(impressos, QStringList{"COMPROVANTE DE VENDA"});
     EXPECT_TRUE(fechamentoVisto) << Mensagens();
     EXPECT_TRUE(livre) << Mensagens();
     ASSERT_GT(venda, 0);
     EXPECT_EQ(Valor(QStringLiteral("SELECT LIST(COD_FORMA || '=' || VALOR, ' ') FROM VENDAS_FORMAS_PAGAMENTO WHERE "
                                    "COD_VENDA = %1").arg(venda)).toString(),
               "1=60.00 9=10.20");
-    EXPECT_EQ(Valor(QStringLiteral("SELECT TOTAL_VEN FROM VENDAS WHERE COD_VEN = %1").arg(venda)).toString(), "49.80");
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(CAST(TOTAL_VEN AS NUMERIC(15, 2)) AS VARCHAR(20)) FROM VENDAS WHERE COD_VEN = %1").arg(venda)).toString(), "49.80");
 }
