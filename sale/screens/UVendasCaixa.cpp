@@ -1186,9 +1186,9 @@ void TFrmVendasCaixa::FechaVenda()
     p.iModeloDocumento = iModeloDocumento;
     p.iCodCliente = iCodCliente;
     p.sCodVendedor = EdtCodVend->text().trimmed();
-    hide();
+    // The closing opens over this screen: hiding a dialog that runs its own
+    // loop would end that loop and take the cashier out of the sale screen.
     const bool fechada = FechaVendaVenda(this, p);
-    show();
     if (fechada) {
         AtivaBotao(p.iCodVenda, false);
         LimpaNovaVenda(true);

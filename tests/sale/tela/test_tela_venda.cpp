@@ -287,7 +287,7 @@ TEST_F(TelaVenda, F5AbreOFechamentoQueRecebeEFechaAVenda)
     QStringList impressos;
     DefineSaidaDocumento([&](const pdv::print::RenderedDocument &, const SaidaImpressao &s) { impressos << s.titulo; });
     int venda = 0;
-    bool fechamentoVisto = false, livre = false;
+    bool fechamentoVisto = false, livre = false, aindaAberta = false;
     QTimer::singleShot(0, [&] {
         QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
         if (!t)
@@ -318,11 +318,19 @@ TEST_F(TelaVenda, F5AbreOFechamentoQueRecebeEFechaAVenda)
         if (!t)
             return;
         livre = iCodVendaAtual == 0;
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
-        if (t && t->isVisible())
-            t->done(QDialog::Rejected);
+        // Back in the sale screen's own loop, it is still there for the next sale.
+        QTimer::singleShot(0, [&] {
+            QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
+            aindaAberta = t && t->isVisible();
+            if (!t)
+                return;
+            QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
+            if (t && t->isVisible())
+                t->done(QDialog::Rejected);
+        });
     });
     janela->btnEcf->click();
+    EXPECT_TRUE(aindaAberta) << "a tela de venda fechou junto com o fechamento";
     DefineSaidaDocumento({});
     EXPECT_EQ(impressos, QStringList{"COMPROVANTE DE VENDA"});
     EXPECT_TRUE(fechamentoVisto) << Mensagens();
