@@ -109,6 +109,46 @@ public:
     }
 };
 
+// No boleto module: each call is recorded and no boleto is made.
+class BoletosPadrao : public TDMBoletos {
+public:
+    bool IniciaBoleta(int iCodConta, int iPadraoImpressa) override
+    {
+        ChamadasModulos().registra(QStringLiteral("IniciaBoleta"),
+                                   {QString::number(iCodConta), QString::number(iPadraoImpressa)});
+        return false;
+    }
+    bool InsereBoleto(int iCodCtr, int iSeq, int iCodRemessa, bool, OcorrenciaBoleto ocorrencia, int, int) override
+    {
+        const QString oc = ocorrencia == OcorrenciaBoleto::RemessaBaixar ? QStringLiteral("Baixar")
+                                                                         : QStringLiteral("Registrar");
+        ChamadasModulos().registra(QStringLiteral("InsereBoleto"), {QString::number(iCodCtr), QString::number(iSeq),
+                                                                    QString::number(iCodRemessa), oc});
+        return false;
+    }
+    void ImprimeBoletos() override { ChamadasModulos().registra(QStringLiteral("ImprimeBoletos")); }
+    QString GerarPdfBoletos() override
+    {
+        ChamadasModulos().registra(QStringLiteral("GerarPdfBoletos"));
+        return {};
+    }
+    bool EnviaEmail() override
+    {
+        ChamadasModulos().registra(QStringLiteral("EnviaEmail"));
+        return false;
+    }
+    int IniciaRemessa(int iCodConta) override
+    {
+        ChamadasModulos().registra(QStringLiteral("IniciaRemessa"), {QString::number(iCodConta)});
+        return 0;
+    }
+    bool GerarRemessa(int iCodRemessa) override
+    {
+        ChamadasModulos().registra(QStringLiteral("GerarRemessa"), {QString::number(iCodRemessa)});
+        return false;
+    }
+};
+
 class PortabilidadePadrao : public TdmPortabilidade {
 public:
     QString BuscaOperadora(const QString &t) override
@@ -171,7 +211,7 @@ void CriaModulosFinais()
 {
     const FabricasModulos &f = FabricasDosModulos();
     cria<::TdmRelatorios, RelatoriosPadrao>(dmRelatorios, f.relatorios);
-    cria<TDMBoletos, TDMBoletos>(DMBoletos);
+    cria<TDMBoletos, BoletosPadrao>(DMBoletos, f.boletos);
     cria<TdmPopUp, TdmPopUp>(dmPopUp);
     cria<TFrmDadosCliente, DadosClientePadrao>(FrmDadosCliente);
     cria<TdmPortabilidade, PortabilidadePadrao>(dmPortabilidade, f.portabilidade);

@@ -26,9 +26,30 @@ public:
     virtual void ImpressaoCupomNaoFiscal4(int iCodVenda, bool bPreview) = 0;
 };
 
+// Boletos of the receivables: a batch of instalments of one bank account,
+// printed, written as one PDF, e-mailed, or sent to the bank as a
+// remittance file. Calling order: IniciaBoleta once per batch, InsereBoleto
+// per instalment, then ImprimeBoletos, GerarPdfBoletos/EnviaEmail, or
+// IniciaRemessa before the batch and GerarRemessa after it.
+enum class OcorrenciaBoleto { RemessaRegistrar, RemessaBaixar };
 class TDMBoletos {
 public:
     virtual ~TDMBoletos() = default;
+    // Starts a batch for the account (CONTAS_CORRENTE.COD_CONTA); false when
+    // the account does not exist or has no "nosso número" set.
+    virtual bool IniciaBoleta(int iCodConta, int iPadraoImpressa) = 0;
+    // Adds the boleto of one instalment (CONTAS_RECEBER COD_CTR, SEQUENCIA_CTR)
+    // and stores its number, bar code and digitable line on it.
+    virtual bool InsereBoleto(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, OcorrenciaBoleto ocorrencia,
+                              int iParc = 0, int iTotParc = 0) = 0;
+    virtual void ImprimeBoletos() = 0;
+    // The batch as one PDF: its file name (empty when none was written).
+    virtual QString GerarPdfBoletos() = 0;
+    // True when the batch's PDF went out by e-mail.
+    virtual bool EnviaEmail() = 0;
+    // The account's remittance number; the counter advances.
+    virtual int IniciaRemessa(int iCodConta) = 0;
+    virtual bool GerarRemessa(int iCodRemessa) = 0;
 };
 
 class TdmSms {
@@ -129,6 +150,7 @@ struct FabricasModulos {
     FabricaModulo<TdmSms> sms;
     FabricaModulo<TdmRelatorios> relatorios;
     FabricaModulo<TdmPortabilidade> portabilidade;
+    FabricaModulo<TDMBoletos> boletos;
 };
 FabricasModulos &FabricasDosModulos();
 

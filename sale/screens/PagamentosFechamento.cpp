@@ -55,20 +55,50 @@ public:
     }
 };
 
-std::shared_ptr<IPagamentosFechamento> &Instalados()
+std::shared_ptr<IPagamentosReceber> &Receber()
 {
-    static std::shared_ptr<IPagamentosFechamento> p = std::make_shared<PagamentosAusentes>();
+    static std::shared_ptr<IPagamentosReceber> p = std::make_shared<PagamentosAusentes>();
     return p;
 }
 
+std::shared_ptr<IPagamentosExternos> &Externos()
+{
+    static std::shared_ptr<IPagamentosExternos> p = std::make_shared<PagamentosAusentes>();
+    return p;
+}
+
+// What the closing calls: each call goes to its group's installed screens.
+class PagamentosInstalados : public IPagamentosFechamento {
+public:
+    RespostaCreditoCliente CreditoCliente(const PedidoCreditoCliente &p) override { return Receber()->CreditoCliente(p); }
+    bool Cheques(int iCodCliente) override { return Receber()->Cheques(iCodCliente); }
+    bool DadosCliente(const PedidoDadosCliente &p) override { return Receber()->DadosCliente(p); }
+    bool CartaoManual(const PedidoCartaoManual &p) override { return Receber()->CartaoManual(p); }
+    RespostaCobrancaPix CobrancaPix(const PedidoCobrancaPix &p) override { return Externos()->CobrancaPix(p); }
+    bool SmartTef(const PedidoSmartTefFechamento &p) override { return Externos()->SmartTef(p); }
+    bool TefDiscado(const PedidoTefDiscadoFechamento &p) override { return Externos()->TefDiscado(p); }
+};
+
 } // namespace
+
+void DefinePagamentosReceber(std::shared_ptr<IPagamentosReceber> pagamentos)
+{
+    Receber() = pagamentos ? std::move(pagamentos) : std::make_shared<PagamentosAusentes>();
+}
+
+void DefinePagamentosExternos(std::shared_ptr<IPagamentosExternos> pagamentos)
+{
+    Externos() = pagamentos ? std::move(pagamentos) : std::make_shared<PagamentosAusentes>();
+}
 
 void DefinePagamentosFechamento(std::shared_ptr<IPagamentosFechamento> pagamentos)
 {
-    Instalados() = pagamentos ? std::move(pagamentos) : std::make_shared<PagamentosAusentes>();
+    DefinePagamentosReceber(pagamentos);
+    DefinePagamentosExternos(pagamentos);
 }
 
 IPagamentosFechamento &PagamentosFechamento()
 {
-    return *Instalados();
+    static PagamentosInstalados instalados;
+    return instalados;
 }

@@ -6,7 +6,8 @@
 // Each call shows its screen modally and says whether its part was done.
 //
 // The screens belong to the receivables, PIX and TEF areas. Until an area
-// installs its screens (DefinePagamentosFechamento), stand-ins answer: they
+// installs its screens (DefinePagamentosReceber, DefinePagamentosExternos),
+// stand-ins answer: they
 // record each call in ChamadasModulos() (core/Modulos.h) and confirm the
 // kinds whose screen only records details of a payment made at the counter
 // (credit, cheques, customer data, card by hand); the kinds that take the
@@ -80,21 +81,36 @@ struct PedidoTefDiscadoFechamento {
     int iCodFormaPagamentoCartaoTef = 0;
 };
 
-class IPagamentosFechamento {
+// The screens of the receivables area: customer credit, cheques, the
+// credit-sale customer data and the card typed by hand.
+class IPagamentosReceber {
 public:
-    virtual ~IPagamentosFechamento() = default;
+    virtual ~IPagamentosReceber() = default;
     virtual RespostaCreditoCliente CreditoCliente(const PedidoCreditoCliente &p) = 0;
     // Cheques of the customer; true when they were recorded.
     virtual bool Cheques(int iCodCliente) = 0;
     virtual bool DadosCliente(const PedidoDadosCliente &p) = 0;
-    virtual RespostaCobrancaPix CobrancaPix(const PedidoCobrancaPix &p) = 0;
     virtual bool CartaoManual(const PedidoCartaoManual &p) = 0;
+};
+
+// The screens that take the money through an outside service: the PIX
+// charge, SmartTEF and the file-exchange TEF.
+class IPagamentosExternos {
+public:
+    virtual ~IPagamentosExternos() = default;
+    virtual RespostaCobrancaPix CobrancaPix(const PedidoCobrancaPix &p) = 0;
     // True when the terminal approved the payment.
     virtual bool SmartTef(const PedidoSmartTefFechamento &p) = 0;
     // True when the exchange was approved (and the receipt closed).
     virtual bool TefDiscado(const PedidoTefDiscadoFechamento &p) = 0;
 };
 
-// The installed screens (an empty pointer puts the stand-ins back).
+class IPagamentosFechamento : public IPagamentosReceber, public IPagamentosExternos {};
+
+// Each area installs its own group (an empty pointer puts that group's
+// stand-ins back); DefinePagamentosFechamento installs both at once.
+void DefinePagamentosReceber(std::shared_ptr<IPagamentosReceber> pagamentos);
+void DefinePagamentosExternos(std::shared_ptr<IPagamentosExternos> pagamentos);
 void DefinePagamentosFechamento(std::shared_ptr<IPagamentosFechamento> pagamentos);
+// The calls of the closing, each to the group installed for it.
 IPagamentosFechamento &PagamentosFechamento();

@@ -718,8 +718,7 @@ void TFrmVendasCaixa::FormShow()
         if ((Tag == 1 || Tag == 2) && iCodVendaAtual == 0 && iCodContaCliente > 0) {
             // The tab of a table screen: sold through the import of the tabs.
             if (!AbreVenda())
-                ChamadasVizinhosVenda().registra(QStringLiteral("VendeItensContaCliente"),
-                                                 {QString::number(iCodContaCliente)});
+                VendeItensContaCliente(iCodContaCliente);
         } else {
             LimpaNovaVenda(false);
             BuscaVendaAberta(0);

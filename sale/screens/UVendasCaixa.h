@@ -114,6 +114,20 @@ public:
     // The customer handed over by the customer choice.
     void AplicaCliente(const ClienteVenda &c);
 
+    // ---- Imports of pre-sales, budgets, service orders and tabs ------------------
+    // Defined in UVendasCaixaImporta.cpp.
+    // The import panel's key handler (EdtAuxVenda and EdtAuxVenda1).
+    void EdtAuxVendaKeyDown(QKeyEvent *ke);
+    // The budget look-up of the import panel.
+    void btnConsOrcClick();
+    // Sells the items of a tab, with its service fee and cover.
+    void VendeItensContaCliente(int iCodigoConta);
+    // Status of the imported documents: sold on closing, released on cancelling.
+    void AtualizaPreVenda(int iAux);
+    void AtualizaOrcamento(int iAux, int iCodOrc, int iCodVendaa);
+    void AtualizaOrdemServico(int iAux);
+    void AtualizaContaCliente(int iAux, int iCodigoConta);
+
     // ---- Grid, quick search, appearance, timers, sale buttons -------------------
     void EdtTotalVendaChange();
     void AplicaCoresTela();

@@ -85,6 +85,14 @@ bool SelecionaClienteVenda(QWidget *pai, int iCodCliente, ClienteVenda &cliente)
     return false;
 }
 
+bool ProgramaFidelidadeVenda(QWidget *pai, const QString &valorVenda, int &iCodCliente, QString &sNome)
+{
+    if (Vizinhos().ProgramaFidelidade)
+        return Vizinhos().ProgramaFidelidade(pai, valorVenda, iCodCliente, sNome);
+    Registra("TfrmProgramaDeFidelidade", {valorVenda});
+    return false;
+}
+
 void IniciaVendaPopUpVenda(QWidget *pai)
 {
     if (Vizinhos().IniciaVendaPopUp)

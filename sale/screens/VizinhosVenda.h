@@ -73,6 +73,10 @@ struct VizinhosVenda {
     std::function<bool(QWidget *pai, int iCodCliente, ClienteVenda &cliente)> SelecionaCliente;
     // The start-of-sale screen shown before a new sale (CAIXA.PAF_EXIBIR_POPUP).
     std::function<void(QWidget *pai)> IniciaVendaPopUp;
+    // The loyalty programme at the end of a sale (F5), with the sale's value
+    // as text ("0.00"); true when it identified the customer (`iCodCliente`,
+    // `sNome`), who then is the sale's customer.
+    std::function<bool(QWidget *pai, const QString &valorVenda, int &iCodCliente, QString &sNome)> ProgramaFidelidade;
     // The closing screen; true when the sale was recorded and closed (the
     // sale screen then clears for the next sale), false when it was left.
     std::function<bool(QWidget *pai, const PedidoFechamento &pedido)> FechaVenda;
@@ -95,4 +99,5 @@ bool InformacoesAdicionaisVenda(QWidget *pai, QString &texto);
 bool ConsultaVendedorVenda(QWidget *pai, int &codigo, QString &nome);
 bool SelecionaClienteVenda(QWidget *pai, int iCodCliente, ClienteVenda &cliente);
 void IniciaVendaPopUpVenda(QWidget *pai);
+bool ProgramaFidelidadeVenda(QWidget *pai, const QString &valorVenda, int &iCodCliente, QString &sNome);
 bool FechaVendaVenda(QWidget *pai, const PedidoFechamento &pedido);
