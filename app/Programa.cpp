@@ -18,6 +18,7 @@
 #include "reports_messaging/Mensageria.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
+#include "restaurant/Restaurante.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ServicosNFCe.h"
 #include "sale/screens/UDadosCupom.h"
@@ -52,10 +53,13 @@ void InstalaPrograma()
     InstalaTef();
     // The sale screen behind the main window's sale command.
     InstalaVendasCaixa();
+    // The table screens behind the main window's restaurant commands.
+    InstalaRestaurante();
 }
 
 void DesinstalaPrograma()
 {
+    DesinstalaRestaurante();
     DesinstalaTef();
     MapaImpressoras().clear();
     RemoveEntradaTela(Telas::VendasCaixa);
