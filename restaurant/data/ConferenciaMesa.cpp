@@ -195,7 +195,7 @@ std::shared_ptr<Report> MontaConferencia80(const ConferenciaGrafica &c)
         l.par(QStringLiteral("ppCM_PorPessoa"), QStringLiteral("Valor P/ Pessoa:"),
               FormatFloat(QStringLiteral("#0.00"), c.valores.porPessoa), FonteTicket(10));
     }
-    l.texto(QStringLiteral("ppLblMensagemCupom"), QStringLiteral("AGUARDE A EMISSÃO DO CUPOM FISCAL"), FonteTicket(9, true),
+    l.texto(QStringLiteral("ppLblMensagemCupom"), QStringLiteral("AGUARDE A EMISSÃO DO CUPOM FISCAL"), FonteTicket(8, true),
             Align::Center, c.mensagemCupom);
     l.texto(QStringLiteral("ppLblDesenvolvido"), LinhaDesenvolvedor(), FonteTicket(7), Align::Center);
     if (c.comprovante && !c.delivery)
@@ -258,7 +258,7 @@ std::shared_ptr<Report> MontaConferenciaSimples(const ConferenciaGrafica &c)
           FormatFloat(QStringLiteral("#0.00"), c.valores.servico), f);
     l.par(QStringLiteral("ppLblTotal"), QStringLiteral("Total:"), FormatFloat(QStringLiteral("#0.00"), c.valores.total),
           FonteTicket(12, true));
-    l.texto(QStringLiteral("ppLblMensagemCupom"), QStringLiteral("AGUARDE A EMISSÃO DO CUPOM FISCAL"), FonteTicket(9, true),
+    l.texto(QStringLiteral("ppLblMensagemCupom"), QStringLiteral("AGUARDE A EMISSÃO DO CUPOM FISCAL"), FonteTicket(8, true),
             Align::Center);
     l.espaco(8);
     l.fecha();

@@ -368,7 +368,7 @@ bool EmitePedido(Transaction &tr, int iCodAtendimento, bool bExibirCodigo, bool 
             if (l.tipo != QLatin1String("2"))
                 continue;
             const QString impressora = LeConfigMesa().impressoraSenha;
-            if (!impressora.isEmpty() && impressora != QLatin1String("Sem Impressão"))
+            if (!impressora.isEmpty() && impressora != QStringLiteral("Sem Impressão"))
                 ImprimeTicketLista(*MontaTicketSenha(SenhaPedido(iCodAtendimento), sNomeFantasia, DataAbertura(l)),
                                    impressora);
             break;

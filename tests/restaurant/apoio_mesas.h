@@ -1,0 +1,81 @@
+#pragma once
+// The restaurant on the central data module of a fresh demo database
+// (register and server on one file): report tickets caught as documents,
+// raw printers written to files, a scripted prompt service.
+#include "tests/core/test_dm_fixture.h"
+#include "tests/restaurant/apoio_telas.h"
+
+#include "core/Impressora.h"
+#include "restaurant/Restaurante.h"
+#include "platform/base/Win1252.h"
+#include "platform/print/Printers.h"
+#include "platform/print/RenderedDocument.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+class MesasDemo : public DmDemo {
+protected:
+    void SetUp() override
+    {
+        DmDemo::SetUp();
+        InstalaRestaurante();
+        iCodUsuario = 1;
+        sNomeFantasia = QStringLiteral("Restaurante Demonstração");
+        sTelefoneEmpresa = QStringLiteral("(62) 3333-4444");
+        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &d, const SaidaImpressao &s) {
+            documentos.append(d);
+            saidas.append(s);
+        });
+    }
+    void TearDown() override
+    {
+        DefineSaidaDocumento({});
+        DefineImpressoraNFCe({});
+        MapaImpressoras().clear();
+        DesinstalaRestaurante();
+        DmDemo::TearDown();
+    }
+    QString ImpressoraArquivo(const QString &impressora)
+    {
+        const QString arquivo = home.filePath(impressora + QStringLiteral(".bin"));
+        MapaImpressoras().set(impressora, QStringLiteral("file:") + arquivo);
+        return arquivo;
+    }
+    static QString Le(const QString &arquivo)
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        return win1252::decode(f.readAll());
+    }
+    QString TextoPdf(const pdv::print::RenderedDocument &d)
+    {
+        const QString caminho = home.filePath(QStringLiteral("doc%1.pdf").arg(++pdfs));
+        QString erro;
+        if (!pdv::print::exportPdf(d, caminho, {}, &erro))
+            return QStringLiteral("PDF: ") + erro;
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), caminho, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    void Ini(const char *chave, const QString &valor)
+    {
+        GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QString::fromLatin1(chave), valor);
+    }
+    std::string Mensagens() const
+    {
+        std::string r;
+        for (const PromptRequest &p : prompt.registros())
+            r += "[" + p.texto.toStdString() + "] ";
+        return r;
+    }
+    QString Texto(const QString &sql) { return Valor(sql).toString(); }
+
+    QList<pdv::print::RenderedDocument> documentos;
+    QList<SaidaImpressao> saidas;
+    int pdfs = 0;
+};
