@@ -13,12 +13,12 @@
 #include "platform/db/Query.h"
 #include "platform/ui/PromptService.h"
 #include "restaurant/data/PedidosCozinha.h"
+#include "restaurant/data/ProdutoMesa.h"
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
 #include "restaurant/screens/UfraProdMesa.h"
 #include "restaurant/screens/USaboresAdicionais.h"
 #include "sale/rules/EstadoVenda.h"
-#include "sale/rules/RegrasPreco.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/VizinhosVenda.h"
 #include "scales/VUZoBAL.h"
@@ -201,83 +201,33 @@ void TfrmMesasAtendimento::EdtCodProExit()
         const int porBarra = DM->BuscaCodigoProduto(EdtCodPro->text().trimmed());
         if (porBarra > 0)
             EdtCodPro->setText(QString::number(porBarra));
-        Transaction tr(&DM->IBDatabase);
-        tr.startReadOnly();
-        Query q(&DM->IBDatabase, &tr);
-        q.setSQL(QStringLiteral("SELECT COD_PRO, NOME_PRO, VALOR_PRO, PRECO_PRAZO_ATACADO_PRO, PRECO_PRAZO_PRO, "
-                                "PROMOCAO_PRO, DATA_TERMINO_PROMOCAO, ATIVO_PRO, VALOR_ATACADO_PRO, DIA_SEMANA_PROMOCAO, "
-                                "HORA_INICIAL_PROMOCAO HORAINI, HORA_FINAL_PROMOCAO HORAFIM  FROM PRODUTO  "
-                                "WHERE COD_PRO = :CODPRO"));
-        q.paramByName(QStringLiteral("CODPRO")).setInteger(StrParaInteiro(EdtCodPro->text()));
-        q.open();
-        tr.commit();
-        if (q.isEmpty() || q.fieldByName(QStringLiteral("ATIVO_PRO")).asString().trimmed() != QLatin1String("S")) {
+        PedidoPrecoMesa pedido;
+        pedido.codProduto = StrParaInteiro(EdtCodPro->text());
+        pedido.totalTab = EdtTotalBruto->Valor();
+        pedido.codigoConta = iCodigoContaMesa;
+        pedido.tamanho = EdtValorTag;
+        pedido.agora = DataHoraAtual();
+        Transaction local(&DM->IBDatabase), servidor(&DM->IBDatabaseServer);
+        local.startReadOnly();
+        servidor.startReadOnly();
+        const ProdutoMesa p = BuscaProdutoMesa(local, servidor, pedido);
+        local.commit();
+        servidor.commit();
+        EdtValorTag = 0;
+        if (!p.encontrado) {
             EdtCodPro->clear();
             EdtNomePro->clear();
             EdtValor->setValor(Currency());
-            EdtValorTag = 0;
             EdtQuant->clear();
             EdtTotalItem->setValor(Currency());
             MensagemAtencao(QStringLiteral("Produto não Cadastrado"));
             EdtCodPro->setFocus(Qt::OtherFocusReason);
             return;
         }
-        const QString nome = q.fieldByName(QStringLiteral("NOME_PRO")).asString();
-        EdtNomePro->setText(nome);
-        PrecoProduto p;
-        p.valor = q.fieldByName(QStringLiteral("VALOR_PRO")).asCurrency();
-        p.promocao = q.fieldByName(QStringLiteral("PROMOCAO_PRO")).asCurrency();
-        p.terminoPromocao = q.fieldByName(QStringLiteral("DATA_TERMINO_PROMOCAO")).asDate();
-        p.diasSemana = q.fieldByName(QStringLiteral("DIA_SEMANA_PROMOCAO")).asString();
-        p.horaInicial = q.fieldByName(QStringLiteral("HORAINI")).asTime();
-        p.horaFinal = q.fieldByName(QStringLiteral("HORAFIM")).asTime();
-        const QDateTime agora = DataHoraAtual();
-        Currency preco;
-        if (nome.contains(QLatin1Char('#'))) {
-            // A percentage of what the tab holds now ("SERVICO #10").
-            preco = EdtTotalBruto->Valor() * Currency::fromInt(StrParaInteiro(SomenteNumeros(nome))) /
-                    Currency::fromInt(100);
-        } else if (PromocaoDatada(p, agora.date()) || PromocaoDiaSemana(p, agora)) {
-            // The same promotions as at the checkout.
-            preco = p.promocao;
-        } else {
-            switch (EdtValorTag) {
-            case 1:
-                preco = q.fieldByName(QStringLiteral("VALOR_ATACADO_PRO")).asCurrency();
-                mmObservacao->appendPlainText(QStringLiteral("MEDIA"));
-                break;
-            case 2:
-                preco = q.fieldByName(QStringLiteral("PRECO_PRAZO_PRO")).asCurrency();
-                mmObservacao->appendPlainText(QStringLiteral("PEQUENA"));
-                break;
-            case 3:
-                preco = p.valor;
-                mmObservacao->appendPlainText(QStringLiteral("SUCO"));
-                break;
-            case 4:
-                preco = q.fieldByName(QStringLiteral("VALOR_ATACADO_PRO")).asCurrency();
-                mmObservacao->appendPlainText(QStringLiteral("CREME"));
-                break;
-            default: {
-                Transaction ts(&DM->IBDatabaseServer);
-                ts.startReadOnly();
-                Query t(&DM->IBDatabaseServer, &ts);
-                t.setSQL(QStringLiteral("Select ctv.cod_tpv, tabela_preco_tpv from cliente_tipo_venda ctv "
-                                        "inner join cliente c on c.cod_cli = ctv.cod_cli "
-                                        "inner join conta_cliente cc on cc.cod_cli = c.cod_cli "
-                                        "inner join tipo_venda tv on ctv.cod_tpv = tv.cod_tpv where cc.codigo = :codigo"));
-                t.paramByName(QStringLiteral("codigo")).setInteger(iCodigoContaMesa);
-                t.open();
-                ts.commit();
-                const bool prazo = t.recordCount() == 1 &&
-                                   t.fieldByName(QStringLiteral("TABELA_PRECO_TPV")).asString().trimmed() != QLatin1String("N");
-                preco = prazo ? q.fieldByName(QStringLiteral("PRECO_PRAZO_PRO")).asCurrency() : p.valor;
-                break;
-            }
-            }
-        }
-        EdtValorTag = 0;
-        EdtValor->setValor(preco);
+        EdtNomePro->setText(p.nome);
+        if (!p.nota.isEmpty())
+            mmObservacao->appendPlainText(p.nota);
+        EdtValor->setValor(p.preco);
     } catch (const std::exception &) {
         MensagemAtencao(QStringLiteral("Erro ao buscar o produto"));
         EdtCodPro->setFocus(Qt::OtherFocusReason);
