@@ -22,7 +22,8 @@ QPointer<TfrmControleDeCozinha> frmControleDeCozinha;
 
 // ---- One slot --------------------------------------------------------------------------------
 
-TfraProdProducao::TfraProdProducao(QWidget *parent) : QFrame(parent)
+TfraProdProducao::TfraProdProducao(QWidget *parent, pdv::db::Database *banco)
+    : QFrame(parent), m_banco(banco ? banco : &DM->IBDatabaseServer)
 {
     setObjectName(QStringLiteral("fraProdProducao"));
     setFrameShape(QFrame::StyledPanel);
@@ -89,7 +90,7 @@ bool TfraProdProducao::btnProduzirClick()
     if (codigo == 0)
         return false;
     try {
-        Transaction tr(&DM->IBDatabaseServer);
+        Transaction tr(m_banco);
         tr.startTransaction();
         const bool feito = FinalizaItem(tr, codigo, ordem, iCodUsuario, QDateTime::currentDateTime());
         tr.commit();
@@ -102,7 +103,8 @@ bool TfraProdProducao::btnProduzirClick()
 
 // ---- The board --------------------------------------------------------------------------------
 
-TfrmControleDeCozinha::TfrmControleDeCozinha(QWidget *parent) : QWidget(parent)
+TfrmControleDeCozinha::TfrmControleDeCozinha(QWidget *parent, pdv::db::Database *banco)
+    : QWidget(parent), m_banco(banco ? banco : &DM->IBDatabaseServer)
 {
     setObjectName(QStringLiteral("frmControleDeCozinha"));
     setWindowTitle(QStringLiteral("Controle de Cozinha"));
@@ -140,7 +142,7 @@ TfrmControleDeCozinha::TfrmControleDeCozinha(QWidget *parent) : QWidget(parent)
     meio->addLayout(fila, 1);
     auto *vagas = new QVBoxLayout;
     for (int i = 0; i < 3; ++i) {
-        fraSlot[i] = new TfraProdProducao(this);
+        fraSlot[i] = new TfraProdProducao(this, m_banco);
         fraSlot[i]->setObjectName(QStringLiteral("fraProdProducao%1").arg(i + 1));
         TfraProdProducao *slot = fraSlot[i];
         connect(slot->btnProduzir, &QPushButton::clicked, this, [this, slot] {
@@ -190,7 +192,7 @@ void TfrmControleDeCozinha::closeEvent(QCloseEvent *event)
 void TfrmControleDeCozinha::Timer1Timer()
 {
     try {
-        Transaction tr(&DM->IBDatabaseServer);
+        Transaction tr(m_banco);
         tr.startReadOnly();
         qProd = FilaProducao(tr);
         tr.commit();
@@ -233,7 +235,7 @@ void TfrmControleDeCozinha::MostraFila()
 void TfrmControleDeCozinha::TimerProducaoTimer()
 {
     try {
-        Transaction tr(&DM->IBDatabaseServer);
+        Transaction tr(m_banco);
         tr.startReadOnly();
         qProdProducao = EmProducao(tr);
         tr.commit();
@@ -264,7 +266,7 @@ void TfrmControleDeCozinha::btnProduzirClick()
         return;
     }
     try {
-        Transaction tr(&DM->IBDatabaseServer);
+        Transaction tr(m_banco);
         tr.startTransaction();
         const bool tomou = ProduzItem(tr, i.codigo, i.ordem, iCodUsuario, QDateTime::currentDateTime());
         tr.commit();

@@ -19,10 +19,15 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 
+namespace pdv::db {
+class Database;
+}
+
 class TfraProdProducao : public QFrame {
     Q_OBJECT
 public:
-    explicit TfraProdProducao(QWidget *parent = nullptr);
+    // `banco`: the shop's server database (null: the central data module's).
+    explicit TfraProdProducao(QWidget *parent = nullptr, pdv::db::Database *banco = nullptr);
 
     QLabel *lblNomePro = nullptr, *lblQtd = nullptr, *lblOrdemPro = nullptr, *lblCodigo = nullptr;
     QPlainTextEdit *mmObservacao = nullptr, *mmObs = nullptr;
@@ -32,12 +37,16 @@ public:
     void Mostra(const ItemProducao &i);
     // Finishes the line shown; true when a line was finished.
     bool btnProduzirClick();
+
+private:
+    pdv::db::Database *m_banco;
 };
 
 class TfrmControleDeCozinha : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmControleDeCozinha(QWidget *parent = nullptr);
+    // `banco`: the shop's server database (null: the central data module's).
+    explicit TfrmControleDeCozinha(QWidget *parent = nullptr, pdv::db::Database *banco = nullptr);
     ~TfrmControleDeCozinha() override;
 
     QLabel *lblTitulo = nullptr;
@@ -60,6 +69,7 @@ protected:
 
 private:
     void MostraFila();
+    pdv::db::Database *m_banco;
     bool m_mostrado = false;
 };
 
