@@ -5,6 +5,7 @@
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
 #include "restaurant/data/RegrasMesa.h"
+#include "restaurant/screens/TelaCheia.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -108,6 +109,7 @@ TfrmControleDeCozinha::TfrmControleDeCozinha(QWidget *parent, pdv::db::Database 
 {
     setObjectName(QStringLiteral("frmControleDeCozinha"));
     setWindowTitle(QStringLiteral("Controle de Cozinha"));
+    OcupaTelaInteira(this);
     setAttribute(Qt::WA_DeleteOnClose);
     frmControleDeCozinha = this;
     auto *l = new QVBoxLayout(this);
@@ -130,6 +132,8 @@ TfrmControleDeCozinha::TfrmControleDeCozinha(QWidget *parent, pdv::db::Database 
     gridFila->setHorizontalHeaderLabels({QStringLiteral("TIPO"), QStringLiteral("MESA"), QStringLiteral("PRODUTO"),
                                          QStringLiteral("QTD."), QStringLiteral("HORA"), QStringLiteral("Aguardando")});
     gridFila->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    for (auto [coluna, largura] : {std::pair{0, 45}, {1, 50}, {3, 50}, {4, 70}, {5, 85}})
+        gridFila->setColumnWidth(coluna, largura);
     gridFila->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridFila->setSelectionMode(QAbstractItemView::SingleSelection);
     gridFila->setEditTriggers(QAbstractItemView::NoEditTriggers);

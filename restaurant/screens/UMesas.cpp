@@ -15,6 +15,7 @@
 #include "restaurant/data/ProdutoMesa.h"
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
+#include "restaurant/screens/TelaCheia.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
@@ -82,6 +83,7 @@ TFrmMesas::TFrmMesas(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmMesas"));
     setWindowTitle(QStringLiteral("Atendimento [Mesas]"));
+    OcupaTelaInteira(this);
     FrmMesas = this;
     if (DM)
         m_tr.setDatabase(&DM->IBDatabaseServer);
@@ -209,6 +211,9 @@ TFrmMesas::TFrmMesas(QWidget *parent) : QDialog(parent)
     gridMesas->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridMesas->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridMesas->verticalHeader()->hide();
+    gridMesas->verticalHeader()->setDefaultSectionSize(22);
+    gridMesas->horizontalHeader()->setStretchLastSection(true);
+    gridMesas->setColumnWidth(0, 60);
     gridMesas->setFixedWidth(200);
     gridMesas->setFocusPolicy(Qt::ClickFocus);
     gridMesas->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -932,7 +937,7 @@ bool TFrmMesas::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrmMesas::closeEvent(QCloseEvent *event)
+void TFrmMesas::done(int r)
 {
     Timer1->stop();
     Timer2->stop();
@@ -943,10 +948,5 @@ void TFrmMesas::closeEvent(QCloseEvent *event)
             m_tr.rollbackQuietly();
         }
     }
-    QDialog::closeEvent(event);
-}
-
-void TFrmMesas::reject()
-{
-    close();
+    QDialog::done(r);
 }

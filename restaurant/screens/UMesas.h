@@ -95,8 +95,8 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    // Leaving by any way (Esc, "Sair", the close box) ends the same.
+    void done(int r) override;
 
 private:
     void MostraMesas();

@@ -16,6 +16,7 @@
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
 #include "restaurant/screens/UfraProdMesa.h"
+#include "restaurant/screens/TelaCheia.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/VizinhosVenda.h"
 #include "scales/VUZoBAL.h"
@@ -83,6 +84,7 @@ TfrmMesasAtendimento::TfrmMesasAtendimento(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmMesasAtendimento"));
     setWindowTitle(QStringLiteral("Atendimento Mesas"));
+    OcupaTelaInteira(this);
     frmMesasAtendimento = this;
     if (DM)
         m_tr.setDatabase(&DM->IBDatabaseServer);
@@ -337,7 +339,8 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     DBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    DBGrid1->setColumnWidth(0, 45);
+    for (auto [coluna, largura] : {std::pair{0, 45}, {2, 60}, {3, 65}, {4, 60}, {5, 80}})
+        DBGrid1->setColumnWidth(coluna, largura);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QMenu *m = MontaMenuObservacao()) {
@@ -485,6 +488,7 @@ QWidget *TfrmMesasAtendimento::CriaPaginaMesas()
     gb->setSpacing(2);
     auto prepara = [this](QPushButton *b) {
         b->setFixedSize(52, 34);
+        b->setFocusPolicy(Qt::NoFocus);
         b->setProperty("Tag", 0);
         b->setProperty("ImageIndex", 0);
         b->setStyleSheet(kBotaoLivre);
@@ -621,6 +625,7 @@ QWidget *TfrmMesasAtendimento::CriaPaginaGarcons()
     for (int i = 1; i <= iQtdBotoesGarcon; ++i) {
         btnGarcon[i] = Botao(p, QStringLiteral("btnGarcon%1").arg(i).toLatin1().constData(), QString());
         btnGarcon[i]->setMinimumHeight(48);
+        btnGarcon[i]->setFocusPolicy(Qt::NoFocus);
         btnGarcon[i]->setProperty("Tag", 0);
         btnGarcon[i]->hide();
         QPushButton *b = btnGarcon[i];
@@ -652,13 +657,21 @@ QWidget *TfrmMesasAtendimento::CriaPaginaProdutos()
     });
     auto *area = new QScrollArea(p);
     area->setObjectName(QStringLiteral("sbQuadrosArea"));
-    area->setWidgetResizable(false);
+    area->setWidgetResizable(true);
     sbQuadros = new QWidget;
     sbQuadros->setObjectName(QStringLiteral("sbQuadros"));
+    // Boards 1 to 10 side by side, the two strips under them.
+    auto *lado = new QHBoxLayout(sbQuadros);
+    lado->setContentsMargins(0, 0, 0, 0);
+    lado->setSpacing(0);
     area->setWidget(sbQuadros);
     l->addWidget(area, 1);
     for (int n = 1; n <= 12; ++n) {
         gbp[n] = new QGroupBox(n <= 10 ? sbQuadros : p);
+        if (n <= 10)
+            lado->addWidget(gbp[n], 0, Qt::AlignTop);
+        if (n == 10)
+            lado->addStretch(1);
         gbp[n]->setObjectName(QStringLiteral("gbp%1").arg(n));
         auto *lq = n <= 10 ? static_cast<QBoxLayout *>(new QVBoxLayout(gbp[n])) : new QHBoxLayout(gbp[n]);
         lq->setContentsMargins(2, 2, 2, 2);
@@ -733,13 +746,13 @@ void TfrmMesasAtendimento::AtivaBalanca()
 
 void TfrmMesasAtendimento::CriaBotoesMesas()
 {
-    const int porLinha = 10;
     int criados = 0;
     for (int n = iPrimeiraMesa; n <= iUltimaMesa; ++n) {
         const int numero = iPrimeiraMesa + criados;
         auto *b = new QPushButton(QString::number(numero), pnlBotoesMesa);
         b->setObjectName(QStringLiteral("btnM%1").arg(numero));
-        b->setGeometry(10 + (criados % porLinha) * 71, 15 + (criados / porLinha) * 41, 70, 40);
+        b->resize(70, 40);
+        b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
         b->setProperty("Tag", 0);
         b->setProperty("ImageIndex", 0);
@@ -750,10 +763,27 @@ void TfrmMesasAtendimento::CriaBotoesMesas()
             iMesaMenu = NumeroDaLegenda(b->text());
             pmMesa->exec(b->mapToGlobal(pos));
         });
+        m_botoesMesa.append(b);
         ++criados;
     }
-    const int linhas = (criados + porLinha - 1) / porLinha;
+    PosicionaBotoesMesas();
+}
+
+void TfrmMesasAtendimento::PosicionaBotoesMesas()
+{
+    // Ten a row where there is room, fewer on a narrow screen.
+    const int largura = sbMesas->viewport()->width();
+    const int porLinha = qBound(1, (largura - 10) / 71, 10);
+    for (int i = 0; i < m_botoesMesa.size(); ++i)
+        m_botoesMesa[i]->move(10 + (i % porLinha) * 71, 15 + (i / porLinha) * 41);
+    const int linhas = (int(m_botoesMesa.size()) + porLinha - 1) / porLinha;
     pnlBotoesMesa->resize(10 + porLinha * 71, 15 + linhas * 41 + 10);
+}
+
+void TfrmMesasAtendimento::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { PosicionaBotoesMesas(); });
 }
 
 void TfrmMesasAtendimento::showEvent(QShowEvent *event)
@@ -864,6 +894,13 @@ void TfrmMesasAtendimento::AtualizaMesas()
 
 void TfrmMesasAtendimento::btnM0000Click(QPushButton *botao)
 {
+    // Pages hidden here move the focus around: that is not the waiter
+    // entering the table number.
+    m_limpando = true;
+    struct Fim {
+        bool &f;
+        ~Fim() { f = false; }
+    } fim{m_limpando};
     LimpaEntrega();
     pcAtendimento->setCurrentIndex(0);
     EdtMesa->setText(QString::number(NumeroDaLegenda(botao->text())));
@@ -880,6 +917,7 @@ void TfrmMesasAtendimento::EdtMesaEnter()
     LimpaTudo();
     PCComanda->setCurrentWidget(tsMesas);
     MostraSoPagina(tsAtendimento);
+    AtualizaMesas();
     EdtMesa->selectAll();
 }
 
@@ -1379,11 +1417,16 @@ bool TfrmMesasAtendimento::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
         const auto razao = static_cast<QFocusEvent *>(event)->reason();
-        if (watched == EdtMesa && !m_limpando && !m_emSaidaMesa && razao != Qt::ActiveWindowFocusReason &&
-            razao != Qt::PopupFocusReason)
+        // The waiter entering the number field starts over; the screen
+        // putting the focus there itself says so where it means it.
+        const bool doUsuario = razao == Qt::MouseFocusReason || razao == Qt::TabFocusReason ||
+                               razao == Qt::BacktabFocusReason || razao == Qt::ShortcutFocusReason;
+        if (watched == EdtMesa && doUsuario && !m_limpando && !m_emSaidaMesa)
             EdtMesaEnter();
+        else if (watched == EdtMesa)
+            QTimer::singleShot(0, EdtMesa, [this] { EdtMesa->selectAll(); });
         else if (watched == EdtCodPro) {
-            pcPaginas->setTabVisible(pcPaginas->indexOf(tsProdutos), true);
+            MostraSoPagina(tsProdutos);
             QTimer::singleShot(0, EdtCodPro, [this] { EdtCodPro->selectAll(); });
         } else if (watched == EdtCodGarcon) {
             QTimer::singleShot(0, EdtCodGarcon, [this] { EdtCodGarcon->selectAll(); });
@@ -1415,7 +1458,7 @@ bool TfrmMesasAtendimento::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmMesasAtendimento::closeEvent(QCloseEvent *event)
+void TfrmMesasAtendimento::done(int r)
 {
     Timer1->stop();
     Timer2->stop();
@@ -1433,10 +1476,5 @@ void TfrmMesasAtendimento::closeEvent(QCloseEvent *event)
         } catch (const std::exception &) {
         }
     }
-    QDialog::closeEvent(event);
-}
-
-void TfrmMesasAtendimento::reject()
-{
-    close();
+    QDialog::done(r);
 }

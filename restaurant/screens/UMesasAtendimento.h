@@ -230,8 +230,9 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    void resizeEvent(QResizeEvent *event) override;
+    // Leaving by any way (Esc, "Sair", the close box) ends the same.
+    void done(int r) override;
 
 private:
     void CriaComponentes();
@@ -241,6 +242,7 @@ private:
     QWidget *CriaPaginaGarcons();
     QWidget *CriaPaginaProdutos();
     void CriaBotoesMesas();
+    void PosicionaBotoesMesas();
     void CriaQuadros();
     void FiltraQuadro(int n, const QString &texto);
     void PosicionaQuadros();
@@ -267,6 +269,7 @@ private:
     void LancaProdutoTamanho(int codProduto, int tamanho, Currency quant);
 
     pdv::db::Transaction m_tr;     // the tab transaction (server)
+    QList<QPushButton *> m_botoesMesa;
     QList<ItemConta> m_itens;      // lines of the tab on screen
     bool m_mostrado = false;
     bool m_emSaidaMesa = false, m_emSaidaProduto = false, m_emSaidaGarcon = false;

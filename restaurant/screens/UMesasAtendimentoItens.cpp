@@ -122,17 +122,8 @@ void TfrmMesasAtendimento::CriaQuadros()
 
 void TfrmMesasAtendimento::PosicionaQuadros()
 {
-    const int largura = config.miniBotao ? 150 : 200;
-    int x = 0, altura = 0;
-    for (int n = 1; n <= 10; ++n) {
-        if (!gbp[n]->isVisibleTo(this))
-            continue;
-        gbp[n]->adjustSize();
-        gbp[n]->move(x, 0);
-        x += largura;
-        altura = qMax(altura, gbp[n]->height());
-    }
-    sbQuadros->resize(qMax(x, 10), qMax(altura, 10));
+    // The boards' layout places them at 0, 200, 400...; only a shown board takes room.
+    sbQuadros->updateGeometry();
 }
 
 void TfrmMesasAtendimento::FiltraQuadro(int n, const QString &texto)
@@ -351,11 +342,11 @@ void TfrmMesasAtendimento::ContinuaAposItem()
         MostraSoPagina(tsProdutos);
         EdtCodPro->setFocus(Qt::OtherFocusReason);
     } else {
-        // The total is written while the tab is still on screen.
+        // The total is written while the tab is still on screen; then the
+        // screen is ready for the next table.
         CarregaItens();
         LimpaItens();
-        MostraSoPagina(tsAtendimento);
-        EdtMesa->setFocus(Qt::OtherFocusReason);
+        EdtMesaEnter();
     }
 }
 
@@ -845,6 +836,5 @@ void TfrmMesasAtendimento::btnFinalizarPedidoClick()
     }
     CarregaItens();
     LimpaItens();
-    EdtMesa->setFocus(Qt::OtherFocusReason);
-    MostraSoPagina(tsAtendimento);
+    EdtMesaEnter();
 }

@@ -6,6 +6,7 @@
 #include "core/untFuncoes.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
+#include "restaurant/screens/TelaCheia.h"
 #include "restaurant/screens/UMesasAtendimento.h"
 #include "sale/screens/EditValor.h"
 
@@ -27,6 +28,7 @@ TfrmSaboresAdicionais::TfrmSaboresAdicionais(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSaboresAdicionais"));
     setWindowTitle(QStringLiteral("Sabores e/ou Adicionais"));
+    OcupaTelaInteira(this);
     auto *raiz = new QVBoxLayout(this);
     auto *topo = new QHBoxLayout;
     lblProduto = new QLabel(this);

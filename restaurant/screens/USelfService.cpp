@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "restaurant/data/ConferenciaMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
+#include "restaurant/screens/TelaCheia.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/VizinhosVenda.h"
 #include "scales/VUZoBAL.h"
@@ -104,6 +105,7 @@ TFrmSelfService::TFrmSelfService(QWidget *parent, std::unique_ptr<BalancaSelfSer
 {
     setObjectName(QStringLiteral("FrmSelfService"));
     setWindowTitle(QStringLiteral("Self Service"));
+    OcupaTelaInteira(this);
     if (DM)
         m_tr.setDatabase(&DM->IBDatabaseServer);
     auto *l = new QVBoxLayout(this);
@@ -614,7 +616,7 @@ bool TFrmSelfService::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrmSelfService::closeEvent(QCloseEvent *event)
+void TFrmSelfService::done(int r)
 {
     Timer1->stop();
     m_balanca->FinalizaLeitura();
@@ -625,10 +627,5 @@ void TFrmSelfService::closeEvent(QCloseEvent *event)
             m_tr.rollbackQuietly();
         }
     }
-    QDialog::closeEvent(event);
-}
-
-void TFrmSelfService::reject()
-{
-    close();
+    QDialog::done(r);
 }
