@@ -32,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_EQ(DescartaPassosPendentes(), 0) << "a window the test waited for never came";
         DefineSaidaDocumento({});
         DefineImpressoraNFCe({});
         MapaImpressoras().clear();

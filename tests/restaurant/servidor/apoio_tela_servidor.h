@@ -3,6 +3,7 @@
 // shop (register and server connections on the one server database), with
 // a program folder of its own, a scripted prompt service, report tickets
 // caught as documents and raw receipt printers written to files.
+#include "tests/restaurant/apoio_telas.h"
 #include "tests/restaurant/servidor/apoio_servidor.h"
 
 #include "core/Globais.h"
@@ -56,6 +57,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_EQ(DescartaPassosPendentes(), 0) << "a window the test waited for never came";
         DefineSaidaDocumento({});
         DefineImpressoraNFCe({});
         MapaImpressoras().clear();
