@@ -1250,8 +1250,7 @@ void TFrmVendasCaixa::CancelaVendaTecla()
     PanelValorProduto->clear();
     TFrmSenhaExcVenda dlg(this);
     dlg.exec();
-    if (iCodVendaAtual != 0)
-        FocaCodigo();
+    FocaCodigo();
 }
 
 bool TFrmVendasCaixa::TeclaCodigo(QKeyEvent *ke, bool solta)
@@ -1372,6 +1371,10 @@ bool TFrmVendasCaixa::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmVendasCaixa::FocaCodigo()
 {
+    // After a window shown over this one the screen takes the keyboard back
+    // as the active window: only then does its field show the focus frame.
+    if (isVisible() && !isActiveWindow())
+        activateWindow();
     if (edtCodBarra->isEnabled())
         edtCodBarra->setFocus(Qt::OtherFocusReason);
 }
@@ -1505,8 +1508,9 @@ void TFrmVendasCaixa::CancelaTudo()
     edtCodBarraTag = 0;
     if (!EdtCodVend->text().trimmed().isEmpty()) {
         edtCodBarra->setEnabled(true);
-        edtCodBarra->setFocus(Qt::OtherFocusReason);
+        FocaCodigo();
     } else {
+        activateWindow();
         EdtCodVend->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -1564,6 +1568,8 @@ void TFrmVendasCaixa::FechaVenda()
     if (fechada) {
         AtivaBotao(p.iCodVenda, false);
         LimpaNovaVenda(true);
+        if (!EdtCodVend->text().trimmed().isEmpty())
+            FocaCodigo();
     } else {
         FocaCodigo();
     }

@@ -692,8 +692,9 @@ void TFrmVendasCaixa::BtnConsVendClick()
         EdtCodVend->setText(QString::number(codigo));
         EdtNomeVend->setText(nome);
         edtCodBarra->setEnabled(true);
-        edtCodBarra->setFocus(Qt::OtherFocusReason);
+        FocaCodigo();
     } else {
+        activateWindow();
         EdtCodVend->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -111,7 +111,7 @@ void TfrmIniciaVenda::FormShow()
     } catch (const std::exception &) {
     }
     if (figura.isEmpty() || !QFile::exists(figura))
-        figura = QDir(sPastaPrograma.isEmpty() ? QDir::currentPath() : sPastaPrograma).filePath(QStringLiteral("caixa.png"));
+        figura = QDir(PastaProgramaIni()).filePath(QStringLiteral("caixa.png"));
     QPixmap p;
     if (QFile::exists(figura) && p.load(figura)) {
         Image->setProperty("largura", p.width());
