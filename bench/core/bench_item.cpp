@@ -110,8 +110,8 @@ void CriaBase(const QString &pasta)
     iStatusInternet = 0;
 
     Database &db = g_dm->IBDatabase;
-    db.executeImmediate(QStringLiteral("INSERT INTO INDICE_ECF (COD_CAI, COD_EMP, COD_GRP, INDICE_ECF, INDICE_VUZO) "
-                                       "VALUES (1, 1, 1, 'T01', 'T01')"));
+    db.executeImmediate(QStringLiteral("UPDATE OR INSERT INTO INDICE_ECF (COD_CAI, COD_EMP, COD_GRP, INDICE_ECF, INDICE_VUZO) "
+                                       "VALUES (1, 1, 1, 'T01', 'T01') MATCHING (COD_CAI, COD_EMP, COD_GRP)"));
 
     // An IBPT table of 10,000 NCM codes in the working folder.
     QFile f(QDir(pasta).filePath(QStringLiteral("TabelaIBPTaxGO25.2.C.csv")));
