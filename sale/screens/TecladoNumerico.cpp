@@ -5,6 +5,17 @@
 #include <QPushButton>
 #include <QWidget>
 
+QLineEdit *CriaCampoSenha(QWidget *pai)
+{
+    auto *e = new QLineEdit(pai);
+    e->setObjectName(QStringLiteral("EdtSenha"));
+    e->setEchoMode(QLineEdit::Password);
+    QFont f = e->font();
+    f.setPointSize(16);
+    e->setFont(f);
+    return e;
+}
+
 QWidget *CriaTecladoNumerico(QWidget *pai, QLineEdit *campo, std::function<void()> enter)
 {
     auto *teclado = new QWidget(pai);

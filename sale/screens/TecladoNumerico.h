@@ -8,6 +8,9 @@
 class QLineEdit;
 class QWidget;
 
+// The password field of these dialogs ("EdtSenha": masked, large type).
+QLineEdit *CriaCampoSenha(QWidget *pai);
+
 // A pad of digits, backspace and Enter under a password field: digits go
 // into `campo`, Enter runs `enter`. Its buttons never take the focus.
 QWidget *CriaTecladoNumerico(QWidget *pai, QLineEdit *campo, std::function<void()> enter);

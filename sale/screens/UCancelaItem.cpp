@@ -51,10 +51,7 @@ TFrmCancelaItem::TFrmCancelaItem(QWidget *parent) : QDialog(parent)
     EdtItem->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtItem));
     rotuloItem->setBuddy(EdtItem);
     auto *rotuloSenha = new QLabel(QStringLiteral("Senha"), this);
-    EdtSenha = new QLineEdit(this);
-    EdtSenha->setObjectName(QStringLiteral("EdtSenha"));
-    EdtSenha->setEchoMode(QLineEdit::Password);
-    EdtSenha->setFont(grande);
+    EdtSenha = CriaCampoSenha(this);
     rotuloSenha->setBuddy(EdtSenha);
     TouchKeyboard1 = CriaTecladoNumerico(this, EdtSenha, [this] { EdtSenhaEnter(); });
     StatusBar1 = new QLabel(QStringLiteral("ESC p/Sair"), this);

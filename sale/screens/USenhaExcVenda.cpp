@@ -35,12 +35,7 @@ TFrmSenhaExcVenda::TFrmSenhaExcVenda(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Senha para Excluir Venda"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *rotulo = new QLabel(QStringLiteral("Senha"), this);
-    EdtSenha = new QLineEdit(this);
-    EdtSenha->setObjectName(QStringLiteral("EdtSenha"));
-    EdtSenha->setEchoMode(QLineEdit::Password);
-    QFont f = EdtSenha->font();
-    f.setPointSize(16);
-    EdtSenha->setFont(f);
+    EdtSenha = CriaCampoSenha(this);
     MaiusculasAoDigitar(EdtSenha);
     rotulo->setBuddy(EdtSenha);
     TouchKeyboard1 = CriaTecladoNumerico(this, EdtSenha, [this] { EdtSenhaEnter(); });

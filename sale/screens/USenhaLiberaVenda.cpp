@@ -38,21 +38,9 @@ TFrmSenhaLiberaVenda::TFrmSenhaLiberaVenda(QWidget *parent) : QDialog(parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto *rotulo = new QLabel(QStringLiteral("Senha"), this);
-    EdtSenha = new QLineEdit(this);
-    EdtSenha->setObjectName(QStringLiteral("EdtSenha"));
-    EdtSenha->setEchoMode(QLineEdit::Password);
-    QFont f = EdtSenha->font();
-    f.setPointSize(16);
-    EdtSenha->setFont(f);
+    EdtSenha = CriaCampoSenha(this);
     // Typed in upper case, as the field always did.
-    connect(EdtSenha, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const QString up = t.toUpper();
-        if (up != t) {
-            const int pos = EdtSenha->cursorPosition();
-            EdtSenha->setText(up);
-            EdtSenha->setCursorPosition(pos);
-        }
-    });
+    MaiusculasAoDigitar(EdtSenha);
 
     // The numeric pad at the bottom, for touch screens.
     TouchKeyboard1 = CriaTecladoNumerico(this, EdtSenha, [this] { EdtSenhaEnter(); });

@@ -154,7 +154,28 @@ void Sms(const QString &numero, const QString &titulo)
                      false, 1, resposta);
 }
 
+// A cancellation password of the company (SENHA_EXCLUIR_ITEM or
+// SENHA_EXCLUIR_VENDA); empty when none is kept or it cannot be read.
+QString SenhaCancelamento(const char *coluna)
+{
+    try {
+        return DM->RetornaStringTabela(QString::fromLatin1(coluna), QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"),
+                                       iCodEmpresa)
+            .trimmed();
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
 } // namespace
+
+void TFrmVendasCaixa::PreencheContextoLiberacao()
+{
+    iLibCodOrcamento = iCodOrcamento;
+    iLibCodCliente = iCodCliente;
+    iLibCodVendedor = StrParaInteiro(EdtCodVend->text());
+    iLibCodVenda = iCodVendaAtual;
+}
 
 TFrmVendasCaixa::TFrmVendasCaixa(QWidget *parent, int tag)
     : QDialog(parent), Tag(tag), IBTRItensGrid(&DM->IBDatabase), ibTransProd(&DM->IBDatabase)
@@ -1169,13 +1190,7 @@ void TFrmVendasCaixa::CancelaItemTecla()
         FocaCodigo();
         return;
     }
-    QString senha;
-    try {
-        senha = DM->RetornaStringTabela(QStringLiteral("SENHA_EXCLUIR_ITEM"), QStringLiteral("PARAMETROS"),
-                                        QStringLiteral("COD_EMP"), iCodEmpresa)
-                    .trimmed();
-    } catch (const std::exception &) {
-    }
+    const QString senha = SenhaCancelamento("SENHA_EXCLUIR_ITEM");
     if (!senha.isEmpty()) {
         PanelNomeProduto->setText(QStringLiteral("CANCELANDO ITEM"));
         edtNomeProduto->clear();
@@ -1185,10 +1200,7 @@ void TFrmVendasCaixa::CancelaItemTecla()
         FocaCodigo();
         return;
     }
-    iLibCodOrcamento = iCodOrcamento;
-    iLibCodCliente = iCodCliente;
-    iLibCodVendedor = StrParaInteiro(EdtCodVend->text());
-    iLibCodVenda = iCodVendaAtual;
+    PreencheContextoLiberacao();
     const PromptAnswer r =
         PromptService::current().inputBox(QStringLiteral("Item a Cancelar "), QStringLiteral("Informe o numero do item"));
     const int ordem = r.aceito() ? StrParaInteiro(r.texto.trimmed()) : 0;
@@ -1223,18 +1235,9 @@ void TFrmVendasCaixa::CancelaVendaTecla()
 {
     if (iCodVendaAtual < 1)
         return;
-    QString senha;
-    try {
-        senha = DM->RetornaStringTabela(QStringLiteral("SENHA_EXCLUIR_VENDA"), QStringLiteral("PARAMETROS"),
-                                        QStringLiteral("COD_EMP"), iCodEmpresa)
-                    .trimmed();
-    } catch (const std::exception &) {
-    }
+    const QString senha = SenhaCancelamento("SENHA_EXCLUIR_VENDA");
     if (senha.isEmpty()) {
-        iLibCodOrcamento = iCodOrcamento;
-        iLibCodCliente = iCodCliente;
-        iLibCodVendedor = StrParaInteiro(EdtCodVend->text());
-        iLibCodVenda = iCodVendaAtual;
+        PreencheContextoLiberacao();
         if (PedeSenhaEspecial(QStringLiteral("M29360")))
             CancelaTudo();
         else
@@ -1405,18 +1408,9 @@ bool TFrmVendasCaixa::FormCloseQuery()
 {
     if (bCaixaLivre)
         return true;
-    QString senha;
-    try {
-        senha = DM->RetornaStringTabela(QStringLiteral("SENHA_EXCLUIR_VENDA"), QStringLiteral("PARAMETROS"),
-                                        QStringLiteral("COD_EMP"), iCodEmpresa)
-                    .trimmed();
-    } catch (const std::exception &) {
-    }
+    const QString senha = SenhaCancelamento("SENHA_EXCLUIR_VENDA");
     if (senha.isEmpty()) {
-        iLibCodOrcamento = iCodOrcamento;
-        iLibCodCliente = iCodCliente;
-        iLibCodVendedor = StrParaInteiro(EdtCodVend->text());
-        iLibCodVenda = iCodVendaAtual;
+        PreencheContextoLiberacao();
         if (!PedeSenhaEspecial(QStringLiteral("M29360")))
             return false;
         CancelaTudo();

@@ -233,6 +233,8 @@ protected:
 
 private:
     void CriaComponentes();
+    // What the special password records about the sale it releases.
+    void PreencheContextoLiberacao();
     // Keys of the fields (true: handled).
     bool TeclaCodigo(QKeyEvent *ke, bool solta);
     bool TeclaQuantidade(QKeyEvent *ke, bool solta);
