@@ -45,8 +45,8 @@ QStringList LinhasConferenciaMesa(int conta, const QDate &data, const QTime &hor
     for (const ItemConta &i : itens) {
         if (i.cancelado)
             continue;
-        l << i.descCupom.left(21).leftJustified(21) + Qtd(i.quant).rightJustified(7) + Valor(i.valor).rightJustified(8) +
-                 Valor(i.total()).rightJustified(9);
+        l << i.descCupom.left(21).leftJustified(21) + Qtd(i.quant).rightJustified(7) +
+                 Valor(i.valor).rightJustified(8) + Valor(i.total()).rightJustified(9);
         if (i.contaOrigem > 0)
             l << Transferida(i.contaOrigem);
     }
@@ -124,8 +124,7 @@ void Comprovante(BlocoTicket &l, const ConferenciaGrafica &c, bool comTelefone)
     l.texto(QStringLiteral("ppLblSenha"), QString::number(c.codigoConta), FonteTicket(24, true), Align::Center);
     if (comTelefone) {
         l.texto(QStringLiteral("ppLblSenhaEmpresa"), c.empresa, FonteTicket(9), Align::Center);
-        l.texto(QStringLiteral("ppLblSenhaTelefone"), c.telefone, FonteTicket(9), Align::Center,
-                !c.telefone.isEmpty());
+        l.texto(QStringLiteral("ppLblSenhaTelefone"), c.telefone, FonteTicket(9), Align::Center, !c.telefone.isEmpty());
     }
     l.texto(QStringLiteral("ppLblSenhaDesenvolvido"), LinhaDesenvolvedor(), FonteTicket(7), Align::Center);
 }
@@ -160,107 +159,103 @@ void Itens(BlocoTicket &l, const QList<LinhaConferencia> &linhas, double pt)
 std::shared_ptr<Report> MontaConferencia80(const ConferenciaGrafica &c)
 {
     constexpr double w = 72;
-    auto r = NovoTicket(QStringLiteral("ppRPTConferenciaMesa80"), w);
-    Band &b = r->addBand(BandKind::Title, 0, QStringLiteral("ppTitleBand"));
-    BlocoTicket l(b, w);
-    if (!c.logo.isNull())
-        l.imagem(QStringLiteral("ppImageLogo"), c.logo, 20);
-    l.texto(QStringLiteral("ppLblEmpresa"), c.empresa, FonteTicket(12, true), Align::Center);
-    if (c.logo.isNull()) {
-        int i = 0;
-        for (const QString &d : c.dadosEmpresa)
-            l.texto(QStringLiteral("ppLblDadosEmpresa%1").arg(++i), d, FonteTicket(8), Align::Center, !d.isEmpty());
-    }
-    l.regua();
-    l.texto(QStringLiteral("ppLblTitulo"), QStringLiteral("Conferência de Mesa"), FonteTicket(11, true), Align::Center);
-    l.texto(QStringLiteral("ppLblMesa"), c.numero, FonteTicket(14, true));
-    l.texto(QStringLiteral("ppLblObs"), QStringLiteral("Obs.: ") + c.observacao, FonteTicket(9), Align::Left,
-            c.mostraObservacao);
-    l.texto(QStringLiteral("ppLblAbertura"), c.abertura, FonteTicket(9));
-    Entrega(l, c);
-    l.regua();
-    Itens(l, c.linhas, 9);
-    l.regua();
-    if (c.subtotais) {
-        const Font f = FonteTicket(10);
-        l.par(QStringLiteral("ppCM_SubTotal"), QStringLiteral("Sub-Total:"), FormatFloat(QStringLiteral("#0.00"), c.valores.subtotal), f);
-        l.par(QStringLiteral("ppLblGorjeta"), c.legendaGorjeta, FormatFloat(QStringLiteral("#0.00"), c.valores.servico), f);
-        l.par(QStringLiteral("ppCM_Cover"), QStringLiteral("Taxa Cover:"), FormatFloat(QStringLiteral("#0.00"), c.valores.cover), f);
-    }
-    l.par(QStringLiteral("ppCM_Total"), QStringLiteral("Total:"), FormatFloat(QStringLiteral("#0.00"), c.valores.total),
-          FonteTicket(12, true));
-    if (c.valores.pessoasContam) {
-        l.par(QStringLiteral("ppCM_Pessoas"), QStringLiteral("Pessoas P/ Mesa:"), QString::number(c.valores.pessoas),
-              FonteTicket(10));
-        l.par(QStringLiteral("ppCM_PorPessoa"), QStringLiteral("Valor P/ Pessoa:"),
-              FormatFloat(QStringLiteral("#0.00"), c.valores.porPessoa), FonteTicket(10));
-    }
-    l.texto(QStringLiteral("ppLblMensagemCupom"), QStringLiteral("AGUARDE A EMISSÃO DO CUPOM FISCAL"), FonteTicket(8, true),
-            Align::Center, c.mensagemCupom);
-    l.texto(QStringLiteral("ppLblDesenvolvido"), LinhaDesenvolvedor(), FonteTicket(7), Align::Center);
-    if (c.comprovante && !c.delivery)
-        Comprovante(l, c, false);
-    l.espaco(8);
-    l.fecha();
-    return r;
+    return TicketDeUmaBanda(QStringLiteral("ppRPTConferenciaMesa80"), w, [&](BlocoTicket &l) {
+        if (!c.logo.isNull())
+            l.imagem(QStringLiteral("ppImageLogo"), c.logo, 20);
+        l.texto(QStringLiteral("ppLblEmpresa"), c.empresa, FonteTicket(12, true), Align::Center);
+        if (c.logo.isNull()) {
+            int i = 0;
+            for (const QString &d : c.dadosEmpresa)
+                l.texto(QStringLiteral("ppLblDadosEmpresa%1").arg(++i), d, FonteTicket(8), Align::Center, !d.isEmpty());
+        }
+        l.regua();
+        l.texto(QStringLiteral("ppLblTitulo"), QStringLiteral("Conferência de Mesa"), FonteTicket(11, true),
+                Align::Center);
+        l.texto(QStringLiteral("ppLblMesa"), c.numero, FonteTicket(14, true));
+        l.texto(QStringLiteral("ppLblObs"), QStringLiteral("Obs.: ") + c.observacao, FonteTicket(9), Align::Left,
+                c.mostraObservacao);
+        l.texto(QStringLiteral("ppLblAbertura"), c.abertura, FonteTicket(9));
+        Entrega(l, c);
+        l.regua();
+        Itens(l, c.linhas, 9);
+        l.regua();
+        if (c.subtotais) {
+            const Font f = FonteTicket(10);
+            l.par(QStringLiteral("ppCM_SubTotal"), QStringLiteral("Sub-Total:"),
+                  FormatFloat(QStringLiteral("#0.00"), c.valores.subtotal), f);
+            l.par(QStringLiteral("ppLblGorjeta"), c.legendaGorjeta,
+                  FormatFloat(QStringLiteral("#0.00"), c.valores.servico), f);
+            l.par(QStringLiteral("ppCM_Cover"), QStringLiteral("Taxa Cover:"),
+                  FormatFloat(QStringLiteral("#0.00"), c.valores.cover), f);
+        }
+        l.par(QStringLiteral("ppCM_Total"), QStringLiteral("Total:"),
+              FormatFloat(QStringLiteral("#0.00"), c.valores.total), FonteTicket(12, true));
+        if (c.valores.pessoasContam) {
+            l.par(QStringLiteral("ppCM_Pessoas"), QStringLiteral("Pessoas P/ Mesa:"),
+                  QString::number(c.valores.pessoas), FonteTicket(10));
+            l.par(QStringLiteral("ppCM_PorPessoa"), QStringLiteral("Valor P/ Pessoa:"),
+                  FormatFloat(QStringLiteral("#0.00"), c.valores.porPessoa), FonteTicket(10));
+        }
+        l.texto(QStringLiteral("ppLblMensagemCupom"), QStringLiteral("AGUARDE A EMISSÃO DO CUPOM FISCAL"),
+                FonteTicket(8, true), Align::Center, c.mensagemCupom);
+        l.texto(QStringLiteral("ppLblDesenvolvido"), LinhaDesenvolvedor(), FonteTicket(7), Align::Center);
+        if (c.comprovante && !c.delivery)
+            Comprovante(l, c, false);
+    });
 }
 
 std::shared_ptr<Report> MontaConferencia55(const ConferenciaGrafica &c)
 {
     constexpr double w = 55;
-    auto r = NovoTicket(QStringLiteral("ppRPTConferenciaMesa55"), w);
-    Band &b = r->addBand(BandKind::Title, 0, QStringLiteral("ppTitleBand"));
-    BlocoTicket l(b, w);
-    l.texto(QStringLiteral("ppLblEmpresa"), c.empresa, FonteTicket(10, true), Align::Center);
-    l.texto(QStringLiteral("ppLblTelefone"), c.telefone, FonteTicket(8), Align::Center, !c.telefone.isEmpty());
-    l.regua();
-    l.texto(QStringLiteral("ppLblMesa"), c.numero, FonteTicket(12, true));
-    l.texto(QStringLiteral("ppLblAbertura"), c.abertura, FonteTicket(8));
-    l.texto(QStringLiteral("ppLblObs"), c.observacao, FonteTicket(8), Align::Left, !c.observacao.trimmed().isEmpty());
-    Entrega(l, c);
-    l.regua();
-    Itens(l, c.linhas, 8);
-    l.regua();
-    l.texto(QStringLiteral("ppLblTotal"), QStringLiteral("Total: ") + FormatFloat(QStringLiteral("0.00"), c.totalTela),
-            FonteTicket(11, true), Align::Right);
-    l.texto(QStringLiteral("ppLblDesenvolvido"), LinhaDesenvolvedor(), FonteTicket(6), Align::Center);
-    if (c.comprovante && !c.delivery)
-        Comprovante(l, c, true);
-    l.espaco(8);
-    l.fecha();
-    return r;
+    return TicketDeUmaBanda(QStringLiteral("ppRPTConferenciaMesa55"), w, [&](BlocoTicket &l) {
+        l.texto(QStringLiteral("ppLblEmpresa"), c.empresa, FonteTicket(10, true), Align::Center);
+        l.texto(QStringLiteral("ppLblTelefone"), c.telefone, FonteTicket(8), Align::Center, !c.telefone.isEmpty());
+        l.regua();
+        l.texto(QStringLiteral("ppLblMesa"), c.numero, FonteTicket(12, true));
+        l.texto(QStringLiteral("ppLblAbertura"), c.abertura, FonteTicket(8));
+        l.texto(QStringLiteral("ppLblObs"), c.observacao, FonteTicket(8), Align::Left,
+                !c.observacao.trimmed().isEmpty());
+        Entrega(l, c);
+        l.regua();
+        Itens(l, c.linhas, 8);
+        l.regua();
+        l.texto(QStringLiteral("ppLblTotal"),
+                QStringLiteral("Total: ") + FormatFloat(QStringLiteral("0.00"), c.totalTela), FonteTicket(11, true),
+                Align::Right);
+        l.texto(QStringLiteral("ppLblDesenvolvido"), LinhaDesenvolvedor(), FonteTicket(6), Align::Center);
+        if (c.comprovante && !c.delivery)
+            Comprovante(l, c, true);
+    });
 }
 
 std::shared_ptr<Report> MontaConferenciaSimples(const ConferenciaGrafica &c)
 {
     constexpr double w = 72;
-    auto r = NovoTicket(QStringLiteral("ppRPTConferencia"), w);
-    Band &b = r->addBand(BandKind::Title, 0, QStringLiteral("ppTitleBand"));
-    BlocoTicket l(b, w);
-    if (!c.logo.isNull()) {
-        l.imagem(QStringLiteral("ppImageLogo"), c.logo, 20);
-    } else {
-        l.texto(QStringLiteral("ppLblEmpresa"), c.empresa, FonteTicket(12, true), Align::Center);
-        int i = 0;
-        for (const QString &d : c.dadosEmpresa)
-            l.texto(QStringLiteral("ppLblDadosEmpresa%1").arg(++i), d, FonteTicket(8), Align::Center, !d.isEmpty());
-    }
-    l.regua();
-    l.texto(QStringLiteral("ppLblTitulo"), QStringLiteral("Conferência de Mesa"), FonteTicket(11, true), Align::Center);
-    l.texto(QStringLiteral("ppLblMesa"), c.numero, FonteTicket(14, true));
-    l.texto(QStringLiteral("ppLblAbertura"), c.abertura, FonteTicket(9));
-    l.regua();
-    Itens(l, c.linhas, 9);
-    l.regua();
-    const Font f = FonteTicket(10);
-    l.par(QStringLiteral("ppLblSubTotal"), QStringLiteral("Sub-Total:"), FormatFloat(QStringLiteral("#0.00"), c.valores.subtotal), f);
-    l.par(QStringLiteral("ppLblTaxaServico"), QStringLiteral("Taxa Serviço:"),
-          FormatFloat(QStringLiteral("#0.00"), c.valores.servico), f);
-    l.par(QStringLiteral("ppLblTotal"), QStringLiteral("Total:"), FormatFloat(QStringLiteral("#0.00"), c.valores.total),
-          FonteTicket(12, true));
-    l.texto(QStringLiteral("ppLblMensagemCupom"), QStringLiteral("AGUARDE A EMISSÃO DO CUPOM FISCAL"), FonteTicket(8, true),
-            Align::Center);
-    l.espaco(8);
-    l.fecha();
-    return r;
+    return TicketDeUmaBanda(QStringLiteral("ppRPTConferencia"), w, [&](BlocoTicket &l) {
+        if (!c.logo.isNull()) {
+            l.imagem(QStringLiteral("ppImageLogo"), c.logo, 20);
+        } else {
+            l.texto(QStringLiteral("ppLblEmpresa"), c.empresa, FonteTicket(12, true), Align::Center);
+            int i = 0;
+            for (const QString &d : c.dadosEmpresa)
+                l.texto(QStringLiteral("ppLblDadosEmpresa%1").arg(++i), d, FonteTicket(8), Align::Center, !d.isEmpty());
+        }
+        l.regua();
+        l.texto(QStringLiteral("ppLblTitulo"), QStringLiteral("Conferência de Mesa"), FonteTicket(11, true),
+                Align::Center);
+        l.texto(QStringLiteral("ppLblMesa"), c.numero, FonteTicket(14, true));
+        l.texto(QStringLiteral("ppLblAbertura"), c.abertura, FonteTicket(9));
+        l.regua();
+        Itens(l, c.linhas, 9);
+        l.regua();
+        const Font f = FonteTicket(10);
+        l.par(QStringLiteral("ppLblSubTotal"), QStringLiteral("Sub-Total:"),
+              FormatFloat(QStringLiteral("#0.00"), c.valores.subtotal), f);
+        l.par(QStringLiteral("ppLblTaxaServico"), QStringLiteral("Taxa Serviço:"),
+              FormatFloat(QStringLiteral("#0.00"), c.valores.servico), f);
+        l.par(QStringLiteral("ppLblTotal"), QStringLiteral("Total:"),
+              FormatFloat(QStringLiteral("#0.00"), c.valores.total), FonteTicket(12, true));
+        l.texto(QStringLiteral("ppLblMensagemCupom"), QStringLiteral("AGUARDE A EMISSÃO DO CUPOM FISCAL"),
+                FonteTicket(8, true), Align::Center);
+    });
 }

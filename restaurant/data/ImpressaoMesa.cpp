@@ -126,6 +126,17 @@ std::shared_ptr<Report> NovoTicket(const QString &nome, double largura)
     return r;
 }
 
+std::shared_ptr<Report> TicketDeUmaBanda(const QString &nome, double largura,
+                                         const std::function<void(BlocoTicket &)> &corpo)
+{
+    auto r = NovoTicket(nome, largura);
+    BlocoTicket l(r->addBand(BandKind::Title, 0, QStringLiteral("ppTitleBand")), largura);
+    corpo(l);
+    l.espaco(8);
+    l.fecha();
+    return r;
+}
+
 QString LinhaDesenvolvedor()
 {
     if (sSistema == QLatin1String("PAF_TAVOND"))

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // ---- Settings of the register (CAIXA) for the table screens ---------------------------
@@ -78,6 +79,10 @@ private:
 
 // A new report on a roll of that printable width (72, 55, 48 mm).
 std::shared_ptr<pdv::print::Report> NovoTicket(const QString &nome, double largura);
+// A ticket of one title band: `corpo` writes its lines, an 8 mm margin
+// closes it.
+std::shared_ptr<pdv::print::Report> TicketDeUmaBanda(const QString &nome, double largura,
+                                                     const std::function<void(BlocoTicket &)> &corpo);
 
 // The developer credit line of the tickets and checks, by brand.
 QString LinhaDesenvolvedor();

@@ -45,38 +45,34 @@ QString TextoQuantidade(Currency quant)
 std::shared_ptr<Report> MontaTicketSecao(const TicketSecao &t)
 {
     constexpr double w = 72;
-    auto r = NovoTicket(QStringLiteral("ppRPTPedido"), w);
-    Band &b = r->addBand(BandKind::Title, 0, QStringLiteral("ppTitleBand"));
-    BlocoTicket l(b, w);
-    const QStringList nomes = {QStringLiteral("ppPD_EMPRESA3"), QStringLiteral("ppPD_ENDERECO3"),
-                               QStringLiteral("ppPD_BAIRRO3"), QStringLiteral("ppPD_TELEFONE3"),
-                               QStringLiteral("ppPD_EMAIL3")};
-    for (int i = 0; i < t.cabecalho.size() && i < nomes.size(); ++i)
-        l.texto(nomes[i], t.cabecalho[i], FonteTicket(i == 0 ? 12 : 9, i == 0), Align::Center);
-    l.regua(QStringLiteral("ppLineCabecalho"));
-    l.texto(QStringLiteral("ppPD_Pedido"), t.titulo, FonteTicket(12, true), Align::Center);
-    l.texto(QStringLiteral("ppPD_CODIGO"), t.atendimento, FonteTicket(10, true));
-    l.texto(QStringLiteral("ppPD_MESAOBS"), t.mesaObs, FonteTicket(10, true), Align::Left, !t.mesaObs.isEmpty());
-    l.texto(QStringLiteral("ppPD_MESA3"), t.numero, FonteTicket(14, true));
-    l.texto(QStringLiteral("ppPD_DATAABERTURA"), t.emissao, FonteTicket(9));
-    l.texto(QStringLiteral("ppPD_HORA"), t.hora, FonteTicket(9));
-    l.texto(QStringLiteral("ppPD_VENDEDOR"), t.vendedor, FonteTicket(9), Align::Left, !t.vendedor.isEmpty());
-    for (int i = 0; i < t.produtos.size() && i < 4; ++i) {
-        const TicketSecao::Produto &p = t.produtos[i];
-        const QString n = QString::number(i + 1);
-        l.regua(QStringLiteral("ppLineProduto") + n);
-        l.texto(QStringLiteral("ppPD_CodProduto") + n, p.codigo, FonteTicket(10, true));
-        l.texto(QStringLiteral("ppPD_Descricao") + n, p.nome, FonteTicket(14, true));
-        l.texto(QStringLiteral("ppPD_Quantidade") + n, p.quantidade, FonteTicket(12, true));
-        if (!p.observacao.trimmed().isEmpty()) {
-            l.texto(QStringLiteral("ppPD_LblObservacao") + n, QStringLiteral("Observação"), FonteTicket(9));
-            l.texto(QStringLiteral("ppPD_MMObservacao") + n, p.observacao, FonteTicket(10, true));
+    return TicketDeUmaBanda(QStringLiteral("ppRPTPedido"), w, [&](BlocoTicket &l) {
+        const QStringList nomes = {QStringLiteral("ppPD_EMPRESA3"), QStringLiteral("ppPD_ENDERECO3"),
+                                   QStringLiteral("ppPD_BAIRRO3"), QStringLiteral("ppPD_TELEFONE3"),
+                                   QStringLiteral("ppPD_EMAIL3")};
+        for (int i = 0; i < t.cabecalho.size() && i < nomes.size(); ++i)
+            l.texto(nomes[i], t.cabecalho[i], FonteTicket(i == 0 ? 12 : 9, i == 0), Align::Center);
+        l.regua(QStringLiteral("ppLineCabecalho"));
+        l.texto(QStringLiteral("ppPD_Pedido"), t.titulo, FonteTicket(12, true), Align::Center);
+        l.texto(QStringLiteral("ppPD_CODIGO"), t.atendimento, FonteTicket(10, true));
+        l.texto(QStringLiteral("ppPD_MESAOBS"), t.mesaObs, FonteTicket(10, true), Align::Left, !t.mesaObs.isEmpty());
+        l.texto(QStringLiteral("ppPD_MESA3"), t.numero, FonteTicket(14, true));
+        l.texto(QStringLiteral("ppPD_DATAABERTURA"), t.emissao, FonteTicket(9));
+        l.texto(QStringLiteral("ppPD_HORA"), t.hora, FonteTicket(9));
+        l.texto(QStringLiteral("ppPD_VENDEDOR"), t.vendedor, FonteTicket(9), Align::Left, !t.vendedor.isEmpty());
+        for (int i = 0; i < t.produtos.size() && i < 4; ++i) {
+            const TicketSecao::Produto &p = t.produtos[i];
+            const QString n = QString::number(i + 1);
+            l.regua(QStringLiteral("ppLineProduto") + n);
+            l.texto(QStringLiteral("ppPD_CodProduto") + n, p.codigo, FonteTicket(10, true));
+            l.texto(QStringLiteral("ppPD_Descricao") + n, p.nome, FonteTicket(14, true));
+            l.texto(QStringLiteral("ppPD_Quantidade") + n, p.quantidade, FonteTicket(12, true));
+            if (!p.observacao.trimmed().isEmpty()) {
+                l.texto(QStringLiteral("ppPD_LblObservacao") + n, QStringLiteral("Observação"), FonteTicket(9));
+                l.texto(QStringLiteral("ppPD_MMObservacao") + n, p.observacao, FonteTicket(10, true));
+            }
         }
-    }
-    l.regua(QStringLiteral("ppLineFim"));
-    l.espaco(8);
-    l.fecha();
-    return r;
+        l.regua(QStringLiteral("ppLineFim"));
+    });
 }
 
 TextPrinter MontaTicketTexto(const TicketTexto &t)
@@ -93,14 +89,15 @@ TextPrinter MontaTicketTexto(const TicketTexto &t)
     tp.print(5, 1, QStringLiteral("Atendimento: ") + QString::number(t.codigoConta), b);
     tp.print(6, 1, QStringLiteral("Mesa       : ") + Zeros(t.conta, 4), b);
     tp.print(7, 1,
-             QStringLiteral("Emissão    : ") + t.dataAbertura.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
-                 t.horaAbertura.toString(QStringLiteral("hh:mm:ss")),
+             QStringLiteral("Emissão    : ") + t.dataAbertura.toString(QStringLiteral("dd/MM/yyyy")) +
+                 QLatin1Char(' ') + t.horaAbertura.toString(QStringLiteral("hh:mm:ss")),
              b);
     tp.print(8, 1, QStringLiteral("Hora       : ") + t.hora.toString(QStringLiteral("hh:mm:ss")), b);
     int linha = 10;
     if (t.comVendedor) {
         tp.print(9, 1,
-                 QStringLiteral("Garçon     : ") + QString::number(t.codVendedor) + QLatin1Char(' ') + t.nomeVendedor, b);
+                 QStringLiteral("Garçon     : ") + QString::number(t.codVendedor) + QLatin1Char(' ') + t.nomeVendedor,
+                 b);
         linha = 11;
     }
     tp.print(linha++, 1, QString(tp.columns(), QLatin1Char('-')), b);
@@ -165,7 +162,8 @@ std::shared_ptr<Report> MontaTicketAgrupado(const QString &secao, const QString 
     for (const LinhaAgrupada &linha : linhas) {
         Band &d = r->addBand(BandKind::Summary, 0, QStringLiteral("ppDetailBand%1").arg(++i));
         BlocoTicket l(d, w);
-        l.texto(QStringLiteral("ppDBQuant%1").arg(i), TextoQuantidade(linha.quant), FonteTicket(20, true), Align::Center);
+        l.texto(QStringLiteral("ppDBQuant%1").arg(i), TextoQuantidade(linha.quant), FonteTicket(20, true),
+                Align::Center);
         l.texto(QStringLiteral("ppDBNomePro%1").arg(i), linha.nomeProduto, FonteTicket(10, true));
         l.texto(QStringLiteral("ppDBObservacao%1").arg(i), linha.observacao, FonteTicket(10, true), Align::Left,
                 !linha.observacao.trimmed().isEmpty());
@@ -184,42 +182,34 @@ std::shared_ptr<Report> MontaTicketAgrupado(const QString &secao, const QString 
 std::shared_ptr<Report> MontaTicketSenha(const QString &senha, const QString &empresa, const QString &emissao)
 {
     constexpr double w = 72;
-    auto r = NovoTicket(QStringLiteral("ppRPTSenhaPedido"), w);
-    Band &b = r->addBand(BandKind::Title, 0, QStringLiteral("ppTitleBand"));
-    BlocoTicket l(b, w);
-    l.texto(QStringLiteral("ppLblSenhaSenha"), senha, FonteTicket(30, true), Align::Center);
-    l.texto(QStringLiteral("ppLblSenhaEmpresa"), empresa, FonteTicket(10), Align::Center);
-    l.texto(QStringLiteral("ppLblSenhaEmissao"), emissao, FonteTicket(9), Align::Center);
-    l.texto(QStringLiteral("ppLblSenhaDesenvolvido"), LinhaDesenvolvedor(), FonteTicket(8), Align::Center);
-    l.espaco(8);
-    l.fecha();
-    return r;
+    return TicketDeUmaBanda(QStringLiteral("ppRPTSenhaPedido"), w, [&](BlocoTicket &l) {
+        l.texto(QStringLiteral("ppLblSenhaSenha"), senha, FonteTicket(30, true), Align::Center);
+        l.texto(QStringLiteral("ppLblSenhaEmpresa"), empresa, FonteTicket(10), Align::Center);
+        l.texto(QStringLiteral("ppLblSenhaEmissao"), emissao, FonteTicket(9), Align::Center);
+        l.texto(QStringLiteral("ppLblSenhaDesenvolvido"), LinhaDesenvolvedor(), FonteTicket(8), Align::Center);
+    });
 }
 
 std::shared_ptr<Report> MontaTicketPedidoFinal(const TicketPedidoFinal &t)
 {
     constexpr double w = 72;
-    auto r = NovoTicket(QStringLiteral("ppRptFP80"), w);
-    Band &b = r->addBand(BandKind::Title, 0, QStringLiteral("ppTitleBand"));
-    BlocoTicket l(b, w);
-    l.texto(QStringLiteral("ppLblEmpresa"), t.empresa, FonteTicket(11, true), Align::Center);
-    l.texto(QStringLiteral("ppLblMesa"), t.mesa, FonteTicket(14, true));
-    l.texto(QStringLiteral("ppLblAbertura"), t.abertura, FonteTicket(9));
-    l.texto(QStringLiteral("ppLblHora"), t.hora, FonteTicket(9));
-    l.regua();
-    int i = 0;
-    for (const LinhaAgrupada &linha : t.linhas) {
-        ++i;
-        l.texto(QStringLiteral("ppDBItem%1").arg(i), TextoQuantidade(linha.quant) + QStringLiteral(" x ") + linha.nomeProduto,
-                FonteTicket(11, true));
-        l.texto(QStringLiteral("ppDBObs%1").arg(i), linha.observacao, FonteTicket(9), Align::Left,
-                !linha.observacao.trimmed().isEmpty());
-    }
-    l.regua();
-    l.texto(QStringLiteral("ppLblDesenvolvido"), LinhaDesenvolvedor(), FonteTicket(8), Align::Center);
-    l.espaco(8);
-    l.fecha();
-    return r;
+    return TicketDeUmaBanda(QStringLiteral("ppRptFP80"), w, [&](BlocoTicket &l) {
+        l.texto(QStringLiteral("ppLblEmpresa"), t.empresa, FonteTicket(11, true), Align::Center);
+        l.texto(QStringLiteral("ppLblMesa"), t.mesa, FonteTicket(14, true));
+        l.texto(QStringLiteral("ppLblAbertura"), t.abertura, FonteTicket(9));
+        l.texto(QStringLiteral("ppLblHora"), t.hora, FonteTicket(9));
+        l.regua();
+        int i = 0;
+        for (const LinhaAgrupada &linha : t.linhas) {
+            ++i;
+            l.texto(QStringLiteral("ppDBItem%1").arg(i),
+                    TextoQuantidade(linha.quant) + QStringLiteral(" x ") + linha.nomeProduto, FonteTicket(11, true));
+            l.texto(QStringLiteral("ppDBObs%1").arg(i), linha.observacao, FonteTicket(9), Align::Left,
+                    !linha.observacao.trimmed().isEmpty());
+        }
+        l.regua();
+        l.texto(QStringLiteral("ppLblDesenvolvido"), LinhaDesenvolvedor(), FonteTicket(8), Align::Center);
+    });
 }
 
 // ---- The tickets of a tab ----------------------------------------------------------------
@@ -237,14 +227,14 @@ struct LinhaTicket {
 QList<LinhaTicket> LinhasTicket(Transaction &tr, int codigo, bool agrupado, bool soNaoImpresso)
 {
     Query q(tr.database(), &tr);
-    QString sql = QStringLiteral(
-        "select ic.*, c.conta, c.data_abertura, c.hora_abertura, p.nome_pro, p.cod_sec, v.nome_vend, "
-        "s.impressora_pedido, s.nome_sec, s.pedido_mesa_tipo from produto p "
-        "inner join itens_conta_cliente ic on ic.cod_pro = p.cod_pro "
-        "inner join conta_cliente c on c.codigo = ic.codigo "
-        "inner join secao s on p.cod_sec = s.cod_sec "
-        "inner join vendedor v on ic.cod_vend = v.cod_vend "
-        "where ic.codigo = :CODIGO AND CANCELADO = 0");
+    QString sql =
+        QStringLiteral("select ic.*, c.conta, c.data_abertura, c.hora_abertura, p.nome_pro, p.cod_sec, v.nome_vend, "
+                       "s.impressora_pedido, s.nome_sec, s.pedido_mesa_tipo from produto p "
+                       "inner join itens_conta_cliente ic on ic.cod_pro = p.cod_pro "
+                       "inner join conta_cliente c on c.codigo = ic.codigo "
+                       "inner join secao s on p.cod_sec = s.cod_sec "
+                       "inner join vendedor v on ic.cod_vend = v.cod_vend "
+                       "where ic.codigo = :CODIGO AND CANCELADO = 0");
     if (agrupado) {
         sql += QStringLiteral(" and (s.PEDIDO_MESA_TIPO = '1' or s.PEDIDO_MESA_TIPO = '2')");
         if (soNaoImpresso)
@@ -300,13 +290,15 @@ void ImprimeLinhaAvulsa(const LinhaTicket &l, const ConfigMesa &cfg)
         if (cfg.cabecalhoComanda)
             t.cabecalho << sEnderecoEmpresa << sBairroEmpresa << sTelefoneEmpresa << sEmailEmpresa;
         if (cfg.vendedorComanda)
-            t.vendedor = QStringLiteral("Garçon: ") + QString::number(l.codVendedor) + QLatin1Char(' ') + l.nomeVendedor;
+            t.vendedor =
+                QStringLiteral("Garçon: ") + QString::number(l.codVendedor) + QLatin1Char(' ') + l.nomeVendedor;
         t.produtos.append({QStringLiteral("Cod.: ") + QString::number(l.codProduto), l.nomeProduto,
                            QStringLiteral("Qtd.: ") + TextoQuantidade(l.quant), l.observacao});
         ImprimeTicketLista(*MontaTicketSecao(t), l.impressoraPedido);
     } else if (l.tipo == QLatin1String("C")) {
         TicketCliente t;
-        QString logo = LeValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QStringLiteral("Logo"));
+        QString logo =
+            LeValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QStringLiteral("Logo"));
         if (logo.isEmpty())
             logo = QStringLiteral("c:\\tavondpaf\\logoPedido.png");
         t.logo = CarregaLogo(logo);
@@ -351,8 +343,8 @@ bool EmitePedido(Transaction &tr, int iCodAtendimento, bool bExibirCodigo, bool 
         agrupadas = minhas;
     }
     if (!agrupadas.isEmpty()) {
-        const QString senha = (bExibirCodigo ? QStringLiteral("SENHA: ") : QStringLiteral("MESA: ")) +
-                              SenhaPedido(iCodAtendimento);
+        const QString senha =
+            (bExibirCodigo ? QStringLiteral("SENHA: ") : QStringLiteral("MESA: ")) + SenhaPedido(iCodAtendimento);
         // One ticket per section, in the order of the sections.
         for (int i = 0; i < agrupadas.size();) {
             const int secao = agrupadas[i].codSecao;

@@ -10,6 +10,14 @@ ModeloItensConta::ModeloItensConta(QList<DefColuna> colunas, QObject *parent)
 {
 }
 
+QList<ModeloItensConta::DefColuna> ModeloItensConta::ColunasDaMesa()
+{
+    return {{Item, QStringLiteral("ITEM")},         {Codigo, QStringLiteral("COD.")},
+            {Produto, QStringLiteral("PRODUTO")},   {Quant, QStringLiteral("QUANT.")},
+            {Unitario, QStringLiteral("UNITÁRIO")}, {Total, QStringLiteral("TOTAL")},
+            {Garcon, QStringLiteral("GARÇON")}};
+}
+
 void ModeloItensConta::defineItens(const QList<ItemConta> &itens)
 {
     beginResetModel();

@@ -17,6 +17,9 @@ public:
         QString titulo;
     };
     explicit ModeloItensConta(QList<DefColuna> colunas, QObject *parent = nullptr);
+    // Item, code, product, quantity, unit price, total and waiter, as the
+    // table screens title them.
+    static QList<DefColuna> ColunasDaMesa();
 
     void defineItens(const QList<ItemConta> &itens);
     const QList<ItemConta> &itens() const { return m_itens; }

@@ -5,7 +5,7 @@
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
 #include "restaurant/data/RegrasMesa.h"
-#include "restaurant/screens/TelaCheia.h"
+#include "restaurant/screens/ApoioTelasMesa.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -5,22 +5,20 @@
 #include "core/TeclasForm.h"
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
-#include "customers_products/screens/UConsCli.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "restaurant/data/ClienteMesa.h"
 #include "restaurant/data/RegrasMesa.h"
+#include "restaurant/screens/ApoioTelasMesa.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -28,44 +26,26 @@
 using pdv::db::Query;
 using pdv::db::Transaction;
 
-namespace {
-
-QLineEdit *Campo(QWidget *pai, const char *nome)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    return e;
-}
-
-void SoDigitos(QLineEdit *e)
-{
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
-}
-
-} // namespace
-
 TfrmMesaInformeCliente::TfrmMesaInformeCliente(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmMesaInformeCliente"));
     setWindowTitle(QStringLiteral("Informe Cliente"));
     auto *l = new QVBoxLayout(this);
     auto *f = new QFormLayout;
-    edtTelCli = Campo(this, "edtTelCli");
-    SoDigitos(edtTelCli);
+    edtTelCli = CampoTela(this, "edtTelCli", true);
     edtTelCli->setPlaceholderText(QStringLiteral("DDDXXXXXXXXX"));
     edtTelCli->setToolTip(QStringLiteral("Somente Números DDD+NUMERO"));
     f->addRow(QStringLiteral("Fone"), edtTelCli);
     f->addRow(QString(), new QLabel(QStringLiteral("Dê preferência que seja Whatsapp, para envio do cardápio"), this));
     auto *lc = new QHBoxLayout;
-    edtCodCli = Campo(this, "edtCodCli");
-    SoDigitos(edtCodCli);
+    edtCodCli = CampoTela(this, "edtCodCli", true);
     btnConsCliEntrega = new QPushButton(QStringLiteral("..."), this);
     btnConsCliEntrega->setObjectName(QStringLiteral("btnConsCliEntrega"));
     btnConsCliEntrega->setFocusPolicy(Qt::NoFocus);
     lc->addWidget(edtCodCli);
     lc->addWidget(btnConsCliEntrega);
     f->addRow(QStringLiteral("Código"), lc);
-    edtNomeCli = Campo(this, "edtNomeCli");
+    edtNomeCli = CampoTela(this, "edtNomeCli");
     MaiusculasAoDigitar(edtNomeCli);
     f->addRow(QStringLiteral("Nome"), edtNomeCli);
     l->addLayout(f);
@@ -75,13 +55,12 @@ TfrmMesaInformeCliente::TfrmMesaInformeCliente(QWidget *parent) : QDialog(parent
     tsCadastro = new QWidget(this);
     tsCadastro->setObjectName(QStringLiteral("tsCadastro"));
     auto *fc = new QFormLayout(tsCadastro);
-    edtEnderecoCli = Campo(tsCadastro, "edtEnderecoCli");
-    edtBairroCli = Campo(tsCadastro, "edtBairroCli");
-    edtNumeroCli = Campo(tsCadastro, "edtNumeroCli");
-    EdtIBGECli = Campo(tsCadastro, "EdtIBGECli");
+    edtEnderecoCli = CampoTela(tsCadastro, "edtEnderecoCli");
+    edtBairroCli = CampoTela(tsCadastro, "edtBairroCli");
+    edtNumeroCli = CampoTela(tsCadastro, "edtNumeroCli");
+    EdtIBGECli = CampoTela(tsCadastro, "EdtIBGECli", true);
     EdtIBGECli->setMaxLength(7);
-    SoDigitos(EdtIBGECli);
-    EdtCidadeCli = Campo(tsCadastro, "EdtCidadeCli");
+    EdtCidadeCli = CampoTela(tsCadastro, "EdtCidadeCli");
     EdtCidadeCli->setReadOnly(true);
     EdtCidadeCli->setMaxLength(30);
     ComboEstadoCli = new QComboBox(tsCadastro);
@@ -90,17 +69,17 @@ TfrmMesaInformeCliente::TfrmMesaInformeCliente(QWidget *parent) : QDialog(parent
                            "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO", "EX"})
         ComboEstadoCli->addItem(QString::fromLatin1(uf));
     ComboEstadoCli->setCurrentIndex(-1);
-    EdtCepCli = Campo(tsCadastro, "EdtCepCli");
+    EdtCepCli = CampoTela(tsCadastro, "EdtCepCli");
     EdtCepCli->setInputMask(QStringLiteral("99999-999;_"));
-    edtPontoReferencia = Campo(tsCadastro, "edtPontoReferencia");
-    edtEmailCli = Campo(tsCadastro, "edtEmailCli");
+    edtPontoReferencia = CampoTela(tsCadastro, "edtPontoReferencia");
+    edtEmailCli = CampoTela(tsCadastro, "edtEmailCli");
     edtEmailCli->setMaxLength(100);
     MinusculasAoDigitar(edtEmailCli);
-    edtCPF = Campo(tsCadastro, "edtCPF");
+    edtCPF = CampoTela(tsCadastro, "edtCPF");
     edtCPF->setInputMask(QStringLiteral("999.999.999-99;_"));
-    edtCNPJ = Campo(tsCadastro, "edtCNPJ");
+    edtCNPJ = CampoTela(tsCadastro, "edtCNPJ");
     edtCNPJ->setInputMask(QStringLiteral("99.999.999/9999-99;_"));
-    edtNasc = Campo(tsCadastro, "edtNasc");
+    edtNasc = CampoTela(tsCadastro, "edtNasc");
     edtNasc->setInputMask(QStringLiteral("99/99/9999;_"));
     fc->addRow(QStringLiteral("Endereço"), edtEnderecoCli);
     fc->addRow(QStringLiteral("Bairro"), edtBairroCli);
@@ -200,25 +179,6 @@ void TfrmMesaInformeCliente::LimpaPedidos()
     gridPedidos->setRowCount(0);
 }
 
-namespace {
-
-TFrmConsCli *ConsultaMesa(QWidget *chamador, int criterio, const QString &texto)
-{
-    QVariantMap campos;
-    campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(chamador));
-    campos.insert(QStringLiteral("Criterio"), criterio);
-    campos.insert(QStringLiteral("Texto"), texto);
-    auto *f = qobject_cast<TFrmConsCli *>(CriaFrmConsCli(chamador, 12, campos));
-    if (!f)
-        return nullptr;
-    f->btnCons->setProperty("Tag", 1);
-    f->btnCons->click();
-    f->btnCons->setProperty("Tag", 0);
-    return f;
-}
-
-} // namespace
-
 void TfrmMesaInformeCliente::edtTelCliEnter()
 {
     const QString fone = edtTelCli->text().trimmed();
@@ -226,17 +186,8 @@ void TfrmMesaInformeCliente::edtTelCliEnter()
         edtCodCli->setFocus(Qt::OtherFocusReason);
         return;
     }
-    QPointer<TFrmConsCli> f = ConsultaMesa(this, 3, fone);
-    if (!f)
-        return;
-    const int achados = f->RegistrosEncontrados();
-    if (achados == 0)
+    if (ProcuraCliente(this, 12, BuscaCliente::PorTelefone, fone) == 0)
         edtNomeCli->setFocus(Qt::OtherFocusReason);
-    else if (fone.size() >= 8 && achados == 1)
-        f->btnCapturar->click();
-    else
-        f->exec();
-    delete f.data();
 }
 
 void TfrmMesaInformeCliente::BuscaClienteCodigo(bool porEnter)
@@ -248,36 +199,24 @@ void TfrmMesaInformeCliente::BuscaClienteCodigo(bool porEnter)
         return;
     }
     m_emSaidaCodigo = true;
-    QPointer<TFrmConsCli> f = ConsultaMesa(this, 0, cod);
-    if (f) {
-        if (f->RegistrosEncontrados() == 1) {
-            f->btnCapturar->click();
-            bool existe = false;
-            try {
-                Transaction tr(&DM->IBDatabase);
-                tr.startReadOnly();
-                existe = ClienteExiste(tr, StrParaInteiro(edtCodCli->text()));
-                tr.commit();
-            } catch (const std::exception &) {
-            }
-            if (existe)
-                btnGravar->setFocus(Qt::OtherFocusReason);
-        } else {
-            f->exec();
+    if (ProcuraCliente(this, 12, BuscaCliente::PorCodigo, cod) == 1) {
+        bool existe = false;
+        try {
+            Transaction tr(&DM->IBDatabase);
+            tr.startReadOnly();
+            existe = ClienteExiste(tr, StrParaInteiro(edtCodCli->text()));
+            tr.commit();
+        } catch (const std::exception &) {
         }
-        delete f.data();
+        if (existe)
+            btnGravar->setFocus(Qt::OtherFocusReason);
     }
     m_emSaidaCodigo = false;
 }
 
 void TfrmMesaInformeCliente::btnConsCliEntregaClick()
 {
-    QVariantMap campos;
-    campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this));
-    QPointer<QWidget> f = CriaFrmConsCli(this, 12, campos);
-    if (auto *d = qobject_cast<QDialog *>(f.data()))
-        d->exec();
-    delete f.data();
+    MostraConsultaCliente(this, 12);
 }
 
 void TfrmMesaInformeCliente::edtCPFExit()
@@ -305,16 +244,13 @@ void TfrmMesaInformeCliente::edtCPFExit()
 
 bool TfrmMesaInformeCliente::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        const auto razao = static_cast<QFocusEvent *>(event)->reason();
-        if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason) {
-            QWidget *foco = QApplication::focusWidget();
-            if (watched == edtCodCli && !m_emSaidaCodigo && foco != edtTelCli && foco != btnGravar &&
-                foco != btnCancelar && !(foco && pc->isAncestorOf(foco) && foco == pc->tabBar()))
-                BuscaClienteCodigo(false);
-            else if (watched == edtCPF)
-                edtCPFExit();
-        }
+    if (SaidaDoUsuario(event)) {
+        QWidget *foco = QApplication::focusWidget();
+        if (watched == edtCodCli && !m_emSaidaCodigo && foco != edtTelCli && foco != btnGravar &&
+            foco != btnCancelar && !(foco && pc->isAncestorOf(foco) && foco == pc->tabBar()))
+            BuscaClienteCodigo(false);
+        else if (watched == edtCPF)
+            edtCPFExit();
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -375,19 +311,7 @@ void TfrmMesaInformeCliente::CarregaPedidosCliente(int codigo)
 
 bool TfrmMesaInformeCliente::GravaClienteMesa()
 {
-    ClienteRapido c;
-    c.codigo = StrParaInteiro(edtCodCli->text());
-    c.nome = edtNomeCli->text();
-    c.endereco = edtEnderecoCli->text();
-    c.numero = edtNumeroCli->text();
-    c.bairro = edtBairroCli->text();
-    c.referencia = edtPontoReferencia->text();
-    c.cidade = EdtCidadeCli->text();
-    c.estado = ComboEstadoCli->currentText();
-    c.cep = EdtCepCli->text();
-    c.telefone = edtTelCli->text();
-    c.ibge = EdtIBGECli->text();
-    c.email = edtEmailCli->text();
+    ClienteRapido c = ClienteDoFormulario(*this);
     c.nascimento = QDate::fromString(edtNasc->text(), QStringLiteral("dd/MM/yyyy"));
     // The documents the form asks for are kept.
     if (!SomenteNumeros(edtCPF->text()).isEmpty())

@@ -15,7 +15,7 @@
 #include "restaurant/data/ProdutoMesa.h"
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
-#include "restaurant/screens/TelaCheia.h"
+#include "restaurant/screens/ApoioTelasMesa.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,7 +32,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -45,39 +43,6 @@ using pdv::db::Query;
 using pdv::db::Transaction;
 
 QPointer<TFrmMesas> FrmMesas;
-
-namespace {
-
-QLineEdit *Campo(QWidget *pai, const char *nome, bool digitos = false)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (digitos)
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
-    return e;
-}
-
-QPushButton *Botao(QWidget *pai, const char *nome, const QString &texto)
-{
-    auto *b = new QPushButton(texto, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-EditValor *Valor(QWidget *pai, const char *nome, const QString &mascara, bool somenteLeitura)
-{
-    auto *e = new EditValor(mascara, pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setAlignment(Qt::AlignRight);
-    if (somenteLeitura) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-    }
-    return e;
-}
-
-} // namespace
 
 TFrmMesas::TFrmMesas(QWidget *parent) : QDialog(parent)
 {
@@ -94,13 +59,13 @@ TFrmMesas::TFrmMesas(QWidget *parent) : QDialog(parent)
     meio->addLayout(esquerda, 1);
 
     auto *topo = new QGridLayout;
-    EdtMesa = Campo(this, "EdtMesa", true);
+    EdtMesa = CampoTela(this, "EdtMesa", true);
     QFont grande = EdtMesa->font();
     grande.setPointSize(14);
     grande.setBold(true);
     EdtMesa->setFont(grande);
     EdtMesa->setMaximumWidth(100);
-    EdtCodigo = Campo(this, "EdtCodigo");
+    EdtCodigo = CampoTela(this, "EdtCodigo");
     EdtCodigo->setReadOnly(true);
     EdtCodigo->setFocusPolicy(Qt::NoFocus);
     EdtCodigo->setMaximumWidth(90);
@@ -122,19 +87,19 @@ TFrmMesas::TFrmMesas(QWidget *parent) : QDialog(parent)
     pnlItem->setObjectName(QStringLiteral("pnlItem"));
     auto *gi = new QGridLayout(pnlItem);
     gi->setContentsMargins(0, 0, 0, 0);
-    EdtCodGarcon = Campo(pnlItem, "EdtCodGarcon", true);
+    EdtCodGarcon = CampoTela(pnlItem, "EdtCodGarcon", true);
     EdtCodGarcon->setToolTip(QStringLiteral("F2 - Consultar Garçon"));
-    EdtNomeGarcon = Campo(pnlItem, "EdtNomeGarcon");
+    EdtNomeGarcon = CampoTela(pnlItem, "EdtNomeGarcon");
     EdtNomeGarcon->setReadOnly(true);
     EdtNomeGarcon->setFocusPolicy(Qt::NoFocus);
-    EdtCodPro = Campo(pnlItem, "EdtCodPro", true);
+    EdtCodPro = CampoTela(pnlItem, "EdtCodPro", true);
     EdtCodPro->setToolTip(QStringLiteral("F2 - Consultar Produto"));
-    EdtNomePro = Campo(pnlItem, "EdtNomePro");
+    EdtNomePro = CampoTela(pnlItem, "EdtNomePro");
     EdtNomePro->setReadOnly(true);
     EdtNomePro->setFocusPolicy(Qt::NoFocus);
-    EdtQuant = Valor(pnlItem, "EdtQuant", QStringLiteral(",#0.000"), false);
-    EdtValor = Valor(pnlItem, "EdtValor", QStringLiteral(",#0.00"), true);
-    EdtTotalItem = Valor(pnlItem, "EdtTotalItem", QStringLiteral(",#0.00"), true);
+    EdtQuant = ValorTela(pnlItem, "EdtQuant", QStringLiteral(",#0.000"), false);
+    EdtValor = ValorTela(pnlItem, "EdtValor", QStringLiteral(",#0.00"), true);
+    EdtTotalItem = ValorTela(pnlItem, "EdtTotalItem", QStringLiteral(",#0.00"), true);
     mmObservacao = new QPlainTextEdit(pnlItem);
     mmObservacao->setObjectName(QStringLiteral("mmObservacao"));
     mmObservacao->setMaximumHeight(50);
@@ -163,14 +128,7 @@ TFrmMesas::TFrmMesas(QWidget *parent) : QDialog(parent)
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    QBuscaItens = new ModeloItensConta({{ModeloItensConta::Item, QStringLiteral("ITEM")},
-                                        {ModeloItensConta::Codigo, QStringLiteral("COD.")},
-                                        {ModeloItensConta::Produto, QStringLiteral("PRODUTO")},
-                                        {ModeloItensConta::Quant, QStringLiteral("QUANT.")},
-                                        {ModeloItensConta::Unitario, QStringLiteral("UNITÁRIO")},
-                                        {ModeloItensConta::Total, QStringLiteral("TOTAL")},
-                                        {ModeloItensConta::Garcon, QStringLiteral("GARÇON")}},
-                                       this);
+    QBuscaItens = new ModeloItensConta(ModeloItensConta::ColunasDaMesa(), this);
     DBGrid1->setModel(QBuscaItens);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -182,8 +140,8 @@ TFrmMesas::TFrmMesas(QWidget *parent) : QDialog(parent)
     pnlTotais = new QFrame(this);
     pnlTotais->setObjectName(QStringLiteral("pnlTotais"));
     auto *lt = new QHBoxLayout(pnlTotais);
-    EdtTotal = Valor(pnlTotais, "EdtTotal", QStringLiteral(",#0.00"), true);
-    EdtTotalTotal = Valor(pnlTotais, "EdtTotalTotal", QStringLiteral(",#0.00"), true);
+    EdtTotal = ValorTela(pnlTotais, "EdtTotal", QStringLiteral(",#0.00"), true);
+    EdtTotalTotal = ValorTela(pnlTotais, "EdtTotalTotal", QStringLiteral(",#0.00"), true);
     lt->addWidget(new QLabel(QStringLiteral("Valor Produtos"), pnlTotais));
     lt->addWidget(EdtTotal);
     lt->addWidget(new QLabel(QStringLiteral("Valor Total"), pnlTotais));
@@ -191,11 +149,11 @@ TFrmMesas::TFrmMesas(QWidget *parent) : QDialog(parent)
     esquerda->addWidget(pnlTotais);
 
     auto *botoes = new QHBoxLayout;
-    BtnConferencia = Botao(this, "BtnConferencia", QStringLiteral("&Conferência [F5]"));
-    BtnRecebimento = Botao(this, "BtnRecebimento", QStringLiteral("&Recebimento [F6]"));
-    BtnConsMesas = Botao(this, "BtnConsMesas", QStringLiteral("Consulta &Mesas [F7]"));
-    BtnTransfMesa = Botao(this, "BtnTransfMesa", QStringLiteral("&Transf.de Mesa [F8]"));
-    BtnSair = Botao(this, "BtnSair", QStringLiteral("&Sair"));
+    BtnConferencia = BotaoTela(this, "BtnConferencia", QStringLiteral("&Conferência [F5]"), true);
+    BtnRecebimento = BotaoTela(this, "BtnRecebimento", QStringLiteral("&Recebimento [F6]"), true);
+    BtnConsMesas = BotaoTela(this, "BtnConsMesas", QStringLiteral("Consulta &Mesas [F7]"), true);
+    BtnTransfMesa = BotaoTela(this, "BtnTransfMesa", QStringLiteral("&Transf.de Mesa [F8]"), true);
+    BtnSair = BotaoTela(this, "BtnSair", QStringLiteral("&Sair"), true);
     for (QPushButton *b : {BtnConferencia, BtnRecebimento, BtnConsMesas, BtnTransfMesa, BtnSair})
         botoes->addWidget(b);
     esquerda->addLayout(botoes);
@@ -287,15 +245,7 @@ TFrmMesas::TFrmMesas(QWidget *parent) : QDialog(parent)
     });
 
     // Creation: the cashier's buttons only for a cashier.
-    QString operador;
-    try {
-        if (DM)
-            operador = DM->RetornaStringTabela(QStringLiteral("OPERADOR_CAIXA"), QStringLiteral("USUARIO"),
-                                               QStringLiteral("COD_USU"), iCodUsuario)
-                           .trimmed();
-    } catch (const std::exception &) {
-    }
-    if (operador != QLatin1String("S"))
+    if (!UsuarioOperaCaixa())
         for (QPushButton *b : {BtnConferencia, BtnConsMesas, BtnRecebimento, BtnTransfMesa})
             b->hide();
     new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) { return FormKeyDown(ke, alvo); });
@@ -333,13 +283,7 @@ void TFrmMesas::FormShow()
 
 void TFrmMesas::LimpaTudo()
 {
-    if (m_tr.inTransaction()) {
-        try {
-            m_tr.commit();
-        } catch (const std::exception &) {
-            m_tr.rollbackQuietly();
-        }
-    }
+    EncerraTransacao(m_tr);
     m_itens.clear();
     QBuscaItens->defineItens({});
     try {
@@ -582,28 +526,7 @@ void TFrmMesas::EdtCodGarconExit()
 {
     if (FocoSemSaida() || EdtCodGarcon->text().trimmed().isEmpty() || !DM)
         return;
-    try {
-        Transaction tr(&DM->IBDatabase);
-        tr.startReadOnly();
-        Query q(&DM->IBDatabase, &tr);
-        q.setSQL(QStringLiteral("SELECT COD_VEND, NOME_VEND, ATIVO_VEND FROM VENDEDOR WHERE COD_VEND = :CODVEND"));
-        q.paramByName(QStringLiteral("CODVEND")).setInteger(StrParaInteiro(EdtCodGarcon->text()));
-        q.open();
-        tr.commit();
-        if (q.isEmpty()) {
-            MensagemAtencao(QStringLiteral("Garçon não Cadastrado"));
-            EdtCodGarcon->setFocus(Qt::OtherFocusReason);
-        } else if (q.fieldByName(QStringLiteral("ATIVO_VEND")).asString().trimmed() != QLatin1String("S")) {
-            EdtNomeGarcon->clear();
-            MensagemAtencao(QStringLiteral("Garçon desativado"));
-            EdtCodGarcon->setFocus(Qt::OtherFocusReason);
-        } else {
-            EdtNomeGarcon->setText(q.fieldByName(QStringLiteral("NOME_VEND")).asString());
-        }
-    } catch (const std::exception &) {
-        MensagemAtencao(QStringLiteral("Erro ao buscar o garçon"));
-        EdtCodGarcon->setFocus(Qt::OtherFocusReason);
-    }
+    BuscaGarcom(EdtCodGarcon, EdtNomeGarcon);
 }
 
 void TFrmMesas::EdtCodProExit()
@@ -649,16 +572,8 @@ void TFrmMesas::EdtQuantExit()
 
 void TFrmMesas::BtnGravarClick()
 {
-    if (EdtQuant->Valor() == Currency()) {
-        MensagemAtencao(QStringLiteral("Digite a Quantidade"));
-        EdtQuant->setFocus(Qt::OtherFocusReason);
+    if (!ItemTemQuantidadeEValor(EdtQuant, EdtValor, EdtCodPro))
         return;
-    }
-    if (EdtValor->Valor() == Currency()) {
-        MensagemAtencao(QStringLiteral("Produto sem Valor Unitário"));
-        EdtCodPro->setFocus(Qt::OtherFocusReason);
-        return;
-    }
     const int codProduto = StrParaInteiro(EdtCodPro->text());
     try {
         if (EdtCodGarcon->text().trimmed().isEmpty())
@@ -819,10 +734,7 @@ void TFrmMesas::EnviaMesaParaVenda(bool fiscal)
         iModeloDocumento = iModeloDocumentoCaixa = MODELO_NAO_FISCAL;
     PedidoTela p;
     p.tag = 1;
-    QPointer<QWidget> tela = CriaTela(Telas::VendasCaixa, this, p);
-    if (auto *dlg = qobject_cast<QDialog *>(tela.data()))
-        dlg->exec();
-    delete tela.data();
+    ExecutaTelaModal(Telas::VendasCaixa, this, p);
     iModeloDocumento = iModeloDocumentoCaixa = modeloAntes;
     CarregaMesas();
 }
@@ -831,12 +743,7 @@ void TFrmMesas::BtnConsMesasClick()
 {
     if (!BtnConsMesas->isVisibleTo(this))
         return;
-    PedidoTela p;
-    p.campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this));
-    QPointer<QWidget> tela = CriaTela(QStringLiteral("TFrmConsMesasAbertas"), this, p);
-    if (auto *dlg = qobject_cast<QDialog *>(tela.data()))
-        dlg->exec();
-    delete tela.data();
+    ExecutaTelaModal(QStringLiteral("TFrmConsMesasAbertas"), this, PedidoDoChamador(this));
     EdtMesa->setFocus(Qt::OtherFocusReason);
 }
 
@@ -844,13 +751,7 @@ void TFrmMesas::BtnTransfMesaClick()
 {
     if (!BtnTransfMesa->isVisibleTo(this))
         return;
-    PedidoTela p;
-    p.tag = 1;
-    p.campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this));
-    QPointer<QWidget> tela = CriaTela(QStringLiteral("TFrmTransfMesa"), this, p);
-    if (auto *dlg = qobject_cast<QDialog *>(tela.data()))
-        dlg->exec();
-    delete tela.data();
+    ExecutaTelaModal(QStringLiteral("TFrmTransfMesa"), this, PedidoDoChamador(this, 1));
     CarregaMesas();
 }
 
@@ -914,25 +815,17 @@ bool TFrmMesas::FormKeyDown(QKeyEvent *ke, QWidget *alvo)
 
 bool TFrmMesas::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        const auto razao = static_cast<QFocusEvent *>(event)->reason();
-        if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason) {
-            if (watched == EdtMesa && !EdtMesa->text().trimmed().isEmpty())
-                EdtMesaExit();
-            else if (watched == EdtCodGarcon)
-                EdtCodGarconExit();
-            else if (watched == EdtCodPro)
-                EdtCodProExit();
-            else if (watched == EdtQuant)
-                EdtQuantExit();
-        }
-    } else if (event->type() == QEvent::KeyPress && watched == mmObservacao) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        const QString t = ke->text();
-        if (!t.isEmpty() && t != t.toUpper() && !(ke->modifiers() & Qt::ControlModifier)) {
-            mmObservacao->insertPlainText(t.toUpper());
-            return true;
-        }
+    if (SaidaDoUsuario(event)) {
+        if (watched == EdtMesa && !EdtMesa->text().trimmed().isEmpty())
+            EdtMesaExit();
+        else if (watched == EdtCodGarcon)
+            EdtCodGarconExit();
+        else if (watched == EdtCodPro)
+            EdtCodProExit();
+        else if (watched == EdtQuant)
+            EdtQuantExit();
+    } else if (watched == mmObservacao && NotaEmMaiusculas(mmObservacao, event)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -941,12 +834,6 @@ void TFrmMesas::done(int r)
 {
     Timer1->stop();
     Timer2->stop();
-    if (m_tr.inTransaction()) {
-        try {
-            m_tr.commit();
-        } catch (const std::exception &) {
-            m_tr.rollbackQuietly();
-        }
-    }
+    EncerraTransacao(m_tr);
     QDialog::done(r);
 }

@@ -16,7 +16,7 @@
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
 #include "restaurant/screens/UfraProdMesa.h"
-#include "restaurant/screens/TelaCheia.h"
+#include "restaurant/screens/ApoioTelasMesa.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/VizinhosVenda.h"
 #include "scales/VUZoBAL.h"
@@ -36,7 +36,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
@@ -46,22 +45,6 @@
 QPointer<TfrmMesasAtendimento> frmMesasAtendimento;
 
 namespace {
-
-QLineEdit *Campo(QWidget *pai, const char *nome, bool somenteDigitos = false)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (somenteDigitos)
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
-    return e;
-}
-
-QPushButton *Botao(QWidget *pai, const char *nome, const QString &texto)
-{
-    auto *b = new QPushButton(texto, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    return b;
-}
 
 QLabel *Rotulo(QWidget *pai, const QString &texto)
 {
@@ -188,27 +171,27 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
 
     auto *g = new QGridLayout;
     g->setSpacing(3);
-    EdtMesa = Campo(p, "EdtMesa", true);
+    EdtMesa = CampoTela(p, "EdtMesa", true);
     EdtMesa->setMaximumWidth(90);
     QFont grande = EdtMesa->font();
     grande.setPointSize(14);
     grande.setBold(true);
     EdtMesa->setFont(grande);
-    BtnConsMesa = Botao(p, "BtnConsMesa", QStringLiteral("..."));
+    BtnConsMesa = BotaoTela(p, "BtnConsMesa", QStringLiteral("..."));
     BtnConsMesa->setFixedWidth(28);
     BtnConsMesa->setFocusPolicy(Qt::NoFocus);
-    EdtCodigo = Campo(p, "EdtCodigo");
+    EdtCodigo = CampoTela(p, "EdtCodigo");
     EdtCodigo->setReadOnly(true);
     EdtCodigo->setFocusPolicy(Qt::NoFocus);
     EdtCodigo->setMaximumWidth(80);
-    btnPessoas = Botao(p, "btnPessoas", QStringLiteral("   0"));
+    btnPessoas = BotaoTela(p, "btnPessoas", QStringLiteral("   0"));
     btnPessoas->setToolTip(QStringLiteral("Pessoas na mesa"));
     btnPessoas->setFocusPolicy(Qt::NoFocus);
     LData = new QLabel(p);
     LData->setObjectName(QStringLiteral("LData"));
     LCliente = new QLabel(p);
     LCliente->setObjectName(QStringLiteral("LCliente"));
-    edtMesaOBS = Campo(p, "edtMesaOBS");
+    edtMesaOBS = CampoTela(p, "edtMesaOBS");
     edtMesaOBS->hide();
     g->addWidget(Rotulo(p, QStringLiteral("Mesa")), 0, 0);
     g->addWidget(EdtMesa, 0, 1);
@@ -219,12 +202,12 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     g->addWidget(LData, 1, 0, 1, 3);
     g->addWidget(LCliente, 1, 3, 1, 3);
 
-    EdtCodGarcon = Campo(p, "EdtCodGarcon", true);
+    EdtCodGarcon = CampoTela(p, "EdtCodGarcon", true);
     EdtCodGarcon->setMaximumWidth(60);
-    BtnConsGarcon = Botao(p, "BtnConsGarcon", QStringLiteral("..."));
+    BtnConsGarcon = BotaoTela(p, "BtnConsGarcon", QStringLiteral("..."));
     BtnConsGarcon->setFixedWidth(28);
     BtnConsGarcon->setFocusPolicy(Qt::NoFocus);
-    EdtNomeGarcon = Campo(p, "EdtNomeGarcon");
+    EdtNomeGarcon = CampoTela(p, "EdtNomeGarcon");
     EdtNomeGarcon->setReadOnly(true);
     EdtNomeGarcon->setFocusPolicy(Qt::NoFocus);
     g->addWidget(Rotulo(p, QStringLiteral("Garçon")), 2, 0);
@@ -232,19 +215,19 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     g->addWidget(BtnConsGarcon, 2, 2);
     g->addWidget(EdtNomeGarcon, 2, 3, 1, 3);
 
-    EdtCodPro = Campo(p, "EdtCodPro", true);
+    EdtCodPro = CampoTela(p, "EdtCodPro", true);
     EdtCodPro->setMaximumWidth(90);
     EdtCodPro->setToolTip(QStringLiteral("F2 - Consultar Produto"));
-    BtnConsPro = Botao(p, "BtnConsPro", QStringLiteral("..."));
+    BtnConsPro = BotaoTela(p, "BtnConsPro", QStringLiteral("..."));
     BtnConsPro->setFixedWidth(28);
     BtnConsPro->setFocusPolicy(Qt::NoFocus);
-    EdtNomePro = Campo(p, "EdtNomePro");
+    EdtNomePro = CampoTela(p, "EdtNomePro");
     EdtNomePro->setReadOnly(true);
     EdtNomePro->setFocusPolicy(Qt::NoFocus);
-    edtCodProRel = Campo(p, "edtCodProRel");
+    edtCodProRel = CampoTela(p, "edtCodProRel");
     edtCodProRel->setEnabled(false);
     edtCodProRel->hide();
-    edtTAMANHO = Campo(p, "edtTAMANHO");
+    edtTAMANHO = CampoTela(p, "edtTAMANHO");
     edtTAMANHO->hide();
     g->addWidget(Rotulo(p, QStringLiteral("Produto")), 3, 0);
     g->addWidget(EdtCodPro, 3, 1);
@@ -282,8 +265,8 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     l->addWidget(mmObservacao);
 
     auto *lb = new QHBoxLayout;
-    BtnGravar = Botao(p, "BtnGravar", QStringLiteral("&Gravar"));
-    BtnCancelar = Botao(p, "BtnCancelar", QStringLiteral("&Cancelar"));
+    BtnGravar = BotaoTela(p, "BtnGravar", QStringLiteral("&Gravar"));
+    BtnCancelar = BotaoTela(p, "BtnCancelar", QStringLiteral("&Cancelar"));
     chkImprimeComanda = new QCheckBox(QStringLiteral("Imprime Comanda"), p);
     chkImprimeComanda->setObjectName(QStringLiteral("chkImprimeComanda"));
     chkImprimeComanda->setChecked(true);
@@ -300,7 +283,7 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     lf->addWidget(Rotulo(pnlFracionado, QStringLiteral("Sabores Personalizados")), 0, 0, 1, 2);
     const char *partes[5] = {nullptr, "btnProduto01", "btnProduto02", "btnProduto03", "btnProduto04"};
     for (int i = 1; i <= 4; ++i) {
-        btnProduto[i] = Botao(pnlFracionado, partes[i], QString());
+        btnProduto[i] = BotaoTela(pnlFracionado, partes[i], QString());
         btnProduto[i]->setProperty("Tag", 0);
         btnProduto[i]->setFocusPolicy(Qt::NoFocus);
         btnProduto[i]->hide();
@@ -316,8 +299,8 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
         });
         lf->addWidget(btnProduto[i], 1 + (i - 1) / 2, (i - 1) % 2);
     }
-    btnLancarFracionado = Botao(pnlFracionado, "btnLancarFracionado", QStringLiteral("Lançar"));
-    btnCancelarFracionado = Botao(pnlFracionado, "btnCancelarFracionado", QStringLiteral("Cancelar"));
+    btnLancarFracionado = BotaoTela(pnlFracionado, "btnLancarFracionado", QStringLiteral("Lançar"));
+    btnCancelarFracionado = BotaoTela(pnlFracionado, "btnCancelarFracionado", QStringLiteral("Cancelar"));
     lf->addWidget(btnLancarFracionado, 3, 0);
     lf->addWidget(btnCancelarFracionado, 3, 1);
     pnlFracionado->hide();
@@ -390,14 +373,14 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     lc->setSpacing(3);
     CheckManterMesaSelecionada = new QCheckBox(QStringLiteral("Manter Mesa"), p);
     CheckManterMesaSelecionada->setObjectName(QStringLiteral("CheckManterMesaSelecionada"));
-    btnFinalizarPedido = Botao(p, "btnFinalizarPedido", QStringLiteral("Finalizar Pedido [F12]"));
-    BtnConferencia = Botao(p, "BtnConferencia", QStringLiteral("Conferência [F5]"));
-    BtnRecebimento = Botao(p, "BtnRecebimento", QStringLiteral("Recebimento [F6]"));
-    BtnMesasAbertas = Botao(p, "BtnMesasAbertas", QStringLiteral("Consulta &Mesas"));
-    btnTrocaMesa = Botao(p, "btnTrocaMesa", QStringLiteral("[F8] Transf.de Mesa"));
-    btnJuntarMesa = Botao(p, "btnJuntarMesa", QStringLiteral("[F4] Juntar Mesa"));
-    BtnSair = Botao(p, "BtnSair", QStringLiteral("&Sair"));
-    btnSuporte = Botao(p, "btnSuporte", QStringLiteral("Suporte"));
+    btnFinalizarPedido = BotaoTela(p, "btnFinalizarPedido", QStringLiteral("Finalizar Pedido [F12]"));
+    BtnConferencia = BotaoTela(p, "BtnConferencia", QStringLiteral("Conferência [F5]"));
+    BtnRecebimento = BotaoTela(p, "BtnRecebimento", QStringLiteral("Recebimento [F6]"));
+    BtnMesasAbertas = BotaoTela(p, "BtnMesasAbertas", QStringLiteral("Consulta &Mesas"));
+    btnTrocaMesa = BotaoTela(p, "btnTrocaMesa", QStringLiteral("[F8] Transf.de Mesa"));
+    btnJuntarMesa = BotaoTela(p, "btnJuntarMesa", QStringLiteral("[F4] Juntar Mesa"));
+    BtnSair = BotaoTela(p, "BtnSair", QStringLiteral("&Sair"));
+    btnSuporte = BotaoTela(p, "btnSuporte", QStringLiteral("Suporte"));
     for (QPushButton *b : {btnFinalizarPedido, BtnConferencia, BtnRecebimento, BtnMesasAbertas, btnTrocaMesa,
                            btnJuntarMesa, BtnSair, btnSuporte})
         b->setFocusPolicy(Qt::NoFocus);
@@ -449,9 +432,9 @@ QWidget *TfrmMesasAtendimento::CriaPaginaMesas()
     l->setContentsMargins(2, 2, 2, 2);
     auto *tipo = new QHBoxLayout;
     tipo->addWidget(Rotulo(p, QStringLiteral("Tipo:")));
-    btnBalcao = Botao(p, "AdvGlowButton1", QStringLiteral("Balcão"));
-    btnDelMesa = Botao(p, "btnDelMesa", QStringLiteral("Mesa"));
-    btnDelEntrega = Botao(p, "btnDelEntrega", QStringLiteral("Entrega"));
+    btnBalcao = BotaoTela(p, "AdvGlowButton1", QStringLiteral("Balcão"));
+    btnDelMesa = BotaoTela(p, "btnDelMesa", QStringLiteral("Mesa"));
+    btnDelEntrega = BotaoTela(p, "btnDelEntrega", QStringLiteral("Entrega"));
     for (QPushButton *b : {btnBalcao, btnDelMesa, btnDelEntrega}) {
         b->setFocusPolicy(Qt::NoFocus);
         tipo->addWidget(b);
@@ -488,23 +471,14 @@ QWidget *TfrmMesasAtendimento::CriaPaginaMesas()
     gb->setSpacing(2);
     auto prepara = [this](QPushButton *b) {
         b->setFixedSize(52, 34);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setProperty("Tag", 0);
-        b->setProperty("ImageIndex", 0);
-        b->setStyleSheet(kBotaoLivre);
-        b->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(b, &QPushButton::clicked, this, [this, b] { btnM0000Click(b); });
-        connect(b, &QWidget::customContextMenuRequested, this, [this, b](const QPoint &pos) {
-            iMesaMenu = NumeroDaLegenda(b->text());
-            pmMesa->exec(b->mapToGlobal(pos));
-        });
+        PreparaBotaoMesa(b);
     };
-    btnM0 = Botao(balcao, "btnM0", QStringLiteral("B 0"));
+    btnM0 = BotaoTela(balcao, "btnM0", QStringLiteral("B 0"));
     prepara(btnM0);
     btnM0->setProperty("Tag", -1);
     btnM0->hide();
     for (int i = 1; i <= 20; ++i) {
-        btnB[i] = Botao(balcao, QStringLiteral("btnB%1").arg(i).toLatin1().constData(), QStringLiteral("B %1").arg(i));
+        btnB[i] = BotaoTela(balcao, QStringLiteral("btnB%1").arg(i).toLatin1().constData(), QStringLiteral("B %1").arg(i));
         prepara(btnB[i]);
         gb->addWidget(btnB[i], (i - 1) / 10, (i - 1) % 10);
     }
@@ -521,24 +495,24 @@ QWidget *TfrmMesasAtendimento::CriaPaginaDelivery()
     pnlDelivery->setObjectName(QStringLiteral("pnlDelivery"));
     auto *g = new QGridLayout(pnlDelivery);
     g->setSpacing(3);
-    edtTelCli = Campo(pnlDelivery, "edtTelCli", true);
-    edtCodCli = Campo(pnlDelivery, "edtCodCli", true);
-    edtNomeCli = Campo(pnlDelivery, "edtNomeCli");
+    edtTelCli = CampoTela(pnlDelivery, "edtTelCli", true);
+    edtCodCli = CampoTela(pnlDelivery, "edtCodCli", true);
+    edtNomeCli = CampoTela(pnlDelivery, "edtNomeCli");
     MaiusculasAoDigitar(edtNomeCli);
-    edtEnderecoCli = Campo(pnlDelivery, "edtEnderecoCli");
-    edtNumeroCli = Campo(pnlDelivery, "edtNumeroCli");
-    edtBairroCli = Campo(pnlDelivery, "edtBairroCli");
-    EdtIBGECli = Campo(pnlDelivery, "EdtIBGECli", true);
+    edtEnderecoCli = CampoTela(pnlDelivery, "edtEnderecoCli");
+    edtNumeroCli = CampoTela(pnlDelivery, "edtNumeroCli");
+    edtBairroCli = CampoTela(pnlDelivery, "edtBairroCli");
+    EdtIBGECli = CampoTela(pnlDelivery, "EdtIBGECli", true);
     EdtIBGECli->setMaxLength(7);
-    EdtCidadeCli = Campo(pnlDelivery, "EdtCidadeCli");
+    EdtCidadeCli = CampoTela(pnlDelivery, "EdtCidadeCli");
     EdtCidadeCli->setReadOnly(true);
     EdtCidadeCli->setMaxLength(30);
-    EdtCepCli = Campo(pnlDelivery, "EdtCepCli");
+    EdtCepCli = CampoTela(pnlDelivery, "EdtCepCli");
     EdtCepCli->setInputMask(QStringLiteral("99999-999;_"));
-    edtPontoReferencia = Campo(pnlDelivery, "edtPontoReferencia");
-    edtEmailCli = Campo(pnlDelivery, "edtEmailCli");
+    edtPontoReferencia = CampoTela(pnlDelivery, "edtPontoReferencia");
+    edtEmailCli = CampoTela(pnlDelivery, "edtEmailCli");
     MinusculasAoDigitar(edtEmailCli);
-    EdtNasc = Campo(pnlDelivery, "EdtNasc");
+    EdtNasc = CampoTela(pnlDelivery, "EdtNasc");
     EdtNasc->setInputMask(QStringLiteral("99/99/9999;_"));
     ComboEstadoCli = new QComboBox(pnlDelivery);
     ComboEstadoCli->setObjectName(QStringLiteral("ComboEstadoCli"));
@@ -555,11 +529,11 @@ QWidget *TfrmMesasAtendimento::CriaPaginaDelivery()
     rbEntrega->setChecked(true);
     rbRetirar = new QRadioButton(QStringLiteral("A Retirar"), pnlDelivery);
     rbRetirar->setObjectName(QStringLiteral("rbRetirar"));
-    btnConsCliEntrega = Botao(pnlDelivery, "btnConsCliEntrega", QStringLiteral("..."));
-    BtnConsCidade = Botao(pnlDelivery, "BtnConsCidade", QStringLiteral("..."));
-    btnNovoCancelaCliente = Botao(pnlDelivery, "btnNovoCancelaCliente", QStringLiteral("Novo / Cancela"));
-    btnGravarCliente = Botao(pnlDelivery, "btnGravarCliente", QStringLiteral("Gavar"));
-    btnEfetuarPedido = Botao(pnlDelivery, "btnEfetuarPedido", QStringLiteral("Efetuar Pedido"));
+    btnConsCliEntrega = BotaoTela(pnlDelivery, "btnConsCliEntrega", QStringLiteral("..."));
+    BtnConsCidade = BotaoTela(pnlDelivery, "BtnConsCidade", QStringLiteral("..."));
+    btnNovoCancelaCliente = BotaoTela(pnlDelivery, "btnNovoCancelaCliente", QStringLiteral("Novo / Cancela"));
+    btnGravarCliente = BotaoTela(pnlDelivery, "btnGravarCliente", QStringLiteral("Gavar"));
+    btnEfetuarPedido = BotaoTela(pnlDelivery, "btnEfetuarPedido", QStringLiteral("Efetuar Pedido"));
     for (QPushButton *b : {btnConsCliEntrega, BtnConsCidade})
         b->setFocusPolicy(Qt::NoFocus);
     int r = 0;
@@ -623,7 +597,7 @@ QWidget *TfrmMesasAtendimento::CriaPaginaGarcons()
     auto *g = new QGridLayout(p);
     g->setSpacing(4);
     for (int i = 1; i <= iQtdBotoesGarcon; ++i) {
-        btnGarcon[i] = Botao(p, QStringLiteral("btnGarcon%1").arg(i).toLatin1().constData(), QString());
+        btnGarcon[i] = BotaoTela(p, QStringLiteral("btnGarcon%1").arg(i).toLatin1().constData(), QString());
         btnGarcon[i]->setMinimumHeight(48);
         btnGarcon[i]->setFocusPolicy(Qt::NoFocus);
         btnGarcon[i]->setProperty("Tag", 0);
@@ -643,8 +617,8 @@ QWidget *TfrmMesasAtendimento::CriaPaginaProdutos()
     auto *l = new QVBoxLayout(p);
     l->setContentsMargins(2, 2, 2, 2);
     auto *busca = new QHBoxLayout;
-    edtConsProduto = Campo(p, "edtConsProduto");
-    btnBuscaProduto = Botao(p, "btnBuscaProduto", QStringLiteral("Buscar"));
+    edtConsProduto = CampoTela(p, "edtConsProduto");
+    btnBuscaProduto = BotaoTela(p, "btnBuscaProduto", QStringLiteral("Buscar"));
     btnBuscaProduto->setFocusPolicy(Qt::NoFocus);
     busca->addWidget(Rotulo(p, QStringLiteral("Produto:")));
     busca->addWidget(edtConsProduto, 1);
@@ -704,15 +678,7 @@ void TfrmMesasAtendimento::FormCreate()
     iPrimeiraMesa = config.mesaInicial;
     iUltimaMesa = config.mesaFinal;
 
-    QString operador;
-    try {
-        if (DM)
-            operador = DM->RetornaStringTabela(QStringLiteral("OPERADOR_CAIXA"), QStringLiteral("USUARIO"),
-                                               QStringLiteral("COD_USU"), iCodUsuario)
-                           .trimmed();
-    } catch (const std::exception &) {
-    }
-    if (operador != QLatin1String("S")) {
+    if (!UsuarioOperaCaixa()) {
         for (QPushButton *b : {BtnMesasAbertas, BtnRecebimento, btnTrocaMesa, btnJuntarMesa})
             b->hide();
     }
@@ -752,17 +718,8 @@ void TfrmMesasAtendimento::CriaBotoesMesas()
         auto *b = new QPushButton(QString::number(numero), pnlBotoesMesa);
         b->setObjectName(QStringLiteral("btnM%1").arg(numero));
         b->resize(70, 40);
-        b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
-        b->setProperty("Tag", 0);
-        b->setProperty("ImageIndex", 0);
-        b->setStyleSheet(kBotaoLivre);
-        b->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(b, &QPushButton::clicked, this, [this, b] { btnM0000Click(b); });
-        connect(b, &QWidget::customContextMenuRequested, this, [this, b](const QPoint &pos) {
-            iMesaMenu = NumeroDaLegenda(b->text());
-            pmMesa->exec(b->mapToGlobal(pos));
-        });
+        PreparaBotaoMesa(b);
         m_botoesMesa.append(b);
         ++criados;
     }
@@ -1012,15 +969,10 @@ void TfrmMesasAtendimento::AbreNovaConta()
     n.comCliente = true;
     int clientePedido = 0;
     if (config.solicitaNome) {
-        QWidget *tela = CriaTela(QStringLiteral("TfrmMesaInformeCliente"), this, {});
-        if (auto *dlg = qobject_cast<QDialog *>(tela)) {
-            QPointer<QDialog> vivo(dlg);
-            if (dlg->exec() == QDialog::Accepted && vivo) {
-                if (auto *cod = dlg->findChild<QLineEdit *>(QStringLiteral("edtCodCli")))
-                    clientePedido = StrParaInteiro(cod->text());
-            }
-            delete vivo.data();
-        }
+        ExecutaTelaModal(QStringLiteral("TfrmMesaInformeCliente"), this, {}, [&](QDialog *dlg, bool aceito) {
+            if (auto *cod = dlg->findChild<QLineEdit *>(QStringLiteral("edtCodCli")); cod && aceito)
+                clientePedido = StrParaInteiro(cod->text());
+        });
     }
     if (clientePedido > 0) {
         n.codCliente = clientePedido;
@@ -1070,13 +1022,7 @@ void TfrmMesasAtendimento::LimpaTudo()
 {
     m_limpando = true;
     m_contaNaTela = -1;
-    if (m_tr.inTransaction()) {
-        try {
-            m_tr.commit();
-        } catch (const std::exception &) {
-            m_tr.rollbackQuietly();
-        }
-    }
+    EncerraTransacao(m_tr);
     m_itens.clear();
     QBuscaItens->defineItens({});
     try {
@@ -1124,6 +1070,32 @@ void TfrmMesasAtendimento::FechaBotao(QPushButton *b)
     b->setStyleSheet(kBotaoLivre);
 }
 
+void TfrmMesasAtendimento::PreparaBotaoMesa(QPushButton *b)
+{
+    b->setFocusPolicy(Qt::NoFocus);
+    FechaBotao(b);
+    b->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(b, &QPushButton::clicked, this, [this, b] { btnM0000Click(b); });
+    connect(b, &QWidget::customContextMenuRequested, this, [this, b](const QPoint &pos) {
+        iMesaMenu = NumeroDaLegenda(b->text());
+        pmMesa->exec(b->mapToGlobal(pos));
+    });
+}
+
+bool TfrmMesasAtendimento::FechaContaDoBotao(QPushButton *b)
+{
+    try {
+        pdv::db::Transaction tr(&DM->IBDatabaseServer);
+        tr.startTransaction();
+        FechaConta(tr, b->property("Tag").toInt());
+        tr.commit();
+        return true;
+    } catch (const std::exception &) {
+        MensagemAtencao(QStringLiteral("Erro ao Cancelar a Mesa"));
+        return false;
+    }
+}
+
 void TfrmMesasAtendimento::FecharMesaVasia1Click()
 {
     QPushButton *b = BotaoMesa(iMesaMenu);
@@ -1137,14 +1109,7 @@ void TfrmMesasAtendimento::FecharMesaVasia1Click()
     if (imagem == 2) {
         if (Pergunta(QStringLiteral("Deseja fechar essa mesa aberta mas que está sem itens?")) == IDNO)
             return;
-        try {
-            pdv::db::Transaction tr(&DM->IBDatabaseServer);
-            tr.startTransaction();
-            FechaConta(tr, b->property("Tag").toInt());
-            tr.commit();
-        } catch (const std::exception &) {
-            MensagemAtencao(QStringLiteral("Erro ao Cancelar a Mesa"));
-        }
+        FechaContaDoBotao(b);
     }
     AtualizaMesas();
 }
@@ -1160,17 +1125,8 @@ void TfrmMesasAtendimento::FecharTodasasMesasAbertas1Click()
         botoes << BotaoMesa(n);
     botoes << btnM0;
     for (QPushButton *b : botoes) {
-        if (!b || b->property("ImageIndex").toInt() != 2)
-            continue;
-        try {
-            pdv::db::Transaction tr(&DM->IBDatabaseServer);
-            tr.startTransaction();
-            FechaConta(tr, b->property("Tag").toInt());
-            tr.commit();
+        if (b && b->property("ImageIndex").toInt() == 2 && FechaContaDoBotao(b))
             FechaBotao(b);
-        } catch (const std::exception &) {
-            MensagemAtencao(QStringLiteral("Erro ao Cancelar a Mesa"));
-        }
     }
     AtualizaMesas();
 }
@@ -1188,15 +1144,8 @@ void TfrmMesasAtendimento::FecharMesaOcupada1Click()
         return;
     if (Pergunta(QStringLiteral("Deseja fechar essa mesa aberta?")) == IDNO)
         return;
-    try {
-        pdv::db::Transaction tr(&DM->IBDatabaseServer);
-        tr.startTransaction();
-        FechaConta(tr, b->property("Tag").toInt());
-        tr.commit();
+    if (FechaContaDoBotao(b))
         FechaBotao(b);
-    } catch (const std::exception &) {
-        MensagemAtencao(QStringLiteral("Erro ao Cancelar a Mesa"));
-    }
     AtualizaMesas();
 }
 
@@ -1246,28 +1195,7 @@ void TfrmMesasAtendimento::EdtCodGarconExit()
     if (cod.isEmpty() || m_emSaidaGarcon || !DM)
         return;
     m_emSaidaGarcon = true;
-    try {
-        pdv::db::Transaction tr(&DM->IBDatabase);
-        tr.startReadOnly();
-        pdv::db::Query q(&DM->IBDatabase, &tr);
-        q.setSQL(QStringLiteral("SELECT COD_VEND, NOME_VEND, ATIVO_VEND FROM VENDEDOR WHERE COD_VEND = :CODVEND"));
-        q.paramByName(QStringLiteral("CODVEND")).setInteger(StrParaInteiro(cod));
-        q.open();
-        tr.commit();
-        if (q.isEmpty()) {
-            MensagemAtencao(QStringLiteral("Garçon não Cadastrado"));
-            EdtCodGarcon->setFocus(Qt::OtherFocusReason);
-        } else if (q.fieldByName(QStringLiteral("ATIVO_VEND")).asString().trimmed() != QLatin1String("S")) {
-            EdtNomeGarcon->clear();
-            MensagemAtencao(QStringLiteral("Garçon desativado"));
-            EdtCodGarcon->setFocus(Qt::OtherFocusReason);
-        } else {
-            EdtNomeGarcon->setText(q.fieldByName(QStringLiteral("NOME_VEND")).asString());
-        }
-    } catch (const std::exception &) {
-        MensagemAtencao(QStringLiteral("Erro ao buscar o garçon"));
-        EdtCodGarcon->setFocus(Qt::OtherFocusReason);
-    }
+    BuscaGarcom(EdtCodGarcon, EdtNomeGarcon);
     m_emSaidaGarcon = false;
 }
 
@@ -1289,14 +1217,7 @@ void TfrmMesasAtendimento::BtnMesasAbertasClick()
     if (!BtnMesasAbertas->isVisibleTo(this) || !PedeSenhaEspecial(QStringLiteral("W21869")))
         return;
     EdtMesaEnter();
-    PedidoTela p;
-    p.campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this));
-    QWidget *tela = CriaTela(QStringLiteral("TFrmConsMesasAbertas"), this, p);
-    if (auto *dlg = qobject_cast<QDialog *>(tela)) {
-        QPointer<QDialog> vivo(dlg);
-        dlg->exec();
-        delete vivo.data();
-    }
+    ExecutaTelaModal(QStringLiteral("TFrmConsMesasAbertas"), this, PedidoDoChamador(this));
     EdtMesa->setFocus(Qt::OtherFocusReason);
     m_enterConsumido = true;
     EdtMesaExit();
@@ -1306,16 +1227,9 @@ void TfrmMesasAtendimento::btnTrocaMesaClick()
 {
     if (!btnTrocaMesa->isVisibleTo(this))
         return;
-    PedidoTela p;
-    p.tag = 2;
-    p.campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this));
+    PedidoTela p = PedidoDoChamador(this, 2);
     p.campos.insert(QStringLiteral("Origem"), EdtMesa->text());
-    QWidget *tela = CriaTela(QStringLiteral("TFrmTransfMesa"), this, p);
-    if (auto *dlg = qobject_cast<QDialog *>(tela)) {
-        QPointer<QDialog> vivo(dlg);
-        dlg->exec();
-        delete vivo.data();
-    }
+    ExecutaTelaModal(QStringLiteral("TFrmTransfMesa"), this, p);
     EdtMesaExit();
 }
 
@@ -1323,14 +1237,7 @@ void TfrmMesasAtendimento::btnJuntarMesaClick()
 {
     if (!btnJuntarMesa->isVisibleTo(this))
         return;
-    PedidoTela p;
-    p.campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this));
-    QWidget *tela = CriaTela(QStringLiteral("TfrmMesasAtendimentoCapturaMesas"), this, p);
-    if (auto *dlg = qobject_cast<QDialog *>(tela)) {
-        QPointer<QDialog> vivo(dlg);
-        dlg->exec();
-        delete vivo.data();
-    }
+    ExecutaTelaModal(QStringLiteral("TfrmMesasAtendimentoCapturaMesas"), this, PedidoDoChamador(this));
     EdtMesaExit();
 }
 
@@ -1433,10 +1340,7 @@ bool TfrmMesasAtendimento::eventFilter(QObject *watched, QEvent *event)
         } else if (watched == edtTelCli && edtTelCli->text().isEmpty()) {
             LimpaEntrega();
         }
-    } else if (event->type() == QEvent::FocusOut) {
-        const auto razao = static_cast<QFocusEvent *>(event)->reason();
-        if (razao == Qt::ActiveWindowFocusReason || razao == Qt::PopupFocusReason)
-            return QDialog::eventFilter(watched, event);
+    } else if (SaidaDoUsuario(event)) {
         if (watched == EdtMesa && !EdtMesa->text().trimmed().isEmpty() &&
             (iCodigoContaMesa <= 0 || StrParaInteiro(EdtMesa->text()) != m_contaNaTela))
             EdtMesaExit();
@@ -1446,14 +1350,8 @@ bool TfrmMesasAtendimento::eventFilter(QObject *watched, QEvent *event)
             EdtCodProExit();
         else if (watched == EdtQuant)
             EdtQuantExit();
-    } else if (event->type() == QEvent::KeyPress && watched == mmObservacao) {
-        // Notes for the kitchen are typed in capitals.
-        auto *ke = static_cast<QKeyEvent *>(event);
-        const QString t = ke->text();
-        if (!t.isEmpty() && t != t.toUpper() && !(ke->modifiers() & Qt::ControlModifier)) {
-            mmObservacao->insertPlainText(t.toUpper());
-            return true;
-        }
+    } else if (watched == mmObservacao && NotaEmMaiusculas(mmObservacao, event)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -1462,13 +1360,7 @@ void TfrmMesasAtendimento::done(int r)
 {
     Timer1->stop();
     Timer2->stop();
-    if (m_tr.inTransaction()) {
-        try {
-            m_tr.commit();
-        } catch (const std::exception &) {
-            m_tr.rollbackQuietly();
-        }
-    }
+    EncerraTransacao(m_tr);
     QBuscaItens->defineItens({});
     if (VUZoBAL1->Ativo()) {
         try {

@@ -17,6 +17,7 @@
 #include "platform/db/Transaction.h"
 #include "restaurant/data/ContasMesa.h"
 #include "restaurant/data/ImpressaoMesa.h"
+#include "restaurant/data/PedidosCozinha.h"
 #include "restaurant/data/RegrasMesa.h"
 #endif
 
@@ -259,12 +260,18 @@ private:
     // The table note of a comanda, asked when the register wants it.
     QString PedeObservacaoMesa();
     void FechaBotao(QPushButton *b);
+    // A table button free, its click and its menu wired.
+    void PreparaBotaoMesa(QPushButton *b);
+    // Closes the button's empty tab on the server; false after a message.
+    bool FechaContaDoBotao(QPushButton *b);
     // Runs `passo` in the tab transaction; on an error rolls back and shows
     // the message (with the engine's text when `comMotivo`). False on error.
     bool NaTransacao(const QString &mensagemErro, const std::function<void(pdv::db::Transaction &)> &passo,
                      bool comMotivo = false);
     void ImprimeConferenciaTexto(const ContaCliente &conta, const QList<ItemConta> &itens);
     void ImprimeConferenciaGrafica(const ContaCliente &conta, const QList<ItemConta> &itens, bool compacta);
+    // The kitchen ticket of a section for the tab, without its products.
+    TicketSecao CabecalhoTicketSecao(const SecaoProduto &s, const ContaCliente &c) const;
     // The product exit again with the price of a size (0..4).
     void LancaProdutoTamanho(int codProduto, int tamanho, Currency quant);
 

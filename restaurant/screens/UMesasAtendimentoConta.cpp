@@ -9,7 +9,6 @@
 #include "core/UDM.h"
 #include "core/USenhaEspecial.h"
 #include "core/untFuncoes.h"
-#include "customers_products/screens/UConsCli.h"
 #include "customers_products/screens/UConsMunicipios.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
@@ -17,6 +16,7 @@
 #include "restaurant/data/ClienteMesa.h"
 #include "restaurant/data/ConferenciaMesa.h"
 #include "restaurant/data/RegrasMesa.h"
+#include "restaurant/screens/ApoioTelasMesa.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
@@ -90,12 +90,7 @@ void TfrmMesasAtendimento::BtnConferenciaClick()
     if (conta >= 3000) {
         PedidoTela p;
         p.campos.insert(QStringLiteral("Codigo"), iCodigoContaMesa);
-        QWidget *tela = CriaTela(QStringLiteral("TfrmObservacaoDaMesa"), this, p);
-        if (auto *dlg = qobject_cast<QDialog *>(tela)) {
-            QPointer<QDialog> vivo(dlg);
-            dlg->exec();
-            delete vivo.data();
-        }
+        ExecutaTelaModal(QStringLiteral("TfrmObservacaoDaMesa"), this, p);
     }
     cTotalConta = Currency();
     std::optional<ContaCliente> c;
@@ -256,26 +251,6 @@ void TfrmMesasAtendimento::CampoClienteAlterado()
     edtCodCli->setEnabled(edtCodCli->text().trimmed().isEmpty());
 }
 
-namespace {
-
-// The customer look-up for the delivery panel, searched without showing it.
-TFrmConsCli *ConsultaEntrega(QWidget *chamador, int criterio, const QString &texto)
-{
-    QVariantMap campos;
-    campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(chamador));
-    campos.insert(QStringLiteral("Criterio"), criterio);
-    campos.insert(QStringLiteral("Texto"), texto);
-    auto *f = qobject_cast<TFrmConsCli *>(CriaFrmConsCli(chamador, 11, campos));
-    if (!f)
-        return nullptr;
-    f->btnCons->setProperty("Tag", 1);
-    f->btnCons->click();
-    f->btnCons->setProperty("Tag", 0);
-    return f;
-}
-
-} // namespace
-
 void TfrmMesasAtendimento::edtTelCliEnter()
 {
     const QString fone = edtTelCli->text().trimmed();
@@ -283,17 +258,8 @@ void TfrmMesasAtendimento::edtTelCliEnter()
         edtCodCli->setFocus(Qt::OtherFocusReason);
         return;
     }
-    QPointer<TFrmConsCli> f = ConsultaEntrega(this, 3, fone);
-    if (!f)
-        return;
-    const int achados = f->RegistrosEncontrados();
-    if (achados == 0)
+    if (ProcuraCliente(this, 11, BuscaCliente::PorTelefone, fone) == 0)
         edtNomeCli->setFocus(Qt::OtherFocusReason);
-    else if (fone.size() >= 8 && achados == 1)
-        f->btnCapturar->click();
-    else
-        f->exec();
-    delete f.data();
 }
 
 void TfrmMesasAtendimento::edtCodCliEnter()
@@ -301,24 +267,12 @@ void TfrmMesasAtendimento::edtCodCliEnter()
     const QString cod = edtCodCli->text().trimmed();
     if (cod.isEmpty())
         return;
-    QPointer<TFrmConsCli> f = ConsultaEntrega(this, 0, cod);
-    if (!f)
-        return;
-    if (f->RegistrosEncontrados() == 1)
-        f->btnCapturar->click();
-    else
-        f->exec();
-    delete f.data();
+    ProcuraCliente(this, 11, BuscaCliente::PorCodigo, cod);
 }
 
 void TfrmMesasAtendimento::btnConsCliEntregaClick()
 {
-    QVariantMap campos;
-    campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this));
-    QPointer<QWidget> f = CriaFrmConsCli(this, 11, campos);
-    if (auto *d = qobject_cast<QDialog *>(f.data()))
-        d->exec();
-    delete f.data();
+    MostraConsultaCliente(this, 11);
 }
 
 void TfrmMesasAtendimento::BtnConsCidadeClick()
@@ -338,19 +292,7 @@ void TfrmMesasAtendimento::btnNovoCancelaClienteClick()
 
 void TfrmMesasAtendimento::btnGravarClienteClick()
 {
-    ClienteRapido c;
-    c.codigo = StrParaInteiro(edtCodCli->text());
-    c.nome = edtNomeCli->text();
-    c.endereco = edtEnderecoCli->text();
-    c.numero = edtNumeroCli->text();
-    c.bairro = edtBairroCli->text();
-    c.referencia = edtPontoReferencia->text();
-    c.cidade = EdtCidadeCli->text();
-    c.estado = ComboEstadoCli->currentText();
-    c.cep = EdtCepCli->text();
-    c.telefone = edtTelCli->text();
-    c.ibge = EdtIBGECli->text();
-    c.email = edtEmailCli->text();
+    ClienteRapido c = ClienteDoFormulario(*this);
     c.nascimento = QDate::fromString(EdtNasc->text(), QStringLiteral("dd/MM/yyyy"));
     try {
         Transaction tr(&DM->IBDatabase);

@@ -17,6 +17,7 @@
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
 #include "restaurant/screens/UfraProdMesa.h"
+#include "restaurant/screens/ApoioTelasMesa.h"
 #include "restaurant/screens/USaboresAdicionais.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
@@ -239,16 +240,8 @@ void TfrmMesasAtendimento::EdtQuantExit()
 void TfrmMesasAtendimento::BtnGravarClick()
 {
     EdtQuantExit();
-    if (EdtQuant->Valor() == Currency()) {
-        MensagemAtencao(QStringLiteral("Digite a Quantidade"));
-        EdtQuant->setFocus(Qt::OtherFocusReason);
+    if (!ItemTemQuantidadeEValor(EdtQuant, EdtValor, EdtCodPro))
         return;
-    }
-    if (EdtValor->Valor() == Currency()) {
-        MensagemAtencao(QStringLiteral("Produto sem Valor Unitário"));
-        EdtCodPro->setFocus(Qt::OtherFocusReason);
-        return;
-    }
     if (EdtCodGarcon->text().trimmed().isEmpty()) {
         MensagemAtencao(QStringLiteral("Informe o Garçon"));
         EdtCodGarcon->setFocus(Qt::OtherFocusReason);
@@ -654,21 +647,7 @@ void TfrmMesasAtendimento::btnLancarFracionadoClick()
             const std::optional<ContaCliente> c = LeConta(m_tr, contaAntes);
             m_tr.commit();
             if (s.encontrada && !s.impressoraPedido.isEmpty() && s.pedidoMesaTipo == QLatin1String("W") && c) {
-                TicketSecao t;
-                t.titulo = s.nomeSecao;
-                t.atendimento = QStringLiteral("Atend.: ") + QString::number(contaAntes);
-                t.mesaObs = edtMesaOBS->text().trimmed().isEmpty() ? QString()
-                                                                   : QStringLiteral("Mesa: ") + edtMesaOBS->text().trimmed();
-                t.numero = (edtMesaOBS->text().trimmed().isEmpty() ? QStringLiteral("Mesa: ") : QStringLiteral("Ficha: ")) +
-                           Zeros(c->conta, 4);
-                t.emissao = QStringLiteral("Emissão: ") + c->dataAbertura.toString(QStringLiteral("dd/MM/yyyy")) +
-                            QLatin1Char(' ') + c->horaAbertura.toString(QStringLiteral("hh:mm:ss"));
-                t.hora = QStringLiteral("Hora Lanc.: ") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-                t.cabecalho << sNomeFantasia;
-                if (config.cabecalhoComanda)
-                    t.cabecalho << sTelefoneEmpresa;
-                if (config.vendedorComanda)
-                    t.vendedor = QStringLiteral("Garçon: ") + EdtCodGarcon->text() + QLatin1Char(' ') + EdtNomeGarcon->text();
+                TicketSecao t = CabecalhoTicketSecao(s, *c);
                 for (const Parte &p : lancadas)
                     t.produtos.append({QStringLiteral("Cod.: ") + QString::number(p.codProduto), p.nome,
                                        QStringLiteral("Qtd.: ") + TextoQuantidade(p.quant), p.observacao});
@@ -686,6 +665,25 @@ void TfrmMesasAtendimento::btnLancarFracionadoClick()
 
 // ---- Kitchen tickets ------------------------------------------------------------------------------------
 
+TicketSecao TfrmMesasAtendimento::CabecalhoTicketSecao(const SecaoProduto &s, const ContaCliente &c) const
+{
+    TicketSecao t;
+    t.titulo = s.nomeSecao;
+    t.atendimento = QStringLiteral("Atend.: ") + QString::number(c.codigo);
+    const QString ficha = edtMesaOBS->text().trimmed();
+    t.mesaObs = ficha.isEmpty() ? QString() : QStringLiteral("Mesa: ") + ficha;
+    t.numero = (ficha.isEmpty() ? QStringLiteral("Mesa: ") : QStringLiteral("Ficha: ")) + Zeros(c.conta, 4);
+    t.emissao = QStringLiteral("Emissão: ") + c.dataAbertura.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
+                c.horaAbertura.toString(QStringLiteral("hh:mm:ss"));
+    t.hora = QStringLiteral("Hora Lanc.: ") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    t.cabecalho << sNomeFantasia;
+    if (config.cabecalhoComanda)
+        t.cabecalho << sTelefoneEmpresa;
+    if (config.vendedorComanda)
+        t.vendedor = QStringLiteral("Garçon: ") + EdtCodGarcon->text() + QLatin1Char(' ') + EdtNomeGarcon->text();
+    return t;
+}
+
 void TfrmMesasAtendimento::ImprimePedidoItem(int codProduto)
 {
     // A read of its own: the caller may hold the line's printed mark open
@@ -700,20 +698,7 @@ void TfrmMesasAtendimento::ImprimePedidoItem(int codProduto)
     const QString quant = TextoQuantidade(EdtQuant->Valor());
     const QString obs = mmObservacao2->toPlainText();
     if (s.pedidoMesaTipo == QLatin1String("W")) {
-        TicketSecao t;
-        t.titulo = s.nomeSecao;
-        t.atendimento = QStringLiteral("Atend.: ") + QString::number(c->codigo);
-        const QString ficha = edtMesaOBS->text().trimmed();
-        t.mesaObs = ficha.isEmpty() ? QString() : QStringLiteral("Mesa: ") + ficha;
-        t.numero = (ficha.isEmpty() ? QStringLiteral("Mesa: ") : QStringLiteral("Ficha: ")) + Zeros(c->conta, 4);
-        t.emissao = QStringLiteral("Emissão: ") + c->dataAbertura.toString(QStringLiteral("dd/MM/yyyy")) +
-                    QLatin1Char(' ') + c->horaAbertura.toString(QStringLiteral("hh:mm:ss"));
-        t.hora = QStringLiteral("Hora Lanc.: ") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-        t.cabecalho << sNomeFantasia;
-        if (config.cabecalhoComanda)
-            t.cabecalho << sTelefoneEmpresa;
-        if (config.vendedorComanda)
-            t.vendedor = QStringLiteral("Garçon: ") + EdtCodGarcon->text() + QLatin1Char(' ') + EdtNomeGarcon->text();
+        TicketSecao t = CabecalhoTicketSecao(s, *c);
         t.produtos.append({QStringLiteral("Cod.: ") + QString::number(codProduto), s.nomeProduto,
                            QStringLiteral("Qtd.: ") + quant, obs});
         ImprimeTicketLista(*MontaTicketSecao(t), s.impressoraPedido);

@@ -6,7 +6,7 @@
 #include "core/untFuncoes.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
-#include "restaurant/screens/TelaCheia.h"
+#include "restaurant/screens/ApoioTelasMesa.h"
 #include "restaurant/screens/UMesasAtendimento.h"
 #include "sale/screens/EditValor.h"
 

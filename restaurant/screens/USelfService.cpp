@@ -9,13 +9,12 @@
 #include "platform/db/Query.h"
 #include "restaurant/data/ConferenciaMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
-#include "restaurant/screens/TelaCheia.h"
+#include "restaurant/screens/ApoioTelasMesa.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/VizinhosVenda.h"
 #include "scales/VUZoBAL.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -84,22 +83,6 @@ void BalancaComponente::FinalizaLeitura()
 
 // ---- The screen -------------------------------------------------------------------------------
 
-namespace {
-
-EditValor *Valor(QWidget *pai, const char *nome, const QString &mascara, bool somenteLeitura)
-{
-    auto *e = new EditValor(mascara, pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setAlignment(Qt::AlignRight);
-    if (somenteLeitura) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-    }
-    return e;
-}
-
-} // namespace
-
 TFrmSelfService::TFrmSelfService(QWidget *parent, std::unique_ptr<BalancaSelfService> balanca)
     : QDialog(parent), m_balanca(balanca ? std::move(balanca) : std::make_unique<BalancaComponente>())
 {
@@ -149,9 +132,9 @@ TFrmSelfService::TFrmSelfService(QWidget *parent, std::unique_ptr<BalancaSelfSer
     EdtNomePro->setReadOnly(true);
     EdtNomePro->setFocusPolicy(Qt::NoFocus);
     EdtNomePro->setMaxLength(50);
-    EdtQuant = Valor(pnlItem, "EdtQuant", QStringLiteral(",#0.000"), false);
-    EdtValor = Valor(pnlItem, "EdtValor", QStringLiteral(",#0.00"), true);
-    EdtTotalItem = Valor(pnlItem, "EdtTotalItem", QStringLiteral(",#0.00"), true);
+    EdtQuant = ValorTela(pnlItem, "EdtQuant", QStringLiteral(",#0.000"), false);
+    EdtValor = ValorTela(pnlItem, "EdtValor", QStringLiteral(",#0.00"), true);
+    EdtTotalItem = ValorTela(pnlItem, "EdtTotalItem", QStringLiteral(",#0.00"), true);
     BtnGravar = new QPushButton(QStringLiteral("&Gravar"), pnlItem);
     BtnGravar->setObjectName(QStringLiteral("BtnGravar"));
     BtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), pnlItem);
@@ -192,7 +175,7 @@ TFrmSelfService::TFrmSelfService(QWidget *parent, std::unique_ptr<BalancaSelfSer
     l->addWidget(pnlLista, 1);
 
     auto *rodape = new QHBoxLayout;
-    EdtTotal = Valor(this, "EdtTotal", QStringLiteral("R$ ,#0.00"), true);
+    EdtTotal = ValorTela(this, "EdtTotal", QStringLiteral("R$ ,#0.00"), true);
     QFont ft = EdtTotal->font();
     ft.setPointSize(18);
     ft.setBold(true);
@@ -296,13 +279,7 @@ void TFrmSelfService::FormShow()
 
 void TFrmSelfService::LimpaTudo()
 {
-    if (m_tr.inTransaction()) {
-        try {
-            m_tr.commit();
-        } catch (const std::exception &) {
-            m_tr.rollbackQuietly();
-        }
-    }
+    EncerraTransacao(m_tr);
     m_itens.clear();
     QItens->defineItens({});
     bTabelaPrecoPrazo = false;
@@ -605,9 +582,7 @@ bool TFrmSelfService::FormKeyDown(QKeyEvent *ke, QWidget *alvo)
 
 bool TFrmSelfService::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+    if (SaidaDoUsuario(event)) {
         if (watched == EdtCodPro)
             EdtCodProExit();
         else if (watched == EdtQuant)
@@ -620,12 +595,6 @@ void TFrmSelfService::done(int r)
 {
     Timer1->stop();
     m_balanca->FinalizaLeitura();
-    if (m_tr.inTransaction()) {
-        try {
-            m_tr.commit();
-        } catch (const std::exception &) {
-            m_tr.rollbackQuietly();
-        }
-    }
+    EncerraTransacao(m_tr);
     QDialog::done(r);
 }

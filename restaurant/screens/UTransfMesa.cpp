@@ -9,12 +9,12 @@
 #include "restaurant/data/ImpressaoMesa.h"
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/data/TransfereMesas.h"
+#include "restaurant/screens/ApoioTelasMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
 #include "sale/screens/EditValor.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -77,14 +77,7 @@ TFrmTransfMesa::TFrmTransfMesa(QWidget *parent) : QDialog(parent)
     topo->addWidget(EdtDestino);
     topo->addWidget(BtnOK);
     l->addLayout(topo);
-    QItens = new ModeloItensConta({{ModeloItensConta::Item, QStringLiteral("ITEM")},
-                                   {ModeloItensConta::Codigo, QStringLiteral("COD.")},
-                                   {ModeloItensConta::Produto, QStringLiteral("PRODUTO")},
-                                   {ModeloItensConta::Quant, QStringLiteral("QUANT.")},
-                                   {ModeloItensConta::Unitario, QStringLiteral("UNITÁRIO")},
-                                   {ModeloItensConta::Total, QStringLiteral("TOTAL")},
-                                   {ModeloItensConta::Garcon, QStringLiteral("GARÇON")}},
-                                  this);
+    QItens = new ModeloItensConta(ModeloItensConta::ColunasDaMesa(), this);
     DBGrid1 = Grade(this, QItens);
     l->addWidget(DBGrid1, 1);
     auto *rodape = new QHBoxLayout;
@@ -122,9 +115,7 @@ bool TFrmTransfMesa::EdtDestinoExit()
 
 bool TFrmTransfMesa::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == EdtDestino && event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        QApplication::focusWidget() != BtnSair)
+    if (watched == EdtDestino && SaidaDoUsuario(event) && QApplication::focusWidget() != BtnSair)
         EdtDestinoExit();
     return QDialog::eventFilter(watched, event);
 }

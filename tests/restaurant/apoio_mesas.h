@@ -7,17 +7,13 @@
 
 #include "core/Impressora.h"
 #include "restaurant/Restaurante.h"
-#include "platform/base/Win1252.h"
-#include "platform/print/Printers.h"
 #include "platform/print/RenderedDocument.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTest>
 
-class MesasDemo : public DmDemo {
+class MesasDemo : public DmDemo, protected ImpressoesDoTeste {
 protected:
+    MesasDemo() : ImpressoesDoTeste(home) {}
     void SetUp() override
     {
         DmDemo::SetUp();
@@ -39,30 +35,6 @@ protected:
         DesinstalaRestaurante();
         DmDemo::TearDown();
     }
-    QString ImpressoraArquivo(const QString &impressora)
-    {
-        const QString arquivo = home.filePath(impressora + QStringLiteral(".bin"));
-        MapaImpressoras().set(impressora, QStringLiteral("file:") + arquivo);
-        return arquivo;
-    }
-    static QString Le(const QString &arquivo)
-    {
-        QFile f(arquivo);
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        return win1252::decode(f.readAll());
-    }
-    QString TextoPdf(const pdv::print::RenderedDocument &d)
-    {
-        const QString caminho = home.filePath(QStringLiteral("doc%1.pdf").arg(++pdfs));
-        QString erro;
-        if (!pdv::print::exportPdf(d, caminho, {}, &erro))
-            return QStringLiteral("PDF: ") + erro;
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), caminho, QStringLiteral("-")});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
     void Ini(const char *chave, const QString &valor)
     {
         GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QString::fromLatin1(chave), valor);
@@ -78,5 +50,4 @@ protected:
 
     QList<pdv::print::RenderedDocument> documentos;
     QList<SaidaImpressao> saidas;
-    int pdfs = 0;
 };

@@ -1,7 +1,15 @@
 #pragma once
 // Driving modal screens from a test: the steps run once the window is on
 // screen, from inside its own message loop.
+#include "core/Impressora.h"
+#include "platform/base/Win1252.h"
+#include "platform/print/Printers.h"
+#include "platform/print/RenderedDocument.h"
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,6 +34,44 @@ inline void QuandoAparecer(std::function<QWidget *()> achar, std::function<void(
     });
     timer->start();
 }
+
+// Raw receipt printers written to files of the test's folder, and caught
+// documents read back as text.
+class ImpressoesDoTeste {
+protected:
+    explicit ImpressoesDoTeste(const QTemporaryDir &pasta) : m_pasta(pasta) {}
+
+    // A raw receipt printer of that name; gives the file it writes.
+    QString ImpressoraArquivo(const QString &impressora)
+    {
+        const QString arquivo = m_pasta.filePath(impressora + QStringLiteral(".bin"));
+        MapaImpressoras().set(impressora, QStringLiteral("file:") + arquivo);
+        return arquivo;
+    }
+    static QString Le(const QString &arquivo)
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        return win1252::decode(f.readAll());
+    }
+    // The document's text as pdftotext reads it back from its PDF.
+    QString TextoPdf(const pdv::print::RenderedDocument &d)
+    {
+        const QString caminho = m_pasta.filePath(QStringLiteral("doc%1.pdf").arg(++m_pdfs));
+        QString erro;
+        if (!pdv::print::exportPdf(d, caminho, {}, &erro))
+            return QStringLiteral("PDF: ") + erro;
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), caminho, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+private:
+    const QTemporaryDir &m_pasta;
+    int m_pdfs = 0;
+};
 
 // Steps whose window never came: discarded at the end of a test, so they
 // cannot run on the next one's windows. Gives how many there were.

@@ -2,6 +2,7 @@
 // tabs without a sale, item entry with its price rules, notes and
 // cancellation, fractions, delivery orders with the quick registration, and
 // the graphic checks.
+#include "tests/restaurant/apoio_contas.h"
 #include "tests/restaurant/apoio_mesas.h"
 
 #include "restaurant/data/ContasMesa.h"
@@ -32,26 +33,14 @@ protected:
         auto db = base->connect();
         Transaction tr(db.get());
         tr.startTransaction();
-        NovaConta n;
-        n.data = QDate(2026, 3, 10);
-        n.hora = QTime(19, 30);
-        n.conta = conta;
-        n.codCaixa = 1;
-        n.codEmpresa = 1;
+        NovaConta n = Mesa(conta, 1, QTime(19, 30), QDate(2026, 3, 10));
         n.comCliente = true;
         n.codCliente = cliente;
         n.tipoDelivery = tipo;
         const int codigo = AbreConta(tr, n);
         for (const QString &l : linhas) {
             const QStringList p = l.split(QLatin1Char(','));
-            NovoItem i;
-            i.codigo = codigo;
-            i.codProduto = p[0].toInt();
-            i.codVendedor = 2;
-            i.quant = *Currency::parse(p[1]);
-            i.valor = *Currency::parse(p[2]);
-            i.codEmpresa = 1;
-            InsereItem(tr, i);
+            InsereItem(tr, Linha(codigo, p[0].toInt(), p[1].toLatin1().constData(), p[2].toLatin1().constData()));
         }
         AtualizaTotalConta(tr, codigo);
         tr.commit();

@@ -10,23 +10,19 @@
 #include "core/Impressora.h"
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
-#include "platform/base/Win1252.h"
-#include "platform/print/Printers.h"
 #include "platform/print/RenderedDocument.h"
 #include "platform/ui/PromptService.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 #include <memory>
 
-class EstacaoServidor : public BancoServidor {
+class EstacaoServidor : public BancoServidor, protected ImpressoesDoTeste {
 protected:
+    EstacaoServidor() : ImpressoesDoTeste(home) {}
     void SetUp() override
     {
         BancoServidor::SetUp();
@@ -75,32 +71,6 @@ protected:
         BancoServidor::TearDown();
     }
 
-    // A raw receipt printer of that name, written to a file of the test.
-    QString ImpressoraArquivo(const QString &impressora)
-    {
-        const QString arquivo = home.filePath(impressora + QStringLiteral(".bin"));
-        MapaImpressoras().set(impressora, QStringLiteral("file:") + arquivo);
-        return arquivo;
-    }
-    static QString Le(const QString &arquivo)
-    {
-        QFile f(arquivo);
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        return win1252::decode(f.readAll());
-    }
-    // The caught document's text as pdftotext reads it back from its PDF.
-    QString TextoPdf(const pdv::print::RenderedDocument &d)
-    {
-        const QString caminho = home.filePath(QStringLiteral("doc%1.pdf").arg(++pdfs));
-        QString erro;
-        if (!pdv::print::exportPdf(d, caminho, {}, &erro))
-            return QStringLiteral("PDF: ") + erro;
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), caminho, QStringLiteral("-")});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
     void Ini(const char *arquivo, const char *secao, const char *chave, const QString &valor)
     {
         GravaValorIni(QString::fromLatin1(arquivo), QString::fromLatin1(secao), QString::fromLatin1(chave), valor);
@@ -112,16 +82,6 @@ protected:
             r += "[" + p.texto.toStdString() + "] ";
         return r;
     }
-    static bool Espera(const std::function<bool()> &condicao, int ms)
-    {
-        QDeadlineTimer prazo(ms);
-        while (!condicao()) {
-            if (prazo.hasExpired())
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
 
     QTemporaryDir home;
     QByteArray antes;
@@ -129,5 +89,4 @@ protected:
     std::unique_ptr<TDM> dm;
     QList<pdv::print::RenderedDocument> documentos;
     QList<SaidaImpressao> saidas;
-    int pdfs = 0;
 };

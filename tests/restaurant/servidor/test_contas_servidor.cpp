@@ -2,6 +2,7 @@
 // tab from opening to closing, one open tab per number, distinct line
 // numbers when both stations add lines at once.
 #include "restaurant/data/ContasMesa.h"
+#include "tests/restaurant/apoio_contas.h"
 #include "tests/restaurant/servidor/apoio_servidor.h"
 
 #include <QSet>
@@ -18,28 +19,18 @@ Currency C(const char *t)
     return *Currency::parse(QString::fromLatin1(t));
 }
 
-NovaConta Mesa(int numero)
+// A table of the service screen: the customer columns and all the line's.
+NovaConta MesaDoDia(int numero)
 {
-    NovaConta n;
-    n.data = QDate(2026, 3, 10);
-    n.hora = QTime(12, 30);
-    n.conta = numero;
-    n.codCaixa = 1;
-    n.codEmpresa = 1;
+    NovaConta n = Mesa(numero, 1, QTime(12, 30), QDate(2026, 3, 10));
     n.comCliente = true;
     n.tipoDelivery = QStringLiteral("M");
     return n;
 }
 
-NovoItem Linha(int codigo, int produto, const char *quant, const char *valor)
+NovoItem LinhaCompleta(int codigo, int produto, const char *quant, const char *valor)
 {
-    NovoItem i;
-    i.codigo = codigo;
-    i.codProduto = produto;
-    i.codVendedor = 2;
-    i.quant = C(quant);
-    i.valor = C(valor);
-    i.codEmpresa = 1;
+    NovoItem i = Linha(codigo, produto, quant, valor);
     i.completo = true;
     return i;
 }
@@ -70,13 +61,14 @@ TEST_F(ContasServidor, VidaDeUmaContaDaAberturaAoFechamento)
     auto b = Estacao();
 
     // Station A opens table 5 and takes three lines; one is cancelled.
-    const int mesa5 = Passo(*a, [](Transaction &tr) { return AbreConta(tr, Mesa(5)); });
+    const int mesa5 = Passo(*a, [](Transaction &tr) { return AbreConta(tr, MesaDoDia(5)); });
     ASSERT_GT(mesa5, 0);
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT STATUS FROM CONTA_CLIENTE WHERE CODIGO = %1").arg(mesa5)), 0);
     EXPECT_EQ(Valor(QStringLiteral("SELECT TIPO_DELIVERY FROM CONTA_CLIENTE WHERE CODIGO = %1").arg(mesa5)).toString(),
               QStringLiteral("M"));
     QList<int> ordens;
-    for (const NovoItem &i : {Linha(mesa5, 49, "2", "18"), Linha(mesa5, 50, "1", "22"), Linha(mesa5, 51, "0.333", "9")})
+    for (const NovoItem &i :
+         {LinhaCompleta(mesa5, 49, "2", "18"), LinhaCompleta(mesa5, 50, "1", "22"), LinhaCompleta(mesa5, 51, "0.333", "9")})
         ordens << Passo(*a, [&](Transaction &tr) {
             NovoItem com = i;
             com.ordemGeral = BuscaOrdemGeral(tr);
@@ -112,8 +104,8 @@ TEST_F(ContasServidor, VidaDeUmaContaDaAberturaAoFechamento)
     EXPECT_EQ(transferidas[0].descricao(), QStringLiteral("X-BURGUER TRANSF. DA MESA 005"));
 
     // Table 8, opened by station B with one line, is joined into table 12.
-    const int mesa8 = Passo(*b, [](Transaction &tr) { return AbreConta(tr, Mesa(8)); });
-    Passo(*b, [&](Transaction &tr) { InsereItem(tr, Linha(mesa8, 21, "1", "9.99")); });
+    const int mesa8 = Passo(*b, [](Transaction &tr) { return AbreConta(tr, MesaDoDia(8)); });
+    Passo(*b, [&](Transaction &tr) { InsereItem(tr, LinhaCompleta(mesa8, 21, "1", "9.99")); });
     Passo(*b, [&](Transaction &tr) {
         JuntaContas(tr, mesa5, mesa8);
         AtualizaTotalConta(tr, mesa5);
@@ -133,7 +125,7 @@ TEST_F(ContasServidor, VidaDeUmaContaDaAberturaAoFechamento)
     EXPECT_FALSE(Passo(*a, [&](Transaction &tr) { return FechaConta(tr, mesa5); }));
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT STATUS FROM CONTA_CLIENTE WHERE CODIGO = %1").arg(mesa5)), 1);
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE WHERE CODIGO = %1").arg(mesa5)), 4);
-    const int nova = Passo(*b, [](Transaction &tr) { return AbreConta(tr, Mesa(12)); });
+    const int nova = Passo(*b, [](Transaction &tr) { return AbreConta(tr, MesaDoDia(12)); });
     EXPECT_NE(nova, mesa5);
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM CONTA_CLIENTE WHERE CONTA = 12")), 2);
 }
@@ -147,12 +139,12 @@ TEST_F(ContasServidor, DuasEstacoesAbrindoAMesmaMesaFicamComUmaConta)
     Transaction trA(a.get());
     trA.startTransaction();
     bool criadaA = false, criadaB = true;
-    const int codigoA = AbreConta(trA, Mesa(7), &criadaA);
+    const int codigoA = AbreConta(trA, MesaDoDia(7), &criadaA);
     std::atomic<int> codigoB{0};
     std::thread estacaoB([&] {
         Transaction trB(b.get());
         trB.startTransaction();
-        codigoB = AbreConta(trB, Mesa(7), &criadaB);
+        codigoB = AbreConta(trB, MesaDoDia(7), &criadaB);
         trB.commit();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -173,7 +165,7 @@ TEST_F(ContasServidor, DuasEstacoesAbrindoAMesmaMesaFicamComUmaConta)
             ++prontas;
             while (prontas < 2) {
             }
-            codigos[e] = AbreConta(tr, Mesa(mesa));
+            codigos[e] = AbreConta(tr, MesaDoDia(mesa));
             tr.commit();
         };
         std::thread t0(abre, a.get(), 0), t1(abre, b.get(), 1);
@@ -188,7 +180,7 @@ TEST_F(ContasServidor, LinhasDeDuasEstacoesTemNumerosDistintos)
 {
     auto a = Estacao();
     auto b = Estacao();
-    const int conta = Passo(*a, [](Transaction &tr) { return AbreConta(tr, Mesa(3)); });
+    const int conta = Passo(*a, [](Transaction &tr) { return AbreConta(tr, MesaDoDia(3)); });
     constexpr int kPorEstacao = 15;
     std::atomic<int> prontas{0};
     QList<int> ordens[2], filas[2];
@@ -201,7 +193,7 @@ TEST_F(ContasServidor, LinhasDeDuasEstacoesTemNumerosDistintos)
             for (int i = 0; i < kPorEstacao; ++i) {
                 Transaction tr(db);
                 tr.startTransaction();
-                NovoItem item = Linha(conta, e == 0 ? 49 : 50, "1", "10");
+                NovoItem item = LinhaCompleta(conta, e == 0 ? 49 : 50, "1", "10");
                 item.ordemGeral = BuscaOrdemGeral(tr);
                 filas[e] << item.ordemGeral;
                 ordens[e] << InsereItem(tr, item);

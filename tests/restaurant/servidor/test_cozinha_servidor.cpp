@@ -1,6 +1,7 @@
 // Two stations on the shop's server database: station A serves a table on
 // the simple table screen, station B's kitchen board follows its lines into
 // production; A then moves the table and closes several cards into it.
+#include "tests/restaurant/apoio_contas.h"
 #include "tests/restaurant/apoio_telas.h"
 #include "tests/restaurant/servidor/apoio_tela_servidor.h"
 
@@ -160,23 +161,9 @@ TEST_F(CozinhaServidor, MesaDaEstacaoANaCozinhaDaEstacaoBTransferidaEComFichas)
         auto db = Estacao();
         Transaction tr(db.get());
         tr.startTransaction();
-        NovaConta n;
-        n.data = QDate::currentDate();
-        n.hora = QTime::currentTime();
-        n.conta = 12;
-        n.codCaixa = 2;
-        n.codEmpresa = 1;
-        const int c12 = AbreConta(tr, n);
-        for (int produto : {50, 21}) {
-            NovoItem i;
-            i.codigo = c12;
-            i.codProduto = produto;
-            i.codVendedor = 3;
-            i.quant = Currency::fromInt(1);
-            i.valor = Currency::fromInt(10);
-            i.codEmpresa = 1;
-            InsereItem(tr, i);
-        }
+        const int c12 = AbreConta(tr, Mesa(12, 2));
+        for (int produto : {50, 21})
+            InsereItem(tr, Linha(c12, produto, "1", "10", 3));
         tr.commit();
     }
     TfrmMesasAtendimentoCapturaMesas f;
@@ -212,21 +199,8 @@ TEST_F(CozinhaServidor, FichasFechadasTodasOuNenhuma)
         tr.startTransaction();
         int k = 0;
         for (int mesa : {4, 6, 9}) {
-            NovaConta n;
-            n.data = QDate::currentDate();
-            n.hora = QTime::currentTime();
-            n.conta = mesa;
-            n.codCaixa = 1;
-            n.codEmpresa = 1;
-            tabs[k] = AbreConta(tr, n);
-            NovoItem i;
-            i.codigo = tabs[k++];
-            i.codProduto = 49;
-            i.codVendedor = 2;
-            i.quant = Currency::fromInt(1);
-            i.valor = Currency::fromInt(18);
-            i.codEmpresa = 1;
-            InsereItem(tr, i);
+            tabs[k] = AbreConta(tr, Mesa(mesa));
+            InsereItem(tr, Linha(tabs[k++], 49, "1", "18"));
         }
         tr.commit();
     }

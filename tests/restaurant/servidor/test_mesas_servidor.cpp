@@ -2,6 +2,7 @@
 // database: a table served from the board to the kitchen tickets, the
 // check with fee, cover and persons, and two stations finishing the same
 // order with each ticket printed once.
+#include "tests/restaurant/apoio_contas.h"
 #include "tests/restaurant/servidor/apoio_tela_servidor.h"
 #include "tests/scales/FakeScale.h"
 
@@ -202,21 +203,8 @@ TEST_F(MesasServidor, ConferenciaComTaxaCoverEPessoas)
         auto db = Estacao();
         Transaction tr(db.get());
         tr.startTransaction();
-        NovaConta n;
-        n.data = QDate::currentDate();
-        n.hora = QTime(20, 15);
-        n.conta = 9;
-        n.codCaixa = 2;
-        n.codEmpresa = 1;
-        codigo = AbreConta(tr, n);
-        NovoItem i;
-        i.codigo = codigo;
-        i.codProduto = 50;
-        i.codVendedor = 3;
-        i.quant = Currency::fromInt(5);
-        i.valor = Currency::fromInt(30);
-        i.codEmpresa = 1;
-        InsereItem(tr, i);
+        codigo = AbreConta(tr, Mesa(9, 2, QTime(20, 15)));
+        InsereItem(tr, Linha(codigo, 50, "5", "30", 3));
         tr.commit();
     }
     TfrmMesasAtendimento tela;
@@ -274,23 +262,9 @@ TEST_F(MesasServidor, DuasEstacoesFinalizandoOMesmoPedidoImprimemCadaTicketUmaVe
     {
         Transaction tr(a.get());
         tr.startTransaction();
-        NovaConta n;
-        n.data = QDate::currentDate();
-        n.hora = QTime::currentTime();
-        n.conta = 14;
-        n.codCaixa = 1;
-        n.codEmpresa = 1;
-        codigo = AbreConta(tr, n);
-        for (int produto : {49, 51, 50}) {
-            NovoItem i;
-            i.codigo = codigo;
-            i.codProduto = produto;
-            i.codVendedor = 2;
-            i.quant = Currency::fromInt(1);
-            i.valor = Currency::fromInt(10);
-            i.codEmpresa = 1;
-            InsereItem(tr, i);
-        }
+        codigo = AbreConta(tr, Mesa(14));
+        for (int produto : {49, 51, 50})
+            InsereItem(tr, Linha(codigo, produto, "1", "10"));
         tr.commit();
     }
     // Station A takes the new lines and prints; station B finishes the same
