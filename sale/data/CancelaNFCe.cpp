@@ -1,5 +1,6 @@
 #include "sale/data/CancelaNFCe.h"
 #include "sale/data/EmissaoNFCe.h"
+#include "sale/data/LeituraBanco.h"
 
 #include "core/Globais.h"
 #include "core/Mensagens.h"
@@ -42,48 +43,39 @@ bool DataMarcada(const pdv::db::Field &f)
 // paid after a return.
 bool ChequeImpedeCancelamento(int venda)
 {
-    Transaction tr(&DM->IBDatabase);
-    tr.setReadOnly(true);
-    Query q(&DM->IBDatabase, &tr);
-    q.setSQL(QStringLiteral("select PRIDEP_CHE, PRIDEV_CHE, SEGDEP_CHE, SEGDEV_CHE, PAGTODEV_CHE from CHEQUE "
-                            "where COD_VENDA = :CODVENDA"));
-    q.paramByName(QStringLiteral("CODVENDA")).setInteger(venda);
-    q.open();
-    bool impede = false;
-    for (; !q.eof() && !impede; q.next()) {
-        const auto marcada = [&q](const char *c) { return DataMarcada(q.fieldByName(QString::fromLatin1(c))); };
-        if (marcada("PAGTODEV_CHE"))
-            impede = true;
-        else if (marcada("SEGDEP_CHE"))
-            impede = !marcada("SEGDEV_CHE");
-        else
-            impede = marcada("PRIDEP_CHE") && !marcada("PRIDEV_CHE");
-    }
-    tr.commit();
-    return impede;
+    return Leitura(DM->IBDatabase, [&](Query &q) {
+        q.setSQL(QStringLiteral("select PRIDEP_CHE, PRIDEV_CHE, SEGDEP_CHE, SEGDEV_CHE, PAGTODEV_CHE from CHEQUE "
+                                "where COD_VENDA = :CODVENDA"));
+        q.paramByName(QStringLiteral("CODVENDA")).setInteger(venda);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const auto marcada = [&q](const char *c) { return DataMarcada(q.fieldByName(QString::fromLatin1(c))); };
+            const bool impede = marcada("PAGTODEV_CHE") ? true
+                                : marcada("SEGDEP_CHE") ? !marcada("SEGDEV_CHE")
+                                                        : marcada("PRIDEP_CHE") && !marcada("PRIDEV_CHE");
+            if (impede)
+                return true;
+        }
+        return false;
+    });
 }
 
 struct ContasDaVenda {
-    int abertas = 0, pagas = 0, total = 0;
+    int pagas = 0, total = 0;
 };
 
 ContasDaVenda ContasReceberDaVenda(int venda)
 {
-    Transaction tr(&DM->IBDatabase);
-    tr.setReadOnly(true);
-    Query q(&DM->IBDatabase, &tr);
-    q.setSQL(QStringLiteral("select count(*) RECEBER, "
-                            "coalesce(sum(iif(DTPAGTO_CTR is null, 1, 0)), 0) ABERTOS, "
-                            "coalesce(sum(iif(DTPAGTO_CTR is null, 0, 1)), 0) PAGOS "
-                            "from CONTAS_RECEBER where COD_VENDA = :CODVEN"));
-    q.paramByName(QStringLiteral("CODVEN")).setInteger(venda);
-    q.open();
-    ContasDaVenda c;
-    c.total = q.fieldByName(QStringLiteral("RECEBER")).asInteger();
-    c.abertas = q.fieldByName(QStringLiteral("ABERTOS")).asInteger();
-    c.pagas = q.fieldByName(QStringLiteral("PAGOS")).asInteger();
-    tr.commit();
-    return c;
+    return Leitura(DM->IBDatabase, [&](Query &q) {
+        q.setSQL(QStringLiteral("select count(*) RECEBER, coalesce(sum(iif(DTPAGTO_CTR is null, 0, 1)), 0) PAGOS "
+                                "from CONTAS_RECEBER where COD_VENDA = :CODVEN"));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(venda);
+        q.open();
+        ContasDaVenda c;
+        c.total = q.fieldByName(QStringLiteral("RECEBER")).asInteger();
+        c.pagas = q.fieldByName(QStringLiteral("PAGOS")).asInteger();
+        return c;
+    });
 }
 
 void Executa(Query &q, const QString &sql, int venda)

@@ -205,7 +205,6 @@ QString XmlAutorizado(NotaFiscal &nota)
     return envelope.Gerador.ArquivoFormatoXML;
 }
 
-
 QString LogoSms()
 {
     const QString logo = DM->RetornaStringTabela(QStringLiteral("CAMINHOLOGOORCAMENTOMODELO3"),

@@ -1,4 +1,5 @@
 #include "sale/data/GerenciaNFCe.h"
+#include "sale/data/LeituraBanco.h"
 #include "sale/data/ServicosNFCe.h"
 
 #include "core/Estacao.h"
@@ -12,7 +13,6 @@
 #include "platform/base/DateUtils.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
 #include "platform/paths/WindowsPaths.h"
 #include "platform/ui/PromptService.h"
 
@@ -23,7 +23,6 @@
 
 using pdv::db::Query;
 using pdv::db::ResultSetPtr;
-using pdv::db::Transaction;
 
 namespace {
 
@@ -59,18 +58,15 @@ QString ClausulaSituacao(SituacaoLista s)
     return QString();
 }
 
-// A read on the server database in a read-only transaction of its own.
+// A read on the shop's server database.
 template <typename F>
 ResultSetPtr LeServidor(F &&monta)
 {
-    Transaction tr(&DM->IBDatabaseServer);
-    tr.setReadOnly(true);
-    Query q(&DM->IBDatabaseServer, &tr);
-    monta(q);
-    q.open();
-    ResultSetPtr rs = q.resultSet();
-    tr.commit();
-    return rs;
+    return Leitura(DM->IBDatabaseServer, [&](Query &q) {
+        monta(q);
+        q.open();
+        return q.resultSet();
+    });
 }
 
 QString Anexa(const QString &linha)
@@ -189,45 +185,43 @@ QString XmlDaNFCe(int iCodVenda)
 
 std::optional<NFCeDaVenda> LeVendaNFCe(int iCodVenda)
 {
-    Transaction tr(&DM->IBDatabase);
-    tr.setReadOnly(true);
-    Query q(&DM->IBDatabase, &tr);
-    q.setSQL(QStringLiteral(
-        "SELECT COD_VEN, COD_EMP, NFCE_NUM, NFCE_SERIE, NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_XML, NFCE_AMBIENTE, "
-        "STATUS_FISCAL, INUTILIZADA, CANCELADA_VEN, NFCE_PROT_CANCELAMENTO, R04_NOME_CLIENTE, R04_CNPJ_CLIENTE, "
-        "R04_CELULAR_CLIENTE, TOTAL_VEN, DESCONTO_VEN, DATA_HORA_VEN, COD_CLI, COD_VEND, COD_DAV, "
-        "NUMERO_NOTA_FISCAL FROM VENDAS WHERE COD_VEN = :CODVEN"));
-    q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
-    q.open();
-    if (q.isEmpty())
-        return std::nullopt;
-    const auto s = [&q](const char *c) { return q.fieldByName(QString::fromLatin1(c)).asString(); };
-    const auto i = [&q](const char *c) { return q.fieldByName(QString::fromLatin1(c)).asInteger(); };
-    NFCeDaVenda v;
-    v.iCodVenda = i("COD_VEN");
-    v.iCodEmpresa = i("COD_EMP");
-    v.iNumero = i("NFCE_NUM");
-    v.iSerie = i("NFCE_SERIE");
-    v.sChave = s("NFCE_CHAVE").trimmed();
-    v.sProtocolo = s("NFCE_PROTOCOLO").trimmed();
-    v.sXml = s("NFCE_XML");
-    v.sAmbiente = s("NFCE_AMBIENTE").trimmed();
-    v.iStatusFiscal = i("STATUS_FISCAL");
-    v.bInutilizada = s("INUTILIZADA").trimmed() == QLatin1String("S");
-    v.bCancelada = i("CANCELADA_VEN") == 1;
-    v.sProtCancelamento = s("NFCE_PROT_CANCELAMENTO").trimmed();
-    v.sNomeCliente = s("R04_NOME_CLIENTE");
-    v.sCnpjCliente = s("R04_CNPJ_CLIENTE");
-    v.sCelularCliente = s("R04_CELULAR_CLIENTE");
-    v.cTotal = q.fieldByName(QStringLiteral("TOTAL_VEN")).asCurrency();
-    v.cDesconto = q.fieldByName(QStringLiteral("DESCONTO_VEN")).asCurrency();
-    v.dhVenda = q.fieldByName(QStringLiteral("DATA_HORA_VEN")).asDateTime();
-    v.iCodCliente = i("COD_CLI");
-    v.iCodVendedor = i("COD_VEND");
-    v.iCodDav = i("COD_DAV");
-    v.iNumeroNotaFiscal = i("NUMERO_NOTA_FISCAL");
-    tr.commit();
-    return v;
+    return Leitura(DM->IBDatabase, [&](Query &q) -> std::optional<NFCeDaVenda> {
+        q.setSQL(QStringLiteral(
+            "SELECT COD_VEN, COD_EMP, NFCE_NUM, NFCE_SERIE, NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_XML, NFCE_AMBIENTE, "
+            "STATUS_FISCAL, INUTILIZADA, CANCELADA_VEN, NFCE_PROT_CANCELAMENTO, R04_NOME_CLIENTE, R04_CNPJ_CLIENTE, "
+            "R04_CELULAR_CLIENTE, TOTAL_VEN, DESCONTO_VEN, DATA_HORA_VEN, COD_CLI, COD_VEND, COD_DAV, "
+            "NUMERO_NOTA_FISCAL FROM VENDAS WHERE COD_VEN = :CODVEN"));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+        q.open();
+        if (q.isEmpty())
+            return std::nullopt;
+        const auto s = [&q](const char *c) { return q.fieldByName(QString::fromLatin1(c)).asString(); };
+        const auto i = [&q](const char *c) { return q.fieldByName(QString::fromLatin1(c)).asInteger(); };
+        NFCeDaVenda v;
+        v.iCodVenda = i("COD_VEN");
+        v.iCodEmpresa = i("COD_EMP");
+        v.iNumero = i("NFCE_NUM");
+        v.iSerie = i("NFCE_SERIE");
+        v.sChave = s("NFCE_CHAVE").trimmed();
+        v.sProtocolo = s("NFCE_PROTOCOLO").trimmed();
+        v.sXml = s("NFCE_XML");
+        v.sAmbiente = s("NFCE_AMBIENTE").trimmed();
+        v.iStatusFiscal = i("STATUS_FISCAL");
+        v.bInutilizada = s("INUTILIZADA").trimmed() == QLatin1String("S");
+        v.bCancelada = i("CANCELADA_VEN") == 1;
+        v.sProtCancelamento = s("NFCE_PROT_CANCELAMENTO").trimmed();
+        v.sNomeCliente = s("R04_NOME_CLIENTE");
+        v.sCnpjCliente = s("R04_CNPJ_CLIENTE");
+        v.sCelularCliente = s("R04_CELULAR_CLIENTE");
+        v.cTotal = q.fieldByName(QStringLiteral("TOTAL_VEN")).asCurrency();
+        v.cDesconto = q.fieldByName(QStringLiteral("DESCONTO_VEN")).asCurrency();
+        v.dhVenda = q.fieldByName(QStringLiteral("DATA_HORA_VEN")).asDateTime();
+        v.iCodCliente = i("COD_CLI");
+        v.iCodVendedor = i("COD_VEND");
+        v.iCodDav = i("COD_DAV");
+        v.iNumeroNotaFiscal = i("NUMERO_NOTA_FISCAL");
+        return v;
+    });
 }
 
 QString PastaTrabalhoNFCe()

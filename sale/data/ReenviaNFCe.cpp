@@ -2,6 +2,7 @@
 #include "sale/data/CancelaNFCe.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
+#include "sale/data/LeituraBanco.h"
 #include "sale/data/ServicosNFCe.h"
 
 #include "core/Mensagens.h"
@@ -13,13 +14,11 @@
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/DateUtils.h"
 #include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
 
 #include <stdexcept>
 
 using pdv::core::TextoErro;
 using pdv::db::Query;
-using pdv::db::Transaction;
 
 namespace {
 
@@ -37,21 +36,19 @@ QString TextoSituacao(const RespostaConsultaNFCe &s)
 // document) whose NCM is not 8 characters long, one line each.
 QString ProdutosSemNCM(int venda)
 {
-    Transaction tr(&DM->IBDatabase);
-    tr.setReadOnly(true);
-    Query q(&DM->IBDatabase, &tr);
-    q.setSQL(QStringLiteral("SELECT I.COD_PRO, P.NOME_PRO, P.COD_NCM FROM ITENS_VENDA I "
-                            "INNER JOIN PRODUTO P ON (I.COD_PRO = P.COD_PRO) "
-                            "WHERE I.COD_VEN = :CODVEN AND COALESCE(I.CANCELADO, 0) = 0 ORDER BY I.ORDEM"));
-    q.paramByName(QStringLiteral("CODVEN")).setInteger(venda);
-    q.open();
-    QString lista;
-    for (; !q.eof(); q.next())
-        if (q.fieldByName(QStringLiteral("COD_NCM")).asString().trimmed().size() != 8)
-            lista += q.fieldByName(QStringLiteral("COD_PRO")).asString() + QLatin1Char(' ') +
-                     q.fieldByName(QStringLiteral("NOME_PRO")).asString() + QLatin1Char('\r');
-    tr.commit();
-    return lista;
+    return Leitura(DM->IBDatabase, [&](Query &q) {
+        q.setSQL(QStringLiteral("SELECT I.COD_PRO, P.NOME_PRO, P.COD_NCM FROM ITENS_VENDA I "
+                                "INNER JOIN PRODUTO P ON (I.COD_PRO = P.COD_PRO) "
+                                "WHERE I.COD_VEN = :CODVEN AND COALESCE(I.CANCELADO, 0) = 0 ORDER BY I.ORDEM"));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(venda);
+        q.open();
+        QString lista;
+        for (; !q.eof(); q.next())
+            if (q.fieldByName(QStringLiteral("COD_NCM")).asString().trimmed().size() != 8)
+                lista += q.fieldByName(QStringLiteral("COD_PRO")).asString() + QLatin1Char(' ') +
+                         q.fieldByName(QStringLiteral("NOME_PRO")).asString() + QLatin1Char('\r');
+        return lista;
+    });
 }
 
 // The stored contingency document sent as it was signed.

@@ -50,7 +50,8 @@ QPointer<TfrmGerenciarNFCe> frmGerenciarNFCe;
 namespace {
 
 constexpr int kLarguraDetalhes = 400;
-constexpr int kLarguraFechado = 18;
+// Wide enough for its "<<" to be read.
+constexpr int kLarguraFechado = 24;
 
 const QColor kVermelho(255, 0, 0), kAmarelo(255, 255, 0), kAzul(0, 0, 255);
 
@@ -209,7 +210,7 @@ void TfrmGerenciarNFCe::MontaTela()
     m_lista = new ListaNFCeModelo(this, 200);
     m_lista->setColumns({
         {QStringLiteral("NFCE_AMBIENTE"), QStringLiteral("Amb."), true, 40},
-        {QStringLiteral("COD_VEN"), QStringLiteral("Cod. Venda"), true, 75},
+        {QStringLiteral("COD_VEN"), QStringLiteral("Cod. Venda"), true, 82},
         {QStringLiteral("NFCE_NUM"), QStringLiteral("Num. CF"), true, 65},
         {QStringLiteral("DATA_VEN"), QStringLiteral("Dt. Venda"), true, 80},
         {QStringLiteral("NFCE_EMISSAO"), QStringLiteral("Dt. NFCE"), true, 115, {}, DataHoraCurta},

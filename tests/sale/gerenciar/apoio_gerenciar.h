@@ -50,6 +50,8 @@ protected:
                     .arg(certs.pfxPassword));
         escritor_teste::gravarArquivo(home.filePath(QStringLiteral("VUZoNFeServicos.ini")),
                                       sefaz.tabelaServicos().join(QStringLiteral("\r\n")).toUtf8());
+        // A machine busy with a whole test run answers slower than a station.
+        DM->NFCe().Configuracoes().WebServices().SetTimeOut(30000);
         DefineSaidaDocumento([this](const pdv::print::RenderedDocument &d, const SaidaImpressao &s) {
             documentos.append({d, s});
         });
