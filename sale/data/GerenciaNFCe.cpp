@@ -46,7 +46,9 @@ QString ClausulaSituacao(SituacaoLista s)
 {
     switch (s) {
     case SituacaoLista::Autorizadas:
-        return QStringLiteral(" AND NFCE_PROTOCOLO IS NOT NULL AND NFCE_PROT_CANCELAMENTO IS NULL AND INUTILIZADA = 'N'");
+        // A document stored before it was sent carries an empty protocol.
+        return QStringLiteral(" AND COALESCE(NFCE_PROTOCOLO, '') <> '' AND NFCE_PROT_CANCELAMENTO IS NULL "
+                              "AND INUTILIZADA = 'N'");
     case SituacaoLista::NaoAutorizadas:
         return QStringLiteral(" AND (NFCE_PROTOCOLO IS NULL or NFCE_PROTOCOLO = '') AND INUTILIZADA = 'N'");
     case SituacaoLista::Canceladas:

@@ -16,8 +16,11 @@ protected:
     void SetUp() override
     {
         GerenciarNFCe::SetUp();
-        // Released at once for its holder, the administrator logged in.
-        Executa(QStringLiteral("UPDATE AUTORIZACOES SET AUTORIZADO = 'S' WHERE APELIDO_AUTORIZACAO = 'J13633'"));
+        // The shop's release for the cancellation, granted at once to its
+        // holder, the administrator logged in.
+        Executa(QStringLiteral("INSERT INTO AUTORIZACOES (COD_AUTORIZACAO, APELIDO_AUTORIZACAO, DESCRICAO, AUTORIZADO) "
+                               "VALUES (14, 'J13633', 'Cancelar NFC-e', 'S')"));
+        Executa(QStringLiteral("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) VALUES (1, 14)"));
     }
     // An authorized sale with a stock exit and an open instalment.
     int VendaComFinanceiro()

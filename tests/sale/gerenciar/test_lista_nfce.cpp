@@ -61,6 +61,8 @@ TEST_F(ListaNFCe, AbreNasNaoAutorizadasDeOntemEHojeDoCaixaEFiltraPorSituacao)
     Insere({9108, 108, "2026-03-10", 1, {}, 0, "N", 1});                                 // contingency
     Insere({9109, 109, "2026-03-10", 1, {}, 1, "N", 1});                                 // both
     Insere({9110, 110, "2026-03-10", 1, {}, 0, "N", 0, {}, {}, 2});                        // another company
+    // Stored before it was sent: an empty protocol is no authorization.
+    Executa("UPDATE VENDAS SET NFCE_PROTOCOLO = '' WHERE COD_VEN = 9101");
 
     AbreTela();
     EXPECT_EQ(tela->lblTitulo->text(), "Gerenciar NFC-e");
