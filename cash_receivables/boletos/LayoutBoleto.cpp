@@ -22,7 +22,7 @@ using Valores = QList<QHash<QString, QString>>;
 const Font kRotulo{kSansFont, 5.5};
 const Font kValor{kSansFont, 8};
 const Font kValorNegrito{kSansFont, 8, true};
-const Font kLinha{kSansFont, 10.5, true};
+const Font kValorCompacto{kSansFont, 7};
 const Font kBanco{kSansFont, 14, true};
 
 constexpr double kLinhaCelula = 7.5; // height of a labelled cell, mm
@@ -111,24 +111,38 @@ public:
             valor(prefixo + chave, chave, x + 0.8, y + 2.9, w - 1.6, h - 3.0, f, a);
     }
     // Logo (or the bank's name), the bank number between bars, and at the
-    // right either the digitable line or a caption.
+    // right either the digitable line or a caption. Narrow slips (the
+    // booklet's) get a smaller logo and number.
     void cabecalho(const QString &prefixo, double x, double y, double w, const QString &direita, bool linhaDigitavel)
     {
+        const bool estreito = w < 160;
+        const double logo = estreito ? 26 : 40, numero = estreito ? 17 : 22;
         if (!m_d.logo.isNull())
-            m_b.add(ReportObject::makeImage(prefixo + QStringLiteral("Logo"), x, y + 0.5, 38, 8, m_d.logo));
+            m_b.add(ReportObject::makeImage(prefixo + QStringLiteral("Logo"), x, y + 0.5, logo - 2, 8, m_d.logo));
         else
-            texto(prefixo + QStringLiteral("NomeBanco"), x, y + 3, 40, 5, m_d.banco->Nome(), Font{kSansFont, 9, true});
-        m_b.add(ReportObject::makeLine(prefixo + QStringLiteral("Barra1"), x + 41, y + 1, 0, 8, 0.5));
-        valor(prefixo + QStringLiteral("NumeroBanco"), QStringLiteral("NumeroBanco"), x + 41, y + 2.5, 22, 6, kBanco,
-              Align::Center);
-        m_b.add(ReportObject::makeLine(prefixo + QStringLiteral("Barra2"), x + 63, y + 1, 0, 8, 0.5));
+            texto(prefixo + QStringLiteral("NomeBanco"), x, y + 3, logo, 5, m_d.banco->Nome(),
+                  Font{kSansFont, estreito ? 7.0 : 9.0, true});
+        m_b.add(ReportObject::makeLine(prefixo + QStringLiteral("Barra1"), x + logo + 1, y + 1, 0, 8, 0.5));
+        valor(prefixo + QStringLiteral("NumeroBanco"), QStringLiteral("NumeroBanco"), x + logo + 1, y + 2.5, numero, 6,
+              Font{kSansFont, estreito ? 11.0 : 14.0, true}, Align::Center);
+        m_b.add(ReportObject::makeLine(prefixo + QStringLiteral("Barra2"), x + logo + numero + 1, y + 1, 0, 8, 0.5));
+        const double resto = w - logo - numero - 3;
         if (linhaDigitavel)
-            valor(prefixo + QStringLiteral("LinhaDigitavel"), QStringLiteral("LinhaDigitavel"), x + 64, y + 3.5, w - 64, 5,
-                  kLinha, Align::Right);
+            valor(prefixo + QStringLiteral("LinhaDigitavel"), QStringLiteral("LinhaDigitavel"), x + w - resto, y + 3.5, resto,
+                  5, FonteQueCabe(resto), Align::Right);
         else
-            texto(prefixo + QStringLiteral("Titulo"), x + 64, y + 4, w - 64, 5, direita, Font{kSansFont, 9, true},
+            texto(prefixo + QStringLiteral("Titulo"), x + w - resto, y + 4, resto, 5, direita, Font{kSansFont, 9, true},
                   Align::Right);
         m_b.add(ReportObject::makeLine(prefixo + QStringLiteral("Base"), x, y + 9.5, w, 0, 0.5));
+    }
+    // The largest bold size up to 10.5 pt in which a digitable line fits.
+    static Font FonteQueCabe(double largura)
+    {
+        static const QString amostra = QStringLiteral("00000.00000 00000.000000 00000.000000 0 00000000000000");
+        Font f{kSansFont, 10.5, true};
+        while (f.sizePt > 6 && textWidthMm(f, amostra) > largura)
+            f.sizePt -= 0.5;
+        return f;
     }
     void corte(double y, double x, double w, bool vertical = false)
     {
@@ -150,46 +164,48 @@ public:
         const double dir = x + w - kColunaDireita;
         const double esq = w - kColunaDireita;
         const double h = compacta ? 6.5 : kLinhaCelula;
+        const Font fv = compacta ? kValorCompacto : kValor;
+        const Font fn{kSansFont, fv.sizePt, true};
         cabecalho(p, x, y, w, QString(), true);
         double yy = y + 10;
-        celula(p, x, yy, esq, QStringLiteral("Local de pagamento"), QStringLiteral("LocalPagamento"), Align::Left, kValor, h);
+        celula(p, x, yy, esq, QStringLiteral("Local de pagamento"), QStringLiteral("LocalPagamento"), Align::Left, fv, h);
         celula(p, dir, yy, kColunaDireita, QStringLiteral("Vencimento"), QStringLiteral("Vencimento"), Align::Right,
-               kValorNegrito, h);
+               fn, h);
         yy += h;
-        celula(p, x, yy, esq, QStringLiteral("Beneficiário"), QStringLiteral("Beneficiario"), Align::Left, kValor, h);
+        celula(p, x, yy, esq, QStringLiteral("Beneficiário"), QStringLiteral("Beneficiario"), Align::Left, fv, h);
         celula(p, dir, yy, kColunaDireita, QStringLiteral("Agência/Código do Beneficiário"), QStringLiteral("AgenciaCodigo"),
-               Align::Right, kValor, h);
+               Align::Right, fv, h);
         yy += h;
         const double q = esq / 6;
-        celula(p, x, yy, q * 1.2, QStringLiteral("Data do documento"), QStringLiteral("DataDocumento"), Align::Left, kValor, h);
+        celula(p, x, yy, q * 1.2, QStringLiteral("Data do documento"), QStringLiteral("DataDocumento"), Align::Left, fv, h);
         celula(p, x + q * 1.2, yy, q * 1.5, QStringLiteral("Nº do documento"), QStringLiteral("NumeroDocumento"), Align::Left,
-               kValor, h);
-        celula(p, x + q * 2.7, yy, q * 0.9, QStringLiteral("Espécie doc."), QStringLiteral("EspecieDoc"), Align::Left, kValor, h);
-        celula(p, x + q * 3.6, yy, q * 0.7, QStringLiteral("Aceite"), QStringLiteral("Aceite"), Align::Left, kValor, h);
+               fv, h);
+        celula(p, x + q * 2.7, yy, q * 0.9, QStringLiteral("Espécie doc."), QStringLiteral("EspecieDoc"), Align::Left, fv, h);
+        celula(p, x + q * 3.6, yy, q * 0.7, QStringLiteral("Aceite"), QStringLiteral("Aceite"), Align::Left, fv, h);
         celula(p, x + q * 4.3, yy, q * 1.7, QStringLiteral("Data processamento"), QStringLiteral("DataProcessamento"),
-               Align::Left, kValor, h);
-        celula(p, dir, yy, kColunaDireita, QStringLiteral("Nosso número"), QStringLiteral("NossoNumero"), Align::Right, kValor, h);
+               Align::Left, fv, h);
+        celula(p, dir, yy, kColunaDireita, QStringLiteral("Nosso número"), QStringLiteral("NossoNumero"), Align::Right, fv, h);
         yy += h;
-        celula(p, x, yy, q * 1.2, QStringLiteral("Uso do banco"), QString(), Align::Left, kValor, h);
-        celula(p, x + q * 1.2, yy, q * 1.0, QStringLiteral("Carteira"), QStringLiteral("Carteira"), Align::Left, kValor, h);
-        celula(p, x + q * 2.2, yy, q * 0.8, QStringLiteral("Espécie"), QStringLiteral("Especie"), Align::Left, kValor, h);
-        celula(p, x + q * 3.0, yy, q * 1.5, QStringLiteral("Quantidade"), QString(), Align::Left, kValor, h);
-        celula(p, x + q * 4.5, yy, q * 1.5, QStringLiteral("(x) Valor"), QString(), Align::Left, kValor, h);
+        celula(p, x, yy, q * 1.2, QStringLiteral("Uso do banco"), QString(), Align::Left, fv, h);
+        celula(p, x + q * 1.2, yy, q * 1.0, QStringLiteral("Carteira"), QStringLiteral("Carteira"), Align::Left, fv, h);
+        celula(p, x + q * 2.2, yy, q * 0.8, QStringLiteral("Espécie"), QStringLiteral("Especie"), Align::Left, fv, h);
+        celula(p, x + q * 3.0, yy, q * 1.5, QStringLiteral("Quantidade"), QString(), Align::Left, fv, h);
+        celula(p, x + q * 4.5, yy, q * 1.5, QStringLiteral("(x) Valor"), QString(), Align::Left, fv, h);
         celula(p, dir, yy, kColunaDireita, QStringLiteral("(=) Valor do documento"), QStringLiteral("ValorDocumento"),
-               Align::Right, kValorNegrito, h);
+               Align::Right, fn, h);
         yy += h;
         const QStringList direita = {QStringLiteral("(-) Desconto/Abatimento"), QStringLiteral("(-) Outras deduções"),
                                      QStringLiteral("(+) Mora/Multa"), QStringLiteral("(+) Outros acréscimos"),
                                      QStringLiteral("(=) Valor cobrado")};
         const double hd = compacta ? 5.0 : h;
         for (int i = 0; i < direita.size(); ++i)
-            celula(p + QString::number(i), dir, yy + i * hd, kColunaDireita, direita[i], QString(), Align::Right, kValor, hd);
+            celula(p + QString::number(i), dir, yy + i * hd, kColunaDireita, direita[i], QString(), Align::Right, fv, hd);
         const double hi = hd * direita.size();
         m_b.add(ReportObject::makeBox(p + QStringLiteral("BoxInstrucoes"), x, yy, esq, hi, 0.15));
         texto(p + QStringLiteral("lblInstrucoes"), x + 0.8, yy + 0.3, esq - 1.6, 2.4,
               QStringLiteral("Instruções (texto de responsabilidade do beneficiário)"));
         ReportObject instr = ReportObject::makeMemo(p + QStringLiteral("Instrucoes"), x + 0.8, yy + 3, esq - 1.6, hi - 3.5,
-                                                    QString(), kValor);
+                                                    QString(), fv);
         instr.stretch = false;
         instr.expression = Campo(QStringLiteral("Instrucoes"));
         m_b.add(instr);
@@ -197,14 +213,17 @@ public:
         const double hp = compacta ? 11 : 14;
         m_b.add(ReportObject::makeBox(p + QStringLiteral("BoxPagador"), x, yy, w, hp, 0.15));
         texto(p + QStringLiteral("lblPagador"), x + 0.8, yy + 0.3, 20, 2.4, QStringLiteral("Pagador"));
-        valor(p + QStringLiteral("Pagador"), QStringLiteral("Pagador"), x + 12, yy + 0.5, w - 13, 3.5);
-        valor(p + QStringLiteral("PagadorEndereco"), QStringLiteral("PagadorEndereco"), x + 12, yy + 3.8, w - 13, 3.5);
-        valor(p + QStringLiteral("PagadorCidade"), QStringLiteral("PagadorCidade"), x + 12, yy + 7.1, w - 13, 3.5);
+        valor(p + QStringLiteral("Pagador"), QStringLiteral("Pagador"), x + 12, yy + 0.5, w - 13, 3.5, fv);
+        valor(p + QStringLiteral("PagadorEndereco"), QStringLiteral("PagadorEndereco"), x + 12, yy + 3.8, w - 13, 3.5, fv);
+        valor(p + QStringLiteral("PagadorCidade"), QStringLiteral("PagadorCidade"), x + 12, yy + 7.1, w - 13, 3.5, fv);
         if (!compacta)
             texto(p + QStringLiteral("lblSacador"), x + 0.8, yy + 11, 40, 2.4, QStringLiteral("Sacador/Avalista:"));
         yy += hp;
-        texto(p + QStringLiteral("lblAutenticacao"), x + w - 70, yy + 0.5, 70, 2.4,
-              QStringLiteral("Autenticação mecânica - Ficha de Compensação"), kRotulo, Align::Right);
+        ReportObject autenticacao = ReportObject::makeMemo(p + QStringLiteral("lblAutenticacao"), x + 108, yy + 0.5, w - 108,
+                                                           5, QStringLiteral("Autenticação mecânica - Ficha de Compensação"),
+                                                           kRotulo, Align::Right);
+        autenticacao.stretch = false;
+        m_b.add(autenticacao);
         // The quiet zone the readers need stays blank to the left of the bars.
         ReportObject barras = ReportObject::makeBarCode(QStringLiteral("CodigoBarras"), x + 3, yy + 1.5, 103, 13, QString(),
                                                         BarCodeType::Interleaved2of5);
@@ -235,17 +254,19 @@ public:
         celula(p, x + 3 * q, yy, q, QStringLiteral("Parcela"), QStringLiteral("Parcela"));
         celula(p, dir, yy, kColunaDireita, QStringLiteral("Nosso número"), QStringLiteral("NossoNumero"), Align::Right);
         yy += kLinhaCelula;
-        const double hi = kLinhaCelula * 2;
+        const double hi = kLinhaCelula * 3;
         m_b.add(ReportObject::makeBox(p + QStringLiteral("BoxInstrucoes"), x, yy, esq, hi, 0.15));
         texto(p + QStringLiteral("lblInstrucoes"), x + 0.8, yy + 0.3, esq - 1.6, 2.4, QStringLiteral("Instruções"));
         ReportObject instr = ReportObject::makeMemo(p + QStringLiteral("Instrucoes"), x + 0.8, yy + 3, esq - 1.6, hi - 3.5,
-                                                    QString(), kValor);
+                                                    QString(), kValorCompacto);
         instr.stretch = false;
         instr.expression = Campo(QStringLiteral("Instrucoes"));
         m_b.add(instr);
         celula(p, dir, yy, kColunaDireita, QStringLiteral("(=) Valor do documento"), QStringLiteral("ValorDocumento"),
                Align::Right, kValorNegrito);
-        celula(p + QStringLiteral("Cobrado"), dir, yy + kLinhaCelula, kColunaDireita, QStringLiteral("(=) Valor cobrado"),
+        celula(p + QStringLiteral("Mora"), dir, yy + kLinhaCelula, kColunaDireita, QStringLiteral("(+) Mora/Multa"),
+               QString(), Align::Right);
+        celula(p + QStringLiteral("Cobrado"), dir, yy + 2 * kLinhaCelula, kColunaDireita, QStringLiteral("(=) Valor cobrado"),
                QString(), Align::Right);
         yy += hi;
         texto(p + QStringLiteral("lblAutenticacao"), x + w - 70, yy + 0.5, 70, 2.4,
@@ -335,7 +356,14 @@ public:
             celula(p, x, yy, w, rotulo, chave, Align::Right, kValor, 7);
             yy += 7;
         }
-        celula(p, x, yy, w, QStringLiteral("Pagador"), QStringLiteral("Pagador"), Align::Left, kRotulo, altura - (yy - y) - 4);
+        const double hp = altura - (yy - y) - 4;
+        m_b.add(ReportObject::makeBox(p + QStringLiteral("BoxPagador"), x, yy, w, hp, 0.15));
+        texto(p + QStringLiteral("lblPagador"), x + 0.8, yy + 0.3, w - 1.6, 2.4, QStringLiteral("Pagador"));
+        ReportObject pagador = ReportObject::makeMemo(p + QStringLiteral("Pagador"), x + 0.8, yy + 3, w - 1.6, hp - 3.5,
+                                                      QString(), kValorCompacto);
+        pagador.stretch = false;
+        pagador.expression = Campo(QStringLiteral("Pagador"));
+        m_b.add(pagador);
         texto(p + QStringLiteral("lblRecibo"), x, y + altura - 3.5, w, 2.4, QStringLiteral("Recibo do Pagador"));
     }
 
