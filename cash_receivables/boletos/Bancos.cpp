@@ -340,11 +340,12 @@ public:
     {
         return ComTraco(NossoNumeroSemDigito(t, c), DigitoNossoNumero(t, c));
     }
-    static QString Parcela(const Titulo &t) { return Zeros(qMax(1, t.Parcela), 3, QStringLiteral("Parcela")); }
+    // Each instalment has a number of its own: always its first part.
+    static QString Parcela() { return QStringLiteral("001"); }
     QString CampoLivre(const Titulo &t, const Cedente &c) const override
     {
         return Zeros(t.Carteira, 1, QStringLiteral("Carteira")) + Cooperativa(c) + Modalidade(c) + Cliente(c)
-               + NossoNumeroSemDigito(t, c) + DigitoNossoNumero(t, c) + Parcela(t);
+               + NossoNumeroSemDigito(t, c) + DigitoNossoNumero(t, c) + Parcela();
     }
     QString AgenciaCodigoCedente(const Cedente &c) const override
     {
@@ -364,9 +365,10 @@ public:
     static QString Cooperativa(const Cedente &c) { return Zeros(c.Agencia, 4, QStringLiteral("Cooperativa")); }
     static QString Posto(const Cedente &c) { return Zeros(c.AgenciaDigito, 2, QStringLiteral("Posto")); }
     static QString Codigo(const Cedente &c) { return Zeros(c.CodigoCedente, 5, QStringLiteral("Código do beneficiário")); }
+    // The instalment's year, so a slip printed again keeps its number.
     static QString Ano(const Titulo &t)
     {
-        const QDate d = t.DataProcessamento.isValid() ? t.DataProcessamento.date() : t.DataDocumento;
+        const QDate d = t.DataDocumento.isValid() ? t.DataDocumento : t.DataProcessamento.date();
         return Zeros(d.year() % 100, 2, QStringLiteral("Ano"));
     }
     QString NossoNumeroSemDigito(const Titulo &t, const Cedente &) const override

@@ -112,7 +112,7 @@ QString ContaTitulo(const Banco &b, const Cedente &c, const Titulo &t)
     case TipoCobranca::Bancoob:
         return AgenciaConta(c) + Pedaco(20, [&](RegistroCnab &r) {
                    r.num(1, 10, b.NossoNumeroSemDigito(t, c) + b.DigitoNossoNumero(t, c), QStringLiteral("Nosso Número"))
-                       .num(11, 12, qMax(1, t.Parcela), QStringLiteral("Parcela"))
+                       .num(11, 12, 1, QString())
                        .num(13, 14, QStringLiteral("01"), QString()).alfa(15, 15, QStringLiteral("4")).brancos(16, 20);
                });
     case TipoCobranca::Sicred:

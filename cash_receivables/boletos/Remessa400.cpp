@@ -377,7 +377,7 @@ void Sicoob(Escritor &e)
             .num(18, 21, c.Agencia, QStringLiteral("Cooperativa")).alfa(22, 22, c.AgenciaDigito)
             .num(23, 30, c.Conta, kConta).alfa(31, 31, c.ContaDigito).zeros(32, 37).alfa(38, 62, Controle(t))
             .num(63, 74, e.b.NossoNumeroSemDigito(t, c) + e.b.DigitoNossoNumero(t, c), kNN)
-            .num(75, 76, qMax(1, t.Parcela), QStringLiteral("Parcela")).zeros(77, 78).brancos(79, 81).brancos(82, 82)
+            .num(75, 76, 1, QString()).zeros(77, 78).brancos(79, 81).brancos(82, 82)
             .brancos(83, 85).zeros(86, 88).zeros(89, 89).zeros(90, 94).zeros(95, 95).zeros(96, 101).brancos(102, 105)
             .num(106, 106, 2, QString()).num(107, 108, 1, QString());
         TituloPadrao(r, e.b, t, Especie400(t.EspecieDoc), Aceite(t),

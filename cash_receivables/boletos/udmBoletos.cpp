@@ -103,9 +103,16 @@ bool TDMBoletos::ConfiguraBoleto(int iCodConta, int iPadraoImpressa)
     QConta.close();
     QConta.paramByName(QStringLiteral("codconta")).setInteger(iCodConta);
     QConta.open();
-    if (QConta.isEmpty())
+    QHash<QString, QString> conta;
+    if (!QConta.isEmpty())
+        for (const QString &nome : QConta.fieldNames())
+            conta.insert(nome.toUpper(), QConta.fieldByName(nome).asString().trimmed());
+    QConta.close();
+    IBTrBoleto.commit();
+    if (conta.isEmpty())
         return false;
-    auto campo = [this](const char *nome) { return QConta.fieldByName(QString::fromLatin1(nome)).asString().trimmed(); };
+    m_conta = conta;
+    auto campo = [&conta](const char *nome) { return conta.value(QString::fromLatin1(nome)); };
 
     m_tipo = TipoCobrancaDoNome(campo("BANCO"), m_tipo);
     m_banco = CriaBanco(m_tipo);
@@ -183,12 +190,11 @@ bool TDMBoletos::IniciaBoleta(int iCodConta, int iPadraoImpressa)
         }
         sEmail.clear();
         m_titulos.clear();
-        const QString proximo = QConta.fieldByName(QStringLiteral("VUZONOSSONUMEROPROXIMO")).asString().trimmed();
-        IBTrBoleto.commit();
+        const QString proximo = m_conta.value(QStringLiteral("VUZONOSSONUMEROPROXIMO"));
         if (!m_banco) {
             Atencao(QStringLiteral("Banco da conta [%1] não permite emitir boletos: [%2]")
                         .arg(iCodConta)
-                        .arg(QConta.fieldByName(QStringLiteral("BANCO")).asString()));
+                        .arg(m_conta.value(QStringLiteral("BANCO"))));
             return false;
         }
         if (proximo.isEmpty()) {
@@ -233,6 +239,11 @@ bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &gravado)
     QCliente.close();
     QCliente.paramByName(QStringLiteral("COD")).setInteger(QBuscaParc.fieldByName(QStringLiteral("COD_CLI")).asInteger());
     QCliente.open();
+    if (QCliente.isEmpty()) {
+        IBTrBoleto.commit();
+        Atencao(QStringLiteral("Cliente da parcela [%1/%2] não encontrado para o boleto").arg(iCodCtr).arg(iSeq));
+        return false;
+    }
     auto p = [this](const char *nome) { return QBuscaParc.fieldByName(QString::fromLatin1(nome)); };
     auto c = [this](const char *nome) { return QCliente.fieldByName(QString::fromLatin1(nome)); };
 
@@ -307,8 +318,11 @@ bool TDMBoletos::MontaCodigos(Titulo &t)
     }
 }
 
-void TDMBoletos::AdicionaEmail(const QString &email)
+// Only the payers of the boletos in the batch receive its e-mail.
+void TDMBoletos::Adiciona(const Titulo &t)
 {
+    m_titulos.append(t);
+    const QString email = t.Sacado.Email;
     if (email.isEmpty())
         return;
     const QStringList atuais = sEmail.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -339,7 +353,6 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
     t.Parcela = iParc;
     t.TotalParcelas = iTotParc;
     t.Carne = bCarne;
-    AdicionaEmail(t.Sacado.Email);
 
     if (bAntigo) {
         if (bCarne && !MarcaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET CARNE_EMITIDO = 'S' WHERE COD_CTR = :CODCTR "
@@ -364,12 +377,12 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
             return false;
         const bool gravou = bAntigo || AtualizaCodigos(t);
         // The number is the instalment's already: the slip may go out.
-        m_titulos.append(t);
+        Adiciona(t);
         return gravou;
     }
     if (!NumeroNovo(t, iCodRemessa, bCarne, gravado, bAntigo))
         return false;
-    m_titulos.append(t);
+    Adiciona(t);
     return true;
 }
 

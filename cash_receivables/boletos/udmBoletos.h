@@ -18,6 +18,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -80,7 +81,7 @@ private:
     bool MarcaParcela(const QString &sql, int iCodCtr, int iSeq, const QString &parametro, int valor,
                       const QString &erro);
     bool MontaCodigos(Titulo &t);
-    void AdicionaEmail(const QString &email);
+    void Adiciona(const Titulo &t);
     pdv::db::Database *BaseDados() const;
 
     TipoCobranca m_tipo = TipoCobranca::Nenhum;
@@ -92,6 +93,7 @@ private:
     QString m_especieMod, m_carteira, m_especieDoc, m_localPagamento;
     bool m_aceite = false;
     QList<Titulo> m_titulos;
+    QHash<QString, QString> m_conta; // the account's row as last read
     QString m_arquivoRemessa;
 
     pdv::db::Transaction IBTrBoleto;

@@ -252,6 +252,7 @@ TEST_F(ModuloBoletos, NumeroQueNaoFoiGravadoNaoVaiAoPapel)
     ASSERT_FALSE(prompt.textos(PromptKind::Atencao).isEmpty());
     EXPECT_TRUE(prompt.textos(PromptKind::Atencao).first().startsWith(QStringLiteral("Erro ao atualiza nosso numero na conta")));
     EXPECT_TRUE(modulo->ListaBoletos().isEmpty());
+    EXPECT_EQ(modulo->sEmail, QString()); // nothing of this payer's goes out by e-mail
     EXPECT_EQ(Proximo(44), QStringLiteral("00020"));
     EXPECT_EQ(Campo(944, 1, "NOSSO_NUMERO_BOLETO_PRE"), QString());
     modulo->ImprimeBoletos();
@@ -326,6 +327,16 @@ TEST_F(ModuloBoletos, ContaInexistenteSemNumeroOuSemBancoNaoIniciaLote)
     EXPECT_FALSE(modulo->InsereBoleto(12345, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar));
     EXPECT_EQ(prompt.textos(PromptKind::Atencao),
               QStringList{QStringLiteral("Parcela [12345/1] não encontrada para o boleto")});
+    // A slip without its payer cannot be registered.
+    Parcela p;
+    p.codigo = 959;
+    p.cliente = 4321;
+    Insere(p);
+    prompt.limpa();
+    EXPECT_FALSE(modulo->InsereBoleto(959, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("Cliente da parcela [959/1] não encontrado para o boleto")});
+    EXPECT_EQ(Proximo(59), QStringLiteral("1"));
 }
 
 TEST_F(ModuloBoletos, ImprimeNoLayoutPedidoOuNoDaConta)
