@@ -84,6 +84,13 @@ struct Escritor {
 
     RegistroCnab novo() const { return RegistroCnab(400); }
     void fecha(RegistroCnab &r) { linhas << r.num(395, 400, linhas.size() + 1, QString()).texto(); }
+    // The trailer of the banks that only number it.
+    void trailer()
+    {
+        RegistroCnab t = novo();
+        t.num(1, 1, 9, QString()).brancos(2, 394);
+        fecha(t);
+    }
     void cabecalho(RegistroCnab &r, const QString &servico)
     {
         r.num(1, 1, 0, QString()).num(2, 2, 1, QString()).alfa(3, 9, QStringLiteral("REMESSA"))
@@ -120,9 +127,7 @@ void Bradesco(Escritor &e)
             .brancos(335, 394);
         e.fecha(r);
     }
-    RegistroCnab t = e.novo();
-    t.num(1, 1, 9, QString()).brancos(2, 394);
-    e.fecha(t);
+    e.trailer();
 }
 
 void Itau(Escritor &e)
@@ -156,9 +161,7 @@ void Itau(Escritor &e)
             e.fecha(m);
         }
     }
-    RegistroCnab t = e.novo();
-    t.num(1, 1, 9, QString()).brancos(2, 394);
-    e.fecha(t);
+    e.trailer();
 }
 
 void Santander(Escritor &e)
@@ -242,9 +245,7 @@ void BancoDoBrasil(Escritor &e)
             e.fecha(m);
         }
     }
-    RegistroCnab t = e.novo();
-    t.num(1, 1, 9, QString()).brancos(2, 394);
-    e.fecha(t);
+    e.trailer();
 }
 
 void Caixa(Escritor &e)
@@ -277,9 +278,7 @@ void Caixa(Escritor &e)
             .brancos(368, 389).zeros(390, 391).num(392, 393, DiasProtesto(t), QString()).num(394, 394, 1, QString());
         e.fecha(r);
     }
-    RegistroCnab t = e.novo();
-    t.num(1, 1, 9, QString()).brancos(2, 394);
-    e.fecha(t);
+    e.trailer();
 }
 
 void Sicredi(Escritor &e)
@@ -392,9 +391,7 @@ void Sicoob(Escritor &e)
             .num(392, 393, DiasProtesto(t), QString()).brancos(394, 394);
         e.fecha(r);
     }
-    RegistroCnab t = e.novo();
-    t.num(1, 1, 9, QString()).brancos(2, 394);
-    e.fecha(t);
+    e.trailer();
 }
 
 } // namespace

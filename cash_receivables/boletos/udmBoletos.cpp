@@ -355,14 +355,18 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
     t.Carne = bCarne;
 
     if (bAntigo) {
-        if (bCarne && !MarcaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET CARNE_EMITIDO = 'S' WHERE COD_CTR = :CODCTR "
-                                                   "AND SEQUENCIA_CTR = :SEQ"),
-                                    iCodCtr, iSeq, QString(), 0, QStringLiteral("Erro ao atualiza carne na parcela")))
+        if (bCarne && !ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET CARNE_EMITIDO = 'S' WHERE "
+                                                       "COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ"),
+                                        iCodCtr, iSeq, {}, QStringLiteral("Erro ao atualiza carne na parcela")))
             return false;
-        if (iCodRemessa > 0 && !MarcaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET COD_REMESSA = :CODREMESSA WHERE "
-                                                            "COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ"),
-                                             iCodCtr, iSeq, QStringLiteral("CODREMESSA"), iCodRemessa,
-                                             QStringLiteral("Erro ao atualiza remessa nas parcelas")))
+        if (iCodRemessa > 0
+            && !ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET COD_REMESSA = :CODREMESSA WHERE "
+                                                "COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ"),
+                                 iCodCtr, iSeq,
+                                 [iCodRemessa](pdv::db::Query &q) {
+                                     q.paramByName(QStringLiteral("CODREMESSA")).setInteger(iCodRemessa);
+                                 },
+                                 QStringLiteral("Erro ao atualiza remessa nas parcelas")))
             return false;
     }
 
@@ -388,36 +392,28 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
 
 bool TDMBoletos::AtualizaCodigos(const Titulo &t)
 {
-    pdv::db::Transaction tr(BaseDados());
-    try {
-        tr.startTransaction();
-        pdv::db::Query q(BaseDados(), &tr);
-        q.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET BOLETO_CODIGO_BARRA = :CODIGOBARRA, BOLETO_LINHA_DIGITAVEL = "
-                                ":LINHADIGITAVEL WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ"));
-        q.paramByName(QStringLiteral("CODIGOBARRA")).setString(t.CodigoBarras);
-        q.paramByName(QStringLiteral("LINHADIGITAVEL")).setString(t.LinhaDigitavel);
-        q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
-        q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
-        q.execSQL();
-        tr.commit();
-        return true;
-    } catch (const pdv::db::DbError &e) {
-        tr.rollbackQuietly();
-        Atencao(QStringLiteral("Erro ao atualiza codigo de barras na conta\r") + e.message());
-        return false;
-    }
+    return ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET BOLETO_CODIGO_BARRA = :CODIGOBARRA, "
+                                           "BOLETO_LINHA_DIGITAVEL = :LINHADIGITAVEL WHERE COD_CTR = :CODCTR AND "
+                                           "SEQUENCIA_CTR = :SEQ"),
+                            t.CodCtr, t.Sequencia,
+                            [&t](pdv::db::Query &q) {
+                                q.paramByName(QStringLiteral("CODIGOBARRA")).setString(t.CodigoBarras);
+                                q.paramByName(QStringLiteral("LINHADIGITAVEL")).setString(t.LinhaDigitavel);
+                            },
+                            QStringLiteral("Erro ao atualiza codigo de barras na conta"));
 }
 
-bool TDMBoletos::MarcaParcela(const QString &sql, int iCodCtr, int iSeq, const QString &parametro, int valor,
-                              const QString &erro)
+// One update of an instalment in a transaction of its own.
+bool TDMBoletos::ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
+                                  const std::function<void(pdv::db::Query &)> &parametros, const QString &erro)
 {
     pdv::db::Transaction tr(BaseDados());
     try {
         tr.startTransaction();
         pdv::db::Query q(BaseDados(), &tr);
         q.setSQL(sql);
-        if (!parametro.isEmpty())
-            q.paramByName(parametro).setInteger(valor);
+        if (parametros)
+            parametros(q);
         q.paramByName(QStringLiteral("CODCTR")).setInteger(iCodCtr);
         q.paramByName(QStringLiteral("SEQ")).setInteger(iSeq);
         q.execSQL();

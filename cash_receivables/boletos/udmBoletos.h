@@ -22,6 +22,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace boletos {
@@ -78,8 +79,8 @@ private:
     bool LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &nossoNumeroGravado);
     bool NumeroNovo(Titulo &t, int iCodRemessa, bool bCarne, const QString &gravado, bool bAntigo);
     bool AtualizaCodigos(const Titulo &t);
-    bool MarcaParcela(const QString &sql, int iCodCtr, int iSeq, const QString &parametro, int valor,
-                      const QString &erro);
+    bool ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
+                          const std::function<void(pdv::db::Query &)> &parametros, const QString &erro);
     bool MontaCodigos(Titulo &t);
     void Adiciona(const Titulo &t);
     pdv::db::Database *BaseDados() const;
