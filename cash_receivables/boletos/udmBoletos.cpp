@@ -14,6 +14,7 @@
 #include "platform/paths/AppPaths.h"
 #include "platform/paths/WindowsPaths.h"
 #include "platform/print/Printers.h"
+#include "reports_messaging/UEnviarRelatorioReport.h"
 #include "reports_messaging/UFrmSendEmail.h"
 
 #include <QDir>
@@ -176,7 +177,8 @@ bool TDMBoletos::ConfiguraBoleto(int iCodConta, int iPadraoImpressa)
     m_especieDoc = campo("VUZOESPECIEDOC");
     m_aceite = campo("VUZOACEITE") == QLatin1String("S");
     m_localPagamento = campo("VUZOLOCALPAG");
-    sDirArqPDF_HTML = PastaPrograma() + QStringLiteral("/temp/");
+    // The program's "temp" folder, the one the reports use.
+    sDirArqPDF_HTML = TEnviarRelatorioReport::PastaTemp() + QLatin1Char('/');
     return true;
 }
 

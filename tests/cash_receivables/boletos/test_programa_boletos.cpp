@@ -4,6 +4,7 @@
 
 #include "cash_receivables/boletos/CodigoBarras.h"
 #include "cash_receivables/boletos/udmBoletos.h"
+#include "reports_messaging/UEnviarRelatorioReport.h"
 
 class BoletosPrograma : public ProgramaFixture {};
 
@@ -27,9 +28,11 @@ TEST_F(BoletosPrograma, ModuloDeBoletosDoProgramaEmiteNaContaDaLoja)
         Valor(QStringLiteral("SELECT BOLETO_CODIGO_BARRA FROM CONTAS_RECEBER WHERE COD_CTR = 5001")).toString();
     EXPECT_TRUE(boletos::CodigoBarrasValido(codigo));
     EXPECT_EQ(codigo.left(3), QStringLiteral("341"));
-    // The PDF goes to the program folder's temp folder.
+    // The PDF goes to the program folder's temp folder, beside the reports.
     const QString pdf = DMBoletos->GerarPdfBoletos();
-    EXPECT_TRUE(pdf.startsWith(home.path() + QStringLiteral("/temp/Boleto_"))) << pdf.toStdString();
+    EXPECT_EQ(QFileInfo(pdf).dir().dirName().toLower(), QStringLiteral("temp")) << pdf.toStdString();
+    EXPECT_EQ(QFileInfo(pdf).dir().absolutePath(), TEnviarRelatorioReport::PastaTemp());
+    EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith(QStringLiteral("Boleto_")));
     EXPECT_TRUE(QFileInfo::exists(pdf));
     EXPECT_EQ(modulo->LayoutImpressaoAtual(), boletos::LayoutImpressao::Padrao);
 }
