@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRectF>
 
 #include <cstring>
 
@@ -26,12 +27,20 @@ inline QString Rodar(const QString &programa, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The bar codes zbarimg reads on the PDF's pages at 300 dpi, in page order.
-inline QStringList CodigosDoPdf(const QString &pdf, const QString &pasta)
+// The bar codes zbarimg reads on the PDF's pages at 300 dpi, in page order;
+// with `regiao` (millimetres from the page's corner), only that part of each
+// page is read, which is quicker.
+inline QStringList CodigosDoPdf(const QString &pdf, const QString &pasta, const QRectF &regiao = QRectF())
 {
     QDir().mkpath(pasta);
     const QString prefixo = pasta + QStringLiteral("/pagina");
-    Rodar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf, prefixo});
+    QStringList args = {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png")};
+    if (regiao.isValid()) {
+        auto px = [](double mm) { return QString::number(qRound(mm * 300 / 25.4)); };
+        args << QStringLiteral("-x") << px(regiao.x()) << QStringLiteral("-y") << px(regiao.y()) << QStringLiteral("-W")
+             << px(regiao.width()) << QStringLiteral("-H") << px(regiao.height());
+    }
+    Rodar(QStringLiteral("pdftoppm"), args << pdf << prefixo);
     QStringList codigos;
     const QDir d(pasta);
     for (const QString &png : d.entryList({QStringLiteral("pagina*.png")}, QDir::Files, QDir::Name))
