@@ -115,17 +115,17 @@ bool TDMBoletos::ConfiguraBoleto(int iCodConta, int iPadraoImpressa)
     m_conta = conta;
     auto campo = [&conta](const char *nome) { return conta.value(QString::fromLatin1(nome)); };
 
-    m_tipo = TipoCobrancaDoNome(campo("BANCO"), m_tipo);
-    m_banco = CriaBanco(m_tipo);
+    // An account whose bank is not in the table has no bank: the previous
+    // account's would print its code on this account's slips.
+    m_banco = CriaBanco(TipoCobrancaDoNome(campo("BANCO"), TipoCobranca::Nenhum));
     Cedente c;
     c.CodigoTransmissao = campo("VUZOCODIGODETRANSMISSAO");
     c.Agencia = campo("AGENCIACEDENTE");
     c.AgenciaDigito = campo("AGENCIADIGITOCEDENTE");
     c.Conta = campo("CONTACORRENTECEDENTE");
     c.ContaDigito = campo("CONTACORRENTEDIGITOCEDENTE");
-    c.TipoInscricao = m_cedente.TipoInscricao;
-    c.CNPJCPF = m_cedente.CNPJCPF;
-    // A valid CPF wins over a CNPJ.
+    // A valid CPF wins over a CNPJ; without either the slip shows none
+    // (never the previous account's).
     if (!FormataCNPJ(campo("VUZOCNPJ")).isEmpty()) {
         c.TipoInscricao = TipoPessoa::Juridica;
         c.CNPJCPF = SomenteDigitos(campo("VUZOCNPJ"));

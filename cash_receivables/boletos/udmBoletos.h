@@ -85,7 +85,6 @@ private:
     void Adiciona(const Titulo &t);
     pdv::db::Database *BaseDados() const;
 
-    TipoCobranca m_tipo = TipoCobranca::Nenhum;
     std::unique_ptr<boletos::Banco> m_banco;
     Cedente m_cedente;
     LayoutRemessa m_layoutRemessa = LayoutRemessa::C400;

@@ -308,8 +308,9 @@ TEST_F(ModuloBoletos, ContaInexistenteSemNumeroOuSemBancoNaoIniciaLote)
         const char *mensagem;
     } casos[] = {
         {"Itau", QString(), "Não foi definido o Nosso Numero na configuração da conta"},
-        {"Nenhum", QStringLiteral("1"), "Banco da conta [%1] não permite emitir boletos: [Nenhum]"},
+        // Right after an Itaú account: the bank is not carried over.
         {"Banco X", QStringLiteral("1"), "Banco da conta [%1] não permite emitir boletos: [Banco X]"},
+        {"Nenhum", QStringLiteral("1"), "Banco da conta [%1] não permite emitir boletos: [Nenhum]"},
     };
     int conta = 50;
     for (const auto &c : casos) {
