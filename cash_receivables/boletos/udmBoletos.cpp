@@ -205,6 +205,10 @@ bool TDMBoletos::IniciaBoleta(int iCodConta, int iPadraoImpressa)
         }
         iNossoNumero = NumeroGravado(proximo);
         iLenNossoNumero = int(proximo.size());
+        if (iNossoNumero <= 0) {
+            Atencao(QStringLiteral("Nosso Número da conta inválido: [%1]").arg(proximo));
+            return false;
+        }
         return true;
     } catch (const pdv::db::DbError &e) {
         IBTrBoleto.rollbackQuietly();

@@ -311,6 +311,7 @@ TEST_F(ModuloBoletos, ContaInexistenteSemNumeroOuSemBancoNaoIniciaLote)
         // Right after an Itaú account: the bank is not carried over.
         {"Banco X", QStringLiteral("1"), "Banco da conta [%1] não permite emitir boletos: [Banco X]"},
         {"Nenhum", QStringLiteral("1"), "Banco da conta [%1] não permite emitir boletos: [Nenhum]"},
+        {"Itau", QStringLiteral("12A"), "Nosso Número da conta inválido: [12A]"},
     };
     int conta = 50;
     for (const auto &c : casos) {
