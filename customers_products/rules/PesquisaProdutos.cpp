@@ -1,0 +1,173 @@
+#include "customers_products/rules/PesquisaProdutos.h"
+
+#include "core/UDM.h"
+#include "core/untFuncoes.h"
+#include "platform/db/Transaction.h"
+
+#include <QHash>
+#include <QStringList>
+
+using pdv::db::ResultSetPtr;
+
+namespace {
+
+// A keyword piece found in more index entries than this is common enough to
+// fill a page by walking the names in order.
+constexpr int kPalavraComum = 2000;
+constexpr int kTamanhoPalavra = 30;
+
+const QHash<QString, QString> &TitulosPreco()
+{
+    static const QHash<QString, QString> t = {
+        {QStringLiteral("VALOR_PRO"), QStringLiteral("VR. VV")},
+        {QStringLiteral("PRECO_PRAZO_PRO"), QStringLiteral("VR. VP")},
+        {QStringLiteral("VALOR_ATACADO_PRO"), QStringLiteral("VR. AV")},
+        {QStringLiteral("PRECO_PRAZO_ATACADO_PRO"), QStringLiteral("VR. AP")},
+        {QStringLiteral("PRECO_LOJAVIRTUAL_PRO"), QStringLiteral("VR. LV_V")},
+        {QStringLiteral("PRECO_LOJAVIRTUAL_ATACADO_PRO"), QStringLiteral("VR. LV_A")},
+    };
+    return t;
+}
+
+QString PecaMaisLonga(const QString &texto)
+{
+    QString maior;
+    for (const QString &p : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (p.size() > maior.size())
+            maior = p;
+    return maior.left(kTamanhoPalavra);
+}
+
+} // namespace
+
+bool ColunaPrecoValida(const QString &coluna)
+{
+    return TitulosPreco().contains(coluna.trimmed().toUpper());
+}
+
+QString ColunaPreco(const QString &coluna)
+{
+    return ColunaPrecoValida(coluna) ? coluna.trimmed().toUpper() : QStringLiteral("VALOR_PRO");
+}
+
+QString TituloColunaPreco(const QString &coluna)
+{
+    return TitulosPreco().value(coluna.trimmed().toUpper());
+}
+
+QString PadraoPalavrasChave(const QString &texto)
+{
+    QString p;
+    for (const QChar c : texto.toUpper()) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            p += QLatin1Char('\\');
+        p += c == QLatin1Char(' ') ? QLatin1Char('%') : c;
+    }
+    return QLatin1Char('%') + p + QLatin1Char('%');
+}
+
+PesquisaProdutos::PesquisaProdutos(pdv::db::Database *banco, pdv::db::Transaction *tr) : m_tr(tr), m_q(banco, tr) {}
+
+bool PesquisaProdutos::PalavraRara(const QString &chave)
+{
+    ReiniciaLeitura(*m_tr);
+    pdv::db::Query q(m_q.database(), m_tr);
+    q.setSQL(QStringLiteral("SELECT FIRST 1 SKIP %1 1 FROM PRODUTO_PALAVRAS WHERE PALAVRA STARTING WITH :CHAVE")
+                 .arg(kPalavraComum));
+    q.paramByName(QStringLiteral("CHAVE")).setString(chave);
+    q.open();
+    const bool rara = q.isEmpty();
+    q.close();
+    m_tr->commit();
+    return rara;
+}
+
+void PesquisaProdutos::Prepara(const FiltroProdutos &f)
+{
+    m_indicePalavras = false;
+    QString de = QStringLiteral(" FROM PRODUTO P");
+    QString condicao;
+    QList<QPair<QString, QString>> textos;
+    int codigo = 0;
+    bool porCodigo = false;
+
+    switch (f.criterio) {
+    case ProCodigo:
+        codigo = StrParaInteiro(f.texto.trimmed());
+        porCodigo = true;
+        condicao = QStringLiteral(" WHERE ((P.COD_PRO = :CODPRO) OR (0 = :CODPRO))");
+        break;
+    case ProCodBarras:
+        condicao = QStringLiteral(" WHERE UPPER(P.CODIGO_BARRA_PRO) = :CODBARRA");
+        textos.append({QStringLiteral("CODBARRA"), f.texto.toUpper()});
+        break;
+    case ProNome:
+        condicao = QStringLiteral(" WHERE UPPER(P.NOME_PRO) STARTING WITH :TEXTO");
+        textos.append({QStringLiteral("TEXTO"), f.texto.trimmed().toUpper()});
+        break;
+    case ProReferencia:
+        condicao = QStringLiteral(" WHERE UPPER(P.REFERENCIA_PRO) STARTING WITH :TEXTO");
+        textos.append({QStringLiteral("TEXTO"), f.texto.trimmed().toUpper()});
+        break;
+    case ProPalavraChave:
+    default: {
+        condicao = QStringLiteral(" WHERE P.NOME_PRO COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
+        textos.append({QStringLiteral("PADRAO"), PadraoPalavrasChave(f.texto)});
+        const QString chave = PecaMaisLonga(f.texto);
+        if (chave.size() >= 3 && PalavraRara(chave)) {
+            m_indicePalavras = true;
+            de = QStringLiteral(" FROM (SELECT DISTINCT W.COD_PRO FROM PRODUTO_PALAVRAS W WHERE W.PALAVRA STARTING "
+                                "WITH :CHAVE) K INNER JOIN PRODUTO P ON (P.COD_PRO = K.COD_PRO)");
+            textos.append({QStringLiteral("CHAVE"), chave});
+        }
+        break;
+    }
+    }
+    if (f.situacao == ProAtivos)
+        condicao += QStringLiteral(" AND P.ATIVO_PRO = 'S'");
+    else if (f.situacao == ProDesativados)
+        condicao += QStringLiteral(" AND P.ATIVO_PRO = 'N'");
+    if (f.tipo > 0)
+        condicao += QStringLiteral(" AND P.CODIGO_TIPO = :CODTIPO");
+    if (f.somenteComEstoque)
+        condicao += QStringLiteral(" AND (SELECT SUM(E.ESTOQUE) FROM ESTOQUE E WHERE E.COD_PRO = P.COD_PRO AND "
+                                   "E.COD_EMP = :CODEMP) > 0");
+
+    // The unit and the stock are read per row of the page, so the walk in
+    // name order needs no join.
+    const QString campos = QStringLiteral(
+        "SELECT P.COD_PRO, P.CODIGO_BARRA_PRO, P.NOME_PRO, P.DESC_CUPOM, P.REFERENCIA_PRO, "
+        "(SELECT SUM(E.ESTOQUE) FROM ESTOQUE E WHERE E.COD_PRO = P.COD_PRO AND E.COD_EMP = :CODEMP) ESTOQUE, "
+        "(SELECT U.APELIDO FROM UNIDADE_MEDIDA U WHERE U.CODIGO = P.CODIGO_UNIDADE_SAIDA) UN_MEDIDA, "
+        "(SELECT U.DESCRICAO FROM UNIDADE_MEDIDA U WHERE U.CODIGO = P.CODIGO_UNIDADE_SAIDA) DESCRICAO, "
+        "P.VALOR_PRO, P.PRECO_PRAZO_PRO, P.VALOR_ATACADO_PRO, P.PRECO_PRAZO_ATACADO_PRO, P.%1 VALOR_TABELA, "
+        "P.%2 VALOR2_PRO, P.CFOP_VENDAS_CF_EST, P.CST_CF_EST, P.COD_NCM, P.CEST, P.ATIVO_PRO")
+                                .arg(ColunaPreco(f.colunaPreco), ColunaPreco(f.colunaPreco2));
+    m_q.close();
+    m_q.setSQL(campos + de + condicao + QStringLiteral(" ORDER BY P.NOME_PRO ROWS :PRIMEIRA TO :ULTIMA"));
+    for (const auto &[nome, valor] : textos)
+        m_q.paramByName(nome).setString(valor);
+    if (porCodigo)
+        m_q.paramByName(QStringLiteral("CODPRO")).setInteger(codigo);
+    if (f.tipo > 0)
+        m_q.paramByName(QStringLiteral("CODTIPO")).setInteger(f.tipo);
+    m_q.paramByName(QStringLiteral("CODEMP")).setInteger(f.codEmpresa);
+}
+
+ResultSetPtr PesquisaProdutos::Le(int primeira, int ultima)
+{
+    ReiniciaLeitura(*m_tr);
+    try {
+        m_q.paramByName(QStringLiteral("PRIMEIRA")).setInteger(primeira);
+        m_q.paramByName(QStringLiteral("ULTIMA")).setInteger(ultima);
+        m_q.open();
+        ResultSetPtr linhas = m_q.resultSet();
+        m_q.close();
+        m_tr->commit();
+        return linhas;
+    } catch (...) {
+        if (m_tr->inTransaction())
+            m_tr->rollback();
+        throw;
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The product look-up's search on PRODUTO: by code (an empty or invalid
+// code lists every product), bar code, name start, reference start or
+// keywords (the words in their order anywhere in the name, "ARROZ TIPO"
+// finds "ARROZ AGULHINHA TIPO 1" and not "TIPO ARROZ"), filtered by status,
+// product type and, when the company shows only products in stock, stock.
+// Rows come in name order a page at a time. Every typed text is bound;
+// price columns come only from the fixed list of PRODUTO price columns.
+//
+// The keyword search reads the name-word index (PRODUTO_PALAVRAS) when the
+// text has a piece of three or more characters that few names hold, and
+// walks the name index in name order otherwise (common texts fill a page
+// at once).
+#include "platform/db/Query.h"
+#include "platform/db/ResultSet.h"
+
+#include <QString>
+
+namespace pdv::db {
+class Database;
+class Transaction;
+}
+
+// Criteria of the look-up, in the order of its radio group.
+enum CriterioProduto { ProCodigo = 0, ProCodBarras = 1, ProNome = 2, ProReferencia = 3, ProPalavraChave = 4 };
+// Situations of its second radio group.
+enum SituacaoProduto { ProAtivos = 0, ProDesativados = 1, ProTodos = 2 };
+
+// The PRODUTO price columns a price setting may name.
+bool ColunaPrecoValida(const QString &coluna);
+// The column a setting names, "VALOR_PRO" for anything outside the list.
+QString ColunaPreco(const QString &coluna);
+// Grid title of a price column ("VR. VV" ...); empty for another text.
+QString TituloColunaPreco(const QString &coluna);
+
+struct FiltroProdutos {
+    int criterio = ProPalavraChave;
+    QString texto;
+    int situacao = ProAtivos;
+    int tipo = 0;               // product type, 0: any
+    bool somenteComEstoque = false;
+    int codEmpresa = 1;
+    QString colunaPreco = QStringLiteral("VALOR_PRO");  // shown as VALOR_TABELA
+    QString colunaPreco2 = QStringLiteral("VALOR_PRO"); // shown as VALOR2_PRO
+};
+
+class PesquisaProdutos {
+public:
+    PesquisaProdutos(pdv::db::Database *banco, pdv::db::Transaction *tr);
+
+    void Prepara(const FiltroProdutos &filtro);
+    // Rows `primeira` to `ultima` (1-based) read in a read-only run of the
+    // transaction: COD_PRO, CODIGO_BARRA_PRO, NOME_PRO, DESC_CUPOM,
+    // REFERENCIA_PRO, ESTOQUE, UN_MEDIDA, DESCRICAO (of the unit), VALOR_PRO
+    // (the product's own retail price), PRECO_PRAZO_PRO, VALOR_ATACADO_PRO,
+    // PRECO_PRAZO_ATACADO_PRO, VALOR_TABELA, VALOR2_PRO, CFOP_VENDAS_CF_EST,
+    // CST_CF_EST, COD_NCM, CEST, ATIVO_PRO.
+    pdv::db::ResultSetPtr Le(int primeira, int ultima);
+
+    QString Sql() const { return m_q.sql(); }
+    bool UsaIndicePalavras() const { return m_indicePalavras; }
+
+private:
+    bool PalavraRara(const QString &chave);
+
+    pdv::db::Transaction *m_tr;
+    pdv::db::Query m_q;
+    bool m_indicePalavras = false;
+};
+
+// LIKE pattern of a keyword text (ESCAPE '\'): "%", "_" and "\" taken
+// literally, every blank a "%", in upper case, between "%".
+QString PadraoPalavrasChave(const QString &texto);
