@@ -2,6 +2,7 @@
 
 #include "core/Globais.h"
 #include "core/Mensagens.h"
+#include "core/TeclasForm.h"
 #include "core/UDM.h"
 #include "core/UPadraoVidOdo.h"
 #include "core/untFuncoes.h"
@@ -70,6 +71,15 @@ const CampoTributo kAliquotas[] = {
     {"EdtAliqOutras", "ALIQUOTA_OUTRAS", Tipo::Numero}, {"EdtCstPis", "CST_PIS", Tipo::Texto},
     {"edtCstCofins", "CST_COFINS", Tipo::Texto},
 };
+
+template <typename F>
+void CadaTributo(F f)
+{
+    for (const CampoTributo &c : kTributos)
+        f(c);
+    for (const CampoTributo &c : kAliquotas)
+        f(c);
+}
 
 QString Flag(const QCheckBox *c)
 {
@@ -642,13 +652,12 @@ void TFrmCadProdutoSimplificado::BtnGravarClick()
             p("CEST").setString(EdtCEST->text().trimmed());
         };
         QString colunasTributo, valoresTributo, trocaTributo;
-        for (const auto *lista : {&kTributos, &kAliquotas})
-            for (const CampoTributo &c : *lista) {
-                colunasTributo += QStringLiteral(", ") + QString::fromLatin1(c.coluna);
-                valoresTributo += QStringLiteral(", :") + QString::fromLatin1(c.coluna);
-                trocaTributo += QStringLiteral(", ") + QString::fromLatin1(c.coluna) + QStringLiteral(" = :") +
-                                QString::fromLatin1(c.coluna);
-            }
+        CadaTributo([&](const CampoTributo &c) {
+            colunasTributo += QStringLiteral(", ") + QString::fromLatin1(c.coluna);
+            valoresTributo += QStringLiteral(", :") + QString::fromLatin1(c.coluna);
+            trocaTributo += QStringLiteral(", ") + QString::fromLatin1(c.coluna) + QStringLiteral(" = :") +
+                            QString::fromLatin1(c.coluna);
+        });
         if (bGrava) {
             const QString sql =
                 QStringLiteral(
@@ -806,9 +815,9 @@ bool TFrmCadProdutoSimplificado::CarregaProduto(int iCodPro)
     EdtDiasValidade->setText(s("DIAS_VALIDADE_PRO"));
     EdtRef->setText(s("REFERENCIA_PRO"));
     CheckComplemento->setChecked(EhS(f("COMPLEMENTO_PRO")));
-    for (const auto *lista : {&kTributos, &kAliquotas})
-        for (const CampoTributo &c : *lista)
-            findChild<QLineEdit *>(QString::fromLatin1(c.edit))->setText(TextoValor(f(c.coluna), c.tipo));
+    CadaTributo([&](const CampoTributo &c) {
+        findChild<QLineEdit *>(QString::fromLatin1(c.edit))->setText(TextoValor(f(c.coluna), c.tipo));
+    });
     CheckSTContEst->setChecked(EhS(f("ST_CONT_EST")));
     CheckTabela->setChecked(EhS(f("SAIR_TABELA_PRECO")));
     EdtNCM->setText(s("COD_NCM"));

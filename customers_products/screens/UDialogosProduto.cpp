@@ -3,6 +3,7 @@
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/TeclasForm.h"
+#include "core/Telas.h"
 #include "core/UDM.h"
 #include "core/USenhaEspecial.h"
 #include "core/untFuncoes.h"

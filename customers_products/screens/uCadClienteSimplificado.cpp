@@ -3,6 +3,7 @@
 #include "core/Download.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
+#include "core/TeclasForm.h"
 #include "core/Telas.h"
 #include "core/UDM.h"
 #include "core/USenhaEspecial.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 

@@ -1,5 +1,6 @@
 #include "customers_products/screens/uProgramaDeFidelidade.h"
 
+#include "core/CreditoCliente.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/SuporteEmail.h"
