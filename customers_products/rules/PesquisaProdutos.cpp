@@ -3,6 +3,7 @@
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
 #include "platform/db/Transaction.h"
+#include "sale/rules/RegrasPreco.h"
 
 #include <QHash>
 #include <QStringList>
@@ -39,16 +40,6 @@ QString PecaMaisLonga(const QString &texto)
 }
 
 } // namespace
-
-bool ColunaPrecoValida(const QString &coluna)
-{
-    return TitulosPreco().contains(coluna.trimmed().toUpper());
-}
-
-QString ColunaPreco(const QString &coluna)
-{
-    return ColunaPrecoValida(coluna) ? coluna.trimmed().toUpper() : QStringLiteral("VALOR_PRO");
-}
 
 QString TituloColunaPreco(const QString &coluna)
 {
@@ -142,7 +133,7 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
         "(SELECT U.DESCRICAO FROM UNIDADE_MEDIDA U WHERE U.CODIGO = P.CODIGO_UNIDADE_SAIDA) DESCRICAO, "
         "P.VALOR_PRO, P.PRECO_PRAZO_PRO, P.VALOR_ATACADO_PRO, P.PRECO_PRAZO_ATACADO_PRO, P.%1 VALOR_TABELA, "
         "P.%2 VALOR2_PRO, P.CFOP_VENDAS_CF_EST, P.CST_CF_EST, P.COD_NCM, P.CEST, P.ATIVO_PRO")
-                                .arg(ColunaPreco(f.colunaPreco), ColunaPreco(f.colunaPreco2));
+                                .arg(ColunaPrecoSegura(f.colunaPreco), ColunaPrecoSegura(f.colunaPreco2));
     m_q.close();
     m_q.setSQL(campos + de + condicao + QStringLiteral(" ORDER BY P.NOME_PRO ROWS :PRIMEIRA TO :ULTIMA"));
     for (const auto &[nome, valor] : textos)

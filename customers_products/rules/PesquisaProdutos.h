@@ -26,10 +26,6 @@ enum CriterioProduto { ProCodigo = 0, ProCodBarras = 1, ProNome = 2, ProReferenc
 // Situations of its second radio group.
 enum SituacaoProduto { ProAtivos = 0, ProDesativados = 1, ProTodos = 2 };
 
-// The PRODUTO price columns a price setting may name.
-bool ColunaPrecoValida(const QString &coluna);
-// The column a setting names, "VALOR_PRO" for anything outside the list.
-QString ColunaPreco(const QString &coluna);
 // Grid title of a price column ("VR. VV" ...); empty for another text.
 QString TituloColunaPreco(const QString &coluna);
 

@@ -249,12 +249,15 @@ TfrmAlteracaoDePrecoCodBarra::TfrmAlteracaoDePrecoCodBarra(QWidget *parent) : QW
         } catch (const std::exception &) {
         }
     });
-    connect(qApp, &QApplication::focusChanged, this, &TfrmAlteracaoDePrecoCodBarra::FocoMudou);
+    m_foco = connect(qApp, &QApplication::focusChanged, this, &TfrmAlteracaoDePrecoCodBarra::FocoMudou);
     new TeclasForm(this, [this](QKeyEvent *e, QWidget *alvo) { return Tecla(e, alvo); });
     gbxMargemLucro->hide();
 }
 
-TfrmAlteracaoDePrecoCodBarra::~TfrmAlteracaoDePrecoCodBarra() = default;
+TfrmAlteracaoDePrecoCodBarra::~TfrmAlteracaoDePrecoCodBarra()
+{
+    disconnect(m_foco);
+}
 
 void TfrmAlteracaoDePrecoCodBarra::showEvent(QShowEvent *event)
 {

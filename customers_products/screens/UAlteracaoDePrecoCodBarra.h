@@ -60,6 +60,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Focus moves of the application, followed while the screen lives.
+    QMetaObject::Connection m_foco;
     bool Tecla(class QKeyEvent *e, QWidget *alvo);
     void MostraLinha(bool sugestao);
     void FocoMudou(QWidget *antes, QWidget *agora);

@@ -302,7 +302,7 @@ TFrmCadProdutoSimplificado::TFrmCadProdutoSimplificado(QWidget *parent) : TFrmCa
     connect(BtnAlterar, &QToolButton::clicked, this, &TFrmCadProdutoSimplificado::BtnAlterarClick);
     connect(BtnExcluir, &QToolButton::clicked, this, &TFrmCadProdutoSimplificado::BtnExcluirClick);
     connect(BtnConsultar, &QToolButton::clicked, this, &TFrmCadProdutoSimplificado::BtnConsultarClick);
-    connect(qApp, &QApplication::focusChanged, this, &TFrmCadProdutoSimplificado::FocoMudou);
+    m_foco = connect(qApp, &QApplication::focusChanged, this, &TFrmCadProdutoSimplificado::FocoMudou);
 
     // Combos of the code tables.
     PreencheCombo(ComboTipo, MontaComboTipoProduto(QString()));
@@ -320,7 +320,10 @@ TFrmCadProdutoSimplificado::TFrmCadProdutoSimplificado(QWidget *parent) : TFrmCa
         FrmCadProdutoSimplificado = this;
 }
 
-TFrmCadProdutoSimplificado::~TFrmCadProdutoSimplificado() = default;
+TFrmCadProdutoSimplificado::~TFrmCadProdutoSimplificado()
+{
+    disconnect(m_foco);
+}
 
 QLineEdit *TFrmCadProdutoSimplificado::EditTributo(const char *nome)
 {

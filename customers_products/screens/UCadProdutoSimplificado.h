@@ -62,6 +62,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Focus moves of the application, followed while the screen lives.
+    QMetaObject::Connection m_foco;
     QLineEdit *EditTributo(const char *nome);
     void CarregaAliquotas();
     void CarregaPadroes();

@@ -14,6 +14,7 @@
 #include "customers_products/screens/UDialogosProduto.h"
 #include "platform/base/Format.h"
 #include "sale/rules/EstadoVenda.h"
+#include "sale/rules/RegrasPreco.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -213,11 +214,11 @@ void TFrmConsProd::LeConfiguracao()
             }
         }
     }
-    const QString preco = ColunaPreco(sTipoPreco);
+    const QString preco = ColunaPrecoSegura(sTipoPreco);
     if (sTipoPreco2.trimmed().toUpper() == QLatin1String("NENHUM") || sTipoPreco2.trimmed().isEmpty() ||
-        ColunaPreco(sTipoPreco2) == preco)
+        ColunaPrecoSegura(sTipoPreco2) == preco)
         sTipoPreco2 = sTipoPreco;
-    const bool mostraPreco2 = ColunaPreco(sTipoPreco2) != preco;
+    const bool mostraPreco2 = ColunaPrecoSegura(sTipoPreco2) != preco;
 
     const auto titulo = [](const QString &coluna, const QString &padrao) {
         const QString t = TituloColunaPreco(coluna);

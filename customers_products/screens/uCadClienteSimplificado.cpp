@@ -268,7 +268,7 @@ TfrmCadClienteSimplificado::TfrmCadClienteSimplificado(QWidget *parent) : TFrmCa
             fraTelefones1->chkTelefonesClick();
         }
     });
-    connect(qApp, &QApplication::focusChanged, this, &TfrmCadClienteSimplificado::FocoMudou);
+    m_foco = connect(qApp, &QApplication::focusChanged, this, &TfrmCadClienteSimplificado::FocoMudou);
 
     PreencheCombo(cbxClassCliente, MontaComboGenerico(QStringLiteral("CLASSIF_CLIENTE"), QStringLiteral("COD_CLA"),
                                                       QStringLiteral("NOME_CLA"), QStringLiteral("SELECIONE")));
@@ -280,7 +280,10 @@ TfrmCadClienteSimplificado::TfrmCadClienteSimplificado(QWidget *parent) : TFrmCa
         frmCadClienteSimplificado = this;
 }
 
-TfrmCadClienteSimplificado::~TfrmCadClienteSimplificado() = default;
+TfrmCadClienteSimplificado::~TfrmCadClienteSimplificado()
+{
+    disconnect(m_foco);
+}
 
 QString TfrmCadClienteSimplificado::Parametro(const char *coluna) const
 {
@@ -724,13 +727,15 @@ bool TfrmCadClienteSimplificado::Grava(bool mudaModo)
     // Each number of the main phone ("/" or "," between them) becomes a phone of the customer.
     const QString fones = RemoveEspacos(edtTelPrincipal->text()).replace(QLatin1Char('/'), QLatin1Char(','));
     if (!fones.isEmpty()) {
+        // Emptied first: the phone list would otherwise take the whole
+        // field as one more number.
+        edtTelPrincipal->clear();
         fraTelefones1->edtCodCli->setText(QString::number(codigo));
         for (const QString &f : fones.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             fraTelefones1->edtFone->setText(f);
             fraTelefones1->addTag = 1;
             fraTelefones1->BtnAddForClick();
         }
-        edtTelPrincipal->clear();
         fraTelefones1->edtFone->clear();
     }
     if (mudaModo)

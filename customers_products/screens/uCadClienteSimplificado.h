@@ -66,6 +66,8 @@ public slots:
     void CapturaCliente(int iCodCli);
 
 private:
+    // Focus moves of the application, followed while the screen lives.
+    QMetaObject::Connection m_foco;
     void FocoMudou(QWidget *antes, QWidget *agora);
     bool VerificaDocumento(QLineEdit *campo, bool cpf);
     bool Direito(const QString &tipo);

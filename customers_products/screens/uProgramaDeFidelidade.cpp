@@ -96,8 +96,13 @@ TfrmProgramaDeFidelidade::TfrmProgramaDeFidelidade(int codPrograma, int codVenda
     connect(btnCarregar, &QPushButton::clicked, this, &TfrmProgramaDeFidelidade::btnCarregarClick);
     connect(btnCadastrar, &QPushButton::clicked, this, &TfrmProgramaDeFidelidade::btnCadastrarClick);
     connect(btnSair, &QPushButton::clicked, this, &QDialog::accept);
-    connect(qApp, &QApplication::focusChanged, this, &TfrmProgramaDeFidelidade::FocoMudou);
+    m_foco = connect(qApp, &QApplication::focusChanged, this, &TfrmProgramaDeFidelidade::FocoMudou);
     new TeclasForm(this, [this](QKeyEvent *e, QWidget *alvo) { return Tecla(e, alvo); });
+}
+
+TfrmProgramaDeFidelidade::~TfrmProgramaDeFidelidade()
+{
+    disconnect(m_foco);
 }
 
 QString TfrmProgramaDeFidelidade::Digitos() const

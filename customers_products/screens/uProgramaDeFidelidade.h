@@ -17,6 +17,7 @@ class TfrmProgramaDeFidelidade : public QDialog {
 public:
     // `codPrograma`: PROGRAMA_FIDELIDADE.COD_FID; `codVenda`: the sale.
     TfrmProgramaDeFidelidade(int codPrograma, int codVenda, QWidget *parent = nullptr);
+    ~TfrmProgramaDeFidelidade() override;
 
     int iCliente = 0;
     int iTipoBonus = 0;
@@ -40,6 +41,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Focus moves of the application, followed while the screen lives.
+    QMetaObject::Connection m_foco;
     bool Tecla(class QKeyEvent *e, QWidget *alvo);
     void FocoMudou(QWidget *antes, QWidget *agora);
     bool BuscaCliente();
