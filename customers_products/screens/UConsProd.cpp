@@ -378,8 +378,11 @@ void TFrmConsProd::CapturaProduto(bool Duplicar)
     accept();
 }
 
-bool TFrmConsProd::TeclaForm(QKeyEvent *e, QWidget *)
+bool TFrmConsProd::TeclaForm(QKeyEvent *e, QWidget *alvo)
 {
+    // Enter on a button presses it (the search text and the grid have their own Enter).
+    if (qobject_cast<QPushButton *>(alvo))
+        return EnterAvancaOuPressiona(this, e, alvo);
     if (e->key() == Qt::Key_Escape) {
         reject();
         return true;
