@@ -138,7 +138,7 @@ TfrmCadClienteSimplificado::TfrmCadClienteSimplificado(QWidget *parent) : TFrmCa
     btnCapturaCnpj->setObjectName(QStringLiteral("btnCapturaCnpj"));
     g->addWidget(btnCapturaCnpj, l++, 7);
     campo(QStringLiteral("RG / idEstrangeiro"), edtRg, l, 0);
-    campo(QStringLiteral("Contato"), EdtContato, l++, 2, 3);
+    lblContato = campo(QStringLiteral("Contato"), EdtContato, l++, 2, 3);
     EdtEndRes = Edit(Panel1, "EdtEndRes", 100);
     edtCompRes = Edit(Panel1, "edtCompRes", 60);
     EdtNumRes = Edit(Panel1, "EdtNumRes", 10);
@@ -189,17 +189,19 @@ TfrmCadClienteSimplificado::TfrmCadClienteSimplificado(QWidget *parent) : TFrmCa
     ComboCredito = Combo(Panel1, "ComboCredito", kCreditos);
     campo(QStringLiteral("Classificação de Cliente"), cbxClassCliente, l, 0, 3);
     campo(QStringLiteral("Vendedor"), cbxVendedor, l++, 4, 3);
+    // Credit, phones and sale types on the left; the phone list beside them.
     campo(QStringLiteral("Tipo de Credito"), ComboCredito, l, 0, 3);
+    fraTelefones1 = new TfraTelefones(Panel1);
+    g->addWidget(fraTelefones1, l, 4, 3, 4, Qt::AlignTop);
+    edtTelPrincipal = Edit(Panel1, "edtTelPrincipal");
+    campo(QStringLiteral("Telefone(s)"), edtTelPrincipal, ++l, 0, 3);
     lstTiposVenda = new QListWidget(Panel1);
     lstTiposVenda->setObjectName(QStringLiteral("lstTiposVenda"));
-    lstTiposVenda->setMaximumHeight(70);
-    campo(QStringLiteral("Tipos de Venda"), lstTiposVenda, l++, 4, 3);
-    edtTelPrincipal = Edit(Panel1, "edtTelPrincipal");
-    campo(QStringLiteral("Telefone(s)"), edtTelPrincipal, l, 0, 3);
-    fraTelefones1 = new TfraTelefones(Panel1);
+    lstTiposVenda->setMaximumHeight(56);
+    campo(QStringLiteral("Tipos de Venda"), lstTiposVenda, ++l, 0, 3);
+    ++l;
     fraTelefones1->TelefonePrincipal = edtTelPrincipal;
     fraTelefones1->CodigoCliente = cod_cli;
-    g->addWidget(fraTelefones1, l++, 4, 1, 4);
 
     // Company data capture: the registry look-up is not reachable from here.
     pnlCapturaDadosSefaz = new QFrame(Panel1);
@@ -438,6 +440,7 @@ void TfrmCadClienteSimplificado::ComboFJChange()
     (juridica ? edtCPF : EdtCNPJ)->clear();
     EdtContato->clear();
     EdtContato->setVisible(juridica);
+    lblContato->setVisible(juridica);
     btnCapturaCnpj->setVisible(juridica);
 }
 

@@ -38,7 +38,7 @@ public:
               *cbxVendedor = nullptr, *ComboCredito = nullptr;
     GrupoOpcoes *RDGAtivo = nullptr, *rdgAtacado = nullptr;
     QCheckBox *chkNaoContribuinte = nullptr;
-    QLabel *lblNome = nullptr, *lblFant = nullptr;
+    QLabel *lblNome = nullptr, *lblFant = nullptr, *lblContato = nullptr;
     QPushButton *btnCapturaCnpj = nullptr, *btnConsMunicipio = nullptr, *btnGoogleMaps = nullptr,
                 *ButBuscar = nullptr;
     QFrame *pnlCapturaDadosSefaz = nullptr, *pnlPais = nullptr;

@@ -80,7 +80,9 @@ TfraTelefones::TfraTelefones(QWidget *parent) : QFrame(parent)
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid1->setMaximumHeight(120);
+    DBGrid1->setMinimumHeight(60);
+    DBGrid1->setMaximumHeight(100);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     for (QPushButton *b : {BtnAddFone, btnDelFone, btnAtualizarOperadoras})
         b->setAutoDefault(false);
     auto *g = new QGridLayout(pnlTelefones);

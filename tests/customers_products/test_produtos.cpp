@@ -277,9 +277,7 @@ protected:
     void SetUp() override
     {
         Produtos::SetUp();
-        Executa(QStringLiteral("INSERT INTO LABORATORIO (COD_LAB, NOME_LAB) VALUES (1, 'FABRICANTE PADRAO')"));
-        Executa(QStringLiteral("UPDATE PARAMETROS SET COD_SETOR_ESTOQUE_PADRAO = 1, COD_LAB_PADRAO = 1, "
-                               "EXIBIR_PRODUTO_VR_ATACADO = 'N'"));
+        Executa(QStringLiteral("UPDATE PARAMETROS SET EXIBIR_PRODUTO_VR_ATACADO = 'N'"));
     }
     void Novo(TFrmCadProdutoSimplificado &f, const QString &nome, const QString &barra, const char *valor)
     {
