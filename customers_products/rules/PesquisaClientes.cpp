@@ -1,5 +1,7 @@
 #include "customers_products/rules/PesquisaClientes.h"
 
+#include "customers_products/rules/PalavrasChave.h"
+
 #include "core/UConsNovo.h"
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
@@ -10,12 +12,6 @@
 using pdv::db::ResultSetPtr;
 
 namespace {
-
-// A keyword piece found in more index entries than this is common enough to
-// fill a page by walking the names in order.
-constexpr int kPalavraComum = 2000;
-// Index entries hold at most this many characters of a word's tail.
-constexpr int kTamanhoPalavra = 30;
 
 const QString kCampos = QStringLiteral(
     "SELECT C.COD_CLI, C.TIPO_CREDITO_CLI, C.NOME_CLI, C.TELRES_CLI, C.ENDRES_CLI, C.BAIRES_CLI, C.BLOQUEADO_CLI, "
@@ -37,17 +33,6 @@ QString FiltroGrupo(GrupoCredito g)
         break;
     }
     return QString();
-}
-
-// The longest piece of the text between blanks: any name holding the text
-// holds it inside one of its words.
-QString PecaMaisLonga(const QString &texto)
-{
-    QString maior;
-    for (const QString &p : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.size() > maior.size())
-            maior = p;
-    return maior.left(kTamanhoPalavra);
 }
 
 // The number as it is stored: CPF or CNPJ punctuation for 11 or 14 digits.
@@ -75,20 +60,6 @@ GrupoCredito GrupoCreditoDaTag(int tag)
 }
 
 PesquisaClientes::PesquisaClientes(pdv::db::Database *banco, pdv::db::Transaction *tr) : m_tr(tr), m_q(banco, tr) {}
-
-bool PesquisaClientes::PalavraRara(const QString &chave)
-{
-    ReiniciaLeitura(*m_tr);
-    pdv::db::Query q(m_q.database(), m_tr);
-    q.setSQL(QStringLiteral("SELECT FIRST 1 SKIP %1 1 FROM CLIENTE_PALAVRAS WHERE PALAVRA STARTING WITH :CHAVE")
-                 .arg(kPalavraComum));
-    q.paramByName(QStringLiteral("CHAVE")).setString(chave);
-    q.open();
-    const bool rara = q.isEmpty();
-    q.close();
-    m_tr->commit();
-    return rara;
-}
 
 bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QString &recusa)
 {
@@ -146,7 +117,7 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
         condicao = QStringLiteral(" AND C.NOME_CLI COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
         textos.append({QStringLiteral("PADRAO"), PadraoContem(texto)});
         const QString chave = PecaMaisLonga(texto);
-        if (chave.size() >= 3 && PalavraRara(chave)) {
+        if (chave.size() >= 3 && PalavraRara(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), chave)) {
             m_indicePalavras = true;
             de = kDePalavras;
             textos.append({QStringLiteral("CHAVE"), chave});
@@ -167,14 +138,7 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
 
 ResultSetPtr PesquisaClientes::Le(int primeira, int ultima)
 {
-    ReiniciaLeitura(*m_tr);
-    m_q.paramByName(QStringLiteral("PRIMEIRA")).setInteger(primeira);
-    m_q.paramByName(QStringLiteral("ULTIMA")).setInteger(ultima);
-    m_q.open();
-    ResultSetPtr linhas = m_q.resultSet();
-    m_q.close();
-    m_tr->commit();
-    return linhas;
+    return LePagina(m_q, *m_tr, primeira, ultima);
 }
 
 ResultSetPtr LeLinhaCliente(pdv::db::Database *banco, pdv::db::Transaction *tr, int iCodCli)

@@ -1,5 +1,7 @@
 #include "customers_products/rules/PesquisaProdutos.h"
 
+#include "customers_products/rules/PalavrasChave.h"
+
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
 #include "platform/db/Transaction.h"
@@ -12,11 +14,6 @@ using pdv::db::ResultSetPtr;
 
 namespace {
 
-// A keyword piece found in more index entries than this is common enough to
-// fill a page by walking the names in order.
-constexpr int kPalavraComum = 2000;
-constexpr int kTamanhoPalavra = 30;
-
 const QHash<QString, QString> &TitulosPreco()
 {
     static const QHash<QString, QString> t = {
@@ -28,15 +25,6 @@ const QHash<QString, QString> &TitulosPreco()
         {QStringLiteral("PRECO_LOJAVIRTUAL_ATACADO_PRO"), QStringLiteral("VR. LV_A")},
     };
     return t;
-}
-
-QString PecaMaisLonga(const QString &texto)
-{
-    QString maior;
-    for (const QString &p : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.size() > maior.size())
-            maior = p;
-    return maior.left(kTamanhoPalavra);
 }
 
 } // namespace
@@ -58,20 +46,6 @@ QString PadraoPalavrasChave(const QString &texto)
 }
 
 PesquisaProdutos::PesquisaProdutos(pdv::db::Database *banco, pdv::db::Transaction *tr) : m_tr(tr), m_q(banco, tr) {}
-
-bool PesquisaProdutos::PalavraRara(const QString &chave)
-{
-    ReiniciaLeitura(*m_tr);
-    pdv::db::Query q(m_q.database(), m_tr);
-    q.setSQL(QStringLiteral("SELECT FIRST 1 SKIP %1 1 FROM PRODUTO_PALAVRAS WHERE PALAVRA STARTING WITH :CHAVE")
-                 .arg(kPalavraComum));
-    q.paramByName(QStringLiteral("CHAVE")).setString(chave);
-    q.open();
-    const bool rara = q.isEmpty();
-    q.close();
-    m_tr->commit();
-    return rara;
-}
 
 void PesquisaProdutos::Prepara(const FiltroProdutos &f)
 {
@@ -105,7 +79,7 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
         condicao = QStringLiteral(" WHERE P.NOME_PRO COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
         textos.append({QStringLiteral("PADRAO"), PadraoPalavrasChave(f.texto)});
         const QString chave = PecaMaisLonga(f.texto);
-        if (chave.size() >= 3 && PalavraRara(chave)) {
+        if (chave.size() >= 3 && PalavraRara(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), chave)) {
             m_indicePalavras = true;
             de = QStringLiteral(" FROM (SELECT DISTINCT W.COD_PRO FROM PRODUTO_PALAVRAS W WHERE W.PALAVRA STARTING "
                                 "WITH :CHAVE) K INNER JOIN PRODUTO P ON (P.COD_PRO = K.COD_PRO)");
@@ -147,18 +121,5 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
 
 ResultSetPtr PesquisaProdutos::Le(int primeira, int ultima)
 {
-    ReiniciaLeitura(*m_tr);
-    try {
-        m_q.paramByName(QStringLiteral("PRIMEIRA")).setInteger(primeira);
-        m_q.paramByName(QStringLiteral("ULTIMA")).setInteger(ultima);
-        m_q.open();
-        ResultSetPtr linhas = m_q.resultSet();
-        m_q.close();
-        m_tr->commit();
-        return linhas;
-    } catch (...) {
-        if (m_tr->inTransaction())
-            m_tr->rollback();
-        throw;
-    }
+    return LePagina(m_q, *m_tr, primeira, ultima);
 }

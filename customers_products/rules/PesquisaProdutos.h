@@ -57,8 +57,6 @@ public:
     bool UsaIndicePalavras() const { return m_indicePalavras; }
 
 private:
-    bool PalavraRara(const QString &chave);
-
     pdv::db::Transaction *m_tr;
     pdv::db::Query m_q;
     bool m_indicePalavras = false;

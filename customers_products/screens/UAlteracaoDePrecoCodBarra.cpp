@@ -9,6 +9,7 @@
 #include "core/untFuncoes.h"
 #include "customers_products/rules/MontaCombobox.h"
 #include "customers_products/rules/PrecosProduto.h"
+#include "customers_products/screens/ApoioTelas.h"
 #include "customers_products/screens/Combos.h"
 #include "customers_products/screens/UCadProdutoSimplificado.h"
 #include "customers_products/screens/UConsProd.h"
@@ -45,29 +46,6 @@ namespace {
 
 const QString kIni = QStringLiteral("derereririv.ini");
 
-QString Parametro(const char *coluna)
-{
-    return DM->RetornaStringTabela(QString::fromLatin1(coluna), QStringLiteral("PARAMETROS"), QStringLiteral("cod_emp"),
-                                   iCodEmpresa)
-        .trimmed();
-}
-
-CurrencyEdit *Dinheiro(QWidget *pai, const char *nome)
-{
-    auto *e = new CurrencyEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setProperty("moeda", true);
-    return e;
-}
-
-QPushButton *Botao(QWidget *pai, const char *nome, const QString &texto)
-{
-    auto *b = new QPushButton(texto, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 TfrmAlteracaoDePrecoCodBarra::TfrmAlteracaoDePrecoCodBarra(QWidget *parent) : QWidget(parent), m_linha(new Linha)
@@ -102,8 +80,8 @@ TfrmAlteracaoDePrecoCodBarra::TfrmAlteracaoDePrecoCodBarra(QWidget *parent) : QW
 
     pnlVarejo = new QGroupBox(QStringLiteral(" Preço Venda Varejo "), this);
     pnlVarejo->setObjectName(QStringLiteral("pnlVarejo"));
-    EdtValor = Dinheiro(pnlVarejo, "EdtValor");
-    EdtVarejoPrazo = Dinheiro(pnlVarejo, "EdtVarejoPrazo");
+    EdtValor = CampoDinheiro(pnlVarejo, "EdtValor");
+    EdtVarejoPrazo = CampoDinheiro(pnlVarejo, "EdtVarejoPrazo");
     lblVista = new QLabel(QStringLiteral("A Vista"), pnlVarejo);
     lblPrazo = new QLabel(QStringLiteral("A Prazo"), pnlVarejo);
     auto *gv = new QGridLayout(pnlVarejo);
@@ -113,8 +91,8 @@ TfrmAlteracaoDePrecoCodBarra::TfrmAlteracaoDePrecoCodBarra(QWidget *parent) : QW
     gv->addWidget(EdtVarejoPrazo, 1, 1);
     pnlAtacado = new QGroupBox(QStringLiteral(" Preço Venda Atacado "), this);
     pnlAtacado->setObjectName(QStringLiteral("pnlAtacado"));
-    EdtValorAtacado = Dinheiro(pnlAtacado, "EdtValorAtacado");
-    EdtAtacadoPrazo = Dinheiro(pnlAtacado, "EdtAtacadoPrazo");
+    EdtValorAtacado = CampoDinheiro(pnlAtacado, "EdtValorAtacado");
+    EdtAtacadoPrazo = CampoDinheiro(pnlAtacado, "EdtAtacadoPrazo");
     auto *ga = new QGridLayout(pnlAtacado);
     ga->addWidget(new QLabel(QStringLiteral("A Vista"), pnlAtacado), 0, 0);
     ga->addWidget(EdtValorAtacado, 1, 0);
@@ -123,14 +101,14 @@ TfrmAlteracaoDePrecoCodBarra::TfrmAlteracaoDePrecoCodBarra(QWidget *parent) : QW
     CheckPrecoUnico = new QCheckBox(QStringLiteral("Preço Unico"), this);
     CheckPrecoUnico->setObjectName(QStringLiteral("CheckPrecoUnico"));
     auto *grpCusto = new QGroupBox(QStringLiteral("Custo Liq.     Custo Compra"), this);
-    edtValorCusto = Dinheiro(grpCusto, "edtValorCusto");
-    edtPrecoCusto = Dinheiro(grpCusto, "edtPrecoCusto");
+    edtValorCusto = CampoDinheiro(grpCusto, "edtValorCusto");
+    edtPrecoCusto = CampoDinheiro(grpCusto, "edtPrecoCusto");
     auto *gc = new QHBoxLayout(grpCusto);
     gc->addWidget(edtValorCusto);
     gc->addWidget(edtPrecoCusto);
     gbxMargemLucro = new QGroupBox(QStringLiteral("Margem de Lucro"), this);
     gbxMargemLucro->setObjectName(QStringLiteral("gbxMargemLucro"));
-    edtMargemVV = Dinheiro(gbxMargemLucro, "edtMargemVV");
+    edtMargemVV = CampoDinheiro(gbxMargemLucro, "edtMargemVV");
     btnCalcularVenda = Botao(gbxMargemLucro, "btnCalcularVenda", QStringLiteral("Calcular Venda"));
     auto *gm = new QHBoxLayout(gbxMargemLucro);
     gm->addWidget(new QLabel(QStringLiteral("V V"), gbxMargemLucro));
@@ -201,7 +179,7 @@ TfrmAlteracaoDePrecoCodBarra::TfrmAlteracaoDePrecoCodBarra(QWidget *parent) : QW
     PreencheCombo(cbxTributacao, MontaComboTributacao(QStringLiteral("SELECIONE")));
     cbxTributacao->setCurrentIndex(0);
     try {
-        m_tamanhoCodigoBalanca = StrParaInteiro(Parametro("TAMANHO_CODIGO_BALANCA"));
+        m_tamanhoCodigoBalanca = StrParaInteiro(ParametroEmpresa("TAMANHO_CODIGO_BALANCA"));
     } catch (const std::exception &) {
     }
 
@@ -417,8 +395,8 @@ void TfrmAlteracaoDePrecoCodBarra::btnCapturarAtualClick()
 void TfrmAlteracaoDePrecoCodBarra::CalculaVenda()
 {
     const Currency custo =
-        StrParaInteiro(Parametro("PROD_CUSTO_LUCRO")) != 0 ? edtPrecoCusto->value() : edtValorCusto->value();
-    const auto preco = PrecoPelaMargem(custo, edtMargemVV->value(), Parametro("CALC_LUCRO_REAL") == QLatin1String("S"));
+        StrParaInteiro(ParametroEmpresa("PROD_CUSTO_LUCRO")) != 0 ? edtPrecoCusto->value() : edtValorCusto->value();
+    const auto preco = PrecoPelaMargem(custo, edtMargemVV->value(), ParametroEmpresa("CALC_LUCRO_REAL") == QLatin1String("S"));
     if (preco)
         EdtValor->setValue(*preco);
 }
@@ -429,53 +407,32 @@ void TfrmAlteracaoDePrecoCodBarra::FocoMudou(QWidget *antes, QWidget *)
         return;
     if (antes == EdtDataValidade && !DataDigitada(EdtDataValidade->text()).isValid())
         EdtDataValidade->clear();
-    const bool automatico = Parametro("ATUALIZAR_AUTO_PRECO_VENDA") == QLatin1String("S");
+    const bool automatico = ParametroEmpresa("ATUALIZAR_AUTO_PRECO_VENDA") == QLatin1String("S");
     if ((antes == edtMargemVV && automatico) || antes == edtValorCusto || antes == edtPrecoCusto) {
         if (automatico)
             CalculaVenda();
     } else if (antes == EdtValor && CheckPrecoUnico->isChecked() && automatico) {
         const Currency custo =
-            StrParaInteiro(Parametro("PROD_CUSTO_LUCRO")) != 0 ? edtPrecoCusto->value() : edtValorCusto->value();
+            StrParaInteiro(ParametroEmpresa("PROD_CUSTO_LUCRO")) != 0 ? edtPrecoCusto->value() : edtValorCusto->value();
         if (const auto margem =
-                MargemPeloPreco(custo, EdtValor->value(), Parametro("CALC_LUCRO_REAL") == QLatin1String("S")))
+                MargemPeloPreco(custo, EdtValor->value(), ParametroEmpresa("CALC_LUCRO_REAL") == QLatin1String("S")))
             edtMargemVV->setValue(*margem);
     }
 }
 
 void TfrmAlteracaoDePrecoCodBarra::btnAtualizarClick()
 {
-    if (!PedeSenhaEspecial(QStringLiteral("A00104")))
+    if (!LiberaAlteracaoPreco(edtCodNcm))
         return;
-    const QString ncm = edtCodNcm->text().trimmed();
-    if (ncm.isEmpty()) {
-        if (!PedeSenhaEspecial(QStringLiteral("A00081"))) {
-            edtCodNcm->setFocus();
-            return;
-        }
-    } else if (!NcmAceito(ncm)) {
-        MensagemAtencao(QStringLiteral("Codigo NCM Inválido"));
-        edtCodNcm->setEnabled(true);
-        edtCodNcm->setFocus();
-        return;
-    }
     if (CodigoCombo(cbxTributacao) == 0) {
         MensagemAtencao(QStringLiteral("Tributação Não informada"));
         cbxTributacao->setFocus();
         return;
     }
+    if (!PrecoVendaAceito(EdtValor))
+        return;
+    const QString ncm = edtCodNcm->text().trimmed();
     const Currency preco = EdtValor->value();
-    if (preco.isZero()) {
-        MensagemAtencao(QStringLiteral("Valor Zero, não permitido"));
-        EdtValor->setFocus();
-        return;
-    }
-    const Currency maximo = DM->RetornaCurrencyTabela(QStringLiteral("VALOR_MAXIMO_VENDAS"), QStringLiteral("PARAMETROS"),
-                                                      QStringLiteral("cod_emp"), iCodEmpresa);
-    if (maximo > Currency() && preco > maximo) {
-        MensagemAtencao(QStringLiteral("Valor maior que o maximo, não permitido"));
-        EdtValor->setFocus();
-        return;
-    }
     const int codigo = StrParaInteiro(edtCodPro->text());
     const QDate validade = DataDigitada(EdtDataValidade->text());
     const bool unico = CheckPrecoUnico->isChecked();

@@ -9,6 +9,7 @@
 #include "core/untFuncoesBanco.h"
 #include "customers_products/rules/MontaCombobox.h"
 #include "customers_products/rules/PrecosProduto.h"
+#include "customers_products/screens/ApoioTelas.h"
 #include "customers_products/screens/Combos.h"
 #include "customers_products/screens/UConsProd.h"
 #include "customers_products/screens/UDialogosProduto.h"
@@ -123,43 +124,11 @@ Value ValorTexto(const QString &texto, Tipo t)
 
 const QString kProduto = QStringLiteral("Produto"), kObs = QStringLiteral("Obs");
 
-QComboBox *Combo(QWidget *pai, const char *nome)
-{
-    auto *c = new QComboBox(pai);
-    c->setObjectName(QString::fromLatin1(nome));
-    return c;
-}
-
-QLineEdit *Edit(QWidget *pai, const char *nome, int maximo = 0)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (maximo > 0)
-        e->setMaxLength(maximo);
-    return e;
-}
-
-CurrencyEdit *Dinheiro(QWidget *pai, const char *nome)
-{
-    auto *e = new CurrencyEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setProperty("moeda", true);
-    e->setAllowNegative(false);
-    return e;
-}
-
 QCheckBox *Check(QWidget *pai, const char *nome, const QString &texto)
 {
     auto *c = new QCheckBox(texto, pai);
     c->setObjectName(QString::fromLatin1(nome));
     return c;
-}
-
-QString Parametro(const char *coluna)
-{
-    return DM->RetornaStringTabela(QString::fromLatin1(coluna), QStringLiteral("PARAMETROS"), QStringLiteral("cod_emp"),
-                                   iCodEmpresa)
-        .trimmed();
 }
 
 } // namespace
@@ -190,18 +159,18 @@ TFrmCadProdutoSimplificado::TFrmCadProdutoSimplificado(QWidget *parent) : TFrmCa
         grade->addWidget(r, l, c);
         grade->addWidget(campo, l, c + 1, 1, span);
     };
-    cod_pro = Edit(pagProduto, "cod_pro");
+    cod_pro = CampoTexto(pagProduto, "cod_pro");
     cod_pro->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), cod_pro));
-    EdtCodBarra = Edit(pagProduto, "EdtCodBarra", 14);
-    EdtNCM = Edit(pagProduto, "EdtNCM", 8);
-    edtNome = Edit(pagProduto, "edtNome", 80);
+    EdtCodBarra = CampoTexto(pagProduto, "EdtCodBarra", 14);
+    EdtNCM = CampoTexto(pagProduto, "EdtNCM", 8);
+    edtNome = CampoTexto(pagProduto, "edtNome", 80);
     MaiusculasAoDigitar(edtNome);
-    ComboTipo = Combo(pagProduto, "ComboTipo");
-    cbxSecao = Combo(pagProduto, "cbxSecao");
-    EdtDataCadastro = Edit(pagProduto, "EdtDataCadastro");
+    ComboTipo = CampoCombo(pagProduto, "ComboTipo");
+    cbxSecao = CampoCombo(pagProduto, "cbxSecao");
+    EdtDataCadastro = CampoTexto(pagProduto, "EdtDataCadastro");
     EdtDataCadastro->setInputMask(QStringLiteral("99/99/9999;_"));
-    EdtEstMin = Edit(pagProduto, "EdtEstMin");
-    EdtDataValidade = Edit(pagProduto, "EdtDataValidade");
+    EdtEstMin = CampoTexto(pagProduto, "EdtEstMin");
+    EdtDataValidade = CampoTexto(pagProduto, "EdtDataValidade");
     EdtDataValidade->setInputMask(QStringLiteral("99/99/9999;_"));
     rotulo(pagProduto, QStringLiteral("Código"), cod_pro, g, linha, 0);
     rotulo(pagProduto, QStringLiteral("Cód.Barras EAN"), EdtCodBarra, g, linha, 2);
@@ -216,7 +185,8 @@ TFrmCadProdutoSimplificado::TFrmCadProdutoSimplificado(QWidget *parent) : TFrmCa
     auto grupoPreco = [&](const QString &titulo, const char *nome, CurrencyEdit *&edit, const char *nomeEdit) {
         auto *grp = new QGroupBox(titulo, pagProduto);
         grp->setObjectName(QString::fromLatin1(nome));
-        edit = Dinheiro(grp, nomeEdit);
+        edit = CampoDinheiro(grp, nomeEdit);
+        edit->setAllowNegative(false);
         (new QVBoxLayout(grp))->addWidget(edit);
         return grp;
     };
@@ -255,17 +225,17 @@ TFrmCadProdutoSimplificado::TFrmCadProdutoSimplificado(QWidget *parent) : TFrmCa
 
     // ---- Obs
     auto *o = new QGridLayout(pagObs);
-    cbxFabricante = Combo(pagObs, "cbxFabricante");
-    cbxUnidadeMedida = Combo(pagObs, "cbxUnidadeMedida");
-    cbxTributacao = Combo(pagObs, "cbxTributacao");
-    EdtRef = Edit(pagObs, "EdtRef", 30);
-    EdtCEST = Edit(pagObs, "EdtCEST", 7);
+    cbxFabricante = CampoCombo(pagObs, "cbxFabricante");
+    cbxUnidadeMedida = CampoCombo(pagObs, "cbxUnidadeMedida");
+    cbxTributacao = CampoCombo(pagObs, "cbxTributacao");
+    EdtRef = CampoTexto(pagObs, "EdtRef", 30);
+    EdtCEST = CampoTexto(pagObs, "EdtCEST", 7);
     auto *balanca = new QGroupBox(QStringLiteral(" Balança "), pagObs);
-    ComboPeso = Combo(balanca, "ComboPeso");
+    ComboPeso = CampoCombo(balanca, "ComboPeso");
     ComboPeso->addItems({QStringLiteral("Não Pesado"), QStringLiteral("Pesado por Peso"),
                          QStringLiteral("Pesado por Unidade")});
-    cbxSetorBalanca = Combo(balanca, "cbxSetorBalanca");
-    EdtDiasValidade = Edit(balanca, "EdtDiasValidade");
+    cbxSetorBalanca = CampoCombo(balanca, "cbxSetorBalanca");
+    EdtDiasValidade = CampoTexto(balanca, "EdtDiasValidade");
     EdtDiasValidade->setValidator(new QIntValidator(0, 99999, EdtDiasValidade));
     auto *b = new QGridLayout(balanca);
     rotulo(balanca, QStringLiteral("Produto Pesado"), ComboPeso, b, 0, 0);
@@ -327,7 +297,7 @@ TFrmCadProdutoSimplificado::~TFrmCadProdutoSimplificado()
 
 QLineEdit *TFrmCadProdutoSimplificado::EditTributo(const char *nome)
 {
-    auto *e = Edit(m_tributacao, nome);
+    auto *e = CampoTexto(m_tributacao, nome);
     return e;
 }
 
@@ -349,8 +319,8 @@ void TFrmCadProdutoSimplificado::PaginaEFoco(int pagina, QWidget *campo)
 void TFrmCadProdutoSimplificado::FormShow()
 {
     TFrmCadastroNovo::FormShow();
-    m_exibeAtacado = Parametro("EXIBIR_PRODUTO_VR_ATACADO") == QLatin1String("S");
-    const QString perc = Parametro("PERC_DESC_ATACADO");
+    m_exibeAtacado = ParametroEmpresa("EXIBIR_PRODUTO_VR_ATACADO") == QLatin1String("S");
+    const QString perc = ParametroEmpresa("PERC_DESC_ATACADO");
     m_percDescAtacado = Currency::parse(perc).value_or(Currency());
     pnlAtacado->setVisible(m_exibeAtacado);
     if (Tag == 0) {
@@ -391,12 +361,12 @@ void TFrmCadProdutoSimplificado::CarregaAliquotas()
 
 void TFrmCadProdutoSimplificado::CarregaPadroes()
 {
-    auto codigo = [](const char *coluna) { return StrParaInteiro(Parametro(coluna)); };
+    auto codigo = [](const char *coluna) { return StrParaInteiro(ParametroEmpresa(coluna)); };
     PosicionaCombo(codigo("COD_UNIDADE_PADRAO"), 4, cbxUnidadeMedida);
     PosicionaCombo(codigo("COD_SEC_PADRAO"), 4, cbxSecao);
     PosicionaCombo(codigo("COD_TRIBUTACAO_PADRAO"), 4, cbxTributacao);
     PosicionaCombo(codigo("COD_LAB_PADRAO"), 4, cbxFabricante);
-    CheckAlteraPrecoPdv->setChecked(Parametro("PERMITE_ALTERAR_PRECO_PDV") == QLatin1String("S"));
+    CheckAlteraPrecoPdv->setChecked(ParametroEmpresa("PERMITE_ALTERAR_PRECO_PDV") == QLatin1String("S"));
     pnlAtacado->setVisible(m_exibeAtacado);
     CheckControlaEstoque->setChecked(true);
     CheckAtivo->setChecked(true);
@@ -537,7 +507,7 @@ void TFrmCadProdutoSimplificado::BtnGravarClick()
         MensagemAtencao(QStringLiteral("Digite o Nome do Produto"));
         return PaginaEFoco(0, edtNome);
     }
-    const QString setorEstoque = Parametro("COD_SETOR_ESTOQUE_PADRAO");
+    const QString setorEstoque = ParametroEmpresa("COD_SETOR_ESTOQUE_PADRAO");
     if (setorEstoque.isEmpty()) {
         MensagemAtencao(QStringLiteral("Setor de Estoque não configurado.\rVá em: Configurações/Geral/Pre-Cadastro/Produto"));
         return;
@@ -688,7 +658,7 @@ void TFrmCadProdutoSimplificado::BtnGravarClick()
                                ":DESTAQUE_LOJA_VIRTUAL, :DAV_EXIBIR_PC_QTD, :BLOQUEIA_VENDA_CARTAO_PAF, :DATA_CAD, "
                                "'S', :COD_USU_ALT, :DATA_HORA_ALT, :CEST") +
                 valoresTributo + QLatin1Char(')');
-            const QString tipoProducao = Parametro("TIPO_PRODUCAO_PADRAO");
+            const QString tipoProducao = ParametroEmpresa("TIPO_PRODUCAO_PADRAO");
             const int setorPadrao = StrParaInteiro(setorEstoque);
             auto insere = [&](int cod) {
                 // Without a bar code the product's own code is its bar code.
@@ -784,21 +754,11 @@ void TFrmCadProdutoSimplificado::BtnExcluirClick()
 
 bool TFrmCadProdutoSimplificado::CarregaProduto(int iCodPro)
 {
-    ReiniciaLeitura(DM->IBTransaction);
-    Query q(&DM->IBDatabase, &DM->IBTransaction);
-    try {
-        q.setSQL(QStringLiteral("SELECT * FROM PRODUTO WHERE COD_PRO = :CODPRO"));
-        q.paramByName(QStringLiteral("CODPRO")).setInteger(iCodPro);
-        q.open();
-        DM->IBTransaction.commit();
-    } catch (...) {
-        DM->IBTransaction.rollbackQuietly();
-        throw;
-    }
-    if (q.isEmpty())
+    const Registro r(QStringLiteral("PRODUTO"), QStringLiteral("COD_PRO"), iCodPro);
+    if (r.vazio())
         return false;
-    auto f = [&](const char *c) { return q.fieldByName(QString::fromLatin1(c)).value(); };
-    auto s = [&](const char *c) { return f(c).asString().trimmed(); };
+    auto f = [&](const char *c) { return r(c); };
+    auto s = [&](const char *c) { return r.texto(c); };
     cod_pro->setText(s("COD_PRO"));
     CheckControlaEstoque->setChecked(EhS(f("CONTROLA_ESTOQUE_PRO")));
     PosicionaCombo(f("CODIGO_TIPO").asInteger(), 2, ComboTipo);
@@ -842,7 +802,7 @@ bool TFrmCadProdutoSimplificado::CarregaProduto(int iCodPro)
         grp->setEnabled(!corTamanho);
     lblCorTamanho->setVisible(corTamanho);
     if (pnlAtacado->isVisibleTo(this))
-        pnlAtacado->setVisible(Parametro("EXIBIR_PRODUTO_VR_ATACADO") == QLatin1String("S"));
+        pnlAtacado->setVisible(ParametroEmpresa("EXIBIR_PRODUTO_VR_ATACADO") == QLatin1String("S"));
     lblEstoque->setText(FormatFloat(QStringLiteral("0.00"), DM->BuscaEstoqueProduto(iCodPro, iCodEmpresa)));
     return true;
 }

@@ -8,6 +8,7 @@
 #include "core/USenhaEspecial.h"
 #include "core/untFuncoes.h"
 #include "customers_products/rules/PrecosProduto.h"
+#include "customers_products/screens/ApoioTelas.h"
 #include "platform/db/Query.h"
 #include "platform/ui/CurrencyEdit.h"
 
@@ -28,23 +29,6 @@ using pdv::db::Query;
 using pdv::ui::CurrencyEdit;
 
 namespace {
-
-QPushButton *Botao(QWidget *pai, const char *nome, const QString &texto)
-{
-    auto *b = new QPushButton(texto, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *Edit(QWidget *pai, const char *nome, int maximo = 0)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (maximo > 0)
-        e->setMaxLength(maximo);
-    return e;
-}
 
 int TamanhoCodigoBalanca()
 {
@@ -71,7 +55,7 @@ TfrmConsultaPreco::TfrmConsultaPreco(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmConsultaPreco"));
     setWindowTitle(QStringLiteral("Consulta Preço"));
     resize(560, 230);
-    EdtCodBarra = Edit(this, "EdtCodBarra", 14);
+    EdtCodBarra = CampoTexto(this, "EdtCodBarra", 14);
     BtnConsIni = Botao(this, "BtnConsIni", QStringLiteral("Consultar"));
     lblDescricao = new QLabel(this);
     lblDescricao->setObjectName(QStringLiteral("lblDescricao"));
@@ -81,7 +65,7 @@ TfrmConsultaPreco::TfrmConsultaPreco(QWidget *parent) : QDialog(parent)
     edtValor->setReadOnly(true);
     edtValor->setFocusPolicy(Qt::NoFocus);
     edtValor->setStyleSheet(QStringLiteral("font: bold 18pt;"));
-    edtCodPro = Edit(this, "edtCodPro");
+    edtCodPro = CampoTexto(this, "edtCodPro");
     edtCodPro->hide();
     btnSair = Botao(this, "btnSair", QStringLiteral("Sair [ESC]"));
     auto *linha = new QHBoxLayout;
@@ -113,11 +97,7 @@ TfrmConsultaPreco::TfrmConsultaPreco(QWidget *parent) : QDialog(parent)
 
 void TfrmConsultaPreco::BtnConsIniClick()
 {
-    QWidget *tela = CriaTela(QStringLiteral("TFrmConsProd"), this,
-                             PedidoTela{7, {{QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this)}}});
-    if (auto *dlg = qobject_cast<QDialog *>(tela))
-        dlg->exec();
-    delete tela;
+    AbreConsulta(QStringLiteral("TFrmConsProd"), 7, this, this);
 }
 
 void TfrmConsultaPreco::EdtCodBarraEnter()
@@ -172,7 +152,7 @@ TfrmConsTipoPreco::TfrmConsTipoPreco(QWidget *parent) : QDialog(parent)
     btnVP = Botao(this, "btnVP", QStringLiteral("2 - Varejo A Prazo"));
     btnAA = Botao(this, "btnAA", QStringLiteral("3 - Atacado Avista"));
     btnAP = Botao(this, "btnAP", QStringLiteral("4 - Atacado A Prazo"));
-    edtTipo = Edit(this, "edtTipo");
+    edtTipo = CampoTexto(this, "edtTipo");
     edtTipo->hide();
     auto *l = new QVBoxLayout(this);
     for (QPushButton *b : {btnVV, btnVP, btnAA, btnAP}) {
@@ -292,12 +272,12 @@ TfrmAlteracaoDePreco::TfrmAlteracaoDePreco(QWidget *parent) : QDialog(parent)
     lblDescricao->setStyleSheet(QStringLiteral("font: bold 12pt;"));
     lblCodigoDeBarras = new QLabel(QStringLiteral("Codigo de Barras"), this);
     lblCodigoDeBarras->setObjectName(QStringLiteral("lblCodigoDeBarras"));
-    edtCodNcm = Edit(this, "edtCodNcm", 14);
-    EdtDataValidade = Edit(this, "EdtDataValidade");
+    edtCodNcm = CampoTexto(this, "edtCodNcm", 14);
+    EdtDataValidade = CampoTexto(this, "EdtDataValidade");
     EdtDataValidade->setInputMask(QStringLiteral("99/99/9999;_"));
     EdtValor = new CurrencyEdit(this);
     EdtValor->setObjectName(QStringLiteral("EdtValor"));
-    edtCodPro = Edit(this, "edtCodPro");
+    edtCodPro = CampoTexto(this, "edtCodPro");
     edtCodPro->hide();
     btnAtualizar = Botao(this, "btnAtualizar", QStringLiteral("Atualizar"));
     btnSair = Botao(this, "btnSair", QStringLiteral("Sair"));
@@ -329,34 +309,49 @@ TfrmAlteracaoDePreco::TfrmAlteracaoDePreco(QWidget *parent) : QDialog(parent)
     });
 }
 
-void TfrmAlteracaoDePreco::btnAtualizarClick()
+bool LiberaAlteracaoPreco(QLineEdit *ncm)
 {
     if (!PedeSenhaEspecial(QStringLiteral("A00104")))
-        return;
-    const QString ncm = edtCodNcm->text().trimmed();
-    if (ncm.isEmpty()) {
+        return false;
+    const QString texto = ncm->text().trimmed();
+    if (texto.isEmpty()) {
         if (!PedeSenhaEspecial(QStringLiteral("A00081"))) {
-            edtCodNcm->setFocus();
-            return;
+            ncm->setFocus();
+            return false;
         }
-    } else if (!NcmAceito(ncm)) {
+    } else if (!NcmAceito(texto)) {
         MensagemAtencao(QStringLiteral("Codigo NCM Inválido"));
-        edtCodNcm->setFocus();
-        return;
+        ncm->setEnabled(true);
+        ncm->setFocus();
+        return false;
     }
-    const Currency preco = EdtValor->value();
+    return true;
+}
+
+bool PrecoVendaAceito(CurrencyEdit *valor)
+{
+    const Currency preco = valor->value();
     if (preco.isZero()) {
         MensagemAtencao(QStringLiteral("Valor Zero, não permitido"));
-        EdtValor->setFocus();
-        return;
+        valor->setFocus();
+        return false;
     }
     const Currency maximo = DM->RetornaCurrencyTabela(QStringLiteral("VALOR_MAXIMO_VENDAS"), QStringLiteral("PARAMETROS"),
                                                       QStringLiteral("cod_emp"), iCodEmpresa);
     if (maximo > Currency() && preco > maximo) {
         MensagemAtencao(QStringLiteral("Valor maior que o maximo, não permitido"));
-        EdtValor->setFocus();
-        return;
+        valor->setFocus();
+        return false;
     }
+    return true;
+}
+
+void TfrmAlteracaoDePreco::btnAtualizarClick()
+{
+    if (!LiberaAlteracaoPreco(edtCodNcm) || !PrecoVendaAceito(EdtValor))
+        return;
+    const QString ncm = edtCodNcm->text().trimmed();
+    const Currency preco = EdtValor->value();
     const QDate validade = DataDigitada(EdtDataValidade->text());
     pdv::db::Transaction tr(&DM->IBDatabase);
     try {

@@ -80,5 +80,12 @@ public:
 // The sale's price change of a product sold at 0.
 void AlteraPrecoProdutoVenda(QWidget *pai, const ProdutoSemPreco &produto);
 
+// The release and checks every price change asks before writing: the
+// release "A00104"; an empty NCM needs "A00081", a typed one 2 or 8
+// characters. False, with the focus on the field, when it may not go on.
+bool LiberaAlteracaoPreco(QLineEdit *ncm);
+// The price typed: not 0 and not above PARAMETROS.VALOR_MAXIMO_VENDAS.
+bool PrecoVendaAceito(pdv::ui::CurrencyEdit *valor);
+
 // A date typed as "dd/mm/yyyy"; invalid for anything else (a blank mask too).
 QDate DataDigitada(const QString &texto);

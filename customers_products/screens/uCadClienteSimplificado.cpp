@@ -10,6 +10,7 @@
 #include "core/untFuncoes.h"
 #include "core/untFuncoesBanco.h"
 #include "customers_products/rules/MontaCombobox.h"
+#include "customers_products/screens/ApoioTelas.h"
 #include "customers_products/screens/Combos.h"
 #include "customers_products/screens/UConsMunicipios.h"
 #include "customers_products/screens/UDialogosProduto.h"
@@ -56,23 +57,6 @@ const QStringList kCreditos = {QStringLiteral("DN A VISTA [DINHEIRO, CARTAO, TIC
                                QStringLiteral("BO BOLETO BANCÁRIO"), QStringLiteral("CC CARTAO CREDITO")};
 const QString kSemPermissao = QStringLiteral("Você não tem permissão para efetuar esta operação.");
 
-QLineEdit *Edit(QWidget *pai, const char *nome, int maximo = 0)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (maximo > 0)
-        e->setMaxLength(maximo);
-    return e;
-}
-
-QComboBox *Combo(QWidget *pai, const char *nome, const QStringList &itens = {})
-{
-    auto *c = new QComboBox(pai);
-    c->setObjectName(QString::fromLatin1(nome));
-    c->addItems(itens);
-    return c;
-}
-
 // Text bound as NULL when empty.
 void Texto(pdv::db::Param &p, const QString &t)
 {
@@ -98,12 +82,12 @@ TfrmCadClienteSimplificado::TfrmCadClienteSimplificado(QWidget *parent) : TFrmCa
         g->addWidget(w, linha, coluna + 1, 1, span);
         return r;
     };
-    cod_cli = Edit(Panel1, "cod_cli");
+    cod_cli = CampoTexto(Panel1, "cod_cli");
     cod_cli->setReadOnly(true);
     cod_cli->setProperty("Tag", 99);
     cod_cli->setStyleSheet(QStringLiteral("background: yellow;"));
-    ComboFJ = Combo(Panel1, "ComboFJ", {QStringLiteral("FÍSICA"), QStringLiteral("JURÍDICA")});
-    EdtDataCadastro = Edit(Panel1, "EdtDataCadastro");
+    ComboFJ = CampoCombo(Panel1, "ComboFJ", {QStringLiteral("FÍSICA"), QStringLiteral("JURÍDICA")});
+    EdtDataCadastro = CampoTexto(Panel1, "EdtDataCadastro");
     EdtDataCadastro->setInputMask(QStringLiteral("99/99/9999;_"));
     RDGAtivo = new GrupoOpcoes(QStringLiteral(" Ativo "), {QStringLiteral("Sim"), QStringLiteral("Não")}, 2, Panel1);
     RDGAtivo->setObjectName(QStringLiteral("RDGAtivo"));
@@ -115,21 +99,21 @@ TfrmCadClienteSimplificado::TfrmCadClienteSimplificado(QWidget *parent) : TFrmCa
     campo(QStringLiteral("Data Cadastro"), EdtDataCadastro, l, 4);
     g->addWidget(RDGAtivo, l, 6);
     g->addWidget(rdgAtacado, l++, 7);
-    EdtNome = Edit(Panel1, "EdtNome", 60);
+    EdtNome = CampoTexto(Panel1, "EdtNome", 60);
     MaiusculasAoDigitar(EdtNome);
-    EdtFant = Edit(Panel1, "EdtFant", 60);
+    EdtFant = CampoTexto(Panel1, "EdtFant", 60);
     MaiusculasAoDigitar(EdtFant);
     lblNome = campo(QStringLiteral("Nome"), EdtNome, l, 0, 3);
     lblFant = campo(QStringLiteral("Apelido"), EdtFant, l++, 4, 3);
-    EdtContato = Edit(Panel1, "EdtContato", 70);
-    EdtCNPJ = Edit(Panel1, "EdtCNPJ");
+    EdtContato = CampoTexto(Panel1, "EdtContato", 70);
+    EdtCNPJ = CampoTexto(Panel1, "EdtCNPJ");
     EdtCNPJ->setInputMask(QStringLiteral("99.999.999/9999-99;_"));
-    edtCPF = Edit(Panel1, "edtCPF");
+    edtCPF = CampoTexto(Panel1, "edtCPF");
     edtCPF->setInputMask(QStringLiteral("999.999.999-99;_"));
-    EdtInscEstadual = Edit(Panel1, "EdtInscEstadual", 20);
+    EdtInscEstadual = CampoTexto(Panel1, "EdtInscEstadual", 20);
     chkNaoContribuinte = new QCheckBox(QStringLiteral("Não Contriuinte"), Panel1);
     chkNaoContribuinte->setObjectName(QStringLiteral("chkNaoContribuinte"));
-    edtRg = Edit(Panel1, "edtRg", 20);
+    edtRg = CampoTexto(Panel1, "edtRg", 20);
     campo(QStringLiteral("CNPJ"), EdtCNPJ, l, 0);
     campo(QStringLiteral("CPF"), edtCPF, l, 2);
     campo(QStringLiteral("Insc.Estadual"), EdtInscEstadual, l, 4);
@@ -139,10 +123,10 @@ TfrmCadClienteSimplificado::TfrmCadClienteSimplificado(QWidget *parent) : TFrmCa
     g->addWidget(btnCapturaCnpj, l++, 7);
     campo(QStringLiteral("RG / idEstrangeiro"), edtRg, l, 0);
     lblContato = campo(QStringLiteral("Contato"), EdtContato, l++, 2, 3);
-    EdtEndRes = Edit(Panel1, "EdtEndRes", 100);
-    edtCompRes = Edit(Panel1, "edtCompRes", 60);
-    EdtNumRes = Edit(Panel1, "EdtNumRes", 10);
-    EdtBaiRes = Edit(Panel1, "EdtBaiRes", 30);
+    EdtEndRes = CampoTexto(Panel1, "EdtEndRes", 100);
+    edtCompRes = CampoTexto(Panel1, "edtCompRes", 60);
+    EdtNumRes = CampoTexto(Panel1, "EdtNumRes", 10);
+    EdtBaiRes = CampoTexto(Panel1, "EdtBaiRes", 30);
     for (QLineEdit *e : {EdtEndRes, edtCompRes, EdtBaiRes})
         MaiusculasAoDigitar(e);
     campo(QStringLiteral("Endereço"), EdtEndRes, l, 0, 3);
@@ -152,21 +136,21 @@ TfrmCadClienteSimplificado::TfrmCadClienteSimplificado(QWidget *parent) : TFrmCa
     g->addWidget(btnGoogleMaps, l++, 6);
     campo(QStringLiteral("Complemento"), edtCompRes, l, 0, 3);
     campo(QStringLiteral("Bairro"), EdtBaiRes, l++, 4, 3);
-    EdtIBGE = Edit(Panel1, "EdtIBGE", 7);
+    EdtIBGE = CampoTexto(Panel1, "EdtIBGE", 7);
     EdtIBGE->setValidator(new QIntValidator(0, 9999999, EdtIBGE));
     btnConsMunicipio = new QPushButton(QStringLiteral("Consultar"), Panel1);
     btnConsMunicipio->setObjectName(QStringLiteral("btnConsMunicipio"));
-    EdtCidRes = Edit(Panel1, "EdtCidRes");
+    EdtCidRes = CampoTexto(Panel1, "EdtCidRes");
     EdtCidRes->setReadOnly(true);
-    ComboEstRes = Combo(Panel1, "ComboEstRes", kEstados);
-    EdtCepRes = Edit(Panel1, "EdtCepRes");
+    ComboEstRes = CampoCombo(Panel1, "ComboEstRes", kEstados);
+    EdtCepRes = CampoTexto(Panel1, "EdtCepRes");
     EdtCepRes->setInputMask(QStringLiteral("99999-999;_"));
     campo(QStringLiteral("IBGE"), EdtIBGE, l, 0);
     g->addWidget(btnConsMunicipio, l, 2);
     campo(QStringLiteral("Cidade"), EdtCidRes, l, 3, 2);
     campo(QStringLiteral("Estado"), ComboEstRes, l++, 6);
     pnlPais = new QFrame(Panel1);
-    ComboPaisRes = Combo(pnlPais, "ComboPaisRes", kPaises);
+    ComboPaisRes = CampoCombo(pnlPais, "ComboPaisRes", kPaises);
     auto *lp = new QHBoxLayout(pnlPais);
     lp->setContentsMargins(0, 0, 0, 0);
     lp->addWidget(new QLabel(QStringLiteral("Pais"), pnlPais));
@@ -174,26 +158,26 @@ TfrmCadClienteSimplificado::TfrmCadClienteSimplificado(QWidget *parent) : TFrmCa
     pnlPais->hide();
     campo(QStringLiteral("CEP"), EdtCepRes, l, 0);
     g->addWidget(pnlPais, l++, 2, 1, 4);
-    EdtEmail = Edit(Panel1, "EdtEmail", 100);
+    EdtEmail = CampoTexto(Panel1, "EdtEmail", 100);
     MinusculasAoDigitar(EdtEmail);
-    edtEmailContador = Edit(Panel1, "edtEmailContador", 100);
-    edtEmailNFE = Edit(Panel1, "edtEmailNFE", 100);
+    edtEmailContador = CampoTexto(Panel1, "edtEmailContador", 100);
+    edtEmailNFE = CampoTexto(Panel1, "edtEmailNFE", 100);
     campo(QStringLiteral("Email"), EdtEmail, l, 0, 3);
     campo(QStringLiteral("Email NF-e/NFC-e"), edtEmailNFE, l++, 4, 3);
     campo(QStringLiteral("Email Contador"), edtEmailContador, l, 0, 3);
-    EdtNasc = Edit(Panel1, "EdtNasc");
+    EdtNasc = CampoTexto(Panel1, "EdtNasc");
     EdtNasc->setInputMask(QStringLiteral("99/99/9999;_"));
     campo(QStringLiteral("Data Nascimento"), EdtNasc, l++, 4);
-    cbxClassCliente = Combo(Panel1, "cbxClassCliente");
-    cbxVendedor = Combo(Panel1, "cbxVendedor");
-    ComboCredito = Combo(Panel1, "ComboCredito", kCreditos);
+    cbxClassCliente = CampoCombo(Panel1, "cbxClassCliente");
+    cbxVendedor = CampoCombo(Panel1, "cbxVendedor");
+    ComboCredito = CampoCombo(Panel1, "ComboCredito", kCreditos);
     campo(QStringLiteral("Classificação de Cliente"), cbxClassCliente, l, 0, 3);
     campo(QStringLiteral("Vendedor"), cbxVendedor, l++, 4, 3);
     // Credit, phones and sale types on the left; the phone list beside them.
     campo(QStringLiteral("Tipo de Credito"), ComboCredito, l, 0, 3);
     fraTelefones1 = new TfraTelefones(Panel1);
     g->addWidget(fraTelefones1, l, 4, 3, 4, Qt::AlignTop);
-    edtTelPrincipal = Edit(Panel1, "edtTelPrincipal");
+    edtTelPrincipal = CampoTexto(Panel1, "edtTelPrincipal");
     campo(QStringLiteral("Telefone(s)"), edtTelPrincipal, ++l, 0, 3);
     lstTiposVenda = new QListWidget(Panel1);
     lstTiposVenda->setObjectName(QStringLiteral("lstTiposVenda"));
@@ -207,9 +191,9 @@ TfrmCadClienteSimplificado::TfrmCadClienteSimplificado(QWidget *parent) : TFrmCa
     pnlCapturaDadosSefaz = new QFrame(Panel1);
     pnlCapturaDadosSefaz->setObjectName(QStringLiteral("pnlCapturaDadosSefaz"));
     pnlCapturaDadosSefaz->setStyleSheet(QStringLiteral("background: #c03030; color: white;"));
-    edtCnpjSefaz = Edit(pnlCapturaDadosSefaz, "edtCnpjSefaz");
+    edtCnpjSefaz = CampoTexto(pnlCapturaDadosSefaz, "edtCnpjSefaz");
     edtCnpjSefaz->setInputMask(QStringLiteral("00.000.000/0000-00;_"));
-    EditCaptcha = Edit(pnlCapturaDadosSefaz, "EditCaptcha");
+    EditCaptcha = CampoTexto(pnlCapturaDadosSefaz, "EditCaptcha");
     ButBuscar = new QPushButton(QStringLiteral("Capturar"), pnlCapturaDadosSefaz);
     ButBuscar->setObjectName(QStringLiteral("ButBuscar"));
     auto *lc = new QHBoxLayout(pnlCapturaDadosSefaz);
@@ -287,13 +271,6 @@ TfrmCadClienteSimplificado::~TfrmCadClienteSimplificado()
     disconnect(m_foco);
 }
 
-QString TfrmCadClienteSimplificado::Parametro(const char *coluna) const
-{
-    return DM->RetornaStringTabela(QString::fromLatin1(coluna), QStringLiteral("PARAMETROS"), QStringLiteral("cod_emp"),
-                                   iCodEmpresa)
-        .trimmed();
-}
-
 bool TfrmCadClienteSimplificado::Direito(const QString &tipo)
 {
     const int codigo = cod_cli->text().trimmed().isEmpty() ? -1 : StrParaInteiro(cod_cli->text());
@@ -351,18 +328,18 @@ void TfrmCadClienteSimplificado::AdicionaTipoVenda(int codigo)
 
 void TfrmCadClienteSimplificado::CarregaPadroes()
 {
-    for (const QString &c : Parametro("TPV_AUTORIZADOS_CLI").split(QLatin1Char(','), Qt::SkipEmptyParts))
+    for (const QString &c : ParametroEmpresa("TPV_AUTORIZADOS_CLI").split(QLatin1Char(','), Qt::SkipEmptyParts))
         AdicionaTipoVenda(StrParaInteiro(c.trimmed()));
-    EdtIBGE->setText(Parametro("CLIENTE_CIDADE_PADRAO"));
+    EdtIBGE->setText(ParametroEmpresa("CLIENTE_CIDADE_PADRAO"));
     if (!EdtIBGE->text().isEmpty()) {
         const QString cidade = DM->RetornaStringTabela(QStringLiteral("DESCRICAO"), QStringLiteral("MUNICIPIOS"),
                                                        QStringLiteral("CODIGO_MUNICIPIO"), StrParaInteiro(EdtIBGE->text()));
         EdtCidRes->setText(cidade.left(30));
     }
-    ComboCredito->setCurrentIndex(StrParaInteiro(Parametro("CREDITOCLIENTE")));
-    PosicionaCombo(StrParaInteiro(Parametro("COD_CLASS_CLI_PADRAO")), 4, cbxClassCliente);
+    ComboCredito->setCurrentIndex(StrParaInteiro(ParametroEmpresa("CREDITOCLIENTE")));
+    PosicionaCombo(StrParaInteiro(ParametroEmpresa("COD_CLASS_CLI_PADRAO")), 4, cbxClassCliente);
     cbxVendedor->setCurrentIndex(0);
-    const QString atacado = Parametro("CLIENTE_ATACADO");
+    const QString atacado = ParametroEmpresa("CLIENTE_ATACADO");
     rdgAtacado->setItemIndex(atacado == QLatin1String("S") ? 0 : 1);
     rdgAtacado->setEnabled(atacado != QLatin1String("S") && atacado != QLatin1String("N"));
     EdtDataCadastro->setText(DataHoraAtual().date().toString(QStringLiteral("dd/MM/yyyy")));
@@ -423,11 +400,7 @@ void TfrmCadClienteSimplificado::BtnExcluirClick()
 
 void TfrmCadClienteSimplificado::BtnConsultarClick()
 {
-    QWidget *tela = CriaTela(QStringLiteral("TFrmConsCli"), this,
-                             PedidoTela{54, {{QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this)}}});
-    if (auto *dlg = qobject_cast<QDialog *>(tela))
-        dlg->exec();
-    delete tela;
+    AbreConsulta(QStringLiteral("TFrmConsCli"), 54, this, this);
 }
 
 void TfrmCadClienteSimplificado::ComboFJChange()
@@ -566,7 +539,7 @@ bool TfrmCadClienteSimplificado::ValidaCampos()
             // A wrong number never reaches the database, whatever the field exit did.
             if (fisica ? !ValidaCPF(digitos) : !ValidaCNPJ(digitos))
                 return falha(fisica ? QStringLiteral("CPF Inválido") : QStringLiteral("CNPJ Inválido"), doc);
-            if (Parametro("CLIENTE_DUPL_CPF_CNPJ") != QLatin1String("S")) {
+            if (ParametroEmpresa("CLIENTE_DUPL_CPF_CNPJ") != QLatin1String("S")) {
                 ReiniciaLeitura(DM->IBTransaction);
                 Query q(&DM->IBDatabase, &DM->IBTransaction);
                 q.setSQL(QStringLiteral("SELECT FIRST 1 COD_CLI FROM CLIENTE WHERE ") +
@@ -585,10 +558,10 @@ bool TfrmCadClienteSimplificado::ValidaCampos()
             }
         }
     }
-    if (Parametro("COD_CONVENIO_PADRAO").isEmpty())
+    if (ParametroEmpresa("COD_CONVENIO_PADRAO").isEmpty())
         return falha(QStringLiteral("Convênio Padrão não Configurado\rVá em Configurações Gerais/Pré-Cadastro/Cliente"),
                      nullptr);
-    if (Parametro("CREDITOCLIENTE").isEmpty())
+    if (ParametroEmpresa("CREDITOCLIENTE").isEmpty())
         return falha(QStringLiteral("Tipo de Crédito Padrão não Configurado\rVá em Configurações Gerais/Pré-Cadastro/Cliente"),
                      nullptr);
     if (EdtNome->text().trimmed().isEmpty())
@@ -686,7 +659,7 @@ bool TfrmCadClienteSimplificado::Grava(bool mudaModo)
                                                "MENSALIDADE_DIA_VENCIMENTO, COD_CON) VALUES (:CODCLI") +
                                 valoresSql +
                                 QStringLiteral(", :TELRES_CLI, 'N', 'N', 'N', 0, 0, 0, 0, 0, 0, :COD_CON)");
-            const int convenio = StrParaInteiro(Parametro("COD_CONVENIO_PADRAO"));
+            const int convenio = StrParaInteiro(ParametroEmpresa("COD_CONVENIO_PADRAO"));
             codigo = GravaComProximoCodigo(tr, QStringLiteral("CLIENTE"), QStringLiteral("COD_CLI"), {}, [&](int cod) {
                 q.setSQL(sql);
                 valores(cod);
@@ -748,26 +721,16 @@ bool TfrmCadClienteSimplificado::Grava(bool mudaModo)
 
 void TfrmCadClienteSimplificado::CapturaCliente(int iCodCli)
 {
-    ReiniciaLeitura(DM->IBTransaction);
-    Query q(&DM->IBDatabase, &DM->IBTransaction);
-    try {
-        q.setSQL(QStringLiteral("SELECT * FROM CLIENTE WHERE COD_CLI = :CODCLI"));
-        q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
-        q.open();
-        DM->IBTransaction.commit();
-    } catch (...) {
-        DM->IBTransaction.rollbackQuietly();
-        throw;
-    }
-    if (q.isEmpty())
+    const Registro r(QStringLiteral("CLIENTE"), QStringLiteral("COD_CLI"), iCodCli);
+    if (r.vazio())
         return;
     Tag = 1;
     LimpaCampos(Panel1);
     cdsCliTpv.clear();
     lstTiposVenda->clear();
-    auto s = [&](const char *c) { return q.fieldByName(QString::fromLatin1(c)).asString().trimmed(); };
+    auto s = [&](const char *c) { return r.texto(c); };
     auto data = [&](const char *c) {
-        const Value v = q.fieldByName(QString::fromLatin1(c)).value();
+        const Value v = r(c);
         return v.isNull() ? QString() : v.asDate().toString(QStringLiteral("dd/MM/yyyy"));
     };
     bInclusao = false;
@@ -776,7 +739,7 @@ void TfrmCadClienteSimplificado::CapturaCliente(int iCodCli)
     ComboFJChange();
     lblNome->setText(ComboFJ->currentIndex() == 0 ? QStringLiteral("Nome(*)") : QStringLiteral("Razão Social(*)"));
     EdtNome->setText(s("NOME_CLI"));
-    PosicionaCombo(q.fieldByName(QStringLiteral("COD_CLA")).asInteger(), 4, cbxClassCliente);
+    PosicionaCombo(r("COD_CLA").asInteger(), 4, cbxClassCliente);
     EdtEndRes->setText(s("ENDRES_CLI"));
     edtCompRes->setText(s("COMPRES_CLI"));
     EdtBaiRes->setText(s("BAIRES_CLI"));
@@ -793,7 +756,7 @@ void TfrmCadClienteSimplificado::CapturaCliente(int iCodCli)
     EdtInscEstadual->setText(s("INSC_ESTADUAL"));
     chkNaoContribuinte->setChecked(s("NAO_CONTRIBUINTE") == QLatin1String("S"));
     RDGAtivo->setItemIndex(s("ATIVO_CLI") == QLatin1String("S") ? 0 : 1);
-    PosicionaCombo(q.fieldByName(QStringLiteral("COD_VEND")).asInteger(), 4, cbxVendedor);
+    PosicionaCombo(r("COD_VEND").asInteger(), 4, cbxVendedor);
     EdtDataCadastro->setText(data("DATACADASTRO_CLI"));
     EdtFant->setText(s("NOME_FANTASIA"));
     EdtContato->setText(s("CONTATO_CLI"));

@@ -73,7 +73,6 @@ private:
     bool Direito(const QString &tipo);
     void CarregaPadroes();
     void Habilita(bool sim);
-    QString Parametro(const char *coluna) const;
 };
 
 extern QPointer<TfrmCadClienteSimplificado> frmCadClienteSimplificado;
