@@ -4,7 +4,10 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QSet>
 #include <QStringList>
+
+#include <algorithm>
 
 QString PecaMaisLonga(const QString &texto)
 {
@@ -51,4 +54,95 @@ pdv::db::ResultSetPtr LePagina(pdv::db::Query &q, pdv::db::Transaction &tr, int 
         tr.rollbackQuietly();
         throw;
     }
+}
+
+QStringList TermosDoIndice(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
+                           const QString &chave, int limite, bool &demais)
+{
+    demais = false;
+    QStringList termos;
+    ReiniciaLeitura(*tr);
+    try {
+        pdv::db::Query q(banco, tr);
+        // The next word after the last one found: one index seek each.
+        q.setSQL(QStringLiteral("SELECT FIRST 1 PALAVRA FROM %1 WHERE PALAVRA STARTING WITH :CHAVE AND PALAVRA > "
+                                ":ULTIMA ORDER BY PALAVRA")
+                     .arg(VerificaIdentificador(tabelaIndice)));
+        QString ultima;
+        for (;;) {
+            q.paramByName(QStringLiteral("CHAVE")).setString(chave);
+            q.paramByName(QStringLiteral("ULTIMA")).setString(ultima);
+            q.open();
+            if (q.isEmpty())
+                break;
+            ultima = q.field(0).asString();
+            q.close();
+            if (termos.size() == limite) {
+                demais = true;
+                termos.clear();
+                break;
+            }
+            termos << ultima;
+        }
+        q.close();
+        tr->commit();
+        return termos;
+    } catch (...) {
+        tr->rollbackQuietly();
+        throw;
+    }
+}
+
+pdv::db::ResultSetPtr LePaginaPorTermos(pdv::db::Query &q, pdv::db::Transaction &tr, const QStringList &termos,
+                                        const QString &colunaNome, const QString &colunaCodigo, int primeira,
+                                        int ultima)
+{
+    auto todas = std::make_shared<pdv::db::ResultSet>();
+    ReiniciaLeitura(tr);
+    try {
+        for (const QString &termo : termos) {
+            q.paramByName(QStringLiteral("TERMO")).setString(termo);
+            q.paramByName(QStringLiteral("PRIMEIRA")).setInteger(1);
+            q.paramByName(QStringLiteral("ULTIMA")).setInteger(ultima);
+            q.open();
+            const pdv::db::ResultSetPtr rs = q.resultSet();
+            if (todas->columns.empty())
+                todas->columns = rs->columns;
+            todas->rows.insert(todas->rows.end(), rs->rows.begin(), rs->rows.end());
+            q.close();
+        }
+        tr.commit();
+    } catch (...) {
+        tr.rollbackQuietly();
+        throw;
+    }
+    todas->buildIndex();
+    const int nome = todas->indexOf(colunaNome), codigo = todas->indexOf(colunaCodigo);
+    auto &linhas = todas->rows;
+    if (nome >= 0 && codigo >= 0) {
+        std::stable_sort(linhas.begin(), linhas.end(), [&](const auto &a, const auto &b) {
+            const int c = QString::compare(a[size_t(nome)].asString(), b[size_t(nome)].asString());
+            return c != 0 ? c < 0 : a[size_t(codigo)].asInt64() < b[size_t(codigo)].asInt64();
+        });
+        // A record found through two words comes once.
+        QSet<qint64> vistos;
+        linhas.erase(std::remove_if(linhas.begin(), linhas.end(),
+                                    [&](const auto &l) {
+                                        const qint64 c = l[size_t(codigo)].asInt64();
+                                        if (vistos.contains(c))
+                                            return true;
+                                        vistos.insert(c);
+                                        return false;
+                                    }),
+                     linhas.end());
+    }
+    const size_t de = size_t(std::max(primeira - 1, 0));
+    const size_t ate = std::min(linhas.size(), size_t(std::max(ultima, 0)));
+    auto pagina = std::make_shared<pdv::db::ResultSet>();
+    pagina->columns = todas->columns;
+    if (de < ate)
+        pagina->rows.assign(std::make_move_iterator(linhas.begin() + long(de)),
+                            std::make_move_iterator(linhas.begin() + long(ate)));
+    pagina->buildIndex();
+    return pagina;
 }

@@ -5,6 +5,7 @@
 #include "platform/db/ResultSet.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace pdv::db {
 class Database;
@@ -22,6 +23,18 @@ QString PecaMaisLonga(const QString &texto);
 // start with the piece. Read in a read-only run of the transaction.
 bool PalavraRara(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
                  const QString &chave, int comum = 2000);
+// The distinct words of the index table that start with the piece, in
+// order, at most `limite`; empty (and `demais` true) when there are more.
+// Each is one seek of the index.
+QStringList TermosDoIndice(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
+                           const QString &chave, int limite, bool &demais);
+// Rows `primeira` to `ultima` of a search run once per index word (the
+// prepared query takes ":TERMO" and returns its rows ordered by name and
+// code, ":PRIMEIRA"/":ULTIMA" bounding them): the words' rows merged in
+// name and code order, each record once.
+pdv::db::ResultSetPtr LePaginaPorTermos(pdv::db::Query &q, pdv::db::Transaction &tr, const QStringList &termos,
+                                        const QString &colunaNome, const QString &colunaCodigo, int primeira,
+                                        int ultima);
 // Rows `primeira` to `ultima` of a prepared paged search (":PRIMEIRA",
 // ":ULTIMA"), in a read-only run of the transaction.
 pdv::db::ResultSetPtr LePagina(pdv::db::Query &q, pdv::db::Transaction &tr, int primeira, int ultima);

@@ -14,6 +14,10 @@ using pdv::db::ResultSetPtr;
 
 namespace {
 
+// At most this many index words start with a piece for the look-up to read
+// them one by one.
+constexpr int kTermos = 24;
+
 const QHash<QString, QString> &TitulosPreco()
 {
     static const QHash<QString, QString> t = {
@@ -50,7 +54,10 @@ PesquisaProdutos::PesquisaProdutos(pdv::db::Database *banco, pdv::db::Transactio
 void PesquisaProdutos::Prepara(const FiltroProdutos &f)
 {
     m_indicePalavras = false;
+    m_porTermos = false;
+    m_termos.clear();
     QString de = QStringLiteral(" FROM PRODUTO P");
+    QString ordem = QStringLiteral(" ORDER BY P.NOME_PRO");
     QString condicao;
     QList<QPair<QString, QString>> textos;
     int codigo = 0;
@@ -76,14 +83,27 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
         break;
     case ProPalavraChave:
     default: {
-        condicao = QStringLiteral(" WHERE P.NOME_PRO COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
         textos.append({QStringLiteral("PADRAO"), PadraoPalavrasChave(f.texto)});
         const QString chave = PecaMaisLonga(f.texto);
-        if (chave.size() >= 3 && PalavraRara(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), chave)) {
-            m_indicePalavras = true;
-            de = QStringLiteral(" FROM (SELECT DISTINCT W.COD_PRO FROM PRODUTO_PALAVRAS W WHERE W.PALAVRA STARTING "
-                                "WITH :CHAVE) K INNER JOIN PRODUTO P ON (P.COD_PRO = K.COD_PRO)");
-            textos.append({QStringLiteral("CHAVE"), chave});
+        bool demais = true;
+        if (chave.size() >= 3)
+            m_termos = TermosDoIndice(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), chave, kTermos, demais);
+        if (!demais) {
+            // Few words start with the piece: each one's products are read
+            // in name order from the index and merged.
+            m_porTermos = true;
+            de = QStringLiteral(" FROM PRODUTO_PALAVRAS W INNER JOIN PRODUTO P ON (P.COD_PRO = W.COD_PRO)");
+            condicao = QStringLiteral(" WHERE W.PALAVRA = :TERMO AND P.NOME_PRO COLLATE WIN_PTBR LIKE :PADRAO "
+                                      "ESCAPE '\\'");
+            ordem = QStringLiteral(" ORDER BY W.PALAVRA, W.NOME_ORDEM, W.COD_PRO");
+        } else {
+            condicao = QStringLiteral(" WHERE P.NOME_PRO COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
+            if (chave.size() >= 3 && PalavraRara(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), chave)) {
+                m_indicePalavras = true;
+                de = QStringLiteral(" FROM (SELECT DISTINCT W.COD_PRO FROM PRODUTO_PALAVRAS W WHERE W.PALAVRA "
+                                    "STARTING WITH :CHAVE) K INNER JOIN PRODUTO P ON (P.COD_PRO = K.COD_PRO)");
+                textos.append({QStringLiteral("CHAVE"), chave});
+            }
         }
         break;
     }
@@ -109,7 +129,7 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
         "P.%2 VALOR2_PRO, P.CFOP_VENDAS_CF_EST, P.CST_CF_EST, P.COD_NCM, P.CEST, P.ATIVO_PRO")
                                 .arg(ColunaPrecoSegura(f.colunaPreco), ColunaPrecoSegura(f.colunaPreco2));
     m_q.close();
-    m_q.setSQL(campos + de + condicao + QStringLiteral(" ORDER BY P.NOME_PRO ROWS :PRIMEIRA TO :ULTIMA"));
+    m_q.setSQL(campos + (m_porTermos ? QStringLiteral(", W.NOME_ORDEM") : QString()) + de + condicao + ordem + QStringLiteral(" ROWS :PRIMEIRA TO :ULTIMA"));
     for (const auto &[nome, valor] : textos)
         m_q.paramByName(nome).setString(valor);
     if (porCodigo)
@@ -121,5 +141,8 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
 
 ResultSetPtr PesquisaProdutos::Le(int primeira, int ultima)
 {
+    if (m_porTermos)
+        return LePaginaPorTermos(m_q, *m_tr, m_termos, QStringLiteral("NOME_ORDEM"), QStringLiteral("COD_PRO"), primeira,
+                                 ultima);
     return LePagina(m_q, *m_tr, primeira, ultima);
 }

@@ -7,14 +7,17 @@
 // Rows come in name order a page at a time. Every typed text is bound;
 // price columns come only from the fixed list of PRODUTO price columns.
 //
-// The keyword search reads the name-word index (PRODUTO_PALAVRAS) when the
-// text has a piece of three or more characters that few names hold, and
-// walks the name index in name order otherwise (common texts fill a page
-// at once).
+// The keyword search takes the longest piece of the text. When few words of
+// the name-word index (PRODUTO_PALAVRAS) start with it, it reads each
+// word's products from the index in name order and merges them (a page
+// costs about its own rows); otherwise it reads the index when few names
+// hold the piece, or walks the names in order (common texts fill a page at
+// once).
 #include "platform/db/Query.h"
 #include "platform/db/ResultSet.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace pdv::db {
 class Database;
@@ -54,12 +57,15 @@ public:
     pdv::db::ResultSetPtr Le(int primeira, int ultima);
 
     QString Sql() const { return m_q.sql(); }
-    bool UsaIndicePalavras() const { return m_indicePalavras; }
+    bool UsaIndicePalavras() const { return m_indicePalavras || m_porTermos; }
 
 private:
     pdv::db::Transaction *m_tr;
     pdv::db::Query m_q;
     bool m_indicePalavras = false;
+    // The keyword search reads these index words one by one.
+    bool m_porTermos = false;
+    QStringList m_termos;
 };
 
 // LIKE pattern of a keyword text (ESCAPE '\'): "%", "_" and "\" taken

@@ -11,14 +11,16 @@ CREATE INDEX IX_PRODUTO_REFERENCIA ON PRODUTO (REFERENCIA_PRO);
 CREATE INDEX IX_PROMOCOES_TERMINO ON PROMOCOES (DATA_TERMINO);
 
 -- Every tail of at least three characters of every word of a product's
--- name, case and accents ignored: a text found anywhere inside a name is
--- the start of one of them, so the keyword look-up reads this index
--- instead of every product. Kept by the trigger below.
+-- name, case and accents ignored, with the name's first 40 characters: a text found anywhere
+-- inside a name is the start of one of them, so the keyword look-up reads
+-- this index instead of every product, and reads the products of one word
+-- already in name order. Kept by the trigger below.
 CREATE TABLE PRODUTO_PALAVRAS (
     COD_PRO                          INTEGER NOT NULL,
-    PALAVRA                          VARCHAR(30) CHARACTER SET WIN1252 NOT NULL COLLATE WIN_PTBR
+    PALAVRA                          VARCHAR(30) CHARACTER SET WIN1252 NOT NULL COLLATE WIN_PTBR,
+    NOME_ORDEM                       VARCHAR(40) CHARACTER SET WIN1252
 );
-CREATE INDEX IX_PRODUTO_PALAVRAS ON PRODUTO_PALAVRAS (PALAVRA);
+CREATE INDEX IX_PRODUTO_PALAVRAS ON PRODUTO_PALAVRAS (PALAVRA, NOME_ORDEM, COD_PRO);
 CREATE INDEX IX_PRODUTO_PALAVRAS_PRO ON PRODUTO_PALAVRAS (COD_PRO);
 
 SET TERM ^ ;
@@ -61,7 +63,7 @@ CREATE PROCEDURE SP_PRODUTO_PALAVRAS (CODPRO INTEGER, NOME VARCHAR(120))
 AS
 BEGIN
     DELETE FROM PRODUTO_PALAVRAS WHERE COD_PRO = :CODPRO;
-    INSERT INTO PRODUTO_PALAVRAS (COD_PRO, PALAVRA) SELECT :CODPRO, PALAVRA FROM SP_PALAVRAS_NOME(:NOME);
+    INSERT INTO PRODUTO_PALAVRAS (COD_PRO, PALAVRA, NOME_ORDEM) SELECT :CODPRO, PALAVRA, LEFT(:NOME, 40) FROM SP_PALAVRAS_NOME(:NOME);
 END^
 
 CREATE TRIGGER TA_PRODUTO_PALAVRAS FOR PRODUTO AFTER INSERT OR UPDATE OR DELETE AS

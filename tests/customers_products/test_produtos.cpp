@@ -112,6 +112,38 @@ TEST_F(Produtos, PalavraChaveEmOrdemTextoLigadoECriterios)
     EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << prompt.textos(PromptKind::Aviso).join('|').toStdString();
 }
 
+TEST_F(Produtos, PalavrasDoIndiceLidasEmOrdemDeNomePaginaAPagina)
+{
+    for (const char *nome : {"CASAL PRATA", "CASACO AZUL", "CASA AMARELA", "PRATO CASADO"})
+        Executa(QStringLiteral("INSERT INTO PRODUTO (COD_PRO, NOME_PRO, ATIVO_PRO) VALUES ((SELECT MAX(COD_PRO) + 1 FROM PRODUTO), "
+                               "'%1', 'S')")
+                    .arg(QLatin1String(nome)));
+    Executa(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 130) DO BEGIN INSERT INTO PRODUTO "
+                           "(COD_PRO, NOME_PRO, ATIVO_PRO) VALUES (500 + :I, 'LATA TESTE ' || LPAD(:I, 3, '0'), 'S'); "
+                           "I = I + 1; END END"));
+    {
+        TFrmConsProd f;
+        f.EdtConsulta->setText(QStringLiteral("CASA"));
+        f.Consulta();
+        QStringList nomes;
+        for (int i = 0; i < f.RegistrosEncontrados(); ++i)
+            nomes << f.QConsProd->value(i, QStringLiteral("NOME_PRO")).asString();
+        EXPECT_EQ(nomes, QStringList({QStringLiteral("CASA AMARELA"), QStringLiteral("CASACO AZUL"),
+                                      QStringLiteral("CASAL PRATA"), QStringLiteral("PRATO CASADO")}));
+    }
+    for (const char *texto : {"LATA TESTE", "ATA TES"}) {
+        TFrmConsProd f;
+        f.EdtConsulta->setText(QLatin1String(texto));
+        f.Consulta();
+        EXPECT_EQ(f.RegistrosEncontrados(), f.QConsProd->TamanhoPagina()) << texto;
+        while (f.QConsProd->LeProximaPagina()) {
+        }
+        ASSERT_EQ(f.RegistrosEncontrados(), 130) << texto;
+        for (int i = 0; i < 130; ++i)
+            ASSERT_EQ(f.QConsProd->value(i, QStringLiteral("COD_PRO")).asInteger(), 500 + i) << texto;
+    }
+}
+
 TEST_F(Produtos, CapturaNaVendaPelaTabelaDePrecoESemCodigoDeBarrasRecusa)
 {
     struct Caso {
