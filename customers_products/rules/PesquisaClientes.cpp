@@ -20,6 +20,12 @@ const QString kDe = QStringLiteral("FROM CLIENTE C INNER JOIN CONVENIO CO ON (C.
 const QString kDePalavras = QStringLiteral(
     "FROM (SELECT DISTINCT P.COD_CLI FROM CLIENTE_PALAVRAS P WHERE P.PALAVRA STARTING WITH :CHAVE) K "
     "INNER JOIN CLIENTE C ON (C.COD_CLI = K.COD_CLI) INNER JOIN CONVENIO CO ON (C.COD_CON = CO.COD_CON)");
+const QString kDeTermo = QStringLiteral(
+    "FROM CLIENTE_PALAVRAS W INNER JOIN CLIENTE C ON (C.COD_CLI = W.COD_CLI) INNER JOIN CONVENIO CO ON (C.COD_CON = "
+    "CO.COD_CON)");
+// At most this many index words start with a piece for the look-up to read
+// them one by one.
+constexpr int kTermos = 24;
 const QString kOrdemNome = QStringLiteral(" ORDER BY C.NOME_CLI, C.COD_CLI");
 
 QString FiltroGrupo(GrupoCredito g)
@@ -65,6 +71,8 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
 {
     recusa.clear();
     m_indicePalavras = false;
+    m_porTermos = false;
+    m_termos.clear();
     QString de = kDe, condicao, ordem = kOrdemNome;
     QList<QPair<QString, QString>> textos;
     int codigo = 0;
@@ -117,7 +125,17 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
         condicao = QStringLiteral(" AND C.NOME_CLI COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
         textos.append({QStringLiteral("PADRAO"), PadraoContem(texto)});
         const QString chave = PecaMaisLonga(texto);
-        if (chave.size() >= 3 && PalavraRara(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), chave)) {
+        bool demais = true;
+        if (chave.size() >= 3)
+            m_termos = TermosDoIndice(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), chave, kTermos, demais);
+        if (!demais) {
+            // Few words start with the piece: each one's customers are read
+            // in name order from the index and merged.
+            m_porTermos = true;
+            de = kDeTermo;
+            condicao += QStringLiteral(" AND W.PALAVRA = :TERMO");
+            ordem = QStringLiteral(" ORDER BY W.PALAVRA, W.NOME_ORDEM, W.COD_CLI");
+        } else if (chave.size() >= 3 && PalavraRara(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), chave)) {
             m_indicePalavras = true;
             de = kDePalavras;
             textos.append({QStringLiteral("CHAVE"), chave});
@@ -127,7 +145,7 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
     }
 
     m_q.close();
-    m_q.setSQL(kCampos + QLatin1Char(' ') + de + QStringLiteral(" WHERE C.ATIVO_CLI = 'S'") + condicao +
+    m_q.setSQL(kCampos + (m_porTermos ? QStringLiteral(", W.NOME_ORDEM") : QString()) + QLatin1Char(' ') + de + QStringLiteral(" WHERE C.ATIVO_CLI = 'S'") + condicao +
                FiltroGrupo(GrupoCreditoDaTag(tag)) + ordem + QStringLiteral(" ROWS :PRIMEIRA TO :ULTIMA"));
     for (const auto &[nome, valor] : textos)
         m_q.paramByName(nome).setString(valor);
@@ -138,6 +156,9 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
 
 ResultSetPtr PesquisaClientes::Le(int primeira, int ultima)
 {
+    if (m_porTermos)
+        return LePaginaPorTermos(m_q, *m_tr, m_termos, QStringLiteral("NOME_ORDEM"), QStringLiteral("COD_CLI"), primeira,
+                                 ultima);
     return LePagina(m_q, *m_tr, primeira, ultima);
 }
 
