@@ -98,44 +98,54 @@ pdv::db::ResultSetPtr LePaginaPorTermos(pdv::db::Query &q, pdv::db::Transaction 
                                         int ultima)
 {
     auto todas = std::make_shared<pdv::db::ResultSet>();
-    ReiniciaLeitura(tr);
-    try {
-        for (const QString &termo : termos) {
-            q.paramByName(QStringLiteral("TERMO")).setString(termo);
-            q.paramByName(QStringLiteral("PRIMEIRA")).setInteger(1);
-            q.paramByName(QStringLiteral("ULTIMA")).setInteger(ultima);
-            q.open();
-            const pdv::db::ResultSetPtr rs = q.resultSet();
-            if (todas->columns.empty())
-                todas->columns = rs->columns;
-            todas->rows.insert(todas->rows.end(), rs->rows.begin(), rs->rows.end());
-            q.close();
+    // Each word gives its first rows; a record found through two words
+    // counts once, so a word that filled its share is read further until
+    // the page is full or every word is exhausted.
+    for (int limite = std::max(ultima, 1);; limite *= 2) {
+        todas = std::make_shared<pdv::db::ResultSet>();
+        bool algumCheio = false;
+        ReiniciaLeitura(tr);
+        try {
+            for (const QString &termo : termos) {
+                q.paramByName(QStringLiteral("TERMO")).setString(termo);
+                q.paramByName(QStringLiteral("PRIMEIRA")).setInteger(1);
+                q.paramByName(QStringLiteral("ULTIMA")).setInteger(limite);
+                q.open();
+                const pdv::db::ResultSetPtr rs = q.resultSet();
+                if (todas->columns.empty())
+                    todas->columns = rs->columns;
+                algumCheio = algumCheio || int(rs->rows.size()) >= limite;
+                todas->rows.insert(todas->rows.end(), rs->rows.begin(), rs->rows.end());
+                q.close();
+            }
+            tr.commit();
+        } catch (...) {
+            tr.rollbackQuietly();
+            throw;
         }
-        tr.commit();
-    } catch (...) {
-        tr.rollbackQuietly();
-        throw;
+        todas->buildIndex();
+        const int nome = todas->indexOf(colunaNome), codigo = todas->indexOf(colunaCodigo);
+        auto &linhas = todas->rows;
+        if (nome >= 0 && codigo >= 0) {
+            std::stable_sort(linhas.begin(), linhas.end(), [&](const auto &a, const auto &b) {
+                const int c = QString::compare(a[size_t(nome)].asString(), b[size_t(nome)].asString());
+                return c != 0 ? c < 0 : a[size_t(codigo)].asInt64() < b[size_t(codigo)].asInt64();
+            });
+            QSet<qint64> vistos;
+            linhas.erase(std::remove_if(linhas.begin(), linhas.end(),
+                                        [&](const auto &l) {
+                                            const qint64 c = l[size_t(codigo)].asInt64();
+                                            if (vistos.contains(c))
+                                                return true;
+                                            vistos.insert(c);
+                                            return false;
+                                        }),
+                         linhas.end());
+        }
+        if (int(linhas.size()) >= ultima || !algumCheio)
+            break;
     }
-    todas->buildIndex();
-    const int nome = todas->indexOf(colunaNome), codigo = todas->indexOf(colunaCodigo);
     auto &linhas = todas->rows;
-    if (nome >= 0 && codigo >= 0) {
-        std::stable_sort(linhas.begin(), linhas.end(), [&](const auto &a, const auto &b) {
-            const int c = QString::compare(a[size_t(nome)].asString(), b[size_t(nome)].asString());
-            return c != 0 ? c < 0 : a[size_t(codigo)].asInt64() < b[size_t(codigo)].asInt64();
-        });
-        // A record found through two words comes once.
-        QSet<qint64> vistos;
-        linhas.erase(std::remove_if(linhas.begin(), linhas.end(),
-                                    [&](const auto &l) {
-                                        const qint64 c = l[size_t(codigo)].asInt64();
-                                        if (vistos.contains(c))
-                                            return true;
-                                        vistos.insert(c);
-                                        return false;
-                                    }),
-                     linhas.end());
-    }
     const size_t de = size_t(std::max(primeira - 1, 0));
     const size_t ate = std::min(linhas.size(), size_t(std::max(ultima, 0)));
     auto pagina = std::make_shared<pdv::db::ResultSet>();

@@ -131,6 +131,8 @@ TEST_F(Produtos, PalavrasDoIndiceLidasEmOrdemDeNomePaginaAPagina)
         EXPECT_EQ(nomes, QStringList({QStringLiteral("CASA AMARELA"), QStringLiteral("CASACO AZUL"),
                                       QStringLiteral("CASAL PRATA"), QStringLiteral("PRATO CASADO")}));
     }
+    // Every one of them holds "LATA" twice: each comes once, and the pages go on.
+    Executa(QStringLiteral("UPDATE PRODUTO SET NOME_PRO = NOME_PRO || ' LATA' WHERE COD_PRO >= 500"));
     for (const char *texto : {"LATA TESTE", "ATA TES"}) {
         TFrmConsProd f;
         f.EdtConsulta->setText(QLatin1String(texto));
