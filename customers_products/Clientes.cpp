@@ -9,12 +9,15 @@
 #include "customers_products/screens/UConsProd.h"
 #include "customers_products/screens/UDialogosProduto.h"
 #include "customers_products/screens/uCadClienteSimplificado.h"
+#include "customers_products/screens/uConsCliRFID.h"
 #include "customers_products/screens/uProgramaDeFidelidade.h"
 #include "customers_products/screens/uSelecionaCliente.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/VizinhosVenda.h"
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QVariant>
 
 namespace {
@@ -38,10 +41,16 @@ public:
     }
 };
 
-bool EscolheClienteVenda(QWidget *pai, int iCodCliente, ClienteVenda &cliente)
+// The sale's customer choice (or card look-up) started on the sale's
+// customer; what it handed over goes back to the sale screen.
+template <typename Tela, typename Campo>
+bool EscolheClienteVenda(QWidget *pai, int iCodCliente, ClienteVenda &cliente, Campo *Tela::*codigo)
 {
     VendaDaTela venda(iCodCliente);
-    if (!AbreEscolhaCliente(venda, pai))
+    Tela f(&venda, pai);
+    if (iCodCliente > 0)
+        (f.*codigo)->setText(QString::number(iCodCliente));
+    if (f.exec() != QDialog::Accepted)
         return false;
     const EstadoClienteVenda &e = venda.estado;
     cliente.iCodCliente = e.iCodCliente;
@@ -102,7 +111,16 @@ void InstalaClientes()
         f.exec();
     };
     v.EscolheTipoPreco = EscolheTipoPreco;
-    v.SelecionaCliente = EscolheClienteVenda;
+    v.SelecionaCliente = [](QWidget *pai, int iCodCliente, ClienteVenda &cliente) {
+        return EscolheClienteVenda(pai, iCodCliente, cliente, &TfrmSelecionaCliente::EdtCodCli);
+    };
+    v.SelecionaClienteRFID = [](QWidget *pai, int iCodCliente, ClienteVenda &cliente) {
+        return EscolheClienteVenda(pai, iCodCliente, cliente, &TfrmConsCliRFID::edtCodCli);
+    };
+    v.ConsultaPreco = [](QWidget *pai) {
+        TfrmConsultaPreco f(pai);
+        f.exec();
+    };
     v.ProgramaFidelidade = AbreProgramaFidelidade;
 }
 
@@ -118,5 +136,7 @@ void DesinstalaClientes()
     v.ProdutoNaoCadastrado = nullptr;
     v.EscolheTipoPreco = nullptr;
     v.SelecionaCliente = nullptr;
+    v.SelecionaClienteRFID = nullptr;
+    v.ConsultaPreco = nullptr;
     v.ProgramaFidelidade = nullptr;
 }

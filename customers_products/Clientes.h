@@ -4,7 +4,7 @@
 // quick registrations, price change by bar code, promotion update, price
 // check), and through the sale screen's neighbour entries (product look-up,
 // price change of a product sold at 0, not-registered notice, price column,
-// customer choice, loyalty programme), plus the central data module's
+// price check, customer choice and card look-up, loyalty programme), plus the central data module's
 // opening of a product in its registration.
 void InstalaClientes();
 void DesinstalaClientes();
