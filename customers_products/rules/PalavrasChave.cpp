@@ -1,6 +1,7 @@
 #include "customers_products/rules/PalavrasChave.h"
 
 #include "core/UDM.h"
+#include "core/untFuncoes.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -61,30 +62,37 @@ QStringList TermosDoIndice(pdv::db::Database *banco, pdv::db::Transaction *tr, c
 {
     demais = false;
     QStringList termos;
+    // Case and accents are ignored by the index's collation.
+    const auto forma = [](const QString &t) { return RemoveAcentos(t).toUpper(); };
+    const QString prefixo = forma(chave);
     ReiniciaLeitura(*tr);
     try {
-        pdv::db::Query q(banco, tr);
-        // The next word after the last one found: one index seek each.
-        q.setSQL(QStringLiteral("SELECT FIRST 1 PALAVRA FROM %1 WHERE PALAVRA STARTING WITH :CHAVE AND PALAVRA > "
-                                ":ULTIMA ORDER BY PALAVRA")
-                     .arg(VerificaIdentificador(tabelaIndice)));
-        QString ultima;
-        for (;;) {
-            q.paramByName(QStringLiteral("CHAVE")).setString(chave);
-            q.paramByName(QStringLiteral("ULTIMA")).setString(ultima);
-            q.open();
-            if (q.isEmpty())
-                break;
-            ultima = q.field(0).asString();
-            q.close();
+        const QString tabela = VerificaIdentificador(tabelaIndice);
+        pdv::db::Query primeira(banco, tr), seguinte(banco, tr);
+        primeira.setSQL(QStringLiteral("SELECT FIRST 1 PALAVRA FROM %1 WHERE PALAVRA STARTING WITH :CHAVE ORDER BY "
+                                       "PALAVRA")
+                            .arg(tabela));
+        // The word after the last one found: one seek of the index each
+        // (a single bound keeps the seek short), ending at the first word
+        // that no longer starts with the piece.
+        seguinte.setSQL(QStringLiteral("SELECT FIRST 1 PALAVRA FROM %1 WHERE PALAVRA > :ULTIMA ORDER BY PALAVRA")
+                            .arg(tabela));
+        primeira.paramByName(QStringLiteral("CHAVE")).setString(chave);
+        primeira.open();
+        QString termo = primeira.isEmpty() ? QString() : primeira.field(0).asString();
+        primeira.close();
+        while (!termo.isEmpty() && forma(termo).startsWith(prefixo)) {
             if (termos.size() == limite) {
                 demais = true;
                 termos.clear();
                 break;
             }
-            termos << ultima;
+            termos << termo;
+            seguinte.paramByName(QStringLiteral("ULTIMA")).setString(termo);
+            seguinte.open();
+            termo = seguinte.isEmpty() ? QString() : seguinte.field(0).asString();
+            seguinte.close();
         }
-        q.close();
         tr->commit();
         return termos;
     } catch (...) {
