@@ -1,7 +1,6 @@
 #include "customers_products/rules/PalavrasChave.h"
 
 #include "core/UDM.h"
-#include "core/untFuncoes.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -62,43 +61,28 @@ QStringList TermosDoIndice(pdv::db::Database *banco, pdv::db::Transaction *tr, c
 {
     demais = false;
     QStringList termos;
-    // Case and accents are ignored by the index's collation.
-    const auto forma = [](const QString &t) { return RemoveAcentos(t).toUpper(); };
-    const QString prefixo = forma(chave);
     ReiniciaLeitura(*tr);
     try {
-        const QString tabela = VerificaIdentificador(tabelaIndice);
-        pdv::db::Query primeira(banco, tr), seguinte(banco, tr);
-        primeira.setSQL(QStringLiteral("SELECT FIRST 1 PALAVRA FROM %1 WHERE PALAVRA STARTING WITH :CHAVE ORDER BY "
-                                       "PALAVRA")
-                            .arg(tabela));
-        // The word after the last one found: one seek of the index each
-        // (a single bound keeps the seek short), ending at the first word
-        // that no longer starts with the piece.
-        seguinte.setSQL(QStringLiteral("SELECT FIRST 1 PALAVRA FROM %1 WHERE PALAVRA > :ULTIMA ORDER BY PALAVRA")
-                            .arg(tabela));
-        primeira.paramByName(QStringLiteral("CHAVE")).setString(chave);
-        primeira.open();
-        QString termo = primeira.isEmpty() ? QString() : primeira.field(0).asString();
-        primeira.close();
-        while (!termo.isEmpty() && forma(termo).startsWith(prefixo)) {
-            if (termos.size() == limite) {
-                demais = true;
-                termos.clear();
-                break;
-            }
-            termos << termo;
-            seguinte.paramByName(QStringLiteral("ULTIMA")).setString(termo);
-            seguinte.open();
-            termo = seguinte.isEmpty() ? QString() : seguinte.field(0).asString();
-            seguinte.close();
-        }
+        // The index's table of distinct words: a range of its key, one
+        // entry per word.
+        pdv::db::Query q(banco, tr);
+        q.setSQL(QStringLiteral("SELECT FIRST %1 PALAVRA FROM %2_TERMOS WHERE PALAVRA STARTING WITH :CHAVE")
+                     .arg(limite + 1)
+                     .arg(VerificaIdentificador(tabelaIndice)));
+        q.paramByName(QStringLiteral("CHAVE")).setString(chave);
+        for (q.open(); !q.eof(); q.next())
+            termos << q.field(0).asString();
+        q.close();
         tr->commit();
-        return termos;
     } catch (...) {
         tr->rollbackQuietly();
         throw;
     }
+    if (termos.size() > limite) {
+        demais = true;
+        termos.clear();
+    }
+    return termos;
 }
 
 pdv::db::ResultSetPtr LePaginaPorTermos(pdv::db::Query &q, pdv::db::Transaction &tr, const QStringList &termos,

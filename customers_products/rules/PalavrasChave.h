@@ -23,9 +23,9 @@ QString PecaMaisLonga(const QString &texto);
 // start with the piece. Read in a read-only run of the transaction.
 bool PalavraRara(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
                  const QString &chave, int comum = 2000);
-// The distinct words of the index table that start with the piece, in
-// order, at most `limite`; empty (and `demais` true) when there are more.
-// Each is one seek of the index.
+// The distinct words of the index table that start with the piece (read
+// from its "_TERMOS" table of distinct words), at most `limite`; empty (and
+// `demais` true) when there are more.
 QStringList TermosDoIndice(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
                            const QString &chave, int limite, bool &demais);
 // Rows `primeira` to `ultima` of a search run once per index word (the
