@@ -21,17 +21,11 @@ protected:
         iCodUsuario = 1;
         sNomeFantasia = QStringLiteral("Restaurante Demonstração");
         sTelefoneEmpresa = QStringLiteral("(62) 3333-4444");
-        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &d, const SaidaImpressao &s) {
-            documentos.append(d);
-            saidas.append(s);
-        });
+        CapturaImpressoes();
     }
     void TearDown() override
     {
-        EXPECT_EQ(DescartaPassosPendentes(), 0) << "a window the test waited for never came";
-        DefineSaidaDocumento({});
-        DefineImpressoraNFCe({});
-        MapaImpressoras().clear();
+        EXPECT_EQ(SoltaImpressoes(), 0) << "a window the test waited for never came";
         DesinstalaRestaurante();
         DmDemo::TearDown();
     }
@@ -39,15 +33,6 @@ protected:
     {
         GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QString::fromLatin1(chave), valor);
     }
-    std::string Mensagens() const
-    {
-        std::string r;
-        for (const PromptRequest &p : prompt.registros())
-            r += "[" + p.texto.toStdString() + "] ";
-        return r;
-    }
+    std::string Mensagens() const { return TextoDasMensagens(prompt); }
     QString Texto(const QString &sql) { return Valor(sql).toString(); }
-
-    QList<pdv::print::RenderedDocument> documentos;
-    QList<SaidaImpressao> saidas;
 };

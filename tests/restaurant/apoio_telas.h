@@ -5,6 +5,7 @@
 #include "platform/base/Win1252.h"
 #include "platform/print/Printers.h"
 #include "platform/print/RenderedDocument.h"
+#include "platform/ui/PromptService.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 // Polls every 20 ms until `achar` gives a visible window, then runs `passos`
 // on it once. Modal loops nest, so a plain zero timer may fire in the
@@ -35,11 +37,47 @@ inline void QuandoAparecer(std::function<QWidget *()> achar, std::function<void(
     timer->start();
 }
 
-// Raw receipt printers written to files of the test's folder, and caught
-// documents read back as text.
+// Steps whose window never came: discarded at the end of a test, so they
+// cannot run on the next one's windows. Gives how many there were.
+inline int DescartaPassosPendentes()
+{
+    const auto pendentes = QCoreApplication::instance()->findChildren<QTimer *>(QStringLiteral("QuandoAparecer"),
+                                                                               Qt::FindDirectChildrenOnly);
+    for (QTimer *t : pendentes)
+        delete t;
+    return int(pendentes.size());
+}
+
+// The messages the prompt service was asked to show, for a failing check.
+inline std::string TextoDasMensagens(const ScriptedPromptService &prompt)
+{
+    std::string r;
+    for (const PromptRequest &p : prompt.registros())
+        r += "[" + p.texto.toStdString() + "] ";
+    return r;
+}
+
+// Report tickets caught as documents, raw receipt printers written to files
+// of the test's folder, and caught documents read back as text.
 class ImpressoesDoTeste {
 protected:
     explicit ImpressoesDoTeste(const QTemporaryDir &pasta) : m_pasta(pasta) {}
+
+    void CapturaImpressoes()
+    {
+        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &d, const SaidaImpressao &s) {
+            documentos.append(d);
+            saidas.append(s);
+        });
+    }
+    // Printing as it was; gives how many waited-for windows never came.
+    int SoltaImpressoes()
+    {
+        DefineSaidaDocumento({});
+        DefineImpressoraNFCe({});
+        MapaImpressoras().clear();
+        return DescartaPassosPendentes();
+    }
 
     // A raw receipt printer of that name; gives the file it writes.
     QString ImpressoraArquivo(const QString &impressora)
@@ -68,18 +106,10 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
+    QList<pdv::print::RenderedDocument> documentos;
+    QList<SaidaImpressao> saidas;
+
 private:
     const QTemporaryDir &m_pasta;
     int m_pdfs = 0;
 };
-
-// Steps whose window never came: discarded at the end of a test, so they
-// cannot run on the next one's windows. Gives how many there were.
-inline int DescartaPassosPendentes()
-{
-    const auto pendentes = QCoreApplication::instance()->findChildren<QTimer *>(QStringLiteral("QuandoAparecer"),
-                                                                               Qt::FindDirectChildrenOnly);
-    for (QTimer *t : pendentes)
-        delete t;
-    return int(pendentes.size());
-}

@@ -46,17 +46,11 @@ protected:
         iCodUsuario = 2;
         sNomeFantasia = QStringLiteral("Restaurante Demonstração");
         sTelefoneEmpresa = QStringLiteral("(62) 3333-4444");
-        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &d, const SaidaImpressao &s) {
-            documentos.append(d);
-            saidas.append(s);
-        });
+        CapturaImpressoes();
     }
     void TearDown() override
     {
-        EXPECT_EQ(DescartaPassosPendentes(), 0) << "a window the test waited for never came";
-        DefineSaidaDocumento({});
-        DefineImpressoraNFCe({});
-        MapaImpressoras().clear();
+        EXPECT_EQ(SoltaImpressoes(), 0) << "a window the test waited for never came";
         if (dm) {
             dm.reset();
             DM = nullptr;
@@ -75,18 +69,10 @@ protected:
     {
         GravaValorIni(QString::fromLatin1(arquivo), QString::fromLatin1(secao), QString::fromLatin1(chave), valor);
     }
-    std::string Mensagens() const
-    {
-        std::string r;
-        for (const PromptRequest &p : prompt->registros())
-            r += "[" + p.texto.toStdString() + "] ";
-        return r;
-    }
+    std::string Mensagens() const { return TextoDasMensagens(*prompt); }
 
     QTemporaryDir home;
     QByteArray antes;
     std::unique_ptr<ScriptedPromptService> prompt;
     std::unique_ptr<TDM> dm;
-    QList<pdv::print::RenderedDocument> documentos;
-    QList<SaidaImpressao> saidas;
 };
