@@ -289,6 +289,7 @@ void TFrmVendasCaixa::CriaComponentes()
     EdtAuxVenda->setObjectName(QStringLiteral("EdtAuxVenda"));
     (new QHBoxLayout(PanelAuxVenda))->addWidget(EdtAuxVenda);
     PanelAuxVenda->hide();
+    CriaPainelImportacao();
     MemoItens = new QPlainTextEdit(pnlProdutos);
     MemoItens->setObjectName(QStringLiteral("MemoItens"));
     MemoItens->setReadOnly(true);
@@ -543,6 +544,9 @@ void TFrmVendasCaixa::CriaComponentes()
 
     // The form sees every key first; then the focused field.
     new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) {
+        // The import panel's own keys (Enter, F2, F5, F12, Esc) come first.
+        if ((alvo == EdtAuxVenda || alvo == EdtAuxVenda1) && EdtAuxVendaKeyDown(ke))
+            return true;
         if (FormKeyDown(ke))
             return true;
         if (alvo == edtCodBarra || alvo == EdtAuxVenda)
@@ -1150,6 +1154,8 @@ void TFrmVendasCaixa::CancelaTudo()
 {
     bCaixaLivre = true;
     lblMensagemNFCe->setText(QStringLiteral("o"));
+    // What the sale imported goes back once the sale is cancelled.
+    const DocumentosDaVenda importados = DocumentosImportados();
     CancelaVenda();
     if (iCodVendaAtual != 0) {
         // The sale could not be cancelled: it stays open.
@@ -1157,6 +1163,7 @@ void TFrmVendasCaixa::CancelaTudo()
         lblMensagemNFCe->setText(QStringLiteral("-"));
         return;
     }
+    LiberaDocumentosImportados(importados);
     edtCodBarraTag = 0;
     if (!EdtCodVend->text().trimmed().isEmpty()) {
         edtCodBarra->setEnabled(true);
@@ -1180,7 +1187,7 @@ void TFrmVendasCaixa::FechaVenda()
     PedidoFechamento p;
     p.iCodVenda = iCodVendaAtual;
     p.cTotalVenda = cTotalVenda;
-    p.cValorVenda = cTotalVenda + cValorFreteOrcamento + cValorSeguroOrcamento + cOutrasDespesasOrcamento;
+    p.cValorVenda = cTotalVenda + AcrescimosVenda();
     p.bDescontoTotal = bDescontoTotal;
     p.iModeloDocumento = iModeloDocumento;
     p.iCodCliente = iCodCliente;
@@ -1455,6 +1462,8 @@ void InstalaVendasCaixa()
         v.sNomeClienteCupom = sNomeClienteCupom;
         v.sEnderecoClienteCupom = sEnderecoClienteCupom;
         v.sCpfCnpjClienteCupom = sCpfCnpjClienteCupom;
-        return AbreFechamentoVenda(v, nullptr, pai);
+        if (auto *tela = qobject_cast<TFrmVendasCaixa *>(pai))
+            tela->PreencheFechamentoImportacao(v);
+        return AbreFechamentoVenda(v, TelaFechamentoVenda(pai), pai);
     };
 }

@@ -186,6 +186,9 @@ bool TFrmVendasCaixa::AbreVenda()
     AtivaBotao(iCodVendaAtual, true, QString());
     cTotalVenda = Currency();
     DefineTextoStatus(1, QString::number(iCodVendaAtual));
+    // An imported budget is sold from the moment its sale opens.
+    if (iCodOrcamento > 0)
+        AtualizaOrcamento(1, 0, 0);
     return false;
 }
 
@@ -636,8 +639,7 @@ void TFrmVendasCaixa::CarregaItensGrid()
 
 void TFrmVendasCaixa::EdtTotalVendaChange()
 {
-    edtRzTotalVenda->setText(FormatFloat(QStringLiteral("##0.00"), EdtTotalVenda->Valor() + cValorFreteOrcamento +
-                                                                       cValorSeguroOrcamento + cOutrasDespesasOrcamento));
+    edtRzTotalVenda->setText(FormatFloat(QStringLiteral("##0.00"), EdtTotalVenda->Valor() + AcrescimosVenda()));
 }
 
 void TFrmVendasCaixa::CalculaTotalProduto()
@@ -727,6 +729,7 @@ void TFrmVendasCaixa::LimpaNovaVenda(bool bFocus)
     EdtTotalVenda1->setValor(Currency());
     edtTaxaServico->setValor(Currency());
     lblOutrasDespesas->clear();
+    LimpaImportacao();
 
     bCaixaLivre = true;
     lblMensagemNFCe->setText(QStringLiteral("o"));
