@@ -206,7 +206,8 @@ QString TFrmConsOrcamento::SituacaoOrcamento(int iStatus)
 
 QString TFrmConsOrcamento::ClienteOrcamento(const QString &sNome, const QString &sFantasia)
 {
-    return sNome != sFantasia ? sNome + QStringLiteral(" / ") + sFantasia : sNome;
+    // Without a trade name there is nothing to add to the name.
+    return sNome != sFantasia && !sFantasia.trimmed().isEmpty() ? sNome + QStringLiteral(" / ") + sFantasia : sNome;
 }
 
 bool TFrmConsOrcamento::TeclaForm(QKeyEvent *e, QWidget *alvo)

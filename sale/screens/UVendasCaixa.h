@@ -120,9 +120,9 @@ public:
     // Defined in UVendasCaixaImporta.cpp.
     // The import panel's controls (CriaComponentes).
     void CriaPainelImportacao();
-    // Shows the import panel for a kind of document, EdtAuxVenda's Tag: 0
+    // Shows the import panel for a kind of document (EdtAuxVendaTag): 0
     // pre-sale, 1 budget, 2 service order, 3 tab.
-    void MostraPainelImportacao(int tag);
+    void MostraPainelImportacao(int tipo);
     // The import panel's key handler (EdtAuxVenda and EdtAuxVenda1); true
     // when the key was the panel's.
     bool EdtAuxVendaKeyDown(QKeyEvent *ke);
@@ -231,6 +231,8 @@ public:
     ModeloConsultaProduto *qConsProd = nullptr;
     // Tags of the controls that carry state.
     int edtQuantTag = 0, edtNomeProdutoTag = 0, edtCodBarraTag = 0;
+    // The kind of document the import panel reads (0 to 3).
+    int EdtAuxVendaTag = 0;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -125,7 +125,7 @@ void TFrmVendasCaixa::MostraPainelImportacao(int tag)
     static const char *const legendas[] = {"Senha Pré Venda", "Número do Orçamento", "Número da OS", "Conta do Cliente"};
     if (tag < TagPreVenda || tag > TagConta)
         return;
-    EdtAuxVenda->setProperty("Tag", tag);
+    EdtAuxVendaTag = tag;
     LabelAuxVenda->setText(QString::fromUtf8(legendas[tag]));
     if (tag == TagOrcamento)
         btnConsOrc->show();
@@ -149,7 +149,7 @@ bool TFrmVendasCaixa::EdtAuxVendaKeyDown(QKeyEvent *ke)
     const bool ctrl = ke->modifiers() & Qt::ControlModifier;
     if (k == Qt::Key_F2) {
         // Only the budget panel has a look-up.
-        if (EdtAuxVenda->property("Tag").toInt() == TagOrcamento)
+        if (EdtAuxVendaTag == TagOrcamento)
             btnConsOrcClick();
         return true;
     }
@@ -214,7 +214,7 @@ void TFrmVendasCaixa::btnConsOrcClick()
         return;
     }
     // The chosen budget comes in as a non-fiscal receipt.
-    if (!PanelAuxVenda->isVisible() || EdtAuxVenda->property("Tag").toInt() != TagOrcamento)
+    if (!PanelAuxVenda->isVisible() || EdtAuxVendaTag != TagOrcamento)
         MostraPainelImportacao(TagOrcamento);
     EdtAuxVenda->setText(QString::number(escolhido));
     btnFecharClick();
@@ -236,7 +236,7 @@ void TFrmVendasCaixa::MostraTipoVenda()
 
 void TFrmVendasCaixa::ImportaDocumento()
 {
-    const int tag = EdtAuxVenda->property("Tag").toInt();
+    const int tag = EdtAuxVendaTag;
     const auto nomeCliente = [this] {
         try {
             DefineTextoStatus(3, DM->RetornaStringTabela(QStringLiteral("nome_cli"), QStringLiteral("cliente"),
