@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "sale/data/LeituraBanco.h"
 
 #include <memory>
 #include <type_traits>
@@ -19,23 +20,6 @@ using pdv::db::Query;
 using pdv::db::Transaction;
 
 namespace {
-
-// A read in a read-only transaction of its own.
-template <typename F>
-auto Leitura(Database &banco, F &&ler)
-{
-    Transaction tr(&banco);
-    tr.setReadOnly(true);
-    Query q(&banco, &tr);
-    try {
-        auto r = ler(q);
-        tr.commit();
-        return r;
-    } catch (...) {
-        DesfazTransacao(tr);
-        throw;
-    }
-}
 
 QString Texto(const Query &q, const char *campo)
 {
@@ -65,6 +49,24 @@ QString JuncaoProduto(const char *tabela)
     return QStringLiteral(" FROM %1 I LEFT JOIN PRODUTO P ON (P.COD_PRO = I.COD_PRO) "
                           "LEFT JOIN UNIDADE_MEDIDA U ON (U.CODIGO = P.CODIGO_UNIDADE_SAIDA) ")
         .arg(QLatin1String(tabela));
+}
+
+// The header of a document: the first row of `sql` with its one parameter,
+// when the row and its key (first column) are there.
+template <typename T, typename P, typename F>
+std::optional<T> LeCabecalho(Database &servidor, const QString &sql, const char *parametro, const P &valor, F &&preenche)
+{
+    return Leitura(servidor, [&](Query &q) -> std::optional<T> {
+        q.setSQL(sql);
+        if constexpr (std::is_same_v<P, QString>)
+            q.paramByName(QString::fromLatin1(parametro)).setString(valor);
+        else
+            q.paramByName(QString::fromLatin1(parametro)).setInteger(valor);
+        q.open();
+        if (q.isEmpty() || q.field(0).isNull())
+            return std::nullopt;
+        return preenche(q);
+    });
 }
 
 ItemImportado LeItem(const Query &q)
@@ -172,99 +174,86 @@ bool AtualizaServidor(TipoDocumento tipo, int iCodigo, const QString &sMensagem,
 
 std::optional<PreVendaImportada> LePreVenda(Database &servidor, const QString &sSenha)
 {
-    return Leitura(servidor, [&](Query &q) -> std::optional<PreVendaImportada> {
-        q.setSQL(QStringLiteral("SELECT P.COD_PRE, P.SEQUENCIA_PAF, P.COD_CLI, P.COD_TPV, P.COD_VEND, P.DESCONTO_PRE, "
-                                "T.QTDPARCELAS_TPV, T.DIASPRIPARC_TPV  FROM PRE_VENDA P INNER JOIN TIPO_VENDA T ON (P.COD_TPV = "
-                                "T.COD_TPV) WHERE P.SENHA_FECHAR_VENDA = :SENHA AND P.STATUS_PRE = 0"));
-        q.paramByName(QStringLiteral("SENHA")).setString(sSenha);
-        q.open();
-        if (q.isEmpty() || q.fieldByName(QStringLiteral("COD_PRE")).isNull())
-            return std::nullopt;
-        PreVendaImportada p;
-        p.iCodigo = Inteiro(q, "COD_PRE");
-        p.iNumero = q.fieldByName(QStringLiteral("SEQUENCIA_PAF")).asInt64();
-        p.iCodCliente = Inteiro(q, "COD_CLI");
-        p.iCodTipoVenda = Inteiro(q, "COD_TPV");
-        p.sCodVendedor = Texto(q, "COD_VEND").trimmed();
-        p.cDesconto = Valor(q, "DESCONTO_PRE");
-        p.iParcelas = Inteiro(q, "QTDPARCELAS_TPV");
-        p.iDiasPrimeiraParcela = Inteiro(q, "DIASPRIPARC_TPV");
-        return p;
-    });
+    return LeCabecalho<PreVendaImportada>(
+        servidor,
+        QStringLiteral("SELECT P.COD_PRE, P.SEQUENCIA_PAF, P.COD_CLI, P.COD_TPV, P.COD_VEND, P.DESCONTO_PRE, "
+                       "T.QTDPARCELAS_TPV, T.DIASPRIPARC_TPV  FROM PRE_VENDA P INNER JOIN TIPO_VENDA T ON (P.COD_TPV = "
+                       "T.COD_TPV) WHERE P.SENHA_FECHAR_VENDA = :SENHA AND P.STATUS_PRE = 0"),
+        "SENHA", sSenha, [](const Query &q) {
+            PreVendaImportada p;
+            p.iCodigo = Inteiro(q, "COD_PRE");
+            p.iNumero = q.fieldByName(QStringLiteral("SEQUENCIA_PAF")).asInt64();
+            p.iCodCliente = Inteiro(q, "COD_CLI");
+            p.iCodTipoVenda = Inteiro(q, "COD_TPV");
+            p.sCodVendedor = Texto(q, "COD_VEND").trimmed();
+            p.cDesconto = Valor(q, "DESCONTO_PRE");
+            p.iParcelas = Inteiro(q, "QTDPARCELAS_TPV");
+            p.iDiasPrimeiraParcela = Inteiro(q, "DIASPRIPARC_TPV");
+            return p;
+        });
 }
 
 std::optional<OrcamentoImportado> LeOrcamento(Database &servidor, int iSequencia)
 {
-    return Leitura(servidor, [&](Query &q) -> std::optional<OrcamentoImportado> {
-        q.setSQL(QStringLiteral(
-            "SELECT O.CODIGO, O.SEQUENCIA_DAV, O.COO, O.COD_CLI, O.COD_TPV, O.COD_VEND, O.STATUS, T.QTDPARCELAS_TPV, T.DIASPRIPARC_TPV, "
-            "O.DATA, O.QTD_IMPRESSAO, O.NOME_CLI_DAV, O.ENDERECO_CLI_DAV, O.INF_COMPL_ORC, O.VALOR_FRETE_ORC, "
-            "O.VALOR_SEGURO_ORC, O.OUTRAS_DESPESAS_ORC, "
+    return LeCabecalho<OrcamentoImportado>(
+        servidor,
+        QStringLiteral(
+            "SELECT O.CODIGO, O.SEQUENCIA_DAV, O.COO, O.COD_CLI, O.COD_TPV, O.COD_VEND, O.STATUS, T.QTDPARCELAS_TPV, "
+            "T.DIASPRIPARC_TPV, O.DATA, O.QTD_IMPRESSAO, O.NOME_CLI_DAV, O.ENDERECO_CLI_DAV, O.INF_COMPL_ORC, "
+            "O.VALOR_FRETE_ORC, O.VALOR_SEGURO_ORC, O.OUTRAS_DESPESAS_ORC, "
             "COALESCE((SELECT R.ACAO FROM ORCAMENTO_REG_ENTREGA R WHERE R.CODIGO = O.CODIGO AND R.ORDEM = "
             "(SELECT MAX(ORDEM) FROM ORCAMENTO_REG_ENTREGA RR WHERE RR.CODIGO = O.CODIGO AND RR.ACAO IN (11, 12))), 0) "
             "ACAO_CONFERENCIA "
-            "FROM ORCAMENTO O INNER JOIN TIPO_VENDA T ON (O.COD_TPV = T.COD_TPV) WHERE O.SEQUENCIA_DAV = :SEQ"));
-        q.paramByName(QStringLiteral("SEQ")).setInteger(iSequencia);
-        q.open();
-        if (q.isEmpty() || q.fieldByName(QStringLiteral("CODIGO")).isNull())
-            return std::nullopt;
-        OrcamentoImportado o;
-        o.iCodigo = Inteiro(q, "CODIGO");
-        o.iSequencia = q.fieldByName(QStringLiteral("SEQUENCIA_DAV")).asInt64();
-        o.iCodCliente = Inteiro(q, "COD_CLI");
-        o.iCodTipoVenda = Inteiro(q, "COD_TPV");
-        o.sCodVendedor = Texto(q, "COD_VEND").trimmed();
-        o.iStatus = Inteiro(q, "STATUS");
-        o.iParcelas = Inteiro(q, "QTDPARCELAS_TPV");
-        o.iDiasPrimeiraParcela = Inteiro(q, "DIASPRIPARC_TPV");
-        o.dData = q.fieldByName(QStringLiteral("DATA")).asDate();
-        o.iQtdImpressao = Inteiro(q, "QTD_IMPRESSAO");
-        o.sNomeCliente = Texto(q, "NOME_CLI_DAV");
-        o.sEnderecoCliente = Texto(q, "ENDERECO_CLI_DAV");
-        o.sInfCompl = Texto(q, "INF_COMPL_ORC");
-        o.cFrete = Valor(q, "VALOR_FRETE_ORC");
-        o.cSeguro = Valor(q, "VALOR_SEGURO_ORC");
-        o.cOutrasDespesas = Valor(q, "OUTRAS_DESPESAS_ORC");
-        o.iAcaoConferencia = Inteiro(q, "ACAO_CONFERENCIA");
-        return o;
-    });
+            "FROM ORCAMENTO O INNER JOIN TIPO_VENDA T ON (O.COD_TPV = T.COD_TPV) WHERE O.SEQUENCIA_DAV = :SEQ"),
+        "SEQ", iSequencia, [](const Query &q) {
+            OrcamentoImportado o;
+            o.iCodigo = Inteiro(q, "CODIGO");
+            o.iSequencia = q.fieldByName(QStringLiteral("SEQUENCIA_DAV")).asInt64();
+            o.iCodCliente = Inteiro(q, "COD_CLI");
+            o.iCodTipoVenda = Inteiro(q, "COD_TPV");
+            o.sCodVendedor = Texto(q, "COD_VEND").trimmed();
+            o.iStatus = Inteiro(q, "STATUS");
+            o.iParcelas = Inteiro(q, "QTDPARCELAS_TPV");
+            o.iDiasPrimeiraParcela = Inteiro(q, "DIASPRIPARC_TPV");
+            o.dData = q.fieldByName(QStringLiteral("DATA")).asDate();
+            o.iQtdImpressao = Inteiro(q, "QTD_IMPRESSAO");
+            o.sNomeCliente = Texto(q, "NOME_CLI_DAV");
+            o.sEnderecoCliente = Texto(q, "ENDERECO_CLI_DAV");
+            o.sInfCompl = Texto(q, "INF_COMPL_ORC");
+            o.cFrete = Valor(q, "VALOR_FRETE_ORC");
+            o.cSeguro = Valor(q, "VALOR_SEGURO_ORC");
+            o.cOutrasDespesas = Valor(q, "OUTRAS_DESPESAS_ORC");
+            o.iAcaoConferencia = Inteiro(q, "ACAO_CONFERENCIA");
+            return o;
+        });
 }
 
 std::optional<OrdemServicoImportada> LeOrdemServico(Database &servidor, int iSequencia)
 {
-    return Leitura(servidor, [&](Query &q) -> std::optional<OrdemServicoImportada> {
-        q.setSQL(QStringLiteral("SELECT O.CODIGO, O.SEQUENCIA_DAV, O.COO, O.COD_CLI, O.COD_TPV, T.QTDPARCELAS_TPV, T.DIASPRIPARC_TPV  FROM "
-                                "ORDEM_SERVICO O INNER JOIN TIPO_VENDA T ON (O.COD_TPV = T.COD_TPV) WHERE "
-                                "O.SEQUENCIA_DAV = :SEQ AND O.DATA_FECHAMENTO IS NULL AND O.FLAG_TRANSFERIDA = 0"));
-        q.paramByName(QStringLiteral("SEQ")).setInteger(iSequencia);
-        q.open();
-        if (q.isEmpty() || q.fieldByName(QStringLiteral("CODIGO")).isNull())
-            return std::nullopt;
-        OrdemServicoImportada o;
-        o.iCodigo = Inteiro(q, "CODIGO");
-        o.iNumero = q.fieldByName(QStringLiteral("SEQUENCIA_DAV")).asInt64();
-        o.iCodCliente = Inteiro(q, "COD_CLI");
-        o.iCodTipoVenda = Inteiro(q, "COD_TPV");
-        o.iParcelas = Inteiro(q, "QTDPARCELAS_TPV");
-        o.iDiasPrimeiraParcela = Inteiro(q, "DIASPRIPARC_TPV");
-        return o;
-    });
+    return LeCabecalho<OrdemServicoImportada>(
+        servidor,
+        QStringLiteral("SELECT O.CODIGO, O.SEQUENCIA_DAV, O.COO, O.COD_CLI, O.COD_TPV, T.QTDPARCELAS_TPV, "
+                       "T.DIASPRIPARC_TPV  FROM ORDEM_SERVICO O INNER JOIN TIPO_VENDA T ON (O.COD_TPV = T.COD_TPV) "
+                       "WHERE O.SEQUENCIA_DAV = :SEQ AND O.DATA_FECHAMENTO IS NULL AND O.FLAG_TRANSFERIDA = 0"),
+        "SEQ", iSequencia, [](const Query &q) {
+            OrdemServicoImportada o;
+            o.iCodigo = Inteiro(q, "CODIGO");
+            o.iNumero = q.fieldByName(QStringLiteral("SEQUENCIA_DAV")).asInt64();
+            o.iCodCliente = Inteiro(q, "COD_CLI");
+            o.iCodTipoVenda = Inteiro(q, "COD_TPV");
+            o.iParcelas = Inteiro(q, "QTDPARCELAS_TPV");
+            o.iDiasPrimeiraParcela = Inteiro(q, "DIASPRIPARC_TPV");
+            return o;
+        });
 }
 
 std::optional<ContaClienteImportada> LeContaCliente(Database &servidor, int iConta)
 {
-    return Leitura(servidor, [&](Query &q) -> std::optional<ContaClienteImportada> {
-        q.setSQL(QStringLiteral("SELECT CODIGO, CONTA, COO, COD_CLI FROM CONTA_CLIENTE WHERE CONTA = :CONTA AND STATUS = 0"));
-        q.paramByName(QStringLiteral("CONTA")).setInteger(iConta);
-        q.open();
-        if (q.isEmpty() || q.fieldByName(QStringLiteral("CODIGO")).isNull())
-            return std::nullopt;
-        ContaClienteImportada c;
-        c.iCodigo = Inteiro(q, "CODIGO");
-        c.iConta = Inteiro(q, "CONTA");
-        c.iCodCliente = Inteiro(q, "COD_CLI");
-        return c;
-    });
+    return LeCabecalho<ContaClienteImportada>(
+        servidor, QStringLiteral("SELECT CODIGO, CONTA, COO, COD_CLI FROM CONTA_CLIENTE WHERE CONTA = :CONTA AND STATUS = 0"),
+        "CONTA", iConta, [](const Query &q) {
+            return ContaClienteImportada{Inteiro(q, "CODIGO"), Inteiro(q, "CONTA"), Inteiro(q, "COD_CLI")};
+        });
 }
 
 QList<ItemImportado> LeItensPreVenda(Database &servidor, int iCodPre)

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 #include <limits>
 
 using pdv::core::DesfazTransacao;
@@ -236,7 +237,6 @@ void TFrmVendasCaixa::MostraTipoVenda()
 
 void TFrmVendasCaixa::ImportaDocumento()
 {
-    const int tag = EdtAuxVendaTag;
     const auto nomeCliente = [this] {
         try {
             DefineTextoStatus(3, DM->RetornaStringTabela(QStringLiteral("nome_cli"), QStringLiteral("cliente"),
@@ -244,31 +244,44 @@ void TFrmVendasCaixa::ImportaDocumento()
         } catch (const std::exception &) {
         }
     };
-    const auto numero = [this](int &n) {
-        if (NumeroDigitado(EdtAuxVenda->text(), n))
+    // The typed number of a budget, service order or tab.
+    const auto numero = [this](const QString &texto, int &n) {
+        if (NumeroDigitado(texto, n))
             return true;
         MensagemAtencao(QStringLiteral("Número inválido: digite somente números"));
         SelecionaAuxVenda();
         return false;
     };
-
-    switch (tag) {
-    case TagPreVenda:
-        iCodPreVenda = BuscaCodigoPreVenda(EdtAuxVenda->text().trimmed());
-        if (iCodPreVenda < 1) {
-            iCodPreVenda = 0;
-            MensagemAviso(QStringLiteral("pré-venda não encontrada"));
+    // The road every kind takes once its header was looked up: refused when
+    // not found; its panels (`prepara`, which may still refuse it); taken for
+    // this station; the sale opened; the items sold.
+    const auto importa = [this](int &codigo, int encontrado, const char *naoEncontrado, TipoDocumento tipo,
+                                const std::function<bool()> &prepara, const std::function<void()> &vende) {
+        codigo = encontrado;
+        if (codigo < 1) {
+            codigo = 0;
+            MensagemAviso(QString::fromUtf8(naoEncontrado));
             SelecionaAuxVenda();
             return;
         }
-        if (!TomaDocumento(int(TipoDocumento::PreVenda), iCodPreVenda))
+        if (!prepara() || !TomaDocumento(int(tipo), codigo))
             return;
+        // Opening the sale of a budget marks it sold with the sale's code.
+        if (AbreVenda())
+            return AbandonaImportacao(QString());
+        vende();
+    };
+    const auto clienteETipo = [this, nomeCliente] {
         if (iCodCliente > 0)
             nomeCliente();
         MostraTipoVenda();
-        if (AbreVenda())
-            return AbandonaImportacao(QString());
-        VendeItensPreVenda();
+        return true;
+    };
+
+    switch (EdtAuxVendaTag) {
+    case TagPreVenda:
+        importa(iCodPreVenda, BuscaCodigoPreVenda(EdtAuxVenda->text().trimmed()), "pré-venda não encontrada",
+                TipoDocumento::PreVenda, clienteETipo, [this] { VendeItensPreVenda(); });
         return;
 
     case TagOrcamento: {
@@ -281,83 +294,57 @@ void TFrmVendasCaixa::ImportaDocumento()
             EdtAuxVenda1->setText(QStringLiteral("0"));
         }
         int sequencia = 0, impressao = 0;
-        if (!NumeroDigitado(EdtAuxVenda1->text(), impressao)) {
+        if (!numero(EdtAuxVenda1->text(), impressao)) {
             EdtAuxVenda->setText(texto);
-            MensagemAtencao(QStringLiteral("Número inválido: digite somente números"));
             SelecionaAuxVenda();
             return;
         }
-        if (!numero(sequencia))
+        if (!numero(EdtAuxVenda->text(), sequencia))
             return;
-        iCodOrcamento = BuscaCodigoOrcamento(sequencia, impressao);
-        if (iCodOrcamento < 1) {
-            iCodOrcamento = 0;
-            MensagemAviso(QStringLiteral("Orçamento não encontrado"));
-            SelecionaAuxVenda();
-            return;
-        }
-        if (iCodCliente > 0)
-            DefineTextoStatus(7, QString::number(iCodCliente));
-        nomeCliente();
-        if (bExibirSituacaoCliente && SituacaoClienteVenda(this, iCodCliente)) {
-            DesfazCabecalhoImportado();
-            SelecionaAuxVenda();
-            return;
-        }
-        MostraTipoVenda();
-        if (!TomaDocumento(int(TipoDocumento::Orcamento), iCodOrcamento))
-            return;
-        // Opening the sale marks the budget sold with the sale's code.
-        if (AbreVenda())
-            return AbandonaImportacao(QString());
-        VendeItensOrcamento();
+        importa(iCodOrcamento, BuscaCodigoOrcamento(sequencia, impressao), "Orçamento não encontrado",
+                TipoDocumento::Orcamento,
+                [this, nomeCliente] {
+                    if (iCodCliente > 0)
+                        DefineTextoStatus(7, QString::number(iCodCliente));
+                    nomeCliente();
+                    if (bExibirSituacaoCliente && SituacaoClienteVenda(this, iCodCliente)) {
+                        DesfazCabecalhoImportado();
+                        SelecionaAuxVenda();
+                        return false;
+                    }
+                    MostraTipoVenda();
+                    return true;
+                },
+                [this] { VendeItensOrcamento(); });
         return;
     }
 
     case TagOrdemServico: {
         int sequencia = 0;
-        if (!numero(sequencia))
-            return;
-        iCodOrdemServico = BuscaCodigoOrdemServico(sequencia);
-        if (iCodOrdemServico < 1) {
-            iCodOrdemServico = 0;
-            MensagemAviso(QStringLiteral("OS não encontrada ou Fechada"));
-            SelecionaAuxVenda();
-            return;
-        }
-        if (!TomaDocumento(int(TipoDocumento::OrdemServico), iCodOrdemServico))
-            return;
-        if (iCodCliente > 0)
-            nomeCliente();
-        MostraTipoVenda();
-        if (AbreVenda())
-            return AbandonaImportacao(QString());
-        VendeItensOrdemServico();
+        if (numero(EdtAuxVenda->text(), sequencia))
+            importa(iCodOrdemServico, BuscaCodigoOrdemServico(sequencia), "OS não encontrada ou Fechada",
+                    TipoDocumento::OrdemServico, clienteETipo, [this] { VendeItensOrdemServico(); });
         return;
     }
 
     case TagConta: {
         int conta = 0;
-        if (!numero(conta))
+        if (!numero(EdtAuxVenda->text(), conta))
             return;
-        iCodContaClienteDigitada = BuscaCodigoContaCliente(conta);
-        if (iCodContaClienteDigitada < 1) {
-            iCodContaClienteDigitada = iCodClienteConta = 0;
-            MensagemAviso(QStringLiteral("Conta do Cliente não encontrada ou Fechada"));
-            SelecionaAuxVenda();
-            return;
-        }
-        if (!TomaDocumento(int(TipoDocumento::ContaCliente), iCodContaClienteDigitada))
-            return;
-        // The tab's customer is the sale's.
-        if (iCodClienteConta > 0) {
-            iCodCliente = iCodClienteConta;
-            DefineTextoStatus(7, QString::number(iCodCliente));
-            nomeCliente();
-        }
-        if (AbreVenda())
-            return AbandonaImportacao(QString());
-        VendeItensContaCliente(iCodContaClienteDigitada);
+        importa(iCodContaClienteDigitada, BuscaCodigoContaCliente(conta), "Conta do Cliente não encontrada ou Fechada",
+                TipoDocumento::ContaCliente,
+                [this, nomeCliente] {
+                    // The tab's customer is the sale's.
+                    if (iCodClienteConta > 0) {
+                        iCodCliente = iCodClienteConta;
+                        DefineTextoStatus(7, QString::number(iCodCliente));
+                        nomeCliente();
+                    }
+                    return true;
+                },
+                [this] { VendeItensContaCliente(iCodContaClienteDigitada); });
+        if (iCodContaClienteDigitada == 0)
+            iCodClienteConta = 0;
         return;
     }
     default:

@@ -20,7 +20,6 @@
 #include "sale/screens/VizinhosVenda.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -262,17 +261,5 @@ protected:
     }
     QString caixa, servidor;
 };
-
-// Runs the message loop until the condition holds or the time passes.
-inline bool Espera(const std::function<bool()> &condicao, int ms)
-{
-    QDeadlineTimer prazo(ms);
-    while (!condicao()) {
-        if (prazo.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 } // namespace importa_teste
