@@ -37,6 +37,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
+class QTableWidget;
 class QTimer;
 class TVUZoBAL;
 class ModeloConsultaProduto;
@@ -104,33 +105,50 @@ public:
     // ---- Clearing, cancellation, commands --------------------------------------
     void LimpaNovaVenda(bool bFocus);
     void LimpaDadosCliente();
-    // Takes up an open sale of the day (the recovery of the next version).
+    // Takes up an open sale of the day: the one given, else the last of the
+    // day on this register; with the sale buttons, every open sale of the
+    // day gets its button and the first is taken up.
     void BuscaVendaAberta(int iCodVenda);
     void CancelaVenda();
     void CancelaTudo();
     // The form's keys: true when the key was a command.
     bool FormKeyDown(QKeyEvent *ke);
     // Runs the form's key handling for a key (the buttons).
-    void SimulaTecla(int tecla);
+    void SimulaTecla(int tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier);
     void FechaVenda();
+    // F9: cancels one item of the sale (password dialog or special password).
+    void CancelaItemTecla();
+    // F10: cancels the whole sale (password dialog or special password).
+    void CancelaVendaTecla();
+    // An item of the open sale by its number.
+    enum class SituacaoItem { Inexistente, Ativo, Cancelado };
+    SituacaoItem BuscaSituacaoItem(int iOrdem);
+    // Cancels the item and shows the new total and grid; false when the
+    // cancellation failed (told) and nothing changed.
+    bool CancelaItem(int iOrdem);
+    // The import panel for a document kind (0 pre-sale, 1 budget, 2
+    // service order, 3 customer tab); Ctrl+P/O/S/E, F3 and the choice list.
+    void MostraPainelImportacao(int tipo);
+    // The choice list of import kinds: Enter or a double click takes its row.
+    void StringGridEscolhe();
+    // A product button of a board typed a product: its code and, when the
+    // button shows a quantity, that quantity; the item is entered as if
+    // typed (Timer2).
+    void DigitaProdutoQuadro(int iCodProduto, Currency cQuantidade, bool bComQuantidade);
     // The customer handed over by the customer choice.
     void AplicaCliente(const ClienteVenda &c);
 
     // ---- Imports of pre-sales, budgets, service orders and tabs ------------------
     // Defined in UVendasCaixaImporta.cpp.
-    // The import panel's controls (CriaComponentes).
+    // What the import adds to the import panel (CriaComponentes).
     void CriaPainelImportacao();
-    // Shows the import panel for a kind of document (EdtAuxVendaTag): 0
-    // pre-sale, 1 budget, 2 service order, 3 tab.
-    void MostraPainelImportacao(int tipo);
     // The import panel's key handler (EdtAuxVenda and EdtAuxVenda1); true
     // when the key was the panel's.
     bool EdtAuxVendaKeyDown(QKeyEvent *ke);
     // The budget look-up of the import panel.
     void btnConsOrcClick();
-    // "[F12] Finalizar" (a non-fiscal receipt) and "[F5] NF-e".
+    // "[F12] Finalizar": the panel's document as a non-fiscal receipt.
     void btnFecharClick();
-    void btnGerarNFClick();
     // Header look-ups: the document's code, 0 when it cannot be imported.
     int BuscaCodigoPreVenda(const QString &sSenha);
     int BuscaCodigoOrcamento(int iSequencia, int iQtdImpressao);
@@ -181,6 +199,13 @@ public:
     void grdConsProdEnter();
     int AtivaBotao(int iCodVenda, bool bAtivar, const QString &sNome = QString());
     int PintaBotaoVenda(QPushButton *botao, const QColor &cor, const QString &sNome);
+    // A sale button clicked: its sale is taken up, the current one parked.
+    void btnVendasClick(int numero);
+    // The customer name of a sale button (menu pmVenda).
+    void BotaoNomeClick(int numero);
+    // The product boards of CONFIG_PRODUTOS_MESA (CAIXA.CRIAR_BOTOES_MESA_VENDA).
+    void CriaBotoesProdutos();
+    void btnSecClick(int quadro);
 
     // Status bar panels 0 to 7.
     QString TextoStatus(int painel) const;
@@ -203,10 +228,13 @@ public:
     QLabel *Image = nullptr;
     QTableView *gridItens = nullptr;
     QLineEdit *EdtAuxVenda = nullptr;
+    QLabel *LabelAuxVenda = nullptr;
+    QPushButton *btnConsOrc = nullptr, *btnFechar = nullptr, *btnGerarNF = nullptr;
+    // Import kinds: row 0 pre-sale, 1 budget, 2 service order.
+    QTableWidget *StringGrid = nullptr;
     // The rest of the import panel; the hidden fee and cover of a tab.
-    QLabel *LabelAuxVenda = nullptr, *lblStatusAuxVenda = nullptr;
+    QLabel *lblStatusAuxVenda = nullptr;
     QLineEdit *EdtAuxVenda1 = nullptr;
-    QPushButton *btnConsOrc = nullptr, *btnGerarNF = nullptr, *btnFechar = nullptr;
     EditValor *edtTaxaCover = nullptr, *edtQuantCover = nullptr;
     QPlainTextEdit *MemoItens = nullptr;
     QTableView *grdConsProd = nullptr;
@@ -223,7 +251,11 @@ public:
     EditValor *EdtTotalVenda = nullptr, *EdtTotalVenda1 = nullptr, *edtTaxaServico = nullptr;
     QPushButton *btnSair = nullptr, *btnSuporte = nullptr;
     QFrame *SB = nullptr;
-    QMenu *pmCores = nullptr, *ppAtalhos = nullptr;
+    QMenu *pmCores = nullptr, *ppAtalhos = nullptr, *pmVenda = nullptr;
+    // Product boards: one page per board, a section button per board.
+    QStackedWidget *pcQuadros = nullptr;
+    QFrame *pnlSecoes = nullptr;
+    QPushButton *btnSec[12] = {};
     QTimer *TimerEcf = nullptr, *TimerQuantidade = nullptr, *Timer2 = nullptr, *Timer1 = nullptr,
            *timerPopup = nullptr, *tTimeProduto = nullptr;
     TVUZoBAL *VUZoBAL1 = nullptr;
@@ -242,6 +274,8 @@ protected:
 
 private:
     void CriaComponentes();
+    // What the special password records about the sale it releases.
+    void PreencheContextoLiberacao();
     // The import of the panel's text by EdtAuxVenda's Tag.
     void ImportaDocumento();
     // The header of a refused document forgotten (defaults back).

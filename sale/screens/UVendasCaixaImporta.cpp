@@ -73,44 +73,23 @@ int FormaPagamentoDoTipo(int iParcelas, int iDias)
 
 void TFrmVendasCaixa::CriaPainelImportacao()
 {
-    QFont fonte = font();
-    fonte.setPointSize(13);
-    LabelAuxVenda = new QLabel(PanelAuxVenda);
-    LabelAuxVenda->setObjectName(QStringLiteral("LabelAuxVenda"));
-    LabelAuxVenda->setFont(fonte);
-    EdtAuxVenda->setFont(fonte);
+    // The panel's caption, edit and buttons are made with the screen; here
+    // what the import adds to them.
     MaiusculasAoDigitar(EdtAuxVenda);
     // The print number of a budget typed as "print-number".
     EdtAuxVenda1 = new QLineEdit(PanelAuxVenda);
     EdtAuxVenda1->setObjectName(QStringLiteral("EdtAuxVenda1"));
     EdtAuxVenda1->setMaximumWidth(40);
     EdtAuxVenda1->hide();
-    btnConsOrc = new QPushButton(QStringLiteral("Consultar [F2]"), PanelAuxVenda);
-    btnConsOrc->setObjectName(QStringLiteral("btnConsOrc"));
+    btnConsOrc->setText(QStringLiteral("Consultar [F2]"));
     btnConsOrc->setToolTip(QStringLiteral("Consultar Orçamento"));
-    btnGerarNF = new QPushButton(QStringLiteral("[F5] NF-e"), PanelAuxVenda);
-    btnGerarNF->setObjectName(QStringLiteral("btnGerarNF"));
-    btnFechar = new QPushButton(QStringLiteral("[F12] Finalizar"), PanelAuxVenda);
-    btnFechar->setObjectName(QStringLiteral("btnFechar"));
-    for (QPushButton *b : {btnConsOrc, btnGerarNF, btnFechar}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoDefault(false);
-        b->setMinimumHeight(32);
-    }
     lblStatusAuxVenda = new QLabel(QStringLiteral("ESC p/fechar"), PanelAuxVenda);
     lblStatusAuxVenda->setObjectName(QStringLiteral("lblStatusAuxVenda"));
-    auto *l = qobject_cast<QHBoxLayout *>(PanelAuxVenda->layout());
-    l->insertWidget(0, LabelAuxVenda);
-    l->insertWidget(1, EdtAuxVenda1);
-    l->setStretchFactor(EdtAuxVenda, 1);
-    l->addWidget(btnConsOrc);
-    l->addWidget(btnGerarNF);
-    l->addWidget(btnFechar);
-    l->addWidget(lblStatusAuxVenda);
+    if (auto *l = qobject_cast<QBoxLayout *>(PanelAuxVenda->layout())) {
+        l->insertWidget(l->indexOf(EdtAuxVenda), EdtAuxVenda1);
+        l->addWidget(lblStatusAuxVenda);
+    }
     PanelAuxVenda->setStyleSheet(QStringLiteral("#PanelAuxVenda { background-color: #FFF2C0; }"));
-    connect(btnConsOrc, &QPushButton::clicked, this, &TFrmVendasCaixa::btnConsOrcClick);
-    connect(btnGerarNF, &QPushButton::clicked, this, &TFrmVendasCaixa::btnGerarNFClick);
-    connect(btnFechar, &QPushButton::clicked, this, &TFrmVendasCaixa::btnFecharClick);
 
     // The fee and cover of a tab, kept beside the hidden fee edit.
     edtTaxaCover = new EditValor(QStringLiteral(",#0.00"), this);
@@ -119,23 +98,6 @@ void TFrmVendasCaixa::CriaPainelImportacao()
     edtQuantCover->setObjectName(QStringLiteral("edtQuantCover"));
     edtTaxaCover->hide();
     edtQuantCover->hide();
-}
-
-void TFrmVendasCaixa::MostraPainelImportacao(int tag)
-{
-    static const char *const legendas[] = {"Senha Pré Venda", "Número do Orçamento", "Número da OS", "Conta do Cliente"};
-    if (tag < TagPreVenda || tag > TagConta)
-        return;
-    EdtAuxVendaTag = tag;
-    LabelAuxVenda->setText(QString::fromUtf8(legendas[tag]));
-    if (tag == TagOrcamento)
-        btnConsOrc->show();
-    else if (tag != TagConta)
-        btnConsOrc->hide();
-    PanelAuxVenda->show();
-    EdtAuxVenda->clear();
-    EdtAuxVenda1->clear();
-    EdtAuxVenda->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmVendasCaixa::SelecionaAuxVenda()
@@ -191,12 +153,6 @@ bool TFrmVendasCaixa::EdtAuxVendaKeyDown(QKeyEvent *ke)
 void TFrmVendasCaixa::btnFecharClick()
 {
     QKeyEvent ke(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
-    EdtAuxVendaKeyDown(&ke);
-}
-
-void TFrmVendasCaixa::btnGerarNFClick()
-{
-    QKeyEvent ke(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     EdtAuxVendaKeyDown(&ke);
 }
 

@@ -157,10 +157,14 @@ protected:
         return rodou;
     }
 
-    // Shows the import panel as the screen's keys do and types the document.
+    // The import panel opened by its key (Ctrl+P pre-sale, Ctrl+O budget,
+    // Ctrl+S service order, Ctrl+E tab) and the document typed into it.
     static void Importa(TFrmVendasCaixa *t, int tag, const QString &texto, int tecla = Qt::Key_Return)
     {
-        t->MostraPainelImportacao(tag);
+        static const Qt::Key letras[] = {Qt::Key_P, Qt::Key_O, Qt::Key_S, Qt::Key_E};
+        QTest::keyClick(t, letras[tag], Qt::ControlModifier);
+        EXPECT_TRUE(t->PanelAuxVenda->isVisible());
+        EXPECT_EQ(t->EdtAuxVendaTag, tag);
         QTest::keyClicks(t->EdtAuxVenda, texto);
         QTest::keyClick(t->EdtAuxVenda, Qt::Key(tecla));
     }

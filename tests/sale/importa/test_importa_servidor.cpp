@@ -280,7 +280,7 @@ TEST_F(ServidorImporta, ContaComTaxaDeServicoDezPorCento)
               QStringLiteral("62.77"));
 }
 
-// The budget look-up finds a budget by its number and hands it to the
+// F3: the budget look-up finds a budget by its number and hands it to the
 // import, which brings it in as a non-fiscal receipt.
 TEST_F(ServidorImporta, ConsultaDeOrcamentoImportaOOrcamento)
 {
@@ -288,7 +288,6 @@ TEST_F(ServidorImporta, ConsultaDeOrcamentoImportaOOrcamento)
     bool viuConsulta = false;
     ASSERT_TRUE(NaVenda([&](TFrmVendasCaixa *t) {
         iModeloDocumento = MODELO_NFCE;
-        t->MostraPainelImportacao(1);
         QTimer::singleShot(0, [&] {
             auto *f = qobject_cast<TFrmConsOrcamento *>(QApplication::activeModalWidget());
             if (!f) {
@@ -305,7 +304,8 @@ TEST_F(ServidorImporta, ConsultaDeOrcamentoImportaOOrcamento)
             EXPECT_EQ(f->focusWidget(), f->DBGrid1);
             QTest::keyClick(f->DBGrid1, Qt::Key_Return);
         });
-        QTest::keyClick(t->EdtAuxVenda, Qt::Key_F2);
+        // F3 opens the budget panel and its look-up at once.
+        QTest::keyClick(t, Qt::Key_F3);
         ASSERT_GT(iCodVendaAtual, 0) << Mensagens();
         EXPECT_EQ(iModeloDocumento, MODELO_NAO_FISCAL);
         EXPECT_EQ(t->CorCodigo(), t->sCor99);

@@ -34,7 +34,7 @@ protected:
 TEST_F(TelaImporta, TeclasDoPainel)
 {
     ASSERT_TRUE(NaVenda([&](TFrmVendasCaixa *t) {
-        t->MostraPainelImportacao(1);
+        QTest::keyClick(t, Qt::Key_O, Qt::ControlModifier);
         EXPECT_EQ(t->LabelAuxVenda->text(), QStringLiteral("Número do Orçamento"));
         EXPECT_TRUE(t->btnConsOrc->isVisible());
         // Ctrl+Enter is refused with its explanation.
@@ -55,7 +55,7 @@ TEST_F(TelaImporta, TeclasDoPainel)
         EXPECT_TRUE(t->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), t->edtCodBarra);
         // The pre-sale panel has no budget look-up, and F2 opens none.
-        t->MostraPainelImportacao(0);
+        QTest::keyClick(t, Qt::Key_P, Qt::ControlModifier);
         EXPECT_EQ(t->LabelAuxVenda->text(), QStringLiteral("Senha Pré Venda"));
         EXPECT_FALSE(t->btnConsOrc->isVisible());
         QTest::keyClick(t->EdtAuxVenda, Qt::Key_F2);
