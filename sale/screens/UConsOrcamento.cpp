@@ -107,6 +107,7 @@ TFrmConsOrcamento::TFrmConsOrcamento(QWidget *parent) : QDialog(parent), IBTRCon
     lc->addWidget(EdtDataIni);
     lc->addWidget(lblA);
     lc->addWidget(EdtDataFin);
+    lc->addStretch();
 
     auto *gbStatus = new QGroupBox(QStringLiteral(" Status "), this);
     gbStatus->setObjectName(QStringLiteral("gbStatus"));
@@ -132,26 +133,29 @@ TFrmConsOrcamento::TFrmConsOrcamento(QWidget *parent) : QDialog(parent), IBTRCon
         return QConsOrcamento->value(linha, QString::fromLatin1(campo)).asString();
     };
     QConsOrcamento->setColumns({
-        {QStringLiteral("CODIGO"), QStringLiteral("ORC"), true, 70},
-        {QStringLiteral("SEQUENCIA_DAV"), QStringLiteral("DAV"), true, 70},
-        {QString(), QStringLiteral("SIT"), true, 50, Qt::AlignCenter, {},
+        {QStringLiteral("CODIGO"), QStringLiteral("ORC"), true, 60},
+        {QStringLiteral("SEQUENCIA_DAV"), QStringLiteral("DAV"), true, 60},
+        {QString(), QStringLiteral("SIT"), true, 45, Qt::AlignCenter, {},
          [this](int linha) {
              const Value s = QConsOrcamento->value(linha, QStringLiteral("STATUS"));
              return Value(s.isNull() ? QString() : SituacaoOrcamento(s.asInteger()));
          }},
-        {QStringLiteral("DATA"), QStringLiteral("DATA"), true, 90},
-        {QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), true, 90, {},
+        {QStringLiteral("DATA"), QStringLiteral("DATA"), true, 85},
+        {QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), true, 80, {},
          [](const Value &v) { return FormatFloat(QStringLiteral(",#0.00"), v.asCurrency()); }},
-        {QStringLiteral("COD_CLI"), QStringLiteral("COD."), true, 60},
-        {QString(), QStringLiteral("CLIENTE"), true, 260, {}, {},
+        {QStringLiteral("COD_CLI"), QStringLiteral("COD."), true, 50},
+        {QString(), QStringLiteral("CLIENTE"), true, 230, {}, {},
          [texto](int linha) { return Value(ClienteOrcamento(texto(linha, "NOME_CLI"), texto(linha, "NOME_FANTASIA"))); }},
-        {QStringLiteral("STATUS_ENTREGA"), QStringLiteral("ENTREGA"), true, 70},
-        {QStringLiteral("NOME_TPV"), QStringLiteral("TIPO VENDA"), true, 120},
+        {QStringLiteral("STATUS_ENTREGA"), QStringLiteral("ENTREGA"), true, 65},
+        {QStringLiteral("NOME_TPV"), QStringLiteral("TIPO VENDA"), true, 100},
         {QStringLiteral("NOME_VEND_DAV"), QStringLiteral("VENDEDOR"), true, 140},
     });
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(QConsOrcamento);
+    for (int c = 0; c < QConsOrcamento->columnCount(); ++c)
+        if (QConsOrcamento->columnSpec(c).width > 0)
+            DBGrid1->setColumnWidth(c, QConsOrcamento->columnSpec(c).width);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -102,6 +102,7 @@ void TFrmVendasCaixa::CriaPainelImportacao()
 
 void TFrmVendasCaixa::SelecionaAuxVenda()
 {
+    activateWindow();
     EdtAuxVenda->setFocus(Qt::OtherFocusReason);
     EdtAuxVenda->selectAll();
 }
@@ -165,6 +166,8 @@ void TFrmVendasCaixa::btnConsOrcClick()
         f.exec();
         escolhido = f.iSequenciaEscolhida;
     }
+    // The sale screen takes the keys again.
+    activateWindow();
     if (escolhido <= 0) {
         if (PanelAuxVenda->isVisible())
             EdtAuxVenda->setFocus(Qt::OtherFocusReason);
@@ -555,9 +558,14 @@ bool TFrmVendasCaixa::VendeItensImportados(const QList<ItemImportado> &itens, in
 
 namespace {
 
-// The end of an import: the code field ready, the panel hidden.
-void FimDaImportacao(TFrmVendasCaixa *t)
+// The end of an import: the document named in the top band, the code
+// field ready, the panel hidden.
+void FimDaImportacao(TFrmVendasCaixa *t, const QString &documento)
 {
+    t->PanelNomeProduto->setText(documento);
+    t->PanelValorProduto->clear();
+    // Back from the messages of the import, the screen takes the keys.
+    t->activateWindow();
     t->edtCodBarra->setEnabled(true);
     t->edtCodBarra->setFocus(Qt::OtherFocusReason);
     t->PanelAuxVenda->hide();
@@ -574,7 +582,7 @@ void TFrmVendasCaixa::VendeItensPreVenda()
         return AbandonaImportacao(QStringLiteral("Erro ao buscar os itens da pré-venda\r") + TextoErro(e));
     }
     if (VendeItensImportados(itens, int(TipoDocumento::PreVenda)))
-        FimDaImportacao(this);
+        FimDaImportacao(this, QStringLiteral("PRÉ-VENDA %1").arg(iNumeroPreVenda));
 }
 
 void TFrmVendasCaixa::VendeItensOrcamento()
@@ -592,7 +600,7 @@ void TFrmVendasCaixa::VendeItensOrcamento()
     // The delivery rows leave the stock as a stock exit of the sale.
     if (!entrega.isEmpty())
         GravaSaidaEstoqueOrcamento({iCodVendaAtual, iCodCliente, iCodEmpresa, iCodES, QDate::currentDate()}, entrega);
-    FimDaImportacao(this);
+    FimDaImportacao(this, QStringLiteral("ORÇAMENTO %1").arg(iNumeroOrcamento));
 }
 
 void TFrmVendasCaixa::VendeItensOrdemServico()
@@ -604,7 +612,7 @@ void TFrmVendasCaixa::VendeItensOrdemServico()
         return AbandonaImportacao(QStringLiteral("Erro ao buscar os itens da OS\r") + TextoErro(e));
     }
     if (VendeItensImportados(itens, int(TipoDocumento::OrdemServico)))
-        FimDaImportacao(this);
+        FimDaImportacao(this, QStringLiteral("OS %1").arg(iNumeroOrdemServico));
 }
 
 void TFrmVendasCaixa::VendeItensContaCliente(int iCodigoConta)
@@ -656,7 +664,7 @@ void TFrmVendasCaixa::VendeItensContaCliente(int iCodigoConta)
         edtQuantCover->setValor(Currency());
     }
     GravaTaxasVenda(iCodVendaAtual, edtTaxaServico->Valor(), edtQuantCover->Valor() * edtTaxaCover->Valor(), vendedor);
-    FimDaImportacao(this);
+    FimDaImportacao(this, QStringLiteral("CONTA DO CLIENTE"));
     EdtTotalVendaChange();
 
     if (!cTotalVenda.isZero())
