@@ -22,6 +22,7 @@
 #include "sale/data/ServicosNFCe.h"
 #include "sale/screens/UConsVend.h"
 #include "sale/screens/UDadosCupom.h"
+#include "sale/screens/UGerenciarNFCe.h"
 #include "tef/InstalaTef.h"
 #include "sale/screens/UVendasCaixa.h"
 
@@ -53,10 +54,13 @@ void InstalaPrograma()
     InstalaTef();
     // The sale screen behind the main window's sale command.
     InstalaVendasCaixa();
+    // The NFC-e management screen of the main window's menu and warning.
+    InstalaGerenciarNFCe();
 }
 
 void DesinstalaPrograma()
 {
+    DesinstalaGerenciarNFCe();
     DesinstalaTef();
     MapaImpressoras().clear();
     RemoveEntradaTela(Telas::VendasCaixa);

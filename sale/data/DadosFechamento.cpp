@@ -1,14 +1,13 @@
 #include "sale/data/DadosFechamento.h"
+#include "sale/data/LeituraBanco.h"
 
 #include "core/Mensagens.h"
 #include "core/ProdutosComandos.h"
 #include "core/UDM.h"
-#include "sale/data/LeituraBanco.h"
 
 using pdv::core::DesfazTransacao;
 using pdv::core::TextoErro;
 using pdv::db::Query;
-using pdv::db::Transaction;
 
 namespace {
 

@@ -1,14 +1,13 @@
 #pragma once
-// A read of the sale's data layer in a read-only transaction of its own:
-// nothing is held after it, and its commit costs no disk write.
+// A read of the sale data in a read-only transaction of its own, so its
+// commit costs no disk write. `ler` gets the query on that transaction and
+// may return what it read; errors reach the caller after the rollback.
 #include "core/ProdutosComandos.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
 #include <type_traits>
 
-// Runs `ler(query)` on the database and returns what it returns; an error
-// rolls the transaction back and reaches the caller.
 template <typename F>
 auto Leitura(pdv::db::Database &banco, F &&ler)
 {
