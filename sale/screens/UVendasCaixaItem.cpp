@@ -679,6 +679,8 @@ void TFrmVendasCaixa::EdtCodVendExit()
         EdtNomeVend->setText(codigo > 0 ? DM->RetornaStringTabela(QStringLiteral("NOME_VEND"), QStringLiteral("VENDEDOR"),
                                                                   QStringLiteral("COD_VEND"), codigo)
                                         : QString());
+        // A name wider than its box shows from its start.
+        EdtNomeVend->setCursorPosition(0);
     } catch (const std::exception &) {
         EdtNomeVend->clear();
     }
@@ -693,6 +695,7 @@ void TFrmVendasCaixa::BtnConsVendClick()
     if (ConsultaVendedorVenda(this, codigo, nome)) {
         EdtCodVend->setText(QString::number(codigo));
         EdtNomeVend->setText(nome);
+        EdtNomeVend->setCursorPosition(0);
         edtCodBarra->setEnabled(true);
         FocaCodigo();
     } else {
