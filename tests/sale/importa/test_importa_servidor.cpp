@@ -216,6 +216,9 @@ TEST_F(ServidorImporta, PreVendaComItemCanceladoVendidaNoFechamento)
         EXPECT_EQ(t->edtRzTotalVenda->text(), QStringLiteral("36,34"));
         EXPECT_EQ(t->iCodCliente, 3);
         EXPECT_EQ(t->EdtCodVend->text(), QStringLiteral("3"));
+        // The name is wider than its box: it shows from its start.
+        EXPECT_EQ(t->EdtNomeVend->text(), QStringLiteral("JOAO PEREIRA"));
+        EXPECT_EQ(t->EdtNomeVend->cursorPosition(), 0);
         EXPECT_EQ(iNumeroPreVenda, 9001);
         // Still open for the back office, but not for another station.
         EXPECT_TRUE(LePreVenda(*outra, QStringLiteral("AB12")).has_value());
