@@ -5,7 +5,6 @@
 #include "restaurant/screens/UMesasAtendimento.h"
 #include "restaurant/screens/USaboresAdicionais.h"
 #include "sale/screens/EditValor.h"
-#include "sale/screens/UVendasCaixa.h"
 #include "scales/VUZoBAL.h"
 
 #include <QEvent>
@@ -185,16 +184,8 @@ void TfraProdMesa::btnProdutoClick()
                     m->BtnGravarClick();
             }
         }
-    } else if (iTela == 1) {
-        if (TFrmVendasCaixa *v = FrmVendasCaixa.data()) {
-            v->edtCodBarra->setText(DM ? DM->RetornaStringTabela(QStringLiteral("CODIGO_BARRA_PRO"), QStringLiteral("PRODUTO"),
-                                                                QStringLiteral("COD_PRO"), m_codProduto)
-                                       : QString());
-            if (EdtQuant->isVisible())
-                v->edtQuant->setValor(quant);
-            v->show();
-            v->Timer2->start();
-        }
+    } else if (iTela == 1 && DigitaNaVenda) {
+        DigitaNaVenda(quant, !EdtQuant->isHidden());
     }
     EdtQuant->setValor(edtQuantInicial->Valor());
 }

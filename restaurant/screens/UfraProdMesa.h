@@ -11,6 +11,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class EditValor;
 class QMenu;
 class QPushButton;
@@ -23,6 +25,9 @@ public:
 
     int Tag = 0;   // the board row's ORDEM
     int iTela = 0; // 0 table service screen, 1 sale screen
+    // iTela 1: what a click types into the sale screen (the quantity, and
+    // whether the button shows one).
+    std::function<void(Currency quant, bool comQuantidade)> DigitaNaVenda;
 
     // The product of the button (btnProduto's Tag).
     int CodigoProduto() const { return m_codProduto; }

@@ -6,6 +6,8 @@
 
 #include "core/Globais.h"
 #include "restaurant/screens/UMesasAtendimento.h"
+#include "restaurant/screens/UfraProdMesa.h"
+#include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/UVendasCaixa.h"
@@ -13,8 +15,7 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QCheckBox>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -31,7 +32,6 @@ protected:
         // The table stays on screen after each item.
         GravaIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QStringLiteral("ManterMesaAberta"),
                  QStringLiteral("S"));
-        ChamadasVizinhosVenda().chamadas.clear();
     }
 };
 
@@ -71,18 +71,21 @@ TEST_F(ProgramaMesas, F7EntregaAMesaAVendaComTaxaECover)
             EXPECT_EQ(iModeloDocumento, MODELO_NAO_FISCAL);
             // The tab's waiter is the sale's salesperson.
             EXPECT_EQ(v->EdtCodVend->text(), QStringLiteral("2"));
-            EXPECT_TRUE(ChamadasVizinhosVenda().chamadas.contains(
-                QStringLiteral("VendeItensContaCliente(%1)").arg(codigo)))
-                << ChamadasVizinhosVenda().chamadas.join(QLatin1Char(' ')).toStdString();
-            // What the sale reads of the table screen to add the fee and cover lines.
-            QObject *mesa = frmMesasAtendimento.data();
-            ASSERT_TRUE(mesa);
-            EXPECT_TRUE(mesa->findChild<QCheckBox *>(QStringLiteral("chkTaxaGorjeta"))->isChecked());
-            EXPECT_TRUE(mesa->findChild<QCheckBox *>(QStringLiteral("chkTaxaCover"))->isChecked());
-            EXPECT_EQ(mesa->findChild<QPushButton *>(QStringLiteral("btnPessoas"))->text().trimmed(), QStringLiteral("4"));
-            EXPECT_EQ(mesa->property("cTaxaServico").value<Currency>(), Currency::fromInt(10));
-            EXPECT_EQ(mesa->property("cTaxaCover").value<Currency>(), Currency::fromInt(5));
-            EXPECT_EQ(mesa->property("cTotalConta").value<Currency>(), Currency::fromInt(22));
+            // The tab's items are the sale's; fee (10 % of 22,00) and cover (4 x 5,00)
+            // are lines of the memo, recorded beside the sale.
+            const int venda = iCodVendaAtual;
+            ASSERT_GT(venda, 0) << Mensagens();
+            EXPECT_EQ(Valor(QStringLiteral("SELECT COD_PRO || ' ' || QUANT || ' ' || VALOR FROM ITENS_VENDA "
+                                           "WHERE COD_VEN = %1").arg(venda))
+                          .toString(),
+                      QStringLiteral("50 1.000 22.000"));
+            EXPECT_EQ(Valor(QStringLiteral("SELECT TAXA_GORJETA || ' ' || TAXA_COVER FROM VENDAS WHERE COD_VEN = %1")
+                                .arg(venda))
+                          .toString(),
+                      QStringLiteral("2.20 20.00"));
+            const QString memo = v->MemoItens->toPlainText();
+            EXPECT_TRUE(memo.contains(QStringLiteral("Gorjeta Opcional")) && memo.contains(QStringLiteral("Taxa de Cover")))
+                << memo.toStdString();
             v->done(QDialog::Rejected);
         });
         QTest::keyClick(t->EdtCodPro, Qt::Key_F7);
@@ -96,4 +99,40 @@ TEST_F(ProgramaMesas, F7EntregaAMesaAVendaComTaxaECover)
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(Valor(QStringLiteral("SELECT TIPO_DELIVERY FROM CONTA_CLIENTE WHERE CONTA = 5")).toString(),
               QStringLiteral("M"));
+}
+
+// The started program gives the sale screen's product boards the table
+// screens' product button: a click types its quantity into the sale.
+TEST_F(ProgramaMesas, QuadrosDaVendaUsamOBotaoDeProdutoDasMesas)
+{
+    ASSERT_NE(IniciaAdmin(), nullptr) << Mensagens();
+    QWidget pai;
+    QList<QPair<Currency, bool>> digitados;
+    BotaoQuadro b;
+    b.iCodProduto = 49;
+    b.iOrdem = 3;
+    b.sDescricao = QStringLiteral("X-Burguer");
+    b.sCor = QStringLiteral("clYellow");
+    b.cQuantInicial = Currency::fromInt(1);
+    b.cQuantMult = Currency::fromInt(2);
+    b.Digita = [&](Currency q, bool comQuantidade) { digitados.append({q, comQuantidade}); };
+    auto *f = qobject_cast<TfraProdMesa *>(CriaBotaoProdutoVenda(&pai, b));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->objectName(), QStringLiteral("btn3P49"));
+    EXPECT_EQ(f->btnProduto->text(), QStringLiteral("X-Burguer"));
+    f->btnMaisClick();
+    f->btnProduto->click();
+    ASSERT_EQ(digitados.size(), 1);
+    EXPECT_EQ(digitados[0].first, Currency::fromInt(3));
+    EXPECT_TRUE(digitados[0].second);
+    // Back to the starting quantity for the next click.
+    EXPECT_EQ(f->Quantidade(), Currency::fromInt(1));
+
+    // A small button shows no quantity: the sale takes its own.
+    b.iTamanho = 1;
+    auto *pequeno = qobject_cast<TfraProdMesa *>(CriaBotaoProdutoVenda(&pai, b));
+    ASSERT_NE(pequeno, nullptr);
+    pequeno->btnProduto->click();
+    ASSERT_EQ(digitados.size(), 2);
+    EXPECT_FALSE(digitados[1].second);
 }
