@@ -617,6 +617,8 @@ std::shared_ptr<pdv::print::Report> RelatorioPixBobina(const DadosVoucherPix &d,
         memo << QStringLiteral("Venda: ") + QString::number(d.iCodVenda);
     if (d.iCodOrcamento > 0)
         memo << QStringLiteral("Orc: ") + QString::number(d.iCodOrcamento);
+    if (!d.sCodReceber.trimmed().isEmpty())
+        memo << QStringLiteral("Rec.: ") + d.sCodReceber.trimmed();
     memo << QString() << QStringLiteral("Valor: ") + FormatFloat(QStringLiteral("0.00"), d.cValor);
     Band &corpo = rel->addBand(BandKind::Summary, 0, QStringLiteral("Pix"));
     ReportObject &m = corpo.add(

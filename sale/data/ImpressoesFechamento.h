@@ -61,6 +61,7 @@ pdv::print::TextPrinter LayoutDocumentoVenda(const DadosImpressaoFechamento &d);
 struct DadosVoucherPix {
     QString sNomeCliente;
     int iCodVenda = 0, iCodOrcamento = 0;
+    QString sCodReceber; // the receivable of a receiving screen ("Rec.: "), when set
     Currency cValor;
     QString sCopiaECola;
 };
