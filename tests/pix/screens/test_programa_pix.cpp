@@ -14,6 +14,7 @@
 #include "sale/screens/UFechaVenda.h"
 #include "sale/screens/UVendasCaixa.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/TelaFechamento.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -53,23 +54,6 @@ protected:
     TemposCurtos tempos;
 };
 
-// Types an amount against a payment form of the closing's list.
-void ValorNaForma(TFrmFechaVenda *f, int forma, const QString &valor)
-{
-    int linha = -1;
-    for (int i = 0; i < f->CDSFormas.size(); ++i)
-        if (f->CDSFormas[i].CODIGO == forma)
-            linha = i;
-    ASSERT_GE(linha, 0) << "forma " << forma << " não oferecida";
-    f->DBGridFormas->setFocus();
-    QApplication::processEvents();
-    f->DBGridFormas->setCurrentCell(linha, 1);
-    for (QChar c : valor)
-        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QApplication::processEvents();
-}
-
 } // namespace
 
 TEST_F(ProgramaPix, ASaleClosedFromTheSaleScreenWithAPaidPixCharge)
@@ -94,8 +78,8 @@ TEST_F(ProgramaPix, ASaleClosedFromTheSaleScreenWithAPaidPixCharge)
             QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
             if (!f)
                 return;
-            ValorNaForma(f, 1, QStringLiteral("0"));
-            ValorNaForma(f, 4, QStringLiteral("49,80"));
+            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 4, QStringLiteral("49,80"));
             // The charge screen: the customer pays what it shows.
             QTimer::singleShot(0, [&] {
                 if (!Espera([&] { return frmPixRecebimento && frmPixRecebimento->FluxoDadosStatusCobranca == stcATIVA; }))
