@@ -632,9 +632,13 @@ void TfrmPixRecebimento::MonitorInicial()
     m_monitorMostrado = true;
     frmMonitorDuplo->Tag = 0;
     frmMonitorDuplo->MostraPagina(1);
-    if (!m_qr.isNull())
-        frmMonitorDuplo->imgQrCode->setPixmap(QPixmap::fromImage(m_qr).scaled(
-            frmMonitorDuplo->imgQrCode->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
+    if (!m_qr.isNull()) {
+        // As large as the monitor's picture allows, never too small to read.
+        const QSize area = frmMonitorDuplo->imgQrCode->size();
+        const int lado = qMax(300, qMin(area.width(), area.height()));
+        frmMonitorDuplo->imgQrCode->setPixmap(
+            QPixmap::fromImage(m_qr).scaled(lado, lado, Qt::KeepAspectRatio, Qt::FastTransformation));
+    }
     frmMonitorDuplo->edtValor->setValor(Valor());
     frmMonitorDuplo->pnlQrCode->show();
 }

@@ -8,6 +8,9 @@
 #include "core/Mensagens.h"
 #include "core/untFuncoes.h"
 #include "pix/screens/udmPix.h"
+#include "sale/rules/EstadoVenda.h"
+#include "sale/screens/EditValor.h"
+#include "sale/screens/UMonitorDuplo.h"
 #include "tests/core/test_dm_fixture.h"
 
 #include <QLabel>
@@ -129,6 +132,10 @@ QString LeQrCode(const QPixmap &imagem)
 
 TEST_F(TelaPix, AChargeShowsItsCodeAndAPaymentShortOfItIsWarnedRecordedAndHandedOver)
 {
+    // The customer's monitor, showing the sale.
+    bMonitorDuplo = true;
+    auto *monitor = new TfrmMonitorDuplo;
+    monitor->MostraPagina(2);
     TfrmPixRecebimento &f = Abre(V("10.50"));
     ASSERT_TRUE(Ativa(f)) << Mensagens();
     const QString txid = f.sFluxoDadosTxID;
@@ -154,6 +161,11 @@ TEST_F(TelaPix, AChargeShowsItsCodeAndAPaymentShortOfItIsWarnedRecordedAndHanded
               "42 4 1 A");
     EXPECT_EQ(LeValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("Pix"), QStringLiteral("sPix_TxID")), txid);
     EXPECT_EQ(LeValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("Pix"), QStringLiteral("sPix_QrCode")), texto);
+    // The customer sees the same code, amount and status.
+    ASSERT_TRUE(Espera([&] { return monitor->Pagina() == 1; }));
+    EXPECT_EQ(LeQrCode(monitor->imgQrCode->pixmap()), texto);
+    EXPECT_EQ(monitor->edtValor->Valor(), V("10.50"));
+    EXPECT_EQ(monitor->pnFluxoStatus->text(), "AGUARDANDO PAGAMENTO");
 
     // The customer pays 10,00.
     const QString e2e = psp.pagar(txid, QStringLiteral("10.00"));
@@ -172,6 +184,11 @@ TEST_F(TelaPix, AChargeShowsItsCodeAndAPaymentShortOfItIsWarnedRecordedAndHanded
     EXPECT_EQ(f.Resultado.cValorRecebido, V("10.00"));
     // A paid charge is not removed.
     EXPECT_TRUE(Pedidos("PATCH").isEmpty());
+    // The monitor showed the payment and went back to its first page.
+    EXPECT_EQ(monitor->pnFluxoStatus->text(), "PAGAMENTO FINALIZADO");
+    EXPECT_EQ(monitor->Pagina(), 0);
+    delete monitor;
+    bMonitorDuplo = false;
 }
 
 TEST_F(TelaPix, AChargeClosedBeforePaymentIsRemovedAtTheProvider)
