@@ -10,7 +10,6 @@
 #include "pix/engine/VUZoPIXEndPoints.h"
 #include "platform/base/Format.h"
 #include "platform/ui/CurrencyEdit.h"
-#include "reports_messaging/UEnviarRelatorioReport.h"
 #include "sale/data/ImpressoesFechamento.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
@@ -184,7 +183,7 @@ TfrmPixRecebimento::TfrmPixRecebimento(QWidget *parent) : QDialog(parent)
     auto *botoes = new QHBoxLayout;
     for (QPushButton *b : {btnCopiar, btnImprimir, btnConsultaPix, btnFechar}) {
         b->setMinimumHeight(36);
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);
         botoes->addWidget(b);
     }
     pix->addLayout(botoes);
@@ -203,7 +202,7 @@ TfrmPixRecebimento::TfrmPixRecebimento(QWidget *parent) : QDialog(parent)
     auto *botoesCons = new QHBoxLayout;
     for (QPushButton *b : {btnBuscarPix, btnConsultarPix, btnPix}) {
         b->setMinimumHeight(36);
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);
         botoesCons->addWidget(b);
     }
     cons->addLayout(botoesCons);
@@ -262,13 +261,13 @@ void TfrmPixRecebimento::Prepara(const PedidoCobrancaPix &p)
     lblFormaPagamento->setText(QString::number(p.iCodFormaPagamento) + QStringLiteral(" - ") + p.sDescricaoForma);
     edtPixChave->setText(p.sPixChave);
     if (p.iCodVenda > 0) {
-        lblReferencia->setText(QStringLiteral("VENDA"));
+        lblReferencia->setText(QStringLiteral("VENDA %1").arg(p.iCodVenda));
         iCodReferencia = p.iCodVenda;
     } else if (p.bRecebimento) {
         lblReferencia->setText(QStringLiteral("RECEB"));
         iCodReferencia = 0;
     } else if (p.iCodCredito > 0) {
-        lblReferencia->setText(QStringLiteral("CREDIT"));
+        lblReferencia->setText(QStringLiteral("CREDITO %1").arg(p.iCodCredito));
         iCodReferencia = p.iCodCredito;
     }
 }
@@ -406,7 +405,7 @@ void TfrmPixRecebimento::CriaCobranca()
             cob.CobSolicitada().setchave(dm->PSP()->ChavePIX());
         cob.CobSolicitada().calendario().setexpiracao(dm->iCobrancaExpiracao);
         cob.CobSolicitada().valor().setoriginal(Valor());
-        dm->sReferenciaCobranca = lblReferencia->text() + QLatin1Char(' ') + QString::number(iCodReferencia);
+        dm->sReferenciaCobranca = lblReferencia->text();
         if (dm->CriaCobranca()) {
             sFluxoDadosTxID = cob.CobGerada().txId();
             sFluxoDadosQRCode = cob.CobGerada().pixCopiaECola().trimmed();
@@ -518,10 +517,12 @@ void TfrmPixRecebimento::Recebido(const QString &sE2E, Currency cValorPago)
         // payment is recorded at the next check.
         MensagemAtencao(QStringLiteral("Erro ao gravar o recebimento do Pix\r") + pdv::core::TextoErro(e));
     }
+    // The cashier sees the payment before any warning about it.
+    pnlQrCode->hide();
+    MostraStatus();
     if (Valor() != cValorPago)
         MensagemAtencao(QStringLiteral("ATENÇÃO, VALOR DE PAGAMENTO NÃO CONFERE COM O VALOR DO SISTEMA\rVALOR RECEBIDO R$") +
                         Dinheiro(cValorPago) + QStringLiteral("\r") + QStringLiteral("VALOR DO SISTEMA R$") + Dinheiro(Valor()));
-    pnlQrCode->hide();
     tmFecharTela->start(TemposPix().fechaMs);
 }
 
@@ -727,15 +728,7 @@ void TfrmPixRecebimento::btnImprimirClick()
     d.sNomeCliente = edtNomeCli->text();
     d.cValor = Valor();
     d.sCopiaECola = sFluxoDadosQRCode;
-    try {
-        const auto empresa = EmpresaVoucherPix();
-        const auto rel = RelatorioPixBobina(d, empresa.get());
-        bool enviou = false;
-        QString arquivo;
-        ExibeRelatorioReport(*rel, enviou, arquivo, QString(), QString(), false, false, false, 1);
-    } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao imprimir o comprovante do Pix\r") + pdv::core::TextoErro(e));
-    }
+    ImprimeVoucherPix(d);
 }
 
 void TfrmPixRecebimento::btnBuscarPixClick()

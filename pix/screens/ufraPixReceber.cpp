@@ -2,10 +2,8 @@
 
 #include "core/Mensagens.h"
 #include "core/PixEstatico.h"
-#include "core/ProdutosComandos.h"
 #include "core/untFuncoes.h"
 #include "platform/ui/CurrencyEdit.h"
-#include "reports_messaging/UEnviarRelatorioReport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -106,13 +104,5 @@ DadosVoucherPix TfraPixReceber::DadosVoucher() const
 
 void TfraPixReceber::btnPixImprimirClick()
 {
-    try {
-        const auto empresa = EmpresaVoucherPix();
-        const auto rel = RelatorioPixBobina(DadosVoucher(), empresa.get());
-        bool enviou = false;
-        QString arquivo;
-        ExibeRelatorioReport(*rel, enviou, arquivo, QString(), QString(), false, false, false, 1);
-    } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao imprimir o comprovante do Pix\r") + pdv::core::TextoErro(e));
-    }
+    ImprimeVoucherPix(DadosVoucher());
 }

@@ -8,6 +8,7 @@
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
 #include "platform/base/Format.h"
+#include "reports_messaging/UEnviarRelatorioReport.h"
 
 #include <QDateTime>
 
@@ -627,4 +628,17 @@ std::shared_ptr<pdv::print::Report> RelatorioPixBobina(const DadosVoucherPix &d,
     corpo.add(ReportObject::makeQrCode(QStringLiteral("QrCodeImg"), 14, 8, 44, d.sCopiaECola));
     corpo.height = 54;
     return rel;
+}
+
+void ImprimeVoucherPix(const DadosVoucherPix &d)
+{
+    try {
+        const auto empresa = EmpresaVoucherPix();
+        const auto rel = RelatorioPixBobina(d, empresa.get());
+        bool enviou = false;
+        QString arquivo;
+        ExibeRelatorioReport(*rel, enviou, arquivo, QString(), QString(), false, false, false, 1);
+    } catch (const std::exception &e) {
+        MensagemAtencao(QStringLiteral("Erro ao imprimir o comprovante do Pix\r") + pdv::core::TextoErro(e));
+    }
 }

@@ -67,3 +67,6 @@ struct DadosVoucherPix {
 };
 std::shared_ptr<pdv::print::TableDataSource> EmpresaVoucherPix();
 std::shared_ptr<pdv::print::Report> RelatorioPixBobina(const DadosVoucherPix &d, const pdv::print::DataSource *empresa);
+// The voucher of the current company through the report output dialog; an
+// error is told to the cashier.
+void ImprimeVoucherPix(const DadosVoucherPix &d);

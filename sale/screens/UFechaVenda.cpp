@@ -15,7 +15,6 @@
 #include "platform/base/Format.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/PromptService.h"
-#include "reports_messaging/UEnviarRelatorioReport.h"
 #include "sale/data/DadosFechamento.h"
 #include "sale/data/ImpressoesFechamento.h"
 #include "sale/data/UECF.h"
@@ -696,15 +695,7 @@ void TFrmFechaVenda::btnPixImprimirClick()
     d.iCodOrcamento = m_venda.iCodOrcamento;
     d.cValor = Currency::parse(edtValor->text()).value_or(Currency());
     d.sCopiaECola = mmResultPix->toPlainText();
-    try {
-        const auto empresa = EmpresaVoucherPix();
-        const auto rel = RelatorioPixBobina(d, empresa.get());
-        bool enviou = false;
-        QString arquivo;
-        ExibeRelatorioReport(*rel, enviou, arquivo, QString(), QString(), false, false, false, 1);
-    } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao imprimir o comprovante do Pix\r") + pdv::core::TextoErro(e));
-    }
+    ImprimeVoucherPix(d);
 }
 
 // ---- Keys ----------------------------------------------------------------------------------

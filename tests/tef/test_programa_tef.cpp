@@ -5,8 +5,6 @@
 // confirmation; and the TEF menu opens the screen for the manager's
 // administrative menu.
 #include "apoio_tef.h"
-#include "sale/data/UECF.h"
-#include "sale/screens/UVendasCaixa.h"
 #include "tef/TfrmSmartTef.h"
 #include "tef/TfrmTefDiscado.h"
 #include "tests/support/ProgramaFixture.h"
@@ -18,9 +16,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTimer>
-#include <QToolButton>
 
 #include <csignal>
 #include <unistd.h>
@@ -31,19 +27,6 @@ using tef::EstadoTef;
 using tef::TransacaoTef;
 
 namespace {
-
-// Runs the event loop until the condition holds or the time passes.
-bool EsperaAte(const std::function<bool()> &condicao, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condicao()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 // The program with a register that pays cards through the manager's file
 // exchange (operator 1 on the folders given) and the debit card form that
@@ -65,25 +48,13 @@ protected:
     // card and the rest on another, "1 - Venda Cartão". The sale's code.
     int VendeComDoisCartoes(TFrmPadraoVidODo *janela)
     {
-        int venda = 0;
-        QTimer::singleShot(0, [&] {
-            QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
-            if (!t)
-                return;
-            t->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(t));
-            t->edtCodBarra->setFocus(Qt::OtherFocusReason);
-            QTest::keyClicks(t->edtCodBarra, QStringLiteral("2*7891234000071"));
-            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
-            venda = iCodVendaAtual;
-            QTimer::singleShot(0, [&] {
-                QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
-                if (!f)
-                    return;
+        return VendeEFecha(
+            janela, QStringLiteral("2*7891234000071"),
+            [](TFrmFechaVenda *f) {
                 ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
                 ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
-                QTimer::singleShot(0, [&] {
-                    if (!EsperaAte([] { return frmTefDiscado && frmTefDiscado->isVisible(); }))
+                QTimer::singleShot(0, [] {
+                    if (!QTest::qWaitFor([] { return frmTefDiscado && frmTefDiscado->isVisible(); }, 20000))
                         return;
                     QPointer<TfrmTefDiscado> c = frmTefDiscado.data();
                     for (const QString &valor : {QStringLiteral("30,00"), QString()}) {
@@ -95,24 +66,8 @@ protected:
                     }
                     c->btnVendas->click();
                 });
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
-                if (f && f->isVisible()) {
-                    ADD_FAILURE() << "o fechamento não fechou: " << Mensagens();
-                    f->close();
-                }
-            });
-            QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
-            QTimer::singleShot(0, [&] {
-                QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
-                if (!t)
-                    return;
-                QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
-                if (t && t->isVisible())
-                    t->done(QDialog::Rejected);
-            });
-        });
-        janela->btnEcf->click();
-        return venda;
+            },
+            [this] { return Mensagens(); });
     }
     int Recebiveis(int venda)
     {
@@ -425,50 +380,23 @@ TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
                            "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
-    int venda = 0;
     bool terminal = false;
-    QTimer::singleShot(0, [&] {
-        QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
-        if (!t)
-            return;
-        t->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(t));
-        t->edtCodBarra->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(t->edtCodBarra, QStringLiteral("2*7891234000071"));
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
-        venda = iCodVendaAtual;
-        QTimer::singleShot(0, [&] {
-            QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
-            if (!f)
-                return;
+    const int venda = VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [&](TFrmFechaVenda *f) {
             ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
             ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
             // The terminal's screen starts the debit order by itself; its
             // waits made short.
             QTimer::singleShot(0, [&] {
-                if (!EsperaAte([] { return frmSmartTef && frmSmartTef->isVisible(); }))
+                if (!QTest::qWaitFor([] { return frmSmartTef && frmSmartTef->isVisible(); }, 20000))
                     return;
                 terminal = true;
                 frmSmartTef->TimerConsulta->setInterval(40);
                 frmSmartTef->TimerFechar->setInterval(40);
             });
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
-            if (f && f->isVisible()) {
-                ADD_FAILURE() << "o fechamento não fechou: " << Mensagens();
-                f->close();
-            }
-        });
-        QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
-        QTimer::singleShot(0, [&] {
-            QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
-            if (t) {
-                QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
-                if (t && t->isVisible())
-                    t->done(QDialog::Rejected);
-            }
-        });
-    });
-    janela->btnEcf->click();
+        },
+        [this] { return Mensagens(); });
     EXPECT_TRUE(terminal) << Mensagens();
     ASSERT_GT(venda, 0);
     const auto ordens = servico.requisicoes("/commands/order/create");

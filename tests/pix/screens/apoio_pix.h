@@ -4,6 +4,8 @@
 // certificate and key stored in the form), the provider's address and CA in
 // VidOdo.ini, the screen's timings shortened, and a wait that runs the
 // event loop.
+#include "core/Globais.h"
+#include "core/untFuncoes.h"
 #include "pix/screens/uPixRecebimento.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -12,7 +14,6 @@
 #include "tests/support/net/TestServers.h"
 #include "tests/support/pix/LoopbackPsp.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 
@@ -90,13 +91,25 @@ private:
 // Runs the event loop until the condition holds or the time passes.
 inline bool Espera(const std::function<bool()> &condicao, int ms = 15000)
 {
-    QDeadlineTimer prazo(ms);
-    while (!condicao()) {
-        if (prazo.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor(condicao, ms);
+}
+
+// The loopback host as Inter's addresses of the station (VidOdo.ini), with
+// the test CA, and a company of the session that can receive.
+inline void ApontaInterPara(const pdv::testpix::LoopbackPsp &psp)
+{
+    for (const char *tipo : {"producao", "sandbox"})
+        GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Pix_Inter"), QString::fromLatin1(tipo), psp.urlHost());
+    GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Pix_Inter"), QStringLiteral("ArquivoCA"),
+                  pdv::testnet::TestCertificates::get().caCert);
+}
+
+inline void EmpresaRecebedora()
+{
+    sNomeFantasia = QStringLiteral("Loja Teste");
+    sCidadeEmpresa = QStringLiteral("Goiania");
+    sEstadoEmpresa = QStringLiteral("GO");
+    sCEPEmpresa = QStringLiteral("74000-000");
 }
 
 } // namespace pix_teste

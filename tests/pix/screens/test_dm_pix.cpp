@@ -25,12 +25,8 @@ protected:
     void SetUp() override
     {
         DmDemo::SetUp();
-        sNomeFantasia = QStringLiteral("Loja Teste");
-        sCidadeEmpresa = QStringLiteral("Goiania");
-        sEstadoEmpresa = QStringLiteral("GO");
-        GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Pix_Inter"), QStringLiteral("sandbox"), psp.urlHost());
-        GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Pix_Inter"), QStringLiteral("ArquivoCA"),
-                      pdv::testnet::TestCertificates::get().caCert);
+        EmpresaRecebedora();
+        ApontaInterPara(psp);
     }
     // A charge made through a new module, as after a restart; true when made.
     bool CobraComModuloNovo()
@@ -72,7 +68,7 @@ TEST_F(ModuloPix, TheProviderGetsTheFormsSettingsTheAddressesAndItsCertificateAs
     EXPECT_EQ(p->ChavePIX(), kChave);
     EXPECT_EQ(p->ClientID(), "cliente-loopback");
     EXPECT_EQ(EnderecosDoPSP(p)->Valor(QStringLiteral("sandbox")), psp.urlHost());
-    EXPECT_EQ(EnderecosDoPSP(p)->Valor(QStringLiteral("producao")), QString());
+    EXPECT_EQ(EnderecosDoPSP(p)->Valor(QStringLiteral("producao")), psp.urlHost());
     const auto &certs = pdv::testnet::TestCertificates::get();
     auto *c = dynamic_cast<TVUZoPSPCertificate *>(p);
     ASSERT_TRUE(c);

@@ -10,19 +10,10 @@
 #include "pix/psp/VUZoPSPComum.h"
 #include "pix/psp/VUZoPSPInter.h"
 #include "pix/screens/udmPix.h"
-#include "sale/data/UECF.h"
-#include "sale/screens/UFechaVenda.h"
-#include "sale/screens/UVendasCaixa.h"
 #include "tests/support/ProgramaFixture.h"
 #include "tests/support/TelaFechamento.h"
 
-#include <QApplication>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QTimer>
-#include <QToolButton>
 
 using namespace pix_teste;
 using pdv::testpix::LoopbackPsp;
@@ -36,10 +27,7 @@ protected:
     {
         ProgramaFixture::SetUp();
         GravaFormaPix(*base, 4);
-        for (const char *tipo : {"producao", "sandbox"})
-            GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Pix_Inter"), QString::fromLatin1(tipo), psp.urlHost());
-        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Pix_Inter"), QStringLiteral("ArquivoCA"),
-                 pdv::testnet::TestCertificates::get().caCert);
+        ApontaInterPara(psp);
         // The cashier's register period of today.
         Executa(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, HORA_ABRE) "
                                "VALUES (41, 1, 1, 2, CURRENT_DATE, CURRENT_TIME)"));
@@ -61,51 +49,25 @@ TEST_F(ProgramaPix, ASaleClosedFromTheSaleScreenWithAPaidPixCharge)
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
     DefineSaidaDocumento([](const pdv::print::RenderedDocument &, const SaidaImpressao &) {});
-    int venda = 0;
     QString txid, e2e, codigo;
     bool pixVisto = false;
-    QTimer::singleShot(0, [&] {
-        QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
-        if (!t)
-            return;
-        t->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(t));
-        t->edtCodBarra->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(t->edtCodBarra, QStringLiteral("2*7891234000071"));
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
-        venda = iCodVendaAtual;
-        QTimer::singleShot(0, [&] {
-            QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
-            if (!f)
-                return;
+    const int venda = VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [&](TFrmFechaVenda *f) {
             ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
             ValorNaFormaFechamento(f, 4, QStringLiteral("49,80"));
             // The charge screen: the customer pays what it shows.
             QTimer::singleShot(0, [&] {
-                if (!Espera([&] { return frmPixRecebimento && frmPixRecebimento->FluxoDadosStatusCobranca == stcATIVA; }))
+                if (!QTest::qWaitFor([] { return frmPixRecebimento && frmPixRecebimento->FluxoDadosStatusCobranca == stcATIVA; },
+                                     15000))
                     return;
                 pixVisto = true;
                 txid = frmPixRecebimento->sFluxoDadosTxID;
                 codigo = frmPixRecebimento->mmResultPix->toPlainText();
                 e2e = psp.pagar(txid);
             });
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
-            if (f && f->isVisible()) {
-                ADD_FAILURE() << "o fechamento não fechou: " << Mensagens();
-                f->close();
-            }
-        });
-        QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
-        QTimer::singleShot(0, [&] {
-            QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
-            if (!t)
-                return;
-            QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
-            if (t && t->isVisible())
-                t->done(QDialog::Rejected);
-        });
-    });
-    janela->btnEcf->click();
+        },
+        [this] { return Mensagens(); });
     ASSERT_TRUE(pixVisto) << Mensagens();
     ASSERT_GT(venda, 0);
     ASSERT_FALSE(e2e.isEmpty());

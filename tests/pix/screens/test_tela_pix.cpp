@@ -43,16 +43,9 @@ protected:
         DmDemo::SetUp();
         modulo = std::make_unique<TdmPixCobranca>();
         dmPix = modulo.get();
-        sNomeFantasia = QStringLiteral("Loja Teste");
-        sCidadeEmpresa = QStringLiteral("Goiania");
-        sEstadoEmpresa = QStringLiteral("GO");
-        sCEPEmpresa = QStringLiteral("74000-000");
+        EmpresaRecebedora();
         GravaFormaPix(*base, 4);
-        for (const char *tipo : {"producao", "sandbox"})
-            GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Pix_Inter"), QString::fromLatin1(tipo),
-                          psp.urlHost());
-        GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Pix_Inter"), QStringLiteral("ArquivoCA"),
-                      pdv::testnet::TestCertificates::get().caCert);
+        ApontaInterPara(psp);
     }
     void TearDown() override
     {
