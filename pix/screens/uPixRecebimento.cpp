@@ -436,7 +436,8 @@ void TfrmPixRecebimento::CriaCobranca()
         bFluxoDadosEmErro = true;
         MensagemAtencao(QStringLiteral("Erro ao criar cobrança: \r\n") + pdv::core::TextoErro(e));
     }
-    tHoraFinal = QDateTime::currentDateTime().addSecs(dm->iCobrancaExpiracao);
+    // A form without a lifetime leaves the provider's own, a day.
+    tHoraFinal = QDateTime::currentDateTime().addSecs(dm->iCobrancaExpiracao > 0 ? dm->iCobrancaExpiracao : 86400);
     if (m_pago)
         return;
     if (!sFluxoDadosTxID.isEmpty())
@@ -649,7 +650,10 @@ void TfrmPixRecebimento::tmCronometroTimer()
     MonitorInicial();
     const QDateTime agora = QDateTime::currentDateTime();
     const qint64 falta = qMax<qint64>(0, agora.secsTo(tHoraFinal));
-    lblCronometro->setText(QTime(0, 0).addSecs(int(falta % 86400)).toString(QStringLiteral("hh:mm:ss")));
+    lblCronometro->setText(QStringLiteral("%1:%2:%3")
+                               .arg(falta / 3600, 2, 10, QLatin1Char('0'))
+                               .arg(falta % 3600 / 60, 2, 10, QLatin1Char('0'))
+                               .arg(falta % 60, 2, 10, QLatin1Char('0')));
     if (m_ocupado || m_fechando || agora <= tHoraFinal)
         return;
     tmCronometro->stop();
