@@ -20,7 +20,9 @@
 #include "reports_messaging/udmWhatsapp.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ServicosNFCe.h"
+#include "sale/screens/UConsVend.h"
 #include "sale/screens/UDadosCupom.h"
+#include "sale/screens/UGerenciarNFCe.h"
 #include "pix/screens/InstalaPix.h"
 #include "sale/screens/PagamentosFechamento.h"
 #include "sale/screens/UVendasCaixa.h"
@@ -69,10 +71,13 @@ void InstalaPrograma()
     DefinePagamentosExternos(std::make_shared<PagamentosExternosPrograma>());
     // The sale screen behind the main window's sale command.
     InstalaVendasCaixa();
+    // The NFC-e management screen of the main window's menu and warning.
+    InstalaGerenciarNFCe();
 }
 
 void DesinstalaPrograma()
 {
+    DesinstalaGerenciarNFCe();
     DefinePagamentosExternos(nullptr);
     DesinstalaPix();
     DesinstalaTef();
@@ -81,6 +86,7 @@ void DesinstalaPrograma()
     ReiniciaVizinhosVenda();
     RemoveEntradaTela(QStringLiteral("TFrmConsProdCodBarra"));
     RemoveEntradaTela(QStringLiteral("TFrmAlteraParcela"));
+    DesinstalaConsultasVenda();
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
     DesinstalaCaixa();
