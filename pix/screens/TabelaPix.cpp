@@ -5,6 +5,7 @@
 #include "core/UDM.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "sale/data/LeituraBanco.h"
 
 #include <stdexcept>
 #include <type_traits>
@@ -135,58 +136,50 @@ void EncerraCobrancaPix(const QString &sTxID)
 
 QList<RegistroPix> CobrancasPixAbertas(int iCodVen, int iCodCredito, const QDate &desde)
 {
-    Transaction tr(&Banco());
-    tr.setReadOnly(true);
-    Query q(&Banco(), &tr);
-    QString sql = QStringLiteral("SELECT * FROM PIX WHERE CONFIRMADO = 'N' AND ENCERRADA = 'N' AND DATA_HORA >= :DESDE "
-                                 "AND PIX_ID_TRANSACAO <> ''");
-    if (iCodVen > 0)
-        sql += QStringLiteral(" AND COD_VEN = :COD_VEN");
-    else if (iCodCredito > 0)
-        sql += QStringLiteral(" AND COD_CREDITO = :COD_CREDITO");
-    else
-        sql += QStringLiteral(" AND COMPUTADOR = :COMPUTADOR");
-    q.setSQL(sql + QStringLiteral(" ORDER BY ORDEM"));
-    q.paramByName(QStringLiteral("DESDE")).setDateTime(QDateTime(desde, QTime(0, 0)));
-    if (iCodVen > 0)
-        q.paramByName(QStringLiteral("COD_VEN")).setInteger(iCodVen);
-    else if (iCodCredito > 0)
-        q.paramByName(QStringLiteral("COD_CREDITO")).setInteger(iCodCredito);
-    else
-        q.paramByName(QStringLiteral("COMPUTADOR")).setString(RetornaNomeComputador().left(100));
-    QList<RegistroPix> r = Le(q);
-    tr.commit();
-    return r;
+    return Leitura(Banco(), [&](Query &q) {
+        QString sql = QStringLiteral("SELECT * FROM PIX WHERE CONFIRMADO = 'N' AND ENCERRADA = 'N' AND DATA_HORA >= :DESDE "
+                                     "AND PIX_ID_TRANSACAO <> ''");
+        if (iCodVen > 0)
+            sql += QStringLiteral(" AND COD_VEN = :COD_VEN");
+        else if (iCodCredito > 0)
+            sql += QStringLiteral(" AND COD_CREDITO = :COD_CREDITO");
+        else
+            sql += QStringLiteral(" AND COMPUTADOR = :COMPUTADOR");
+        q.setSQL(sql + QStringLiteral(" ORDER BY ORDEM"));
+        q.paramByName(QStringLiteral("DESDE")).setDateTime(QDateTime(desde, QTime(0, 0)));
+        if (iCodVen > 0)
+            q.paramByName(QStringLiteral("COD_VEN")).setInteger(iCodVen);
+        else if (iCodCredito > 0)
+            q.paramByName(QStringLiteral("COD_CREDITO")).setInteger(iCodCredito);
+        else
+            q.paramByName(QStringLiteral("COMPUTADOR")).setString(RetornaNomeComputador().left(100));
+        return Le(q);
+    });
 }
 
 QList<RegistroPix> PixRelacionados(int iCodVen, int iCodRecebimento, int iCodCredito, const QString &sTxID)
 {
-    Transaction tr(&Banco());
-    tr.setReadOnly(true);
-    Query q(&Banco(), &tr);
-    QString condicao, parametro;
+    // The column of what was paid (fixed names), or the charge itself.
+    QString coluna;
     int valor = 0;
     if (iCodVen > 0) {
-        condicao = QStringLiteral("COD_VEN = :COD_VEN");
-        parametro = QStringLiteral("COD_VEN");
+        coluna = QStringLiteral("COD_VEN");
         valor = iCodVen;
     } else if (iCodRecebimento > 0) {
-        condicao = QStringLiteral("COD_RECEBIMENTO = :COD_RECEBIMENTO");
-        parametro = QStringLiteral("COD_RECEBIMENTO");
+        coluna = QStringLiteral("COD_RECEBIMENTO");
         valor = iCodRecebimento;
     } else if (iCodCredito > 0) {
-        condicao = QStringLiteral("COD_CREDITO = :COD_CREDITO");
-        parametro = QStringLiteral("COD_CREDITO");
+        coluna = QStringLiteral("COD_CREDITO");
         valor = iCodCredito;
-    } else {
-        condicao = QStringLiteral("PIX_ID_TRANSACAO = :TXID");
     }
-    q.setSQL(QStringLiteral("SELECT * FROM PIX WHERE ") + condicao + QStringLiteral(" ORDER BY ORDEM"));
-    if (parametro.isEmpty())
-        q.paramByName(QStringLiteral("TXID")).setString(sTxID);
-    else
-        q.paramByName(parametro).setInteger(valor);
-    QList<RegistroPix> r = Le(q);
-    tr.commit();
-    return r;
+    return Leitura(Banco(), [&](Query &q) {
+        if (coluna.isEmpty()) {
+            q.setSQL(QStringLiteral("SELECT * FROM PIX WHERE PIX_ID_TRANSACAO = :TXID ORDER BY ORDEM"));
+            q.paramByName(QStringLiteral("TXID")).setString(sTxID);
+        } else {
+            q.setSQL(QStringLiteral("SELECT * FROM PIX WHERE %1 = :%1 ORDER BY ORDEM").arg(coluna));
+            q.paramByName(coluna).setInteger(valor);
+        }
+        return Le(q);
+    });
 }

@@ -134,6 +134,16 @@ protected:
         ASSERT_TRUE(QFile::exists(home.path() + QStringLiteral("/PENDENTE.TXT")));
     }
     QStringList ArquivosTefLocais() const { return tef_teste::ArquivosTefLocais(home.path()); }
+    // The two cards of 30,00 and 19,80, each confirmed once, the first when
+    // the second started.
+    void ConfirmadosUmaVez(const QString &n1, const QString &n2)
+    {
+        EXPECT_EQ(sim->sequencia(), (QStringList{"CRT 3000", "CNF " + n1, "CRT 1980", "CNF " + n2}));
+        for (const auto &t : sim->transacoes()) {
+            EXPECT_EQ(t.estado, SimuladorTef::Estado::Confirmada);
+            EXPECT_EQ(t.confirmacoes, 1);
+        }
+    }
     // The receipts printed of the card of that NSU.
     int Comprovantes(const QString &nsu) const
     {
@@ -236,11 +246,7 @@ TEST_F(ProgramaTef, ASaleClosedFromTheSaleScreenWithTwoCards)
     const QString n1 = sim->transacoes().at(0).nsu, n2 = sim->transacoes().at(1).nsu;
     // The first card confirmed when the second started, the second once the
     // sale was recorded and its receipts printed.
-    EXPECT_EQ(sim->sequencia(), (QStringList{"CRT 3000", "CNF " + n1, "CRT 1980", "CNF " + n2}));
-    for (const auto &t : sim->transacoes()) {
-        EXPECT_EQ(t.estado, SimuladorTef::Estado::Confirmada);
-        EXPECT_EQ(t.confirmacoes, 1);
-    }
+    ConfirmadosUmaVez(n1, n2);
     // The sale recorded once with its card form; one receivable per card.
     EXPECT_EQ(Formas(venda), "2=49.80");
     EXPECT_EQ(Recebiveis(venda), 2);
@@ -336,9 +342,11 @@ TEST_F(ProgramaTef, AClosingKilledBetweenItsReceiptsAndItsConfirmationIsSettledA
     // gone with it).
     ASSERT_TRUE(QFile::remove(base->path()));
     ASSERT_TRUE(QFile::copy(bancoFilho, base->path()));
-    for (const QString &n : QDir(casaFilho).entryList(QDir::Files))
-        if (!n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
-            ASSERT_TRUE(QFile::copy(casaFilho + QLatin1Char('/') + n, home.filePath(n))) << n.toStdString();
+    for (const QString &n : QDir(casaFilho).entryList(QDir::Files)) {
+        if (n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+            continue;
+        ASSERT_TRUE(QFile::copy(casaFilho + QLatin1Char('/') + n, home.filePath(n))) << n.toStdString();
+    }
     QDir(casaFilho).removeRecursively();
     QDir(QFileInfo(bancoFilho).absolutePath()).removeRecursively();
     const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
@@ -351,11 +359,7 @@ TEST_F(ProgramaTef, AClosingKilledBetweenItsReceiptsAndItsConfirmationIsSettledA
     sim->inicia();
 
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
-    EXPECT_EQ(sim->sequencia(), (QStringList{"CRT 3000", "CNF " + n1, "CRT 1980", "CNF " + n2}));
-    for (const auto &t : sim->transacoes()) {
-        EXPECT_EQ(t.estado, SimuladorTef::Estado::Confirmada);
-        EXPECT_EQ(t.confirmacoes, 1);
-    }
+    ConfirmadosUmaVez(n1, n2);
     // Recorded and printed before the stop: not again.
     EXPECT_EQ(Formas(venda), "2=49.80");
     EXPECT_EQ(Recebiveis(venda), 2);
