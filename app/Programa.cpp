@@ -1,6 +1,7 @@
 #include "app/Programa.h"
 
 #include "cash_receivables/InstalaCaixa.h"
+#include "cash_receivables/boletos/udmBoletos.h"
 #include "core/CreditoCliente.h"
 #include "core/FrmAtencao.h"
 #include "core/GuardaExcecoes.h"
@@ -52,6 +53,7 @@ void InstalaPrograma()
     InstalaMensageria();
     InstalaClientes();
     relatorios::InstalaModuloRelatorios();
+    boletos::InstalaBoletos();
     InstalaCreditoCliente();
     InstalaPortabilidade();
     InstalaCaixa();
