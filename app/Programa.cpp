@@ -1,6 +1,7 @@
 #include "app/Programa.h"
 
 #include "cash_receivables/InstalaCaixa.h"
+#include "cash_receivables/boletos/udmBoletos.h"
 #include "core/CreditoCliente.h"
 #include "core/FrmAtencao.h"
 #include "core/GuardaExcecoes.h"
@@ -22,6 +23,7 @@
 #include "sale/data/ServicosNFCe.h"
 #include "sale/screens/UConsVend.h"
 #include "sale/screens/UDadosCupom.h"
+#include "sale/screens/UGerenciarNFCe.h"
 #include "tef/InstalaTef.h"
 #include "sale/screens/UVendasCaixa.h"
 
@@ -36,6 +38,7 @@ void InstalaPrograma()
     InstalaMensageria();
     InstalaClientes();
     relatorios::InstalaModuloRelatorios();
+    boletos::InstalaBoletos();
     InstalaCreditoCliente();
     InstalaPortabilidade();
     InstalaCaixa();
@@ -53,10 +56,13 @@ void InstalaPrograma()
     InstalaTef();
     // The sale screen behind the main window's sale command.
     InstalaVendasCaixa();
+    // The NFC-e management screen of the main window's menu and warning.
+    InstalaGerenciarNFCe();
 }
 
 void DesinstalaPrograma()
 {
+    DesinstalaGerenciarNFCe();
     DesinstalaTef();
     MapaImpressoras().clear();
     RemoveEntradaTela(Telas::VendasCaixa);
