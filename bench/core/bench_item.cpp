@@ -48,6 +48,7 @@
 #include "core/Modulos.h"
 #include "core/Tributos.h"
 #include "core/UDM.h"
+#include "platform/db/FbApi.h"
 #include "platform/db/Script.h"
 #include "platform/ui/PromptService.h"
 #include "sale/data/UECF.h"
@@ -203,18 +204,19 @@ bool EntraCodigo(const QString &barra)
     return g_tela->ModeloItens()->rowCount() == antes + 1 && g_prompt->registros().isEmpty();
 }
 
-// The database pages the process has written so far (/proc/self/io
-// "write_bytes" in 8 KB pages): with forced writes each one waits on the
-// disk. -1 when the count cannot be read.
+// The engine's count of database pages written since the database was
+// opened (isc_info_writes): with forced writes each one waits on the disk.
+// -1 when the engine does not answer.
 long long PaginasEscritas()
 {
-    QFile f(QStringLiteral("/proc/self/io"));
-    if (!f.open(QIODevice::ReadOnly))
+    const unsigned char pedido[] = {isc_info_writes, isc_info_end};
+    unsigned char resposta[32] = {};
+    pdv::db::FbStatus st;
+    g_dm->IBDatabase.attachment()->getInfo(&st, sizeof pedido, pedido, sizeof resposta, resposta);
+    if (st.failed() || resposta[0] != isc_info_writes)
         return -1;
-    for (const QByteArray &linha : f.readAll().split('\n'))
-        if (linha.startsWith("write_bytes:"))
-            return linha.mid(12).trimmed().toLongLong() / 8192;
-    return -1;
+    const short tamanho = short(isc_portable_integer(resposta + 1, 2));
+    return isc_portable_integer(resposta + 3, tamanho);
 }
 
 // The timed entry, a function of its own so that a profiler can count it
