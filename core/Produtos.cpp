@@ -131,7 +131,7 @@ void TDM::TabelaPreco(int codtpv)
 Currency TDM::BuscaEstoqueProduto(int iCodPro, int iCodEmp)
 {
     try {
-        ReiniciaLeitura(IBTransaction);
+        ReiniciaConsulta(IBTransaction);
         Query &q = Comando(*this, "BuscaEstoqueProduto", IBDatabase, IBTransaction,
                            QStringLiteral("SELECT SUM(ESTOQUE) ESTOQUE FROM ESTOQUE   WHERE COD_PRO = :CODPRO AND "
                                           "COD_EMP = :CODEMP"));

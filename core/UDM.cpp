@@ -82,6 +82,13 @@ void ReiniciaLeitura(Transaction &tr)
     tr.startReadOnly();
 }
 
+void ReiniciaConsulta(Transaction &tr)
+{
+    if (tr.inTransaction())
+        tr.commit();
+    tr.startReadOnlySnapshot();
+}
+
 TDM::TDM()
 {
     IBDatabase.setParams(ParametrosPadrao());

@@ -9,17 +9,18 @@
 // bar code through the sale screen itself (TFrmVendasCaixa, offscreen): the
 // code typed into its code field and its Enter (edtCodBarraEnter), which
 // resolves the code with its price columns and promotions, checks the
-// stock, finds the tax index, writes and commits the item row and reloads
-// the items grid and the total, exactly as at the checkout. A sale takes
-// 50 items; the first item of each sale (which opens the sale row) is
-// entered outside the timing.
+// stock (the shop refuses to sell below zero), finds the tax index, writes
+// and commits the item row and adds it to the items grid and the total,
+// exactly as at the checkout. A sale takes 50 items; the first item of each
+// sale (which opens the sale row) is entered outside the timing.
 //   - TaxPerItem: the IBPT burden of an NCM from the 10,000-line table kept
 //     in memory, on a station whose settings have no DEBUG key.
 //
 // Budget: ItemEntry under 2 ms (wall clock: the commit waits on the disk)
 // at every size. The disk's own synchronous write is measured and printed
-// beside it: a commit waits on several. The exit code is 2 when one is over,
-// and 1 when an item was not recorded or the screen said anything.
+// beside it with the page writes an item made (each one synchronous): their
+// product is what the disk alone costs an item. The exit code is 2 when one
+// is over, and 1 when an item was not recorded or the screen said anything.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@
 #include "core/Modulos.h"
 #include "core/Tributos.h"
 #include "core/UDM.h"
+#include "platform/db/FbApi.h"
 #include "platform/db/Script.h"
 #include "platform/ui/PromptService.h"
 #include "sale/data/UECF.h"
@@ -63,6 +66,7 @@ constexpr int kItensPorVenda = 50;
 
 TDM *g_dm = nullptr;
 int g_produtos = 0; // products in the catalogue now
+std::map<int, double> g_escritasPorItem; // catalogue size -> pages written per timed item
 TFrmVendasCaixa *g_tela = nullptr;
 ScriptedPromptService *g_prompt = nullptr;
 
@@ -110,6 +114,7 @@ void CriaBase(const QString &pasta)
     iStatusInternet = 0;
 
     Database &db = g_dm->IBDatabase;
+    db.executeImmediate(QStringLiteral("UPDATE PARAMETROS SET SAIDAS_ESTOQUE_NEGATIVO = 'N'"));
     db.executeImmediate(QStringLiteral("UPDATE OR INSERT INTO INDICE_ECF (COD_CAI, COD_EMP, COD_GRP, INDICE_ECF, INDICE_VUZO) "
                                        "VALUES (1, 1, 1, 'T01', 'T01') MATCHING (COD_CAI, COD_EMP, COD_GRP)"));
 
@@ -162,7 +167,7 @@ BEGIN
     VALUES (:I, :BASE || MOD(10 - MOD(:SOMA, 10), 10), 'PRODUTO DE TESTE ' || :I, 'PRODUTO DE TESTE ' || :I, 1,
             :VALOR, :VALOR * 1.05, :VALOR * 0.6, IIF(MOD(:I, 10) = 0, :VALOR * 0.9, 0),
             IIF(MOD(:I, 10) = 0, DATE '2100-12-31', NULL), 10000000 + MOD(:I, 10000) * 7, 1, 1);
-    INSERT INTO ESTOQUE (COD_PRO, CODIGO_LOCAL_ESTOQUE, COD_EMP, ESTOQUE) VALUES (:I, 1, 1, MOD(:I, 97));
+    INSERT INTO ESTOQUE (COD_PRO, CODIGO_LOCAL_ESTOQUE, COD_EMP, ESTOQUE) VALUES (:I, 1, 1, 1 + MOD(:I, 97));
     IF (MOD(:I, 2) = 1) THEN
       INSERT INTO ESTOQUE (COD_PRO, CODIGO_LOCAL_ESTOQUE, COD_EMP, ESTOQUE) VALUES (:I, 2, 1, 5);
     IF (MOD(:I, 7) = 0) THEN
@@ -199,6 +204,29 @@ bool EntraCodigo(const QString &barra)
     return g_tela->ModeloItens()->rowCount() == antes + 1 && g_prompt->registros().isEmpty();
 }
 
+// The engine's count of database pages written since the database was
+// opened (isc_info_writes): with forced writes each one waits on the disk.
+// -1 when the engine does not answer.
+long long PaginasEscritas()
+{
+    const unsigned char pedido[] = {isc_info_writes, isc_info_end};
+    unsigned char resposta[32] = {};
+    pdv::db::FbStatus st;
+    g_dm->IBDatabase.attachment()->getInfo(&st, sizeof pedido, pedido, sizeof resposta, resposta);
+    if (st.failed() || resposta[0] != isc_info_writes)
+        return -1;
+    const short tamanho = short(isc_portable_integer(resposta + 1, 2));
+    return isc_portable_integer(resposta + 3, tamanho);
+}
+
+// The timed entry, a function of its own so that a profiler can count it
+// alone: valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*EntraItemMedido*' bench_item --produtos=N.
+[[gnu::noinline]] bool EntraItemMedido(const QString &barra)
+{
+    return EntraCodigo(barra);
+}
+
 void ItemEntry(benchmark::State &state)
 {
     try {
@@ -208,8 +236,11 @@ void ItemEntry(benchmark::State &state)
         return;
     }
     Chaves chaves;
+    long long escritas = 0, antes = -1;
     for (auto _ : state) {
         state.PauseTiming();
+        if (antes >= 0)
+            escritas += PaginasEscritas() - antes;
         const QString barra = CodigoBarra(chaves.proxima());
         if (g_tela->ModeloItens()->rowCount() >= kItensPorVenda || iCodVendaAtual == 0) {
             // A new sale, opened by its first item.
@@ -219,11 +250,17 @@ void ItemEntry(benchmark::State &state)
                 break;
             }
         }
+        antes = PaginasEscritas();
         state.ResumeTiming();
-        if (!EntraCodigo(barra)) {
+        if (!EntraItemMedido(barra)) {
             state.SkipWithError("an item was not recorded (or the screen showed a message)");
             break;
         }
+    }
+    // The last item's writes, counted with the timing stopped.
+    if (antes >= 0 && state.iterations() > 0) {
+        escritas += PaginasEscritas() - antes;
+        g_escritasPorItem[int(state.range(0))] = double(escritas) / double(state.iterations());
     }
 }
 
@@ -333,8 +370,17 @@ int main(int argc, char **argv)
     const double disco = EscritaSincronaMs(pasta.path());
     std::printf("\nDisk of the database: a synchronous 8 KB write takes %.2f ms; an item's commit waits on several.\n", disco);
     bool dentro = true;
-    for (const int n : tamanhos)
+    for (const int n : tamanhos) {
         dentro = InformaOrcamento("ItemEntry/" + std::to_string(n), medianas, kOrcamentoMs * 1e6, "ms") && dentro;
+        const auto e = g_escritasPorItem.find(n);
+        if (e == g_escritasPorItem.end() || disco < 0)
+            continue;
+        // What the disk alone costs an item: below the budget only on a disk
+        // whose synchronous write is fast enough.
+        const double piso = e->second * disco;
+        std::printf("  %d products: %.1f synchronous page writes per item, %.2f ms on this disk alone%s\n", n, e->second,
+                    piso, piso > kOrcamentoMs ? " (more than the whole budget)" : "");
+    }
     const auto tax = medianas.ns.find("TaxPerItem");
     if (tax != medianas.ns.end())
         std::printf("  tax burden from the table in memory (TaxPerItem): %.2f us\n", tax->second.realNs / 1e3);

@@ -39,15 +39,20 @@ void Transaction::setDatabase(Database *db)
 
 void Transaction::startTransaction()
 {
-    start(m_readOnly);
+    start(m_readOnly, m_isolation);
 }
 
 void Transaction::startReadOnly()
 {
-    start(true);
+    start(true, m_isolation);
 }
 
-void Transaction::start(bool readOnly)
+void Transaction::startReadOnlySnapshot()
+{
+    start(true, Isolation::Snapshot);
+}
+
+void Transaction::start(bool readOnly, Isolation isolation)
 {
     if (m_handle)
         throw DbError::usage(QStringLiteral("A transação já está ativa."));
@@ -59,7 +64,7 @@ void Transaction::start(bool readOnly)
     unsigned n = 0;
     tpb[n++] = isc_tpb_version3;
     tpb[n++] = readOnly ? isc_tpb_read : isc_tpb_write;
-    if (m_isolation == Isolation::ReadCommitted) {
+    if (isolation == Isolation::ReadCommitted) {
         tpb[n++] = isc_tpb_read_committed;
         tpb[n++] = isc_tpb_rec_version;
     } else {

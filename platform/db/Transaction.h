@@ -34,6 +34,12 @@ public:
     // startTransaction() follows the setting again. For look-ups on a
     // transaction that also writes: a read-only commit costs no disk write.
     void startReadOnly();
+    // A read-only snapshot run, for one look-up committed right after it.
+    // After a read-only read-committed run the engine's next write
+    // transaction forces one more page to disk at its start; after this one
+    // it does not. Never for a run kept open: an open snapshot holds old
+    // record versions back from garbage collection.
+    void startReadOnlySnapshot();
     // The running transaction can only read.
     bool readOnly() const { return m_handle && m_runReadOnly; }
     void commit();
@@ -54,7 +60,7 @@ private:
     friend class Database;
     // The connection is closing or was lost: drop the handle, rolling back if possible.
     void releaseOnDisconnect();
-    void start(bool readOnly);
+    void start(bool readOnly, Isolation isolation);
 
     Database *m_db = nullptr;
     Firebird::ITransaction *m_handle = nullptr;

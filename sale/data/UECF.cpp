@@ -208,7 +208,8 @@ bool GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor
         q.paramByName(QStringLiteral("COD_COR")).setInteger(iCodCor);
         q.paramByName(QStringLiteral("COD_TAMANHO")).setInteger(iCodTamanho);
         q.paramByName(QStringLiteral("COD_GRP_ICMS")).setInteger(iCodGrupoIcms);
-        q.paramByName(QStringLiteral("INFORMACOES_PRODUTO")).setString(sInformacoesProduto);
+        // No text, no blob: an empty one costs the commit a page write of its own.
+        ParametroOpcional(q, QStringLiteral("INFORMACOES_PRODUTO"), sInformacoesProduto);
         q.execSQL();
     });
 }

@@ -134,13 +134,13 @@ bool PorEmbalagem(const QString &codigo, const ColunasPreco &c, ProdutoEncontrad
     return Le(q, p);
 }
 
-// A read-only step of the shared transaction; rolled back on an error,
-// which reaches the caller.
+// A read-only step of the shared transaction, committed at once; rolled
+// back on an error, which reaches the caller.
 template <typename F>
 auto Leitura(F &&passo)
 {
     try {
-        ReiniciaLeitura(DM->IBTransaction);
+        ReiniciaConsulta(DM->IBTransaction);
         auto r = passo();
         DM->IBTransaction.commit();
         return r;

@@ -1,5 +1,7 @@
 #include "sale/screens/ItensVenda.h"
 
+#include "core/ProdutosComandos.h"
+#include "core/UDM.h"
 #include "platform/base/Format.h"
 #include "platform/base/Rounding.h"
 #include "platform/db/Query.h"
@@ -9,17 +11,18 @@
 
 using pdv::db::Value;
 
-pdv::db::ResultSetPtr LeItensVenda(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVenda)
+pdv::db::ResultSetPtr LeItensVenda(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVenda, int depoisDe)
 {
-    if (tr.inTransaction())
-        tr.commit();
-    tr.startReadOnly();
+    ReiniciaConsulta(tr);
     try {
-        pdv::db::Query q(&banco, &tr);
-        q.setSQL(QStringLiteral("SELECT I.*, P.DESC_CUPOM, P.BLOQUEIA_VENDA_CARTAO_PAF, P.BLOQUEIA_VENDA_CUPOM "
-                                "FROM ITENS_VENDA I INNER JOIN PRODUTO P ON (I.COD_PRO = P.COD_PRO) "
-                                "WHERE I.COD_VEN = :CODVEN ORDER BY I.ORDEM"));
+        // Kept prepared: it runs after every item.
+        pdv::db::Query &q = pdv::core::Comando(
+            *DM, "ItensVenda.Itens", banco, tr,
+            QStringLiteral("SELECT I.*, P.DESC_CUPOM, P.BLOQUEIA_VENDA_CARTAO_PAF, P.BLOQUEIA_VENDA_CUPOM "
+                           "FROM ITENS_VENDA I INNER JOIN PRODUTO P ON (I.COD_PRO = P.COD_PRO) "
+                           "WHERE I.COD_VEN = :CODVEN AND I.ORDEM > :DEPOIS ORDER BY I.ORDEM"));
         q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+        q.paramByName(QStringLiteral("DEPOIS")).setInteger(depoisDe);
         q.open();
         pdv::db::ResultSetPtr r = q.resultSet();
         q.close();
@@ -41,7 +44,8 @@ ModeloItensVenda::ModeloItensVenda(QObject *parent) : QAbstractTableModel(parent
 void ModeloItensVenda::Carrega(pdv::db::ResultSetPtr itens, bool truncar)
 {
     beginResetModel();
-    m_itens = std::move(itens);
+    // A copy of its own, which later items are added to.
+    m_itens = itens ? std::make_shared<pdv::db::ResultSet>(*itens) : nullptr;
     m_totais.clear();
     m_total = Currency();
     const auto idx = [&](const char *n) { return m_itens ? m_itens->indexOf(QString::fromLatin1(n)) : -1; };
@@ -54,15 +58,35 @@ void ModeloItensVenda::Carrega(pdv::db::ResultSetPtr itens, bool truncar)
     m_cancelado = idx("CANCELADO");
     m_promocao = idx("PRODUTO_PROMOCAO");
     if (m_itens) {
-        for (int i = 0; i < int(m_itens->rows.size()); ++i) {
-            const Currency t = ValorTotalItem(Campo(i, m_quant).asCurrency(), Campo(i, m_valor).asCurrency(),
-                                              Campo(i, m_desconto).asCurrency(), truncar);
-            m_totais.push_back(t);
-            if (!Cancelado(i))
-                m_total += t;
-        }
+        for (int i = 0; i < int(m_itens->rows.size()); ++i)
+            Soma(i, truncar);
     }
     endResetModel();
+}
+
+void ModeloItensVenda::Acrescenta(const pdv::db::ResultSetPtr &novos, bool truncar)
+{
+    if (!novos || novos->rows.empty())
+        return;
+    if (!m_itens || m_itens->columns.size() != novos->columns.size()) {
+        Carrega(novos, truncar);
+        return;
+    }
+    const int primeira = rowCount();
+    beginInsertRows({}, primeira, primeira + int(novos->rows.size()) - 1);
+    m_itens->rows.insert(m_itens->rows.end(), novos->rows.begin(), novos->rows.end());
+    for (int i = primeira; i < int(m_itens->rows.size()); ++i)
+        Soma(i, truncar);
+    endInsertRows();
+}
+
+void ModeloItensVenda::Soma(int linha, bool truncar)
+{
+    const Currency t = ValorTotalItem(Campo(linha, m_quant).asCurrency(), Campo(linha, m_valor).asCurrency(),
+                                      Campo(linha, m_desconto).asCurrency(), truncar);
+    m_totais.push_back(t);
+    if (!Cancelado(linha))
+        m_total += t;
 }
 
 void ModeloItensVenda::Limpa()

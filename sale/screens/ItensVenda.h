@@ -19,9 +19,11 @@ class Database;
 class Transaction;
 }
 
-// Reads the sale's rows on the given transaction (restarted read-only and
-// committed). Database errors reach the caller.
-pdv::db::ResultSetPtr LeItensVenda(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVenda);
+// Reads the sale's rows after item number `depoisDe` (0: every row), in
+// item order, on the given transaction (restarted read-only and committed).
+// Database errors reach the caller.
+pdv::db::ResultSetPtr LeItensVenda(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVenda,
+                                   int depoisDe = 0);
 
 // VALOR_TOTAL of a row: Q x P (truncated when `truncar`) less DESCONTO.
 Currency ValorTotalItem(Currency quantidade, Currency valor, Currency desconto, bool truncar);
@@ -32,6 +34,9 @@ public:
     explicit ModeloItensVenda(QObject *parent = nullptr);
 
     void Carrega(pdv::db::ResultSetPtr itens, bool truncar);
+    // Adds rows read by LeItensVenda after the last one shown, so an item
+    // entered does not reload the whole sale.
+    void Acrescenta(const pdv::db::ResultSetPtr &novos, bool truncar);
     void Limpa();
     // The font of the grid showing the model (promotion rows underline it).
     void setFonte(const QFont &fonte) { m_fonte = fonte; }
@@ -55,7 +60,8 @@ public:
 
 private:
     const pdv::db::Value &Campo(int linha, int coluna) const;
-    pdv::db::ResultSetPtr m_itens;
+    void Soma(int linha, bool truncar);
+    std::shared_ptr<pdv::db::ResultSet> m_itens;
     std::vector<Currency> m_totais;
     Currency m_total;
     QFont m_fonte;

@@ -177,7 +177,23 @@ void TfrmMonitorDuplo::CarregaLogo()
 
 void TfrmMonitorDuplo::CarregaItens(int iCodigoVenda, Currency cTotal)
 {
+    m_venda = -1;
     qBuscaItensGrid->Carrega(LeItensVenda(DM->IBDatabase, IBTRItensGrid, iCodigoVenda), bTruncar);
+    m_venda = iCodigoVenda;
+    if (qBuscaItensGrid->rowCount() > 0)
+        gridItens->scrollToBottom();
+    edtRzTotalVenda->setText(FormatFloat(QStringLiteral("##0.00"), cTotal));
+    MostraPagina(2);
+}
+
+void TfrmMonitorDuplo::AcrescentaItens(int iCodigoVenda, int depoisDe, const pdv::db::ResultSetPtr &novos,
+                                       Currency cTotal)
+{
+    if (m_venda != iCodigoVenda || qBuscaItensGrid->UltimaOrdem() != depoisDe) {
+        CarregaItens(iCodigoVenda, cTotal);
+        return;
+    }
+    qBuscaItensGrid->Acrescenta(novos, bTruncar);
     if (qBuscaItensGrid->rowCount() > 0)
         gridItens->scrollToBottom();
     edtRzTotalVenda->setText(FormatFloat(QStringLiteral("##0.00"), cTotal));

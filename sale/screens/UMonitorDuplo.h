@@ -5,6 +5,7 @@
 // PIX screen). It has no input of its own and never takes the focus.
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "platform/base/Currency.h"
+#include "platform/db/ResultSet.h"
 #include "platform/db/Transaction.h"
 #endif
 
@@ -29,6 +30,9 @@ public:
     // Shows the items of the sale and its total (page 2). Database errors
     // reach the caller.
     void CarregaItens(int iCodigoVenda, Currency cTotal);
+    // The rows of the sale after item `depoisDe` added to those shown; the
+    // whole sale is read again when the monitor shows something else.
+    void AcrescentaItens(int iCodigoVenda, int depoisDe, const pdv::db::ResultSetPtr &novos, Currency cTotal);
     // Page 0 logo, 1 PIX, 2 items.
     void MostraPagina(int pagina);
     int Pagina() const;
@@ -58,6 +62,7 @@ private:
     pdv::db::Transaction IBTRItensGrid;
     QString m_logo;
     bool m_larguraFinal = false;
+    int m_venda = -1; // the sale whose items are shown
 };
 
 // The monitor while it is open (empty otherwise): every user tests it.

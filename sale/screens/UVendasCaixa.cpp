@@ -904,6 +904,13 @@ void TFrmVendasCaixa::BuscaParametros()
         DesfazTransacao(DM->IBTransaction);
         MensagemAviso(QStringLiteral("Erro ao Buscar os Parâmetros"));
     }
+    LeOpcoesEstacao();
+}
+
+void TFrmVendasCaixa::LeOpcoesEstacao()
+{
+    m_consultaPorCodigo = ConsultaPorCodigoEstacao();
+    m_vendaEstoqueNegativo = VendaEstoqueNegativoEstacao();
 }
 
 void TFrmVendasCaixa::BuscaPadroes()

@@ -73,6 +73,9 @@ public:
     void FormCreate();
     void FormShow();
     void BuscaParametros();
+    // The station's code options (Paf_Ecf.ini), read with the settings and
+    // at every new sale rather than at every item.
+    void LeOpcoesEstacao();
     void BuscaPadroes();
     void TimerEcfTimer();
     bool FormCloseQuery();
@@ -89,6 +92,9 @@ public:
     void GravaProduto();
     void ImprimeNoMemo(bool bMesa);
     void CarregaItensGrid();
+    void AcrescentaItensGrid();
+    // The grid's total into the sale's total fields, its last row selected.
+    void MostraTotalItens();
     void LimpaProduto(bool bFocus);
     void CalculaTotalProduto();
     // What the product look-up captured, into the entry.
@@ -313,9 +319,11 @@ private:
     bool m_fechando = false;
     bool m_fechado = false;
     bool m_itensLidos = false;
+    bool m_consultaPorCodigo = false;    // Paf_Ecf.ini ConsultaPorCodigo "S"
+    bool m_vendaEstoqueNegativo = false; // Paf_Ecf.ini VendaEstoqueNegativo "S"
     int m_piscaContador = 0;
     int m_limpezas = 0;
-    int m_vendaItens = 0; // the sale whose items the grid holds
+    int m_vendaItens = -1; // the sale whose items the grid holds (-1: none known)
     QLabel *m_paineis[8] = {};
     pdv::db::Transaction IBTRItensGrid;
     pdv::db::Transaction ibTransProd;

@@ -81,7 +81,7 @@ void TFrmVendasCaixa::edtCodBarraEnter()
         return;
     }
     TextoDigitado() = texto;
-    const EntradaCodigo e = InterpretaEntrada(texto, VendaEstoqueNegativoEstacao());
+    const EntradaCodigo e = InterpretaEntrada(texto, m_vendaEstoqueNegativo);
     if (e.produtoNaoInformado) {
         edtQuant->setValor(Currency::fromInt(1));
         MensagemAtencao(QStringLiteral("Produto não informado!"));
@@ -215,7 +215,7 @@ ConfigCodigo TFrmVendasCaixa::ConfiguracaoCodigo() const
     ConfigCodigo c;
     c.tamanhoCodigoBalanca = iTamanhoCodigoBalanca;
     c.precoPesoBalanca = iPrecoPesoBalanca;
-    c.consultaPorCodigo = ConsultaPorCodigoEstacao();
+    c.consultaPorCodigo = m_consultaPorCodigo;
     return c;
 }
 
@@ -599,7 +599,7 @@ void TFrmVendasCaixa::ImprimeNoMemo(bool bMesa)
                                    FormatFloat(QStringLiteral("0.00"), cValorUnitario).rightJustified(10) +
                                    FormatFloat(QStringLiteral("0.00"), EdtTotalItem->Valor()).rightJustified(20));
     }
-    CarregaItensGrid();
+    AcrescentaItensGrid();
     if (iCodContaCliente > 0) {
         EdtTotalVenda->setValor(EdtTotalVenda1->Valor());
         cTotalVenda = EdtTotalVenda1->Valor();
@@ -613,17 +613,12 @@ void TFrmVendasCaixa::ImprimeNoMemo(bool bMesa)
 
 void TFrmVendasCaixa::CarregaItensGrid()
 {
+    m_vendaItens = -1;
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         try {
             qBuscaItensGrid->Carrega(LeItensVenda(DM->IBDatabase, IBTRItensGrid, iCodVendaAtual), bTruncar);
-            m_itensLidos = true;
-            cTotalVenda = qBuscaItensGrid->Total();
-            EdtTotalVenda->setValor(cTotalVenda);
-            EdtTotalVenda1->setValor(cTotalVenda);
-            if (qBuscaItensGrid->rowCount() > 0) {
-                gridItens->selectRow(qBuscaItensGrid->rowCount() - 1);
-                gridItens->scrollToBottom();
-            }
+            m_vendaItens = iCodVendaAtual;
+            MostraTotalItens();
             break;
         } catch (const std::exception &e) {
             if (tentativa == 1)
@@ -636,6 +631,46 @@ void TFrmVendasCaixa::CarregaItensGrid()
         } catch (const std::exception &e) {
             MensagemAviso(QStringLiteral("Erro ao carregar os itens da venda\r") + TextoErro(e));
         }
+    }
+}
+
+// After an item was written, only the rows after the last one shown are
+// read and added (the customer monitor gets the same rows); the whole sale
+// is read again when the grid holds another sale or the read fails.
+void TFrmVendasCaixa::AcrescentaItensGrid()
+{
+    if (m_vendaItens != iCodVendaAtual) {
+        CarregaItensGrid();
+        return;
+    }
+    const int depoisDe = qBuscaItensGrid->UltimaOrdem();
+    pdv::db::ResultSetPtr novos;
+    try {
+        novos = LeItensVenda(DM->IBDatabase, IBTRItensGrid, iCodVendaAtual, depoisDe);
+    } catch (const std::exception &) {
+        CarregaItensGrid();
+        return;
+    }
+    qBuscaItensGrid->Acrescenta(novos, bTruncar);
+    MostraTotalItens();
+    if (frmMonitorDuplo) {
+        try {
+            frmMonitorDuplo->AcrescentaItens(iCodVendaAtual, depoisDe, novos, cTotalVenda);
+        } catch (const std::exception &e) {
+            MensagemAviso(QStringLiteral("Erro ao carregar os itens da venda\r") + TextoErro(e));
+        }
+    }
+}
+
+void TFrmVendasCaixa::MostraTotalItens()
+{
+    m_itensLidos = true;
+    cTotalVenda = qBuscaItensGrid->Total();
+    EdtTotalVenda->setValor(cTotalVenda);
+    EdtTotalVenda1->setValor(cTotalVenda);
+    if (qBuscaItensGrid->rowCount() > 0) {
+        gridItens->selectRow(qBuscaItensGrid->rowCount() - 1);
+        gridItens->scrollToBottom();
     }
 }
 
@@ -725,6 +760,7 @@ void TFrmVendasCaixa::LimpaNovaVenda(bool bFocus)
     sTipoPreco.clear();
     sTipoPreco2.clear();
     bPrecoAtacado = false;
+    LeOpcoesEstacao();
 
     iOrdemItem = 0;
     iCodVendaAtual = 0;
@@ -761,6 +797,7 @@ void TFrmVendasCaixa::LimpaNovaVenda(bool bFocus)
     sCpfCnpjClienteCupom.clear();
     EdtAuxVenda->clear();
     qBuscaItensGrid->Limpa();
+    m_vendaItens = -1;
     m_itensLidos = false;
     EdtTotalVenda->clear();
     EdtTotalVendaChange();

@@ -4,6 +4,9 @@
 // button, codes typed into the code field and Enter.
 #include "tests/support/ProgramaFixture.h"
 
+#include "core/Globais.h"
+#include "core/UDM.h"
+#include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/ItensVenda.h"
 #include "sale/screens/UMonitorDuplo.h"
@@ -11,6 +14,8 @@
 #include "sale/screens/VizinhosVenda.h"
 
 #include <QApplication>
+#include <QBrush>
+#include <QFont>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +120,22 @@ protected:
     }
 
     // The grid, the big total and the customer monitor agree.
+    // Every cell a grid shows, with its colour and underline, row by row.
+    static QStringList Celulas(const QAbstractItemModel &m)
+    {
+        QStringList linhas;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            QStringList l;
+            for (int c = 0; c < m.columnCount(); ++c) {
+                const QModelIndex i = m.index(r, c);
+                l << i.data().toString() << i.data(Qt::ForegroundRole).value<QBrush>().color().name()
+                  << (i.data(Qt::FontRole).value<QFont>().underline() ? "u" : "");
+            }
+            linhas << l.join(QLatin1Char('|'));
+        }
+        return linhas;
+    }
+
     static void ConfereTela(TFrmVendasCaixa *t, int linhas, const QString &total)
     {
         EXPECT_EQ(t->ModeloItens()->rowCount(), linhas);
@@ -123,6 +144,14 @@ protected:
         EXPECT_EQ(frmMonitorDuplo->Pagina(), 2);
         EXPECT_EQ(frmMonitorDuplo->qBuscaItensGrid->rowCount(), linhas);
         EXPECT_EQ(frmMonitorDuplo->edtRzTotalVenda->text(), total);
+        // Items are added to both grids as they are entered: they show what
+        // the whole sale read again shows.
+        pdv::db::Transaction tr(&DM->IBDatabase);
+        ModeloItensVenda relido;
+        relido.Carrega(LeItensVenda(DM->IBDatabase, tr, iCodVendaAtual), bTruncar);
+        EXPECT_EQ(Celulas(*t->ModeloItens()), Celulas(relido));
+        EXPECT_EQ(Celulas(*frmMonitorDuplo->qBuscaItensGrid), Celulas(relido));
+        EXPECT_EQ(t->ModeloItens()->Total(), relido.Total());
         // The code field is ready for the next item.
         EXPECT_TRUE(t->edtCodBarra->isEnabled());
         EXPECT_TRUE(t->edtCodBarra->text().isEmpty());

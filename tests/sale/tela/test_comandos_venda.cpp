@@ -148,8 +148,14 @@ TEST_F(ComandosVenda, F9CancelaItemComSenhaDaEmpresa)
         QTest::keyClick(t->edtCodBarra, Qt::Key_F9);
         EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{"Este item já esta cancelado"});
         EXPECT_TRUE(FocoEm(t->edtCodBarra));
+
+        // An item after the cancellation: both grids keep the red row.
+        prompt.limpa();
+        Passa(t, QStringLiteral("7891234000071"));
+        EXPECT_EQ(ItensDa(venda), (QStringList{"1:1", "2:2x", "3:3", "4:1"}));
+        ConfereTela(t, 4, QStringLiteral("54,79"));
     });
-    EXPECT_EQ(fechamento.cTotalVenda, *Currency::parse(QStringLiteral("29.89")));
+    EXPECT_EQ(fechamento.cTotalVenda, *Currency::parse(QStringLiteral("54.79")));
     EXPECT_EQ(Texto(QStringLiteral("SELECT LIST(EVENTO, '|') FROM USUARIO_LOG WHERE EVENTO LIKE '%Item%'")),
               QStringLiteral("Senha Cancela Item - Inválida|Cancela Item 2 Venda %1").arg(venda));
 }
