@@ -12,11 +12,14 @@
 // hold the piece, or the name index in name order (common texts fill a
 // page at once).
 // Either way the rows come in name order, a page at a time.
+#include "customers_products/rules/PalavrasChave.h"
 #include "platform/db/Query.h"
 #include "platform/db/ResultSet.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace pdv::db {
 class Database;
@@ -45,15 +48,14 @@ public:
 
     // The statement of the prepared search (for the log and the tests).
     QString Sql() const { return m_q.sql(); }
-    bool UsaIndicePalavras() const { return m_indicePalavras || m_porTermos; }
+    bool UsaIndicePalavras() const { return m_indicePalavras || m_busca; }
 
 private:
     pdv::db::Transaction *m_tr;
     pdv::db::Query m_q;
     bool m_indicePalavras = false;
-    // The keyword search reads these index words one by one.
-    bool m_porTermos = false;
-    QStringList m_termos;
+    // The keyword search through the index's words of each piece.
+    std::unique_ptr<BuscaPorPecas> m_busca;
 };
 
 // The customer's whole row with its agreement's name (NOME_CON); empty when

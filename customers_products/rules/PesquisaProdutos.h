@@ -13,11 +13,14 @@
 // costs about its own rows); otherwise it reads the index when few names
 // hold the piece, or walks the names in order (common texts fill a page at
 // once).
+#include "customers_products/rules/PalavrasChave.h"
 #include "platform/db/Query.h"
 #include "platform/db/ResultSet.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace pdv::db {
 class Database;
@@ -57,15 +60,14 @@ public:
     pdv::db::ResultSetPtr Le(int primeira, int ultima);
 
     QString Sql() const { return m_q.sql(); }
-    bool UsaIndicePalavras() const { return m_indicePalavras || m_porTermos; }
+    bool UsaIndicePalavras() const { return m_indicePalavras || m_busca; }
 
 private:
     pdv::db::Transaction *m_tr;
     pdv::db::Query m_q;
     bool m_indicePalavras = false;
-    // The keyword search reads these index words one by one.
-    bool m_porTermos = false;
-    QStringList m_termos;
+    // The keyword search through the index's words of each piece.
+    std::unique_ptr<BuscaPorPecas> m_busca;
 };
 
 // LIKE pattern of a keyword text (ESCAPE '\'): "%", "_" and "\" taken
