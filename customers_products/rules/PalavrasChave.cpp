@@ -144,11 +144,10 @@ BuscaPorPecas::BuscaPorPecas(pdv::db::Database *banco, pdv::db::Transaction *tr,
     : m_tr(tr), m_colunaCodigo(colunaCodigo), m_termos(std::move(termosPorPeca)),
       m_entradas(std::make_unique<pdv::db::Query>(banco, tr))
 {
-    // Equal under the index's collation are the word's other spellings
-    // (case, accents), whose entries lie apart in the index: each spelling
-    // is read by itself, so its entries come in name order.
+    // The entries of a word are written with its one spelling (that of the
+    // words' table), so under the word they lie in name order.
     m_entradas->setSQL(QStringLiteral("SELECT W.NOME_ORDEM, W.%2 FROM %1 W WHERE W.PALAVRA = :TERMO AND "
-                                      "W.PALAVRA COLLATE WIN1252 = :TERMO AND W.NOME_ORDEM >= :NOME AND "
+                                      "W.NOME_ORDEM >= :NOME AND "
                                       "(W.NOME_ORDEM > :NOME OR W.%2 >= :CODIGO) "
                                       "ORDER BY W.PALAVRA, W.NOME_ORDEM, W.%2 ROWS :LOTE")
                            .arg(VerificaIdentificador(tabelaIndice), VerificaIdentificador(colunaCodigo)));
