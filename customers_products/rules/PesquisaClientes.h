@@ -5,12 +5,11 @@
 // typed text is a bound parameter and is matched as typed ("%" and "_" are
 // plain characters).
 //
-// The keyword search takes the longest piece of the text. When few words of
-// the name-word index (CLIENTE_PALAVRAS) start with it, it reads each
-// word's customers from the index in name order and merges them (a page
-// costs about its own rows); otherwise it reads the index when few names
-// hold the piece, or the name index in name order (common texts fill a
-// page at once).
+// The keyword search seeks every typed piece that few words of the
+// name-word index (CLIENTE_PALAVRAS) start with, and keeps the customers
+// holding them all, in name order (a page costs about its own rows, however
+// common each word is alone); with no such piece it reads the index when
+// few names hold the longest piece, or walks the names in order.
 // Either way the rows come in name order, a page at a time.
 #include "customers_products/rules/PalavrasChave.h"
 #include "platform/db/Query.h"

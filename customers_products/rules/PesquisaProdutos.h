@@ -7,12 +7,11 @@
 // Rows come in name order a page at a time. Every typed text is bound;
 // price columns come only from the fixed list of PRODUTO price columns.
 //
-// The keyword search takes the longest piece of the text. When few words of
-// the name-word index (PRODUTO_PALAVRAS) start with it, it reads each
-// word's products from the index in name order and merges them (a page
-// costs about its own rows); otherwise it reads the index when few names
-// hold the piece, or walks the names in order (common texts fill a page at
-// once).
+// The keyword search seeks every typed piece that few words of the
+// name-word index (PRODUTO_PALAVRAS) start with, and keeps the products
+// holding them all, in name order (a page costs about its own rows, however
+// common each word is alone); with no such piece it reads the index when
+// few names hold the longest piece, or walks the names in order.
 #include "customers_products/rules/PalavrasChave.h"
 #include "platform/db/Query.h"
 #include "platform/db/ResultSet.h"
