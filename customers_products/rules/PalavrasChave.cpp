@@ -148,7 +148,7 @@ BuscaPorPecas::BuscaPorPecas(pdv::db::Database *banco, pdv::db::Transaction *tr,
     // words' table), so under the word they lie in name order.
     m_entradas->setSQL(QStringLiteral("SELECT W.NOME_ORDEM, W.%2 FROM %1 W WHERE W.PALAVRA = :TERMO AND "
                                       "W.NOME_ORDEM >= :NOME AND "
-                                      "(W.NOME_ORDEM > :NOME OR W.%2 >= :CODIGO) "
+                                      "(W.NOME_ORDEM > :NOME OR W.%2 >= CAST(:CODIGO AS BIGINT)) "
                                       "ORDER BY W.PALAVRA, W.NOME_ORDEM, W.%2 ROWS :LOTE")
                            .arg(VerificaIdentificador(tabelaIndice), VerificaIdentificador(colunaCodigo)));
 }
@@ -189,17 +189,20 @@ pdv::db::ResultSetPtr BuscaPorPecas::Le(pdv::db::Query &registros, int primeira,
         q.paramByName(QStringLiteral("LOTE")).setInteger(kLote);
         q.open();
         f.linhas.clear();
+        f.fim = q.recordCount() < kLote;
         for (; !q.eof(); q.next()) {
             Chave c;
             c.nome = q.field(0).asString();
             c.bytes = win1252::encode(c.nome);
             c.codigo = q.field(1).asInt64();
-            f.linhas.push_back(std::move(c));
+            // Never behind the place sought (a name with control characters
+            // may compare otherwise here), so the walk always moves on.
+            if (Compara(c, k) >= 0)
+                f.linhas.push_back(std::move(c));
         }
         q.close();
         f.inicio = k;
         f.lido = true;
-        f.fim = int(f.linhas.size()) < kLote;
         if (f.linhas.empty())
             return std::nullopt;
         return f.linhas.front();
