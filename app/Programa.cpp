@@ -19,6 +19,7 @@
 #include "reports_messaging/Mensageria.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
+#include "restaurant/Restaurante.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ServicosNFCe.h"
 #include "sale/screens/UConsVend.h"
@@ -58,10 +59,13 @@ void InstalaPrograma()
     InstalaVendasCaixa();
     // The NFC-e management screen of the main window's menu and warning.
     InstalaGerenciarNFCe();
+    // The table screens behind the main window's restaurant commands.
+    InstalaRestaurante();
 }
 
 void DesinstalaPrograma()
 {
+    DesinstalaRestaurante();
     DesinstalaGerenciarNFCe();
     DesinstalaTef();
     MapaImpressoras().clear();
