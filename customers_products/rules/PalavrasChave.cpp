@@ -89,13 +89,19 @@ QStringList TermosDoIndice(pdv::db::Database *banco, pdv::db::Transaction *tr, c
     return termos;
 }
 
-QStringList PecasDoIndice(const QString &texto)
+QList<QStringList> TermosDasPecas(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
+                                  const QString &texto, int limite)
 {
-    QStringList pecas;
-    for (const QString &p : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.size() >= 3)
-            pecas << p.left(kTamanhoPalavraIndice);
-    return pecas;
+    QList<QStringList> termosPorPeca;
+    for (const QString &p : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (p.size() < 3)
+            continue;
+        bool demais = true;
+        QStringList termos = TermosDoIndice(banco, tr, tabelaIndice, p.left(kTamanhoPalavraIndice), limite, demais);
+        if (!demais)
+            termosPorPeca << termos;
+    }
+    return termosPorPeca;
 }
 
 namespace {

@@ -30,9 +30,11 @@ bool PalavraRara(pdv::db::Database *banco, pdv::db::Transaction *tr, const QStri
 // `demais` true) when there are more.
 QStringList TermosDoIndice(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
                            const QString &chave, int limite, bool &demais);
-// The typed pieces (between blanks) the index can search: at least three
-// characters, cut to the length of an index entry.
-QStringList PecasDoIndice(const QString &texto);
+// The index words of each typed piece (between blanks, at least three
+// characters) that at most `limite` index words start with; the other
+// pieces are left to the caller's pattern.
+QList<QStringList> TermosDasPecas(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
+                                  const QString &texto, int limite);
 
 // The records of the name-word index that hold every piece of a text (each
 // piece by any of its index words), in name order (the index's NOME_ORDEM,

@@ -120,15 +120,9 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
     default: {
         condicao = QStringLiteral(" AND C.NOME_CLI COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
         textos.append({QStringLiteral("PADRAO"), PadraoContem(texto)});
-        // Every piece that few index words start with is sought in the
-        // index; the others are left to the pattern.
-        QList<QStringList> termosPorPeca;
-        for (const QString &peca : PecasDoIndice(texto)) {
-            bool demais = true;
-            QStringList termos = TermosDoIndice(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), peca, kTermos, demais);
-            if (!demais)
-                termosPorPeca << termos;
-        }
+        // Every piece that few index words start with is sought in the index.
+        QList<QStringList> termosPorPeca =
+            TermosDasPecas(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), texto, kTermos);
         const QString chave = PecaMaisLonga(texto);
         if (!termosPorPeca.isEmpty()) {
             m_busca = std::make_unique<BuscaPorPecas>(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"),

@@ -84,15 +84,9 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
     default: {
         textos.append({QStringLiteral("PADRAO"), PadraoPalavrasChave(f.texto)});
         condicao = QStringLiteral(" WHERE P.NOME_PRO COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
-        // Every piece that few index words start with is sought in the
-        // index; the others are left to the pattern.
-        QList<QStringList> termosPorPeca;
-        for (const QString &peca : PecasDoIndice(f.texto)) {
-            bool demais = true;
-            QStringList termos = TermosDoIndice(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), peca, kTermos, demais);
-            if (!demais)
-                termosPorPeca << termos;
-        }
+        // Every piece that few index words start with is sought in the index.
+        QList<QStringList> termosPorPeca =
+            TermosDasPecas(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), f.texto, kTermos);
         if (!termosPorPeca.isEmpty()) {
             m_busca = std::make_unique<BuscaPorPecas>(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"),
                                                       QStringLiteral("COD_PRO"), std::move(termosPorPeca));
