@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace pdv::db {
 class Database;
 class Query;
@@ -28,13 +30,45 @@ bool PalavraRara(pdv::db::Database *banco, pdv::db::Transaction *tr, const QStri
 // `demais` true) when there are more.
 QStringList TermosDoIndice(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
                            const QString &chave, int limite, bool &demais);
-// Rows `primeira` to `ultima` of a search run once per index word (the
-// prepared query takes ":TERMO" and returns its rows ordered by name and
-// code, ":PRIMEIRA"/":ULTIMA" bounding them): the words' rows merged in
-// name and code order, each record once.
-pdv::db::ResultSetPtr LePaginaPorTermos(pdv::db::Query &q, pdv::db::Transaction &tr, const QStringList &termos,
-                                        const QString &colunaNome, const QString &colunaCodigo, int primeira,
-                                        int ultima);
+// The index words of each typed piece (between blanks, at least three
+// characters) that at most `limite` index words start with; the other
+// pieces are left to the caller's pattern.
+QList<QStringList> TermosDasPecas(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
+                                  const QString &texto, int limite);
+
+// The records of the name-word index that hold every piece of a text (each
+// piece by any of its index words), in name order (the index's NOME_ORDEM,
+// then the code). The walk seeks each word's entries from the current name
+// instead of reading them all, so a page costs about its own rows even when
+// each word alone is common. Each record found is then read by the caller's
+// query, which applies the whole condition (the pattern on the full name,
+// the filters): it takes the codes as ":C1" to ":C16" and returns the rows
+// that pass, in any order.
+class BuscaPorPecas {
+public:
+    static constexpr int kCodigosPorLeitura = 16;
+    // "(:C1, ..., :C16)", for the caller's query: "... AND code IN " + this.
+    static QString ListaCodigos();
+
+    // `tabelaIndice` is the index table (PALAVRA, NOME_ORDEM and the code
+    // column `colunaCodigo`); one list of index words per piece.
+    BuscaPorPecas(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
+                  const QString &colunaCodigo, QList<QStringList> termosPorPeca);
+    BuscaPorPecas(const BuscaPorPecas &) = delete;
+    BuscaPorPecas &operator=(const BuscaPorPecas &) = delete;
+    ~BuscaPorPecas();
+
+    // Rows `primeira` to `ultima` of the records that pass `registros`, in a
+    // read-only run of the transaction.
+    pdv::db::ResultSetPtr Le(pdv::db::Query &registros, int primeira, int ultima);
+
+private:
+    struct Estado;
+    pdv::db::Transaction *m_tr;
+    QString m_colunaCodigo;
+    QList<QStringList> m_termos;
+    std::unique_ptr<pdv::db::Query> m_entradas;
+};
 // Rows `primeira` to `ultima` of a prepared paged search (":PRIMEIRA",
 // ":ULTIMA"), in a read-only run of the transaction.
 pdv::db::ResultSetPtr LePagina(pdv::db::Query &q, pdv::db::Transaction &tr, int primeira, int ultima);

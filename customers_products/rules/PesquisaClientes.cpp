@@ -20,9 +20,6 @@ const QString kDe = QStringLiteral("FROM CLIENTE C INNER JOIN CONVENIO CO ON (C.
 const QString kDePalavras = QStringLiteral(
     "FROM (SELECT DISTINCT P.COD_CLI FROM CLIENTE_PALAVRAS P WHERE P.PALAVRA STARTING WITH :CHAVE) K "
     "INNER JOIN CLIENTE C ON (C.COD_CLI = K.COD_CLI) INNER JOIN CONVENIO CO ON (C.COD_CON = CO.COD_CON)");
-const QString kDeTermo = QStringLiteral(
-    "FROM CLIENTE_PALAVRAS W INNER JOIN CLIENTE C ON (C.COD_CLI = W.COD_CLI) INNER JOIN CONVENIO CO ON (C.COD_CON = "
-    "CO.COD_CON)");
 // At most this many index words start with a piece for the look-up to read
 // them one by one.
 constexpr int kTermos = 24;
@@ -71,8 +68,7 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
 {
     recusa.clear();
     m_indicePalavras = false;
-    m_porTermos = false;
-    m_termos.clear();
+    m_busca.reset();
     QString de = kDe, condicao, ordem = kOrdemNome;
     QList<QPair<QString, QString>> textos;
     int codigo = 0;
@@ -124,17 +120,13 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
     default: {
         condicao = QStringLiteral(" AND C.NOME_CLI COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
         textos.append({QStringLiteral("PADRAO"), PadraoContem(texto)});
+        // Every piece that few index words start with is sought in the index.
+        QList<QStringList> termosPorPeca =
+            TermosDasPecas(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), texto, kTermos);
         const QString chave = PecaMaisLonga(texto);
-        bool demais = true;
-        if (chave.size() >= 3)
-            m_termos = TermosDoIndice(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), chave, kTermos, demais);
-        if (!demais) {
-            // Few words start with the piece: each one's customers are read
-            // in name order from the index and merged.
-            m_porTermos = true;
-            de = kDeTermo;
-            condicao += QStringLiteral(" AND W.PALAVRA = :TERMO");
-            ordem = QStringLiteral(" ORDER BY W.PALAVRA, W.NOME_ORDEM, W.COD_CLI");
+        if (!termosPorPeca.isEmpty()) {
+            m_busca = std::make_unique<BuscaPorPecas>(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"),
+                                                      QStringLiteral("COD_CLI"), std::move(termosPorPeca));
         } else if (chave.size() >= 3 && PalavraRara(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), chave)) {
             m_indicePalavras = true;
             de = kDePalavras;
@@ -145,8 +137,11 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
     }
 
     m_q.close();
-    m_q.setSQL(kCampos + (m_porTermos ? QStringLiteral(", W.NOME_ORDEM") : QString()) + QLatin1Char(' ') + de + QStringLiteral(" WHERE C.ATIVO_CLI = 'S'") + condicao +
-               FiltroGrupo(GrupoCreditoDaTag(tag)) + ordem + QStringLiteral(" ROWS :PRIMEIRA TO :ULTIMA"));
+    // The index search reads the records it found by their codes.
+    m_q.setSQL(kCampos + QLatin1Char(' ') + de + QStringLiteral(" WHERE C.ATIVO_CLI = 'S'") + condicao +
+               FiltroGrupo(GrupoCreditoDaTag(tag)) +
+               (m_busca ? QStringLiteral(" AND C.COD_CLI IN ") + BuscaPorPecas::ListaCodigos()
+                        : ordem + QStringLiteral(" ROWS :PRIMEIRA TO :ULTIMA")));
     for (const auto &[nome, valor] : textos)
         m_q.paramByName(nome).setString(valor);
     if (porCodigo)
@@ -156,9 +151,8 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
 
 ResultSetPtr PesquisaClientes::Le(int primeira, int ultima)
 {
-    if (m_porTermos)
-        return LePaginaPorTermos(m_q, *m_tr, m_termos, QStringLiteral("NOME_ORDEM"), QStringLiteral("COD_CLI"), primeira,
-                                 ultima);
+    if (m_busca)
+        return m_busca->Le(m_q, primeira, ultima);
     return LePagina(m_q, *m_tr, primeira, ultima);
 }
 

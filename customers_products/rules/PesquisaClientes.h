@@ -5,18 +5,20 @@
 // typed text is a bound parameter and is matched as typed ("%" and "_" are
 // plain characters).
 //
-// The keyword search takes the longest piece of the text. When few words of
-// the name-word index (CLIENTE_PALAVRAS) start with it, it reads each
-// word's customers from the index in name order and merges them (a page
-// costs about its own rows); otherwise it reads the index when few names
-// hold the piece, or the name index in name order (common texts fill a
-// page at once).
+// The keyword search seeks every typed piece that few words of the
+// name-word index (CLIENTE_PALAVRAS) start with, and keeps the customers
+// holding them all, in name order (a page costs about its own rows, however
+// common each word is alone); with no such piece it reads the index when
+// few names hold the longest piece, or walks the names in order.
 // Either way the rows come in name order, a page at a time.
+#include "customers_products/rules/PalavrasChave.h"
 #include "platform/db/Query.h"
 #include "platform/db/ResultSet.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace pdv::db {
 class Database;
@@ -45,15 +47,14 @@ public:
 
     // The statement of the prepared search (for the log and the tests).
     QString Sql() const { return m_q.sql(); }
-    bool UsaIndicePalavras() const { return m_indicePalavras || m_porTermos; }
+    bool UsaIndicePalavras() const { return m_indicePalavras || m_busca; }
 
 private:
     pdv::db::Transaction *m_tr;
     pdv::db::Query m_q;
     bool m_indicePalavras = false;
-    // The keyword search reads these index words one by one.
-    bool m_porTermos = false;
-    QStringList m_termos;
+    // The keyword search through the index's words of each piece.
+    std::unique_ptr<BuscaPorPecas> m_busca;
 };
 
 // The customer's whole row with its agreement's name (NOME_CON); empty when

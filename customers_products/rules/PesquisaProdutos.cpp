@@ -54,8 +54,7 @@ PesquisaProdutos::PesquisaProdutos(pdv::db::Database *banco, pdv::db::Transactio
 void PesquisaProdutos::Prepara(const FiltroProdutos &f)
 {
     m_indicePalavras = false;
-    m_porTermos = false;
-    m_termos.clear();
+    m_busca.reset();
     QString de = QStringLiteral(" FROM PRODUTO P");
     QString ordem = QStringLiteral(" ORDER BY P.NOME_PRO");
     QString condicao;
@@ -84,20 +83,15 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
     case ProPalavraChave:
     default: {
         textos.append({QStringLiteral("PADRAO"), PadraoPalavrasChave(f.texto)});
-        const QString chave = PecaMaisLonga(f.texto);
-        bool demais = true;
-        if (chave.size() >= 3)
-            m_termos = TermosDoIndice(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), chave, kTermos, demais);
-        if (!demais) {
-            // Few words start with the piece: each one's products are read
-            // in name order from the index and merged.
-            m_porTermos = true;
-            de = QStringLiteral(" FROM PRODUTO_PALAVRAS W INNER JOIN PRODUTO P ON (P.COD_PRO = W.COD_PRO)");
-            condicao = QStringLiteral(" WHERE W.PALAVRA = :TERMO AND P.NOME_PRO COLLATE WIN_PTBR LIKE :PADRAO "
-                                      "ESCAPE '\\'");
-            ordem = QStringLiteral(" ORDER BY W.PALAVRA, W.NOME_ORDEM, W.COD_PRO");
+        condicao = QStringLiteral(" WHERE P.NOME_PRO COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
+        // Every piece that few index words start with is sought in the index.
+        QList<QStringList> termosPorPeca =
+            TermosDasPecas(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), f.texto, kTermos);
+        if (!termosPorPeca.isEmpty()) {
+            m_busca = std::make_unique<BuscaPorPecas>(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"),
+                                                      QStringLiteral("COD_PRO"), std::move(termosPorPeca));
         } else {
-            condicao = QStringLiteral(" WHERE P.NOME_PRO COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
+            const QString chave = PecaMaisLonga(f.texto);
             if (chave.size() >= 3 && PalavraRara(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), chave)) {
                 m_indicePalavras = true;
                 de = QStringLiteral(" FROM (SELECT DISTINCT W.COD_PRO FROM PRODUTO_PALAVRAS W WHERE W.PALAVRA "
@@ -129,7 +123,10 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
         "P.%2 VALOR2_PRO, P.CFOP_VENDAS_CF_EST, P.CST_CF_EST, P.COD_NCM, P.CEST, P.ATIVO_PRO")
                                 .arg(ColunaPrecoSegura(f.colunaPreco), ColunaPrecoSegura(f.colunaPreco2));
     m_q.close();
-    m_q.setSQL(campos + (m_porTermos ? QStringLiteral(", W.NOME_ORDEM") : QString()) + de + condicao + ordem + QStringLiteral(" ROWS :PRIMEIRA TO :ULTIMA"));
+    // The index search reads the records it found by their codes.
+    m_q.setSQL(campos + de + condicao +
+               (m_busca ? QStringLiteral(" AND P.COD_PRO IN ") + BuscaPorPecas::ListaCodigos()
+                        : ordem + QStringLiteral(" ROWS :PRIMEIRA TO :ULTIMA")));
     for (const auto &[nome, valor] : textos)
         m_q.paramByName(nome).setString(valor);
     if (porCodigo)
@@ -141,8 +138,7 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
 
 ResultSetPtr PesquisaProdutos::Le(int primeira, int ultima)
 {
-    if (m_porTermos)
-        return LePaginaPorTermos(m_q, *m_tr, m_termos, QStringLiteral("NOME_ORDEM"), QStringLiteral("COD_PRO"), primeira,
-                                 ultima);
+    if (m_busca)
+        return m_busca->Le(m_q, primeira, ultima);
     return LePagina(m_q, *m_tr, primeira, ultima);
 }

@@ -7,17 +7,19 @@
 // Rows come in name order a page at a time. Every typed text is bound;
 // price columns come only from the fixed list of PRODUTO price columns.
 //
-// The keyword search takes the longest piece of the text. When few words of
-// the name-word index (PRODUTO_PALAVRAS) start with it, it reads each
-// word's products from the index in name order and merges them (a page
-// costs about its own rows); otherwise it reads the index when few names
-// hold the piece, or walks the names in order (common texts fill a page at
-// once).
+// The keyword search seeks every typed piece that few words of the
+// name-word index (PRODUTO_PALAVRAS) start with, and keeps the products
+// holding them all, in name order (a page costs about its own rows, however
+// common each word is alone); with no such piece it reads the index when
+// few names hold the longest piece, or walks the names in order.
+#include "customers_products/rules/PalavrasChave.h"
 #include "platform/db/Query.h"
 #include "platform/db/ResultSet.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace pdv::db {
 class Database;
@@ -57,15 +59,14 @@ public:
     pdv::db::ResultSetPtr Le(int primeira, int ultima);
 
     QString Sql() const { return m_q.sql(); }
-    bool UsaIndicePalavras() const { return m_indicePalavras || m_porTermos; }
+    bool UsaIndicePalavras() const { return m_indicePalavras || m_busca; }
 
 private:
     pdv::db::Transaction *m_tr;
     pdv::db::Query m_q;
     bool m_indicePalavras = false;
-    // The keyword search reads these index words one by one.
-    bool m_porTermos = false;
-    QStringList m_termos;
+    // The keyword search through the index's words of each piece.
+    std::unique_ptr<BuscaPorPecas> m_busca;
 };
 
 // LIKE pattern of a keyword text (ESCAPE '\'): "%", "_" and "\" taken

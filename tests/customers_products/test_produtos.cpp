@@ -146,6 +146,38 @@ TEST_F(Produtos, PalavrasDoIndiceLidasEmOrdemDeNomePaginaAPagina)
     }
 }
 
+// The index keeps only a name's first 40 characters and each spelling of a
+// word apart: a word past them, and every spelling, is still found, in name
+// order.
+TEST_F(Produtos, PalavrasAlemDoInicioDoNomeEGrafiasDaPalavra)
+{
+    for (const char *nome : {"CASA DE PRAIA COM VARANDA AMPLA E JARDIM GRANDE PISCINA AZUL", "CAFE TORRADO MOIDO B",
+                             "CAF\xc9 TORRADO MOIDO A", "caf\xe9 torrado moido C", "PISCINA DE CASA"})
+        Executa(QStringLiteral("INSERT INTO PRODUTO (COD_PRO, NOME_PRO, ATIVO_PRO) VALUES ((SELECT MAX(COD_PRO) + 1 FROM PRODUTO), "
+                               "'%1', 'S')")
+                    .arg(QString::fromLatin1(nome)));
+    struct Caso {
+        const char *texto;
+        QStringList nomes;
+    };
+    const Caso casos[] = {
+        {"CASA PISCINA", {QStringLiteral("CASA DE PRAIA COM VARANDA AMPLA E JARDIM GRANDE PISCINA AZUL")}},
+        {"PRAIA PISCINA AZUL", {QStringLiteral("CASA DE PRAIA COM VARANDA AMPLA E JARDIM GRANDE PISCINA AZUL")}},
+        {"PISCINA CASA", {QStringLiteral("PISCINA DE CASA")}},
+        {"CAFE MOIDO", {QStringLiteral("CAFE TORRADO MOIDO B"), QString::fromLatin1("CAF\xc9 TORRADO MOIDO A"),
+                        QString::fromLatin1("caf\xe9 torrado moido C")}},
+    };
+    for (const Caso &c : casos) {
+        TFrmConsProd f;
+        f.EdtConsulta->setText(QLatin1String(c.texto));
+        f.Consulta();
+        QStringList nomes;
+        for (int i = 0; i < f.RegistrosEncontrados(); ++i)
+            nomes << f.QConsProd->value(i, QStringLiteral("NOME_PRO")).asString();
+        EXPECT_EQ(nomes, c.nomes) << c.texto;
+    }
+}
+
 TEST_F(Produtos, CapturaNaVendaPelaTabelaDePrecoESemCodigoDeBarrasRecusa)
 {
     struct Caso {
