@@ -1,6 +1,7 @@
 #include "app/Programa.h"
 
 #include "cash_receivables/InstalaCaixa.h"
+#include "cash_receivables/screens/InstalaReceber.h"
 #include "core/CreditoCliente.h"
 #include "core/FrmAtencao.h"
 #include "core/GuardaExcecoes.h"
@@ -38,6 +39,8 @@ void InstalaPrograma()
     InstalaCreditoCliente();
     InstalaPortabilidade();
     InstalaCaixa();
+    // Credit sales, cheques, card by hand, customer credit and receivables.
+    InstalaReceber();
     // Support tools and the main window's support and IBPT routines.
     InstalaSuporteReal();
     CarregaMapaImpressoras();
@@ -64,6 +67,7 @@ void DesinstalaPrograma()
     RemoveEntradaTela(QStringLiteral("TFrmAlteraParcela"));
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
+    DesinstalaReceber();
     DesinstalaCaixa();
     RemoveEntradaTela(Telas::SendEmail);
     DesinstalaClientes();

@@ -1,0 +1,40 @@
+#pragma once
+// The small look-ups of the credit-sale screens, on the look-up base: sale
+// types ("TFrmConsTipoVenda", Tag 0: into the credit-sale customer screen),
+// banks ("TFrmConsBanco", Tag 4: into the cheque entry) and card brands
+// ("TFrmConsAdmCartaoCredito": into the manual card entry; only active
+// brands of the card type the entry asks for; a search with one result
+// captures it at once). Typed texts are bound, never spliced into SQL.
+#include "core/UConsNovo.h"
+
+class TFrmConsTipoVenda : public TFrmConsNovo {
+    Q_OBJECT
+public:
+    explicit TFrmConsTipoVenda(QWidget *parent = nullptr);
+    void BtnOKClick() override;
+    void BtnLocalizarClick() override;
+};
+
+class TFrmConsBanco : public TFrmConsNovo {
+    Q_OBJECT
+public:
+    explicit TFrmConsBanco(QWidget *parent = nullptr);
+    void BtnOKClick() override;
+    void BtnLocalizarClick() override;
+};
+
+class TFrmConsAdmCartaoCredito : public TFrmConsNovo {
+    Q_OBJECT
+public:
+    explicit TFrmConsAdmCartaoCredito(QWidget *parent = nullptr);
+    // "C", "D" or "" (any), from the entry's card type.
+    QString sTipoCartao;
+    void FormShow() override;
+    void BtnOKClick() override;
+    void BtnLocalizarClick() override;
+};
+
+// Registers the three look-ups (a sale-type look-up another area registered
+// first is left in place).
+void InstalaConsultasReceber();
+void DesinstalaConsultasReceber();
