@@ -1,5 +1,6 @@
 #include "cash_receivables/data/DadosCrediario.h"
 
+#include "cash_receivables/data/TransacaoReceber.h"
 #include "core/CreditoCliente.h"
 #include "core/Globais.h"
 #include "core/UConsNovo.h"
@@ -12,34 +13,10 @@
 using pdv::db::Query;
 using pdv::db::ResultSetPtr;
 using pdv::db::Transaction;
+using receber::Grava;
+using receber::Le;
 
 namespace {
-
-// A look-up on a read-only transaction of its own.
-template <typename F>
-auto Le(F f)
-{
-    Transaction tr(&DM->IBDatabase);
-    tr.startReadOnly();
-    Query q(&DM->IBDatabase, &tr);
-    auto r = f(q);
-    q.close();
-    tr.commit();
-    return r;
-}
-
-// A write in one transaction of its own: committed when `f` returns, rolled
-// back (by the transaction going out of scope) when it throws.
-template <typename F>
-void Grava(F f)
-{
-    Transaction tr(&DM->IBDatabase);
-    tr.startTransaction();
-    Query q(&DM->IBDatabase, &tr);
-    f(q, tr);
-    q.close();
-    tr.commit();
-}
 
 ResultSetPtr Linhas(Query &q)
 {

@@ -1,5 +1,6 @@
 #include "cash_receivables/data/DadosReceber.h"
 
+#include "cash_receivables/data/TransacaoReceber.h"
 #include "cash_receivables/rules/AcrescimoReceber.h"
 #include "core/CreditoCliente.h"
 #include "core/Estacao.h"
@@ -16,6 +17,8 @@ using pdv::db::ResultSet;
 using pdv::db::ResultSetPtr;
 using pdv::db::Transaction;
 using pdv::db::Value;
+using receber::Grava;
+using receber::Le;
 
 namespace {
 
@@ -41,29 +44,6 @@ const QString kBaseRecebidas = QStringLiteral(
     "= VE.COD_VEN) LEFT JOIN TIPO_VENDA TV ON (VE.COD_TPV = TV.COD_TPV)");
 
 const QString kAberta = QStringLiteral(" AND R.DTPAGTO_CTR IS NULL AND R.DESATIVADO = 'N' AND R.REFINANCIADO = 'N'");
-
-template <typename F>
-auto Le(F f)
-{
-    Transaction tr(&DM->IBDatabase);
-    tr.startReadOnly();
-    Query q(&DM->IBDatabase, &tr);
-    auto r = f(q);
-    q.close();
-    tr.commit();
-    return r;
-}
-
-template <typename F>
-void Grava(F f)
-{
-    Transaction tr(&DM->IBDatabase);
-    tr.startTransaction();
-    Query q(&DM->IBDatabase, &tr);
-    f(q);
-    q.close();
-    tr.commit();
-}
 
 // The rows with DIAS, ACRESCIMO and TOTAL worked out for the day.
 ResultSetPtr ComAcrescimos(const ResultSetPtr &linhas, const QDate &referencia)
@@ -172,7 +152,7 @@ QString SituacaoBloqueio(int iCodCli)
 
 void DefineBloqueio(int iCodCli, bool bBloqueado)
 {
-    Grava([&](Query &q) {
+    Grava([&](Query &q, Transaction &) {
         q.setSQL(QStringLiteral("UPDATE CLIENTE SET BLOQUEADO_CLI = :SIT WHERE COD_CLI = :CODCLI"));
         q.paramByName(QStringLiteral("SIT")).setString(bBloqueado ? QStringLiteral("S") : QStringLiteral("N"));
         q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
@@ -182,7 +162,7 @@ void DefineBloqueio(int iCodCli, bool bBloqueado)
 
 void AlteraParcelaReceber(int iCodCtr, int iSeq, const QString &sObs, const QDate &dVencimento, Currency cValor)
 {
-    Grava([&](Query &q) {
+    Grava([&](Query &q, Transaction &) {
         q.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET OBS_CTR = :OBS_CTR, VENCTO_CTR = :VENCTO_CTR, VALOR_CTR = "
                                 ":VALOR_CTR WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ"));
         if (sObs.trimmed().isEmpty())
@@ -199,7 +179,7 @@ void AlteraParcelaReceber(int iCodCtr, int iSeq, const QString &sObs, const QDat
 
 void DesativaParcelaReceber(int iCodCtr, int iSeq)
 {
-    Grava([&](Query &q) {
+    Grava([&](Query &q, Transaction &) {
         q.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET DESATIVADO = 'S' WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = "
                                 ":SEQUENCIACTR"));
         q.paramByName(QStringLiteral("CODCTR")).setInteger(iCodCtr);

@@ -1,5 +1,7 @@
 #include "cash_receivables/screens/ApoioTelasReceber.h"
 
+#include "cash_receivables/data/DadosCrediario.h"
+#include "core/Mensagens.h"
 #include "core/Telas.h"
 #include "core/TeclasForm.h"
 #include "platform/base/Format.h"
@@ -207,6 +209,24 @@ void ConsultaCliente(QWidget *chamador, int tag)
     QVariantMap campos;
     campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(chamador));
     AbreModal(QStringLiteral("TFrmConsCli"), chamador, tag, campos);
+}
+
+bool FechaLancamentos(Currency diferenca, Currency lancados, int iCodCli, const QString &sJustificativa, int iCodForma,
+                      bool &bPagamentoLancado)
+{
+    if (diferenca > Currency()) {
+        if (lancados > Currency()) {
+            MensagemAtencao(QStringLiteral("Valor da diferença maior que ZERO"));
+            return false;
+        }
+        bPagamentoLancado = false;
+        return true;
+    }
+    // A credit given before for entries since removed is taken back too.
+    if (iCodCli > 0 && AjustaCreditoExcedente(iCodCli, -diferenca, sJustificativa, iCodForma) < 0)
+        return false;
+    bPagamentoLancado = true;
+    return true;
 }
 
 void Foca(QWidget *campo)

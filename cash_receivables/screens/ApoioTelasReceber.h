@@ -59,6 +59,16 @@ void ConsultaCliente(QWidget *chamador, int tag);
 // A look-up or screen of the registry, shown modally and freed.
 bool AbreModal(const QString &nome, QWidget *pai, int tag, const QVariantMap &campos = {});
 
+// Leaving a payment entry of the closing (cheques, card typed by hand),
+// with `diferenca` what the sale's amount still lacks: short of it with
+// entries made, the entry stays ("Valor da diferença maior que ZERO");
+// short with none, it leaves unpaid; otherwise it leaves paid, and what the
+// entries passed the amount by is the customer's credit under that
+// justification (credited once, whatever number of times it closes). False
+// while it must stay open.
+bool FechaLancamentos(Currency diferenca, Currency lancados, int iCodCli, const QString &sJustificativa, int iCodForma,
+                      bool &bPagamentoLancado);
+
 // Focus and select the text of an edit.
 void Foca(QWidget *campo);
 

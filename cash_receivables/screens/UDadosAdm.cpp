@@ -304,21 +304,11 @@ void TFrmDadosAdm::BtnExcluirClick()
 
 bool TFrmDadosAdm::PodeFechar()
 {
-    const Currency diferenca = edtCADiferenca->value();
-    if (diferenca > Currency()) {
-        if (edtCALancados->value() > Currency()) {
-            MensagemAtencao(QStringLiteral("Valor da diferença maior que ZERO"));
-            return false;
-        }
-        bPagamentoLancado = false;
-    } else {
-        const int cliente = EdtCodCli->text().toInt();
-        const QString justificativa = JustificativaAutomatica(QStringLiteral("CARTAO MANUAL "), iCodVenda,
-                                                              iCodOrcamento, iCodPreVenda, iCodOrdemServico);
-        if (cliente > 0 && AjustaCreditoExcedente(cliente, -diferenca, justificativa, iCodFormaPagamento) < 0)
-            return false;
-        bPagamentoLancado = true;
-    }
+    if (!FechaLancamentos(edtCADiferenca->value(), edtCALancados->value(), EdtCodCli->text().toInt(),
+                          JustificativaAutomatica(QStringLiteral("CARTAO MANUAL "), iCodVenda, iCodOrcamento,
+                                                  iCodPreVenda, iCodOrdemServico),
+                          iCodFormaPagamento, bPagamentoLancado))
+        return false;
     if (!EdtCodCli->text().isEmpty()) {
         try {
             AtualizaClienteVenda(iCodVenda, EdtCodCli->text().toInt());

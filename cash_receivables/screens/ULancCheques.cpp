@@ -428,25 +428,12 @@ void TFrmLancCheques::BtnExcluirClick()
 
 bool TFrmLancCheques::PodeFechar()
 {
-    const Currency diferenca = edtChDiferenca->value();
-    if (diferenca > Currency()) {
-        if (edtChLancados->value() > Currency()) {
-            MensagemAtencao(QStringLiteral("Valor da diferença maior que ZERO"));
-            return false;
-        }
-        bPagamentoLancado = false;
-        return true;
-    }
-    // What the cheques pass the amount by is the customer's credit (and a
-    // credit given before for cheques since removed is taken back).
-    const QString justificativa = JustificativaAutomatica(QStringLiteral("CHEQUE "), iCodVenda, iCodOrcamento,
-                                                          iCodPreVenda, iCodOrdemServico);
-    const int forma = iCodFormaPagamento > 0 ? iCodFormaPagamento : DM->BuscaFormaPagamento(QStringLiteral("CH"));
-    if (AjustaCreditoExcedente(EdtCodCliente->text().toInt() > 0 ? EdtCodCliente->text().toInt() : iCodCliente,
-                               -diferenca, justificativa, forma) < 0)
-        return false;
-    bPagamentoLancado = true;
-    return true;
+    const int cliente = EdtCodCliente->text().toInt() > 0 ? EdtCodCliente->text().toInt() : iCodCliente;
+    return FechaLancamentos(edtChDiferenca->value(), edtChLancados->value(), cliente,
+                            JustificativaAutomatica(QStringLiteral("CHEQUE "), iCodVenda, iCodOrcamento, iCodPreVenda,
+                                                    iCodOrdemServico),
+                            iCodFormaPagamento > 0 ? iCodFormaPagamento : DM->BuscaFormaPagamento(QStringLiteral("CH")),
+                            bPagamentoLancado);
 }
 
 void TFrmLancCheques::closeEvent(QCloseEvent *event)

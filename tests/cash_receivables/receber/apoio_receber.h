@@ -5,6 +5,7 @@
 // documents caught on their way to a printer, a scripted prompt service,
 // and helpers that seed sales and instalments and act on modal screens.
 #include "tests/core/test_dm_fixture.h"
+#include "tests/cash_receivables/receber/quando.h"
 
 #include "cash_receivables/screens/InstalaReceber.h"
 #include "core/Impressora.h"
@@ -112,17 +113,7 @@ protected:
     template <typename T>
     void Quando(std::function<void(T *)> acao, std::function<bool(T *)> pronta = [](T *) { return true; })
     {
-        auto *t = new QTimer;
-        timers.append(t);
-        t->setInterval(5);
-        QObject::connect(t, &QTimer::timeout, [t, acao, pronta] {
-            auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible() || !pronta(d))
-                return;
-            t->stop();
-            acao(d);
-        });
-        t->start();
+        timers.append(QuandoModal<T>(std::move(acao), std::move(pronta)));
     }
 
     // Text of a document as pdftotext lays it out.

@@ -4,6 +4,7 @@
 // customer screen the start-up created), and the main window's receivables
 // command receiving one of those instalments.
 #include "tests/support/ProgramaFixture.h"
+#include "tests/cash_receivables/receber/quando.h"
 
 #include "cash_receivables/screens/UContasRecRec.h"
 #include "cash_receivables/screens/UDadosCliente.h"
@@ -28,23 +29,6 @@
 #include <QToolButton>
 
 namespace {
-
-// Acts once on the visible modal window of type T, when `pronta` holds.
-template <typename T>
-QTimer *Quando(std::function<void(T *)> acao, std::function<bool(T *)> pronta = [](T *) { return true; })
-{
-    auto *t = new QTimer;
-    t->setInterval(5);
-    QObject::connect(t, &QTimer::timeout, [t, acao, pronta] {
-        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible() || !pronta(d))
-            return;
-        t->stop();
-        acao(d);
-    });
-    t->start();
-    return t;
-}
 
 class ProgramaReceber : public ProgramaFixture {
 protected:
@@ -81,7 +65,7 @@ TEST_F(ProgramaReceber, VendaAPrazoFechadaPelaJanelaPrincipal)
 
     int venda = 0;
     bool dadosCliente = false, fechamento = false;
-    timers << Quando<TFrmDadosClienteTela>(
+    timers << QuandoModal<TFrmDadosClienteTela>(
         [&](TFrmDadosClienteTela *f) {
             dadosCliente = true;
             EXPECT_EQ(f->EdtNomeTPV->text(), "A PRAZO");
@@ -92,7 +76,7 @@ TEST_F(ProgramaReceber, VendaAPrazoFechadaPelaJanelaPrincipal)
             QTest::keyClick(f->focusWidget(), Qt::Key_Return); // "&sair"
         },
         [](TFrmDadosClienteTela *f) { return !f->EdtNomeCli->text().isEmpty(); });
-    timers << Quando<TFrmVendasCaixa>([&](TFrmVendasCaixa *t) {
+    timers << QuandoModal<TFrmVendasCaixa>([&](TFrmVendasCaixa *t) {
         t->activateWindow();
         // The customer choice hands over a credit customer on the term table.
         ClienteVenda c;
@@ -106,7 +90,7 @@ TEST_F(ProgramaReceber, VendaAPrazoFechadaPelaJanelaPrincipal)
         QTest::keyClicks(t->edtCodBarra, QStringLiteral("2*7891234000071"));
         QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
         venda = iCodVendaAtual;
-        timers << Quando<TFrmFechaVenda>([&](TFrmFechaVenda *f) {
+        timers << QuandoModal<TFrmFechaVenda>([&](TFrmFechaVenda *f) {
             fechamento = true;
             QApplication::processEvents();
             int linha = -1;
@@ -153,11 +137,11 @@ TEST_F(ProgramaReceber, RecebimentoPeloMenuDaJanelaPrincipal)
     bool recebido = false;
     prompt.respondeSim(); // Confirma o Recebimento?
     prompt.respondeNao(); // Confirma a Impressão do Recibo?
-    timers << Quando<TFrmContasRecRec>([&](TFrmContasRecRec *t) {
+    timers << QuandoModal<TFrmContasRecRec>([&](TFrmContasRecRec *t) {
         QTest::keyClicks(t->EdtCodCli, QStringLiteral("3"));
         t->btnCarregarAbertos->click();
         ASSERT_EQ(t->QConsARec->rowCount(), 1) << Mensagens();
-        timers << Quando<TfrmRecebimentoPDV>([&](TfrmRecebimentoPDV *r) {
+        timers << QuandoModal<TfrmRecebimentoPDV>([&](TfrmRecebimentoPDV *r) {
             EXPECT_EQ(r->EdtTotalLiq->value(), Currency::fromInt(75));
             QTest::keyClick(r->btnReceber, Qt::Key_Return);
             recebido = true;
