@@ -21,6 +21,7 @@
 #include "reports_messaging/udmWhatsapp.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ServicosNFCe.h"
+#include "sale/screens/UConsVend.h"
 #include "sale/screens/UDadosCupom.h"
 #include "tef/InstalaTef.h"
 #include "sale/screens/UVendasCaixa.h"
@@ -65,6 +66,7 @@ void DesinstalaPrograma()
     ReiniciaVizinhosVenda();
     RemoveEntradaTela(QStringLiteral("TFrmConsProdCodBarra"));
     RemoveEntradaTela(QStringLiteral("TFrmAlteraParcela"));
+    DesinstalaConsultasVenda();
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
     DesinstalaReceber();

@@ -1,9 +1,12 @@
 #include "core/Estacao.h"
 
+#include <QElapsedTimer>
+
 #include "core/Globais.h"
 #include "core/untFuncoes.h"
 #include "platform/net/HttpClient.h"
 
+#include <QElapsedTimer>
 #include <QSysInfo>
 
 namespace {
@@ -108,6 +111,23 @@ bool VerificaInternet()
     if (!ok)
         iStatusInternet = 0;
     return ok;
+}
+
+bool VerificaInternetRecente(int segundos)
+{
+    static QElapsedTimer desdeSucesso;
+    if (iStatusInternet == 0) {
+        desdeSucesso.invalidate();
+        return false;
+    }
+    if (desdeSucesso.isValid() && desdeSucesso.elapsed() < qint64(segundos) * 1000)
+        return true;
+    if (!VerificaInternet()) {
+        desdeSucesso.invalidate();
+        return false;
+    }
+    desdeSucesso.start();
+    return true;
 }
 
 QString ConsultaIPExterno()

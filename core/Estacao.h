@@ -51,6 +51,10 @@ void DefineNomeMaquina(const QString &nome);
 // (iStatusInternet 0) it answers false without testing until another part
 // of the program sets iStatusInternet back to -1 or 1.
 bool VerificaInternet();
+// VerificaInternet for the paths the cashier waits on (each item of a
+// sale): a success is trusted for `segundos` before the addresses are
+// tried again; a failure stays a failure as in VerificaInternet.
+bool VerificaInternetRecente(int segundos = 60);
 
 // ip.ini [IP] IP, else the address found by ConsultaIPExterno (looked up at
 // most once per run while it gives an answer).

@@ -6,24 +6,20 @@
 // catalogue. Default: 100000, the size the budget speaks of.
 //
 // Every iteration enters the next product of a pseudo-random sequence by its
-// bar code:
-//   - ItemEntry/N: the whole entry the cashier waits for: the product row
-//     read by its bar code with its price columns, promotion fields and
-//     stock (once for the code as typed, once for the search key), the dated
-//     promotion judged and the quantity promotion read, the stock check, the
-//     tax index of the product's group; then the item recorded: its cost, its
-//     IBPT burden by product code, the ITENS_VENDA row written and committed;
-//   - ItemLookup/N: the same up to the recording: the reading the item needs
-//     (read-only transactions, no disk write);
+// bar code through the sale screen itself (TFrmVendasCaixa, offscreen): the
+// code typed into its code field and its Enter (edtCodBarraEnter), which
+// resolves the code with its price columns and promotions, checks the
+// stock, finds the tax index, writes and commits the item row and reloads
+// the items grid and the total, exactly as at the checkout. A sale takes
+// 50 items; the first item of each sale (which opens the sale row) is
+// entered outside the timing.
 //   - TaxPerItem: the IBPT burden of an NCM from the 10,000-line table kept
 //     in memory, on a station whose settings have no DEBUG key.
-// The sale screen is not built yet: its steps are written out below, with
-// the program's own routines where they exist (stock, generic look-up, tax
-// burden, prepared statements). Call the screen's entry instead once it is.
 //
 // Budget: ItemEntry under 2 ms (wall clock: the commit waits on the disk)
 // at every size. The disk's own synchronous write is measured and printed
-// beside it: a commit waits on several. The exit code is 2 when one is over.
+// beside it: a commit waits on several. The exit code is 2 when one is over,
+// and 1 when an item was not recorded or the screen said anything.
 
 #include <benchmark/benchmark.h>
 
@@ -40,32 +36,35 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "core/Globais.h"
-#include "core/ProdutosComandos.h"
+#include "core/Modulos.h"
 #include "core/Tributos.h"
 #include "core/UDM.h"
-#include "platform/db/Query.h"
 #include "platform/db/Script.h"
-#include "platform/db/Transaction.h"
+#include "platform/ui/PromptService.h"
+#include "sale/data/UECF.h"
+#include "sale/screens/ItensVenda.h"
+#include "sale/screens/UVendasCaixa.h"
 
 using namespace pdv::db;
-using pdv::core::Comando;
 
 namespace {
 
 constexpr int kPrimeiro = 1000; // above the demo's codes
 constexpr int kMinimo = 1000, kMaximo = 1000000;
 constexpr double kOrcamentoMs = 2.0;
+constexpr int kItensPorVenda = 50;
 
 TDM *g_dm = nullptr;
-int g_produtos = 0;  // products in the catalogue now
-int g_ordem = 0;     // last item of the sale
-Transaction *g_trPromocao = nullptr;
+int g_produtos = 0; // products in the catalogue now
+TFrmVendasCaixa *g_tela = nullptr;
+ScriptedPromptService *g_prompt = nullptr;
 
 QString CodigoBarra(int cod)
 {
@@ -106,13 +105,13 @@ void CriaBase(const QString &pasta)
     iCodCaixa = 1;
     iCodUsuario = 1;
     sEstadoEmpresa = QStringLiteral("GO");
-    g_trPromocao = new Transaction(&g_dm->IBDatabase);
+    // The demo register prints non-fiscal receipts; no connectivity probe.
+    iModeloDocumentoCaixa = iModeloDocumento = MODELO_NAO_FISCAL;
+    iStatusInternet = 0;
 
     Database &db = g_dm->IBDatabase;
-    db.executeImmediate(QStringLiteral("INSERT INTO INDICE_ECF (COD_CAI, COD_EMP, COD_GRP, INDICE_ECF, INDICE_VUZO) "
-                                       "VALUES (1, 1, 1, 'T01', 'T01')"));
-    db.executeImmediate(
-        QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI) VALUES (1, CURRENT_DATE, 1, 1)"));
+    db.executeImmediate(QStringLiteral("UPDATE OR INSERT INTO INDICE_ECF (COD_CAI, COD_EMP, COD_GRP, INDICE_ECF, INDICE_VUZO) "
+                                       "VALUES (1, 1, 1, 'T01', 'T01') MATCHING (COD_CAI, COD_EMP, COD_GRP)"));
 
     // An IBPT table of 10,000 NCM codes in the working folder.
     QFile f(QDir(pasta).filePath(QStringLiteral("TabelaIBPTaxGO25.2.C.csv")));
@@ -180,133 +179,27 @@ END)")
     }
 }
 
-// The sale screen's product query by bar code, with the cash price columns.
-// The bar code is compared as stored, so that its index serves the query
-// (UPPER() around the column would read the whole catalogue).
-const QString kSqlCodigoBarra = QStringLiteral(
-    "SELECT P.COD_PRO, P.COD_NCM, P.CEST, P.DESC_CUPOM, P.PROMOCAO_PRO, P.VALOR_PRO VALOR_PRO, "
-    "P.PERMITE_ALTERAR_PRECO_PDV, P.ICMS_CF_EST, P.PRODUTO_PESADO_PRO, P.PRECO_PRAZO_PRO PRECO_PRAZO_PRO, "
-    "P.CODIGO_BARRA_PRO, U.DESCRICAO, P.BLOQUEIA_VENDA_CUPOM, P.DATA_TERMINO_PROMOCAO, SUM(ESTOQUE) ESTOQUE, "
-    "DIA_SEMANA_PROMOCAO, HORA_INICIAL_PROMOCAO HORAINI, HORA_FINAL_PROMOCAO HORAFIM "
-    "FROM PRODUTO P INNER JOIN UNIDADE_MEDIDA U ON (P.CODIGO_UNIDADE_SAIDA = U.CODIGO) "
-    "LEFT JOIN ESTOQUE E ON (P.COD_PRO = E.COD_PRO) AND (E.COD_EMP = :CODEMP) "
-    "WHERE P.CODIGO_BARRA_PRO = :CODBAR "
-    "GROUP BY DIA_SEMANA_PROMOCAO, HORA_INICIAL_PROMOCAO, HORA_FINAL_PROMOCAO, P.COD_PRO, P.COD_NCM, P.DESC_CUPOM, "
-    "P.PROMOCAO_PRO, P.VALOR_PRO, P.PRECO_PRAZO_PRO, P.PERMITE_ALTERAR_PRECO_PDV, P.ICMS_CF_EST, "
-    "P.PRODUTO_PESADO_PRO, P.CODIGO_BARRA_PRO, P.CEST, U.DESCRICAO, P.BLOQUEIA_VENDA_CUPOM, P.DATA_TERMINO_PROMOCAO");
-
-struct Item {
-    int cod = 0, grupo = 0;
-    Currency valor, desconto;
-    bool promocao = false;
-};
-
-// Code, price and promotion, stock and tax index: what is read before the
-// item is recorded.
-Item LeItem(const QString &barra)
+// The sale screen as the main window opens it, without showing it: its
+// creation, settings and the clearing for a new sale.
+void CriaTela()
 {
-    TDM &dm = *g_dm;
-    Item item;
-    for (int tentativa = 0; tentativa < 2; ++tentativa) { // as typed, then the search key
-        ReiniciaLeitura(dm.IBTransaction);
-        Query &q = Comando(dm, "bench.CodigoBarra", dm.IBDatabase, dm.IBTransaction, kSqlCodigoBarra);
-        q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
-        q.paramByName(QStringLiteral("CODBAR")).setString(tentativa == 0 ? barra : barra.trimmed());
-        q.open();
-        if (q.isEmpty())
-            throw std::runtime_error("produto não encontrado");
-        item.cod = q.fieldByName(QStringLiteral("COD_PRO")).asInteger();
-        item.grupo = q.fieldByName(QStringLiteral("ICMS_CF_EST")).asInteger();
-        item.valor = q.fieldByName(QStringLiteral("VALOR_PRO")).asCurrency();
-        const Currency promocional = q.fieldByName(QStringLiteral("PROMOCAO_PRO")).asCurrency();
-        const QDate termino = q.fieldByName(QStringLiteral("DATA_TERMINO_PROMOCAO")).asDate();
-        item.promocao = promocional > Currency() && termino.isValid() && QDate::currentDate() <= termino;
-        if (item.promocao)
-            item.desconto = item.valor - promocional;
-        q.close();
-    }
-    dm.IBTransaction.commit();
-
-    if (!item.promocao) {
-        ReiniciaLeitura(*g_trPromocao);
-        Query &p = Comando(dm, "bench.Promocao", dm.IBDatabase, *g_trPromocao,
-                           QStringLiteral("SELECT PP.* FROM PRODUTO_PROMOCAO_QTD PP WHERE ATIVADO_PP = 'S' AND "
-                                          "COD_EMP_PP = :COD_EMP AND COD_PRO_PP = :COD_PRO_PP AND :DATA_ATUAL "
-                                          "BETWEEN DATA_INI_PP AND DATA_FIN_PP"));
-        p.paramByName(QStringLiteral("COD_EMP")).setInteger(iCodEmpresa);
-        p.paramByName(QStringLiteral("COD_PRO_PP")).setInteger(item.cod);
-        p.paramByName(QStringLiteral("DATA_ATUAL")).setDate(QDate::currentDate());
-        p.open();
-        if (!p.isEmpty()) {
-            const Currency vv = p.fieldByName(QStringLiteral("VR_VV_PP")).asCurrency();
-            if (vv < item.valor) {
-                item.promocao = true;
-                item.desconto = item.valor - vv;
-            }
-        }
-        p.close();
-        g_trPromocao->commit();
-    }
-
-    const Currency estoque = dm.BuscaEstoqueProduto(item.cod, iCodEmpresa);
-    benchmark::DoNotOptimize(estoque);
-
-    ReiniciaLeitura(dm.IBTransaction);
-    Query &i = Comando(dm, "bench.Indice", dm.IBDatabase, dm.IBTransaction,
-                       QStringLiteral("SELECT INDICE_ECF, INDICE_VUZO FROM INDICE_ECF WHERE COD_CAI = :CODCAI AND "
-                                      "COD_EMP = :CODEMP AND COD_GRP = :CODGRP"));
-    i.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
-    i.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
-    i.paramByName(QStringLiteral("CODGRP")).setInteger(item.grupo);
-    i.open();
-    if (i.fieldByName(QStringLiteral("INDICE_ECF")).isNull())
-        throw std::runtime_error("Indice não Cadastrado");
-    i.close();
-    dm.IBTransaction.commit();
-    return item;
+    CriaModulosPadrao();
+    g_tela = new TFrmVendasCaixa;
+    g_tela->BuscaParametros();
+    g_tela->LimpaNovaVenda(false);
 }
 
-// The item's cost, tax burden and row, committed.
-void GravaItem(const Item &item)
+// The cashier's entry of one code: typed, then Enter. False when no item
+// row was added to the grid or the screen said something.
+bool EntraCodigo(const QString &barra)
 {
-    TDM &dm = *g_dm;
-    const Currency custo =
-        dm.RetornaCurrencyTabela(QStringLiteral("PRECO_CUSTO"), QStringLiteral("PRODUTO"), QStringLiteral("COD_PRO"), item.cod);
-    const double tributos = BuscaTaxImposto(QString(), item.cod);
-    if (tributos != 31.45)
-        throw std::runtime_error("alíquota errada");
-    ReiniciaTransacao(dm.IBTransaction);
-    Query &q = Comando(
-        dm, "bench.GravaItem", dm.IBDatabase, dm.IBTransaction,
-        QStringLiteral("INSERT INTO ITENS_VENDA (COD_VEN, COD_PRO, ORDEM, DESCONTO, COD_EMP, QUANT, VALOR, VALOR_CUSTO, "
-                       "PRODUTO_PROMOCAO, CANCELADO, COD_VEND, VENDA_CANCELADA, PERC_TRIBUTOS, COD_GRADE, COD_COR, "
-                       "COD_TAMANHO, COD_GRP_ICMS, INFORMACOES_PRODUTO) VALUES (:CODVEN, :CODPRO, :ORDEM, :DESCONTO, "
-                       ":CODEMP, :QUANT, :VALOR, :CUSTO, :PROMOCAO, :CANCELADO, :CODVEND, :VENDACANCELADA, "
-                       ":PERCTRIBUTOS, :COD_GRADE, :COD_COR, :COD_TAMANHO, :COD_GRP_ICMS, :INFORMACOES_PRODUTO)"));
-    q.paramByName(QStringLiteral("CODVEN")).setInteger(1);
-    q.paramByName(QStringLiteral("CODPRO")).setInteger(item.cod);
-    q.paramByName(QStringLiteral("ORDEM")).setInteger(++g_ordem);
-    q.paramByName(QStringLiteral("DESCONTO")).setCurrency(item.desconto);
-    q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
-    q.paramByName(QStringLiteral("QUANT")).setCurrency(Currency::fromInt(1));
-    q.paramByName(QStringLiteral("VALOR")).setCurrency(item.valor);
-    q.paramByName(QStringLiteral("CUSTO")).setCurrency(custo);
-    q.paramByName(QStringLiteral("PROMOCAO")).setString(item.promocao ? QStringLiteral("S") : QStringLiteral("N"));
-    q.paramByName(QStringLiteral("CANCELADO")).setInteger(0);
-    q.paramByName(QStringLiteral("CODVEND")).setInteger(0);
-    q.paramByName(QStringLiteral("VENDACANCELADA")).setInteger(0);
-    q.paramByName(QStringLiteral("PERCTRIBUTOS")).setDouble(tributos);
-    q.paramByName(QStringLiteral("COD_GRADE")).setInteger(0);
-    q.paramByName(QStringLiteral("COD_COR")).setInteger(0);
-    q.paramByName(QStringLiteral("COD_TAMANHO")).setInteger(0);
-    q.paramByName(QStringLiteral("COD_GRP_ICMS")).setInteger(item.grupo);
-    q.paramByName(QStringLiteral("INFORMACOES_PRODUTO")).setString(QString());
-    q.execSQL();
-    dm.IBTransaction.commit();
+    const int antes = g_tela->ModeloItens()->rowCount();
+    g_tela->edtCodBarra->setText(barra);
+    g_tela->edtCodBarraEnter();
+    return g_tela->ModeloItens()->rowCount() == antes + 1 && g_prompt->registros().isEmpty();
 }
 
-template <bool kGrava>
-void Entrada(benchmark::State &state)
+void ItemEntry(benchmark::State &state)
 {
     try {
         Cresce(int(state.range(0)));
@@ -318,13 +211,17 @@ void Entrada(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString barra = CodigoBarra(chaves.proxima());
+        if (g_tela->ModeloItens()->rowCount() >= kItensPorVenda || iCodVendaAtual == 0) {
+            // A new sale, opened by its first item.
+            g_tela->LimpaNovaVenda(false);
+            if (!EntraCodigo(CodigoBarra(chaves.proxima()))) {
+                state.SkipWithError("the first item of a sale was not recorded");
+                break;
+            }
+        }
         state.ResumeTiming();
-        try {
-            const Item item = LeItem(barra);
-            if (kGrava)
-                GravaItem(item);
-        } catch (const std::exception &e) {
-            state.SkipWithError(e.what());
+        if (!EntraCodigo(barra)) {
+            state.SkipWithError("an item was not recorded (or the screen showed a message)");
             break;
         }
     }
@@ -398,7 +295,9 @@ std::vector<int> Tamanhos(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::vector<int> tamanhos;
     try {
         tamanhos = Tamanhos(argc, argv);
@@ -407,6 +306,8 @@ int main(int argc, char **argv)
         return 1;
     }
     IniciaBenchmark(argc, argv);
+    ScriptedPromptService prompt;
+    g_prompt = &prompt;
 
     QTemporaryDir pasta;
     try {
@@ -414,14 +315,14 @@ int main(int argc, char **argv)
             throw std::runtime_error("no temporary folder");
         std::fprintf(stderr, "creating the demo database...\n");
         CriaBase(pasta.path());
+        CriaTela();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "could not make the benchmark database: %s\n", e.what());
         return 1;
     }
     // In ascending size, so the catalogue only grows.
     for (const int n : tamanhos) {
-        benchmark::RegisterBenchmark("ItemEntry", Entrada<true>)->Arg(n)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("ItemLookup", Entrada<false>)->Arg(n)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("ItemEntry", ItemEntry)->Arg(n)->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("TaxPerItem", TaxPerItem)->Unit(benchmark::kMicrosecond);
 
@@ -432,19 +333,17 @@ int main(int argc, char **argv)
     const double disco = EscritaSincronaMs(pasta.path());
     std::printf("\nDisk of the database: a synchronous 8 KB write takes %.2f ms; an item's commit waits on several.\n", disco);
     bool dentro = true;
-    for (const int n : tamanhos) {
-        const std::string entrada = "ItemEntry/" + std::to_string(n), leitura = "ItemLookup/" + std::to_string(n);
-        dentro = InformaOrcamento(entrada, medianas, kOrcamentoMs * 1e6, "ms") && dentro;
-        const auto it = medianas.ns.find(leitura);
-        if (it != medianas.ns.end())
-            std::printf("  of which reading (%s): %.3f ms wall, %.3f ms CPU\n", leitura.c_str(), it->second.realNs / 1e6,
-                        it->second.cpuNs / 1e6);
-    }
+    for (const int n : tamanhos)
+        dentro = InformaOrcamento("ItemEntry/" + std::to_string(n), medianas, kOrcamentoMs * 1e6, "ms") && dentro;
     const auto tax = medianas.ns.find("TaxPerItem");
     if (tax != medianas.ns.end())
         std::printf("  tax burden from the table in memory (TaxPerItem): %.2f us\n", tax->second.realNs / 1e3);
-    delete g_trPromocao;
+    const bool mudo = prompt.registros().isEmpty();
+    if (!mudo)
+        std::fprintf(stderr, "the sale screen said: %s\n", prompt.registros().first().texto.toUtf8().constData());
+    delete g_tela;
+    LiberaModulosPadrao();
     DM = nullptr;
     delete g_dm;
-    return dentro ? 0 : 2;
+    return !mudo ? 1 : dentro ? 0 : 2;
 }

@@ -166,8 +166,10 @@ bool GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor
                     const QString &sTipoDesconto, bool bPromocao, int iCodGrade, int iCodCor, int iCodTamanho,
                     int iCodGrupoIcms, const QString &sInformacoesProduto)
 {
-    // The IBPT rate needs the table (and its refresh) only for a fiscal receipt.
-    const double tributos = iModeloDocumento == MODELO_NFCE && VerificaInternet()
+    // The IBPT rate needs the table (and its refresh) only for a fiscal
+    // receipt; the connectivity answer is reused for a while, so a scan does
+    // not wait on the network.
+    const double tributos = iModeloDocumento == MODELO_NFCE && VerificaInternetRecente()
                                 ? BuscaTaxImposto(QString(), iCodProduto)
                                 : 0.0;
     return Passo(QStringLiteral("Erro ao gravar o produto na venda"), [&] {

@@ -8,8 +8,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sale/rules/EstadoVenda.h"
+#include "sale/screens/TecladoNumerico.h"
 
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,36 +38,12 @@ TFrmSenhaLiberaVenda::TFrmSenhaLiberaVenda(QWidget *parent) : QDialog(parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto *rotulo = new QLabel(QStringLiteral("Senha"), this);
-    EdtSenha = new QLineEdit(this);
-    EdtSenha->setObjectName(QStringLiteral("EdtSenha"));
-    EdtSenha->setEchoMode(QLineEdit::Password);
-    QFont f = EdtSenha->font();
-    f.setPointSize(16);
-    EdtSenha->setFont(f);
+    EdtSenha = CriaCampoSenha(this);
     // Typed in upper case, as the field always did.
-    connect(EdtSenha, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const QString up = t.toUpper();
-        if (up != t) {
-            const int pos = EdtSenha->cursorPosition();
-            EdtSenha->setText(up);
-            EdtSenha->setCursorPosition(pos);
-        }
-    });
+    MaiusculasAoDigitar(EdtSenha);
 
     // The numeric pad at the bottom, for touch screens.
-    TouchKeyboard1 = new QWidget(this);
-    TouchKeyboard1->setObjectName(QStringLiteral("TouchKeyboard1"));
-    auto *pad = new QGridLayout(TouchKeyboard1);
-    const char *const teclas[] = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "\u2190", "Enter"};
-    for (int i = 0; i < 12; ++i) {
-        const QString t = QString::fromUtf8(teclas[i]);
-        auto *b = new QPushButton(t, TouchKeyboard1);
-        b->setObjectName(QStringLiteral("btnTecla%1").arg(i));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumSize(56, 44);
-        pad->addWidget(b, i / 3, i % 3);
-        connect(b, &QPushButton::clicked, this, [this, t] { Digita(t); });
-    }
+    TouchKeyboard1 = CriaTecladoNumerico(this, EdtSenha, [this] { EdtSenhaEnter(); });
 
     StatusBar1 = new QLabel(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -157,8 +133,7 @@ void TFrmSenhaLiberaVenda::EdtSenhaEnter()
     // The field types in upper case: a password stored in lower case is
     // compared as it can be typed. No password stored releases nothing, or
     // an empty entry would release.
-    const bool certa = (!digitada.isEmpty() && !SenhaEsperada().isEmpty() && digitada == SenhaEsperada().toUpper()) ||
-                       digitada == kSenhaMestra;
+    const bool certa = SenhaConfere(digitada, SenhaEsperada().toUpper(), kSenhaMestra);
     if (bool *f = Flag())
         *f = certa;
     if (certa) {
@@ -167,20 +142,6 @@ void TFrmSenhaLiberaVenda::EdtSenhaEnter()
     }
     MensagemAviso(QStringLiteral("Senha Inválida"));
     EdtSenha->clear();
-    EdtSenha->setFocus(Qt::OtherFocusReason);
-}
-
-void TFrmSenhaLiberaVenda::Digita(const QString &tecla)
-{
-    if (tecla == QLatin1String("Enter")) {
-        EdtSenhaEnter();
-        return;
-    }
-    if (tecla == QStringLiteral("\u2190")) {
-        EdtSenha->backspace();
-    } else {
-        EdtSenha->insert(tecla);
-    }
     EdtSenha->setFocus(Qt::OtherFocusReason);
 }
 

@@ -43,7 +43,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void Digita(const QString &tecla);
     bool *Flag() const;
     bool m_mostrado = false;
 };

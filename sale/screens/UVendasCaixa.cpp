@@ -3,6 +3,7 @@
 #include "sale/screens/UVendasCaixa.h"
 
 #include "core/Arquivos.h"
+#include "core/Gaveta.h"
 #include "core/Globais.h"
 #include "core/Logs.h"
 #include "core/Mensagens.h"
@@ -14,6 +15,7 @@
 #include "core/UPadraoVidOdo.h"
 #include "core/USenhaEspecial.h"
 #include "core/untFuncoes.h"
+#include "platform/ui/PromptService.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
@@ -24,6 +26,12 @@
 #include "sale/screens/EditValor.h"
 #include "sale/screens/ItensVenda.h"
 #include "sale/screens/UAlteraParcela.h"
+#include "sale/screens/UCancelaItem.h"
+#include "sale/screens/UConsVend.h"
+#include "sale/screens/USenhaExcVenda.h"
+#include "sale/screens/uCampanhaSorteio.h"
+#include "sale/screens/uIniciaVenda.h"
+#include "sale/screens/uInformacoesAdicionais.h"
 #include "sale/screens/UConsProdCodBarra.h"
 #include "sale/screens/UFechaVenda.h"
 #include "sale/screens/UMonitorDuplo.h"
@@ -40,6 +48,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,7 +56,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -143,7 +154,28 @@ void Sms(const QString &numero, const QString &titulo)
                      false, 1, resposta);
 }
 
+// A cancellation password of the company (SENHA_EXCLUIR_ITEM or
+// SENHA_EXCLUIR_VENDA); empty when none is kept or it cannot be read.
+QString SenhaCancelamento(const char *coluna)
+{
+    try {
+        return DM->RetornaStringTabela(QString::fromLatin1(coluna), QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"),
+                                       iCodEmpresa)
+            .trimmed();
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
 } // namespace
+
+void TFrmVendasCaixa::PreencheContextoLiberacao()
+{
+    iLibCodOrcamento = iCodOrcamento;
+    iLibCodCliente = iCodCliente;
+    iLibCodVendedor = StrParaInteiro(EdtCodVend->text());
+    iLibCodVenda = iCodVendaAtual;
+}
 
 TFrmVendasCaixa::TFrmVendasCaixa(QWidget *parent, int tag)
     : QDialog(parent), Tag(tag), IBTRItensGrid(&DM->IBDatabase), ibTransProd(&DM->IBDatabase)
@@ -285,10 +317,40 @@ void TFrmVendasCaixa::CriaComponentes()
     gridItens->setColumnWidth(4, 110);
 
     PanelAuxVenda = Painel(pnlProdutos, "PanelAuxVenda");
+    LabelAuxVenda = Rotulo(PanelAuxVenda, "LabelAuxVenda");
+    LabelAuxVenda->setFont(medio);
     EdtAuxVenda = new QLineEdit(PanelAuxVenda);
     EdtAuxVenda->setObjectName(QStringLiteral("EdtAuxVenda"));
-    (new QHBoxLayout(PanelAuxVenda))->addWidget(EdtAuxVenda);
+    EdtAuxVenda->setFont(medio);
+    btnConsOrc = Botao(PanelAuxVenda, "btnConsOrc", QStringLiteral("Consulta Orçamento"));
+    btnFechar = Botao(PanelAuxVenda, "btnFechar", QStringLiteral("[F12] Finalizar"));
+    btnGerarNF = Botao(PanelAuxVenda, "btnGerarNF", QStringLiteral("[F5] NF-e"));
+    for (QPushButton *b : {btnConsOrc, btnFechar, btnGerarNF})
+        b->setFocusPolicy(Qt::NoFocus);
+    btnConsOrc->hide();
+    auto *la = new QHBoxLayout(PanelAuxVenda);
+    la->setContentsMargins(4, 2, 4, 2);
+    la->addWidget(LabelAuxVenda);
+    la->addWidget(EdtAuxVenda, 1);
+    la->addWidget(btnConsOrc);
+    la->addWidget(btnFechar);
+    la->addWidget(btnGerarNF);
     PanelAuxVenda->hide();
+    // The kind of document to import, when the cashier chooses it.
+    StringGrid = new QTableWidget(3, 1, pnlProdutos);
+    StringGrid->setObjectName(QStringLiteral("StringGrid"));
+    StringGrid->horizontalHeader()->hide();
+    StringGrid->verticalHeader()->hide();
+    StringGrid->horizontalHeader()->setStretchLastSection(true);
+    StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid->setFont(medio);
+    const char *const tiposImportacao[] = {"Pré Venda", "Orçamento", "Ordem de Serviço"};
+    for (int i = 0; i < 3; ++i)
+        StringGrid->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(tiposImportacao[i])));
+    StringGrid->setMaximumHeight(3 * 30 + 4);
+    StringGrid->hide();
     MemoItens = new QPlainTextEdit(pnlProdutos);
     MemoItens->setObjectName(QStringLiteral("MemoItens"));
     MemoItens->setReadOnly(true);
@@ -373,6 +435,7 @@ void TFrmVendasCaixa::CriaComponentes()
     lp->setSpacing(2);
     lp->addWidget(gridItens, 1);
     lp->addWidget(pnlConsProd, 1);
+    lp->addWidget(StringGrid);
     lp->addWidget(PanelAuxVenda);
     lp->addWidget(MemoItens);
     lp->addWidget(pnlGray);
@@ -384,6 +447,24 @@ void TFrmVendasCaixa::CriaComponentes()
     pgConteudo->setObjectName(QStringLiteral("pgConteudo"));
     auto *tsMesa = new QWidget;
     tsMesa->setObjectName(QStringLiteral("tsMesa"));
+    pnlSecoes = Painel(tsMesa, "pnlSecoes");
+    auto *lsec = new QGridLayout(pnlSecoes);
+    lsec->setContentsMargins(0, 0, 0, 0);
+    lsec->setSpacing(1);
+    for (int i = 0; i < 12; ++i) {
+        btnSec[i] = Botao(pnlSecoes, QStringLiteral("btnSec%1").arg(i + 1).toLatin1().constData(), QStringLiteral("Seções"));
+        btnSec[i]->setFocusPolicy(Qt::NoFocus);
+        btnSec[i]->setProperty("Tag", i + 1);
+        btnSec[i]->hide();
+        lsec->addWidget(btnSec[i], i / 4, i % 4);
+        connect(btnSec[i], &QPushButton::clicked, this, [this, i] { btnSecClick(i + 1); });
+    }
+    pcQuadros = new QStackedWidget(tsMesa);
+    pcQuadros->setObjectName(QStringLiteral("pcQuadros"));
+    auto *lq = new QVBoxLayout(tsMesa);
+    lq->setContentsMargins(0, 0, 0, 0);
+    lq->addWidget(pnlSecoes);
+    lq->addWidget(pcQuadros, 1);
     auto *tsFotos = new QWidget;
     tsFotos->setObjectName(QStringLiteral("tsFotos"));
     pgConteudo->addWidget(tsMesa);
@@ -398,7 +479,19 @@ void TFrmVendasCaixa::CriaComponentes()
         btnVendas[i]->setFocusPolicy(Qt::NoFocus);
         btnVendas[i]->setMinimumHeight(44);
         btnVendas[i]->setProperty("Tag", 0);
+        btnVendas[i]->setContextMenuPolicy(Qt::CustomContextMenu);
         lm->addWidget(btnVendas[i]);
+        connect(btnVendas[i], &QPushButton::clicked, this, [this, i] { btnVendasClick(i + 1); });
+    }
+    // The customer name of each sale button.
+    pmVenda = new QMenu(this);
+    pmVenda->setObjectName(QStringLiteral("pmVenda"));
+    for (int i = 0; i < 7; ++i) {
+        QAction *a = pmVenda->addAction(QStringLiteral("Nome &%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        a->setObjectName(QStringLiteral("Botao%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        connect(a, &QAction::triggered, this, [this, i] { BotaoNomeClick(i + 1); });
+        connect(btnVendas[i], &QWidget::customContextMenuRequested, this,
+                [this, i](const QPoint &p) { pmVenda->popup(btnVendas[i]->mapToGlobal(p)); });
     }
     lm->addStretch();
     pnlMultiVendas->hide();
@@ -406,7 +499,7 @@ void TFrmVendasCaixa::CriaComponentes()
     li->setContentsMargins(0, 0, 0, 0);
     li->addWidget(pgConteudo, 1);
     li->addWidget(pnlMultiVendas);
-    pnlInfo->setFixedWidth(130);
+    pnlInfo->setFixedWidth(200);
     pnlInfo->hide();
 
     // Bottom bar.
@@ -525,7 +618,26 @@ void TFrmVendasCaixa::CriaComponentes()
     connect(btnF10, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F10); });
     connect(btnF11, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F11); });
     connect(btnF12, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_F12); });
-    connect(btnSair, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_Escape); });
+    connect(btnSair, &QPushButton::clicked, this, [this] {
+        if (frmMonitorDuplo)
+            frmMonitorDuplo->close();
+        close();
+    });
+    connect(btnAltG, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_G, Qt::AltModifier); });
+    connect(btnAltP, &QPushButton::clicked, this, [this] { SimulaTecla(Qt::Key_P, Qt::AltModifier); });
+    btnSuporte->setProperty("Tag", 100);
+    connect(btnSuporte, &QPushButton::clicked, this, [] { ExecutaRotina(Telas::AbreAcessoRemoto); });
+    connect(btnConsOrc, &QPushButton::clicked, this, &TFrmVendasCaixa::btnConsOrcClick);
+    // The panel's buttons hand their key to the panel's own key handler.
+    connect(btnFechar, &QPushButton::clicked, this, [this] {
+        QKeyEvent ke(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
+        EdtAuxVendaKeyDown(&ke);
+    });
+    connect(btnGerarNF, &QPushButton::clicked, this, [this] {
+        QKeyEvent ke(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        EdtAuxVendaKeyDown(&ke);
+    });
+    connect(StringGrid, &QTableWidget::cellDoubleClicked, this, [this] { StringGridEscolhe(); });
     connect(btnExibirAtalhos, &QPushButton::clicked, this, &TFrmVendasCaixa::btnExibirAtalhosClick);
     connect(BtnConsVend, &QPushButton::clicked, this, &TFrmVendasCaixa::BtnConsVendClick);
     connect(chkCpfNoCupom, &QCheckBox::toggled, this, [this](bool marcado) {
@@ -543,6 +655,19 @@ void TFrmVendasCaixa::CriaComponentes()
 
     // The form sees every key first; then the focused field.
     new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) {
+        // The choice list keeps its Enter and Esc.
+        if (alvo == StringGrid) {
+            if (EhEnter(ke)) {
+                StringGridEscolhe();
+                return true;
+            }
+            if (ke->key() == Qt::Key_Escape) {
+                StringGrid->hide();
+                edtCodBarra->setEnabled(true);
+                edtCodBarra->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+        }
         if (FormKeyDown(ke))
             return true;
         if (alvo == edtCodBarra || alvo == EdtAuxVenda)
@@ -662,9 +787,8 @@ void TFrmVendasCaixa::FormCreate()
         q.close();
         DM->IBTransaction.commit();
         pnlMultiVendas->setVisible(multiVendas);
-        // The product boards are the table screens' frames: shown once
-        // those are part of the program.
-        pgConteudo->setVisible(botoesMesa && false);
+        if (botoesMesa)
+            CriaBotoesProdutos();
         pnlInfo->setVisible(pnlMultiVendas->isVisibleTo(pnlInfo) || pgConteudo->isVisibleTo(pnlInfo));
     } catch (const std::exception &) {
         DesfazTransacao(DM->IBTransaction);
@@ -872,20 +996,65 @@ bool TFrmVendasCaixa::FormKeyDown(QKeyEvent *ke)
 {
     const int k = ke->key();
     const bool alt = ke->modifiers() & Qt::AltModifier;
+    const bool ctrl = ke->modifiers() & Qt::ControlModifier;
+    const bool importacao = ctrl && !alt && (k == Qt::Key_P || k == Qt::Key_O || k == Qt::Key_S || k == Qt::Key_E);
+    const bool comando = (alt && (k == Qt::Key_G || k == Qt::Key_P)) || importacao ||
+                         (k >= Qt::Key_F3 && k <= Qt::Key_F12 && k != Qt::Key_F11) || k == Qt::Key_Escape ||
+                         k == Qt::Key_F11;
+    if (!comando)
+        return false;
+    // The connection is checked before a command, not on every key typed.
+    if (!DM->VerificaConexaoBanco())
+        return true;
+    if (alt && k == Qt::Key_G) {
+        AbreGaveta(iIndiceGaveta);
+        return true;
+    }
+    if (alt && k == Qt::Key_P) {
+        ConsultaPrecoVenda(this);
+        FocaCodigo();
+        return true;
+    }
+    if (importacao) {
+        if (iCodPreVenda != 0 || iCodOrcamento != 0 || iCodOrdemServico != 0 || iCodVendaAtual != 0 ||
+            iCodContaClienteDigitada != 0) {
+            MensagemAtencao(QStringLiteral("Venda Aberta!"));
+            FocaCodigo();
+            return true;
+        }
+        MostraPainelImportacao(k == Qt::Key_P ? 0 : k == Qt::Key_O ? 1 : k == Qt::Key_S ? 2 : 3);
+        return true;
+    }
     switch (k) {
     case Qt::Key_Escape:
         if (frmMonitorDuplo)
             frmMonitorDuplo->close();
         close();
         return true;
+    case Qt::Key_F3:
+        if (iCodPreVenda != 0 || iCodOrcamento != 0 || iCodOrdemServico != 0 || iCodVendaAtual != 0) {
+            MensagemAtencao(QStringLiteral("Venda Aberta"));
+            FocaCodigo();
+            return true;
+        }
+        StringGrid->setCurrentCell(1, 0);
+        StringGrid->hide();
+        MostraPainelImportacao(1);
+        btnConsOrcClick();
+        return true;
     case Qt::Key_F4:
         if (alt)
             return true;
-        if (!DM->VerificaConexaoBanco())
-            return true;
         {
             ClienteVenda c;
-            if (SelecionaClienteVenda(this, iCodCliente, c))
+            bool rfid = false;
+            try {
+                rfid = DM->RetornaStringTabela(QStringLiteral("PDV_CONSCLI_RFID"), QStringLiteral("PARAMETROS"),
+                                               QStringLiteral("COD_EMP"), iCodEmpresa)
+                           .trimmed() != QLatin1String("N");
+            } catch (const std::exception &) {
+            }
+            if (rfid ? SelecionaClienteRFIDVenda(this, iCodCliente, c) : SelecionaClienteVenda(this, iCodCliente, c))
                 AplicaCliente(c);
         }
         FocaCodigo();
@@ -903,6 +1072,19 @@ bool TFrmVendasCaixa::FormKeyDown(QKeyEvent *ke)
     case Qt::Key_F8:
         MensagemAtencao(QStringLiteral("Comando Desativado"));
         return true;
+    case Qt::Key_F9:
+        CancelaItemTecla();
+        return true;
+    case Qt::Key_F10:
+        CancelaVendaTecla();
+        return true;
+    case Qt::Key_F11:
+        // The salesperson is changed in its field while no sale is open.
+        if (iCodVendaAtual == 0 && pnlVendedor->isEnabled()) {
+            pnlConteudo->show();
+            EdtCodVend->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
     case Qt::Key_F12:
         LimpaProduto(true);
         PanelValorProduto->clear();
@@ -913,10 +1095,165 @@ bool TFrmVendasCaixa::FormKeyDown(QKeyEvent *ke)
     }
 }
 
-void TFrmVendasCaixa::SimulaTecla(int tecla)
+void TFrmVendasCaixa::MostraPainelImportacao(int tipo)
 {
-    QKeyEvent ke(QEvent::KeyPress, tecla, Qt::NoModifier);
+    static const char *const rotulos[] = {"Senha Pré Venda", "Número do Orçamento", "Número da OS", "Conta do Cliente"};
+    if (tipo < 0 || tipo > 3)
+        return;
+    PanelAuxVenda->show();
+    EdtAuxVenda->clear();
+    EdtAuxVendaTag = tipo;
+    LabelAuxVenda->setText(QString::fromUtf8(rotulos[tipo]));
+    if (tipo == 1)
+        btnConsOrc->show();
+    else if (tipo != 3)
+        btnConsOrc->hide();
+    EdtAuxVenda->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmVendasCaixa::StringGridEscolhe()
+{
+    const int linha = StringGrid->currentRow();
+    if (linha < 0 || linha > 2)
+        return;
+    MostraPainelImportacao(linha);
+    StringGrid->hide();
+    EdtAuxVenda->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmVendasCaixa::SimulaTecla(int tecla, Qt::KeyboardModifiers modificadores)
+{
+    QKeyEvent ke(QEvent::KeyPress, tecla, modificadores);
     FormKeyDown(&ke);
+}
+
+// ---- Cancelling an item (F9) and the sale (F10) ---------------------------------------
+
+TFrmVendasCaixa::SituacaoItem TFrmVendasCaixa::BuscaSituacaoItem(int iOrdem)
+{
+    ReiniciaLeitura(DM->IBTransaction);
+    Query q(&DM->IBDatabase, &DM->IBTransaction);
+    q.setSQL(QStringLiteral("SELECT CANCELADO FROM ITENS_VENDA WHERE COD_VEN = :CODVEN AND ORDEM = :ORDEM"));
+    q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVendaAtual);
+    q.paramByName(QStringLiteral("ORDEM")).setInteger(iOrdem);
+    q.open();
+    const SituacaoItem r = q.isEmpty()                                   ? SituacaoItem::Inexistente
+                           : q.field(0).asInteger() == 1 ? SituacaoItem::Cancelado
+                                                         : SituacaoItem::Ativo;
+    q.close();
+    DM->IBTransaction.commit();
+    return r;
+}
+
+bool TFrmVendasCaixa::CancelaItem(int iOrdem)
+{
+    const Currency total = DM->CancelaItemVenda(iCodVendaAtual, iOrdem);
+    if (total < Currency())
+        return false; // told by the cancellation; the item stays
+    cTotalVenda = total;
+    EdtTotalVenda->setValor(cTotalVenda);
+    EdtTotalVendaChange();
+    EdtTotalVenda1->setValor(cTotalVenda);
+    CarregaItensGrid();
+    return true;
+}
+
+void TFrmVendasCaixa::CancelaItemTecla()
+{
+    if (iCodVendaAtual == 0) {
+        MensagemAtencao(QStringLiteral("Venda não Aberta"));
+        FocaCodigo();
+        return;
+    }
+    int itens = 0;
+    try {
+        ReiniciaLeitura(DM->IBTransaction);
+        Query q(&DM->IBDatabase, &DM->IBTransaction);
+        q.setSQL(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = :CODVEN AND CANCELADO = 0"));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVendaAtual);
+        q.open();
+        itens = q.field(0).asInteger();
+        q.close();
+        DM->IBTransaction.commit();
+    } catch (const std::exception &e) {
+        DesfazTransacao(DM->IBTransaction);
+        MensagemAviso(QStringLiteral("Erro ao buscar os itens da venda\r") + pdv::core::TextoErro(e));
+        return;
+    }
+    if (itens == 0) {
+        MensagemAtencao(QStringLiteral("Nenhum Item Vendido"));
+        FocaCodigo();
+        return;
+    }
+    if (itens == 1) {
+        MensagemAtencao(QStringLiteral("Venda com 1 Item, tem que cancelar a venda"));
+        FocaCodigo();
+        return;
+    }
+    const QString senha = SenhaCancelamento("SENHA_EXCLUIR_ITEM");
+    if (!senha.isEmpty()) {
+        PanelNomeProduto->setText(QStringLiteral("CANCELANDO ITEM"));
+        edtNomeProduto->clear();
+        PanelValorProduto->clear();
+        TFrmCancelaItem dlg(this);
+        dlg.exec();
+        FocaCodigo();
+        return;
+    }
+    PreencheContextoLiberacao();
+    const PromptAnswer r =
+        PromptService::current().inputBox(QStringLiteral("Item a Cancelar "), QStringLiteral("Informe o numero do item"));
+    const int ordem = r.aceito() ? StrParaInteiro(r.texto.trimmed()) : 0;
+    if (ordem < 1) {
+        FocaCodigo();
+        return;
+    }
+    SituacaoItem situacao = SituacaoItem::Inexistente;
+    try {
+        situacao = BuscaSituacaoItem(ordem);
+    } catch (const std::exception &e) {
+        DesfazTransacao(DM->IBTransaction);
+        MensagemAviso(QStringLiteral("Erro ao buscar os itens da venda\r") + pdv::core::TextoErro(e));
+        return;
+    }
+    switch (situacao) {
+    case SituacaoItem::Inexistente:
+        MensagemAtencao(QStringLiteral("Item não encontrado"));
+        break;
+    case SituacaoItem::Cancelado:
+        MensagemAtencao(QStringLiteral("Este item já esta cancelado"));
+        break;
+    case SituacaoItem::Ativo:
+        if (PedeSenhaEspecial(QStringLiteral("L27289")))
+            CancelaItem(ordem);
+        break;
+    }
+    FocaCodigo();
+}
+
+void TFrmVendasCaixa::CancelaVendaTecla()
+{
+    if (iCodVendaAtual < 1)
+        return;
+    const QString senha = SenhaCancelamento("SENHA_EXCLUIR_VENDA");
+    if (senha.isEmpty()) {
+        PreencheContextoLiberacao();
+        if (PedeSenhaEspecial(QStringLiteral("M29360")))
+            CancelaTudo();
+        else
+            FocaCodigo();
+        return;
+    }
+    if (Pergunta(QStringLiteral("Confirma cancelamento da venda?")) != IDYES) {
+        FocaCodigo();
+        return;
+    }
+    PanelNomeProduto->setText(QStringLiteral("CANCELANDO VENDA"));
+    edtNomeProduto->clear();
+    PanelValorProduto->clear();
+    TFrmSenhaExcVenda dlg(this);
+    dlg.exec();
+    FocaCodigo();
 }
 
 bool TFrmVendasCaixa::TeclaCodigo(QKeyEvent *ke, bool solta)
@@ -1037,6 +1374,10 @@ bool TFrmVendasCaixa::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmVendasCaixa::FocaCodigo()
 {
+    // After a window shown over this one the screen takes the keyboard back
+    // as the active window: only then does its field show the focus frame.
+    if (isVisible() && !isActiveWindow())
+        activateWindow();
     if (edtCodBarra->isEnabled())
         edtCodBarra->setFocus(Qt::OtherFocusReason);
 }
@@ -1067,18 +1408,9 @@ bool TFrmVendasCaixa::FormCloseQuery()
 {
     if (bCaixaLivre)
         return true;
-    QString senha;
-    try {
-        senha = DM->RetornaStringTabela(QStringLiteral("SENHA_EXCLUIR_VENDA"), QStringLiteral("PARAMETROS"),
-                                        QStringLiteral("COD_EMP"), iCodEmpresa)
-                    .trimmed();
-    } catch (const std::exception &) {
-    }
+    const QString senha = SenhaCancelamento("SENHA_EXCLUIR_VENDA");
     if (senha.isEmpty()) {
-        iLibCodOrcamento = iCodOrcamento;
-        iLibCodCliente = iCodCliente;
-        iLibCodVendedor = StrParaInteiro(EdtCodVend->text());
-        iLibCodVenda = iCodVendaAtual;
+        PreencheContextoLiberacao();
         if (!PedeSenhaEspecial(QStringLiteral("M29360")))
             return false;
         CancelaTudo();
@@ -1150,6 +1482,16 @@ void TFrmVendasCaixa::CancelaTudo()
 {
     bCaixaLivre = true;
     lblMensagemNFCe->setText(QStringLiteral("o"));
+    // What the sale had imported goes back. A typed tab is given back open
+    // (status 0), like a table's: closed, its items would never be billed.
+    if (iCodPreVenda > 0)
+        AtualizaPreVenda(2);
+    if (iCodContaClienteDigitada > 0)
+        AtualizaContaCliente(0, iCodContaClienteDigitada);
+    if ((Tag == 1 || Tag == 2) && iCodContaCliente > 0)
+        AtualizaContaCliente(0, iCodContaCliente);
+    if (iCodOrcamento > 0)
+        AtualizaOrcamento(2, 0, 0);
     CancelaVenda();
     if (iCodVendaAtual != 0) {
         // The sale could not be cancelled: it stays open.
@@ -1160,8 +1502,9 @@ void TFrmVendasCaixa::CancelaTudo()
     edtCodBarraTag = 0;
     if (!EdtCodVend->text().trimmed().isEmpty()) {
         edtCodBarra->setEnabled(true);
-        edtCodBarra->setFocus(Qt::OtherFocusReason);
+        FocaCodigo();
     } else {
+        activateWindow();
         EdtCodVend->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -1174,6 +1517,34 @@ void TFrmVendasCaixa::FechaVenda()
         return;
     if (!DM->VerificaConexaoBanco())
         return;
+    // The draw campaign, for a sale that reaches the coupon value (no
+    // campaign without a coupon value: it would print no coupon and ask on
+    // every sale).
+    try {
+        // The big total: the items with a budget's freight, insurance and expenses.
+        const Currency total =
+            EdtTotalVenda->Valor() + cValorFreteOrcamento + cValorSeguroOrcamento + cOutrasDespesasOrcamento;
+        if (cValorCupomCampanha > Currency() && total >= cValorCupomCampanha &&
+            DM->RetornaStringTabela(QStringLiteral("CAMPANHA_SORTEIO"), QStringLiteral("PARAMETROS"),
+                                    QStringLiteral("COD_EMP"), iCodEmpresa)
+                    .trimmed() == QLatin1String("S")) {
+            TfrmCampanhaSorteio campanha(this);
+            campanha.cTotalVenda = total;
+            campanha.exec();
+        }
+    } catch (const std::exception &) {
+    }
+    // The loyalty programme identifies the customer of the sale.
+    if (iCodProgramaFidelidade > 0) {
+        int cliente = iCodCliente;
+        QString nome;
+        if (ProgramaFidelidadeVenda(this, FormatFloat(QStringLiteral("0.00"), EdtTotalVenda->Valor()), cliente, nome) &&
+            cliente > 0) {
+            iCodCliente = cliente;
+            DefineTextoStatus(7, QString::number(cliente));
+            DefineTextoStatus(3, nome);
+        }
+    }
     PanelNomeProduto->setText(QStringLiteral("FECHA VENDA"));
     edtNomeProduto->clear();
     PanelValorProduto->clear();
@@ -1191,6 +1562,8 @@ void TFrmVendasCaixa::FechaVenda()
     if (fechada) {
         AtivaBotao(p.iCodVenda, false);
         LimpaNovaVenda(true);
+        if (!EdtCodVend->text().trimmed().isEmpty())
+            FocaCodigo();
     } else {
         FocaCodigo();
     }
@@ -1413,6 +1786,182 @@ int TFrmVendasCaixa::AtivaBotao(int iCodVenda, bool bAtivar, const QString &sNom
     return numero;
 }
 
+void TFrmVendasCaixa::btnVendasClick(int numero)
+{
+    if (numero < 1 || numero > 7)
+        return;
+    const int codigo = btnVendas[numero - 1]->property("Tag").toInt();
+    if (codigo > 0) {
+        // The current sale stays open in the database, on its own button.
+        LimpaNovaVenda(true);
+        BuscaVendaAberta(codigo);
+        AtivaBotao(codigo, true);
+        FocaCodigo();
+    } else if (Pergunta(QStringLiteral("Deseja Iniciar uma nova venda?")) == IDYES) {
+        LimpaNovaVenda(true);
+        AtivaBotao(0, true); // every parked sale green, none red
+    } else {
+        FocaCodigo();
+    }
+}
+
+void TFrmVendasCaixa::BotaoNomeClick(int numero)
+{
+    if (numero < 1 || numero > 7)
+        return;
+    QAction *item = pmVenda->actions().value(numero - 1);
+    QString atual = item ? item->text() : QString();
+    atual.remove(QLatin1Char('&'));
+    const PromptAnswer r = PromptService::current().inputBox(QStringLiteral("Nome"), QStringLiteral("Nome do Cliente"), atual);
+    if (!r.aceito())
+        return;
+    const QString nome = r.texto;
+    if (item)
+        item->setText(nome);
+    QPushButton *botao = btnVendas[numero - 1];
+    const QString estilo = botao->styleSheet();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("background-color: (#[0-9a-fA-F]{6})")).match(estilo);
+    const int codigo = PintaBotaoVenda(botao, m.hasMatch() ? QColor(m.captured(1)) : QColor(0xC0, 0xC0, 0xC0), nome);
+    if (codigo <= 0)
+        return;
+    pdv::db::Transaction &tr = DM->IBTransaction1;
+    try {
+        ReiniciaTransacao(tr);
+        Query q(&DM->IBDatabase, &tr);
+        q.setSQL(QStringLiteral("UPDATE VENDAS SET R04_NOME_CLIENTE = :NOME WHERE COD_VEN = :CODVEN"));
+        q.paramByName(QStringLiteral("NOME")).setString(nome.left(40));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(codigo);
+        q.execSQL();
+        tr.commit();
+    } catch (const std::exception &) {
+        DesfazTransacao(tr);
+    }
+}
+
+// ---- Product boards ---------------------------------------------------------------------------
+
+void TFrmVendasCaixa::CriaBotoesProdutos()
+{
+    bool pequenos = false, grandes = false;
+    try {
+        const auto flag = [](const char *coluna) {
+            return DM->RetornaStringTabela(QString::fromLatin1(coluna), QStringLiteral("CAIXA"), QStringLiteral("COD_CAI"),
+                                           iCodCaixa, {{QStringLiteral("COD_EMP"), pdv::db::Value(iCodEmpresa)}})
+                       .trimmed() == QLatin1String("S");
+        };
+        pequenos = flag("MESA_MINI_BOTAO");
+        grandes = flag("MESA_MAX_BOTAO");
+    } catch (const std::exception &) {
+    }
+    int fonte = StrParaInteiroPadrao(IniConfig("TamanhoFonte"), 8);
+    if (fonte <= 0)
+        fonte = 8;
+    int altura = StrParaInteiroPadrao(IniConfig("TamanhoBotao"), 35);
+    if (altura <= 0)
+        altura = 35;
+
+    pdv::db::Transaction IBTProdMesa(&DM->IBDatabaseServer);
+    try {
+        IBTProdMesa.startReadOnly();
+        Query qProdMesa(&DM->IBDatabaseServer, &IBTProdMesa);
+        qProdMesa.setSQL(QStringLiteral("SELECT C.*, P.VALOR_PRO FROM CONFIG_PRODUTOS_MESA C "
+                                        "INNER JOIN PRODUTO P ON C.COD_PRO = P.COD_PRO "
+                                        "WHERE QUADRO = :QUADRO ORDER BY ORDEM DESC"));
+        for (int quadro = 1; quadro <= 12; ++quadro) {
+            auto *pagina = new QWidget;
+            pagina->setObjectName(QStringLiteral("fraQuadros%1").arg(quadro));
+            auto *colunas = new QHBoxLayout(pagina);
+            colunas->setContentsMargins(0, 0, 0, 0);
+            colunas->setSpacing(1);
+            QVBoxLayout *coluna[2];
+            for (int c = 0; c < 2; ++c) {
+                auto *sb = new QScrollArea(pagina);
+                sb->setObjectName(QStringLiteral("sb%1").arg(c + 1));
+                sb->setWidgetResizable(true);
+                sb->setFrameShape(QFrame::NoFrame);
+                auto *conteudo = new QWidget;
+                coluna[c] = new QVBoxLayout(conteudo);
+                coluna[c]->setContentsMargins(0, 0, 0, 0);
+                coluna[c]->setSpacing(1);
+                coluna[c]->addStretch();
+                sb->setWidget(conteudo);
+                colunas->addWidget(sb);
+            }
+            pcQuadros->addWidget(pagina);
+
+            qProdMesa.paramByName(QStringLiteral("QUADRO")).setInteger(quadro);
+            qProdMesa.open();
+            int n = qProdMesa.recordCount();
+            for (; !qProdMesa.eof(); qProdMesa.next(), --n) {
+                const auto f = [&](const char *c) { return qProdMesa.fieldByName(QString::fromLatin1(c)); };
+                btnSec[quadro - 1]->setText(f("NOME").asString().trimmed());
+                btnSec[quadro - 1]->setProperty("Tag", f("QUADRO").asInteger());
+                btnSec[quadro - 1]->show();
+                BotaoQuadro b;
+                b.iCodProduto = f("COD_PRO").asInteger();
+                b.iOrdem = f("ORDEM").asInteger();
+                b.sDescricao = f("DESCRICAO").asString().trimmed();
+                b.sCor = f("COR").asString().trimmed();
+                b.cQuantInicial = f("QTD_INICIAL").asCurrency();
+                b.cQuantMult = f("QTD_MULT").asCurrency();
+                b.iTamanhoFonte = fonte;
+                b.iTamanho = pequenos ? 1 : (grandes ? 2 : 0);
+                b.iAlturaBotao = altura;
+                const int cod = b.iCodProduto;
+                b.Digita = [this, cod](Currency q, bool comQuantidade) { DigitaProdutoQuadro(cod, q, comQuantidade); };
+                QVBoxLayout *destino = coluna[n % 2 == 1 ? 0 : 1];
+                if (QWidget *w = CriaBotaoProdutoVenda(destino->parentWidget(), b))
+                    destino->insertWidget(destino->count() - 1, w);
+            }
+            qProdMesa.close();
+        }
+        IBTProdMesa.commit();
+    } catch (const std::exception &e) {
+        IBTProdMesa.rollbackQuietly();
+        MensagemAviso(QStringLiteral("Erro ao criar os botões dos produtos\r") + pdv::core::TextoErro(e));
+    }
+    // Rows of section buttons with nothing to show are left out.
+    const auto linhaVazia = [this](int de, int ate) {
+        for (int i = de; i <= ate; ++i)
+            if (!btnSec[i - 1]->isHidden())
+                return false;
+        return true;
+    };
+    if (linhaVazia(2, 4) && linhaVazia(5, 12))
+        pnlSecoes->hide();
+    pcQuadros->setCurrentIndex(0);
+    pgConteudo->setCurrentIndex(0);
+    pgConteudo->show();
+}
+
+void TFrmVendasCaixa::btnSecClick(int quadro)
+{
+    if (quadro >= 1 && quadro <= pcQuadros->count())
+        pcQuadros->setCurrentIndex(quadro - 1);
+    FocaCodigo();
+}
+
+void TFrmVendasCaixa::DigitaProdutoQuadro(int iCodProduto, Currency cQuantidade, bool bComQuantidade)
+{
+    QString codigo;
+    try {
+        codigo = DM->RetornaStringTabela(QStringLiteral("CODIGO_BARRA_PRO"), QStringLiteral("PRODUTO"),
+                                         QStringLiteral("COD_PRO"), iCodProduto)
+                     .trimmed();
+    } catch (const std::exception &e) {
+        MensagemAviso(QStringLiteral("Erro ao buscar o produto\r") + pdv::core::TextoErro(e));
+        return;
+    }
+    if (codigo.isEmpty())
+        codigo = QString::number(iCodProduto);
+    edtCodBarra->setEnabled(true);
+    edtCodBarra->setText(codigo);
+    if (bComQuantidade && cQuantidade > Currency())
+        edtQuant->setValor(cQuantidade);
+    show();
+    Timer2->start();
+}
+
 // ---- Status bar -------------------------------------------------------------------------------
 
 QString TFrmVendasCaixa::TextoStatus(int painel) const
@@ -1435,6 +1984,14 @@ void InstalaVendasCaixa()
     });
     InstalaConsProdCodBarra();
     InstalaAlteraParcela();
+    InstalaConsultasVenda();
+    // The sale's own small screens.
+    Vizinhos().ConsultaVendedor = ConsultaVendedorCaixa;
+    Vizinhos().InformacoesAdicionais = EditaInformacoesAdicionais;
+    Vizinhos().IniciaVendaPopUp = [](QWidget *pai) {
+        if (auto *venda = qobject_cast<TFrmVendasCaixa *>(pai))
+            MostraIniciaVenda(venda);
+    };
     // F5 opens the closing screen with the sale as the screen holds it.
     Vizinhos().FechaVenda = [](QWidget *pai, const PedidoFechamento &p) {
         VendaFechamento v;

@@ -35,6 +35,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
+class QTableWidget;
 class QTimer;
 class TVUZoBAL;
 class ModeloConsultaProduto;
@@ -102,15 +103,36 @@ public:
     // ---- Clearing, cancellation, commands --------------------------------------
     void LimpaNovaVenda(bool bFocus);
     void LimpaDadosCliente();
-    // Takes up an open sale of the day (the recovery of the next version).
+    // Takes up an open sale of the day: the one given, else the last of the
+    // day on this register; with the sale buttons, every open sale of the
+    // day gets its button and the first is taken up.
     void BuscaVendaAberta(int iCodVenda);
     void CancelaVenda();
     void CancelaTudo();
     // The form's keys: true when the key was a command.
     bool FormKeyDown(QKeyEvent *ke);
     // Runs the form's key handling for a key (the buttons).
-    void SimulaTecla(int tecla);
+    void SimulaTecla(int tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier);
     void FechaVenda();
+    // F9: cancels one item of the sale (password dialog or special password).
+    void CancelaItemTecla();
+    // F10: cancels the whole sale (password dialog or special password).
+    void CancelaVendaTecla();
+    // An item of the open sale by its number.
+    enum class SituacaoItem { Inexistente, Ativo, Cancelado };
+    SituacaoItem BuscaSituacaoItem(int iOrdem);
+    // Cancels the item and shows the new total and grid; false when the
+    // cancellation failed (told) and nothing changed.
+    bool CancelaItem(int iOrdem);
+    // The import panel for a document kind (0 pre-sale, 1 budget, 2
+    // service order, 3 customer tab); Ctrl+P/O/S/E, F3 and the choice list.
+    void MostraPainelImportacao(int tipo);
+    // The choice list of import kinds: Enter or a double click takes its row.
+    void StringGridEscolhe();
+    // A product button of a board typed a product: its code and, when the
+    // button shows a quantity, that quantity; the item is entered as if
+    // typed (Timer2).
+    void DigitaProdutoQuadro(int iCodProduto, Currency cQuantidade, bool bComQuantidade);
     // The customer handed over by the customer choice.
     void AplicaCliente(const ClienteVenda &c);
 
@@ -140,6 +162,13 @@ public:
     void grdConsProdEnter();
     int AtivaBotao(int iCodVenda, bool bAtivar, const QString &sNome = QString());
     int PintaBotaoVenda(QPushButton *botao, const QColor &cor, const QString &sNome);
+    // A sale button clicked: its sale is taken up, the current one parked.
+    void btnVendasClick(int numero);
+    // The customer name of a sale button (menu pmVenda).
+    void BotaoNomeClick(int numero);
+    // The product boards of CONFIG_PRODUTOS_MESA (CAIXA.CRIAR_BOTOES_MESA_VENDA).
+    void CriaBotoesProdutos();
+    void btnSecClick(int quadro);
 
     // Status bar panels 0 to 7.
     QString TextoStatus(int painel) const;
@@ -162,6 +191,10 @@ public:
     QLabel *Image = nullptr;
     QTableView *gridItens = nullptr;
     QLineEdit *EdtAuxVenda = nullptr;
+    QLabel *LabelAuxVenda = nullptr;
+    QPushButton *btnConsOrc = nullptr, *btnFechar = nullptr, *btnGerarNF = nullptr;
+    // Import kinds: row 0 pre-sale, 1 budget, 2 service order.
+    QTableWidget *StringGrid = nullptr;
     QPlainTextEdit *MemoItens = nullptr;
     QTableView *grdConsProd = nullptr;
     QLabel *lblGray = nullptr, *edtRzTotalVenda = nullptr, *lblOutrasDespesas = nullptr;
@@ -177,7 +210,11 @@ public:
     EditValor *EdtTotalVenda = nullptr, *EdtTotalVenda1 = nullptr, *edtTaxaServico = nullptr;
     QPushButton *btnSair = nullptr, *btnSuporte = nullptr;
     QFrame *SB = nullptr;
-    QMenu *pmCores = nullptr, *ppAtalhos = nullptr;
+    QMenu *pmCores = nullptr, *ppAtalhos = nullptr, *pmVenda = nullptr;
+    // Product boards: one page per board, a section button per board.
+    QStackedWidget *pcQuadros = nullptr;
+    QFrame *pnlSecoes = nullptr;
+    QPushButton *btnSec[12] = {};
     QTimer *TimerEcf = nullptr, *TimerQuantidade = nullptr, *Timer2 = nullptr, *Timer1 = nullptr,
            *timerPopup = nullptr, *tTimeProduto = nullptr;
     TVUZoBAL *VUZoBAL1 = nullptr;
@@ -185,6 +222,8 @@ public:
     ModeloConsultaProduto *qConsProd = nullptr;
     // Tags of the controls that carry state.
     int edtQuantTag = 0, edtNomeProdutoTag = 0, edtCodBarraTag = 0;
+    // The kind of document the import panel reads (0 to 3).
+    int EdtAuxVendaTag = 0;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -194,6 +233,8 @@ protected:
 
 private:
     void CriaComponentes();
+    // What the special password records about the sale it releases.
+    void PreencheContextoLiberacao();
     // Keys of the fields (true: handled).
     bool TeclaCodigo(QKeyEvent *ke, bool solta);
     bool TeclaQuantidade(QKeyEvent *ke, bool solta);

@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 using pdv::core::DesfazTransacao;
@@ -578,6 +579,7 @@ void TFrmVendasCaixa::GravaProduto()
         return;
     }
     iOrdemItem = ordem;
+    bCaixaLivre = false;
     ImprimeNoMemo(false);
 }
 
@@ -690,8 +692,9 @@ void TFrmVendasCaixa::BtnConsVendClick()
         EdtCodVend->setText(QString::number(codigo));
         EdtNomeVend->setText(nome);
         edtCodBarra->setEnabled(true);
-        edtCodBarra->setFocus(Qt::OtherFocusReason);
+        FocaCodigo();
     } else {
+        activateWindow();
         EdtCodVend->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -817,7 +820,115 @@ void TFrmVendasCaixa::LimpaDadosCliente()
 
 void TFrmVendasCaixa::BuscaVendaAberta(int iCodVenda)
 {
-    // Taking an unfinished sale up again comes with the screen's commands;
-    // until then an open sale of the day waits in the database.
-    ChamadasVizinhosVenda().registra(QStringLiteral("BuscaVendaAberta"), {QString::number(iCodVenda)});
+    iCodVendaAtual = 0;
+    cTotalVenda = Currency();
+    // Which sale: the one given, every open one of the day with the sale
+    // buttons (the first is taken up), else the last one of the day.
+    try {
+        if (iCodVenda > 0) {
+            iCodVendaAtual = iCodVenda;
+        } else {
+            ReiniciaLeitura(DM->IBTransaction);
+            Query q(&DM->IBDatabase, &DM->IBTransaction);
+            const bool multiVendas = !pnlMultiVendas->isHidden();
+            q.setSQL(multiVendas ? QStringLiteral("SELECT COD_VEN, R04_NOME_CLIENTE FROM VENDAS "
+                                                  "WHERE DATA_VEN = :DATA AND COD_CAI = :CODCAI AND COD_EMP = :CODEMP "
+                                                  "AND TOTAL_VEN = 0 AND CANCELADA_VEN = 0 ORDER BY COD_VEN")
+                                 : QStringLiteral("SELECT MAX(COD_VEN) CODVEN FROM VENDAS WHERE DATA_VEN = :DATA AND "
+                                                  "COD_CAI = :CODCAI AND COD_EMP = :CODEMP"));
+            q.paramByName(QStringLiteral("DATA")).setDate(QDate::currentDate());
+            q.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
+            q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+            q.open();
+            QList<std::pair<int, QString>> abertas;
+            for (; !q.eof(); q.next()) {
+                if (!multiVendas) {
+                    iCodVendaAtual = q.field(0).isNull() ? 0 : q.field(0).asInteger();
+                    break;
+                }
+                abertas.append({q.field(0).asInteger(), q.field(1).asString().trimmed()});
+            }
+            q.close();
+            DM->IBTransaction.commit();
+            if (!abertas.isEmpty())
+                iCodVendaAtual = abertas.first().first;
+            for (const auto &[codigo, nome] : abertas)
+                AtivaBotao(codigo, true, nome);
+        }
+    } catch (const std::exception &e) {
+        DesfazTransacao(DM->IBTransaction);
+        iCodVendaAtual = 0;
+        MensagemAviso(QStringLiteral("Erro ao buscar o código da última venda\r") + TextoErro(e));
+        return;
+    }
+    if (iCodVendaAtual <= 0) {
+        iCodVendaAtual = 0;
+        return;
+    }
+    AtivaBotao(iCodVendaAtual, true);
+
+    // The sale's row: only a sale neither closed nor cancelled is taken up.
+    int itens = 0, ultimaOrdem = 0;
+    try {
+        ReiniciaLeitura(DM->IBTransaction);
+        Query q(&DM->IBDatabase, &DM->IBTransaction);
+        q.setSQL(QStringLiteral("SELECT TOTAL_VEN, CUPOM_FISCAL_VEN, CANCELADA_VEN, COD_VEND, COD_CLI, COD_TPV FROM VENDAS "
+                                "WHERE COD_VEN = :CODVEN"));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVendaAtual);
+        q.open();
+        const auto f = [&](const char *c) { return q.fieldByName(QString::fromLatin1(c)); };
+        if (q.isEmpty() || f("TOTAL_VEN").asCurrency() > Currency() || f("CANCELADA_VEN").asInteger() == 1) {
+            q.close();
+            DM->IBTransaction.commit();
+            AtivaBotao(iCodVendaAtual, false);
+            iCodVendaAtual = 0;
+            return;
+        }
+        iCodCliente = StrParaInteiro(f("COD_CLI").asString());
+        const QString vendedor = f("COD_VEND").isNull() ? QString() : f("COD_VEND").asString().trimmed();
+        const int tipoVenda = f("COD_TPV").asInteger();
+        q.close();
+        q.setSQL(QStringLiteral("SELECT COUNT(*) QTD, MAX(ORDEM) ULTIMA, "
+                                "(SELECT COUNT(*) FROM ITENS_VENDA A WHERE A.COD_VEN = :CODVEN AND A.CANCELADO = 0) "
+                                "ATIVOS FROM ITENS_VENDA WHERE COD_VEN = :CODVEN"));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVendaAtual);
+        q.open();
+        itens = q.fieldByName(QStringLiteral("ATIVOS")).asInteger();
+        ultimaOrdem = q.fieldByName(QStringLiteral("ULTIMA")).isNull() ? 0 : q.fieldByName(QStringLiteral("ULTIMA")).asInteger();
+        q.close();
+        DM->IBTransaction.commit();
+
+        DefineTextoStatus(7, QString::number(iCodCliente));
+        DefineTextoStatus(3, DM->RetornaStringTabela(QStringLiteral("NOME_CLI"), QStringLiteral("CLIENTE"),
+                                                     QStringLiteral("COD_CLI"), iCodCliente));
+        EdtCodVend->setText(vendedor);
+        EdtCodVendExit();
+        if (tipoVenda > 0) {
+            iCodTipoVenda = tipoVenda;
+            DM->TabelaPreco(iCodTipoVenda);
+            DefineTextoStatus(4, DM->RetornaStringTabela(QStringLiteral("NOME_TPV"), QStringLiteral("TIPO_VENDA"),
+                                                         QStringLiteral("COD_TPV"), iCodTipoVenda));
+        }
+    } catch (const std::exception &e) {
+        DesfazTransacao(DM->IBTransaction);
+        // Without its data the sale is not taken up: the screen stays free.
+        AtivaBotao(iCodVendaAtual, false);
+        iCodVendaAtual = 0;
+        MensagemAviso(QStringLiteral("Erro ao verificar se o total venda é igual a zero\r") + TextoErro(e));
+        return;
+    }
+    // Numbering goes on after every item already written, cancelled ones
+    // included, so item numbers stay unique in the sale.
+    iOrdemItem = ultimaOrdem;
+    if (itens == 0)
+        return; // the next item goes into this sale's row
+
+    CarregaItensGrid();
+    iOrdemItem = std::max(ultimaOrdem, qBuscaItensGrid->UltimaOrdem());
+    EdtTotalVendaChange();
+    bCaixaLivre = false;
+    lblMensagemNFCe->setText(QStringLiteral("-"));
+    pnlVendedor->setEnabled(false);
+    DefineTextoStatus(1, QString::number(iCodVendaAtual));
+    PanelNomeProduto->setText(QStringLiteral("VENDA RECUPERADA"));
 }

@@ -54,6 +54,23 @@ struct PedidoFechamento {
     QString sCodVendedor;       // the salesperson field
 };
 
+// One product of a product board of the sale screen (a row of
+// CONFIG_PRODUTOS_MESA), for the product-button frame of the table screens.
+struct BotaoQuadro {
+    int iCodProduto = 0;   // COD_PRO
+    int iOrdem = 0;        // ORDEM: the frame's Tag
+    QString sDescricao;    // DESCRICAO: the button's caption
+    QString sCor;          // COR: a colour name ("clYellow")
+    Currency cQuantInicial, cQuantMult; // QTD_INICIAL, QTD_MULT
+    int iTamanhoFonte = 8;
+    // 0 normal, 1 small (no quantity), 2 large (no quantity, iAlturaBotao high)
+    int iTamanho = 0;
+    int iAlturaBotao = 35;
+    // What a click does (iTela = 1): types the product into the sale screen,
+    // with the button's quantity when it shows one.
+    std::function<void(Currency cQuantidade, bool bComQuantidade)> Digita;
+};
+
 struct VizinhosVenda {
     // Product look-up: `modo` 0 from F2, 100 for a code that was not found
     // (`texto` is that code, searched by name). True when a product was captured.
@@ -71,6 +88,12 @@ struct VizinhosVenda {
     std::function<bool(QWidget *pai, int &codigo, QString &nome)> ConsultaVendedor;
     // Customer choice (F4), starting from the sale's customer; true when one was chosen.
     std::function<bool(QWidget *pai, int iCodCliente, ClienteVenda &cliente)> SelecionaCliente;
+    // The same by RFID card (PARAMETROS.PDV_CONSCLI_RFID not "N").
+    std::function<bool(QWidget *pai, int iCodCliente, ClienteVenda &cliente)> SelecionaClienteRFID;
+    // The price check (Alt+P), modal.
+    std::function<void(QWidget *pai)> ConsultaPreco;
+    // The product-button frame of a product board; it belongs to `pai`.
+    std::function<QWidget *(QWidget *pai, const BotaoQuadro &botao)> CriaBotaoProduto;
     // The start-of-sale screen shown before a new sale (CAIXA.PAF_EXIBIR_POPUP).
     std::function<void(QWidget *pai)> IniciaVendaPopUp;
     // The loyalty programme at the end of a sale (F5), with the sale's value
@@ -98,6 +121,11 @@ void EscolheFormaPagamentoVenda(QWidget *pai);
 bool InformacoesAdicionaisVenda(QWidget *pai, QString &texto);
 bool ConsultaVendedorVenda(QWidget *pai, int &codigo, QString &nome);
 bool SelecionaClienteVenda(QWidget *pai, int iCodCliente, ClienteVenda &cliente);
+bool SelecionaClienteRFIDVenda(QWidget *pai, int iCodCliente, ClienteVenda &cliente);
+void ConsultaPrecoVenda(QWidget *pai);
+// Without the table screens' frame: a plain button with the product's
+// caption and colour that types the product without a quantity.
+QWidget *CriaBotaoProdutoVenda(QWidget *pai, const BotaoQuadro &botao);
 void IniciaVendaPopUpVenda(QWidget *pai);
 bool ProgramaFidelidadeVenda(QWidget *pai, const QString &valorVenda, int &iCodCliente, QString &sNome);
 bool FechaVendaVenda(QWidget *pai, const PedidoFechamento &pedido);

@@ -78,6 +78,26 @@ TEST_F(EstacaoRede, OnceTheInternetCheckFailedItStaysFailedWithoutTraffic)
     EXPECT_EQ(servidor.requestCount(), 1);
 }
 
+TEST_F(EstacaoRede, ItemRoadReusesARecentSuccessAndNeverAFailure)
+{
+    TestHttpServer servidor;
+    servidor.setFallback([](const auto &) { return CannedResponse::text("ok"); });
+    Servico(QStringLiteral("TesteInternet"), servidor.url(QStringLiteral("/")));
+    EXPECT_TRUE(VerificaInternetRecente());
+    EXPECT_TRUE(VerificaInternetRecente());
+    EXPECT_EQ(servidor.requestCount(), 1);
+
+    // A check of another path that failed is believed at once.
+    iStatusInternet = 0;
+    EXPECT_FALSE(VerificaInternetRecente());
+    EXPECT_EQ(servidor.requestCount(), 1);
+
+    // Past its time a success is asked again.
+    iStatusInternet = -1;
+    EXPECT_TRUE(VerificaInternetRecente(0));
+    EXPECT_EQ(servidor.requestCount(), 2);
+}
+
 TEST_F(EstacaoRede, InternetCheckTimesOut)
 {
     TemposLimiteRede() = {500, 500};

@@ -26,8 +26,12 @@ protected:
         ChamadasModulos().chamadas.clear();
         sNomeUsuario = QStringLiteral("ADMIN");
         sNomeFantasia = QStringLiteral("Mercadinho");
-        // Codes as the callers pass them.
+        // Codes as the callers pass them (the demo's own sale cancellation
+        // gives way to this test's).
         for (const char *sql : {
+                 "DELETE FROM USUARIO_AUTORIZACOES WHERE COD_AUTORIZACAO IN (SELECT COD_AUTORIZACAO FROM AUTORIZACOES "
+                 "WHERE APELIDO_AUTORIZACAO = 'M29360')",
+                 "DELETE FROM AUTORIZACOES WHERE APELIDO_AUTORIZACAO = 'M29360'",
                  "INSERT INTO AUTORIZACOES VALUES (10, 'L47449', 'Liberar desconto', 'N', 'N', 'N')",
                  "INSERT INTO AUTORIZACOES VALUES (11, 'Z56355', 'Desconto percentual', 'N', 'S', 'N')",
                  "INSERT INTO AUTORIZACOES VALUES (12, 'M29360', 'Cancelar venda', 'S', 'N', 'S')",
