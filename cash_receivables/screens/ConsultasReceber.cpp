@@ -21,7 +21,6 @@ using pdv::db::ResultSetPtr;
 
 namespace {
 
-const QString kConsTipoVenda = QStringLiteral("TFrmConsTipoVenda");
 const QString kConsBanco = QStringLiteral("TFrmConsBanco");
 const QString kConsBandeira = QStringLiteral("TFrmConsAdmCartaoCredito");
 
@@ -46,53 +45,6 @@ void Colunas(TFrmConsNovo *f, std::vector<ColumnSpec> colunas)
 }
 
 } // namespace
-
-// ---- Sale types ---------------------------------------------------------------------
-
-TFrmConsTipoVenda::TFrmConsTipoVenda(QWidget *parent) : TFrmConsNovo(parent)
-{
-    setObjectName(QStringLiteral("FrmConsTipoVenda"));
-    setWindowTitle(QStringLiteral("Consulta Tipo de Venda"));
-    ChaveCriterio = QStringLiteral("FrmConsTipoVenda.ComboCons");
-    Colunas(this, {ColumnSpec{QStringLiteral("COD_TPV"), QStringLiteral("CÓD"), true, 70},
-                   ColumnSpec{QStringLiteral("NOME_TPV"), QStringLiteral("DESCRIÇÃO"), true, 380}});
-}
-
-void TFrmConsTipoVenda::BtnOKClick()
-{
-    const QString texto = EdtCons->text().trimmed();
-    const int criterio = ComboCons->currentIndex();
-    pdv::db::Transaction tr(&DM->IBDatabase);
-    tr.startReadOnly();
-    pdv::db::Query q(&DM->IBDatabase, &tr);
-    if (criterio == Codigo) {
-        q.setSQL(texto.isEmpty() ? QStringLiteral("SELECT COD_TPV, NOME_TPV FROM TIPO_VENDA ORDER BY COD_TPV")
-                                 : QStringLiteral("SELECT COD_TPV, NOME_TPV FROM TIPO_VENDA WHERE COD_TPV = :COD"));
-        if (!texto.isEmpty())
-            q.paramByName(QStringLiteral("COD")).setInteger(StrParaInteiroPadrao(SomenteNumeros(texto), -1));
-    } else {
-        q.setSQL(QStringLiteral("SELECT COD_TPV, NOME_TPV FROM TIPO_VENDA WHERE UPPER(NOME_TPV) LIKE :PADRAO ESCAPE '\\' "
-                                "ORDER BY NOME_TPV"));
-        const QString padrao = PadraoContem(texto.toUpper());
-        q.paramByName(QStringLiteral("PADRAO")).setString(criterio == Nome ? padrao.mid(1) : padrao);
-    }
-    q.open();
-    const ResultSetPtr linhas = q.resultSet();
-    q.close();
-    tr.commit();
-    Modelo->Inicia(Paginas(linhas));
-    MostraResultado();
-}
-
-void TFrmConsTipoVenda::BtnLocalizarClick()
-{
-    if (Tag != 0 || LinhaAtual() < 0)
-        return;
-    captura::Escreve(Chamador, "EdtCodTPV", CampoAtual(QStringLiteral("COD_TPV")).asString());
-    captura::Escreve(Chamador, "EdtNomeTPV", CampoAtual(QStringLiteral("NOME_TPV")).asString());
-    captura::Foca(Chamador, "EdtCodCli");
-    accept();
-}
 
 // ---- Banks --------------------------------------------------------------------------
 
@@ -177,23 +129,8 @@ void TFrmConsAdmCartaoCredito::BtnLocalizarClick()
     accept();
 }
 
-// Whether the sale-type look-up is this area's (and so removed with it).
-bool &TipoVendaProprio()
-{
-    static bool proprio = false;
-    return proprio;
-}
-
 void InstalaConsultasReceber()
 {
-    TipoVendaProprio() = !TelaDisponivel(kConsTipoVenda);
-    if (TipoVendaProprio())
-        RegistraTela(kConsTipoVenda, [](QWidget *pai, const PedidoTela &p) {
-            auto *f = new TFrmConsTipoVenda(pai);
-            f->Tag = p.tag;
-            f->Chamador = p.campos.value(QStringLiteral("Chamador")).value<QObject *>();
-            return f;
-        });
     RegistraTela(kConsBanco, [](QWidget *pai, const PedidoTela &p) {
         auto *f = new TFrmConsBanco(pai);
         f->Tag = p.tag;
@@ -211,9 +148,6 @@ void InstalaConsultasReceber()
 
 void DesinstalaConsultasReceber()
 {
-    if (TipoVendaProprio())
-        RemoveEntradaTela(kConsTipoVenda);
-    TipoVendaProprio() = false;
     RemoveEntradaTela(kConsBanco);
     RemoveEntradaTela(kConsBandeira);
 }

@@ -1,19 +1,10 @@
 #pragma once
-// The small look-ups of the credit-sale screens, on the look-up base: sale
-// types ("TFrmConsTipoVenda", Tag 0: into the credit-sale customer screen),
-// banks ("TFrmConsBanco", Tag 4: into the cheque entry) and card brands
+// The small look-ups of the payment entries, on the look-up base: banks
+// ("TFrmConsBanco", Tag 4: into the cheque entry) and card brands
 // ("TFrmConsAdmCartaoCredito": into the manual card entry; only active
 // brands of the card type the entry asks for; a search with one result
 // captures it at once). Typed texts are bound, never spliced into SQL.
 #include "core/UConsNovo.h"
-
-class TFrmConsTipoVenda : public TFrmConsNovo {
-    Q_OBJECT
-public:
-    explicit TFrmConsTipoVenda(QWidget *parent = nullptr);
-    void BtnOKClick() override;
-    void BtnLocalizarClick() override;
-};
 
 class TFrmConsBanco : public TFrmConsNovo {
     Q_OBJECT
@@ -34,7 +25,6 @@ public:
     void BtnLocalizarClick() override;
 };
 
-// Registers the three look-ups (a sale-type look-up another area registered
-// first is left in place).
+// Registers the two look-ups.
 void InstalaConsultasReceber();
 void DesinstalaConsultasReceber();
