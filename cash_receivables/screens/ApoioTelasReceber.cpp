@@ -156,26 +156,28 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_campo && event->type() == QEvent::FocusOut) {
-            const auto *fe = static_cast<QFocusEvent *>(event);
-            if (fe->reason() == Qt::PopupFocusReason || fe->reason() == Qt::ActiveWindowFocusReason)
-                return false;
-            // The check runs once the focus has arrived where it was going.
-            QTimer::singleShot(0, this, [this] {
-                QWidget *agora = QApplication::focusWidget();
-                if (!m_campo || !m_campo->isVisible() || !agora || agora->window() != m_campo->window())
+        // The field is compared as an address only: it may be on its way out.
+        if (watched != m_campo || event->type() != QEvent::FocusOut)
+            return false;
+        const auto *fe = static_cast<QFocusEvent *>(event);
+        if (fe->reason() == Qt::PopupFocusReason || fe->reason() == Qt::ActiveWindowFocusReason)
+            return false;
+        // The check runs once the focus has arrived where it was going (never,
+        // when the field is destroyed first: this watcher goes with it).
+        QTimer::singleShot(0, this, [this] {
+            QWidget *agora = QApplication::focusWidget();
+            if (!m_campo->isVisible() || !agora || agora->window() != m_campo->window())
+                return;
+            for (const QPointer<QWidget> &w : m_ignorar)
+                if (w && agora == w)
                     return;
-                for (const QPointer<QWidget> &w : m_ignorar)
-                    if (w && agora == w)
-                        return;
-                m_verifica();
-            });
-        }
+            m_verifica();
+        });
         return false;
     }
 
 private:
-    QPointer<QLineEdit> m_campo;
+    QLineEdit *m_campo;
     std::vector<QPointer<QWidget>> m_ignorar;
     std::function<void()> m_verifica;
 };

@@ -341,6 +341,7 @@ void TFrmDadosClienteTela::EdtCodCliExit()
     MemoObs->setPlainText(c->sObsVenda);
     EdtLimite->setValue(c->cLimite);
     LCredito->setText(RotuloTipoCredito(c->sTipoCredito));
+    m_sTipoCredito = c->sTipoCredito;
     try {
         const ClienteCupom cupom = BuscaClienteCupom(codigo);
         snome_cli = cupom.sNome;
@@ -442,7 +443,7 @@ void TFrmDadosClienteTela::BtnOKClick()
             c.bPrecoAtacado = bPrecoAtacado;
             c.bControlarLimite = m_bControlarLimite;
             c.cLimiteDisponivel = EdtSaldo->value();
-            c.sTipoCredito = sTipoCreditoCliente;
+            c.sTipoCredito = m_sTipoCredito;
             c.cDescontoConvenio = cDescontoConvenio;
             FrmVendasCaixa->AplicaCliente(c);
         }

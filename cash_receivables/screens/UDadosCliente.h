@@ -100,5 +100,6 @@ private:
     bool m_bBloqueado = false, m_bControlarLimite = false, m_bDividaDesconhecida = false;
     int m_iAtrasoMaximoCliente = 0;
     int m_iClienteVerificado = 0;
+    QString m_sTipoCredito;
     bool m_fechando = false;
 };

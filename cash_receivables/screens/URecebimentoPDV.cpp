@@ -278,7 +278,11 @@ void TfrmRecebimentoPDV::FormShow()
     m_bManterDataNotinha = DM->RetornaStringTabela(QStringLiteral("MANTER_DATA_NOTINHA"), QStringLiteral("PARAMETROS"),
                                                    QStringLiteral("COD_EMP"), iCodEmpresa)
                                .trimmed() == QLatin1String("S");
-    DM->Acesso(QStringLiteral("A026"), QStringLiteral("I"));
+    try {
+        // Recorded only: the answer changes nothing on the screen.
+        DM->Acesso(QStringLiteral("A026"), QStringLiteral("I"));
+    } catch (const std::exception &) {
+    }
     Foca(EdtAcres->isReadOnly() ? static_cast<QWidget *>(EdtValorRec) : EdtAcres);
     fraCreditoCliente1->Inicia(m_iCodCli);
 }

@@ -11,6 +11,7 @@
 #include "core/CreditoCliente.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "sale/data/UECF.h"
+#include "sale/rules/EstadoVenda.h"
 #include "sale/screens/PagamentosFechamento.h"
 
 #include <QLabel>
@@ -129,6 +130,35 @@ TEST_F(Crediario, CancelarRetiraAsParcelasEClienteRecusado)
                     .contains(QStringLiteral("Cliente Bloqueado,\rou está com o limite zerado\rVerifique com a Gerência")))
         << prompt.textos(PromptKind::Atencao).join('\n').toStdString();
     EXPECT_TRUE(Parcelas(502).isEmpty());
+}
+
+TEST_F(Crediario, FechamentoAutomaticoEClienteDaTabelaAPrazo)
+{
+    // The company closes credit sales without asking: instalments written
+    // and the payment confirmed as the screen opens.
+    Executa(QStringLiteral("UPDATE PARAMETROS SET PDV_FECHA_REC_AUTO = 'S', IMPRESSORAPROMISSORIA = 'PROMISSORIAS'"));
+    Venda(506, 3, "60");
+    EXPECT_TRUE(PagamentosFechamento().DadosCliente({QStringLiteral("PR"), 3, 506, Reais("60")}))
+        << prompt.textos(PromptKind::Atencao).join('\n').toStdString();
+    EXPECT_EQ(Parcelas(506).size(), 3);
+    EXPECT_EQ(documentos.size(), 1);
+
+    // The customer of a sale on the credit price table: the sale's customer,
+    // the sale type and the credit still available are handed over.
+    iCodTipoVenda = 1;
+    bool visto = false;
+    Quando<TFrmDadosClienteTela>(
+        [&](TFrmDadosClienteTela *f) {
+            visto = true;
+            EXPECT_FALSE(f->Panel3->isVisible());
+            f->BtnOK->click();
+        },
+        [](TFrmDadosClienteTela *f) { return !f->EdtNomeCli->text().isEmpty(); });
+    EXPECT_TRUE(PagamentosFechamento().DadosCliente({QString(), 2, 0, Currency()}));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(iCodTipoVenda, 2);
+    EXPECT_EQ(cLimiteDisponivelCliente, Reais("1500"));
+    EXPECT_TRUE(bTabelaPrecoPrazo);
 }
 
 // Types a cheque into the dialog and records it.
