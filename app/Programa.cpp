@@ -1,6 +1,7 @@
 #include "app/Programa.h"
 
 #include "cash_receivables/InstalaCaixa.h"
+#include "cash_receivables/boletos/udmBoletos.h"
 #include "cash_receivables/screens/InstalaReceber.h"
 #include "core/CreditoCliente.h"
 #include "core/FrmAtencao.h"
@@ -23,6 +24,7 @@
 #include "sale/data/ServicosNFCe.h"
 #include "sale/screens/UConsVend.h"
 #include "sale/screens/UDadosCupom.h"
+#include "sale/screens/UGerenciarNFCe.h"
 #include "tef/InstalaTef.h"
 #include "sale/screens/UVendasCaixa.h"
 
@@ -37,6 +39,7 @@ void InstalaPrograma()
     InstalaMensageria();
     InstalaClientes();
     relatorios::InstalaModuloRelatorios();
+    boletos::InstalaBoletos();
     InstalaCreditoCliente();
     InstalaPortabilidade();
     InstalaCaixa();
@@ -56,10 +59,13 @@ void InstalaPrograma()
     InstalaTef();
     // The sale screen behind the main window's sale command.
     InstalaVendasCaixa();
+    // The NFC-e management screen of the main window's menu and warning.
+    InstalaGerenciarNFCe();
 }
 
 void DesinstalaPrograma()
 {
+    DesinstalaGerenciarNFCe();
     DesinstalaTef();
     MapaImpressoras().clear();
     RemoveEntradaTela(Telas::VendasCaixa);

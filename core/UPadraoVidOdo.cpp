@@ -184,6 +184,10 @@ TFrmPadraoVidODo::~TFrmPadraoVidODo()
     TDM::ExecutaAberturaCaixa = nullptr;
     TDM::ExecutaFechamentoCaixa = nullptr;
     TDM::MostraIdCaixa = nullptr;
+    // The tabs go with the window: their end must not reach it half destroyed.
+    for (const QPointer<QWidget> &aba : std::as_const(m_abas))
+        if (aba)
+            aba->disconnect(this);
 }
 
 void TFrmPadraoVidODo::AjustaATela()
@@ -414,6 +418,10 @@ void TFrmPadraoVidODo::CriaMenus()
          &TFrmPadraoVidODo::chkNFCE_SIT_AUTOMATICOClick);
     for (QAction *a : {chkNFCE_SIT_NORMAL, chkNFCE_SIT_CONTINGENCIA, chkNFCE_SIT_AUTOMATICO})
         a->setCheckable(true);
+    // The management screen, also when no receipt is pending.
+    item(NFCe1, GerenciarNFCe1, "GerenciarNFCe1", QStringLiteral("&Gerenciar NFC-e"),
+         &TFrmPadraoVidODo::btnGerenciarNFCeClick);
+    GerenciarNFCe1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
 
     topo(Opes1, "Opes1", QStringLiteral("Opções"));
     item(Opes1, SelCli, "SelCli", QStringLiteral("Informar CPF - Final da Venda"), &TFrmPadraoVidODo::SelCliClick);
@@ -1271,22 +1279,33 @@ void TFrmPadraoVidODo::btnSuporteClick()
 void TFrmPadraoVidODo::btnNfceNaoAutorizadasClick()
 {
     btnNfceNaoAutorizadas->hide();
-    if (!m_gerenciarNFCe) {
-        PedidoTela p;
-        // Opens listing the documents of every date, already searched.
-        p.campos.insert(QStringLiteral("TodasAsDatas"), true);
-        m_gerenciarNFCe = CriaTela(Telas::GerenciarNFCe, nullptr, p);
-        if (!m_gerenciarNFCe)
-            return;
-        m_gerenciarNFCe->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    m_gerenciarNFCe->show();
-    m_gerenciarNFCe->raise();
+    AbreGerenciarNFCe(true);
 }
 
 void TFrmPadraoVidODo::btnGerenciarNFCeClick()
 {
-    AbreAba(Telas::GerenciarNFCe, {});
+    AbreGerenciarNFCe(false);
+}
+
+void TFrmPadraoVidODo::AbreGerenciarNFCe(bool bTodasAsDatas)
+{
+    if (QWidget *aberta = m_abas.value(Telas::GerenciarNFCe)) {
+        AbreAba(Telas::GerenciarNFCe, {});
+        if (bTodasAsDatas)
+            QMetaObject::invokeMethod(aberta, "MostraTodasAsDatas");
+        return;
+    }
+    PedidoTela p;
+    if (bTodasAsDatas)
+        p.campos.insert(QStringLiteral("TodasAsDatas"), true);
+    AbreAba(Telas::GerenciarNFCe, p);
+    QWidget *tela = m_abas.value(Telas::GerenciarNFCe);
+    if (!tela)
+        return;
+    // Held off while the screen exists; back when it closes.
+    btnNfceNaoAutorizadas->hide();
+    btnNfceNaoAutorizadasTag = 1;
+    connect(tela, &QObject::destroyed, this, [this] { btnNfceNaoAutorizadasTag = 0; });
 }
 
 void TFrmPadraoVidODo::Sair1Click()

@@ -110,6 +110,10 @@ public:
     void btnSuporteClick();
     void btnNfceNaoAutorizadasClick();
     void btnGerenciarNFCeClick();
+    // The NFC-e management screen as a tab, created when it is not open;
+    // bTodasAsDatas lists every date (the warning's way). The warning stays
+    // off while the screen exists.
+    void AbreGerenciarNFCe(bool bTodasAsDatas);
     void Sair1Click();
     void MI_CADASTROSClick();
 
@@ -163,7 +167,8 @@ public:
             *MenuTEF1 = nullptr, *AdministraoTEF1 = nullptr, *chkNFCE_SIT_NORMAL = nullptr,
             *chkNFCE_SIT_CONTINGENCIA = nullptr, *chkNFCE_SIT_AUTOMATICO = nullptr, *SelCli = nullptr,
             *SelCliFec = nullptr, *AgrupaItensMesa1 = nullptr, *AbreGaveta1 = nullptr,
-            *AtualizaTabelaIBPT1 = nullptr, *AtualizaPromoo1 = nullptr, *Sair1 = nullptr;
+            *AtualizaTabelaIBPT1 = nullptr, *AtualizaPromoo1 = nullptr, *Sair1 = nullptr,
+            *GerenciarNFCe1 = nullptr;
 
     // Device shutdown at close: P05.DLL FechaPorta and PcScale.dll
     // FinalizaLeitura(0). No driver on this platform: empty unless a device
@@ -194,7 +199,6 @@ private:
     bool m_fechado = false;
     std::unique_ptr<pdv::db::Database> m_bancoVerificado;
     QPointer<QWidget> m_cozinha;
-    QPointer<QWidget> m_gerenciarNFCe;
     QHash<QString, QPointer<QWidget>> m_abas;
     pdv::os::WindowTitleRegistry *m_registroTitulo = nullptr;
 };

@@ -7,21 +7,8 @@
 //
 // Budget: 20 ms wall clock for the first page, for every kind.
 
-#include <benchmark/benchmark.h>
-
-#include "bench/BenchArgs.h"
-
-#include <cstdio>
-#include <stdexcept>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
-
-#include "core/Globais.h"
-#include "core/UDM.h"
+#include "bench/customers/BaseConsulta.h"
 #include "customers_products/rules/PesquisaClientes.h"
-#include "platform/db/Script.h"
 
 using namespace pdv::db;
 
@@ -32,29 +19,14 @@ constexpr int kPrimeiro = 1000; // above the demo's codes
 constexpr int kPagina = 60;     // rows of the look-up's first page
 constexpr double kOrcamentoMs = 20.0;
 
-TDM *g_dm = nullptr;
-
-void CriaBase(const QString &pasta)
+// Names "<first> <surname> <surname> Wnnnnn": ten first names, ten
+// surnames, and a word of each customer's own. The table's trigger writes
+// each customer's index words.
+void Carrega(Database &banco)
 {
-    const QString caminho = QDir(pasta).filePath(QStringLiteral("clientes.fdb"));
-    const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
-    createDatabaseFromScripts(caminho, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
-    g_dm = new TDM;
-    DM = g_dm;
-    const QStringList p = {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"),
-                           QStringLiteral("lc_ctype=WIN1252")};
-    for (Database *b : {&g_dm->IBDatabase, &g_dm->IBDatabaseServer}) {
-        b->setDatabaseName(caminho);
-        b->setParams(p);
-        b->open();
-    }
-    iCodEmpresa = 1;
-    // Names "<first> <surname> <surname> Wnnnnn": ten first names, ten
-    // surnames, and a word of each customer's own. The name-word index is
-    // kept by the table's trigger, as for customers registered one by one.
     constexpr int kBloco = 20000;
     for (int de = kPrimeiro; de < kPrimeiro + kClientes; de += kBloco) {
-        g_dm->IBDatabase.executeImmediate(QStringLiteral(R"(
+        banco.executeImmediate(QStringLiteral(R"(
 EXECUTE BLOCK AS
 DECLARE I INTEGER;
 BEGIN
@@ -73,15 +45,15 @@ BEGIN
     I = I + 1;
   END
 END)")
-                                              .arg(de)
-                                              .arg(std::min(de + kBloco, kPrimeiro + kClientes)));
+                                   .arg(de)
+                                   .arg(std::min(de + kBloco, kPrimeiro + kClientes)));
     }
 }
 
 // The look-up's search of a keyword and its first page, as "Pesquisar" runs it.
 void PrimeiraPagina(benchmark::State &state, const char *texto, int minimo)
 {
-    PesquisaClientes pesquisa(&g_dm->IBDatabase, &g_dm->IBTransaction);
+    PesquisaClientes pesquisa(&DM->IBDatabase, &DM->IBTransaction);
     for (auto _ : state) {
         QString recusa;
         if (!pesquisa.Prepara(10, CliPalavraChave, QString::fromLatin1(texto), recusa)) {
@@ -97,45 +69,21 @@ void PrimeiraPagina(benchmark::State &state, const char *texto, int minimo)
     }
 }
 
-struct Caso {
-    const char *nome, *texto;
-    int minimo;
-};
-const Caso kCasos[] = {
-    {"CustomerWord/common", "OLIVEIRA", kPagina},
-    {"CustomerWord/pair", "MARIA SOUZA", kPagina},
-    {"CustomerWord/inside", "IBEIR", kPagina},
-    {"CustomerWord/unique", "W54321", 1},
-    {"CustomerWord/none", "XYZW", 0},
-};
+consulta_bench::Caso Caso(const char *nome, const char *texto, int minimo)
+{
+    return {nome, [texto, minimo](benchmark::State &s) { PrimeiraPagina(s, texto, minimo); }};
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    IniciaBenchmark(argc, argv);
-    QTemporaryDir pasta;
-    try {
-        if (!pasta.isValid())
-            throw std::runtime_error("no temporary folder");
-        std::fprintf(stderr, "creating the demo database with %d customers...\n", kClientes);
-        CriaBase(pasta.path());
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "could not make the benchmark database: %s\n", e.what());
-        return 1;
-    }
-    for (const Caso &c : kCasos)
-        benchmark::RegisterBenchmark(c.nome, [c](benchmark::State &s) { PrimeiraPagina(s, c.texto, c.minimo); })
-            ->Unit(benchmark::kMillisecond);
-
-    Medianas medianas;
-    benchmark::RunSpecifiedBenchmarks(&medianas);
-    benchmark::Shutdown();
-    bool dentro = true;
-    for (const Caso &c : kCasos)
-        dentro = InformaOrcamento(c.nome, medianas, kOrcamentoMs * 1e6, "ms") && dentro;
-    DM = nullptr;
-    delete g_dm;
-    return dentro ? 0 : 2;
+    return consulta_bench::Roda(argc, argv, "100000 customers",
+                                {QStringLiteral("IX_CLIENTE_PALAVRAS"), QStringLiteral("IX_CLIENTE_PALAVRAS_CLI")},
+                                Carrega,
+                                {Caso("CustomerWord/common", "OLIVEIRA", kPagina),
+                                 Caso("CustomerWord/pair", "MARIA SOUZA", kPagina),
+                                 Caso("CustomerWord/inside", "IBEIR", kPagina),
+                                 Caso("CustomerWord/unique", "W54321", 1), Caso("CustomerWord/none", "XYZW", 0)},
+                                kOrcamentoMs);
 }

@@ -1,5 +1,7 @@
 #include "customers_products/rules/PesquisaClientes.h"
 
+#include "customers_products/rules/PalavrasChave.h"
+
 #include "core/UConsNovo.h"
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
@@ -11,12 +13,6 @@ using pdv::db::ResultSetPtr;
 
 namespace {
 
-// A keyword piece found in more index entries than this is common enough to
-// fill a page by walking the names in order.
-constexpr int kPalavraComum = 2000;
-// Index entries hold at most this many characters of a word's tail.
-constexpr int kTamanhoPalavra = 30;
-
 const QString kCampos = QStringLiteral(
     "SELECT C.COD_CLI, C.TIPO_CREDITO_CLI, C.NOME_CLI, C.TELRES_CLI, C.ENDRES_CLI, C.BAIRES_CLI, C.BLOQUEADO_CLI, "
     "C.ATIVO_CLI");
@@ -24,6 +20,12 @@ const QString kDe = QStringLiteral("FROM CLIENTE C INNER JOIN CONVENIO CO ON (C.
 const QString kDePalavras = QStringLiteral(
     "FROM (SELECT DISTINCT P.COD_CLI FROM CLIENTE_PALAVRAS P WHERE P.PALAVRA STARTING WITH :CHAVE) K "
     "INNER JOIN CLIENTE C ON (C.COD_CLI = K.COD_CLI) INNER JOIN CONVENIO CO ON (C.COD_CON = CO.COD_CON)");
+const QString kDeTermo = QStringLiteral(
+    "FROM CLIENTE_PALAVRAS W INNER JOIN CLIENTE C ON (C.COD_CLI = W.COD_CLI) INNER JOIN CONVENIO CO ON (C.COD_CON = "
+    "CO.COD_CON)");
+// At most this many index words start with a piece for the look-up to read
+// them one by one.
+constexpr int kTermos = 24;
 const QString kOrdemNome = QStringLiteral(" ORDER BY C.NOME_CLI, C.COD_CLI");
 
 QString FiltroGrupo(GrupoCredito g)
@@ -37,17 +39,6 @@ QString FiltroGrupo(GrupoCredito g)
         break;
     }
     return QString();
-}
-
-// The longest piece of the text between blanks: any name holding the text
-// holds it inside one of its words.
-QString PecaMaisLonga(const QString &texto)
-{
-    QString maior;
-    for (const QString &p : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.size() > maior.size())
-            maior = p;
-    return maior.left(kTamanhoPalavra);
 }
 
 // The number as it is stored: CPF or CNPJ punctuation for 11 or 14 digits.
@@ -76,24 +67,12 @@ GrupoCredito GrupoCreditoDaTag(int tag)
 
 PesquisaClientes::PesquisaClientes(pdv::db::Database *banco, pdv::db::Transaction *tr) : m_tr(tr), m_q(banco, tr) {}
 
-bool PesquisaClientes::PalavraRara(const QString &chave)
-{
-    ReiniciaLeitura(*m_tr);
-    pdv::db::Query q(m_q.database(), m_tr);
-    q.setSQL(QStringLiteral("SELECT FIRST 1 SKIP %1 1 FROM CLIENTE_PALAVRAS WHERE PALAVRA STARTING WITH :CHAVE")
-                 .arg(kPalavraComum));
-    q.paramByName(QStringLiteral("CHAVE")).setString(chave);
-    q.open();
-    const bool rara = q.isEmpty();
-    q.close();
-    m_tr->commit();
-    return rara;
-}
-
 bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QString &recusa)
 {
     recusa.clear();
     m_indicePalavras = false;
+    m_porTermos = false;
+    m_termos.clear();
     QString de = kDe, condicao, ordem = kOrdemNome;
     QList<QPair<QString, QString>> textos;
     int codigo = 0;
@@ -146,7 +125,17 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
         condicao = QStringLiteral(" AND C.NOME_CLI COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
         textos.append({QStringLiteral("PADRAO"), PadraoContem(texto)});
         const QString chave = PecaMaisLonga(texto);
-        if (chave.size() >= 3 && PalavraRara(chave)) {
+        bool demais = true;
+        if (chave.size() >= 3)
+            m_termos = TermosDoIndice(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), chave, kTermos, demais);
+        if (!demais) {
+            // Few words start with the piece: each one's customers are read
+            // in name order from the index and merged.
+            m_porTermos = true;
+            de = kDeTermo;
+            condicao += QStringLiteral(" AND W.PALAVRA = :TERMO");
+            ordem = QStringLiteral(" ORDER BY W.PALAVRA, W.NOME_ORDEM, W.COD_CLI");
+        } else if (chave.size() >= 3 && PalavraRara(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), chave)) {
             m_indicePalavras = true;
             de = kDePalavras;
             textos.append({QStringLiteral("CHAVE"), chave});
@@ -156,7 +145,7 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
     }
 
     m_q.close();
-    m_q.setSQL(kCampos + QLatin1Char(' ') + de + QStringLiteral(" WHERE C.ATIVO_CLI = 'S'") + condicao +
+    m_q.setSQL(kCampos + (m_porTermos ? QStringLiteral(", W.NOME_ORDEM") : QString()) + QLatin1Char(' ') + de + QStringLiteral(" WHERE C.ATIVO_CLI = 'S'") + condicao +
                FiltroGrupo(GrupoCreditoDaTag(tag)) + ordem + QStringLiteral(" ROWS :PRIMEIRA TO :ULTIMA"));
     for (const auto &[nome, valor] : textos)
         m_q.paramByName(nome).setString(valor);
@@ -167,14 +156,10 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
 
 ResultSetPtr PesquisaClientes::Le(int primeira, int ultima)
 {
-    ReiniciaLeitura(*m_tr);
-    m_q.paramByName(QStringLiteral("PRIMEIRA")).setInteger(primeira);
-    m_q.paramByName(QStringLiteral("ULTIMA")).setInteger(ultima);
-    m_q.open();
-    ResultSetPtr linhas = m_q.resultSet();
-    m_q.close();
-    m_tr->commit();
-    return linhas;
+    if (m_porTermos)
+        return LePaginaPorTermos(m_q, *m_tr, m_termos, QStringLiteral("NOME_ORDEM"), QStringLiteral("COD_CLI"), primeira,
+                                 ultima);
+    return LePagina(m_q, *m_tr, primeira, ultima);
 }
 
 ResultSetPtr LeLinhaCliente(pdv::db::Database *banco, pdv::db::Transaction *tr, int iCodCli)

@@ -5,14 +5,18 @@
 // typed text is a bound parameter and is matched as typed ("%" and "_" are
 // plain characters).
 //
-// The keyword search reads the name-word index (CLIENTE_PALAVRAS) when the
-// text has a piece of three or more characters that few names hold, and the
-// name index in name order otherwise (common texts fill a page at once).
+// The keyword search takes the longest piece of the text. When few words of
+// the name-word index (CLIENTE_PALAVRAS) start with it, it reads each
+// word's customers from the index in name order and merges them (a page
+// costs about its own rows); otherwise it reads the index when few names
+// hold the piece, or the name index in name order (common texts fill a
+// page at once).
 // Either way the rows come in name order, a page at a time.
 #include "platform/db/Query.h"
 #include "platform/db/ResultSet.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace pdv::db {
 class Database;
@@ -41,14 +45,15 @@ public:
 
     // The statement of the prepared search (for the log and the tests).
     QString Sql() const { return m_q.sql(); }
-    bool UsaIndicePalavras() const { return m_indicePalavras; }
+    bool UsaIndicePalavras() const { return m_indicePalavras || m_porTermos; }
 
 private:
-    bool PalavraRara(const QString &chave);
-
     pdv::db::Transaction *m_tr;
     pdv::db::Query m_q;
     bool m_indicePalavras = false;
+    // The keyword search reads these index words one by one.
+    bool m_porTermos = false;
+    QStringList m_termos;
 };
 
 // The customer's whole row with its agreement's name (NOME_CON); empty when

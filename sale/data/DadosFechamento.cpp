@@ -1,39 +1,15 @@
 #include "sale/data/DadosFechamento.h"
+#include "sale/data/LeituraBanco.h"
 
 #include "core/Mensagens.h"
 #include "core/ProdutosComandos.h"
 #include "core/UDM.h"
 
-#include <type_traits>
-
 using pdv::core::DesfazTransacao;
 using pdv::core::TextoErro;
 using pdv::db::Query;
-using pdv::db::Transaction;
 
 namespace {
-
-// Runs a read in a read-only transaction of the register's database.
-template <typename F>
-auto Leitura(pdv::db::Database &banco, F &&ler)
-{
-    Transaction tr(&banco);
-    tr.setReadOnly(true);
-    Query q(&banco, &tr);
-    try {
-        if constexpr (std::is_void_v<decltype(ler(q))>) {
-            ler(q);
-            tr.commit();
-        } else {
-            auto r = ler(q);
-            tr.commit();
-            return r;
-        }
-    } catch (...) {
-        DesfazTransacao(tr);
-        throw;
-    }
-}
 
 QString Texto(const Query &q, const char *campo)
 {

@@ -189,19 +189,6 @@ NotaFiscal &CarregaArmazenada(const QString &xml)
     return notas.Items(0);
 }
 
-// The authority's answer on the note.
-void AplicaProtocolo(NotaFiscal &nota, const RespostaSefaz &r, const QString &chave)
-{
-    TProcNFe &p = nota.NFe().procNFe;
-    p.chNFe = chave;
-    p.nProt = r.nProt;
-    p.dhRecbto = r.dhRecbto;
-    p.cStat = r.cStat;
-    p.xMotivo = r.xMotivo;
-    p.XML_prot = r.xmlProtocolo;
-    p.tpAmb = nota.NFe().Ide.tpAmb;
-}
-
 // The authorized document as it is kept: the signed NFe with the protocol
 // exactly as the authority sent it.
 QString XmlAutorizado(NotaFiscal &nota)
@@ -216,27 +203,6 @@ QString XmlAutorizado(NotaFiscal &nota)
     if (!envelope.GerarXML())
         return nota.XMLOriginal();
     return envelope.Gerador.ArquivoFormatoXML;
-}
-
-void ArmazenaAutorizada(int venda, NotaFiscal &nota)
-{
-    TNFe &n = nota.NFe();
-    const QString chave = n.procNFe.chNFe.isEmpty() ? nota.NumID() : n.procNFe.chNFe;
-    const QString xml = XmlAutorizado(nota);
-    Grava([&](Query &q) {
-        q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, NFCE_XML = :XML, "
-                                "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_INF_CPL = :NFCE_INF_CPL, NFCE_QRCODE = :NFCE_QRCODE, "
-                                "STATUS_FISCAL = 0, NFCE_ETAPA = 'I' where cod_ven = :venda"));
-        q.paramByName(QStringLiteral("CHAVE")).setString(chave);
-        q.paramByName(QStringLiteral("PROT")).setString(n.procNFe.nProt);
-        q.paramByName(QStringLiteral("XML")).setString(xml);
-        q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(n.procNFe.dhRecbto);
-        q.paramByName(QStringLiteral("NFCE_INF_CPL")).setString(QString());
-        q.paramByName(QStringLiteral("NFCE_QRCODE")).setString(n.infNFeSupl.qrCode);
-        q.paramByName(QStringLiteral("venda")).setInteger(venda);
-        q.execSQL();
-    });
-    AvisaEtapaEmissao(QStringLiteral("autorizada-gravada"));
 }
 
 QString LogoSms()
@@ -394,6 +360,40 @@ void AvisaEtapaEmissao(const QString &etapa)
 }
 
 // ---- Emission -------------------------------------------------------------------------
+
+void AplicaProtocolo(NotaFiscal &nota, const RespostaSefaz &r, const QString &chave)
+{
+    TProcNFe &p = nota.NFe().procNFe;
+    p.chNFe = chave;
+    p.nProt = r.nProt;
+    p.dhRecbto = r.dhRecbto;
+    p.cStat = r.cStat;
+    p.xMotivo = r.xMotivo;
+    p.XML_prot = r.xmlProtocolo;
+    p.tpAmb = nota.NFe().Ide.tpAmb;
+}
+
+void ArmazenaAutorizada(int iCodVenda, NotaFiscal &nota, const QString &etapa)
+{
+    TNFe &n = nota.NFe();
+    const QString chave = n.procNFe.chNFe.isEmpty() ? nota.NumID() : n.procNFe.chNFe;
+    const QString xml = XmlAutorizado(nota);
+    Grava([&](Query &q) {
+        q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, NFCE_XML = :XML, "
+                                "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_INF_CPL = :NFCE_INF_CPL, NFCE_QRCODE = :NFCE_QRCODE, "
+                                "STATUS_FISCAL = 0, NFCE_ETAPA = :ETAPA where cod_ven = :venda"));
+        q.paramByName(QStringLiteral("CHAVE")).setString(chave);
+        q.paramByName(QStringLiteral("PROT")).setString(n.procNFe.nProt);
+        q.paramByName(QStringLiteral("XML")).setString(xml);
+        q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(n.procNFe.dhRecbto);
+        q.paramByName(QStringLiteral("NFCE_INF_CPL")).setString(QString());
+        q.paramByName(QStringLiteral("NFCE_QRCODE")).setString(n.infNFeSupl.qrCode);
+        q.paramByName(QStringLiteral("ETAPA")).setString(etapa);
+        q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
+        q.execSQL();
+    });
+    AvisaEtapaEmissao(QStringLiteral("autorizada-gravada"));
+}
 
 void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando, Transaction &tr)
 {

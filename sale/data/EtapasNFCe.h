@@ -5,6 +5,7 @@
 #include <QString>
 
 class NotaFiscal;
+struct RespostaSefaz;
 namespace pdv::db {
 class Transaction;
 }
@@ -17,3 +18,12 @@ void AvisaEtapaEmissao(const QString &etapa);
 // then committed. With bEnviando the stage becomes 'E' (sent, not yet
 // answered) in the same write.
 void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando, pdv::db::Transaction &tr);
+
+// Puts the authority's authorization of the key on the note (procNFe).
+void AplicaProtocolo(NotaFiscal &nota, const RespostaSefaz &r, const QString &chave);
+
+// Stores the note's authorization on the sale (key, protocol, the signed
+// document with the protocol as received, QR code; no contingency pending)
+// in its own step. The stage becomes `etapa`: 'I' while the receipt is
+// still to be printed, 'F' when nothing more is due.
+void ArmazenaAutorizada(int iCodVenda, NotaFiscal &nota, const QString &etapa = QStringLiteral("I"));

@@ -142,12 +142,22 @@ TEST_F(Principal, AvisoDeNFCeNaoAutorizadasAteAPrimeiraAba)
     EXPECT_EQ(criados, 1);
     EXPECT_TRUE(pedido.campos.value("TodasAsDatas").toBool());
     EXPECT_FALSE(j->btnNfceNaoAutorizadas->isVisible());
+    // It opens as a tab, once.
+    ASSERT_EQ(j->MenuMdi2->subWindowList().size(), 1);
+    EXPECT_EQ(j->MenuMdi2->subWindowList().first()->widget()->objectName(), "frmGerenciarNFCe");
     j->btnNfceNaoAutorizadasClick();
+    j->btnGerenciarNFCeClick();
     EXPECT_EQ(criados, 1);
-    // The clock may show it again...
+    // The warning stays off while the screen is open...
+    j->AtualizaNFCeNaoAutorizadas();
+    EXPECT_FALSE(j->btnNfceNaoAutorizadas->isVisible());
+    // ...and the clock may show it again once it is closed.
+    j->MenuMdi2->subWindowList().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(j->MenuMdi2->subWindowList().isEmpty());
     j->AtualizaNFCeNaoAutorizadas();
     EXPECT_TRUE(j->btnNfceNaoAutorizadas->isVisible());
-    // ...until a child screen has been opened as a tab.
+    // Another child screen opened as a tab turns it off for good.
     QWidget *aba = new QWidget;
     j->AdicionaFormMenuMdi(aba);
     EXPECT_FALSE(j->btnNfceNaoAutorizadas->isVisible());
@@ -155,9 +165,6 @@ TEST_F(Principal, AvisoDeNFCeNaoAutorizadasAteAPrimeiraAba)
     EXPECT_EQ(j->MenuMdi2->subWindowList().size(), 1);
     j->AtualizaNFCeNaoAutorizadas();
     EXPECT_FALSE(j->btnNfceNaoAutorizadas->isVisible());
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == "frmGerenciarNFCe")
-            delete w;
 }
 
 TEST_F(Principal, RelogioAtualizaDataEHoraERestauraOTimer)

@@ -1,0 +1,681 @@
+#include "cash_receivables/boletos/udmBoletos.h"
+
+#include "cash_receivables/boletos/Remessa.h"
+#include "core/Globais.h"
+#include "core/Impressora.h"
+#include "core/Mensagens.h"
+#include "core/UDM.h"
+#include "core/untFuncoes.h"
+#include "platform/base/DateUtils.h"
+#include "platform/base/DocumentChecks.h"
+#include "platform/base/Format.h"
+#include "platform/base/Rounding.h"
+#include "platform/db/DbError.h"
+#include "platform/paths/AppPaths.h"
+#include "platform/paths/WindowsPaths.h"
+#include "platform/print/Printers.h"
+#include "reports_messaging/UEnviarRelatorioReport.h"
+#include "reports_messaging/UFrmSendEmail.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+
+namespace boletos {
+
+namespace {
+
+void Atencao(const QString &texto) { MensagemAtencao(texto, QString(), false, 10); }
+
+// The program folder, without a trailing separator.
+QString PastaPrograma()
+{
+    const QString p = PastaProgramaIni();
+    return p.isEmpty() ? AppPaths::programFolder() : p;
+}
+
+QString Data(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+// A folder of the account's settings as a local folder ending in "/" ("" when
+// not set).
+QString Pasta(const QString &configurada)
+{
+    const QString p = configurada.trimmed();
+    if (p.isEmpty())
+        return QString();
+    QString local = pdv::paths::mapPath(p, PastaPrograma());
+    if (!local.endsWith(QLatin1Char('/')))
+        local += QLatin1Char('/');
+    return local;
+}
+
+// The stored number of an instalment: 0 when it has none; -1 when the text
+// is not a number (it is then left alone rather than replaced).
+qint64 NumeroGravado(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    return ok ? qMax<qint64>(n, 0) : -1;
+}
+
+} // namespace
+
+TDMBoletos::TDMBoletos()
+{
+    for (pdv::db::Query *q : {&QBuscaParc, &QCliente, &QConta})
+        q->setTransaction(&IBTrBoleto);
+    QBuscaParc.setSQL(QStringLiteral(
+        "SELECT * FROM CONTAS_RECEBER R LEFT JOIN FORMAS_PAGAMENTO F ON R.CODIGO_FORMA_PAGAMENTO = F.CODIGO "
+        "WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ ORDER BY COD_CTR, SEQUENCIA_CTR, PARCELA_CTR"));
+    QCliente.setSQL(QStringLiteral(
+        "SELECT COD_CLI, NOME_CLI, ENDRES_CLI, CNPJ_CLI, BAIRES_CLI, CIDRES_CLI, ESTRES_CLI, DOC_CLI, FJ_CLI, CPF_CLI, "
+        "EMAIL_CLI, NUMRES_CLI, CEPRES_CLI, DIASPROTESTOBOLETO_CLI, DIASCARENCIABOLETO_CLI FROM CLIENTE "
+        "WHERE COD_CLI = :COD"));
+    QConta.setSQL(QStringLiteral("Select * from Contas_Corrente where cod_conta = :codconta"));
+}
+
+TDMBoletos::~TDMBoletos()
+{
+    if (::DMBoletos == this)
+        ::DMBoletos = nullptr;
+}
+
+pdv::db::Database *TDMBoletos::BaseDados() const
+{
+    if (!DM)
+        throw pdv::db::DbError::usage(QStringLiteral("Módulo de dados não iniciado"));
+    return &DM->IBDatabase;
+}
+
+bool TDMBoletos::ConfiguraBoleto(int iCodConta, int iPadraoImpressa)
+{
+    pdv::db::Database *base = BaseDados();
+    IBTrBoleto.setDatabase(base);
+    for (pdv::db::Query *q : {&QBuscaParc, &QCliente, &QConta})
+        q->setDatabase(base);
+    ReiniciaLeitura(IBTrBoleto);
+    QConta.close();
+    QConta.paramByName(QStringLiteral("codconta")).setInteger(iCodConta);
+    QConta.open();
+    QHash<QString, QString> conta;
+    if (!QConta.isEmpty())
+        for (const QString &nome : QConta.fieldNames())
+            conta.insert(nome.toUpper(), QConta.fieldByName(nome).asString().trimmed());
+    QConta.close();
+    IBTrBoleto.commit();
+    if (conta.isEmpty())
+        return false;
+    m_conta = conta;
+    auto campo = [&conta](const char *nome) { return conta.value(QString::fromLatin1(nome)); };
+
+    // An account whose bank is not in the table has no bank: the previous
+    // account's would print its code on this account's slips.
+    m_banco = CriaBanco(TipoCobrancaDoNome(campo("BANCO"), TipoCobranca::Nenhum));
+    Cedente c;
+    c.CodigoTransmissao = campo("VUZOCODIGODETRANSMISSAO");
+    c.Agencia = campo("AGENCIACEDENTE");
+    c.AgenciaDigito = campo("AGENCIADIGITOCEDENTE");
+    c.Conta = campo("CONTACORRENTECEDENTE");
+    c.ContaDigito = campo("CONTACORRENTEDIGITOCEDENTE");
+    // A valid CPF wins over a CNPJ; without either the slip shows none
+    // (never the previous account's).
+    if (!FormataCNPJ(campo("VUZOCNPJ")).isEmpty()) {
+        c.TipoInscricao = TipoPessoa::Juridica;
+        c.CNPJCPF = SomenteDigitos(campo("VUZOCNPJ"));
+    }
+    if (!FormataCPF(campo("VUZOCPF")).isEmpty()) {
+        c.TipoInscricao = TipoPessoa::Fisica;
+        c.CNPJCPF = SomenteDigitos(campo("VUZOCPF"));
+    }
+    c.CodigoCedente = campo("VUZOCODIGOCEDENTE");
+    c.Convenio = campo("VUZOCODIGOCONVENIO");
+    c.Modalidade = campo("VUZOESPECIEMOD");
+    c.NomeCedente = campo("VUZOEMITENTE");
+    c.Logradouro = sEnderecoEmpresa;
+    c.Bairro = sBairroEmpresa;
+    c.NumeroRes = sNumeroEmpresa;
+    c.Cidade = sCidadeEmpresa;
+    c.UF = sEstadoEmpresa;
+    c.CEP = SomenteDigitos(sCEPEmpresa);
+    m_cedente = c;
+    m_especieMod = campo("VUZOESPECIEMOD");
+    m_dirRemessa = Pasta(campo("VUZOCAMINHOARQUIVOREMESSA"));
+    m_dirRetorno = Pasta(campo("VUZOCAMINHOARQUIVORETORNO"));
+    m_dirLogos = Pasta(campo("VUZOCAMINHOLOGOS"));
+    const QString layout = campo("VUZOLAYOUTREMESSA");
+    if (layout == QLatin1String("C240"))
+        m_layoutRemessa = LayoutRemessa::C240;
+    else if (layout == QLatin1String("C400"))
+        m_layoutRemessa = LayoutRemessa::C400;
+    switch (iPadraoImpressa) {
+    case 0: {
+        const QString impressao = campo("VUZOLAYOUTIMPRESSAO");
+        if (impressao == QLatin1String("Boleta"))
+            m_layoutImpressao = LayoutImpressao::Fatura;
+        else if (impressao == QLatin1String("Carne"))
+            m_layoutImpressao = LayoutImpressao::Carne;
+        else if (impressao == QLatin1String("Padrao"))
+            m_layoutImpressao = LayoutImpressao::Padrao;
+        else if (impressao == QLatin1String("PadraoEntrega"))
+            m_layoutImpressao = LayoutImpressao::PadraoEntrega;
+        break;
+    }
+    case 1: m_layoutImpressao = LayoutImpressao::Fatura; break;
+    case 2: m_layoutImpressao = LayoutImpressao::Carne; break;
+    case 3: m_layoutImpressao = LayoutImpressao::Padrao; break;
+    case 4: m_layoutImpressao = LayoutImpressao::PadraoEntrega; break;
+    default: break;
+    }
+    m_carteira = campo("VUZOCARTEIRA");
+    m_especieDoc = campo("VUZOESPECIEDOC");
+    m_aceite = campo("VUZOACEITE") == QLatin1String("S");
+    m_localPagamento = campo("VUZOLOCALPAG");
+    // The program's "temp" folder, the one the reports use.
+    sDirArqPDF_HTML = TEnviarRelatorioReport::PastaTemp() + QLatin1Char('/');
+    return true;
+}
+
+bool TDMBoletos::IniciaBoleta(int iCodConta, int iPadraoImpressa)
+{
+    try {
+        iConta = iCodConta;
+        if (!ConfiguraBoleto(iCodConta, iPadraoImpressa)) {
+            Atencao(QStringLiteral("Conta corrente [%1] não encontrada para emissão de boletos").arg(iCodConta));
+            return false;
+        }
+        sEmail.clear();
+        m_titulos.clear();
+        const QString proximo = m_conta.value(QStringLiteral("VUZONOSSONUMEROPROXIMO"));
+        if (!m_banco) {
+            Atencao(QStringLiteral("Banco da conta [%1] não permite emitir boletos: [%2]")
+                        .arg(iCodConta)
+                        .arg(m_conta.value(QStringLiteral("BANCO"))));
+            return false;
+        }
+        if (proximo.isEmpty()) {
+            Atencao(QStringLiteral("Não foi definido o Nosso Numero na configuração da conta"));
+            return false;
+        }
+        iNossoNumero = NumeroGravado(proximo);
+        iLenNossoNumero = int(proximo.size());
+        if (iNossoNumero <= 0) {
+            Atencao(QStringLiteral("Nosso Número da conta inválido: [%1]").arg(proximo));
+            return false;
+        }
+        return true;
+    } catch (const pdv::db::DbError &e) {
+        IBTrBoleto.rollbackQuietly();
+        Atencao(QStringLiteral("Erro ao ler a conta dos boletos\r") + e.message());
+        return false;
+    }
+}
+
+bool TDMBoletos::InsereBoleto(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, OcorrenciaBoleto ocorrencia,
+                              int iParc, int iTotParc)
+{
+    const TipoOcorrencia o = ocorrencia == OcorrenciaBoleto::RemessaBaixar ? TipoOcorrencia::RemessaBaixar
+                                                                           : TipoOcorrencia::RemessaRegistrar;
+    return Insere(iCodCtr, iSeq, iCodRemessa, bCarne, o, iParc, iTotParc, false);
+}
+
+bool TDMBoletos::InsereBoleto1(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne)
+{
+    return Insere(iCodCtr, iSeq, iCodRemessa, bCarne, TipoOcorrencia::RemessaRegistrar, 0, 0, true);
+}
+
+bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &gravado)
+{
+    ReiniciaLeitura(IBTrBoleto);
+    QBuscaParc.close();
+    QBuscaParc.paramByName(QStringLiteral("CODCTR")).setInteger(iCodCtr);
+    QBuscaParc.paramByName(QStringLiteral("SEQ")).setInteger(iSeq);
+    QBuscaParc.open();
+    if (QBuscaParc.isEmpty()) {
+        IBTrBoleto.commit();
+        Atencao(QStringLiteral("Parcela [%1/%2] não encontrada para o boleto").arg(iCodCtr).arg(iSeq));
+        return false;
+    }
+    QCliente.close();
+    QCliente.paramByName(QStringLiteral("COD")).setInteger(QBuscaParc.fieldByName(QStringLiteral("COD_CLI")).asInteger());
+    QCliente.open();
+    if (QCliente.isEmpty()) {
+        IBTrBoleto.commit();
+        Atencao(QStringLiteral("Cliente da parcela [%1/%2] não encontrado para o boleto").arg(iCodCtr).arg(iSeq));
+        return false;
+    }
+    auto p = [this](const char *nome) { return QBuscaParc.fieldByName(QString::fromLatin1(nome)); };
+    auto c = [this](const char *nome) { return QCliente.fieldByName(QString::fromLatin1(nome)); };
+
+    t.CodCtr = iCodCtr;
+    t.Sequencia = iSeq;
+    const QDate vencto = p("VENCTO_CTR").asDate();
+    const QDate venctoBoleto = p("VENCTO_BOLETO_CTR").asDate();
+    const QDate base = venctoBoleto.isValid() && (!vencto.isValid() || venctoBoleto > vencto) ? venctoBoleto : vencto;
+    if (!base.isValid()) {
+        IBTrBoleto.commit();
+        Atencao(QStringLiteral("Parcela [%1/%2] sem data de vencimento").arg(iCodCtr).arg(iSeq));
+        return false;
+    }
+    t.Vencimento = base;
+    t.DataDocumento = p("DATA_CTR").asDate();
+    t.DataProcessamento = DataHoraAtual();
+    t.EspecieMod = m_especieMod;
+    t.Carteira = m_carteira;
+    t.EspecieDoc = m_especieDoc;
+    t.Aceite = m_aceite;
+    t.LocalPagamento = m_localPagamento;
+    t.NumeroDocumento = p("NUMDOCUMENTO_CTR").asString().trimmed();
+    if (t.NumeroDocumento.isEmpty())
+        t.NumeroDocumento = QString::number(iCodCtr);
+    t.ValorDocumento = p("VALOR_CTR").asCurrency();
+
+    Pagador &s = t.Sacado;
+    s.NomeSacado = c("NOME_CLI").asString().trimmed();
+    s.CNPJCPF = SomenteDigitos(c("FJ_CLI").asString().trimmed() == QLatin1String("J") ? c("CNPJ_CLI").asString()
+                                                                                       : c("CPF_CLI").asString());
+    s.Logradouro = c("ENDRES_CLI").asString().trimmed();
+    s.Numero = c("NUMRES_CLI").asString().trimmed();
+    s.Bairro = c("BAIRES_CLI").asString().trimmed();
+    s.Cidade = c("CIDRES_CLI").asString().trimmed();
+    s.UF = c("ESTRES_CLI").asString().trimmed();
+    s.CEP = SomenteDigitos(c("CEPRES_CLI").asString());
+    s.Email = c("EMAIL_CLI").asString().trimmed();
+
+    // Interest per day: the monthly rate over 30 days, in cents.
+    t.PercentualJurosMes = p("JUROS_ATRASO").asCurrency();
+    t.ValorMoraJuros = MulDiv(t.ValorDocumento, t.PercentualJurosMes, Currency::fromInt(3000), 2);
+    t.DataMoraJuros = c("DIASCARENCIABOLETO_CLI").isNull() ? base.addDays(1)
+                                                           : base.addDays(c("DIASCARENCIABOLETO_CLI").asInteger());
+    // No protest without days to wait for it.
+    const int diasProtesto = c("DIASPROTESTOBOLETO_CLI").isNull() ? 0 : c("DIASPROTESTOBOLETO_CLI").asInteger();
+    t.DataProtesto = diasProtesto > 0 ? base.addDays(diasProtesto) : QDate();
+    t.PercentualMulta = p("MULTA_ATRASO").asCurrency();
+
+    // The charges go on the slip first, the instalment's remark after them.
+    if (t.DataProtesto.isValid())
+        t.Mensagem << QStringLiteral("Protestar em ") + Data(t.DataProtesto);
+    t.Mensagem << QStringLiteral("Cobrar Multa e Juros Após ") + Data(t.DataMoraJuros)
+               << QStringLiteral("Multa %:  ") + FormatFloat(QStringLiteral("0.00"), t.PercentualMulta)
+               << QStringLiteral("Juros Dia R$:  ") + FormatFloat(QStringLiteral("0.00"), t.ValorMoraJuros);
+    const QString obs = p("OBS_CTR").asString().trimmed();
+    if (!obs.isEmpty())
+        t.Mensagem << obs.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    gravado = p("NOSSO_NUMERO_BOLETO_PRE").asString().trimmed();
+    IBTrBoleto.commit();
+    return true;
+}
+
+bool TDMBoletos::MontaCodigos(Titulo &t)
+{
+    try {
+        t.CodigoBarras = m_banco->MontarCodigoBarras(t, m_cedente);
+        t.LinhaDigitavel = m_banco->MontarLinhaDigitavel(t.CodigoBarras);
+        return true;
+    } catch (const ErroBoleto &e) {
+        Atencao(e.mensagem());
+        return false;
+    }
+}
+
+// Only the payers of the boletos in the batch receive its e-mail.
+void TDMBoletos::Adiciona(const Titulo &t)
+{
+    m_titulos.append(t);
+    const QString email = t.Sacado.Email;
+    if (email.isEmpty())
+        return;
+    const QStringList atuais = sEmail.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &a : atuais)
+        if (a.trimmed().compare(email, Qt::CaseInsensitive) == 0)
+            return;
+    sEmail += QLatin1Char(';') + email;
+}
+
+bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, TipoOcorrencia ocorrencia, int iParc,
+                        int iTotParc, bool bAntigo)
+{
+    if (!m_banco) {
+        Atencao(QStringLiteral("Nenhuma conta de boletos iniciada"));
+        return false;
+    }
+    Titulo t;
+    QString gravado;
+    try {
+        if (!LeParcela(iCodCtr, iSeq, t, gravado))
+            return false;
+    } catch (const pdv::db::DbError &e) {
+        IBTrBoleto.rollbackQuietly();
+        Atencao(QStringLiteral("Erro ao ler a parcela do boleto\r") + e.message());
+        return false;
+    }
+    t.Ocorrencia = ocorrencia;
+    t.Parcela = iParc;
+    t.TotalParcelas = iTotParc;
+    t.Carne = bCarne;
+
+    if (bAntigo) {
+        if (bCarne && !ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET CARNE_EMITIDO = 'S' WHERE "
+                                                       "COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ"),
+                                        iCodCtr, iSeq, {}, QStringLiteral("Erro ao atualiza carne na parcela")))
+            return false;
+        if (iCodRemessa > 0
+            && !ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET COD_REMESSA = :CODREMESSA WHERE "
+                                                "COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ"),
+                                 iCodCtr, iSeq,
+                                 [iCodRemessa](pdv::db::Query &q) {
+                                     q.paramByName(QStringLiteral("CODREMESSA")).setInteger(iCodRemessa);
+                                 },
+                                 QStringLiteral("Erro ao atualiza remessa nas parcelas")))
+            return false;
+    }
+
+    const qint64 existente = NumeroGravado(gravado);
+    if (existente < 0) {
+        Atencao(QStringLiteral("Nosso Número da parcela [%1/%2] não é um número: [%3]").arg(iCodCtr).arg(iSeq).arg(gravado));
+        return false;
+    }
+    if (existente > 0) {
+        t.NossoNumero = gravado;
+        if (!MontaCodigos(t))
+            return false;
+        const bool gravou = bAntigo || AtualizaCodigos(t);
+        // The number is the instalment's already: the slip may go out.
+        Adiciona(t);
+        return gravou;
+    }
+    if (!NumeroNovo(t, iCodRemessa, bCarne, gravado, bAntigo))
+        return false;
+    Adiciona(t);
+    return true;
+}
+
+bool TDMBoletos::AtualizaCodigos(const Titulo &t)
+{
+    return ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET BOLETO_CODIGO_BARRA = :CODIGOBARRA, "
+                                           "BOLETO_LINHA_DIGITAVEL = :LINHADIGITAVEL WHERE COD_CTR = :CODCTR AND "
+                                           "SEQUENCIA_CTR = :SEQ"),
+                            t.CodCtr, t.Sequencia,
+                            [&t](pdv::db::Query &q) {
+                                q.paramByName(QStringLiteral("CODIGOBARRA")).setString(t.CodigoBarras);
+                                q.paramByName(QStringLiteral("LINHADIGITAVEL")).setString(t.LinhaDigitavel);
+                            },
+                            QStringLiteral("Erro ao atualiza codigo de barras na conta"));
+}
+
+// One update of an instalment in a transaction of its own.
+bool TDMBoletos::ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
+                                  const std::function<void(pdv::db::Query &)> &parametros, const QString &erro)
+{
+    pdv::db::Transaction tr(BaseDados());
+    try {
+        tr.startTransaction();
+        pdv::db::Query q(BaseDados(), &tr);
+        q.setSQL(sql);
+        if (parametros)
+            parametros(q);
+        q.paramByName(QStringLiteral("CODCTR")).setInteger(iCodCtr);
+        q.paramByName(QStringLiteral("SEQ")).setInteger(iSeq);
+        q.execSQL();
+        tr.commit();
+        return true;
+    } catch (const pdv::db::DbError &e) {
+        tr.rollbackQuietly();
+        Atencao(erro + QStringLiteral("\r") + e.message());
+        return false;
+    }
+}
+
+// The account row is locked while its counter is read, the number stored
+// on the instalment and the counter advanced, all in one transaction.
+bool TDMBoletos::NumeroNovo(Titulo &t, int iCodRemessa, bool bCarne, const QString &gravado, bool bAntigo)
+{
+    pdv::db::Transaction tr(BaseDados());
+    try {
+        tr.startTransaction();
+        pdv::db::Query q(BaseDados(), &tr);
+        q.setSQL(QStringLiteral("SELECT VUZONOSSONUMEROPROXIMO FROM CONTAS_CORRENTE WHERE COD_CONTA = :CODCONTA WITH LOCK"));
+        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
+        q.open();
+        const QString proximo = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+        const qint64 numero = NumeroGravado(proximo);
+        if (numero <= 0) {
+            tr.rollback();
+            Atencao(proximo.isEmpty() ? QStringLiteral("Não foi definido o Nosso Numero na configuração da conta")
+                                      : QStringLiteral("Nosso Número da conta inválido: [%1]").arg(proximo));
+            return false;
+        }
+        const int largura = int(proximo.size());
+        t.NossoNumero = QString::number(numero).rightJustified(largura, QLatin1Char('0'));
+        if (!MontaCodigos(t)) {
+            tr.rollback();
+            return false;
+        }
+
+        // The account's numbers ending in these digits, whatever their
+        // width ("10" and "00010" are one number).
+        q.setSQL(QStringLiteral("SELECT NOSSO_NUMERO_BOLETO_PRE FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CODCONTA AND "
+                                "NOSSO_NUMERO_BOLETO_PRE LIKE :FINAL"));
+        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
+        q.paramByName(QStringLiteral("FINAL")).setString(QLatin1Char('%') + QString::number(numero));
+        q.open();
+        for (; !q.eof(); q.next()) {
+            if (NumeroGravado(q.field(0).asString()) == numero) {
+                tr.rollback();
+                Atencao(QStringLiteral("Erro ao gerar Nosso Número"));
+                return false;
+            }
+        }
+
+        // The instalment takes the account's number only if no one numbered
+        // it meanwhile, and it is tied to the account the number came from.
+        q.sqlClear();
+        q.sqlAdd(QStringLiteral("UPDATE CONTAS_RECEBER SET IMPRESSO_BOLETA = 'S', NOSSO_NUMERO_BOLETO_PRE = :NOSSONUMERO, "));
+        if (!bAntigo)
+            q.sqlAdd(QStringLiteral("BOLETO_CODIGO_BARRA = :CODIGOBARRA, BOLETO_LINHA_DIGITAVEL = :LINHADIGITAVEL, "));
+        q.sqlAdd(QStringLiteral("CODIGO_CONTA = :CODCONTA "));
+        if (!bAntigo && iCodRemessa > 0)
+            q.sqlAdd(QStringLiteral(", COD_REMESSA = :CODREMESSA"));
+        if (!bAntigo && bCarne)
+            q.sqlAdd(QStringLiteral(", CARNE_EMITIDO = 'S'"));
+        q.sqlAdd(QStringLiteral("WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ AND "
+                                "COALESCE(TRIM(NOSSO_NUMERO_BOLETO_PRE), '') = :ANTERIOR"));
+        q.paramByName(QStringLiteral("NOSSONUMERO")).setString(t.NossoNumero);
+        if (!bAntigo) {
+            q.paramByName(QStringLiteral("CODIGOBARRA")).setString(t.CodigoBarras);
+            q.paramByName(QStringLiteral("LINHADIGITAVEL")).setString(t.LinhaDigitavel);
+        }
+        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
+        if (!bAntigo && iCodRemessa > 0)
+            q.paramByName(QStringLiteral("CODREMESSA")).setInteger(iCodRemessa);
+        q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
+        q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
+        q.paramByName(QStringLiteral("ANTERIOR")).setString(gravado);
+        q.execSQL();
+        if (q.rowsAffected() != 1) {
+            tr.rollback();
+            Atencao(QStringLiteral("Erro ao gerar Nosso Número: a parcela [%1/%2] foi alterada por outro usuário")
+                        .arg(t.CodCtr)
+                        .arg(t.Sequencia));
+            return false;
+        }
+
+        const QString seguinte = QString::number(numero + 1).rightJustified(largura, QLatin1Char('0'));
+        q.setSQL(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZONOSSONUMEROPROXIMO = :NOSSONUMERO WHERE COD_CONTA = :CODCONTA"));
+        q.paramByName(QStringLiteral("NOSSONUMERO")).setString(seguinte);
+        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
+        q.execSQL();
+        tr.commit();
+        iNossoNumero = numero + 1;
+        iLenNossoNumero = int(seguinte.size());
+        return true;
+    } catch (const pdv::db::DbError &e) {
+        tr.rollbackQuietly();
+        Atencao(QStringLiteral("Erro ao atualiza nosso numero na conta\r") + e.message());
+        return false;
+    }
+}
+
+pdv::print::RenderedDocument TDMBoletos::DocumentoBoletos() const
+{
+    DadosImpressao d;
+    d.banco = m_banco.get();
+    d.cedente = m_cedente;
+    d.layout = m_layoutImpressao;
+    if (m_banco)
+        d.logo = LogoBanco(m_dirLogos, m_banco->Numero());
+    d.softwareHouse = sSoftwareHouse;
+    d.empresa = {sNomeFantasia, sRazaoSocial, sCNPJEmpresa,
+                 QStringList{sEnderecoEmpresa, sNumeroEmpresa, sBairroEmpresa, sCidadeEmpresa, sEstadoEmpresa}
+                     .filter(QRegularExpression(QStringLiteral("\\S")))
+                     .join(QStringLiteral(", ")),
+                 sTelefoneEmpresa, sEmailEmpresa};
+    d.titulos = m_titulos;
+    return boletos::DocumentoBoletos(d);
+}
+
+void TDMBoletos::ImprimeBoletos()
+{
+    if (m_titulos.isEmpty() || !m_banco)
+        return;
+    SaidaImpressao saida;
+    saida.visualizar = true;
+    saida.titulo = QStringLiteral("Boletos");
+    try {
+        EnviaDocumento(DocumentoBoletos(), saida);
+    } catch (const ErroImpressao &e) {
+        Atencao(QStringLiteral("Erro ao imprimir os boletos\r") + e.mensagem());
+    }
+}
+
+QString TDMBoletos::GerarPdfBoletos()
+{
+    if (m_titulos.isEmpty() || !m_banco) {
+        Atencao(QStringLiteral("Nenhum boleto para gerar o PDF"));
+        return QString();
+    }
+    const QDateTime agora = DataHoraAtual();
+    const QString base = sDirArqPDF_HTML + QStringLiteral("Boleto_") + SomenteDigitos(DateToStr(agora) + TimeToStr(agora));
+    // Two batches in the same second keep both files.
+    QString arquivo = base + QStringLiteral(".pdf");
+    for (int i = 2; QFileInfo::exists(arquivo); ++i)
+        arquivo = base + QStringLiteral("_%1.pdf").arg(i);
+    QString erro;
+    pdv::print::PdfOptions opcoes;
+    opcoes.title = QStringLiteral("Boletos");
+    opcoes.creator = sSoftwareHouse;
+    if (!QDir().mkpath(sDirArqPDF_HTML) || !pdv::print::exportPdf(DocumentoBoletos(), arquivo, opcoes, &erro)) {
+        Atencao(QStringLiteral("Erro ao gerar o PDF dos boletos [%1]\r%2").arg(arquivo, erro));
+        return QString();
+    }
+    return arquivo;
+}
+
+bool TDMBoletos::EnviaEmail()
+{
+    const QString pdf = GerarPdfBoletos();
+    if (pdf.isEmpty())
+        return false;
+    auto form = std::make_unique<TFrmSendEmail>();
+    form->Tag = 0;
+    form->edtPara->setText(sEmail.mid(1).trimmed());
+    form->IncluirArquivo(pdf);
+    form->edtAssunto->setText(QStringLiteral("Envio de Boleto de [") + sNomeFantasia + QLatin1Char(']'));
+    QStringList corpo = {QStringLiteral("Em anexo"), QString(), QStringLiteral("Boletos relacionados")};
+    for (const Titulo &t : m_titulos) {
+        corpo << QStringLiteral("Doc: [%1]   Vencimento: [%2]   Valor: [R$ %3]")
+                     .arg(t.NumeroDocumento, Data(t.Vencimento), FormatFloat(QStringLiteral("0.00"), t.ValorDocumento))
+              << QStringLiteral("Linha Digitavel: ") + m_banco->MontarLinhaDigitavel(t.CodigoBarras) << QString();
+    }
+    form->MemoMensagem->setPlainText(corpo.join(QLatin1Char('\n')));
+    if (form->edtPara->text().isEmpty()) {
+        // The user completes the address and sends it from the form, which
+        // frees itself when closed.
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form.release()->show();
+        return false;
+    }
+    if (Pergunta(QStringLiteral("Deseja Enviar o E-mail Automatico?")) == IDYES) {
+        form->CarregaConfiguracoes();
+        form->AssinaturaEmail();
+        form->bEnviadoEmail = form->EnviarEmail();
+    } else {
+        form->exec();
+    }
+    return form->bEnviadoEmail;
+}
+
+int TDMBoletos::IniciaRemessa(int iCodConta)
+{
+    pdv::db::Transaction tr(BaseDados());
+    try {
+        tr.startTransaction();
+        pdv::db::Query q(BaseDados(), &tr);
+        q.setSQL(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZONUMEROARQUIVOREMESSA = COALESCE(VUZONUMEROARQUIVOREMESSA, 1) "
+                                "+ 1 WHERE COD_CONTA = :CODCONTA RETURNING VUZONUMEROARQUIVOREMESSA"));
+        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
+        q.execSQL();
+        if (q.isEmpty() || q.field(0).isNull()) {
+            tr.rollback();
+            Atencao(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(iCodConta));
+            return 0;
+        }
+        const int n = q.field(0).asInteger() - 1;
+        tr.commit();
+        return n;
+    } catch (const pdv::db::DbError &e) {
+        tr.rollbackQuietly();
+        Atencao(QStringLiteral("Erro ao atualiza Arquivo de Remessa na conta\r") + e.message());
+        return 0;
+    }
+}
+
+bool TDMBoletos::GerarRemessa(int iCodRemessa)
+{
+    m_arquivoRemessa.clear();
+    DadosRemessa d;
+    d.banco = m_banco.get();
+    d.cedente = m_cedente;
+    d.layout = m_layoutRemessa;
+    d.numeroRemessa = iCodRemessa;
+    d.geracao = DataHoraAtual();
+    d.titulos = m_titulos;
+    try {
+        if (iCodRemessa <= 0)
+            throw ErroBoleto(QStringLiteral("Número de remessa inválido: %1").arg(iCodRemessa));
+        if (m_dirRemessa.isEmpty())
+            throw ErroBoleto(QStringLiteral("Pasta dos arquivos de remessa não configurada na conta"));
+        const QStringList linhas = LinhasRemessa(d);
+        const QString arquivo = m_dirRemessa + NomeArquivoRemessa(d);
+        if (QFileInfo::exists(arquivo))
+            throw ErroBoleto(QStringLiteral("O arquivo de remessa já existe: ") + arquivo);
+        QDir().mkpath(m_dirRemessa);
+        // Written whole or not at all: a half file must never reach the bank.
+        QSaveFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly))
+            throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa ") + arquivo);
+        for (const QString &l : linhas)
+            f.write(l.toLatin1() + "\r\n");
+        if (!f.commit())
+            throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + arquivo);
+        m_arquivoRemessa = arquivo;
+    } catch (const ErroBoleto &e) {
+        Atencao(QStringLiteral("Erro ao gerar a remessa\r") + e.mensagem());
+        return false;
+    }
+    MensagemAtencao(QStringLiteral("Remessa Gerada com SUCESSO."));
+    return true;
+}
+
+void InstalaBoletos()
+{
+    FabricasDosModulos().boletos = [] { return std::unique_ptr<::TDMBoletos>(std::make_unique<TDMBoletos>()); };
+}
+
+} // namespace boletos

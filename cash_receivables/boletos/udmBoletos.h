@@ -1,0 +1,107 @@
+#pragma once
+// The boleto module: turns receivable instalments (CONTAS_RECEBER) into
+// boletos of one of the shop's bank accounts (CONTAS_CORRENTE), stores the
+// number, bar code and digitable line on each instalment, prints them,
+// writes them as one PDF, e-mails that PDF and writes the bank's remittance
+// file. Created at start-up after the central data module and alive until
+// the program ends (global DMBoletos, core/Modulos.h); InstalaBoletos
+// registers it.
+//
+// A number is taken from the account's counter, stored on the instalment
+// and the counter advanced in one transaction with the account row locked,
+// before the boleto can be printed: a number that went on paper (or into a
+// PDF that then failed) is never handed out again, and two stations never
+// take the same one.
+#include "cash_receivables/boletos/Bancos.h"
+#include "cash_receivables/boletos/LayoutBoleto.h"
+#include "core/Modulos.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace boletos {
+
+class TDMBoletos final : public ::TDMBoletos {
+public:
+    TDMBoletos();
+    ~TDMBoletos() override;
+    TDMBoletos(const TDMBoletos &) = delete;
+    TDMBoletos &operator=(const TDMBoletos &) = delete;
+
+    // Loads the account and sets bank, beneficiary, folders and layouts;
+    // false (and nothing changed) when the account does not exist.
+    // iPadraoImpressa: 0 the account's print layout, 1 invoice, 2 booklet,
+    // 3 standard, 4 standard with delivery receipt.
+    bool ConfiguraBoleto(int iCodConta, int iPadraoImpressa);
+    bool IniciaBoleta(int iCodConta, int iPadraoImpressa) override;
+    bool InsereBoleto(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, OcorrenciaBoleto ocorrencia, int iParc = 0,
+                      int iTotParc = 0) override;
+    // The older form: flags and remittance written at once, a new number
+    // stored without bar code, an existing one only read; always a
+    // registration.
+    bool InsereBoleto1(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne);
+    // Shows the batch in the preview, where it is printed.
+    void ImprimeBoletos() override;
+    QString GerarPdfBoletos() override;
+    bool EnviaEmail() override;
+    // The account's remittance number, the counter advanced (0 when it
+    // could not be taken).
+    int IniciaRemessa(int iCodConta) override;
+    bool GerarRemessa(int iCodRemessa) override;
+
+    // The batch laid out as printed.
+    pdv::print::RenderedDocument DocumentoBoletos() const;
+    // The remittance file written by the last GerarRemessa ("" when none).
+    QString ArquivoRemessa() const { return m_arquivoRemessa; }
+
+    const QList<Titulo> &ListaBoletos() const { return m_titulos; }
+    const Banco *BancoAtual() const { return m_banco.get(); }
+    const Cedente &CedenteAtual() const { return m_cedente; }
+    LayoutRemessa LayoutRemessaAtual() const { return m_layoutRemessa; }
+    LayoutImpressao LayoutImpressaoAtual() const { return m_layoutImpressao; }
+    QString DirArqRemessa() const { return m_dirRemessa; }
+
+    qint64 iNossoNumero = 0;
+    int iLenNossoNumero = 0;
+    int iConta = 0;
+    QString sDirArqPDF_HTML;
+    QString sEmail;
+
+private:
+    bool Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, TipoOcorrencia ocorrencia, int iParc, int iTotParc,
+                bool bAntigo);
+    bool LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &nossoNumeroGravado);
+    bool NumeroNovo(Titulo &t, int iCodRemessa, bool bCarne, const QString &gravado, bool bAntigo);
+    bool AtualizaCodigos(const Titulo &t);
+    bool ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
+                          const std::function<void(pdv::db::Query &)> &parametros, const QString &erro);
+    bool MontaCodigos(Titulo &t);
+    void Adiciona(const Titulo &t);
+    pdv::db::Database *BaseDados() const;
+
+    std::unique_ptr<boletos::Banco> m_banco;
+    Cedente m_cedente;
+    LayoutRemessa m_layoutRemessa = LayoutRemessa::C400;
+    LayoutImpressao m_layoutImpressao = LayoutImpressao::Padrao;
+    QString m_dirRemessa, m_dirRetorno, m_dirLogos;
+    QString m_especieMod, m_carteira, m_especieDoc, m_localPagamento;
+    bool m_aceite = false;
+    QList<Titulo> m_titulos;
+    QHash<QString, QString> m_conta; // the account's row as last read
+    QString m_arquivoRemessa;
+
+    pdv::db::Transaction IBTrBoleto;
+    pdv::db::Query QBuscaParc, QCliente, QConta;
+};
+
+// Registers the module as the program's boleto module; the start-up creates
+// it in its place.
+void InstalaBoletos();
+
+} // namespace boletos

@@ -1,0 +1,57 @@
+#pragma once
+// The cancellation event of an authorized receipt with the cancellation of
+// its sale, and the voiding of NFC-e numbers at the authority.
+//
+// A cancellation the authority registered is written on the sale in one
+// transaction: the sale, its items, its stock exit and (when the company
+// says so) its receivables and cheques. When that write fails the event is
+// logged with its protocol; "Consultar NFC-e" then finds the receipt
+// cancelled at the authority and writes the same records.
+#include "sale/data/GerenciaNFCe.h"
+
+#include <QDateTime>
+#include <QString>
+
+struct RegistroCancelamento {
+    QString sProtocolo;            // of the cancellation event
+    QString sMotivo;               // the justification (200 characters kept)
+    QString sIdEvento;             // the event's Id without its leading "ID"
+    QString sXmlEvento;            // the registered event as received
+    QDateTime dhCancelamento;
+    // The receipt's authorization, for a sale that does not have it yet.
+    QString sProtocoloAutorizacao;
+    bool bExcluiFinanceiro = false; // delete the sale's receivables and cheques
+};
+
+// Writes the cancellation on the sale's records in one transaction; errors
+// raise and nothing is written.
+void GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r);
+
+// What "Cancelar NFC-e" checks before its panel is shown; false after
+// telling why.
+bool PodeCancelarNFCe(const NFCeDaVenda &v);
+
+enum class DesfechoCancelamento {
+    Parado,   // refused before the event was sent (the panel stays)
+    Concluido // the event went out: registered or not, it was told
+};
+// "Enviar Cancelamento do Cupom Fiscal": justification (15 to 200
+// characters), cheques and receivables of the sale, the special password
+// "J13633", the event, the records and the event's print. Communication
+// errors of the event raise (nothing is written).
+DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustificativa);
+
+struct PedidoInutilizacao {
+    int iAno = 0;    // four digits
+    int iSerie = 0;
+    int iInicial = 0, iFinal = 0;
+    QString sJustificativa;
+};
+// The voiding request the list's "Inutilizar" prepares for a sale: this
+// year, its series and its number.
+PedidoInutilizacao InutilizacaoDaVenda(const NFCeDaVenda &v);
+// "Enviar Inutilização": voids the range at the authority, then records it
+// (INUTILIZACOES) and marks the sales of this company and environment that
+// carry those numbers, in one transaction. False when the justification was
+// refused (nothing sent); true otherwise, every outcome told.
+bool InutilizaNFCe(const PedidoInutilizacao &p);

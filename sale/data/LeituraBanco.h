@@ -1,0 +1,30 @@
+#pragma once
+// A read of the sale data in a read-only transaction of its own, so its
+// commit costs no disk write. `ler` gets the query on that transaction and
+// may return what it read; errors reach the caller after the rollback.
+#include "core/ProdutosComandos.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+#include <type_traits>
+
+template <typename F>
+auto Leitura(pdv::db::Database &banco, F &&ler)
+{
+    pdv::db::Transaction tr(&banco);
+    tr.setReadOnly(true);
+    pdv::db::Query q(&banco, &tr);
+    try {
+        if constexpr (std::is_void_v<decltype(ler(q))>) {
+            ler(q);
+            tr.commit();
+        } else {
+            auto r = ler(q);
+            tr.commit();
+            return r;
+        }
+    } catch (...) {
+        pdv::core::DesfazTransacao(tr);
+        throw;
+    }
+}

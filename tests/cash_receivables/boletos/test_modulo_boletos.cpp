@@ -1,0 +1,494 @@
+// The boleto module on a real database: each bank's slip as a PDF whose bar
+// code a reader decodes, the account's counter, the charges of an
+// instalment, numbers never handed out twice, printing and remittance files.
+#include "apoio_boletos.h"
+
+#include "cash_receivables/boletos/CodigoBarras.h"
+#include "platform/print/RenderedDocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace boletos;
+using namespace boletos_teste;
+
+namespace {
+
+class ModuloBoletos : public BoletosDemo {};
+
+} // namespace
+
+TEST_F(ModuloBoletos, CadaBancoGeraPdfComCodigoDeBarrasLidoPeloLeitor)
+{
+    int conta = 10;
+    for (const CasoBanco &caso : CasosBancos()) {
+        SCOPED_TRACE(caso.nome);
+        ++conta;
+        Conta(conta, caso, QStringLiteral("00123"));
+        Parcela p;
+        p.codigo = 700 + conta;
+        Insere(p);
+        ASSERT_TRUE(modulo->IniciaBoleta(conta, 3)) << Mensagens();
+        ASSERT_TRUE(modulo->InsereBoleto(p.codigo, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+        const QString pdf = modulo->GerarPdfBoletos();
+        ASSERT_TRUE(QFileInfo::exists(pdf)) << Mensagens();
+        EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith(QStringLiteral("Boleto_")));
+
+        const QString codigo = Campo(p.codigo, 1, "BOLETO_CODIGO_BARRA");
+        const QString linha = Campo(p.codigo, 1, "BOLETO_LINHA_DIGITAVEL");
+        // The reader looks at the band of the page where the slip prints the bars.
+        QRectF barras;
+        const pdv::print::RenderedDocument documento = modulo->DocumentoBoletos();
+        for (const pdv::print::RenderedItem &item : documento.pages.first().items)
+            if (item.kind == pdv::print::ObjectKind::BarCode)
+                barras = item.rect;
+        ASSERT_TRUE(barras.isValid());
+        const QStringList lidos = CodigosDoPdf(pdf, home.filePath(QStringLiteral("paginas%1").arg(conta)),
+                                               QRectF(0, barras.y() - 8, 210, barras.height() + 16));
+        ASSERT_EQ(lidos.size(), 1) << lidos.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(lidos.first(), codigo);
+        ASSERT_EQ(codigo.size(), 44);
+        EXPECT_EQ(codigo.mid(4, 1).toInt(), DigitoGeralTeste(codigo));
+        EXPECT_EQ(codigo.left(3), QString::fromLatin1(caso.numero));
+        EXPECT_TRUE(LinhaValidaTeste(linha, codigo)) << linha.toStdString();
+        EXPECT_EQ(Campo(p.codigo, 1, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("00123"));
+        EXPECT_EQ(Campo(p.codigo, 1, "IMPRESSO_BOLETA"), QStringLiteral("S"));
+        EXPECT_EQ(Campo(p.codigo, 1, "CODIGO_CONTA"), QString::number(conta));
+        EXPECT_EQ(Proximo(conta), QStringLiteral("00124"));
+        // The slip shows the digitable line and the payer.
+        const QString texto = documento.dump();
+        EXPECT_TRUE(texto.contains(linha)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("MARIA DA SILVA")));
+        if (conta == 11)
+            EXPECT_TRUE(TextoPdf(pdf).contains(linha));
+    }
+}
+
+TEST_F(ModuloBoletos, ContadorDaContaAvancaECresceEmLargura)
+{
+    const struct {
+        const char *proximo;
+        QStringList numeros; // given to three instalments in turn
+        const char *depois;
+    } casos[] = {
+        {"00123", {"00123", "00124", "00125"}, "00126"},
+        {"998", {"998", "999", "1000"}, "1001"},
+        {"1", {"1", "2", "3"}, "4"},
+    };
+    int conta = 20;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.proximo);
+        ++conta;
+        Conta(conta, Caso(TipoCobranca::Bradesco), QString::fromLatin1(c.proximo));
+        ASSERT_TRUE(modulo->IniciaBoleta(conta, 0));
+        EXPECT_EQ(modulo->iLenNossoNumero, int(strlen(c.proximo)));
+        for (int seq = 1; seq <= 3; ++seq) {
+            Parcela p;
+            p.codigo = 800 + conta;
+            p.sequencia = seq;
+            Insere(p);
+            ASSERT_TRUE(modulo->InsereBoleto(p.codigo, seq, 0, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+            EXPECT_EQ(Campo(p.codigo, seq, "NOSSO_NUMERO_BOLETO_PRE"), c.numeros[seq - 1]);
+        }
+        EXPECT_EQ(Proximo(conta), QString::fromLatin1(c.depois));
+        ASSERT_EQ(modulo->ListaBoletos().size(), 3);
+        EXPECT_EQ(modulo->ListaBoletos().last().NossoNumero, c.numeros.last());
+    }
+}
+
+TEST_F(ModuloBoletos, JurosPorDiaDatasDeJurosEProtestoEInstrucoes)
+{
+    Cliente(601, QStringLiteral("JOAO CARENCIA"), QString(), QStringLiteral("5"), QStringLiteral("10"));
+    Conta(30, Caso(TipoCobranca::Itau), QStringLiteral("00001"));
+    const struct {
+        int cliente;
+        QString valor, juros, vencimentoBoleto, obs;
+        const char *jurosDia, *vencimento, *dataJuros, *protesto;
+    } casos[] = {
+        {600, "300.00", "3", {}, {}, "0,30", "10/04/2026", "11/04/2026", nullptr},
+        {600, "100.00", "2", {}, "Referente à venda 77", "0,07", "10/04/2026", "11/04/2026", nullptr},
+        {600, "300.00", "3", "2026-04-20", {}, "0,30", "20/04/2026", "21/04/2026", nullptr},
+        {601, "300.00", "3", "2026-04-20", {}, "0,30", "20/04/2026", "25/04/2026", "30/04/2026"},
+        {600, "300.00", "0", {}, {}, "0,00", "10/04/2026", "11/04/2026", nullptr},
+    };
+    ASSERT_TRUE(modulo->IniciaBoleta(30, 0));
+    int seq = 0;
+    for (const auto &c : casos) {
+        Parcela p;
+        p.codigo = 900;
+        p.sequencia = ++seq;
+        p.cliente = c.cliente;
+        p.valor = c.valor;
+        p.juros = c.juros;
+        p.vencimentoBoleto = c.vencimentoBoleto;
+        p.obs = c.obs;
+        Insere(p);
+        ASSERT_TRUE(modulo->InsereBoleto(900, seq, 0, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+        const Titulo &t = modulo->ListaBoletos().last();
+        SCOPED_TRACE(seq);
+        EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), t.ValorMoraJuros), QString::fromLatin1(c.jurosDia));
+        EXPECT_EQ(t.Vencimento.toString(QStringLiteral("dd/MM/yyyy")), QString::fromLatin1(c.vencimento));
+        EXPECT_EQ(t.DataMoraJuros.toString(QStringLiteral("dd/MM/yyyy")), QString::fromLatin1(c.dataJuros));
+        QStringList esperadas;
+        if (c.protesto) {
+            EXPECT_EQ(t.DataProtesto.toString(QStringLiteral("dd/MM/yyyy")), QString::fromLatin1(c.protesto));
+            esperadas << QStringLiteral("Protestar em ") + QString::fromLatin1(c.protesto);
+        } else {
+            EXPECT_FALSE(t.DataProtesto.isValid());
+        }
+        esperadas << QStringLiteral("Cobrar Multa e Juros Após ") + QString::fromLatin1(c.dataJuros)
+                  << QStringLiteral("Multa %:  2,00") << QStringLiteral("Juros Dia R$:  ") + QString::fromLatin1(c.jurosDia);
+        if (!c.obs.isEmpty())
+            esperadas << c.obs;
+        EXPECT_EQ(t.Mensagem, esperadas);
+        // The due date of the bar code is the boleto's.
+        EXPECT_EQ(t.CodigoBarras.mid(5, 4).toInt(), FatorVencimento(t.Vencimento));
+    }
+    // The instructions reach the printed slip.
+    const QString pdf = modulo->GerarPdfBoletos();
+    const QString texto = TextoPdf(pdf);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Juros Dia R$: 0,30")) || texto.contains(QStringLiteral("Juros Dia R$:  0,30")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Protestar em 30/04/2026")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Referente à venda 77")));
+}
+
+TEST_F(ModuloBoletos, ParcelaQueJaTemNumeroOMantemESoRenovaOCodigo)
+{
+    Conta(40, Caso(TipoCobranca::Santander), QStringLiteral("00500"));
+    Parcela p;
+    p.codigo = 940;
+    p.nossoNumero = QStringLiteral("00077");
+    p.conta = 40;
+    Insere(p);
+    ASSERT_TRUE(modulo->IniciaBoleta(40, 0));
+    ASSERT_TRUE(modulo->InsereBoleto(940, 1, 9, true, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(Campo(940, 1, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("00077"));
+    EXPECT_EQ(Proximo(40), QStringLiteral("00500"));
+    const QString codigo = Campo(940, 1, "BOLETO_CODIGO_BARRA");
+    EXPECT_TRUE(CodigoBarrasValido(codigo));
+    EXPECT_EQ(codigo.mid(27, 12), QStringLiteral("000000000077"));
+    // Remittance and booklet flags are not stored for an existing number.
+    EXPECT_EQ(Campo(940, 1, "COD_REMESSA"), QString());
+    EXPECT_EQ(Campo(940, 1, "CARNE_EMITIDO"), QStringLiteral("N"));
+
+    // A number the database holds that is not a number is left alone.
+    p.sequencia = 2;
+    p.nossoNumero = QStringLiteral("ABC");
+    Insere(p);
+    EXPECT_FALSE(modulo->InsereBoleto(940, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(Campo(940, 2, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("ABC"));
+    EXPECT_EQ(modulo->ListaBoletos().size(), 1);
+}
+
+TEST_F(ModuloBoletos, NovoNumeroGravaRemessaECarneNaParcela)
+{
+    Conta(41, Caso(TipoCobranca::Itau), QStringLiteral("00010"));
+    Parcela p;
+    p.codigo = 941;
+    Insere(p);
+    ASSERT_TRUE(modulo->IniciaBoleta(41, 0));
+    ASSERT_TRUE(modulo->InsereBoleto(941, 1, 5, true, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(Campo(941, 1, "COD_REMESSA"), QStringLiteral("5"));
+    EXPECT_EQ(Campo(941, 1, "CARNE_EMITIDO"), QStringLiteral("S"));
+}
+
+TEST_F(ModuloBoletos, EmailDoClienteEntraUmaVezNoLote)
+{
+    Cliente(602, QStringLiteral("ANA"), QStringLiteral("ana@cliente.com.br"));
+    Cliente(603, QStringLiteral("SEM EMAIL"), QString());
+    Cliente(604, QStringLiteral("OUTRA ANA"), QStringLiteral("mariana@cliente.com.br"));
+    Conta(42, Caso(TipoCobranca::Itau), QStringLiteral("00010"));
+    ASSERT_TRUE(modulo->IniciaBoleta(42, 0));
+    int seq = 0;
+    for (int cliente : {600, 600, 602, 603, 604, 602}) {
+        Parcela p;
+        p.codigo = 942;
+        p.sequencia = ++seq;
+        p.cliente = cliente;
+        Insere(p);
+        ASSERT_TRUE(modulo->InsereBoleto(942, seq, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    }
+    EXPECT_EQ(modulo->sEmail, QStringLiteral(";maria@cliente.com.br;ana@cliente.com.br;mariana@cliente.com.br"));
+    // A new batch starts without recipients.
+    ASSERT_TRUE(modulo->IniciaBoleta(42, 0));
+    EXPECT_EQ(modulo->sEmail, QString());
+    EXPECT_TRUE(modulo->ListaBoletos().isEmpty());
+}
+
+TEST_F(ModuloBoletos, NumeroImpressoNuncaVoltaMesmoQuandoOPdfFalha)
+{
+    Conta(43, Caso(TipoCobranca::Bradesco), QStringLiteral("00050"));
+    Parcela p;
+    p.codigo = 943;
+    Insere(p);
+    ASSERT_TRUE(modulo->IniciaBoleta(43, 0));
+    ASSERT_TRUE(modulo->InsereBoleto(943, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    // The PDF folder cannot be made: a file stands where it should be.
+    QFile bloqueio(home.filePath(QStringLiteral("bloqueio")));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    modulo->sDirArqPDF_HTML = bloqueio.fileName() + QStringLiteral("/temp/");
+    prompt.limpa();
+    EXPECT_EQ(modulo->GerarPdfBoletos(), QString());
+    ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).first().startsWith(QStringLiteral("Erro ao gerar o PDF dos boletos")));
+    EXPECT_EQ(Campo(943, 1, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("00050"));
+    EXPECT_EQ(Proximo(43), QStringLiteral("00051"));
+
+    // Printed again, the instalment keeps its number; the next one gets 51.
+    p.sequencia = 2;
+    Insere(p);
+    ASSERT_TRUE(modulo->IniciaBoleta(43, 0));
+    ASSERT_TRUE(modulo->InsereBoleto(943, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    ASSERT_TRUE(modulo->InsereBoleto(943, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(Campo(943, 1, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("00050"));
+    EXPECT_EQ(Campo(943, 2, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("00051"));
+    EXPECT_EQ(Proximo(43), QStringLiteral("00052"));
+}
+
+TEST_F(ModuloBoletos, NumeroQueNaoFoiGravadoNaoVaiAoPapel)
+{
+    Conta(44, Caso(TipoCobranca::Itau), QStringLiteral("00020"));
+    Parcela p;
+    p.codigo = 944;
+    Insere(p);
+    // The database refuses the instalment's update.
+    Executa(QStringLiteral("CREATE TRIGGER TR_TESTE_RECUSA FOR CONTAS_RECEBER BEFORE UPDATE AS BEGIN "
+                           "IF (NEW.COD_CTR = 944) THEN EXCEPTION E_PDV 'recusado'; END"));
+    ASSERT_TRUE(modulo->IniciaBoleta(44, 0));
+    prompt.limpa();
+    EXPECT_FALSE(modulo->InsereBoleto(944, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    ASSERT_FALSE(prompt.textos(PromptKind::Atencao).isEmpty());
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).first().startsWith(QStringLiteral("Erro ao atualiza nosso numero na conta")));
+    EXPECT_TRUE(modulo->ListaBoletos().isEmpty());
+    EXPECT_EQ(modulo->sEmail, QString()); // nothing of this payer's goes out by e-mail
+    EXPECT_EQ(Proximo(44), QStringLiteral("00020"));
+    EXPECT_EQ(Campo(944, 1, "NOSSO_NUMERO_BOLETO_PRE"), QString());
+    modulo->ImprimeBoletos();
+    EXPECT_TRUE(impressos.isEmpty());
+}
+
+TEST_F(ModuloBoletos, OutraEstacaoQueTomouNumerosNaoCausaRepeticao)
+{
+    Conta(45, Caso(TipoCobranca::Sicred), QStringLiteral("00010"));
+    Parcela p;
+    p.codigo = 945;
+    Insere(p);
+    ASSERT_TRUE(modulo->IniciaBoleta(45, 0));
+    // Meanwhile another station issued 10 and 11 from the same account.
+    for (int seq : {2, 3}) {
+        Parcela outra = p;
+        outra.sequencia = seq;
+        outra.conta = 45;
+        outra.nossoNumero = QStringLiteral("000%1").arg(8 + seq);
+        Insere(outra);
+    }
+    Executa(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZONOSSONUMEROPROXIMO = '00012' WHERE COD_CONTA = 45"));
+    ASSERT_TRUE(modulo->InsereBoleto(945, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    EXPECT_EQ(Campo(945, 1, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("00012"));
+    EXPECT_EQ(Proximo(45), QStringLiteral("00013"));
+
+    // A counter set back onto a number in use is refused, nothing written.
+    Executa(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZONOSSONUMEROPROXIMO = '10' WHERE COD_CONTA = 45"));
+    p.sequencia = 4;
+    Insere(p);
+    prompt.limpa();
+    EXPECT_FALSE(modulo->InsereBoleto(945, 4, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Erro ao gerar Nosso Número")});
+    EXPECT_EQ(Campo(945, 4, "NOSSO_NUMERO_BOLETO_PRE"), QString());
+    EXPECT_EQ(Proximo(45), QStringLiteral("10"));
+}
+
+TEST_F(ModuloBoletos, ContaInexistenteSemNumeroOuSemBancoNaoIniciaLote)
+{
+    const struct {
+        const char *banco;
+        QString proximo;
+        const char *mensagem;
+    } casos[] = {
+        {"Itau", QString(), "Não foi definido o Nosso Numero na configuração da conta"},
+        // Right after an Itaú account: the bank is not carried over.
+        {"Banco X", QStringLiteral("1"), "Banco da conta [%1] não permite emitir boletos: [Banco X]"},
+        {"Nenhum", QStringLiteral("1"), "Banco da conta [%1] não permite emitir boletos: [Nenhum]"},
+        {"Itau", QStringLiteral("12A"), "Nosso Número da conta inválido: [12A]"},
+    };
+    int conta = 50;
+    for (const auto &c : casos) {
+        ++conta;
+        Executa(QStringLiteral("INSERT INTO CONTAS_CORRENTE (COD_CONTA, NOME_CONTA, BANCO, VUZONOSSONUMEROPROXIMO) VALUES "
+                               "(%1, 'X', '%2', %3)")
+                    .arg(conta)
+                    .arg(QString::fromLatin1(c.banco), Sql(c.proximo)));
+        prompt.limpa();
+        EXPECT_FALSE(modulo->IniciaBoleta(conta, 0)) << c.banco;
+        QString mensagem = QString::fromUtf8(c.mensagem);
+        if (mensagem.contains(QLatin1String("%1")))
+            mensagem = mensagem.arg(conta);
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{mensagem});
+    }
+    prompt.limpa();
+    EXPECT_FALSE(modulo->IniciaBoleta(999, 0));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("Conta corrente [999] não encontrada para emissão de boletos")});
+    // Nothing to add a boleto to, and an instalment that is not there.
+    EXPECT_FALSE(modulo->InsereBoleto(1, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    Conta(59, Caso(TipoCobranca::Itau), QStringLiteral("1"));
+    ASSERT_TRUE(modulo->IniciaBoleta(59, 0));
+    prompt.limpa();
+    EXPECT_FALSE(modulo->InsereBoleto(12345, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("Parcela [12345/1] não encontrada para o boleto")});
+    // A slip without its payer cannot be registered.
+    Parcela p;
+    p.codigo = 959;
+    p.cliente = 4321;
+    Insere(p);
+    prompt.limpa();
+    EXPECT_FALSE(modulo->InsereBoleto(959, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("Cliente da parcela [959/1] não encontrado para o boleto")});
+    EXPECT_EQ(Proximo(59), QStringLiteral("1"));
+}
+
+TEST_F(ModuloBoletos, ImprimeNoLayoutPedidoOuNoDaConta)
+{
+    const struct {
+        int padrao;
+        const char *layoutConta;
+        const char *marca;
+        int paginas; // for four boletos
+    } casos[] = {
+        {0, "Padrao", "Recibo do Pagador", 4},
+        {0, "PadraoEntrega", "Comprovante de Entrega", 4},
+        {0, "Boleta", "FATURA", 4},
+        {0, "Carne", "Corte na linha pontilhada", 2},
+        {2, "Padrao", "Corte na linha pontilhada", 2},
+        {1, "Carne", "FATURA", 4},
+        {4, "Padrao", "Comprovante de Entrega", 4},
+    };
+    int conta = 60;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.layoutConta) + " " + std::to_string(c.padrao));
+        ++conta;
+        Conta(conta, Caso(TipoCobranca::Bancoob), QStringLiteral("1"), QStringLiteral("C400"),
+              QString::fromLatin1(c.layoutConta));
+        ASSERT_TRUE(modulo->IniciaBoleta(conta, c.padrao));
+        for (int seq = 1; seq <= 4; ++seq) {
+            Parcela p;
+            p.codigo = 960 + conta;
+            p.sequencia = seq;
+            Insere(p);
+            ASSERT_TRUE(modulo->InsereBoleto(p.codigo, seq, 0, false, OcorrenciaBoleto::RemessaRegistrar, seq, 4));
+        }
+        impressos.clear();
+        modulo->ImprimeBoletos();
+        ASSERT_EQ(impressos.size(), 1);
+        EXPECT_TRUE(saidas.last().visualizar);
+        const pdv::print::RenderedDocument &d = impressos.first();
+        EXPECT_EQ(d.pageCount(), c.paginas);
+        EXPECT_TRUE(d.warnings.isEmpty()) << d.warnings.join(QLatin1Char(' ')).toStdString();
+        const QString dump = d.dump();
+        EXPECT_TRUE(dump.contains(QString::fromLatin1(c.marca)));
+        EXPECT_EQ(dump.count(QStringLiteral(" i2of5 ")), 4);
+        EXPECT_TRUE(dump.contains(QStringLiteral("756-0")));
+    }
+}
+
+TEST_F(ModuloBoletos, RemessaNumeradaPelaContaComOsTitulosDoLote)
+{
+    Conta(70, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
+    for (int seq : {1, 2}) {
+        Parcela p;
+        p.codigo = 970;
+        p.sequencia = seq;
+        Insere(p);
+    }
+    ASSERT_TRUE(modulo->IniciaBoleta(70, 0));
+    const int n = modulo->IniciaRemessa(70);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(Texto(QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 70")),
+              QStringLiteral("2"));
+    EXPECT_EQ(modulo->IniciaRemessa(70), 2);
+    ASSERT_TRUE(modulo->InsereBoleto(970, 1, n, false, OcorrenciaBoleto::RemessaRegistrar));
+    ASSERT_TRUE(modulo->InsereBoleto(970, 2, n, false, OcorrenciaBoleto::RemessaRegistrar));
+    prompt.limpa();
+    ASSERT_TRUE(modulo->GerarRemessa(n)) << Mensagens();
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Remessa Gerada com SUCESSO.")});
+    const QString arquivo = modulo->ArquivoRemessa();
+    EXPECT_EQ(QFileInfo(arquivo).absolutePath(), QDir(home.filePath(QStringLiteral("ZelkorPaf/Remessa"))).absolutePath());
+    EXPECT_EQ(QFileInfo(arquivo).fileName(), QStringLiteral("CB1003000001.REM"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray conteudo = f.readAll();
+    EXPECT_TRUE(conteudo.endsWith("\r\n"));
+    const QList<QByteArray> linhas = conteudo.split('\n');
+    ASSERT_EQ(linhas.size(), 5); // header, two titles, trailer and the end after the last line
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(linhas[i].size(), 401); // 400 and the CR
+        EXPECT_EQ(linhas[i].mid(394, 6).toInt(), i + 1);
+    }
+    EXPECT_EQ(linhas[0].mid(110, 7), QByteArray("0000001"));
+    EXPECT_EQ(linhas[1].mid(70, 11), QByteArray("00000000001"));
+    EXPECT_EQ(linhas[2].mid(70, 11), QByteArray("00000000002"));
+    // The same number again would send the titles twice.
+    prompt.limpa();
+    EXPECT_FALSE(modulo->GerarRemessa(n));
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).first().contains(QStringLiteral("já existe")));
+}
+
+TEST_F(ModuloBoletos, RemessaDeBaixaDaParcelaRecebidaNoLayout240DaConta)
+{
+    Conta(71, Caso(TipoCobranca::CaixaEconomica), QStringLiteral("00001"), QStringLiteral("C240"));
+    Parcela p;
+    p.codigo = 971;
+    p.conta = 71;
+    p.nossoNumero = QStringLiteral("00033");
+    Insere(p);
+    ASSERT_TRUE(modulo->IniciaBoleta(71, 0));
+    const int n = modulo->IniciaRemessa(71);
+    ASSERT_TRUE(modulo->InsereBoleto(971, 1, n, false, OcorrenciaBoleto::RemessaBaixar));
+    ASSERT_TRUE(modulo->GerarRemessa(n)) << Mensagens();
+    QFile f(modulo->ArquivoRemessa());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    ASSERT_EQ(linhas.size(), 7); // headers, P, Q, trailers
+    EXPECT_EQ(linhas[2].mid(13, 4), QByteArray("P 02"));
+    EXPECT_EQ(linhas[2].mid(42, 15), QByteArray("000000000000033"));
+}
+
+TEST_F(ModuloBoletos, RemessaSemPastaOuSemTituloOuLayoutQueOBancoNaoTemNaoGeraArquivo)
+{
+    Conta(72, Caso(TipoCobranca::BancoMercantil), QStringLiteral("1"), QStringLiteral("C400"));
+    Parcela p;
+    p.codigo = 972;
+    Insere(p);
+    ASSERT_TRUE(modulo->IniciaBoleta(72, 0));
+    prompt.limpa();
+    EXPECT_FALSE(modulo->GerarRemessa(1));
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).first().contains(QStringLiteral("Nenhum boleto na remessa")));
+    ASSERT_TRUE(modulo->InsereBoleto(972, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    prompt.limpa();
+    EXPECT_FALSE(modulo->GerarRemessa(1));
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).first().contains(QStringLiteral("CNAB 400 não disponível")));
+    EXPECT_EQ(modulo->ArquivoRemessa(), QString());
+    EXPECT_FALSE(QDir(home.filePath(QStringLiteral("ZelkorPaf/Remessa"))).exists());
+    EXPECT_EQ(modulo->IniciaRemessa(999), 0);
+}
+
+TEST_F(ModuloBoletos, FormaAntigaGravaCarneERemessaENumeroSemCodigo)
+{
+    Conta(73, Caso(TipoCobranca::Itau), QStringLiteral("00300"));
+    Parcela p;
+    p.codigo = 973;
+    Insere(p);
+    ASSERT_TRUE(modulo->IniciaBoleta(73, 0));
+    ASSERT_TRUE(modulo->InsereBoleto1(973, 1, 4, true));
+    EXPECT_EQ(Campo(973, 1, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("00300"));
+    EXPECT_EQ(Campo(973, 1, "BOLETO_CODIGO_BARRA"), QString());
+    EXPECT_EQ(Campo(973, 1, "COD_REMESSA"), QStringLiteral("4"));
+    EXPECT_EQ(Campo(973, 1, "CARNE_EMITIDO"), QStringLiteral("S"));
+    EXPECT_EQ(Proximo(73), QStringLiteral("00301"));
+    EXPECT_EQ(modulo->ListaBoletos().first().Ocorrencia, TipoOcorrencia::RemessaRegistrar);
+    EXPECT_TRUE(CodigoBarrasValido(modulo->ListaBoletos().first().CodigoBarras));
+}

@@ -1,0 +1,187 @@
+// The list of the management screen: what it opens on, its filters, the
+// numbers typed by the operator, and the colours of the receipts.
+#include "apoio_gerenciar.h"
+
+using namespace gerenciar_teste;
+
+namespace {
+
+// A sale row with an NFC-e, as the emission leaves it in its states.
+struct Receita {
+    int codigo;
+    int numero;
+    QString data = QStringLiteral("2026-03-10");
+    int caixa = 1;
+    QString protocolo;
+    int cancelada = 0;
+    QString inutilizada = QStringLiteral("N");
+    int statusFiscal = 0;
+    QString protCancelamento;
+    QString emissao;
+    int empresa = 1;
+};
+
+class ListaNFCe : public GerenciarNFCe {
+protected:
+    void Insere(const Receita &r)
+    {
+        const auto texto = [](const QString &s) { return s.isEmpty() ? QStringLiteral("NULL") : "'" + s + "'"; };
+        Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, DATA_HORA_VEN, COD_EMP, COD_CAI, COD_CLI, "
+                               "TOTAL_VEN, NFCE_NUM, NFCE_SERIE, NFCE_AMBIENTE, NFCE_CHAVE, NFCE_PROTOCOLO, "
+                               "CANCELADA_VEN, INUTILIZADA, STATUS_FISCAL, NFCE_PROT_CANCELAMENTO, NFCE_EMISSAO) "
+                               "VALUES (%1, '%2', '%2 10:00:00', %3, %4, 1, 10, %5, 1, 'H', '%6', %7, %8, '%9', %10, "
+                               "%11, %12)")
+                    .arg(r.codigo)
+                    .arg(r.data)
+                    .arg(r.empresa)
+                    .arg(r.caixa)
+                    .arg(r.numero)
+                    .arg(QStringLiteral("5226031234567800019565001%1").arg(r.numero, 19, 10, QLatin1Char('0')))
+                    .arg(texto(r.protocolo))
+                    .arg(r.cancelada)
+                    .arg(r.inutilizada)
+                    .arg(r.statusFiscal)
+                    .arg(texto(r.protCancelamento))
+                    .arg(texto(r.emissao)));
+    }
+};
+
+} // namespace
+
+TEST_F(ListaNFCe, AbreNasNaoAutorizadasDeOntemEHojeDoCaixaEFiltraPorSituacao)
+{
+    Insere({9101, 101});                                          // today, not authorized
+    Insere({9102, 102, "2026-03-10", 2});                         // another register
+    Insere({9103, 103, "2026-03-10", 1, "152260000000103"});      // authorized
+    Insere({9104, 104, "2026-03-05"});                            // days ago
+    // Sold before yesterday, emitted on the last second but one of today.
+    Insere({9105, 105, "2026-03-08", 1, {}, 0, "N", 0, {}, "2026-03-10 23:59:30"});
+    Insere({9106, 106, "2026-03-09", 1, "152260000000106", 1, "N", 0, "135260000000106"}); // cancelled
+    Insere({9107, 107, "2026-03-09", 1, {}, 0, "S"});                                     // voided
+    Insere({9108, 108, "2026-03-10", 1, {}, 0, "N", 1});                                 // contingency
+    Insere({9109, 109, "2026-03-10", 1, {}, 1, "N", 1});                                 // both
+    Insere({9110, 110, "2026-03-10", 1, {}, 0, "N", 0, {}, {}, 2});                        // another company
+    // Stored before it was sent: an empty protocol is no authorization.
+    Executa("UPDATE VENDAS SET NFCE_PROTOCOLO = '' WHERE COD_VEN = 9101");
+
+    AbreTela();
+    EXPECT_EQ(tela->lblTitulo->text(), "Gerenciar NFC-e");
+    EXPECT_EQ(tela->cbxNFCeSituacao->currentText(), QString::fromUtf8("Não Autorizadas"));
+    EXPECT_EQ(tela->cbxNFCeCaixa->currentText(), "001 - Caixa 01");
+    EXPECT_EQ(tela->edtNFCeDataIni->date(), QDate(2026, 3, 9));
+    EXPECT_EQ(tela->edtNFCeDataFin->date(), QDate(2026, 3, 10));
+    EXPECT_EQ(Listadas(), (QList<int>{9105, 9101, 9108, 9109}));
+
+    // The boxes that widen the search lock their fields.
+    QTest::mouseClick(tela->chkNFCeTodasAsDatas, Qt::LeftButton);
+    EXPECT_FALSE(tela->edtNFCeDataIni->isEnabled());
+    EXPECT_FALSE(tela->edtNFCeDataFin->isEnabled());
+    QTest::mouseClick(tela->chkNFCeTodosCaicas, Qt::LeftButton);
+    EXPECT_FALSE(tela->cbxNFCeCaixa->isEnabled());
+    EXPECT_EQ(tela->cbxNFCeCaixa->currentIndex(), 0);
+
+    struct Caso {
+        int situacao;
+        QList<int> vendas;
+    };
+    const Caso casos[] = {
+        {0, {9104, 9105, 9106, 9107, 9101, 9102, 9103, 9108, 9109}},
+        {1, {9103}},
+        {2, {9104, 9105, 9101, 9102, 9108, 9109}},
+        {3, {9106}},
+        {4, {9107}},
+        {5, {9108, 9109}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.situacao);
+        tela->cbxNFCeSituacao->setCurrentIndex(c.situacao);
+        Tecla(Qt::Key_F5);
+        EXPECT_EQ(Listadas(), c.vendas);
+    }
+    QTest::mouseClick(tela->chkNFCeTodasSituacoes, Qt::LeftButton);
+    EXPECT_FALSE(tela->cbxNFCeSituacao->isEnabled());
+    EXPECT_EQ(tela->cbxNFCeSituacao->currentIndex(), 0);
+
+    // Cancelled red, voided yellow, contingency blue (also when cancelled).
+    Tecla(Qt::Key_F5);
+    EXPECT_EQ(tela->CorLinha(Linha(9106)), QColor(255, 0, 0));
+    EXPECT_EQ(tela->CorLinha(Linha(9107)), QColor(255, 255, 0));
+    EXPECT_EQ(tela->CorLinha(Linha(9108)), QColor(0, 0, 255));
+    EXPECT_EQ(tela->CorLinha(Linha(9109)), QColor(0, 0, 255));
+    EXPECT_FALSE(tela->CorLinha(Linha(9101)).isValid());
+    EXPECT_TRUE(Atencoes().isEmpty()) << Mensagens();
+}
+
+TEST_F(ListaNFCe, NumerosDigitadosSaoLidosComoNumerosENuncaComoSql)
+{
+    for (int n : {12, 15, 20, 21})
+        Insere({9000 + n, n});
+    AbreTela();
+    MostraTudo();
+    const QList<int> todas{9012, 9015, 9020, 9021};
+    ASSERT_EQ(Listadas(), todas);
+
+    struct Caso {
+        const char *texto;
+        bool recusado;
+        QList<int> vendas;
+    };
+    const Caso casos[] = {
+        {"12,15,20", false, {9012, 9015, 9020}},
+        {" 12 , 15 ", false, {9012, 9015}},
+        {"12", false, {9012}},
+        {"", false, todas},
+        {"13", false, {}},
+        {"12;drop", true, {}},
+        {"12) OR (1=1", true, {}},
+        {"12,,15", true, {}},
+        {"-12", true, {}},
+        {"12.5", true, {}},
+        {"99999999999", true, {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        prompt.limpa();
+        // From the whole list, so a refusal shows it unchanged.
+        tela->edtNumsNFCe->clear();
+        tela->btnPesquisaNFCeClick();
+        tela->edtNumsNFCe->setText(QString::fromLatin1(c.texto));
+        QTest::keyClick(tela->edtNumsNFCe, Qt::Key_Return);
+        if (c.recusado) {
+            EXPECT_EQ(Listadas(), todas);
+            ASSERT_EQ(Atencoes().size(), 1);
+            EXPECT_TRUE(Atencoes()[0].startsWith(QString::fromUtf8("Número do NFC-e inválido: ["))) << Mensagens();
+            EXPECT_EQ(tela->focusWidget(), tela->edtNumsNFCe);
+        } else {
+            EXPECT_EQ(Listadas(), c.vendas);
+            EXPECT_TRUE(Atencoes().isEmpty()) << Mensagens();
+        }
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENDAS WHERE NFCE_NUM IS NOT NULL").toInt(), 4);
+}
+
+TEST_F(ListaNFCe, DetalhesMostramItensXmlELogDaVendaAtual)
+{
+    const int venda = VendaSemResposta();
+    Insere({9301, 301});
+    AbreTela();
+    MostraTudo();
+    // Closed, the details read nothing.
+    EXPECT_FALSE(tela->DetalhesAbertos());
+    ASSERT_TRUE(Seleciona(venda));
+    Tecla(Qt::Key_F3);
+    ASSERT_TRUE(tela->DetalhesAbertos());
+    EXPECT_EQ(tela->edtNFCeChave->text(), LeVendaGravada(*base, venda).chave);
+    EXPECT_TRUE(tela->edtNFCEXml->toPlainText().contains("<infNFe"));
+    EXPECT_EQ(tela->DBGridItens->model()->rowCount(), 3);
+    // The log pages are there because the send left its error.
+    EXPECT_TRUE(tela->pcDetralhesNFCe->isTabVisible(3));
+    EXPECT_TRUE(tela->mmErroNFCe->toPlainText().startsWith("Erro ao Enviar NFCE:"))
+        << tela->mmErroNFCe->toPlainText().toStdString();
+    ASSERT_TRUE(Seleciona(9301));
+    EXPECT_EQ(tela->DBGridItens->model()->rowCount(), 0);
+    EXPECT_FALSE(tela->pcDetralhesNFCe->isTabVisible(3));
+    EXPECT_FALSE(tela->pcDetralhesNFCe->isTabVisible(4));
+    Tecla(Qt::Key_F3);
+    EXPECT_FALSE(tela->DetalhesAbertos());
+}
