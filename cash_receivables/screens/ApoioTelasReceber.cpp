@@ -78,14 +78,6 @@ pdv::ui::CurrencyEdit *Valor(QWidget *pai, const char *nome, bool somenteLeitura
     return e;
 }
 
-QPushButton *Botao(QWidget *pai, const char *nome, const QString &texto)
-{
-    auto *b = new QPushButton(texto, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QLabel *Rotulo(QWidget *pai, const QString &texto, QWidget *campo)
 {
     auto *l = new QLabel(texto, pai);

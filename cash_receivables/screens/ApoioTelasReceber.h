@@ -3,6 +3,7 @@
 // edits, buttons that Enter presses only with the focus, read-only grids),
 // the checks that run when the focus leaves a field, the keys, the customer
 // look-up, and the amounts as the screens show them.
+#include "customers_products/screens/ApoioTelas.h"
 #include "platform/base/Currency.h"
 #include "platform/db/ResultModel.h"
 
@@ -35,7 +36,7 @@ QLineEdit *Codigo(QWidget *pai, const char *nome);                 // digits onl
 QLineEdit *Texto(QWidget *pai, const char *nome, int maximo = 0, bool maiusculas = false);
 QLineEdit *Leitura(QWidget *pai, const char *nome, bool direita = false); // read-only
 pdv::ui::CurrencyEdit *Valor(QWidget *pai, const char *nome, bool somenteLeitura = false);
-QPushButton *Botao(QWidget *pai, const char *nome, const QString &texto);
+using ::Botao; // the registry screens' button, Enter presses it only with the focus
 QLabel *Rotulo(QWidget *pai, const QString &texto, QWidget *campo = nullptr);
 // A read-only grid over a model, rows selected whole.
 QTableView *Grade(QWidget *pai, const char *nome, pdv::db::ResultModel *modelo, bool varias = false);
