@@ -15,6 +15,8 @@ QString sNomeOperador;
 int iCodPreVenda = 0, iCodOrcamento = 0, iCodOrdemServico = 0, iCodContaClienteDigitada = 0, iCodContaCliente = 0,
     iCodClienteConta = 0;
 int iCerConferenciaMesa = 0, iCooConferenciaMesa = 0, iCaixaConferenciaMesa = 0, iCodVendedorMesa = 0;
+qint64 iNumeroPreVenda = 0, iNumeroOrcamento = 0, iNumeroOrdemServico = 0;
+Currency cDescontoPreVenda;
 
 Currency cLimiteDisponivelCliente;
 bool bControlarLimite = true;
@@ -83,6 +85,8 @@ void ReiniciaEstadoVenda()
     iCodPreVenda = iCodOrcamento = iCodOrdemServico = iCodContaClienteDigitada = iCodContaCliente = 0;
     iCodClienteConta = 0;
     iCerConferenciaMesa = iCooConferenciaMesa = iCaixaConferenciaMesa = iCodVendedorMesa = 0;
+    iNumeroPreVenda = iNumeroOrcamento = iNumeroOrdemServico = 0;
+    cDescontoPreVenda = Currency();
     cLimiteDisponivelCliente = Currency();
     bControlarLimite = true;
     cDescontoConvenio = Currency();

@@ -28,6 +28,11 @@ extern QString sNomeOperador;           // USUARIO.NOME_USU of the logged-in use
 extern int iCodPreVenda, iCodOrcamento, iCodOrdemServico, iCodContaClienteDigitada, iCodContaCliente,
     iCodClienteConta;
 extern int iCerConferenciaMesa, iCooConferenciaMesa, iCaixaConferenciaMesa, iCodVendedorMesa;
+// Numbers of the imported documents printed on the receipt (PRE_VENDA.SEQUENCIA_PAF,
+// ORCAMENTO.SEQUENCIA_DAV, ORDEM_SERVICO.SEQUENCIA_DAV), and the pre-sale's
+// discount, which the closing offers.
+extern qint64 iNumeroPreVenda, iNumeroOrcamento, iNumeroOrdemServico;
+extern Currency cDescontoPreVenda;
 
 // The customer of the sale (set by the customer choice) and its credit.
 extern Currency cLimiteDisponivelCliente;

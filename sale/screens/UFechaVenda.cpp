@@ -1298,7 +1298,8 @@ bool TFrmFechaVenda::AtualizaVenda(bool bComMeios, bool bReciboDevido)
     f.sNomeCliente = sNomeClienteCupom;
     f.sDocumentoCliente = sCpfCnpjClienteCupom;
     f.cDesconto = cValorDesconto;
-    f.cTotal = cTotalFechamento - m_venda.cTaxaServico - cValorDesconto;
+    // The tab's fee and cover are paid but are not the sale's goods.
+    f.cTotal = cTotalFechamento - m_venda.cTaxaServico - m_venda.cTaxaCover * m_venda.cQuantCover - cValorDesconto;
     f.bReciboDevido = bReciboDevido;
     for (const FormaFechamento &forma : CDSFormas) {
         if (forma.VALOR <= Currency())

@@ -351,6 +351,7 @@ void TFrmVendasCaixa::CriaComponentes()
         StringGrid->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(tiposImportacao[i])));
     StringGrid->setMaximumHeight(3 * 30 + 4);
     StringGrid->hide();
+    CriaPainelImportacao();
     MemoItens = new QPlainTextEdit(pnlProdutos);
     MemoItens->setObjectName(QStringLiteral("MemoItens"));
     MemoItens->setReadOnly(true);
@@ -655,6 +656,9 @@ void TFrmVendasCaixa::CriaComponentes()
 
     // The form sees every key first; then the focused field.
     new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) {
+        // The import panel's own keys (Enter, F2, F5, F12, Esc) come first.
+        if ((alvo == EdtAuxVenda || alvo == EdtAuxVenda1) && EdtAuxVendaKeyDown(ke))
+            return true;
         // The choice list keeps its Enter and Esc.
         if (alvo == StringGrid) {
             if (EhEnter(ke)) {
@@ -1482,16 +1486,8 @@ void TFrmVendasCaixa::CancelaTudo()
 {
     bCaixaLivre = true;
     lblMensagemNFCe->setText(QStringLiteral("o"));
-    // What the sale had imported goes back. A typed tab is given back open
-    // (status 0), like a table's: closed, its items would never be billed.
-    if (iCodPreVenda > 0)
-        AtualizaPreVenda(2);
-    if (iCodContaClienteDigitada > 0)
-        AtualizaContaCliente(0, iCodContaClienteDigitada);
-    if ((Tag == 1 || Tag == 2) && iCodContaCliente > 0)
-        AtualizaContaCliente(0, iCodContaCliente);
-    if (iCodOrcamento > 0)
-        AtualizaOrcamento(2, 0, 0);
+    // What the sale imported goes back once the sale is cancelled.
+    const DocumentosDaVenda importados = DocumentosImportados();
     CancelaVenda();
     if (iCodVendaAtual != 0) {
         // The sale could not be cancelled: it stays open.
@@ -1499,6 +1495,7 @@ void TFrmVendasCaixa::CancelaTudo()
         lblMensagemNFCe->setText(QStringLiteral("-"));
         return;
     }
+    LiberaDocumentosImportados(importados);
     edtCodBarraTag = 0;
     if (!EdtCodVend->text().trimmed().isEmpty()) {
         edtCodBarra->setEnabled(true);
@@ -1521,9 +1518,9 @@ void TFrmVendasCaixa::FechaVenda()
     // campaign without a coupon value: it would print no coupon and ask on
     // every sale).
     try {
-        // The big total: the items with a budget's freight, insurance and expenses.
-        const Currency total =
-            EdtTotalVenda->Valor() + cValorFreteOrcamento + cValorSeguroOrcamento + cOutrasDespesasOrcamento;
+        // The big total: the items with a budget's freight, insurance and
+        // expenses and a tab's fee and cover.
+        const Currency total = EdtTotalVenda->Valor() + AcrescimosVenda();
         if (cValorCupomCampanha > Currency() && total >= cValorCupomCampanha &&
             DM->RetornaStringTabela(QStringLiteral("CAMPANHA_SORTEIO"), QStringLiteral("PARAMETROS"),
                                     QStringLiteral("COD_EMP"), iCodEmpresa)
@@ -1551,7 +1548,7 @@ void TFrmVendasCaixa::FechaVenda()
     PedidoFechamento p;
     p.iCodVenda = iCodVendaAtual;
     p.cTotalVenda = cTotalVenda;
-    p.cValorVenda = cTotalVenda + cValorFreteOrcamento + cValorSeguroOrcamento + cOutrasDespesasOrcamento;
+    p.cValorVenda = cTotalVenda + AcrescimosVenda();
     p.bDescontoTotal = bDescontoTotal;
     p.iModeloDocumento = iModeloDocumento;
     p.iCodCliente = iCodCliente;
@@ -2012,6 +2009,8 @@ void InstalaVendasCaixa()
         v.sNomeClienteCupom = sNomeClienteCupom;
         v.sEnderecoClienteCupom = sEnderecoClienteCupom;
         v.sCpfCnpjClienteCupom = sCpfCnpjClienteCupom;
-        return AbreFechamentoVenda(v, nullptr, pai);
+        if (auto *tela = qobject_cast<TFrmVendasCaixa *>(pai))
+            tela->PreencheFechamentoImportacao(v);
+        return AbreFechamentoVenda(v, TelaFechamentoVenda(pai), pai);
     };
 }

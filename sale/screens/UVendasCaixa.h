@@ -23,6 +23,8 @@
 #include <memory>
 
 class EditValor;
+struct ItemImportado;
+struct VendaFechamento;
 class ModeloItensVenda;
 class QAbstractTableModel;
 class QCheckBox;
@@ -138,17 +140,52 @@ public:
 
     // ---- Imports of pre-sales, budgets, service orders and tabs ------------------
     // Defined in UVendasCaixaImporta.cpp.
-    // The import panel's key handler (EdtAuxVenda and EdtAuxVenda1).
-    void EdtAuxVendaKeyDown(QKeyEvent *ke);
+    // What the import adds to the import panel (CriaComponentes).
+    void CriaPainelImportacao();
+    // The import panel's key handler (EdtAuxVenda and EdtAuxVenda1); true
+    // when the key was the panel's.
+    bool EdtAuxVendaKeyDown(QKeyEvent *ke);
     // The budget look-up of the import panel.
     void btnConsOrcClick();
+    // "[F12] Finalizar": the panel's document as a non-fiscal receipt.
+    void btnFecharClick();
+    // Header look-ups: the document's code, 0 when it cannot be imported.
+    int BuscaCodigoPreVenda(const QString &sSenha);
+    int BuscaCodigoOrcamento(int iSequencia, int iQtdImpressao);
+    int BuscaCodigoOrdemServico(int iSequencia);
+    int BuscaCodigoContaCliente(int iConta);
+    // Sell the items of the imported document.
+    void VendeItensPreVenda();
+    void VendeItensOrcamento();
+    void VendeItensOrdemServico();
     // Sells the items of a tab, with its service fee and cover.
     void VendeItensContaCliente(int iCodigoConta);
+    // Cancels the item just sold; false when it could not.
+    bool CancelaItemMesaPreVenda(Currency cQuantidade);
     // Status of the imported documents: sold on closing, released on cancelling.
     void AtualizaPreVenda(int iAux);
     void AtualizaOrcamento(int iAux, int iCodOrc, int iCodVendaa);
     void AtualizaOrdemServico(int iAux);
     void AtualizaContaCliente(int iAux, int iCodigoConta);
+    void GravaCodVendaNaPreVenda();
+    // Once the closing recorded the sale: the imported documents and the tab
+    // marked as sold.
+    void MarcaDocumentosVendidos();
+    // What the sale imported, taken before a cancellation clears it and
+    // released after the sale was cancelled.
+    struct DocumentosDaVenda {
+        int iCodVenda = 0, iCodPreVenda = 0, iCodOrcamento = 0, iCodOrdemServico = 0, iCodContaDigitada = 0,
+            iCodContaMesa = 0;
+    };
+    DocumentosDaVenda DocumentosImportados() const;
+    void LiberaDocumentosImportados(const DocumentosDaVenda &d);
+    // The import state of a sale back to none (LimpaNovaVenda).
+    void LimpaImportacao();
+    // What the sale adds to its items: the budget's freight, insurance and
+    // other expenses, the tab's service fee and cover.
+    Currency AcrescimosVenda() const;
+    // The closing's hand-over of what the import set.
+    void PreencheFechamentoImportacao(VendaFechamento &v) const;
 
     // ---- Grid, quick search, appearance, timers, sale buttons -------------------
     void EdtTotalVendaChange();
@@ -195,6 +232,10 @@ public:
     QPushButton *btnConsOrc = nullptr, *btnFechar = nullptr, *btnGerarNF = nullptr;
     // Import kinds: row 0 pre-sale, 1 budget, 2 service order.
     QTableWidget *StringGrid = nullptr;
+    // The rest of the import panel; the hidden fee and cover of a tab.
+    QLabel *lblStatusAuxVenda = nullptr;
+    QLineEdit *EdtAuxVenda1 = nullptr;
+    EditValor *edtTaxaCover = nullptr, *edtQuantCover = nullptr;
     QPlainTextEdit *MemoItens = nullptr;
     QTableView *grdConsProd = nullptr;
     QLabel *lblGray = nullptr, *edtRzTotalVenda = nullptr, *lblOutrasDespesas = nullptr;
@@ -235,6 +276,19 @@ private:
     void CriaComponentes();
     // What the special password records about the sale it releases.
     void PreencheContextoLiberacao();
+    // The import of the panel's text by EdtAuxVenda's Tag.
+    void ImportaDocumento();
+    // The header of a refused document forgotten (defaults back).
+    void DesfazCabecalhoImportado();
+    // Takes the document for this station; false (told) when another has it.
+    bool TomaDocumento(int tipo, int iCodigo);
+    // The document let go of after its sale could not be opened or its items
+    // not all be sold: it stays importable, the partial sale is cancelled.
+    void AbandonaImportacao(const QString &sMotivo);
+    // Registers the items; false when the import was abandoned.
+    bool VendeItensImportados(const QList<ItemImportado> &itens, int tipo);
+    void SelecionaAuxVenda();
+    void MostraTipoVenda();
     // Keys of the fields (true: handled).
     bool TeclaCodigo(QKeyEvent *ke, bool solta);
     bool TeclaQuantidade(QKeyEvent *ke, bool solta);
@@ -268,6 +322,10 @@ private:
 };
 
 extern QPointer<TFrmVendasCaixa> FrmVendasCaixa;
+
+// What the closing asks of the sale screen that opened it.
+class ITelaVendaFechamento;
+ITelaVendaFechamento *TelaFechamentoVenda(QWidget *telaVenda);
 
 // Registers the sale screen and the sale's small screens in the screen
 // registry, so that the main window's sale command opens it.

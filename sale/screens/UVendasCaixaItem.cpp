@@ -187,6 +187,9 @@ bool TFrmVendasCaixa::AbreVenda()
     AtivaBotao(iCodVendaAtual, true, QString());
     cTotalVenda = Currency();
     DefineTextoStatus(1, QString::number(iCodVendaAtual));
+    // An imported budget is sold from the moment its sale opens.
+    if (iCodOrcamento > 0)
+        AtualizaOrcamento(1, 0, 0);
     return false;
 }
 
@@ -638,8 +641,7 @@ void TFrmVendasCaixa::CarregaItensGrid()
 
 void TFrmVendasCaixa::EdtTotalVendaChange()
 {
-    edtRzTotalVenda->setText(FormatFloat(QStringLiteral("##0.00"), EdtTotalVenda->Valor() + cValorFreteOrcamento +
-                                                                       cValorSeguroOrcamento + cOutrasDespesasOrcamento));
+    edtRzTotalVenda->setText(FormatFloat(QStringLiteral("##0.00"), EdtTotalVenda->Valor() + AcrescimosVenda()));
 }
 
 void TFrmVendasCaixa::CalculaTotalProduto()
@@ -677,6 +679,8 @@ void TFrmVendasCaixa::EdtCodVendExit()
         EdtNomeVend->setText(codigo > 0 ? DM->RetornaStringTabela(QStringLiteral("NOME_VEND"), QStringLiteral("VENDEDOR"),
                                                                   QStringLiteral("COD_VEND"), codigo)
                                         : QString());
+        // A name wider than its box shows from its start.
+        EdtNomeVend->setCursorPosition(0);
     } catch (const std::exception &) {
         EdtNomeVend->clear();
     }
@@ -691,6 +695,7 @@ void TFrmVendasCaixa::BtnConsVendClick()
     if (ConsultaVendedorVenda(this, codigo, nome)) {
         EdtCodVend->setText(QString::number(codigo));
         EdtNomeVend->setText(nome);
+        EdtNomeVend->setCursorPosition(0);
         edtCodBarra->setEnabled(true);
         FocaCodigo();
     } else {
@@ -730,6 +735,7 @@ void TFrmVendasCaixa::LimpaNovaVenda(bool bFocus)
     EdtTotalVenda1->setValor(Currency());
     edtTaxaServico->setValor(Currency());
     lblOutrasDespesas->clear();
+    LimpaImportacao();
 
     bCaixaLivre = true;
     lblMensagemNFCe->setText(QStringLiteral("o"));

@@ -175,3 +175,33 @@ bool FechaVendaVenda(QWidget *pai, const PedidoFechamento &pedido)
     Registra("TFrmFechaVenda", {QString::number(pedido.iCodVenda), pedido.cValorVenda.toPlainString()});
     return false;
 }
+
+bool SituacaoClienteVenda(QWidget *pai, int iCodCliente)
+{
+    if (Vizinhos().SituacaoCliente)
+        return Vizinhos().SituacaoCliente(pai, iCodCliente);
+    Registra("TFrmSitCli", {QString::number(iCodCliente)});
+    return false;
+}
+
+TaxasDaMesa TaxasMesaVenda(QWidget *pai)
+{
+    if (Vizinhos().TaxasMesa)
+        return Vizinhos().TaxasMesa(pai);
+    Registra("TaxasMesa");
+    return {};
+}
+
+void LimpaTelaMesaVenda(QWidget *pai, int tag)
+{
+    if (Vizinhos().LimpaTelaMesa)
+        return Vizinhos().LimpaTelaMesa(pai, tag);
+    Registra("LimpaTudo", {QString::number(tag)});
+}
+
+void EmitePedidoMesaVenda(QWidget *pai, int iCodConta)
+{
+    if (Vizinhos().EmitePedidoMesa)
+        return Vizinhos().EmitePedidoMesa(pai, iCodConta);
+    Registra("EmitePedido", {QString::number(iCodConta)});
+}

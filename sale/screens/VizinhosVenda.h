@@ -54,6 +54,18 @@ struct PedidoFechamento {
     QString sCodVendedor;       // the salesperson field
 };
 
+// The service fee and cover a tab's sale adds, as the table-service screen
+// holds them: its check boxes, its percentage and cover per person, and the
+// caption of its people button.
+struct TaxasDaMesa {
+    bool bTaxaServico = false;    // chkTaxaGorjeta ticked
+    Currency cTaxaServico;        // percentage
+    bool bTaxaCover = false;      // chkTaxaCover ticked
+    bool bPessoasVisivel = false; // btnPessoas shown
+    QString sPessoas;             // btnPessoas caption (its digits are the people)
+    Currency cTaxaCover;          // per person
+};
+
 // One product of a product board of the sale screen (a row of
 // CONFIG_PRODUTOS_MESA), for the product-button frame of the table screens.
 struct BotaoQuadro {
@@ -103,6 +115,15 @@ struct VizinhosVenda {
     // The closing screen; true when the sale was recorded and closed (the
     // sale screen then clears for the next sale), false when it was left.
     std::function<bool(QWidget *pai, const PedidoFechamento &pedido)> FechaVenda;
+    // The customer's situation for an imported budget; true when the
+    // customer is blocked (and was not released there).
+    std::function<bool(QWidget *pai, int iCodCliente)> SituacaoCliente;
+    // The table screens: the fee and cover of the tab being sold; the screen
+    // of the sale screen's Tag (1 tables, 2 table service) clearing itself;
+    // the tab's kitchen orders not yet printed.
+    std::function<TaxasDaMesa(QWidget *pai)> TaxasMesa;
+    std::function<void(QWidget *pai, int tag)> LimpaTelaMesa;
+    std::function<void(QWidget *pai, int iCodConta)> EmitePedidoMesa;
 };
 
 // The entries in use (areas set theirs; tests replace them).
@@ -129,3 +150,7 @@ QWidget *CriaBotaoProdutoVenda(QWidget *pai, const BotaoQuadro &botao);
 void IniciaVendaPopUpVenda(QWidget *pai);
 bool ProgramaFidelidadeVenda(QWidget *pai, const QString &valorVenda, int &iCodCliente, QString &sNome);
 bool FechaVendaVenda(QWidget *pai, const PedidoFechamento &pedido);
+bool SituacaoClienteVenda(QWidget *pai, int iCodCliente);
+TaxasDaMesa TaxasMesaVenda(QWidget *pai);
+void LimpaTelaMesaVenda(QWidget *pai, int tag);
+void EmitePedidoMesaVenda(QWidget *pai, int iCodConta);

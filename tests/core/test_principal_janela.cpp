@@ -283,7 +283,8 @@ TEST_F(Principal, ComandosModalAbaENaoModal)
     TFrmPadraoVidODo *j = Abre();
     ASSERT_NE(j, nullptr);
 
-    // Not built yet: a message, nothing opens.
+    // An entry without its screen: a message, nothing opens.
+    RegistraTelaTeste(Telas::AtualizaPromocao, nullptr);
     prompt.limpa();
     j->AtualizaPromoo1->trigger();
     EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{MensagemTelaIndisponivel(Telas::AtualizaPromocao)});

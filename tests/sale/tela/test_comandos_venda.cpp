@@ -255,7 +255,16 @@ TEST_F(ComandosVenda, TeclasDeImportacao)
         QTest::keyClick(t->EdtAuxVenda, Qt::Key_E, Qt::ControlModifier);
         EXPECT_EQ(t->LabelAuxVenda->text(), QStringLiteral("Conta do Cliente"));
         EXPECT_EQ(t->EdtAuxVendaTag, 3);
+        // F3 opens the budget look-up at once; left, it imports nothing.
+        bool consulta = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *f = QApplication::activeModalWidget();
+            consulta = f && f->objectName() == QLatin1String("FrmConsOrcamento");
+            if (auto *d = qobject_cast<QDialog *>(f); d && consulta)
+                d->reject();
+        });
         QTest::keyClick(t->EdtAuxVenda, Qt::Key_F3);
+        EXPECT_TRUE(consulta);
         EXPECT_EQ(t->LabelAuxVenda->text(), QStringLiteral("Número do Orçamento"));
         EXPECT_EQ(t->StringGrid->currentRow(), 1);
         EXPECT_FALSE(t->StringGrid->isVisible());

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,11 +52,26 @@ TEST_F(TelaVenda, CodigoDesconhecidoNaoGravaNada)
 {
     NaVenda([&](TFrmVendasCaixa *t) {
         Passa(t, QStringLiteral("7891234000071"));
+        // The product look-up opens on the typed code (CONSULTAR_PRODUTO);
+        // the cashier leaves it without choosing.
+        QString consultado;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || m->objectName() != QLatin1String("FrmConsProd"))
+                return;
+            vigia.stop();
+            if (auto *e = m->findChild<QLineEdit *>(QStringLiteral("EdtConsulta")))
+                consultado = e->text();
+            qobject_cast<QDialog *>(m)->reject();
+        });
+        vigia.start(20);
         Passa(t, QStringLiteral("7890000000000"));
+        EXPECT_EQ(consultado, QStringLiteral("7890000000000"));
+        // The offscreen platform gives the activation back only when asked.
+        t->activateWindow();
+        QTest::qWaitForWindowActive(t);
         EXPECT_EQ(Itens(), QStringList{"1 1.000 24.900 0.00 N"});
-        // The product look-up opens on the typed code (CONSULTAR_PRODUTO).
-        EXPECT_TRUE(ChamadasVizinhosVenda().chamadas.contains(QStringLiteral("TFrmConsProd(100|7890000000000)")))
-            << ChamadasVizinhosVenda().chamadas.join(QLatin1Char('\n')).toStdString();
         ConfereTela(t, 1, QStringLiteral("24,90"));
     });
 }
