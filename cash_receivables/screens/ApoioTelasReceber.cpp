@@ -78,6 +78,13 @@ pdv::ui::CurrencyEdit *Valor(QWidget *pai, const char *nome, bool somenteLeitura
     return e;
 }
 
+QPushButton *BotaoConsulta(QWidget *pai, const char *nome)
+{
+    QPushButton *b = Botao(pai, nome, QStringLiteral("..."));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
 QLabel *Rotulo(QWidget *pai, const QString &texto, QWidget *campo)
 {
     auto *l = new QLabel(texto, pai);

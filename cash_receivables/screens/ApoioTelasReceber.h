@@ -37,6 +37,11 @@ QLineEdit *Texto(QWidget *pai, const char *nome, int maximo = 0, bool maiusculas
 QLineEdit *Leitura(QWidget *pai, const char *nome, bool direita = false); // read-only
 pdv::ui::CurrencyEdit *Valor(QWidget *pai, const char *nome, bool somenteLeitura = false);
 using ::Botao; // the registry screens' button, Enter presses it only with the focus
+// The "..." beside a code field. F2 in the field opens the same look-up, so
+// it keeps out of the focus chain: Enter and Tab go from the code to the
+// next field through the code's check, and a click leaves the focus where it
+// is.
+QPushButton *BotaoConsulta(QWidget *pai, const char *nome);
 QLabel *Rotulo(QWidget *pai, const QString &texto, QWidget *campo = nullptr);
 // A read-only grid over a model, rows selected whole.
 QTableView *Grade(QWidget *pai, const char *nome, pdv::db::ResultModel *modelo, bool varias = false);

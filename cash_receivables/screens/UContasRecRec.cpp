@@ -119,7 +119,7 @@ TFrmContasRecRec::TFrmContasRecRec(QWidget *parent) : QDialog(parent)
     EdtCodCli->setToolTip(QStringLiteral("Pressione F2 para Consultar Cliente"));
     EdtNomeCli = Leitura(this, "EdtNomeCli");
     EdtNomeCli->setMaxLength(50);
-    BtnConsCli = Botao(this, "BtnConsCli", QStringLiteral("..."));
+    BtnConsCli = BotaoConsulta(this, "BtnConsCli");
     BtnConsCli->setToolTip(QStringLiteral("Consultar Cliente"));
     EdtDocumento = Texto(this, "EdtDocumento", 60, true);
     EdtDocumento->hide();

@@ -31,7 +31,7 @@ TFrmDadosAdm::TFrmDadosAdm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Cartão"));
 
     EdtCodBandeira = Codigo(this, "EdtCodBandeira");
-    BtnConsBandeira = Botao(this, "BtnConsBandeira", QStringLiteral("..."));
+    BtnConsBandeira = BotaoConsulta(this, "BtnConsBandeira");
     EdtNomeBandeira = Leitura(this, "EdtNomeBandeira");
     EdtNomeBandeira->setMaxLength(50);
     EdtTipo = Leitura(this, "EdtTipo");
@@ -40,7 +40,7 @@ TFrmDadosAdm::TFrmDadosAdm(QWidget *parent) : QDialog(parent)
     EdtValor = Valor(this, "EdtValor");
     EdtParcelamento = Codigo(this, "EdtParcelamento");
     EdtCodCli = Codigo(this, "EdtCodCli");
-    BtnConsCLi = Botao(this, "BtnConsCLi", QStringLiteral("..."));
+    BtnConsCLi = BotaoConsulta(this, "BtnConsCLi");
     EdtNomeCLi = Leitura(this, "EdtNomeCLi");
     edtDocumento = Texto(this, "edtDocumento", 30, true);
     edtCAVenda = Valor(this, "edtCAVenda", true);

@@ -60,11 +60,11 @@ TFrmDadosClienteTela::TFrmDadosClienteTela(QWidget *parent) : QDialog(parent)
 
     EdtCodTPV = Codigo(this, "EdtCodTPV");
     EdtNomeTPV = Leitura(this, "EdtNomeTPV");
-    BtnConsTPV = Botao(this, "BtnConsTPV", QStringLiteral("..."));
+    BtnConsTPV = BotaoConsulta(this, "BtnConsTPV");
     BtnConsTPV->setToolTip(QStringLiteral("Consultar Tipo de Venda (F2)"));
     EdtCodCli = Codigo(this, "EdtCodCli");
     EdtNomeCli = Leitura(this, "EdtNomeCli");
-    BtnConsCli = Botao(this, "BtnConsCli", QStringLiteral("..."));
+    BtnConsCli = BotaoConsulta(this, "BtnConsCli");
     BtnConsCli->setToolTip(QStringLiteral("Consultar Cliente (F2)"));
     EdtAutorizado = Texto(this, "EdtAutorizado", 60, true);
     LCredito = new QLabel(this);

@@ -54,13 +54,13 @@ TFrmLancCheques::TFrmLancCheques(QWidget *parent) : QDialog(parent)
 
     EdtCodCliente = Codigo(this, "EdtCodCliente");
     EdtNomeCliente = Leitura(this, "EdtNomeCliente");
-    BtnConsCli = Botao(this, "BtnConsCli", QStringLiteral("..."));
+    BtnConsCli = BotaoConsulta(this, "BtnConsCli");
     EdtCodEmitente = Codigo(this, "EdtCodEmitente");
     EdtNomeEmitente = Texto(this, "EdtNomeEmitente", 100, true);
-    BtnConsEmitente = Botao(this, "BtnConsEmitente", QStringLiteral("..."));
+    BtnConsEmitente = BotaoConsulta(this, "BtnConsEmitente");
     EdtCodBanco = Codigo(this, "EdtCodBanco");
     EdtNomeBanco = Leitura(this, "EdtNomeBanco");
-    BtnConsBanco = Botao(this, "BtnConsBanco", QStringLiteral("..."));
+    BtnConsBanco = BotaoConsulta(this, "BtnConsBanco");
     EdtAgencia = Texto(this, "EdtAgencia", 10, true);
     edtDgAgencia = Texto(this, "edtDgAgencia", 5, true);
     EdtConta = Texto(this, "EdtConta", 10, true);

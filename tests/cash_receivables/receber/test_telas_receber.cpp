@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -37,6 +38,24 @@ protected:
         return t;
     }
 };
+
+TEST_F(TelasReceber, EnterNoCodigoCarregaOCliente)
+{
+    // The cashier types the code and Enter: the customer is loaded on the
+    // way to the next control, never stopping on the look-up button.
+    TFrmContasRecRec t;
+    t.show();
+    t.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+    t.EdtCodCli->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(t.EdtCodCli, QStringLiteral("3"));
+    QTest::keyClick(t.EdtCodCli, Qt::Key_Return);
+    for (int i = 0; i < 50 && t.EdtNomeCli->text().isEmpty(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(t.EdtNomeCli->text(), "JOSE DOS SANTOS") << prompt.textos(PromptKind::Atencao).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(t.LLimiteCred->text(), "800,00");
+    EXPECT_NE(t.focusWidget(), t.BtnConsCli);
+}
 
 TEST_F(TelasReceber, BuscaPorDocumentoEPeloCodigoDoCarne)
 {
