@@ -20,13 +20,29 @@
 #include "reports_messaging/Mensageria.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
+#include "restaurant/Restaurante.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ServicosNFCe.h"
 #include "sale/screens/UConsVend.h"
 #include "sale/screens/UDadosCupom.h"
 #include "sale/screens/UGerenciarNFCe.h"
-#include "tef/InstalaTef.h"
+#include "pix/screens/InstalaPix.h"
+#include "sale/screens/PagamentosFechamento.h"
 #include "sale/screens/UVendasCaixa.h"
+#include "tef/InstalaTef.h"
+
+namespace {
+
+// The closing's payments through outside services: the PIX charge screen,
+// SmartTEF and the file-exchange TEF.
+class PagamentosExternosPrograma : public IPagamentosExternos {
+public:
+    RespostaCobrancaPix CobrancaPix(const PedidoCobrancaPix &p) override { return CobrancaPixTela(p); }
+    bool SmartTef(const PedidoSmartTefFechamento &p) override { return SmartTefFechamento(p); }
+    bool TefDiscado(const PedidoTefDiscadoFechamento &p) override { return TefDiscadoFechamento(p); }
+};
+
+} // namespace
 
 void InstalaPrograma()
 {
@@ -55,17 +71,24 @@ void InstalaPrograma()
     // The emission asks for the receipt's customer through its dialog.
     InstalaDadosCupom();
     // The TEF menu's screen; after the company choice, a card closing a stop
-    // left open is settled.
+    // left open is settled, then the PIX charges a stop left open.
     InstalaTef();
+    InstalaPix();
+    DefinePagamentosExternos(std::make_shared<PagamentosExternosPrograma>());
     // The sale screen behind the main window's sale command.
     InstalaVendasCaixa();
     // The NFC-e management screen of the main window's menu and warning.
     InstalaGerenciarNFCe();
+    // The table screens behind the main window's restaurant commands.
+    InstalaRestaurante();
 }
 
 void DesinstalaPrograma()
 {
+    DesinstalaRestaurante();
     DesinstalaGerenciarNFCe();
+    DefinePagamentosExternos(nullptr);
+    DesinstalaPix();
     DesinstalaTef();
     MapaImpressoras().clear();
     RemoveEntradaTela(Telas::VendasCaixa);

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/paths/AppPaths.h"
 #include "platform/paths/WindowsPaths.h"
 #include "platform/ui/ExceptionGuard.h"
 
@@ -110,11 +111,19 @@ QString NomeArquivoLogOperacao(const QDate &dataLogin)
     return QStringLiteral("PAF") + dataLogin.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".TXT");
 }
 
-void GravaLogOperacao(const QString &evento)
+QString CaminhoArquivoLogOperacao()
 {
     if (sArquivoLogOperacao.isEmpty())
         sArquivoLogOperacao = NomeArquivoLogOperacao(DataHoraAtualLogs().date());
-    GravaLinhaArquivo(sArquivoLogOperacao,
+    const QString &nome = sArquivoLogOperacao;
+    if (nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')) || nome.contains(QLatin1Char(':')))
+        return nome;
+    return AppPaths::programFolder() + QLatin1Char('/') + nome;
+}
+
+void GravaLogOperacao(const QString &evento)
+{
+    GravaLinhaArquivo(CaminhoArquivoLogOperacao(),
                       DataHoraAtualLogs().toString(QStringLiteral("ddMMyyyyhhmm")) + QStringLiteral("       ") + evento);
 }
 

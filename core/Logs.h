@@ -33,6 +33,9 @@ void GravaLogErro(const QString &tela, const QString &sMensagem, const QString &
 QString NomeArquivoLogOperacao(const QDate &dataLogin);
 // Fixed at login for the rest of the run (a run past midnight keeps it).
 extern QString sArquivoLogOperacao;
+// Where the operation log is written: a bare name (the usual case) lives in
+// the program folder, whatever the current folder of the process is.
+QString CaminhoArquivoLogOperacao();
 // "ddmmyyyyhhnn" + seven blanks + the event, into sArquivoLogOperacao.
 void GravaLogOperacao(const QString &evento);
 

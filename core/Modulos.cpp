@@ -200,7 +200,7 @@ void CriaModulosIniciais()
     const FabricasModulos &f = FabricasDosModulos();
     cria<TdmMysql, TdmMysql>(dmMysql);
     cria<TdmSistema, TdmSistema>(dmSistema);
-    cria<TdmPix, TdmPix>(dmPix);
+    cria<TdmPix, TdmPix>(dmPix, f.pix);
     cria<TdmAPI, TdmAPI>(dmAPI);
     cria<TdmWhatsapp, WhatsappPadrao>(dmWhatsapp, f.whatsapp);
     cria<TdmLeitorDigital, LeitorPadrao>(dmLeitorDigital);

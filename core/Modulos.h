@@ -152,6 +152,7 @@ struct FabricasModulos {
     FabricaModulo<TdmPortabilidade> portabilidade;
     FabricaModulo<TDMBoletos> boletos;
     FabricaModulo<TFrmDadosCliente> dadosCliente;
+    FabricaModulo<TdmPix> pix;
 };
 FabricasModulos &FabricasDosModulos();
 

@@ -3,11 +3,13 @@
 #include "core/Telas.h"
 #include "core/USelEmp.h"
 #include "platform/base/Format.h"
+#include "sale/screens/PagamentosFechamento.h"
 #include "tef/ServicosTef.h"
 #include "tef/TfrmSmartTef.h"
 #include "tef/TfrmTefDiscado.h"
 #include "tef/discado/DiarioTef.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +85,55 @@ IPagamentoCartao &PagamentoCartaoTelas()
 {
     static PagamentoCartaoTelasImpl impl;
     return impl;
+}
+
+namespace {
+
+// The closing that opened the card screen.
+QWidget *TelaChamadora()
+{
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+}
+
+} // namespace
+
+bool SmartTefFechamento(const PedidoSmartTefFechamento &p)
+{
+    IPagamentoCartao *cartao = PagamentoCartao();
+    if (!cartao)
+        return false;
+    PedidoSmartTef pedido;
+    pedido.iCodVenda = p.iCodVenda;
+    pedido.iCodOrcamento = p.iCodOrcamento;
+    pedido.iCodFormaPagamento = p.iCodFormaPagamento;
+    pedido.iCodCliente = p.iCodCliente;
+    pedido.cValor = p.cValor;
+    pedido.sPreTexto = p.sPreTexto;
+    return cartao->PagaSmartTef(TelaChamadora(), pedido).bPodeLancamentoEfetuado;
+}
+
+bool TefDiscadoFechamento(const PedidoTefDiscadoFechamento &p)
+{
+    IPagamentoCartao *cartao = PagamentoCartao();
+    if (!cartao)
+        return false;
+    PedidoTefDiscado pedido;
+    pedido.iCodVenda = p.sCodVenda.trimmed().toInt();
+    pedido.cTotalVenda = p.cValorTotalVenda;
+    pedido.cValorCartao = p.cValorCartao;
+    pedido.cValorCheque = p.cValorCheque;
+    pedido.cValorDinheiro = p.cValorDinheiro;
+    pedido.iCodFormaPagamentoCartaoTef = p.iCodFormaPagamentoCartaoTef;
+    pedido.iCodCliente = p.iCodCliente;
+    pedido.iNumeroPreVenda = p.iNumeroPreVenda;
+    if (p.fechaVenda)
+        pedido.fechaVenda = [registra = p.fechaVenda](const QList<CartaoTef> &cartoes) {
+            QList<Currency> valores;
+            for (const CartaoTef &c : cartoes)
+                valores << c.cValor;
+            return registra(valores);
+        };
+    return cartao->PagaTefDiscado(TelaChamadora(), pedido).bFechaVenda;
 }
 
 void ResolveTefNaPartida()

@@ -6,5 +6,14 @@
 void InstalaTef();
 void DesinstalaTef();
 
+// The card payments of the sale closing (sale/screens/PagamentosFechamento.h)
+// over the screens: SmartTEF's approval, and the file-exchange TEF, which has
+// the closing recorded through the closing's own routine once every card is
+// approved. False when nothing was paid (or no screen is installed).
+struct PedidoSmartTefFechamento;
+struct PedidoTefDiscadoFechamento;
+bool SmartTefFechamento(const PedidoSmartTefFechamento &pedido);
+bool TefDiscadoFechamento(const PedidoTefDiscadoFechamento &pedido);
+
 // What the start-up runs: settles a closing left open, if any.
 void ResolveTefNaPartida();

@@ -86,11 +86,3 @@ IPagamentoCartao &PagamentoCartaoTelas();
 // installed them (InstalaTef), none before.
 IPagamentoCartao *PagamentoCartao();
 void DefinePagamentoCartao(IPagamentoCartao *pagamento);
-
-// A closing routine for PedidoTefDiscado::fechaVenda over the sale records:
-// the closing given (totals, payment forms, cash and cheque means once) plus
-// one payment means per approved card with the description of the TEF card
-// form, recorded in one transaction, then the receipt closed.
-struct FechamentoVenda;
-bool FechaVendaComCartoes(const FechamentoVenda &fechamento, int iCodFormaPagamentoCartaoTef,
-                          const QList<CartaoTef> &cartoes);

@@ -12,7 +12,6 @@
 #include "platform/db/Transaction.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/PromptService.h"
-#include "sale/data/UECF.h"
 
 #include <QLabel>
 
@@ -83,7 +82,7 @@ void AmbienteTefTela::Informa(const QString &texto)
 
 void AmbienteTefTela::Registra(const QString &linha)
 {
-    GravaLinhaArquivo(sArquivoLogOperacao, linha);
+    GravaLinhaArquivo(CaminhoArquivoLogOperacao(), linha);
 }
 
 QDateTime AmbienteTefTela::Agora()
@@ -247,22 +246,4 @@ bool ResolveTefPendente(tef::TTefDiscado &tef)
                                        "resolvida ao abrir o TEF ou ao reiniciar o programa.")
                             .arg(r.iCodVenda));
     return r.bResolvida;
-}
-
-// ---- Closing routine over the sale records ---------------------------------------------
-
-bool FechaVendaComCartoes(const FechamentoVenda &fechamento, int iCodFormaPagamentoCartaoTef,
-                          const QList<CartaoTef> &cartoes)
-{
-    FechamentoVenda f = fechamento;
-    QString meio = DM ? DM->BuscaDescricaoFormaNaECF(iCodFormaPagamentoCartaoTef).trimmed() : QString();
-    if (meio.isEmpty())
-        meio = QStringLiteral("CARTAO");
-    for (const CartaoTef &c : cartoes)
-        f.meios.append({meio, c.cValor});
-    if (!GravaFechamentoVenda(f))
-        return false;
-    // Recorded: an NFC-e that is not emitted now is completed later.
-    FechaCupomFiscal(f.iModelo);
-    return true;
 }

@@ -10,7 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/paths/WindowsPaths.h"
-#include "tef/ChamadaServico.h"
+#include "platform/ui/ChamadaServico.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

@@ -8,6 +8,7 @@
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
 #include "platform/base/Format.h"
+#include "reports_messaging/UEnviarRelatorioReport.h"
 
 #include <QDateTime>
 
@@ -617,6 +618,8 @@ std::shared_ptr<pdv::print::Report> RelatorioPixBobina(const DadosVoucherPix &d,
         memo << QStringLiteral("Venda: ") + QString::number(d.iCodVenda);
     if (d.iCodOrcamento > 0)
         memo << QStringLiteral("Orc: ") + QString::number(d.iCodOrcamento);
+    if (!d.sCodReceber.trimmed().isEmpty())
+        memo << QStringLiteral("Rec.: ") + d.sCodReceber.trimmed();
     memo << QString() << QStringLiteral("Valor: ") + FormatFloat(QStringLiteral("0.00"), d.cValor);
     Band &corpo = rel->addBand(BandKind::Summary, 0, QStringLiteral("Pix"));
     ReportObject &m = corpo.add(
@@ -625,4 +628,17 @@ std::shared_ptr<pdv::print::Report> RelatorioPixBobina(const DadosVoucherPix &d,
     corpo.add(ReportObject::makeQrCode(QStringLiteral("QrCodeImg"), 14, 8, 44, d.sCopiaECola));
     corpo.height = 54;
     return rel;
+}
+
+void ImprimeVoucherPix(const DadosVoucherPix &d)
+{
+    try {
+        const auto empresa = EmpresaVoucherPix();
+        const auto rel = RelatorioPixBobina(d, empresa.get());
+        bool enviou = false;
+        QString arquivo;
+        ExibeRelatorioReport(*rel, enviou, arquivo, QString(), QString(), false, false, false, 1);
+    } catch (const std::exception &e) {
+        MensagemAtencao(QStringLiteral("Erro ao imprimir o comprovante do Pix\r") + pdv::core::TextoErro(e));
+    }
 }

@@ -61,8 +61,12 @@ pdv::print::TextPrinter LayoutDocumentoVenda(const DadosImpressaoFechamento &d);
 struct DadosVoucherPix {
     QString sNomeCliente;
     int iCodVenda = 0, iCodOrcamento = 0;
+    QString sCodReceber; // the receivable of a receiving screen ("Rec.: "), when set
     Currency cValor;
     QString sCopiaECola;
 };
 std::shared_ptr<pdv::print::TableDataSource> EmpresaVoucherPix();
 std::shared_ptr<pdv::print::Report> RelatorioPixBobina(const DadosVoucherPix &d, const pdv::print::DataSource *empresa);
+// The voucher of the current company through the report output dialog; an
+// error is told to the cashier.
+void ImprimeVoucherPix(const DadosVoucherPix &d);

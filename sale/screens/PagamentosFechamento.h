@@ -15,8 +15,10 @@
 // answer "not paid", so no sale is ever closed on a payment nobody took.
 #include "platform/base/Currency.h"
 
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct PedidoCreditoCliente {
@@ -40,6 +42,9 @@ struct PedidoDadosCliente {
     Currency cValor;
 };
 
+// What the charge pays is kept with its rows of table PIX: a sale
+// (iCodVenda), a receipt of receivables (bRecebimento: a new receipt number
+// is drawn for it and handed back) or a customer credit (iCodCredito).
 struct PedidoCobrancaPix {
     int iCodCliente = 0;
     QString sNomeCliente;
@@ -48,11 +53,14 @@ struct PedidoCobrancaPix {
     QString sPixChave; // PIX_TIPO + ": " + PIX_CHAVE
     Currency cValor;   // the "CV" total
     int iCodVenda = 0;
+    bool bRecebimento = false;
+    int iCodCredito = 0;
 };
 // The paid charge: an empty end-to-end id means not paid.
 struct RespostaCobrancaPix {
     QString sTxID, sQRCode, sE2E;
     Currency cValorRecebido;
+    int iCodRecebimento = 0; // the receipt number drawn for bRecebimento
     bool paga() const { return !sE2E.isEmpty(); }
 };
 
@@ -72,13 +80,18 @@ struct PedidoSmartTefFechamento {
     int iCodFormaPagamento = 0;
 };
 
-// The file-exchange TEF of a sale: when the exchange is approved the TEF
-// screen records the payment means and closes the receipt itself.
+// The file-exchange TEF of a sale: once every card is approved the TEF
+// screen has the closing recorded, with one payment means per card, and its
+// receipt closed (fechaVenda), before it confirms the last card.
 struct PedidoTefDiscadoFechamento {
     int iModo = 2; // CAIXA.TEF_MODO
     QString sCodVenda;
     Currency cValorTotalVenda, cValorCartao, cValorCheque, cValorDinheiro;
     int iCodFormaPagamentoCartaoTef = 0;
+    int iCodCliente = 0;
+    qint64 iNumeroPreVenda = 0; // the card receivables' DOCUMENTO "CF " + this number
+    // The amounts of the approved cards in; true once the closing is recorded.
+    std::function<bool(const QList<Currency> &valoresCartoes)> fechaVenda;
 };
 
 // The screens of the receivables area: customer credit, cheques, the

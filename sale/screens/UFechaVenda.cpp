@@ -15,7 +15,6 @@
 #include "platform/base/Format.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/PromptService.h"
-#include "reports_messaging/UEnviarRelatorioReport.h"
 #include "sale/data/DadosFechamento.h"
 #include "sale/data/ImpressoesFechamento.h"
 #include "sale/data/UECF.h"
@@ -696,15 +695,7 @@ void TFrmFechaVenda::btnPixImprimirClick()
     d.iCodOrcamento = m_venda.iCodOrcamento;
     d.cValor = Currency::parse(edtValor->text()).value_or(Currency());
     d.sCopiaECola = mmResultPix->toPlainText();
-    try {
-        const auto empresa = EmpresaVoucherPix();
-        const auto rel = RelatorioPixBobina(d, empresa.get());
-        bool enviou = false;
-        QString arquivo;
-        ExibeRelatorioReport(*rel, enviou, arquivo, QString(), QString(), false, false, false, 1);
-    } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao imprimir o comprovante do Pix\r") + pdv::core::TextoErro(e));
-    }
+    ImprimeVoucherPix(d);
 }
 
 // ---- Keys ----------------------------------------------------------------------------------
@@ -1119,7 +1110,10 @@ bool TFrmFechaVenda::Confirma()
         return false;
     }
 
-    const bool registra = !m_bTefEmUso || (m_iModeloDocumento == MODELO_NFCE && bFormaPagamentoTef && !bTefCaixa);
+    // The file-exchange TEF recorded the closing itself once its cards were
+    // approved; SmartTEF records nothing, so its sale is recorded here.
+    const bool registra = !bFechaVenda && (!m_bTefEmUso || m_resumo.bSmartTef ||
+                                           (m_iModeloDocumento == MODELO_NFCE && bFormaPagamentoTef && !bTefCaixa));
     if (registra && !Registra()) {
         btnOK->setEnabled(true);
         return false;
@@ -1246,14 +1240,20 @@ bool TFrmFechaVenda::PagamentosTelas()
     // receipt itself once the exchange is approved: the sale's totals and
     // payment rows are written before it.
     m_bTefEmUso = true;
-    if (iTefModo != 2 && iTefModo != 3)
+    if (iTefModo != 2 && iTefModo != 3) {
+        // No exchange on this register: the closing records the sale itself.
+        m_bTefEmUso = false;
         return true;
+    }
     if (!AtualizaVenda(false, false))
         return false;
     PedidoTefDiscadoFechamento p;
     p.iModo = iTefModo;
     p.sCodVenda = RetornaCodigoVenda();
     p.iCodFormaPagamentoCartaoTef = iCodFormaPagamentoCARTAOTef;
+    p.iCodCliente = m_venda.iCodCliente;
+    p.iNumeroPreVenda = m_venda.iCodPreVenda;
+    p.fechaVenda = [this](const QList<Currency> &valoresCartoes) { return Registra(&valoresCartoes); };
     p.cValorTotalVenda = iTefModo == 2 ? cTotalFechamento : m_venda.cTotalVendaTela;
     bool marcado = false;
     for (const FormaFechamento &f : CDSFormas) {
@@ -1278,8 +1278,10 @@ bool TFrmFechaVenda::PagamentosTelas()
         if (cTotalFechamento != edtValorVenda->value() && cTotalFechamento != cartao + m_resumo.cSomaNaoCartao)
             p.cValorCartao = cTotalFechamento - m_resumo.cSomaNaoCartao;
     }
-    if (!marcado)
+    if (!marcado) {
+        m_bTefEmUso = false;
         return true;
+    }
     if (iTefModo == 2)
         GravaLogOperacao(QStringLiteral("Show - frmTefDiscado - CodVenda") + p.sCodVenda);
     bFechaVenda = telas.TefDiscado(p);
@@ -1288,7 +1290,7 @@ bool TFrmFechaVenda::PagamentosTelas()
 
 // ---- Recording ----------------------------------------------------------------------------------
 
-bool TFrmFechaVenda::AtualizaVenda(bool bComMeios, bool bReciboDevido)
+bool TFrmFechaVenda::AtualizaVenda(bool bComMeios, bool bReciboDevido, const QList<Currency> *cartoesTef)
 {
     FechamentoVenda f;
     f.iCodVenda = m_venda.iCodVenda;
@@ -1301,9 +1303,14 @@ bool TFrmFechaVenda::AtualizaVenda(bool bComMeios, bool bReciboDevido)
     // The tab's fee and cover are paid but are not the sale's goods.
     f.cTotal = cTotalFechamento - m_venda.cTaxaServico - m_venda.cTaxaCover * m_venda.cQuantCover - cValorDesconto;
     f.bReciboDevido = bReciboDevido;
+    QString meioCartoesTef;
     for (const FormaFechamento &forma : CDSFormas) {
         if (forma.VALOR <= Currency())
             continue;
+        // The exchange's cards take the place of the TEF card form's means.
+        const bool cartaoTef = cartoesTef && forma.USA_TEF == QLatin1String("S") && forma.TIPO == QLatin1String("CA");
+        if (cartaoTef && meioCartoesTef.isEmpty())
+            meioCartoesTef = forma.DESCRICAO_ECF;
         FormaPagamentoVenda p{forma.CODIGO, forma.VALOR, {}, {}, {}, {}};
         // Only the PIX form's row carries the charge it was paid with.
         if (m_pix.paga() && forma.CODIGO == m_iFormaPix) {
@@ -1313,9 +1320,12 @@ bool TFrmFechaVenda::AtualizaVenda(bool bComMeios, bool bReciboDevido)
             p.cPixValorRecebido = m_pix.cValorRecebido;
         }
         f.formas.append(p);
-        if (bComMeios)
+        if (bComMeios && !cartaoTef)
             f.meios.append({forma.DESCRICAO_ECF, forma.VALOR});
     }
+    if (bComMeios && cartoesTef)
+        for (const Currency &valor : *cartoesTef)
+            f.meios.append({meioCartoesTef, valor});
     f.formas.append({DM->BuscaFormaPagamento(QStringLiteral("TR")), m_cTroco < Currency() ? Currency() : m_cTroco,
                      {}, {}, {}, {}});
     iCodVendaAtual = m_venda.iCodVenda;
@@ -1349,7 +1359,7 @@ bool TFrmFechaVenda::LancaCreditoCliente()
     return true;
 }
 
-bool TFrmFechaVenda::Registra()
+bool TFrmFechaVenda::Registra(const QList<Currency> *cartoesTef)
 {
     if (!LancaCreditoCliente())
         return false;
@@ -1362,7 +1372,7 @@ bool TFrmFechaVenda::Registra()
         return false;
     }
     if (!montado) {
-        if (!AtualizaVenda(true, true))
+        if (!AtualizaVenda(true, true, cartoesTef))
             return false;
         if (m_iModeloDocumento != MODELO_NAO_FISCAL)
             for (const FormaFechamento &f : CDSFormas)

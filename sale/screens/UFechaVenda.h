@@ -184,8 +184,10 @@ private:
     bool Confirma();
     bool VerificaItensCartao();
     bool PagamentosTelas();
-    bool Registra();
-    bool AtualizaVenda(bool bComMeios, bool bReciboDevido);
+    // With the amounts of the cards the file-exchange TEF approved, one
+    // payment means per card in place of the TEF card form's.
+    bool Registra(const QList<Currency> *cartoesTef = nullptr);
+    bool AtualizaVenda(bool bComMeios, bool bReciboDevido, const QList<Currency> *cartoesTef = nullptr);
     bool LancaCreditoCliente();
     void FechaCupom();
     void Conclui();

@@ -72,6 +72,22 @@ TEST_F(LogsTexto, OperationLogNameAndLine)
     EXPECT_EQ(Le(sArquivoLogOperacao), QByteArray("101220262359       Login\r\n111220260001       Sair FrmVendasCaixa\r\n"));
 }
 
+// The log's bare name belongs in the program folder: a process whose current
+// folder is elsewhere (a test, a tool started from the repository) leaves
+// nothing there.
+TEST_F(LogsTexto, OperationLogGoesToTheProgramFolderWhateverTheCurrentFolder)
+{
+    QTemporaryDir outra;
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(outra.path()));
+    GravaLogOperacao(QStringLiteral("TEF - teste"));
+    QDir::setCurrent(antes);
+    EXPECT_EQ(sArquivoLogOperacao, QStringLiteral("PAF10122026.TXT"));
+    EXPECT_EQ(CaminhoArquivoLogOperacao(), dir.path() + QStringLiteral("/PAF10122026.TXT"));
+    EXPECT_EQ(Le(dir.path() + QStringLiteral("/PAF10122026.TXT")), QByteArray("101220262359       TEF - teste\r\n"));
+    EXPECT_TRUE(QDir(outra.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(LogsTexto, ErrorLogStartsAFilePerRunAndPerDayAndShowsTheMessage)
 {
     ScriptedPromptService prompt;

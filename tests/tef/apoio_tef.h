@@ -126,8 +126,11 @@ public:
     TefNaTela()
     {
         tef::ConfiguracaoTefPadrao() = ConfiguracaoRapida();
-        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &, const SaidaImpressao &) {
-            impressos << TextoGerencial().join(QLatin1Char('\n'));
+        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &, const SaidaImpressao &s) {
+            if (s.titulo.startsWith(QLatin1String("ppRelGerencial")))
+                impressos << TextoGerencial().join(QLatin1Char('\n'));
+            else
+                documentos << s.titulo;
         });
     }
     ~TefNaTela()
@@ -138,7 +141,9 @@ public:
     }
     TefNaTela(const TefNaTela &) = delete;
     TefNaTela &operator=(const TefNaTela &) = delete;
-    QStringList impressos;
+    // The management prints (the card receipts) as text, and the titles of
+    // the other documents (the sale's receipt).
+    QStringList impressos, documentos;
 
 private:
     tef::ConfiguracaoTef m_antes = tef::ConfiguracaoTefPadrao();

@@ -1,13 +1,25 @@
-// Card payments through the program's own start-up: a card closing a stop
-// left open is settled at the next start (confirmed when the sale was
-// recorded, undone when it was not), and the TEF menu opens the screen for
-// the manager's administrative menu.
+// Card payments through the program's own start-up: a sale closed from the
+// sale screen with two cards; a card closing a stop left open is settled at
+// the next start (confirmed when the sale was recorded, undone when it was
+// not), also when the program was killed between the receipts and the
+// confirmation; and the TEF menu opens the screen for the manager's
+// administrative menu.
 #include "apoio_tef.h"
+#include "tef/TfrmSmartTef.h"
 #include "tef/TfrmTefDiscado.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/smarttef/LoopbackSmartTef.h"
+#include "tests/support/TelaFechamento.h"
 
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace tef_teste;
 using tef::DiarioTef;
@@ -16,18 +28,70 @@ using tef::TransacaoTef;
 
 namespace {
 
-class ProgramaTef : public ProgramaFixture {
+// The program with a register that pays cards through the manager's file
+// exchange (operator 1 on the folders given) and the debit card form that
+// uses it, the cashier's register period open.
+class ProgramaComTef : public ProgramaFixture {
+protected:
+    void PreparaCaixaTef(const QString &req, const QString &resp)
+    {
+        Executa(QStringLiteral("UPDATE CAIXA SET TEF_MODO = 2, TEF_CAI = 'S', COD_OPERADORAS_CARTAO = '1'"));
+        Executa(QStringLiteral("INSERT INTO OPERADORAS_CARTAO (COD_OPERADORA, NOME, REQUISICAO, RESPOSTA) "
+                               "VALUES (1, 'REDE UM', '%1/', '%2/')")
+                    .arg(req, resp));
+        Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET USA_TEF = 'S', LANCA_CARTAO_MANUAL = 'N' WHERE CODIGO = 2"));
+        Executa(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, HORA_ABRE) "
+                               "VALUES (41, 1, 1, 2, CURRENT_DATE, CURRENT_TIME)"));
+    }
+    // From the main window's sale button: two items of 24,90, F5, the whole
+    // 49,80 on the debit card, PageDown; on the card screen 30,00 on one
+    // card and the rest on another, "1 - Venda Cartão". The sale's code.
+    int VendeComDoisCartoes(TFrmPadraoVidODo *janela)
+    {
+        return VendeEFecha(
+            janela, QStringLiteral("2*7891234000071"),
+            [](TFrmFechaVenda *f) {
+                ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+                ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
+                QTimer::singleShot(0, [] {
+                    if (!QTest::qWaitFor([] { return frmTefDiscado && frmTefDiscado->isVisible(); }, 20000))
+                        return;
+                    QPointer<TfrmTefDiscado> c = frmTefDiscado.data();
+                    for (const QString &valor : {QStringLiteral("30,00"), QString()}) {
+                        c->grdOperadoras->setCurrentCell(0, 0);
+                        QTest::keyClick(c->grdOperadoras, Qt::Key_Return);
+                        if (!valor.isEmpty())
+                            c->edtValorParcela->setText(valor);
+                        QTest::keyClick(c->edtValorParcela, Qt::Key_Return);
+                    }
+                    c->btnVendas->click();
+                });
+            },
+            [this] { return Mensagens(); });
+    }
+    int Recebiveis(int venda)
+    {
+        return Valor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER_ADM_CARTAO WHERE COD_VEN = %1").arg(venda)).toInt();
+    }
+    QString Formas(int venda)
+    {
+        return Valor(QStringLiteral("SELECT LIST(COD_FORMA || '=' || VALOR, ' ') FROM VENDAS_FORMAS_PAGAMENTO WHERE "
+                                    "COD_VENDA = %1 AND VALOR > 0").arg(venda)).toString();
+    }
+};
+
+class ProgramaTef : public ProgramaComTef {
 protected:
     void SetUp() override
     {
-        ProgramaFixture::SetUp();
+        ProgramaComTef::SetUp();
         ambiente = std::make_unique<TefNaTela>();
         sim = std::make_unique<SimuladorTef>(pastas.opcoes());
         sim->inicia();
     }
     void TearDown() override
     {
-        ProgramaFixture::TearDown();
+        ProgramaComTef::TearDown();
         sim.reset();
         ambiente.reset();
     }
@@ -70,7 +134,25 @@ protected:
         ASSERT_TRUE(QFile::exists(home.path() + QStringLiteral("/PENDENTE.TXT")));
     }
     QStringList ArquivosTefLocais() const { return tef_teste::ArquivosTefLocais(home.path()); }
-    int Recebiveis() { return Valor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER_ADM_CARTAO WHERE COD_VEN = 55")).toInt(); }
+    // The two cards of 30,00 and 19,80, each confirmed once, the first when
+    // the second started.
+    void ConfirmadosUmaVez(const QString &n1, const QString &n2)
+    {
+        EXPECT_EQ(sim->sequencia(), (QStringList{"CRT 3000", "CNF " + n1, "CRT 1980", "CNF " + n2}));
+        for (const auto &t : sim->transacoes()) {
+            EXPECT_EQ(t.estado, SimuladorTef::Estado::Confirmada);
+            EXPECT_EQ(t.confirmacoes, 1);
+        }
+    }
+    // The receipts printed of the card of that NSU.
+    int Comprovantes(const QString &nsu) const
+    {
+        int n = 0;
+        for (const QString &i : ambiente->impressos)
+            if (i.contains(QStringLiteral("NSU ") + nsu))
+                ++n;
+        return n;
+    }
 
     PastasTef pastas;
     std::unique_ptr<TefNaTela> ambiente;
@@ -92,7 +174,7 @@ TEST_F(ProgramaTef, ASaleRecordedBeforeTheStopHasItsLastCardConfirmedAtTheNextSt
         EXPECT_EQ(t.confirmacoes, 1);
     }
     // The receivable written before the stop is not written again.
-    EXPECT_EQ(Recebiveis(), 2);
+    EXPECT_EQ(Recebiveis(55), 2);
     EXPECT_EQ(Valor(QStringLiteral("SELECT NSU FROM CONTAS_RECEBER_ADM_CARTAO WHERE COD_VEN = 55 AND CODIGO <> 900"))
                   .toString(),
               n2);
@@ -112,7 +194,7 @@ TEST_F(ProgramaTef, ASaleNotRecordedBeforeTheStopHasItsCardsUndoneAtTheNextStart
     const auto ledger = sim->transacoes();
     EXPECT_EQ(ledger.at(0).estado, SimuladorTef::Estado::Cancelada);
     EXPECT_EQ(ledger.at(1).estado, SimuladorTef::Estado::Desfeita);
-    EXPECT_EQ(Recebiveis(), 0);
+    EXPECT_EQ(Recebiveis(55), 0);
     const QString avisos = prompt.textos(PromptKind::Aviso).join('|');
     EXPECT_EQ(avisos.count(QStringLiteral("Cancelada a Transação")), 2) << Mensagens();
     EXPECT_EQ(ArquivosTefLocais(), QStringList());
@@ -151,4 +233,182 @@ TEST_F(ProgramaTef, TheTefMenuOpensTheAdministrativeMenuOfTheRegistersOperator)
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
     EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
     EXPECT_EQ(ArquivosTefLocais(), QStringList());
+}
+
+TEST_F(ProgramaTef, ASaleClosedFromTheSaleScreenWithTwoCards)
+{
+    PreparaCaixaTef(pastas.req(), pastas.resp());
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const int venda = VendeComDoisCartoes(janela);
+    ASSERT_GT(venda, 0) << Mensagens();
+    ASSERT_EQ(sim->transacoes().size(), 2) << Mensagens();
+    const QString n1 = sim->transacoes().at(0).nsu, n2 = sim->transacoes().at(1).nsu;
+    // The first card confirmed when the second started, the second once the
+    // sale was recorded and its receipts printed.
+    ConfirmadosUmaVez(n1, n2);
+    // The sale recorded once with its card form; one receivable per card.
+    EXPECT_EQ(Formas(venda), "2=49.80");
+    EXPECT_EQ(Recebiveis(venda), 2);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT LIST(VALOR || ' ' || NSU, ', ') FROM (SELECT * FROM CONTAS_RECEBER_ADM_CARTAO "
+                                   "WHERE COD_VEN = %1 ORDER BY CODIGO)").arg(venda)).toString(),
+              "30.00 " + n1 + ", 19.80 " + n2);
+    // Each card's receipt, its two copies in one print.
+    EXPECT_EQ(Comprovantes(n1), 1);
+    EXPECT_EQ(Comprovantes(n2), 1);
+    ASSERT_EQ(ambiente->impressos.size(), 2);
+    for (const QString &i : ambiente->impressos)
+        EXPECT_EQ(i.count(QStringLiteral("COMPROVANTE DE VENDA")), 2) << i.toStdString();
+    // Then the sale's own receipt.
+    EXPECT_EQ(ambiente->documentos, QStringList{"COMPROVANTE DE VENDA"});
+    // Nothing is left behind, and the sale screen is free for the next sale.
+    EXPECT_EQ(iCodVendaAtual, 0);
+    EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
+    EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
+    EXPECT_EQ(ArquivosTefLocais(), QStringList());
+}
+
+namespace {
+
+// The run that is killed: started by the test below as a process of its own,
+// it closes the sale with two cards on the exchange folders it is given and
+// kills itself once both receipts are printed and the last confirmation is
+// on its way to a manager that went down before taking it.
+class ProgramaTefMorto : public ProgramaComTef {};
+
+} // namespace
+
+TEST_F(ProgramaTefMorto, DISABLED_ClosingKilledBetweenItsReceiptsAndItsConfirmation)
+{
+    const QString req = qEnvironmentVariable("PDV_TEF_MORTO_REQ"), resp = qEnvironmentVariable("PDV_TEF_MORTO_RESP");
+    const QString saida = qEnvironmentVariable("PDV_TEF_MORTO_SAIDA");
+    if (req.isEmpty() || saida.isEmpty())
+        GTEST_SKIP() << "só como processo do teste ProgramaTef.AClosingKilledBetweenItsReceiptsAndItsConfirmation...";
+    PreparaCaixaTef(req, resp);
+    {
+        QFile f(saida);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((home.path() + QLatin1Char('\n') + base->path()).toUtf8());
+    }
+    TefNaTela ambiente;
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (ambiente.impressos.size() >= 2 && LeArquivo(req + QStringLiteral("/INTPOS.001")).contains("= CNF"))
+            ::kill(::getpid(), SIGKILL);
+    });
+    vigia.start(10);
+    VendeComDoisCartoes(janela);
+    ADD_FAILURE() << "o fechamento terminou sem ser interrompido: " << Mensagens();
+}
+
+TEST_F(ProgramaTef, AClosingKilledBetweenItsReceiptsAndItsConfirmationIsSettledAtTheNextStart)
+{
+    // The manager goes down when the last card's confirmation comes.
+    int vendas = 0;
+    sim->aoReceber([&](const SimuladorTef::Requisicao &r) {
+        if (r.operacao == QLatin1String("CRT") && ++vendas == 2)
+            sim->defineModo(SimuladorTef::Modo::QuedaAntesConfirmacao);
+    });
+    QTemporaryDir trabalho;
+    const QString saida = trabalho.filePath(QStringLiteral("filho.txt"));
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PDV_TEF_MORTO_REQ"), pastas.req());
+    env.insert(QStringLiteral("PDV_TEF_MORTO_RESP"), pastas.resp());
+    env.insert(QStringLiteral("PDV_TEF_MORTO_SAIDA"), saida);
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=ProgramaTefMorto.DISABLED_ClosingKilledBetweenItsReceiptsAndItsConfirmation")});
+    ASSERT_TRUE(filho.waitForStarted());
+    ASSERT_TRUE(filho.waitForFinished(240000));
+    const QByteArray saidaFilho = filho.readAllStandardOutput();
+    ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << saidaFilho.toStdString();
+    const QStringList caminhos = QString::fromUtf8(LeArquivo(saida)).split(QLatin1Char('\n'));
+    ASSERT_EQ(caminhos.size(), 2);
+    const QString casaFilho = caminhos.at(0), bancoFilho = caminhos.at(1);
+
+    // What the killed run left: the sale recorded, both receipts printed,
+    // the second card approved and not confirmed.
+    ASSERT_EQ(sim->transacoes().size(), 2);
+    const QString n1 = sim->transacoes().at(0).nsu, n2 = sim->transacoes().at(1).nsu;
+    EXPECT_EQ(sim->transacoes().at(1).estado, SimuladorTef::Estado::Pendente);
+
+    // The next start on that station: its database and program folder (its
+    // own INI files kept), the manager back up (the request it never took is
+    // gone with it).
+    ASSERT_TRUE(QFile::remove(base->path()));
+    ASSERT_TRUE(QFile::copy(bancoFilho, base->path()));
+    for (const QString &n : QDir(casaFilho).entryList(QDir::Files)) {
+        if (n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+            continue;
+        ASSERT_TRUE(QFile::copy(casaFilho + QLatin1Char('/') + n, home.filePath(n))) << n.toStdString();
+    }
+    QDir(casaFilho).removeRecursively();
+    QDir(QFileInfo(bancoFilho).absolutePath()).removeRecursively();
+    const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
+    EXPECT_EQ(Formas(venda), "2=49.80");
+    EXPECT_EQ(Recebiveis(venda), 2);
+    QFile::remove(pastas.req() + QStringLiteral("/INTPOS.001"));
+    sim->para();
+    sim->aoReceber({});
+    sim->defineModo(SimuladorTef::Modo::Aprova);
+    sim->inicia();
+
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    ConfirmadosUmaVez(n1, n2);
+    // Recorded and printed before the stop: not again.
+    EXPECT_EQ(Formas(venda), "2=49.80");
+    EXPECT_EQ(Recebiveis(venda), 2);
+    EXPECT_TRUE(ambiente->impressos.isEmpty());
+    EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
+    EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
+    EXPECT_EQ(ArquivosTefLocais(), QStringList());
+}
+
+// SmartTEF from the closing: the terminal's payment approves the card part,
+// and the closing records the sale, also on a register that has TEF.
+TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
+{
+    pdv::testsmarttef::LoopbackSmartTef servico;
+    servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), servico.url());
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"), servico.arquivoCA());
+    PreparaCaixaTef(pastas.req(), pastas.resp());
+    Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET SMARTTEF_TOKEN_INTEGRADOR = 'chave-integrador', "
+                           "SMARTTEF_TOKEN_JWT = 'jwt-do-integrador', SMARTTEF_TOKEN_LOJA = 'chave-loja', "
+                           "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
+                           "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    bool terminal = false;
+    const int venda = VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [&](TFrmFechaVenda *f) {
+            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
+            // The terminal's screen starts the debit order by itself; its
+            // waits made short.
+            QTimer::singleShot(0, [&] {
+                if (!QTest::qWaitFor([] { return frmSmartTef && frmSmartTef->isVisible(); }, 20000))
+                    return;
+                terminal = true;
+                frmSmartTef->TimerConsulta->setInterval(40);
+                frmSmartTef->TimerFechar->setInterval(40);
+            });
+        },
+        [this] { return Mensagens(); });
+    EXPECT_TRUE(terminal) << Mensagens();
+    ASSERT_GT(venda, 0);
+    const auto ordens = servico.requisicoes("/commands/order/create");
+    ASSERT_EQ(ordens.size(), 1);
+    EXPECT_TRUE(ordens.at(0).body.contains(R"("charge_id":"VEN_)" + QByteArray::number(venda) + '"'))
+        << ordens.at(0).body.toStdString();
+    EXPECT_EQ(Formas(venda), "2=49.80");
+    EXPECT_EQ(iCodVendaAtual, 0);
+    // The file exchange was not used.
+    EXPECT_TRUE(sim->sequencia().isEmpty());
 }

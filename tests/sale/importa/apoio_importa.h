@@ -56,6 +56,14 @@ protected:
             impressos << s.titulo;
         });
     }
+    // A neighbour the program installs itself (the table screens' fee and
+    // cover) replaced by the test once the program is installed.
+    std::function<void()> substituiVizinhos;
+    void ProgramaInstalado() override
+    {
+        if (substituiVizinhos)
+            substituiVizinhos();
+    }
     void TearDown() override
     {
         DefineSaidaDocumento({});

@@ -249,11 +249,13 @@ TEST_F(ServidorImporta, ContaComTaxaDeServicoDezPorCento)
         NoServidor(QStringLiteral("INSERT INTO ITENS_CONTA_CLIENTE (CODIGO, ORDEM, COD_PRO, COD_VEND, QUANT, VALOR, "
                                   "CANCELADO, COD_EMP) VALUES (61, %1, 1)")
                        .arg(QLatin1String(item)));
-    Vizinhos().TaxasMesa = [](QWidget *) {
-        TaxasDaMesa t;
-        t.bTaxaServico = true;
-        t.cTaxaServico = V("10");
-        return t;
+    substituiVizinhos = [] {
+        Vizinhos().TaxasMesa = [](QWidget *) {
+            TaxasDaMesa t;
+            t.bTaxaServico = true;
+            t.cTaxaServico = V("10");
+            return t;
+        };
     };
     int venda = 0;
     ASSERT_TRUE(NaVenda([&](TFrmVendasCaixa *t) {

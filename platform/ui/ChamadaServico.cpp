@@ -1,4 +1,4 @@
-#include "tef/ChamadaServico.h"
+#include "platform/ui/ChamadaServico.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,0 +1,855 @@
+#include "pix/screens/uPixRecebimento.h"
+
+#include "core/Globais.h"
+#include "core/Mensagens.h"
+#include "core/PixEstatico.h"
+#include "core/ProdutosComandos.h"
+#include "core/UDM.h"
+#include "core/untFuncoes.h"
+#include "core/untFuncoesBanco.h"
+#include "pix/engine/VUZoPIXEndPoints.h"
+#include "platform/base/Format.h"
+#include "platform/ui/CurrencyEdit.h"
+#include "sale/data/ImpressoesFechamento.h"
+#include "sale/rules/EstadoVenda.h"
+#include "sale/screens/EditValor.h"
+#include "sale/screens/UMonitorDuplo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+QPointer<TfrmPixRecebimento> frmPixRecebimento;
+
+TemposTelaPix &TemposPix()
+{
+    static TemposTelaPix t;
+    return t;
+}
+
+namespace {
+
+// A handler runs alone: a timer that fires while another one waits for the
+// provider (or for a message box) comes back later.
+class Ocupado {
+public:
+    explicit Ocupado(bool &flag) : m_flag(flag), m_antes(flag) { m_flag = true; }
+    ~Ocupado() { m_flag = m_antes; }
+
+private:
+    bool &m_flag;
+    bool m_antes;
+};
+
+bool Removida(TVUZoPIXStatusCobranca s)
+{
+    return s == stcREMOVIDA_PELO_USUARIO_RECEBEDOR || s == stcREMOVIDA_PELO_PSP;
+}
+
+QString Dinheiro(Currency v)
+{
+    return FormatFloat(QStringLiteral("0.00"), v);
+}
+
+// A text edit that selects everything it holds when clicked.
+class MemoSelecionaTudo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        QPlainTextEdit::mouseReleaseEvent(e);
+        selectAll();
+    }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QPlainTextEdit::focusInEvent(e);
+        selectAll();
+    }
+};
+
+} // namespace
+
+TfrmPixRecebimento::TfrmPixRecebimento(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmPixRecebimento"));
+    setWindowTitle(QStringLiteral("Pix - Recebimento"));
+    auto *raiz = new QVBoxLayout(this);
+
+    // What is charged, to whom.
+    lblFormaPagamento = new QLabel(this);
+    lblFormaPagamento->setObjectName(QStringLiteral("lblFormaPagamento"));
+    QFont negrito = lblFormaPagamento->font();
+    negrito.setBold(true);
+    negrito.setPointSize(12);
+    lblFormaPagamento->setFont(negrito);
+    lblReferencia = new QLabel(this);
+    lblReferencia->setObjectName(QStringLiteral("lblReferencia"));
+    auto *topo = new QHBoxLayout;
+    topo->addWidget(lblFormaPagamento, 1);
+    topo->addWidget(lblReferencia);
+    raiz->addLayout(topo);
+
+    edtCodCli = new QLineEdit(this);
+    edtCodCli->setObjectName(QStringLiteral("edtCodCli"));
+    edtCodCli->setReadOnly(true);
+    edtCodCli->setMaximumWidth(90);
+    edtNomeCli = new QLineEdit(this);
+    edtNomeCli->setObjectName(QStringLiteral("edtNomeCli"));
+    edtNomeCli->setReadOnly(true);
+    edtValor = new QLineEdit(this);
+    edtValor->setObjectName(QStringLiteral("edtValor"));
+    edtValor->setReadOnly(true);
+    edtValor->setAlignment(Qt::AlignRight);
+    QFont grande = edtValor->font();
+    grande.setPointSize(18);
+    grande.setBold(true);
+    edtValor->setFont(grande);
+    edtValor->setMaximumWidth(200);
+    auto *cliente = new QHBoxLayout;
+    cliente->addWidget(new QLabel(QStringLiteral("Cliente"), this));
+    cliente->addWidget(edtCodCli);
+    cliente->addWidget(edtNomeCli, 1);
+    cliente->addWidget(new QLabel(QStringLiteral("Valor R$"), this));
+    cliente->addWidget(edtValor);
+    raiz->addLayout(cliente);
+
+    edtCodFormaPagamento = new QLineEdit(this);
+    edtCodFormaPagamento->setObjectName(QStringLiteral("edtCodFormaPagamento"));
+    edtCodFormaPagamento->hide();
+    edtPixChave = new QLineEdit(this);
+    edtPixChave->setObjectName(QStringLiteral("edtPixChave"));
+    edtPixChave->hide();
+
+    pgPrincipal = new QStackedWidget(this);
+    pgPrincipal->setObjectName(QStringLiteral("pgPrincipal"));
+    raiz->addWidget(pgPrincipal, 1);
+
+    // ---- Page "Pix": the charge.
+    tsPix = new QWidget(pgPrincipal);
+    tsPix->setObjectName(QStringLiteral("tsPix"));
+    auto *pix = new QVBoxLayout(tsPix);
+    pnFluxoStatus = new QLabel(tsPix);
+    pnFluxoStatus->setObjectName(QStringLiteral("pnFluxoStatus"));
+    pnFluxoStatus->setAlignment(Qt::AlignCenter);
+    pnFluxoStatus->setMinimumHeight(44);
+    pnFluxoStatus->setFont(grande);
+    pnFluxoStatus->setAutoFillBackground(true);
+    pix->addWidget(pnFluxoStatus);
+    lblCronometro = new QLabel(tsPix);
+    lblCronometro->setObjectName(QStringLiteral("lblCronometro"));
+    lblCronometro->setAlignment(Qt::AlignCenter);
+    lblCronometro->setFont(negrito);
+    pix->addWidget(lblCronometro);
+
+    pnlQrCode = new QWidget(tsPix);
+    pnlQrCode->setObjectName(QStringLiteral("pnlQrCode"));
+    auto *qr = new QHBoxLayout(pnlQrCode);
+    imgQrCode = new QLabel(pnlQrCode);
+    imgQrCode->setObjectName(QStringLiteral("imgQrCode"));
+    imgQrCode->setFixedSize(280, 280);
+    imgQrCode->setAlignment(Qt::AlignCenter);
+    imgQrCode->setStyleSheet(QStringLiteral("background: white;"));
+    qr->addWidget(imgQrCode);
+    auto *texto = new QVBoxLayout;
+    texto->addWidget(new QLabel(QStringLiteral("Pix Copia e Cola"), pnlQrCode));
+    mmResultPix = new MemoSelecionaTudo(pnlQrCode);
+    mmResultPix->setObjectName(QStringLiteral("mmResultPix"));
+    mmResultPix->setReadOnly(true);
+    texto->addWidget(mmResultPix, 1);
+    qr->addLayout(texto, 1);
+    pix->addWidget(pnlQrCode, 1);
+
+    btnCopiar = new QPushButton(QStringLiteral("&Copiar Chave"), tsPix);
+    btnCopiar->setObjectName(QStringLiteral("btnCopiar"));
+    btnImprimir = new QPushButton(QStringLiteral("&Imprimir"), tsPix);
+    btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
+    btnConsultaPix = new QPushButton(QStringLiteral("F4 - Consulta Pix"), tsPix);
+    btnConsultaPix->setObjectName(QStringLiteral("btnConsultaPix"));
+    btnFechar = new QPushButton(QStringLiteral("Esc - Fechar"), tsPix);
+    btnFechar->setObjectName(QStringLiteral("btnFechar"));
+    auto *botoes = new QHBoxLayout;
+    for (QPushButton *b : {btnCopiar, btnImprimir, btnConsultaPix, btnFechar}) {
+        b->setMinimumHeight(36);
+        b->setAutoDefault(true);
+        botoes->addWidget(b);
+    }
+    pix->addLayout(botoes);
+    pgPrincipal->addWidget(tsPix);
+
+    // ---- Page "Consultas": the charges of table PIX.
+    tsConsultas = new QWidget(pgPrincipal);
+    tsConsultas->setObjectName(QStringLiteral("tsConsultas"));
+    auto *cons = new QVBoxLayout(tsConsultas);
+    btnBuscarPix = new QPushButton(QStringLiteral("&Buscar Pix Relacionados"), tsConsultas);
+    btnBuscarPix->setObjectName(QStringLiteral("btnBuscarPix"));
+    btnConsultarPix = new QPushButton(QStringLiteral("C&onsutar Pix Selecionado"), tsConsultas);
+    btnConsultarPix->setObjectName(QStringLiteral("btnConsultarPix"));
+    btnPix = new QPushButton(QStringLiteral("F5 - Pix"), tsConsultas);
+    btnPix->setObjectName(QStringLiteral("btnPix"));
+    auto *botoesCons = new QHBoxLayout;
+    for (QPushButton *b : {btnBuscarPix, btnConsultarPix, btnPix}) {
+        b->setMinimumHeight(36);
+        b->setAutoDefault(true);
+        botoesCons->addWidget(b);
+    }
+    cons->addLayout(botoesCons);
+    gridPix = new QTableWidget(0, 7, tsConsultas);
+    gridPix->setObjectName(QStringLiteral("gridPix"));
+    gridPix->setHorizontalHeaderLabels({QStringLiteral("Ordem"), QStringLiteral("Data/Hora"), QStringLiteral("TxID"),
+                                        QStringLiteral("E2E"), QStringLiteral("Valor"), QStringLiteral("Recebido"),
+                                        QStringLiteral("Conf.")});
+    gridPix->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridPix->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridPix->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridPix->horizontalHeader()->setStretchLastSection(true);
+    cons->addWidget(gridPix, 1);
+    mmConsulta = new QPlainTextEdit(tsConsultas);
+    mmConsulta->setObjectName(QStringLiteral("mmConsulta"));
+    mmConsulta->setReadOnly(true);
+    cons->addWidget(mmConsulta, 1);
+    pgPrincipal->addWidget(tsConsultas);
+
+    tmConsultarPagto = new QTimer(this);
+    tmConsultarPagto->setObjectName(QStringLiteral("tmConsultarPagto"));
+    tmConsultarPagto->setSingleShot(true);
+    tmCronometro = new QTimer(this);
+    tmCronometro->setObjectName(QStringLiteral("tmCronometro"));
+    tmFecharTela = new QTimer(this);
+    tmFecharTela->setObjectName(QStringLiteral("tmFecharTela"));
+    tmFecharTela->setSingleShot(true);
+    tmConsultarPagto->setInterval(TemposPix().consultaMs);
+    tmCronometro->setInterval(TemposPix().cronometroMs);
+    tmFecharTela->setInterval(TemposPix().fechaMs);
+    connect(tmConsultarPagto, &QTimer::timeout, this, &TfrmPixRecebimento::tmConsultarPagtoTimer);
+    connect(tmCronometro, &QTimer::timeout, this, &TfrmPixRecebimento::tmCronometroTimer);
+    connect(tmFecharTela, &QTimer::timeout, this, &TfrmPixRecebimento::tmFecharTelaTimer);
+
+    connect(btnCopiar, &QPushButton::clicked, this, &TfrmPixRecebimento::btnCopiarClick);
+    connect(btnImprimir, &QPushButton::clicked, this, &TfrmPixRecebimento::btnImprimirClick);
+    connect(btnConsultaPix, &QPushButton::clicked, this, [this] { pgPrincipal->setCurrentWidget(tsConsultas); });
+    connect(btnPix, &QPushButton::clicked, this, [this] { pgPrincipal->setCurrentWidget(tsPix); });
+    connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnBuscarPix, &QPushButton::clicked, this, &TfrmPixRecebimento::btnBuscarPixClick);
+    connect(btnConsultarPix, &QPushButton::clicked, this, &TfrmPixRecebimento::btnConsultarPixClick);
+
+    setStyleSheet(QStringLiteral("QPushButton:focus { border: 2px solid #1f6fd1; border-radius: 3px; }"));
+    resize(760, 560);
+    frmPixRecebimento = this;
+}
+
+TfrmPixRecebimento::~TfrmPixRecebimento() = default;
+
+void TfrmPixRecebimento::Prepara(const PedidoCobrancaPix &p)
+{
+    edtCodFormaPagamento->setText(QString::number(p.iCodFormaPagamento));
+    edtValor->setText(Dinheiro(p.cValor));
+    edtCodCli->setText(QString::number(p.iCodCliente));
+    edtNomeCli->setText(p.sNomeCliente);
+    lblFormaPagamento->setText(QString::number(p.iCodFormaPagamento) + QStringLiteral(" - ") + p.sDescricaoForma);
+    edtPixChave->setText(p.sPixChave);
+    if (p.iCodVenda > 0) {
+        lblReferencia->setText(QStringLiteral("VENDA %1").arg(p.iCodVenda));
+        iCodReferencia = p.iCodVenda;
+    } else if (p.bRecebimento) {
+        lblReferencia->setText(QStringLiteral("RECEB"));
+        iCodReferencia = 0;
+    } else if (p.iCodCredito > 0) {
+        lblReferencia->setText(QStringLiteral("CREDITO %1").arg(p.iCodCredito));
+        iCodReferencia = p.iCodCredito;
+    }
+}
+
+Currency TfrmPixRecebimento::Valor() const
+{
+    return pdv::ui::CurrencyEdit::parse(edtValor->text()).value_or(Currency());
+}
+
+RegistroPix TfrmPixRecebimento::Registro() const
+{
+    RegistroPix r;
+    const QString ref = lblReferencia->text();
+    if (ref.contains(QLatin1String("VENDA")))
+        r.iCodVen = iCodReferencia;
+    else if (ref.contains(QLatin1String("RECEB")))
+        r.iCodRecebimento = iCodReferencia;
+    else if (ref.contains(QLatin1String("CREDIT")))
+        r.iCodCredito = iCodReferencia;
+    r.iCodForma = StrParaInteiro(edtCodFormaPagamento->text());
+    r.sTxID = sFluxoDadosTxID;
+    r.sQRCode = sFluxoDadosQRCode;
+    r.cValor = Valor();
+    return r;
+}
+
+void TfrmPixRecebimento::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    // The window is painted before the first request goes out.
+    QTimer::singleShot(0, this, &TfrmPixRecebimento::FormShow);
+}
+
+void TfrmPixRecebimento::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier) {
+        pgPrincipal->setCurrentWidget(tsConsultas);
+        btnBuscarPix->setFocus();
+        return;
+    }
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        pgPrincipal->setCurrentWidget(tsPix);
+        btnCopiar->setFocus();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmPixRecebimento::FormShow()
+{
+    if (m_fechando)
+        return;
+    pgPrincipal->setCurrentWidget(tsPix);
+    btnCopiar->setFocus();
+    Reinicia();
+    // A charge of this sale or credit that the provider took after its screen
+    // closed is the payment: no second charge.
+    if (CobrancaAnteriorPaga())
+        return;
+    CriaCobranca();
+}
+
+void TfrmPixRecebimento::Reinicia()
+{
+    if (TdmPixCobranca *dm = DmPix(); dm && dm->PSP())
+        dm->PSP()->Clear();
+    sFluxoDadosTxID.clear();
+    sFluxoDadosQRCode.clear();
+    sFluxoDadosE2E.clear();
+    bFluxoDadosEmErro = false;
+    m_avisouErro = false;
+    FluxoDadosStatusCobranca = stcNENHUM;
+    tmConsultarPagto->stop();
+    tmCronometro->stop();
+    tmFecharTela->stop();
+    MostraStatus();
+}
+
+bool TfrmPixRecebimento::CobrancaAnteriorPaga()
+{
+    TdmPixCobranca *dm = DmPix();
+    const QString ref = lblReferencia->text();
+    const int venda = ref.contains(QLatin1String("VENDA")) ? iCodReferencia : 0;
+    const int credito = ref.contains(QLatin1String("CREDIT")) ? iCodReferencia : 0;
+    if (!dm || (venda <= 0 && credito <= 0))
+        return false;
+    QList<RegistroPix> pagas;
+    {
+        Ocupado o(m_ocupado);
+        try {
+            pagas = dm->ResolveCobrancasAbertas(venda, credito, true);
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+    if (pagas.isEmpty())
+        return false;
+    const RegistroPix &p = pagas.first();
+    sFluxoDadosTxID = p.sTxID;
+    sFluxoDadosQRCode = p.sQRCode;
+    Resultado.sTxID = p.sTxID;
+    Resultado.sQRCode = p.sQRCode;
+    FluxoDadosStatusCobranca = stcCONCLUIDA;
+    Recebido(p.sE2E, p.cValorRecebido);
+    MostraStatus();
+    return true;
+}
+
+void TfrmPixRecebimento::CriaCobranca()
+{
+    Ocupado o(m_ocupado);
+    TdmPixCobranca *dm = DmPix();
+    m_pago = false;
+    const int forma = StrParaInteiro(edtCodFormaPagamento->text());
+    if (!dm) {
+        MensagemAtencao(QStringLiteral("[0] PSP configurado é inválido"));
+        bFluxoDadosEmErro = true;
+    } else if (!dm->ConfiguraPix(forma)) {
+        bFluxoDadosEmErro = true;
+    }
+    if (bFluxoDadosEmErro) {
+        // Without a provider there is nothing to charge: the screen closes.
+        MostraStatus();
+        tmFecharTela->start();
+        return;
+    }
+    pnlQrCode->show();
+    try {
+        TVUZoPixEndPointCob &cob = dm->PSP()->epCob();
+        cob.CobSolicitada().Clear();
+        if (!dm->PSP()->ChavePIX().isEmpty())
+            cob.CobSolicitada().setchave(dm->PSP()->ChavePIX());
+        cob.CobSolicitada().calendario().setexpiracao(dm->iCobrancaExpiracao);
+        cob.CobSolicitada().valor().setoriginal(Valor());
+        dm->sReferenciaCobranca = lblReferencia->text();
+        if (dm->CriaCobranca()) {
+            sFluxoDadosTxID = cob.CobGerada().txId();
+            sFluxoDadosQRCode = cob.CobGerada().pixCopiaECola().trimmed();
+            if (sFluxoDadosQRCode.isEmpty())
+                sFluxoDadosQRCode = dm->VUZoPixCD1.GerarQRCodeDinamico(cob.CobGerada().location());
+            mmResultPix->setPlainText(sFluxoDadosQRCode);
+            MostraQrCode();
+            Resultado.sTxID = sFluxoDadosTxID;
+            Resultado.sQRCode = sFluxoDadosQRCode;
+            GravaValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("Pix"), QStringLiteral("sPix_TxID"), sFluxoDadosTxID);
+            GravaValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("Pix"), QStringLiteral("sPix_QrCode"),
+                          sFluxoDadosQRCode);
+            try {
+                if (lblReferencia->text().contains(QLatin1String("RECEB")) && iCodReferencia == 0 && DM) {
+                    iCodReferencia = ProximoCodigoConfigGeral(DM->IBDatabase, QStringLiteral("COD_RECEBIMENTO"));
+                    Resultado.iCodRecebimento = iCodReferencia;
+                }
+                GravaCobrancaPix(Registro());
+            } catch (const std::exception &e) {
+                MensagemAtencao(QStringLiteral("Erro ao gravar a cobrança Pix\r") + pdv::core::TextoErro(e));
+            }
+            ConsultaCobranca();
+        } else {
+            bFluxoDadosEmErro = true;
+            MensagemAviso(QStringLiteral("Erro ao criar cobrança: \r\n") + cob.Problema().AsJSON());
+        }
+    } catch (const std::exception &e) {
+        bFluxoDadosEmErro = true;
+        MensagemAtencao(QStringLiteral("Erro ao criar cobrança: \r\n") + pdv::core::TextoErro(e));
+    }
+    // A form without a lifetime leaves the provider's own, a day.
+    tHoraFinal = QDateTime::currentDateTime().addSecs(dm->iCobrancaExpiracao > 0 ? dm->iCobrancaExpiracao : 86400);
+    if (m_pago)
+        return;
+    if (!sFluxoDadosTxID.isEmpty())
+        tmConsultarPagto->start(TemposPix().consultaMs);
+    tmCronometro->start(TemposPix().cronometroMs);
+    MostraStatus();
+}
+
+void TfrmPixRecebimento::MostraQrCode()
+{
+    m_qr = DesenhaQRCode(sFluxoDadosQRCode);
+    imgQrCode->setPixmap(QPixmap::fromImage(m_qr).scaled(imgQrCode->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+void TfrmPixRecebimento::ConsultaCobranca()
+{
+    Ocupado o(m_ocupado);
+    if (sFluxoDadosTxID.isEmpty()) {
+        MensagemAviso(QStringLiteral("Nenhum TxID para ser consultado"));
+        return;
+    }
+    TdmPixCobranca *dm = DmPix();
+    SituacaoCobrancaPix s;
+    QString erro;
+    try {
+        if (!dm)
+            throw std::runtime_error("sem módulo Pix");
+        s = dm->ConsultaCobranca(sFluxoDadosTxID);
+        if (!s.bConsultada)
+            erro = QStringLiteral("Erro ao consultar cobrança\r\n") + s.sTitulo + QStringLiteral("\r\n") + s.sDetalhe;
+    } catch (const std::exception &e) {
+        erro = QStringLiteral("Erro ao consultar cobrança\r\n") + pdv::core::TextoErro(e);
+    }
+    if (!erro.isEmpty()) {
+        // The poll goes on: said once until a query is answered again.
+        bFluxoDadosEmErro = true;
+        MostraStatus();
+        if (!m_avisouErro) {
+            m_avisouErro = true;
+            MensagemAviso(erro);
+        }
+        return;
+    }
+    bFluxoDadosEmErro = false;
+    m_avisouErro = false;
+    FluxoDadosStatusCobranca = s.status;
+    if (s.paga()) {
+        Recebido(s.sE2E, s.cValorPago);
+    } else if (Removida(s.status)) {
+        try {
+            EncerraCobrancaPix(sFluxoDadosTxID);
+        } catch (const std::exception &) {
+            // Still open in the table: the next check ends it.
+        }
+    }
+    MostraStatus();
+}
+
+void TfrmPixRecebimento::Recebido(const QString &sE2E, Currency cValorPago)
+{
+    if (m_pago)
+        return;
+    m_pago = true;
+    tmConsultarPagto->stop();
+    tmCronometro->stop();
+    sFluxoDadosE2E = sE2E;
+    Resultado.sTxID = sFluxoDadosTxID;
+    Resultado.sQRCode = sFluxoDadosQRCode;
+    Resultado.sE2E = sE2E;
+    Resultado.cValorRecebido = cValorPago;
+    RegistroPix r = Registro();
+    r.sE2E = sE2E;
+    r.cValorRecebido = cValorPago;
+    try {
+        GravaPagamentoPix(r);
+    } catch (const std::exception &e) {
+        // The payment stands; the charge stays open in the table and its
+        // payment is recorded at the next check.
+        MensagemAtencao(QStringLiteral("Erro ao gravar o recebimento do Pix\r") + pdv::core::TextoErro(e));
+    }
+    // The cashier sees the payment before any warning about it.
+    pnlQrCode->hide();
+    MostraStatus();
+    if (Valor() != cValorPago)
+        MensagemAtencao(QStringLiteral("ATENÇÃO, VALOR DE PAGAMENTO NÃO CONFERE COM O VALOR DO SISTEMA\rVALOR RECEBIDO R$") +
+                        Dinheiro(cValorPago) + QStringLiteral("\r") + QStringLiteral("VALOR DO SISTEMA R$") + Dinheiro(Valor()));
+    tmFecharTela->start(TemposPix().fechaMs);
+}
+
+void TfrmPixRecebimento::MostraStatus()
+{
+    QString texto;
+    QColor cor;
+    if (bFluxoDadosEmErro) {
+        texto = QStringLiteral("ERRO AO CONSULTAR");
+        cor = QColor(255, 0, 0);
+    } else {
+        switch (FluxoDadosStatusCobranca) {
+        case stcATIVA:
+            texto = QStringLiteral("AGUARDANDO PAGAMENTO");
+            cor = QColor(227, 218, 26);
+            break;
+        case stcCONCLUIDA:
+            texto = QStringLiteral("PAGAMENTO FINALIZADO");
+            cor = QColor(31, 227, 9);
+            break;
+        case stcREMOVIDA_PELO_USUARIO_RECEBEDOR:
+            texto = QStringLiteral("PAGAMENTO CANCELADO");
+            cor = QColor(234, 0, 6);
+            break;
+        case stcREMOVIDA_PELO_PSP:
+            texto = QStringLiteral("CANCELADO PELO PSP");
+            cor = QColor(234, 0, 6);
+            break;
+        default:
+            texto = QStringLiteral("RECEBENDO");
+            cor = palette().color(QPalette::Highlight);
+            break;
+        }
+        // The code is shown only while it can be paid.
+        const bool ativa = FluxoDadosStatusCobranca == stcATIVA && !m_pago;
+        pnlQrCode->setVisible(ativa);
+        if (!ativa)
+            mmResultPix->clear();
+    }
+    const QString estilo = QStringLiteral("background-color: %1; color: black;").arg(cor.name());
+    pnFluxoStatus->setText(texto);
+    pnFluxoStatus->setStyleSheet(estilo);
+    if (bMonitorDuplo && frmMonitorDuplo) {
+        frmMonitorDuplo->pnFluxoStatus->setText(texto);
+        frmMonitorDuplo->pnFluxoStatus->setStyleSheet(estilo);
+    }
+    pnFluxoStatus->repaint();
+}
+
+bool TfrmPixRecebimento::TemCobrancaAberta() const
+{
+    return !sFluxoDadosTxID.isEmpty() && !m_pago && !Removida(FluxoDadosStatusCobranca);
+}
+
+bool TfrmPixRecebimento::ConsultaERemove()
+{
+    Ocupado o(m_ocupado);
+    ConsultaCobranca();
+    if (m_pago || !TemCobrancaAberta())
+        return m_pago;
+    TdmPixCobranca *dm = DmPix();
+    bool removida = false;
+    try {
+        removida = dm && dm->RemoveCobranca(sFluxoDadosTxID);
+    } catch (const std::exception &) {
+        removida = false;
+    }
+    if (removida)
+        Espera(TemposPix().esperaRemocaoMs);
+    // A payment that arrived meanwhile (or that made the provider refuse
+    // the removal) is still taken.
+    ConsultaCobranca();
+    if (removida && !m_pago && !Removida(FluxoDadosStatusCobranca)) {
+        // The provider said it removed the charge.
+        FluxoDadosStatusCobranca = stcREMOVIDA_PELO_USUARIO_RECEBEDOR;
+        try {
+            EncerraCobrancaPix(sFluxoDadosTxID);
+        } catch (const std::exception &) {
+        }
+        MostraStatus();
+    }
+    return m_pago;
+}
+
+void TfrmPixRecebimento::tmConsultarPagtoTimer()
+{
+    tmConsultarPagto->stop();
+    if (m_fechando || m_pago)
+        return;
+    if (m_ocupado) {
+        tmConsultarPagto->start(TemposPix().consultaMs);
+        return;
+    }
+    if (sFluxoDadosTxID.isEmpty()) {
+        MensagemAviso(QStringLiteral("Nenhuma cobrança a ser consultada"));
+        return;
+    }
+    ConsultaCobranca();
+    // A failed query is repeated; a paid or removed charge is not.
+    if (!m_pago && !m_fechando && TemCobrancaAberta() && FluxoDadosStatusCobranca != stcCONCLUIDA)
+        tmConsultarPagto->start(TemposPix().consultaMs);
+}
+
+void TfrmPixRecebimento::MonitorInicial()
+{
+    if (m_monitorMostrado || !bMonitorDuplo || !frmMonitorDuplo)
+        return;
+    m_monitorMostrado = true;
+    frmMonitorDuplo->Tag = 0;
+    frmMonitorDuplo->MostraPagina(1);
+    if (!m_qr.isNull()) {
+        // As large as the monitor's picture allows, never too small to read.
+        const QSize area = frmMonitorDuplo->imgQrCode->size();
+        const int lado = qMax(300, qMin(area.width(), area.height()));
+        frmMonitorDuplo->imgQrCode->setPixmap(
+            QPixmap::fromImage(m_qr).scaled(lado, lado, Qt::KeepAspectRatio, Qt::FastTransformation));
+    }
+    frmMonitorDuplo->edtValor->setValor(Valor());
+    frmMonitorDuplo->pnlQrCode->show();
+}
+
+void TfrmPixRecebimento::tmCronometroTimer()
+{
+    MonitorInicial();
+    const QDateTime agora = QDateTime::currentDateTime();
+    const qint64 falta = qMax<qint64>(0, agora.secsTo(tHoraFinal));
+    lblCronometro->setText(QStringLiteral("%1:%2:%3")
+                               .arg(falta / 3600, 2, 10, QLatin1Char('0'))
+                               .arg(falta % 3600 / 60, 2, 10, QLatin1Char('0'))
+                               .arg(falta % 60, 2, 10, QLatin1Char('0')));
+    if (m_ocupado || m_fechando || agora <= tHoraFinal)
+        return;
+    tmCronometro->stop();
+    tmConsultarPagto->stop();
+    // A payment of the last seconds is taken, and the charge ends at the
+    // provider before another one is made.
+    if (TemCobrancaAberta() && ConsultaERemove())
+        return;
+    int resposta = IDNO;
+    {
+        Ocupado o(m_ocupado);
+        resposta = Pergunta(QStringLiteral("Cobrança foi cancelada, porem ainda não foi paga. \rDeseja gerar uma nova cobrança?"));
+    }
+    if (resposta == IDYES) {
+        Reinicia();
+        CriaCobranca();
+    } else {
+        tmFecharTela->start(TemposPix().fechaMs);
+    }
+}
+
+void TfrmPixRecebimento::tmFecharTelaTimer()
+{
+    tmFecharTela->stop();
+    if (frmMonitorDuplo)
+        frmMonitorDuplo->MostraPagina(0);
+    accept();
+}
+
+void TfrmPixRecebimento::Espera(int ms)
+{
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmPixRecebimento::done(int r)
+{
+    if (m_ocupado) {
+        // A request or a message of a handler is still open: the screen
+        // closes right after it.
+        QTimer::singleShot(50, this, [this, r] { done(r); });
+        return;
+    }
+    if (!m_fechando) {
+        m_fechando = true;
+        tmConsultarPagto->stop();
+        tmCronometro->stop();
+        tmFecharTela->stop();
+        // A charge that was not paid is removed at the provider; a payment
+        // that arrives meanwhile is still taken.
+        if (TemCobrancaAberta()) {
+            const bool pago = ConsultaERemove();
+            if (pago || Removida(FluxoDadosStatusCobranca))
+                Espera(TemposPix().esperaFinalMs);
+        }
+        if (frmMonitorDuplo)
+            frmMonitorDuplo->MostraPagina(0);
+    }
+    if (frmPixRecebimento == this)
+        frmPixRecebimento = nullptr;
+    QDialog::done(r);
+}
+
+void TfrmPixRecebimento::btnCopiarClick()
+{
+    QApplication::clipboard()->setText(mmResultPix->toPlainText());
+    MensagemAtencao(QStringLiteral("Codigo de Copiar/Colar copiado para memória"));
+}
+
+void TfrmPixRecebimento::btnImprimirClick()
+{
+    DadosVoucherPix d;
+    d.sNomeCliente = edtNomeCli->text();
+    d.cValor = Valor();
+    d.sCopiaECola = sFluxoDadosQRCode;
+    ImprimeVoucherPix(d);
+}
+
+void TfrmPixRecebimento::btnBuscarPixClick()
+{
+    const RegistroPix ref = Registro();
+    QList<RegistroPix> linhas;
+    try {
+        linhas = PixRelacionados(ref.iCodVen, ref.iCodRecebimento, ref.iCodCredito, sFluxoDadosTxID);
+    } catch (const std::exception &e) {
+        MensagemAtencao(QStringLiteral("Erro ao buscar os Pix\r") + pdv::core::TextoErro(e));
+        return;
+    }
+    gridPix->setRowCount(0);
+    for (const RegistroPix &p : linhas) {
+        const int l = gridPix->rowCount();
+        gridPix->insertRow(l);
+        const QStringList valores = {QString::number(p.iOrdem),
+                                     p.dDataHora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                                     p.sTxID,
+                                     p.sE2E,
+                                     Dinheiro(p.cValor),
+                                     Dinheiro(p.cValorRecebido),
+                                     p.sConfirmado};
+        for (int c = 0; c < valores.size(); ++c) {
+            auto *item = new QTableWidgetItem(valores.at(c));
+            item->setData(Qt::UserRole, p.iCodForma);
+            gridPix->setItem(l, c, item);
+        }
+    }
+    if (gridPix->rowCount() > 0) {
+        gridPix->selectRow(0);
+        gridPix->setFocus();
+    }
+}
+
+void TfrmPixRecebimento::btnConsultarPixClick()
+{
+    const int l = gridPix->currentRow();
+    if (l < 0 || !gridPix->item(l, 2) || gridPix->item(l, 2)->text().isEmpty())
+        return;
+    TdmPixCobranca *dm = DmPix();
+    if (!dm || m_ocupado)
+        return;
+    Ocupado o(m_ocupado);
+    const QString txid = gridPix->item(l, 2)->text();
+    const int formaLinha = gridPix->item(l, 2)->data(Qt::UserRole).toInt();
+    const int formaTela = StrParaInteiro(edtCodFormaPagamento->text());
+    mmConsulta->clear();
+    try {
+        if (dm->ConfiguraPix(formaLinha > 0 ? formaLinha : formaTela)) {
+            const SituacaoCobrancaPix s = dm->ConsultaCobranca(txid);
+            TVUZoPixEndPointCob &cob = dm->PSP()->epCob();
+            mmConsulta->setPlainText(s.bConsultada ? cob.CobCompleta().AsJSON() + QStringLiteral("\n\n") +
+                                                         DescreveCobrancaPix(cob.CobCompleta())
+                                                   : cob.Problema().AsJSON());
+        }
+    } catch (const std::exception &e) {
+        mmConsulta->setPlainText(pdv::core::TextoErro(e));
+    }
+    // This screen's own charge goes on at its own provider.
+    if (formaLinha > 0 && formaLinha != formaTela && !sFluxoDadosTxID.isEmpty())
+        dm->ConfiguraPixSemAviso(formaTela);
+}
+
+QString DescreveCobrancaPix(TVUZoPIXCobCompleta &cob)
+{
+    QStringList l;
+    const QString p = QStringLiteral("  Cobranca");
+    const auto dataHora = [](const QDateTime &d) { return d.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); };
+    const auto linha = [&](const QString &prefixo, const char *sufixo, const QString &valor) {
+        l << prefixo + QString::fromLatin1(sufixo) + valor;
+    };
+    const auto dinheiro = [](Currency v) { return FormatFloat(QStringLiteral("#,##0.00"), v); };
+    linha(p, ".calendario.criacao: ", dataHora(cob.calendario().criacao()));
+    linha(p, ".calendario.expiracao: ", QString::number(cob.calendario().expiracao()));
+    linha(p, ".txId: ", cob.txId());
+    linha(p, ".revisao: ", QString::number(cob.revisao()));
+    if (!cob.devedor().nome().isEmpty()) {
+        linha(p, ".devedor.nome: ", cob.devedor().nome());
+        if (!cob.devedor().cpf().isEmpty())
+            linha(p, ".devedor.cpf: ", cob.devedor().cpf());
+        else
+            linha(p, ".devedor.cnpj: ", cob.devedor().cnpj());
+    }
+    linha(p, ".loc.id: ", QString::number(cob.loc().id()));
+    linha(p, ".loc.txId: ", cob.loc().txId());
+    linha(p, ".loc.location: ", cob.loc().location());
+    linha(p, ".loc.criacao: ", dataHora(cob.loc().criacao()));
+    linha(p, ".location: ", cob.location());
+    linha(p, ".status: ", StatusCobrancaParaTexto(cob.status()));
+    linha(p, ".valor.original: ", dinheiro(cob.valor().original()));
+    linha(p, ".valor.modalidadeAlteracao: ", cob.valor().modalidadeAlteracao() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!cob.pixCopiaECola().isEmpty())
+        linha(p, ".pixCopiaECola: ", cob.pixCopiaECola());
+    for (int i = 0; i < cob.pix().Count(); ++i) {
+        TVUZoPIX &px = cob.pix()[i];
+        const QString q = QStringLiteral("  ") + p + QStringLiteral(".Pix[%1]").arg(i);
+        linha(q, ".endToEndId: ", px.endToEndId());
+        linha(q, ".TxId: ", px.txid());
+        linha(q, ".valor: ", dinheiro(px.valor()));
+        linha(q, ".chave: ", px.chave());
+        linha(q, ".horario: ", dataHora(px.horario()));
+        linha(q, ".infoPagador: ", px.infoPagador());
+        linha(q, ".devolucoes: ", QString::number(px.devolucoes().Count()));
+        for (int j = 0; j < px.devolucoes().Count(); ++j) {
+            TVUZoPIXDevolucao &d = px.devolucoes()[j];
+            const QString r = q + QStringLiteral(".devolucoes[%1]").arg(j);
+            linha(r, ".valor: ", dinheiro(d.valor()));
+            linha(r, ".natureza: ", NaturezaDevolucaoParaTexto(d.natureza()));
+            linha(r, ".descricao: ", d.descricao());
+            linha(r, ".id: ", d.id());
+            linha(r, ".rtrId: ", d.rtrId());
+            linha(r, ".horario.solicitacao: ", dataHora(d.horario().solicitacao()));
+            linha(r, ".horario.liquidacao: ", dataHora(d.horario().liquidacao()));
+            linha(r, ".status: ", StatusDevolucaoParaTexto(d.status()));
+            linha(r, ".motivo: ", d.motivo());
+        }
+    }
+    return l.join(QLatin1Char('\n'));
+}

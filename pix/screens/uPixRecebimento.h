@@ -1,0 +1,133 @@
+#pragma once
+// "Pix - Recebimento": takes one PIX payment. When shown it makes an
+// immediate charge at the payment form's provider, shows its QR code and
+// copy-and-paste text (also on the customer monitor), polls it every 5
+// seconds until it is paid and counts its lifetime down; the charge and its
+// payment are kept in table PIX, and the payment is handed back (Resultado).
+//
+// A payment is never missed: a poll that fails is repeated (the status says
+// "ERRO AO CONSULTAR" meanwhile); at the end of the lifetime and when the
+// screen closes, a charge without a recorded payment is queried once more
+// and removed at the provider; one the provider would not remove stays
+// recorded as open and is found again (by the next charge of the same sale
+// or credit, or at the next start) and its payment recorded, never charged
+// twice.
+//
+// Keys: Esc closes (the charge is removed), Alt+C copies the text, Alt+I
+// prints the voucher, F4 shows the charges of table PIX, F5 goes back.
+#ifndef Q_MOC_RUN
+#include "pix/VUZoPIXEnums.h"
+#include "pix/screens/udmPix.h"
+#include "platform/base/Currency.h"
+#include "sale/screens/PagamentosFechamento.h"
+#endif
+
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+
+// The screen's timings (the tests shorten them).
+struct TemposTelaPix {
+    int consultaMs = 5000;       // poll
+    int cronometroMs = 1000;     // countdown
+    int fechaMs = 3000;          // close after a payment or an expiry
+    int esperaRemocaoMs = 1000;  // after a removal, before the last query
+    int esperaFinalMs = 3000;    // after that query
+};
+TemposTelaPix &TemposPix();
+
+class TfrmPixRecebimento : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPixRecebimento(QWidget *parent = nullptr);
+    ~TfrmPixRecebimento() override;
+
+    // ---- Set by the caller before showing ----
+    QLineEdit *edtCodFormaPagamento = nullptr; // hidden: the payment form's code
+    QLineEdit *edtValor = nullptr;             // the amount, "10,50"
+    QLineEdit *edtCodCli = nullptr, *edtNomeCli = nullptr;
+    QLabel *lblFormaPagamento = nullptr;       // code + " - " + name
+    QLineEdit *edtPixChave = nullptr;          // hidden: PIX_TIPO + ": " + PIX_CHAVE
+    QLabel *lblReferencia = nullptr;           // "VENDA", "RECEB" or "CREDIT", with the code below
+    int iCodReferencia = 0;                    // the sale, receipt or credit
+
+    // The order of a sale closing or of a receiving screen, in one step.
+    void Prepara(const PedidoCobrancaPix &pedido);
+
+    // ---- Hand-over (empty sE2E: nothing received) ----
+    RespostaCobrancaPix Resultado;
+
+    // ---- State ----
+    QString sFluxoDadosTxID, sFluxoDadosQRCode, sFluxoDadosE2E;
+    bool bFluxoDadosEmErro = false;
+    TVUZoPIXStatusCobranca FluxoDadosStatusCobranca = stcNENHUM;
+    QDateTime tHoraFinal;
+
+    // ---- Display ----
+    QStackedWidget *pgPrincipal = nullptr;
+    QWidget *tsPix = nullptr, *tsConsultas = nullptr;
+    QLabel *pnFluxoStatus = nullptr;
+    QLabel *lblCronometro = nullptr;
+    QWidget *pnlQrCode = nullptr;
+    QLabel *imgQrCode = nullptr;
+    QPlainTextEdit *mmResultPix = nullptr;
+    QPushButton *btnCopiar = nullptr, *btnImprimir = nullptr, *btnConsultaPix = nullptr, *btnPix = nullptr,
+                *btnFechar = nullptr;
+    QTableWidget *gridPix = nullptr;
+    QPushButton *btnBuscarPix = nullptr, *btnConsultarPix = nullptr;
+    QPlainTextEdit *mmConsulta = nullptr;
+    QTimer *tmConsultarPagto = nullptr, *tmCronometro = nullptr, *tmFecharTela = nullptr;
+
+    // ---- Handlers ----
+    void FormShow();
+    void CriaCobranca();
+    void ConsultaCobranca();
+    void tmConsultarPagtoTimer();
+    void tmCronometroTimer();
+    void tmFecharTelaTimer();
+    void btnCopiarClick();
+    void btnImprimirClick();
+    void btnBuscarPixClick();
+    void btnConsultarPixClick();
+
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void Reinicia();
+    void MostraStatus();
+    void Recebido(const QString &sE2E, Currency cValorPago);
+    bool TemCobrancaAberta() const;
+    bool ConsultaERemove();
+    bool CobrancaAnteriorPaga();
+    RegistroPix Registro() const;
+    Currency Valor() const;
+    void MostraQrCode();
+    void Espera(int ms);
+    void MonitorInicial();
+
+    QImage m_qr;
+    bool m_mostrado = false;
+    bool m_ocupado = false;
+    bool m_fechando = false;
+    bool m_avisouErro = false;
+    bool m_monitorMostrado = false;
+    bool m_pago = false;
+};
+
+// The screen while it is open (empty otherwise).
+extern QPointer<TfrmPixRecebimento> frmPixRecebimento;
+
+// A readable listing of a charge and its payments, as the query page shows it.
+QString DescreveCobrancaPix(TVUZoPIXCobCompleta &cob);

@@ -1,0 +1,90 @@
+#pragma once
+// Rules of the restaurant tabs that need neither database nor widgets: the
+// kind of a tab by its number, item totals, the service fee, cover and
+// value per person of a table, fraction quantities, and the small text
+// rules of the kitchen tickets and checks.
+#include "platform/base/Currency.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// ---- Numbers of the tabs -----------------------------------------------------------
+
+// Letter of a tab's kind on the kitchen tickets: "M" a table (below 1000),
+// "B" a counter tab (1000 to 2999), "D" a delivery order (3000 and above).
+QChar TipoConta(int conta);
+// The CAIXA column that says how the tickets of that kind print.
+QString ColunaImpressaoComanda(int conta);
+
+// The board button of a number: "btnM<n>" up to 1000, "btnB<n-1000>" from
+// 1001 to 2999, "" for the others (delivery orders have none).
+QString NomeBotaoMesa(int conta);
+// The number a board caption stands for: "12" -> 12, "B 3" -> 1003.
+int NumeroDaLegenda(const QString &legenda);
+
+// ---- Totals --------------------------------------------------------------------------
+
+// QUANT x VALOR in Currency, four decimals rounded half to even.
+Currency TotalItem(Currency quant, Currency valor);
+
+// What a table's totals are made of.
+struct TaxasMesa {
+    Currency subtotal;    // S: the non-cancelled lines
+    Currency percentual;  // F: service fee in percent
+    Currency cover;       // C: cover charge per person
+    int pessoas = 0;      // P: persons at the table
+    bool pessoasVisiveis = false; // the register counts persons
+    bool gorjeta = false; // "Tx Gorjeta" ticked
+    bool comCover = false; // "Tx Cover" ticked
+};
+
+struct ValoresMesa {
+    Currency subtotal, servico, cover, total, porPessoa;
+    int pessoas = 0;
+    bool pessoasContam = false;
+};
+
+// Persons count for the cover and the split only when the register counts
+// them and there is at least one.
+bool PessoasContam(const TaxasMesa &t);
+// The fee, cover, total and value per person of a table, as the screen
+// shows them and the sale charges them: the fee when its box is ticked and
+// the tab has something to charge, the cover when its box is ticked and
+// persons count.
+ValoresMesa CalculaValoresMesa(const TaxasMesa &t);
+
+// The persons typed for a table: a whole number of 0 or more ("00" is 0);
+// -1 for anything else.
+int LePessoas(const QString &texto);
+
+// ---- Fractions ---------------------------------------------------------------------
+
+// Quantity of each part of a fraction of `partes` parts (2, 3 or 4): 0.5,
+// 0.33 or 0.25; the last part of `usadas` takes what is left, so that the
+// parts launched together make one whole (0.33 + 0.33 + 0.34).
+Currency QuantidadeParteFracao(int partes, int indice, int usadas);
+
+// ---- Texts -----------------------------------------------------------------------------
+
+// Left margin that centres a text of that length on a line of `largura`
+// characters: half of what is left, rounded half to even; 0 when it does
+// not fit.
+int CentralizaTexto(int comprimento, int largura = 28);
+// A product name on the text ticket: one line when it has 28 characters or
+// fewer, else pieces of 27, each following piece trimmed.
+QStringList PartesNomeTicket(const QString &nome);
+// A printer list of a section or register: names separated by ";" or ","
+// (a name may hold blanks); empty pieces dropped.
+QStringList SeparaImpressoras(const QString &lista);
+// "DESC_CUPOM", or for a line moved from another table
+// "DESC_CUPOM TRANSF. DA MESA 007".
+QString DescricaoItemConta(const QString &descCupom, int contaOrigem);
+// The number padded on the left with zeros: Zeros(7, 3) = "007".
+QString Zeros(qint64 numero, int largura);
+// The last three digits of a tab code on the grouped tickets (7 -> "007",
+// 12345 -> "345").
+QString SenhaPedido(int codigo);
+// The table number written on a card: the three characters after the first
+// "F" (the first three without one); 0 when they are not a number.
+int MesaDaFicha(const QString &ficha);
