@@ -2,6 +2,7 @@
 
 #include "cash_receivables/InstalaCaixa.h"
 #include "cash_receivables/boletos/udmBoletos.h"
+#include "cash_receivables/screens/InstalaReceber.h"
 #include "core/CreditoCliente.h"
 #include "core/FrmAtencao.h"
 #include "core/GuardaExcecoes.h"
@@ -58,6 +59,8 @@ void InstalaPrograma()
     InstalaCreditoCliente();
     InstalaPortabilidade();
     InstalaCaixa();
+    // Credit sales, cheques, card by hand, customer credit and receivables.
+    InstalaReceber();
     // Support tools and the main window's support and IBPT routines.
     InstalaSuporteReal();
     CarregaMapaImpressoras();
@@ -95,6 +98,7 @@ void DesinstalaPrograma()
     DesinstalaConsultasVenda();
     RemoveEntradaTela(Telas::AtualizaTabelaIBPT);
     RemoveEntradaTela(Telas::AbreAcessoRemoto);
+    DesinstalaReceber();
     DesinstalaCaixa();
     RemoveEntradaTela(Telas::SendEmail);
     DesinstalaClientes();

@@ -93,6 +93,40 @@ QString ResumoLancamentoCredito(int iCodCli, const QString &sTipo, const QString
     return r;
 }
 
+int LancaCreditoDebitoClienteEm(pdv::db::Database *banco, pdv::db::Transaction &tr, int iCodCli, int iCodTroca,
+                                const QString &sTipo, const QString &sJustificativa, Currency cValor,
+                                const QString &sCheque, int iCodForma)
+{
+    const QDateTime agora = DataHoraAtual();
+    pdv::db::Query q(banco, &tr);
+    q.setSQL(QStringLiteral(
+        "SELECT * FROM SP_LANCAR_CREDITO_CLIENTE(:Data, :CodCli, :CodCaixa, :CodEmp, :Tipo, :Justificativa, "
+        ":Valor, :CodUsu, :Computador, :CodTroca, :Cheque, :CodForma)"));
+    q.paramByName(QStringLiteral("Data")).setDate(agora.date());
+    q.paramByName(QStringLiteral("CodCli")).setInteger(iCodCli);
+    q.paramByName(QStringLiteral("CodCaixa")).setInteger(iCodCaixa);
+    q.paramByName(QStringLiteral("CodEmp")).setInteger(iCodEmpresa);
+    q.paramByName(QStringLiteral("Tipo")).setString(sTipo.trimmed().toUpper());
+    q.paramByName(QStringLiteral("Justificativa")).setString(sJustificativa.left(255));
+    q.paramByName(QStringLiteral("Valor")).setCurrency(cValor);
+    q.paramByName(QStringLiteral("CodUsu")).setInteger(iCodUsuario);
+    q.paramByName(QStringLiteral("Computador")).setString(RetornaNomeComputador().left(100));
+    q.paramByName(QStringLiteral("CodTroca")).setInteger(iCodTroca);
+    if (sCheque.trimmed().isEmpty())
+        q.paramByName(QStringLiteral("Cheque")).setNull();
+    else
+        q.paramByName(QStringLiteral("Cheque")).setInteger(StrParaInteiroEstrito(sCheque.trimmed()));
+    q.paramByName(QStringLiteral("CodForma")).setInteger(iCodForma);
+    q.open();
+    const int codigo = q.isEmpty() ? 0 : q.fieldByName(QStringLiteral("CODIGO")).asInteger();
+    q.close();
+    // The balance rows follow the movement in the shape the setting asks for.
+    ReconstroiSaldos(banco, &tr, iCodCli);
+    if (codigo <= 0)
+        throw std::runtime_error("O lançamento não devolveu o código");
+    return codigo;
+}
+
 int LancaCreditoDebitoCliente(int iCodCli, int iCodTroca, const QString &sTipo, const QString &sJustificativa,
                               Currency cValor, const QString &sCheque, int iCodForma)
 {
@@ -105,34 +139,10 @@ int LancaCreditoDebitoCliente(int iCodCli, int iCodTroca, const QString &sTipo, 
         pdv::db::Transaction &tr = DM->IBTRCredDebCliente;
         try {
             ReiniciaTransacao(tr);
-            pdv::db::Query q(&DM->IBDatabase, &tr);
-            q.setSQL(QStringLiteral(
-                "SELECT * FROM SP_LANCAR_CREDITO_CLIENTE(:Data, :CodCli, :CodCaixa, :CodEmp, :Tipo, :Justificativa, "
-                ":Valor, :CodUsu, :Computador, :CodTroca, :Cheque, :CodForma)"));
-            q.paramByName(QStringLiteral("Data")).setDate(agora.date());
-            q.paramByName(QStringLiteral("CodCli")).setInteger(iCodCli);
-            q.paramByName(QStringLiteral("CodCaixa")).setInteger(iCodCaixa);
-            q.paramByName(QStringLiteral("CodEmp")).setInteger(iCodEmpresa);
-            q.paramByName(QStringLiteral("Tipo")).setString(sTipo.trimmed().toUpper());
-            q.paramByName(QStringLiteral("Justificativa")).setString(sJustificativa.left(255));
-            q.paramByName(QStringLiteral("Valor")).setCurrency(cValor);
-            q.paramByName(QStringLiteral("CodUsu")).setInteger(iCodUsuario);
-            q.paramByName(QStringLiteral("Computador")).setString(RetornaNomeComputador().left(100));
-            q.paramByName(QStringLiteral("CodTroca")).setInteger(iCodTroca);
-            if (sCheque.trimmed().isEmpty())
-                q.paramByName(QStringLiteral("Cheque")).setNull();
-            else
-                q.paramByName(QStringLiteral("Cheque")).setInteger(StrParaInteiroEstrito(sCheque.trimmed()));
-            q.paramByName(QStringLiteral("CodForma")).setInteger(iCodForma);
-            q.open();
-            const int codigo = q.isEmpty() ? 0 : q.fieldByName(QStringLiteral("CODIGO")).asInteger();
-            q.close();
-            // The balance rows follow the movement in the shape the setting asks for.
-            ReconstroiSaldos(&DM->IBDatabase, &tr, iCodCli);
+            const int codigo = LancaCreditoDebitoClienteEm(&DM->IBDatabase, tr, iCodCli, iCodTroca, sTipo,
+                                                           sJustificativa, cValor, sCheque, iCodForma);
             tr.commit();
-            if (codigo > 0)
-                return codigo;
-            erro = QStringLiteral("O lançamento não devolveu o código");
+            return codigo;
         } catch (const ErroConversao &e) {
             tr.rollbackQuietly();
             erro = e.mensagem();

@@ -20,6 +20,17 @@
 int LancaCreditoDebitoCliente(int iCodCli, int iCodTroca, const QString &sTipo, const QString &sJustificativa,
                               Currency cValor, const QString &sCheque, int iCodForma);
 
+// The same movement inside the caller's transaction, for a write it must
+// stand or fall with: nothing is committed, reported or shown; errors (an
+// unreadable cheque number included) reach the caller.
+namespace pdv::db {
+class Database;
+class Transaction;
+}
+int LancaCreditoDebitoClienteEm(pdv::db::Database *banco, pdv::db::Transaction &tr, int iCodCli, int iCodTroca,
+                                const QString &sTipo, const QString &sJustificativa, Currency cValor,
+                                const QString &sCheque, int iCodForma);
+
 // The summary of a movement, as reported on failure.
 QString ResumoLancamentoCredito(int iCodCli, const QString &sTipo, const QString &sJustificativa, Currency cValor,
                                 const QDateTime &momento);

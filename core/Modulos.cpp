@@ -213,7 +213,7 @@ void CriaModulosFinais()
     cria<::TdmRelatorios, RelatoriosPadrao>(dmRelatorios, f.relatorios);
     cria<TDMBoletos, BoletosPadrao>(DMBoletos, f.boletos);
     cria<TdmPopUp, TdmPopUp>(dmPopUp);
-    cria<TFrmDadosCliente, DadosClientePadrao>(FrmDadosCliente);
+    cria<TFrmDadosCliente, DadosClientePadrao>(FrmDadosCliente, f.dadosCliente);
     cria<TdmPortabilidade, PortabilidadePadrao>(dmPortabilidade, f.portabilidade);
 }
 

@@ -151,6 +151,7 @@ struct FabricasModulos {
     FabricaModulo<TdmRelatorios> relatorios;
     FabricaModulo<TdmPortabilidade> portabilidade;
     FabricaModulo<TDMBoletos> boletos;
+    FabricaModulo<TFrmDadosCliente> dadosCliente;
     FabricaModulo<TdmPix> pix;
 };
 FabricasModulos &FabricasDosModulos();

@@ -46,6 +46,7 @@ inline const QString AberturaCaixa = QStringLiteral("TFrmAberturaCaixa");
 inline const QString Fechamento = QStringLiteral("TFrmFechamento");
 inline const QString EntradaValores = QStringLiteral("TFrmEntradaValores");
 inline const QString ConsVendaCaixa = QStringLiteral("TFrmConsVendaCaixa");
+inline const QString ContasRecRec = QStringLiteral("TFrmContasRecRec");
 inline const QString VendasCaixa = QStringLiteral("TFrmVendasCaixa");
 inline const QString SelfService = QStringLiteral("TFrmSelfService");
 inline const QString Mesas = QStringLiteral("TFrmMesas");

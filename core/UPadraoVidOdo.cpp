@@ -400,6 +400,8 @@ void TFrmPadraoVidODo::CriaMenus()
     item(M014, M016, "M016", QStringLiteral("&Mesas Fechamento"), &TFrmPadraoVidODo::M016Click);
     item(M014, M017, "M017", QStringLiteral("Mesas Atendimento"), &TFrmPadraoVidODo::M017Click);
     item(M014, M018, "M018", QStringLiteral("Cozinha"), &TFrmPadraoVidODo::M018Click);
+    item(M000, M019, "M019", QStringLiteral("Contas a &Receber"), &TFrmPadraoVidODo::M019Click);
+    M019->setShortcut(QKeySequence(Qt::Key_F8));
 
     topo(EF1, "EF1", QStringLiteral("TEF"));
     item(EF1, MenuTEF1, "MenuTEF1", QStringLiteral("Menu TEF"), &TFrmPadraoVidODo::MenuTEF1Click);
@@ -1101,6 +1103,11 @@ void TFrmPadraoVidODo::M017Click()
 void TFrmPadraoVidODo::btnMesasAtendimentoClick()
 {
     M017Click();
+}
+
+void TFrmPadraoVidODo::M019Click()
+{
+    AbreModal(Telas::ContasRecRec, {});
 }
 
 void TFrmPadraoVidODo::M018Click()

@@ -90,6 +90,8 @@ public:
     void M017Click();
     void btnMesasAtendimentoClick();
     void M018Click();
+    // The receivables screen (receiving instalments at the checkout).
+    void M019Click();
     void MenuTEF1Click();
     void MI_CAD_CLI_SIMPClick();
     void MI_CAD_PRO_SIMPClick();
@@ -161,7 +163,7 @@ public:
           *Opes1 = nullptr;
     QAction *MI_CAD_CLI_SIMP = nullptr, *MI_CAD_PRO_SIMP = nullptr, *AlteraodePreoporCodBarra1 = nullptr,
             *L001 = nullptr, *L007 = nullptr, *L013 = nullptr, *L014 = nullptr, *C204 = nullptr,
-            *M001 = nullptr, *M015 = nullptr, *M016 = nullptr, *M017 = nullptr, *M018 = nullptr,
+            *M001 = nullptr, *M015 = nullptr, *M016 = nullptr, *M017 = nullptr, *M018 = nullptr, *M019 = nullptr,
             *MenuTEF1 = nullptr, *AdministraoTEF1 = nullptr, *chkNFCE_SIT_NORMAL = nullptr,
             *chkNFCE_SIT_CONTINGENCIA = nullptr, *chkNFCE_SIT_AUTOMATICO = nullptr, *SelCli = nullptr,
             *SelCliFec = nullptr, *AgrupaItensMesa1 = nullptr, *AbreGaveta1 = nullptr,

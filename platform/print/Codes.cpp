@@ -50,6 +50,13 @@ BarCodeSymbol encodeBarCode(BarCodeType type, const QString &text)
     }
     if (type == BarCodeType::Code39) {
         data = data.toUpper();
+    } else if (type == BarCodeType::Code39FullAscii) {
+        for (QChar c : data) {
+            if (c.unicode() > 127) {
+                result.error = QStringLiteral("o código 39 completo aceita só ASCII: %1").arg(text);
+                return result;
+            }
+        }
     } else {
         for (QChar c : data) {
             if (!c.isDigit() || c.unicode() > '9') {
@@ -63,7 +70,9 @@ BarCodeSymbol encodeBarCode(BarCodeType type, const QString &text)
         result.error = QStringLiteral("sem memória");
         return result;
     }
-    symbol->symbology = type == BarCodeType::Code39 ? BARCODE_CODE39 : BARCODE_C25INTER;
+    symbol->symbology = type == BarCodeType::Code39            ? BARCODE_CODE39
+                         : type == BarCodeType::Code39FullAscii ? BARCODE_EXCODE39
+                                                                : BARCODE_C25INTER;
     symbol->show_hrt = 0;
     symbol->whitespace_width = 0;
     symbol->border_width = 0;

@@ -21,7 +21,8 @@ struct BarCodeSymbol {
     QString error;      // set when the text cannot be encoded
     bool ok() const { return error.isEmpty(); }
 };
-// Code 39 (no check digit; letters are upper-cased) or Interleaved 2 of 5
+// Code 39 (no check digit; letters are upper-cased), full-ASCII Code 39 (the
+// text as it is) or Interleaved 2 of 5
 // (digits only; an odd count gets a leading zero).
 BarCodeSymbol encodeBarCode(BarCodeType type, const QString &text);
 

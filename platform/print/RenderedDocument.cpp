@@ -30,7 +30,7 @@ static QString kindName(const RenderedItem &item)
     case ObjectKind::Image: return QStringLiteral("image");
     case ObjectKind::QrCode: return QStringLiteral("qrcode");
     case ObjectKind::BarCode:
-        return item.barCode == BarCodeType::Code39 ? QStringLiteral("code39") : QStringLiteral("i2of5");
+        return item.barCode == BarCodeType::Interleaved2of5 ? QStringLiteral("i2of5") : QStringLiteral("code39");
     case ObjectKind::Line: return QStringLiteral("line");
     case ObjectKind::Box: return QStringLiteral("box");
     case ObjectKind::SubReport: return QStringLiteral("subreport");

@@ -108,7 +108,9 @@ struct RowContext {
 };
 
 enum class ObjectKind { Text, Memo, Image, QrCode, BarCode, Line, Box, SubReport };
-enum class BarCodeType { Code39, Interleaved2of5 };
+// Code39FullAscii: Code 39 that also carries lower case and signs such as
+// "#" (each as two symbols), for scanners set to full ASCII.
+enum class BarCodeType { Code39, Interleaved2of5, Code39FullAscii };
 enum class QrLevel { L, M, Q, H };
 
 struct ReportObject {

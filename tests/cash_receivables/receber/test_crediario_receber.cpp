@@ -1,0 +1,305 @@
+// The payment screens of a credit sale on the demo shop: the instalments of
+// promissory notes with their entry and due dates, the cheques, the card
+// typed by hand, and the confirmation of a customer-credit debit.
+#include "tests/cash_receivables/receber/apoio_receber.h"
+
+#include "cash_receivables/data/DadosCrediario.h"
+#include "cash_receivables/screens/UDadosAdm.h"
+#include "cash_receivables/screens/UDadosCliente.h"
+#include "cash_receivables/screens/ULancCheques.h"
+#include "cash_receivables/screens/uLancCreditoDebito.h"
+#include "core/CreditoCliente.h"
+#include "platform/ui/CurrencyEdit.h"
+#include "sale/data/UECF.h"
+#include "sale/rules/EstadoVenda.h"
+#include "sale/screens/PagamentosFechamento.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+class Crediario : public ReceberDemo {
+protected:
+    // The customer's credit movements: "type value justification".
+    QStringList Creditos(int cliente)
+    {
+        return Linhas(QStringLiteral("SELECT TIPO, VALOR, JUSTIFICATIVA FROM CLIENTE_CRED_LOG WHERE COD_CLI = %1 ORDER "
+                                     "BY CODIGO")
+                          .arg(cliente));
+    }
+    QStringList Parcelas(int venda)
+    {
+        return Linhas(QStringLiteral("SELECT PARCELA_CTR, VALOR_CTR, VENCTO_CTR, COALESCE(VLRPAGO_CTR, 0), "
+                                     "NUMDOCUMENTO_CTR FROM CONTAS_RECEBER WHERE COD_VENDA = %1 ORDER BY COD_CTR")
+                          .arg(venda));
+    }
+};
+
+TEST_F(Crediario, EntradaDeDezPorCentoEmTresParcelas)
+{
+    Executa(QStringLiteral("UPDATE TIPO_VENDA SET POSSUI_ENTRADA = 'S', PERC_ENTRADA = 10 WHERE COD_TPV = 2"));
+    Venda(500, 2, "1000");
+    GeracaoParcelas g;
+    g.iCodVenda = 500;
+    g.iCodCli = 2;
+    g.iCodTipoVenda = 2;
+    g.iCodFormaPagamento = 6;
+    g.cFinanciado = Reais("1000");
+    g.dAgora = QDateTime(QDate(2026, 3, 10), QTime(9, 30));
+    GeraParcelasVenda(g);
+    // The entry paid now (instalment 1), then 900,00 in three, 30 days apart.
+    const QStringList esperadas = {"1|100.00|10/03/2026|100.00|Venda 500", "2|300.00|09/04/2026|0.00|Venda 500",
+                                   "3|300.00|09/05/2026|0.00|Venda 500", "4|300.00|08/06/2026|0.00|Venda 500"};
+    EXPECT_EQ(Parcelas(500), esperadas);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT DISTINCT JUROS_ATRASO || '|' || MULTA_ATRASO || '|' || CODIGO_CLASSIFICACAO "
+                                    "|| '|' || COD_CLI || '|' || CODIGO_FORMA_PAGAMENTO FROM CONTAS_RECEBER")),
+              QStringList{"2.00|2.00|1|2|6"});
+    // A second confirmation replaces the instalments, never adds to them.
+    g.iCooVenda = 123;
+    GeraParcelasVenda(g);
+    ASSERT_EQ(Parcelas(500).size(), 4);
+    EXPECT_TRUE(Parcelas(500).first().endsWith("|COO 123"));
+}
+
+TEST_F(Crediario, PromissoriaPelaTelaSomaOTotalEImprime)
+{
+    Executa(QStringLiteral("UPDATE PARAMETROS SET IMPRESSORAPROMISSORIA = 'PROMISSORIAS'"));
+    Venda(501, 2, "100");
+    bool visto = false;
+    Quando<TFrmDadosClienteTela>(
+        [&](TFrmDadosClienteTela *f) {
+            visto = true;
+            EXPECT_EQ(f->windowTitle(), "Informações do Cliente");
+            EXPECT_EQ(f->EdtNomeTPV->text(), "A PRAZO");
+            EXPECT_EQ(f->EdtNomeCli->text(), "MARIA DA SILVA");
+            EXPECT_EQ(f->LCredito->text(), "PROMISSORIA");
+            EXPECT_EQ(f->EdtLimite->value(), Reais("1500"));
+            EXPECT_TRUE(f->Panel3->isVisible());
+            f->BtnOK->click();
+            EXPECT_EQ(f->QBuscaParc->rowCount(), 3);
+            EXPECT_EQ(f->focusWidget(), f->BtnSair);
+            f->BtnSair->click();
+        },
+        [](TFrmDadosClienteTela *f) { return !f->EdtNomeCli->text().isEmpty(); });
+    EXPECT_TRUE(PagamentosFechamento().DadosCliente({QStringLiteral("PR"), 2, 501, Reais("100")}))
+        << prompt.textos(PromptKind::Atencao).join('\n').toStdString();
+    EXPECT_TRUE(visto);
+    // 100,00 in three: to the cent, the last one takes the rest.
+    EXPECT_EQ(Parcelas(501), (QStringList{"1|33.33|09/04/2026|0.00|Venda 501", "2|33.33|09/05/2026|0.00|Venda 501",
+                                          "3|33.34|08/06/2026|0.00|Venda 501"}));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT COD_TPV || '|' || COD_CLI FROM VENDAS WHERE COD_VEN = 501")),
+              QStringList{"2|2"});
+    // The promissory note went to the company's printer, in words.
+    ASSERT_EQ(documentos.size(), 1);
+    EXPECT_EQ(saidas[0].impressora, "PROMISSORIAS");
+    const QString texto = TextoPdf(documentos[0]).simplified();
+    for (const char *esperado : {"Nota Promissória", "CEM REAIS", "MARIA DA SILVA", "Comprador", "Avalista"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+}
+
+TEST_F(Crediario, CancelarRetiraAsParcelasEClienteRecusado)
+{
+    Venda(502, 2, "90");
+    Quando<TFrmDadosClienteTela>(
+        [&](TFrmDadosClienteTela *f) {
+            f->BtnOK->click();
+            EXPECT_EQ(f->QBuscaParc->rowCount(), 3);
+            QTest::keyClick(f, Qt::Key_Escape);
+        },
+        [](TFrmDadosClienteTela *f) { return !f->EdtNomeCli->text().isEmpty(); });
+    EXPECT_FALSE(PagamentosFechamento().DadosCliente({QStringLiteral("PR"), 2, 502, Reais("90")}));
+    EXPECT_TRUE(Parcelas(502).isEmpty());
+
+    // A blocked customer gets no credit: the code is emptied.
+    Executa(QStringLiteral("UPDATE CLIENTE SET BLOQUEADO_CLI = 'S' WHERE COD_CLI = 2"));
+    prompt.limpa();
+    Quando<TFrmDadosClienteTela>(
+        [&](TFrmDadosClienteTela *f) {
+            EXPECT_TRUE(f->EdtCodCli->text().isEmpty());
+            EXPECT_FALSE(f->EdtCodCli->isReadOnly());
+            f->BtnOK->click();
+            EXPECT_EQ(f->QBuscaParc->rowCount(), 0);
+            f->BtnCancelar->click();
+        },
+        [this](TFrmDadosClienteTela *) { return !prompt.textos(PromptKind::Atencao).isEmpty(); });
+    EXPECT_FALSE(PagamentosFechamento().DadosCliente({QStringLiteral("PR"), 2, 502, Reais("90")}));
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao)
+                    .contains(QStringLiteral("Cliente Bloqueado,\rou está com o limite zerado\rVerifique com a Gerência")))
+        << prompt.textos(PromptKind::Atencao).join('\n').toStdString();
+    EXPECT_TRUE(Parcelas(502).isEmpty());
+}
+
+TEST_F(Crediario, FechamentoAutomaticoEClienteDaTabelaAPrazo)
+{
+    // The company closes credit sales without asking: instalments written
+    // and the payment confirmed as the screen opens.
+    Executa(QStringLiteral("UPDATE PARAMETROS SET PDV_FECHA_REC_AUTO = 'S', IMPRESSORAPROMISSORIA = 'PROMISSORIAS'"));
+    Venda(506, 3, "60");
+    EXPECT_TRUE(PagamentosFechamento().DadosCliente({QStringLiteral("PR"), 3, 506, Reais("60")}))
+        << prompt.textos(PromptKind::Atencao).join('\n').toStdString();
+    EXPECT_EQ(Parcelas(506).size(), 3);
+    EXPECT_EQ(documentos.size(), 1);
+
+    // The customer of a sale on the credit price table: the sale's customer,
+    // the sale type and the credit still available are handed over.
+    iCodTipoVenda = 1;
+    bool visto = false;
+    Quando<TFrmDadosClienteTela>(
+        [&](TFrmDadosClienteTela *f) {
+            visto = true;
+            EXPECT_FALSE(f->Panel3->isVisible());
+            f->BtnOK->click();
+        },
+        [](TFrmDadosClienteTela *f) { return !f->EdtNomeCli->text().isEmpty(); });
+    EXPECT_TRUE(PagamentosFechamento().DadosCliente({QString(), 2, 0, Currency()}));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(iCodTipoVenda, 2);
+    EXPECT_EQ(cLimiteDisponivelCliente, Reais("1500"));
+    EXPECT_TRUE(bTabelaPrecoPrazo);
+}
+
+// Types a cheque into the dialog and records it.
+void Cheque(TFrmLancCheques &f, const char *numero, const char *valor)
+{
+    f.EdtCodBanco->setText(QStringLiteral("237"));
+    f.EdtCodBancoExit();
+    f.EdtAgencia->setText(QStringLiteral("1234"));
+    f.EdtConta->setText(QStringLiteral("55667"));
+    f.EdtNumero->setText(QString::fromLatin1(numero));
+    f.EdtDias->setText(QStringLiteral("30"));
+    f.EdtDiasExit();
+    f.EdtValor->setValue(Reais(valor));
+    f.BtnOK->click();
+}
+
+TEST_F(Crediario, ChequesAcimaDoValorViramCreditoUmaVezSo)
+{
+    Venda(503, 5, "500");
+    auto abre = [&] {
+        auto f = std::make_unique<TFrmLancCheques>();
+        f->iCodCliente = 5;
+        f->iCodVenda = 503;
+        f->cValorCheques = Reais("500");
+        f->iCodFormaPagamento = 7;
+        f->show();
+        QApplication::processEvents();
+        return f;
+    };
+    auto f = abre();
+    EXPECT_EQ(f->EdtNomeCliente->text(), "CARLOS EDUARDO LIMA");
+    EXPECT_EQ(f->edtChVenda->value(), Reais("500"));
+    Cheque(*f, "000101", "300");
+    EXPECT_EQ(f->edtChDiferenca->value(), Reais("200"));
+    // Short of the amount with cheques entered: the dialog stays.
+    f->reject();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(QStringLiteral("Valor da diferença maior que ZERO")));
+    Cheque(*f, "000102", "300");
+    EXPECT_EQ(f->QConsCheque->rowCount(), 2);
+    EXPECT_EQ(f->edtChDiferenca->value(), Reais("-100"));
+    f->reject();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(f->bPagamentoLancado);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT COD_CHE, COD_BANCO, NUMERO_CHE, VALOR_CHE, VENCTO_CHE FROM CHEQUE WHERE "
+                                    "COD_VENDA = 503 ORDER BY COD_CHE")),
+              (QStringList{"1|237|000101|300.00|09/04/2026", "2|237|000102|300.00|09/04/2026"}));
+    const QStringList credito = {"C|100.00|AUTO-LANC. CHEQUE  # Venda: 503"};
+    EXPECT_EQ(Creditos(5), credito);
+    // The closing asks again (a later payment screen was left): no second credit.
+    f = abre();
+    f->reject();
+    EXPECT_EQ(Creditos(5), credito);
+    EXPECT_EQ(dm->ConsultaSaldoCliente(5), Reais("100"));
+}
+
+TEST_F(Crediario, CartaoManualEmTresParcelasInteiras)
+{
+    Venda(504, 2, "150");
+    TFrmDadosAdm f;
+    f.iCodVenda = 504;
+    f.iCodFormaPagamento = 3;
+    f.edtCAVenda->setValue(Reais("150"));
+    f.lblTipoBandeira->setText(QStringLiteral("CRÉDITO"));
+    f.EdtCodBandeira->setText(QStringLiteral("5")); // typed: the look-up stays closed
+    f.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.EdtCodBandeiraExit());
+    EXPECT_EQ(f.EdtNomeBandeira->text(), "VISA CREDITO");
+    EXPECT_EQ(f.EdtTipo->text(), "CRÉDITO");
+    f.EdtValor->setValue(Reais("100"));
+    f.EdtParcelamento->setText(QStringLiteral("3"));
+    f.edtDocumento->setText(QStringLiteral("NSU 778"));
+    f.BtnOK->click();
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT PARCELA, VALOR, VENCIMENTO, TAXA FROM CONTAS_RECEBER_ADM_CARTAO WHERE COD_VEN = "
+                                    "504 ORDER BY PARCELA")),
+              (QStringList{"1|33.00|09/04/2026|3.20", "2|33.00|09/05/2026|3.20", "3|34.00|08/06/2026|3.20"}));
+    // The same voucher twice is refused.
+    f.EdtCodBandeira->setText(QStringLiteral("5"));
+    f.EdtValor->setValue(Reais("50"));
+    f.EdtParcelamento->setText(QStringLiteral("1"));
+    f.edtDocumento->setText(QStringLiteral("NSU 778"));
+    f.BtnOK->click();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(QStringLiteral("Documento Já Lançado")));
+    // A debit brand of the same voucher amount, one instalment, closes the amount.
+    prompt.respondeSim(); // Finalizar Lançamentos?
+    f.EdtCodBandeira->setText(QStringLiteral("4"));
+    f.EdtValor->setValue(Reais("50"));
+    f.edtDocumento->setText(QStringLiteral("NSU 779"));
+    f.BtnOK->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.bPagamentoLancado);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT VALOR, VENCIMENTO, TAXA FROM CONTAS_RECEBER_ADM_CARTAO WHERE DOCUMENTO = "
+                                    "'NSU 779'")),
+              QStringList{"50.00|11/03/2026|1.50"});
+}
+
+TEST_F(Crediario, CartaoAcimaDoValorViraCredito)
+{
+    Venda(505, 2, "300");
+    iCodVendaAtual = 505; // the sale being closed
+    PedidoCartaoManual p;
+    p.iCodCliente = 2;
+    p.iCodFormaPagamento = 2;
+    p.cValor = Reais("300");
+    p.bDebito = true;
+    // The brand look-up opens first: the only debit brand is taken at once.
+    Quando<TFrmDadosAdm>(
+        [&](TFrmDadosAdm *f) {
+            EXPECT_EQ(f->EdtNomeBandeira->text(), "VISA ELECTRON");
+            EXPECT_EQ(f->EdtNomeCLi->text(), "MARIA DA SILVA");
+            f->EdtValor->setValue(Reais("350"));
+            f->BtnOK->click();
+            EXPECT_EQ(f->edtCADiferenca->value(), Reais("-50"));
+            f->BtnSair->click();
+        },
+        [](TFrmDadosAdm *f) { return !f->EdtCodBandeira->text().isEmpty(); });
+    EXPECT_TRUE(PagamentosFechamento().CartaoManual(p)) << prompt.textos(PromptKind::Atencao).join('\n').toStdString();
+    EXPECT_EQ(Creditos(2), QStringList{"C|50.00|AUTO-LANC. CARTAO MANUAL  # Venda: 505"});
+}
+
+TEST_F(Crediario, DebitoNoCreditoDoCliente)
+{
+    ASSERT_GT(LancaCreditoDebitoCliente(3, 0, QStringLiteral("C"), QStringLiteral("DEVOLUCAO"), Reais("50"), QString(), 5),
+              0);
+    TfrmLancCreditoDebito f;
+    f.edtCodCli->setText(QStringLiteral("3"));
+    f.edtValorDebito->setValue(Reais("50.01"));
+    f.sTitulo = QStringLiteral("RECEBER");
+    f.sCodigo_Receber = QStringLiteral("12,15");
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.edtNomeCli->text(), "JOSE DOS SANTOS");
+    EXPECT_EQ(f.edtValorSaldo->value(), Reais("50"));
+    f.btnEfetuar->click();
+    EXPECT_FALSE(f.bPodeLancamentoEfetuado);
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(QStringLiteral("Crédito insuficiente para realização a venda")));
+    f.edtValorDebito->setValue(Reais("50"));
+    f.btnEfetuar->click();
+    EXPECT_TRUE(f.bPodeLancamentoEfetuado);
+    EXPECT_EQ(f.sJustificativa, "AUTO-LANC. RECEBER # Receber: 12,15");
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The receivables reached as the program reaches them, started as main()
+// starts it: a sale closed on credit from the main window's sale button
+// (the closing's promissory-note amount goes through the credit-sale
+// customer screen the start-up created), and the main window's receivables
+// command receiving one of those instalments.
+#include "tests/support/ProgramaFixture.h"
+#include "tests/cash_receivables/receber/quando.h"
+
+#include "cash_receivables/screens/UContasRecRec.h"
+#include "cash_receivables/screens/UDadosCliente.h"
+#include "cash_receivables/screens/URecebimentoPDV.h"
+#include "core/Impressora.h"
+#include "core/Modulos.h"
+#include "platform/ui/CurrencyEdit.h"
+#include "sale/data/UECF.h"
+#include "sale/screens/UFechaVenda.h"
+#include "sale/screens/UVendasCaixa.h"
+#include "sale/screens/VizinhosVenda.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class ProgramaReceber : public ProgramaFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramaFixture::SetUp();
+        // The cashier's register period of today; promissory notes to a
+        // printer of their own.
+        Executa(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, HORA_ABRE) "
+                               "VALUES (41, 1, 1, 2, CURRENT_DATE, CURRENT_TIME)"));
+        Executa(QStringLiteral("UPDATE PARAMETROS SET IMPRESSORAPROMISSORIA = 'PROMISSORIAS'"));
+        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &, const SaidaImpressao &s) {
+            impressos << s.titulo + QLatin1Char('@') + s.impressora;
+        });
+    }
+    void TearDown() override
+    {
+        for (QTimer *t : timers)
+            delete t;
+        DefineSaidaDocumento({});
+        ProgramaFixture::TearDown();
+    }
+
+    QStringList impressos;
+    QList<QTimer *> timers;
+};
+
+TEST_F(ProgramaReceber, VendaAPrazoFechadaPelaJanelaPrincipal)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    // The credit-sale customer screen is the module the start-up made.
+    ASSERT_TRUE(dynamic_cast<TFrmDadosClienteTela *>(FrmDadosCliente));
+
+    int venda = 0;
+    bool dadosCliente = false, fechamento = false;
+    timers << QuandoModal<TFrmDadosClienteTela>(
+        [&](TFrmDadosClienteTela *f) {
+            dadosCliente = true;
+            EXPECT_EQ(f->EdtNomeTPV->text(), "A PRAZO");
+            EXPECT_EQ(f->EdtNomeCli->text(), "MARIA DA SILVA");
+            QTest::keyClick(f->BtnOK, Qt::Key_Return);
+            EXPECT_EQ(f->QBuscaParc->rowCount(), 3);
+            EXPECT_EQ(f->focusWidget(), f->BtnSair);
+            QTest::keyClick(f->focusWidget(), Qt::Key_Return); // "&sair"
+        },
+        [](TFrmDadosClienteTela *f) { return !f->EdtNomeCli->text().isEmpty(); });
+    timers << QuandoModal<TFrmVendasCaixa>([&](TFrmVendasCaixa *t) {
+        t->activateWindow();
+        // The customer choice hands over a credit customer on the term table.
+        ClienteVenda c;
+        c.iCodCliente = 2;
+        c.sNome = QStringLiteral("MARIA DA SILVA");
+        c.iCodTipoVenda = 2;
+        c.sNomeTipoVenda = QStringLiteral("A PRAZO");
+        c.sTipoCredito = QStringLiteral("PR");
+        t->AplicaCliente(c);
+        t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(t->edtCodBarra, QStringLiteral("2*7891234000071"));
+        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+        venda = iCodVendaAtual;
+        timers << QuandoModal<TFrmFechaVenda>([&](TFrmFechaVenda *f) {
+            fechamento = true;
+            QApplication::processEvents();
+            int linha = -1;
+            for (int i = 0; i < f->CDSFormas.size(); ++i)
+                if (f->CDSFormas[i].TIPO == QLatin1String("PR"))
+                    linha = i;
+            ASSERT_GE(linha, 0) << "sem promissória no fechamento";
+            // The whole sale on the promissory note, nothing in cash.
+            for (int i = 0; i < f->CDSFormas.size(); ++i)
+                f->DefineValorForma(i, i == linha ? f->edtValorVenda->value() : Currency());
+            f->btnOK->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(f->btnOK, Qt::Key_PageDown);
+            if (f->isVisible()) {
+                ADD_FAILURE() << "o fechamento não fechou: " << Mensagens();
+                f->close();
+            }
+        });
+        QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
+        QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
+        if (t->isVisible())
+            t->done(QDialog::Rejected);
+    });
+    janela->btnEcf->click();
+    EXPECT_TRUE(fechamento) << Mensagens();
+    EXPECT_TRUE(dadosCliente) << Mensagens();
+    ASSERT_GT(venda, 0);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT LIST(COD_FORMA || '=' || VALOR, ' ') FROM VENDAS_FORMAS_PAGAMENTO WHERE "
+                                   "COD_VENDA = %1 AND VALOR > 0").arg(venda)).toString(),
+              "6=52.28"); // the term price table
+    EXPECT_EQ(Valor(QStringLiteral("SELECT LIST(PARCELA_CTR || ':' || VALOR_CTR, ' ') FROM (SELECT PARCELA_CTR, "
+                                   "VALOR_CTR FROM CONTAS_RECEBER WHERE COD_VENDA = %1 ORDER BY COD_CTR)").arg(venda))
+                  .toString(),
+              "1:17.43 2:17.43 3:17.42"); // to the cent, the last one takes the rest
+    EXPECT_TRUE(impressos.contains(QStringLiteral("ppDuplicata@PROMISSORIAS"))) << impressos.join(' ').toStdString();
+}
+
+TEST_F(ProgramaReceber, RecebimentoPeloMenuDaJanelaPrincipal)
+{
+    Executa(QStringLiteral("INSERT INTO CONTAS_RECEBER (COD_CTR, SEQUENCIA_CTR, COD_EMP, DATA_CTR, COD_CLI, VENCTO_CTR, "
+                           "VALOR_CTR, PARCELA_CTR, CODIGO_CLASSIFICACAO, JUROS_ATRASO, MULTA_ATRASO) VALUES (900, 1, 1, "
+                           "CURRENT_DATE - 40, 3, CURRENT_DATE + 20, 75, '1', 1, 2, 2)"));
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    bool recebido = false;
+    prompt.respondeSim(); // Confirma o Recebimento?
+    prompt.respondeNao(); // Confirma a Impressão do Recibo?
+    timers << QuandoModal<TFrmContasRecRec>([&](TFrmContasRecRec *t) {
+        QTest::keyClicks(t->EdtCodCli, QStringLiteral("3"));
+        t->btnCarregarAbertos->click();
+        ASSERT_EQ(t->QConsARec->rowCount(), 1) << Mensagens();
+        timers << QuandoModal<TfrmRecebimentoPDV>([&](TfrmRecebimentoPDV *r) {
+            EXPECT_EQ(r->EdtTotalLiq->value(), Currency::fromInt(75));
+            QTest::keyClick(r->btnReceber, Qt::Key_Return);
+            recebido = true;
+        });
+        t->BtnSelTudoClick();
+        t->BtnRec->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(t->BtnRec, Qt::Key_Return);
+        QTest::keyClick(t, Qt::Key_Escape);
+    });
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+    QTest::keyClick(janela, Qt::Key_F8);
+    EXPECT_TRUE(recebido) << Mensagens();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT VLRPAGO_CTR || '|' || COD_ID_CAIXA || '|' || COD_USU_BAIXA FROM CONTAS_RECEBER "
+                                   "WHERE COD_CTR = 900"))
+                  .toString(),
+              "75.00|41|2");
+}
+
+} // namespace
