@@ -11,6 +11,7 @@
 #include "customers_products/screens/uCadClienteSimplificado.h"
 #include "customers_products/screens/uConsCliRFID.h"
 #include "customers_products/screens/uProgramaDeFidelidade.h"
+#include "customers_products/screens/USitCli.h"
 #include "customers_products/screens/uSelecionaCliente.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
@@ -122,6 +123,10 @@ void InstalaClientes()
         f.exec();
     };
     v.ProgramaFidelidade = AbreProgramaFidelidade;
+    v.SituacaoCliente = [](QWidget *pai, int iCodCliente) {
+        VendaDaTela venda(iCodCliente);
+        return !MostraSituacaoCliente(venda, pai);
+    };
 }
 
 void DesinstalaClientes()
@@ -138,5 +143,6 @@ void DesinstalaClientes()
     v.SelecionaCliente = nullptr;
     v.SelecionaClienteRFID = nullptr;
     v.ConsultaPreco = nullptr;
+    v.SituacaoCliente = nullptr;
     v.ProgramaFidelidade = nullptr;
 }

@@ -166,7 +166,7 @@ TEST_F(ServidorImporta, OrcamentoTomadoPorOutraEstacaoNaoAbreVenda)
     // The customer's situation is shown after the budget was read: the
     // other station takes it then and commits a moment later, while this
     // one is already waiting on the budget's row.
-    Vizinhos().SituacaoCliente = [&](QWidget *, int) {
+    substituiVizinhos = [&] { Vizinhos().SituacaoCliente = [&](QWidget *, int) {
         q.setSQL(QStringLiteral("UPDATE ORCAMENTO SET STATUS = 1, COMPUTADOR = 'CAIXA-B' WHERE CODIGO = 42 AND STATUS = 2"));
         q.execSQL();
         EXPECT_EQ(q.rowsAffected(), 1);
@@ -175,7 +175,7 @@ TEST_F(ServidorImporta, OrcamentoTomadoPorOutraEstacaoNaoAbreVenda)
             tr.commit();
         });
         return false;
-    };
+    }; };
     ASSERT_TRUE(NaVenda([&](TFrmVendasCaixa *t) {
         Importa(t, 1, QStringLiteral("777"));
         EXPECT_EQ(iCodVendaAtual, 0);

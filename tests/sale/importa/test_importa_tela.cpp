@@ -8,7 +8,9 @@
 #include "core/USenhaEspecial.h"
 #include "sale/data/DocumentosImportados.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 using namespace importa_teste;
 
@@ -143,9 +145,11 @@ TEST_F(TelaImporta, OrcamentoDeClienteBloqueadoNaoFicaNaTela)
     Orcamento(57, 3007, 1, {"1 1 24.9 0 0"});
     NoCaixa(QStringLiteral("UPDATE PARAMETROS SET VENDA_EXIBIR_SITUACAO_CLIENTE = 'S'"));
     QList<int> vistos;
-    Vizinhos().SituacaoCliente = [&](QWidget *, int cliente) {
-        vistos << cliente;
-        return true;
+    substituiVizinhos = [&] {
+        Vizinhos().SituacaoCliente = [&](QWidget *, int cliente) {
+            vistos << cliente;
+            return true;
+        };
     };
     ASSERT_TRUE(NaVenda([&](TFrmVendasCaixa *t) {
         Importa(t, 1, QStringLiteral("3007"));
@@ -166,6 +170,37 @@ TEST_F(TelaImporta, OrcamentoDeClienteBloqueadoNaoFicaNaTela)
         t->CancelaTudo();
     }));
     EXPECT_EQ(DoServidor(QStringLiteral("SELECT STATUS FROM ORCAMENTO WHERE CODIGO = 57")).toInt(), 2);
+}
+
+// The program's own situation screen: a blocked customer left without the
+// release keeps the budget out of the sale.
+TEST_F(TelaImporta, SituacaoDoClienteBloqueadoNaTelaDoPrograma)
+{
+    Orcamento(58, 3008, 1, {"1 1 24.9 0 0"});
+    NoCaixa(QStringLiteral("UPDATE PARAMETROS SET VENDA_EXIBIR_SITUACAO_CLIENTE = 'S'"));
+    const QString bloqueia = QStringLiteral("UPDATE CLIENTE SET BLOQUEADO_CLI = 'S', CONTROLAR_LIMITE = 'S' WHERE COD_CLI = 2");
+    NoCaixa(bloqueia);
+    NoServidor(bloqueia);
+    QString situacao;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || m->objectName() != QLatin1String("FrmSitCli"))
+            return;
+        vigia.stop();
+        if (auto *l = m->findChild<QLabel *>(QStringLiteral("lblBloqueado")))
+            situacao = l->text();
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    vigia.start(20);
+    ASSERT_TRUE(NaVenda([&](TFrmVendasCaixa *t) {
+        Importa(t, 1, QStringLiteral("3008"));
+        EXPECT_EQ(situacao, QStringLiteral("Sim")) << Mensagens();
+        EXPECT_EQ(iCodVendaAtual, 0);
+        EXPECT_EQ(iCodOrcamento, 0);
+        QTest::keyClick(t->EdtAuxVenda, Qt::Key_Escape);
+    }));
+    EXPECT_EQ(DoServidor(QStringLiteral("SELECT STATUS FROM ORCAMENTO WHERE CODIGO = 58")).toInt(), 2);
 }
 
 // A service order: its items with their salespeople, closed by the closing.
