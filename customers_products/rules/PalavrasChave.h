@@ -30,6 +30,10 @@ bool PalavraRara(pdv::db::Database *banco, pdv::db::Transaction *tr, const QStri
 // `demais` true) when there are more.
 QStringList TermosDoIndice(pdv::db::Database *banco, pdv::db::Transaction *tr, const QString &tabelaIndice,
                            const QString &chave, int limite, bool &demais);
+// At most this many index words start with a piece for a look-up to read
+// them one by one.
+constexpr int kTermosPorPeca = 24;
+
 // The index words of each typed piece (between blanks, at least three
 // characters) that at most `limite` index words start with; the other
 // pieces are left to the caller's pattern.

@@ -20,9 +20,6 @@ const QString kDe = QStringLiteral("FROM CLIENTE C INNER JOIN CONVENIO CO ON (C.
 const QString kDePalavras = QStringLiteral(
     "FROM (SELECT DISTINCT P.COD_CLI FROM CLIENTE_PALAVRAS P WHERE P.PALAVRA STARTING WITH :CHAVE) K "
     "INNER JOIN CLIENTE C ON (C.COD_CLI = K.COD_CLI) INNER JOIN CONVENIO CO ON (C.COD_CON = CO.COD_CON)");
-// At most this many index words start with a piece for the look-up to read
-// them one by one.
-constexpr int kTermos = 24;
 const QString kOrdemNome = QStringLiteral(" ORDER BY C.NOME_CLI, C.COD_CLI");
 
 QString FiltroGrupo(GrupoCredito g)
@@ -122,7 +119,7 @@ bool PesquisaClientes::Prepara(int tag, int criterio, const QString &texto, QStr
         textos.append({QStringLiteral("PADRAO"), PadraoContem(texto)});
         // Every piece that few index words start with is sought in the index.
         QList<QStringList> termosPorPeca =
-            TermosDasPecas(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), texto, kTermos);
+            TermosDasPecas(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"), texto, kTermosPorPeca);
         const QString chave = PecaMaisLonga(texto);
         if (!termosPorPeca.isEmpty()) {
             m_busca = std::make_unique<BuscaPorPecas>(m_q.database(), m_tr, QStringLiteral("CLIENTE_PALAVRAS"),

@@ -14,10 +14,6 @@ using pdv::db::ResultSetPtr;
 
 namespace {
 
-// At most this many index words start with a piece for the look-up to read
-// them one by one.
-constexpr int kTermos = 24;
-
 const QHash<QString, QString> &TitulosPreco()
 {
     static const QHash<QString, QString> t = {
@@ -86,7 +82,7 @@ void PesquisaProdutos::Prepara(const FiltroProdutos &f)
         condicao = QStringLiteral(" WHERE P.NOME_PRO COLLATE WIN_PTBR LIKE :PADRAO ESCAPE '\\'");
         // Every piece that few index words start with is sought in the index.
         QList<QStringList> termosPorPeca =
-            TermosDasPecas(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), f.texto, kTermos);
+            TermosDasPecas(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"), f.texto, kTermosPorPeca);
         if (!termosPorPeca.isEmpty()) {
             m_busca = std::make_unique<BuscaPorPecas>(m_q.database(), m_tr, QStringLiteral("PRODUTO_PALAVRAS"),
                                                       QStringLiteral("COD_PRO"), std::move(termosPorPeca));
