@@ -18,7 +18,8 @@ PACKAGES=(
   libqrencode-dev libzint-dev libzip-dev libxlsxwriter-dev libmariadb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool poppler-utils zbar-tools fonts-dejavu-core unzip
-  qt6-translations-l10n
+  qt6-translations-l10n libxcb1-dev
+  x11-apps x11-utils imagemagick openbox xserver-xorg-core xserver-xorg-video-dummy
 )
 
 CALLER_DIR="$PWD"

@@ -17,6 +17,7 @@
 #include "customers_products/Clientes.h"
 #include "fiscal/services/SslOpenSSL.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "platform/ui/X11Windows.h"
 #include "reports_messaging/Mensageria.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
@@ -46,6 +47,9 @@ public:
 
 void InstalaPrograma()
 {
+    // Every window in the screen's colormap, and keys typed as a screen
+    // opens reaching it.
+    pdv::ui::installX11WindowFixes();
     // Errors that escape a screen go to the daily log and the attention window.
     CriaFrmAtencao();
     InstalaGuardaExcecoes();

@@ -103,7 +103,7 @@ void GravaLogErro(const QString &tela, const QString &sMensagem, const QString &
             AvisaPastaLogSemGravacao(log.folder());
     } catch (...) {
     }
-    MensagemAtencao(sMensagem, sMensagem2, bFechaAuto, iFonte);
+    MostraAtencaoSemLog(sMensagem, sMensagem2, bFechaAuto, iFonte);
 }
 
 QString NomeArquivoLogOperacao(const QDate &dataLogin)

@@ -2,9 +2,12 @@
 
 #include "core/dmPopUp.h"
 #include "core/untFuncoes.h"
+#include "core/Logs.h"
+#include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
 
 #include <QApplication>
+#include <QWidget>
 
 namespace {
 
@@ -49,6 +52,21 @@ void MensagemInformacao(const QString &sMensagem)
 }
 
 void MensagemAtencao(const QString &sMensagem, const QString &sMensagem2, bool bFechaAuto, int iFonte)
+{
+    // Every error the user is shown is in the error log too: support reads
+    // there what the cashier saw.
+    try {
+        const QWidget *janela = QApplication::activeWindow();
+        const QString tela = janela && !janela->windowTitle().isEmpty() ? janela->windowTitle()
+                                                                         : QStringLiteral("Atenção");
+        ExceptionGuard::errorLog().write(tela, sMensagem, DataHoraAtualLogs());
+    } catch (...) {
+        // A lost log line must never hide the message itself.
+    }
+    MostraAtencaoSemLog(sMensagem, sMensagem2, bFechaAuto, iFonte);
+}
+
+void MostraAtencaoSemLog(const QString &sMensagem, const QString &sMensagem2, bool bFechaAuto, int iFonte)
 {
     try {
         PromptService &prompt = PromptService::current();

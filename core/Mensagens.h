@@ -9,10 +9,15 @@
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
-// Beep, then the attention window (modal). Falls back to MensagemAviso when
-// the window is not available or fails. Never throws.
+// A line in the error log, a beep, then the attention window (modal). Falls
+// back to MensagemAviso when the window is not available or fails. Never
+// throws.
 void MensagemAtencao(const QString &sMensagem, const QString &sMensagem2 = QString(),
                      bool bFechaAuto = false, int iFonte = 10);
+// MensagemAtencao without its line in the error log, for a caller that
+// wrote its own (GravaLogErro).
+void MostraAtencaoSemLog(const QString &sMensagem, const QString &sMensagem2 = QString(),
+                         bool bFechaAuto = false, int iFonte = 10);
 
 // Beep, then a modal warning box with the application title; only the first
 // text is shown (the other two arguments are ignored).

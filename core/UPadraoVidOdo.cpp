@@ -1047,13 +1047,56 @@ void TFrmPadraoVidODo::M001Click()
     QWidget *tela = CriaTela(Telas::VendasCaixa, this, p);
     if (tela) {
         QPointer<QWidget> vivo(tela);
-        hide();
+        EscondeQuandoAtiva(tela);
         if (auto *dlg = qobject_cast<QDialog *>(tela))
             dlg->exec();
         delete vivo.data();
-        show();
+        VoltaAoPrimeiroPlano();
     }
     Timer1->start();
+}
+
+// Back on the screen with the keyboard: without a window manager nobody
+// else gives it, and the cashier's next key would reach no window.
+void TFrmPadraoVidODo::VoltaAoPrimeiroPlano()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+// The main window leaves the screen once the screen standing in for it has
+// the keyboard, not before: hidden first, it would take with it the keys
+// typed while the new screen opens (the X server sends them to the window
+// that had the focus).
+void TFrmPadraoVidODo::EscondeQuandoAtiva(QWidget *tela)
+{
+    class Vigia : public QObject {
+    public:
+        Vigia(QWidget *janela, QWidget *tela) : QObject(tela), m_janela(janela)
+        {
+            tela->installEventFilter(this);
+            // A screen that never gets the keyboard (no window manager
+            // giving it) must not leave the main window behind it for good.
+            QTimer::singleShot(1500, this, [this] { esconde(); });
+        }
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::WindowActivate)
+                esconde();
+            return false;
+        }
+
+    private:
+        void esconde()
+        {
+            if (m_janela)
+                m_janela->hide();
+            deleteLater();
+        }
+        QPointer<QWidget> m_janela;
+    };
+    new Vigia(this, tela);
 }
 
 void TFrmPadraoVidODo::btnEcfClick()
@@ -1092,11 +1135,11 @@ void TFrmPadraoVidODo::M017Click()
     QWidget *tela = CriaTela(Telas::MesasAtendimento, this, p);
     if (tela) {
         QPointer<QWidget> vivo(tela);
-        hide();
+        EscondeQuandoAtiva(tela);
         if (auto *dlg = qobject_cast<QDialog *>(tela))
             dlg->exec();
         delete vivo.data();
-        show();
+        VoltaAoPrimeiroPlano();
     }
 }
 

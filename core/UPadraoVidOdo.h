@@ -84,6 +84,8 @@ public:
     void L014Click();
     void C204Click();
     void M001Click();
+    void EscondeQuandoAtiva(QWidget *tela);
+    void VoltaAoPrimeiroPlano();
     void btnEcfClick();
     void M015Click();
     void M016Click();

@@ -151,6 +151,15 @@ TFrmSenhaEspecial::TFrmSenhaEspecial(QWidget *parent) : QDialog(parent)
             btnCancelarClick();
             return true;
         }
+        // Enter on the password confirms it: the observation is a detour
+        // only when this operation asks for one.
+        if (alvo == meSenha && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+            if (bObrigaObs && mmObservacao->toPlainText().trimmed().isEmpty())
+                mmObservacao->setFocus();
+            else
+                btnConfirmarClick();
+            return true;
+        }
         return EnterAvancaOuPressiona(this, ke, alvo);
     });
     meSenha->installEventFilter(this);

@@ -7,9 +7,14 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pdv::print {
 
@@ -59,7 +64,19 @@ ReportPreview::ReportPreview(RenderedDocument document, QWidget *parent)
     }
     m_scroll->setWidget(holder);
     root->addWidget(m_scroll, 1);
-    resize(700, 800);
+    // Fits the screen it opens on (a checkout monitor may be 1024x768): the
+    // bottom of the window, with its scroll bar, must stay reachable.
+    QSize tamanho(760, 900);
+    if (const QScreen *tela = parent ? parent->screen() : screen()) {
+        const QRect livre = tela->availableGeometry();
+        // Room for a window manager's title bar and borders.
+        tamanho = tamanho.boundedTo(QSize(livre.width() - 16, livre.height() - 48));
+        move(livre.left() + (livre.width() - tamanho.width()) / 2, livre.top());
+    }
+    resize(tamanho);
+    // The page is fitted again whenever the viewport changes size (the
+    // layout, a scroll bar appearing, the window maximized).
+    m_scroll->viewport()->installEventFilter(this);
 
     connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index == 0)
@@ -113,6 +130,39 @@ void ReportPreview::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     if (m_zoom != Zoom::Percent)
         renderPages();
+}
+
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoom != Zoom::Percent) {
+        const double antes = m_dpi;
+        const double agora = std::clamp(dpiFor(m_zoom, m_percent), 10.0, 600.0);
+        if (std::abs(agora - antes) > 0.5)
+            renderPages();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReportPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    // A narrow page (a receipt roll) fitted to the window's width would be
+    // drawn huge; it opens at a zoom where its text reads as printed, and
+    // wide pages open at the window's width.
+    if (m_zoom == Zoom::PageWidth && !m_document.isEmpty()) {
+        const int leitura = kReceiptZoomPercent;
+        if (dpiFor(Zoom::Percent, leitura) < dpiFor(Zoom::PageWidth, 100)) {
+            const int indice = m_zoomBox->findData(leitura);
+            if (indice >= 0) {
+                m_zoomBox->setCurrentIndex(indice);
+                return;
+            }
+        }
+    }
+    renderPages();
 }
 
 bool ReportPreview::printPages()

@@ -41,12 +41,17 @@ public:
     // The last error of the print or PDF button ("" after success).
     QString lastError() const { return m_lastError; }
 
+    // The zoom a narrow page (a receipt roll) opens at.
+    static constexpr int kReceiptZoomPercent = 150;
+
 public slots:
     bool printPages();
     bool savePdf();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void renderPages();
@@ -64,6 +69,7 @@ private:
     Zoom m_zoom = Zoom::PageWidth;
     int m_percent = 100;
     double m_dpi = 96;
+    bool m_mostrado = false;
     QString m_lastError;
 };
 

@@ -413,9 +413,7 @@ TFrmFechaVenda::TFrmFechaVenda(const VendaFechamento &venda, ITelaVendaFechament
     edtValorVenda->setValue(venda.cValorVenda);
     cTotalFechamento = venda.cValorVenda;
     PanelDescontos(venda.bDescontoHabilitado);
-    QPalette p = DBGridFormas->palette();
-    p.setColor(QPalette::Text, m_iModeloDocumento == MODELO_NAO_FISCAL ? Qt::red : Qt::black);
-    DBGridFormas->setPalette(p);
+    CorGradeFormas(m_iModeloDocumento == MODELO_NAO_FISCAL ? QColor(Qt::red) : QColor(Qt::black));
     // The cashier works from the keyboard: the control that takes the next
     // key is framed.
     setStyleSheet(QStringLiteral("QPushButton:focus, QLineEdit:focus { border: 2px solid #1f6fd1; border-radius: 3px; }"));
@@ -785,14 +783,25 @@ bool TFrmFechaVenda::FormKeyDown(QKeyEvent *e, QWidget *alvo)
     return EnterAvancaOuPressiona(this, e, alvo);
 }
 
+// The grid has a style sheet (its focus frame), and a widget with one takes
+// its colours from the sheet, not from its palette: the text colour goes in
+// the sheet too, or a non-fiscal sale's grid would not show red.
+void TFrmFechaVenda::CorGradeFormas(const QColor &cor)
+{
+    DBGridFormas->setStyleSheet(QStringLiteral("QTableWidget { color: %1; } "
+                                               "QTableWidget:focus { border: 2px solid #1f6fd1; }")
+                                    .arg(cor.name()));
+    QPalette p = DBGridFormas->palette();
+    p.setColor(QPalette::Text, cor);
+    DBGridFormas->setPalette(p);
+}
+
 void TFrmFechaVenda::TimerEcfTimer()
 {
     TimerEcf->stop();
     if (iModeloDocumentoCaixa != MODELO_NAO_FISCAL && m_iModeloDocumento == MODELO_NAO_FISCAL) {
         m_bGradeVerde = !m_bGradeVerde;
-        QPalette p = DBGridFormas->palette();
-        p.setColor(QPalette::Text, m_bGradeVerde ? QColor(0, 0x80, 0) : QColor(Qt::red));
-        DBGridFormas->setPalette(p);
+        CorGradeFormas(m_bGradeVerde ? QColor(0, 0x80, 0) : QColor(Qt::red));
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QString>
 
+class QColor;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -139,6 +140,7 @@ public:
     void btnPixCopiarClick();
     void btnPixImprimirClick();
     void TimerEcfTimer();
+    void CorGradeFormas(const QColor &cor);
 
     // ---- Controls (object names are the component names) ----
     QTableWidget *DBGridFormas = nullptr;

@@ -45,6 +45,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -310,11 +311,18 @@ void TFrmVendasCaixa::CriaComponentes()
     gridItens->verticalHeader()->hide();
     gridItens->setFont(medio);
     qBuscaItensGrid->setFonte(medio);
-    gridItens->setColumnWidth(0, 50);
+    // The number columns are as wide as the largest figures a sale takes,
+    // in the grid's own font: a quantity or a total is never cut short.
+    {
+        const QFontMetrics fm(medio);
+        const int folga = 2 * fm.horizontalAdvance(QLatin1Char('0'));
+        auto largura = [&](const QString &amostra) { return fm.horizontalAdvance(amostra) + folga; };
+        gridItens->setColumnWidth(0, largura(QStringLiteral("999")));
+        gridItens->setColumnWidth(2, largura(QStringLiteral("99.999,999")));
+        gridItens->setColumnWidth(3, largura(QStringLiteral("999.999,99")));
+        gridItens->setColumnWidth(4, largura(QStringLiteral("9.999.999,99")));
+    }
     gridItens->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    gridItens->setColumnWidth(2, 90);
-    gridItens->setColumnWidth(3, 100);
-    gridItens->setColumnWidth(4, 110);
 
     PanelAuxVenda = Painel(pnlProdutos, "PanelAuxVenda");
     LabelAuxVenda = Rotulo(PanelAuxVenda, "LabelAuxVenda");

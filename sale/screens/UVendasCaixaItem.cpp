@@ -60,6 +60,9 @@ QString &TextoDigitado()
 
 // ---- The code field's Enter ----------------------------------------------------------
 
+// The bar code columns' size (PRODUTOS.CODIGO_BARRA_PRO, PRODUTO_EMBALAGENS.CODIGO_BARRA).
+static constexpr int kTamanhoMaximoCodigo = 20;
+
 void TFrmVendasCaixa::edtCodBarraEnter()
 {
     if (!DM->VerificaConexaoBanco())
@@ -98,6 +101,17 @@ void TFrmVendasCaixa::edtCodBarraEnter()
     if (e.quantidadeDada) {
         edtQuant->setValor(e.quantidade);
         edtQuantTag = 1;
+    }
+    // No product or bar code is longer than the bar code column; a longer
+    // text (a paste gone wrong) is refused here, before any look-up.
+    if (e.codigo.size() > kTamanhoMaximoCodigo) {
+        MensagemAtencao(QStringLiteral("Código inválido: um código de produto ou de barras tem no máximo %1 "
+                                       "caracteres.")
+                            .arg(kTamanhoMaximoCodigo));
+        edtCodBarra->clear();
+        edtCodBarra->setEnabled(true);
+        FocaCodigo();
+        return;
     }
     cValorDigitado = e.valorDigitado;
     edtCodBarra->setText(e.codigo);

@@ -289,7 +289,7 @@ TEST_F(SenhaEspecial, PedeSenhaEspecialModalComTeclado)
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COD_VENDA FROM LIBERACOES")), 55);
     EXPECT_EQ(iLibCodVenda, 0);
 
-    // Typed: password, Enter through the fields, Enter on "Confirmar".
+    // Typed: the password and Enter confirm it.
     bool visto = false;
     QTimer::singleShot(0, [&] {
         TFrmSenhaEspecial *f = FrmSenhaEspecial.data();
@@ -298,19 +298,35 @@ TEST_F(SenhaEspecial, PedeSenhaEspecialModalComTeclado)
         f->meSenha->setFocus();
         QTest::keyClicks(f->meSenha, QStringLiteral("1234"));
         QTest::keyClick(f->meSenha, Qt::Key_Return);
-        EXPECT_EQ(f->focusWidget(), f->mmObservacao);
-        QTest::keyClick(f->mmObservacao, Qt::Key_Return);
-        EXPECT_TRUE(f->mmObservacao->toPlainText().isEmpty());
-        EXPECT_EQ(f->focusWidget(), f->btnConfirmar);
-        QTest::keyClick(f->btnConfirmar, Qt::Key_Return);
     });
     EXPECT_TRUE(PedeSenhaEspecial(QStringLiteral("L47449")));
     EXPECT_TRUE(visto);
+    EXPECT_EQ(Liberacoes(), 2);
+
+    // Where an observation is required, Enter on the password goes to it
+    // first; Enter there moves to "Confirmar", which Enter presses.
+    visto = false;
+    QTimer::singleShot(0, [&] {
+        TFrmSenhaEspecial *f = FrmSenhaEspecial.data();
+        ASSERT_TRUE(f);
+        visto = true;
+        f->meSenha->setFocus();
+        QTest::keyClicks(f->meSenha, QStringLiteral("1234"));
+        QTest::keyClick(f->meSenha, Qt::Key_Return);
+        EXPECT_EQ(f->focusWidget(), f->mmObservacao);
+        QTest::keyClicks(f->mmObservacao, QStringLiteral("cliente desistiu"));
+        QTest::keyClick(f->mmObservacao, Qt::Key_Return);
+        EXPECT_EQ(f->focusWidget(), f->btnConfirmar);
+        QTest::keyClick(f->btnConfirmar, Qt::Key_Return);
+    });
+    EXPECT_TRUE(PedeSenhaEspecial(QStringLiteral("S24384")));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(sMotivoLiberacao, QStringLiteral("cliente desistiu"));
 
     // Esc cancels.
     QTimer::singleShot(0, [] { QTest::keyClick(FrmSenhaEspecial->comboUsuario, Qt::Key_Escape); });
     EXPECT_FALSE(PedeSenhaEspecial(QStringLiteral("L47449")));
-    EXPECT_EQ(Liberacoes(), 2);
+    EXPECT_EQ(Liberacoes(), 3);
 }
 
 // A reader that answers as told.

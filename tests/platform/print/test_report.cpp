@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -371,6 +374,45 @@ TEST(Report, PreviewShowsPagesAndWritesPdf)
     EXPECT_EQ(preview.lastError(), "");
     EXPECT_TRUE(pdfText(path).contains("LOJA EXEMPLO"));
     EXPECT_TRUE(preview.findChild<QPushButton *>("btnPrint"));
+}
+
+// Opened on a small screen, the preview fits it; a receipt roll opens at a
+// zoom where it reads as printed, an A4 page at the window's width.
+TEST(Report, PreviewFitsTheScreenAndOpensAtAReadableZoom)
+{
+    const QRect livre = QGuiApplication::primaryScreen()->availableGeometry();
+
+    ReceiptFixture f;
+    ReportPreview recibo(render(f.report));
+    recibo.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(livre.contains(recibo.frameGeometry())) << "preview " << recibo.frameGeometry().width() << "x"
+                                                        << recibo.frameGeometry().height() << " on a screen of "
+                                                        << livre.width() << "x" << livre.height();
+    auto *zoom = recibo.findChild<QComboBox *>("cbZoom");
+    ASSERT_TRUE(zoom);
+    EXPECT_EQ(zoom->currentText(), "150%");
+    auto *pagina = recibo.findChild<QLabel *>("pagina1");
+    ASSERT_TRUE(pagina);
+    EXPECT_NEAR(pagina->pixmap().width(), std::ceil(72 / 25.4 * recibo.logicalDpiX() * 1.5), 2);
+
+    TableDataSource rows(QStringList{"N"});
+    rows.addRow({1});
+    Report a4;
+    a4.page = PageSetup::a4(10);
+    a4.data = &rows;
+    a4.addBand(BandKind::Detail, 5).add(ReportObject::makeField("n", 0, 0, 30, 5, "N"));
+    ReportPreview folha(render(a4));
+    folha.show();
+    QCoreApplication::processEvents();
+    zoom = folha.findChild<QComboBox *>("cbZoom");
+    ASSERT_TRUE(zoom);
+    EXPECT_EQ(zoom->currentText(), "Largura da página");
+    auto *area = folha.findChild<QScrollArea *>("scrollPages");
+    ASSERT_TRUE(area);
+    pagina = folha.findChild<QLabel *>("pagina1");
+    EXPECT_LE(pagina->pixmap().width(), area->viewport()->width());
+    EXPECT_GE(pagina->pixmap().width(), area->viewport()->width() - 60);
 }
 
 TEST(Report, PrintingToAMissingPrinterFailsWithAMessage)

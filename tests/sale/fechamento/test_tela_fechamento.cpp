@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -483,6 +484,33 @@ TEST_F(FechamentoTela, CartaoRecusadoPorItemENaoFiscalViraFiscal)
     EXPECT_TRUE(f->VendaFechada()) << Mensagens().toStdString();
     EXPECT_EQ(iModeloDocumento, MODELO_NFCE);
     EXPECT_EQ(autoridade->autorizadas().size(), 1);
+}
+
+// The payment grid of a non-fiscal sale is drawn in red, that of a fiscal one
+// in black: read from the grid's picture, as the cashier sees it.
+TEST_F(FechamentoTela, GradeDeFormasVermelhaNaVendaNaoFiscal)
+{
+    auto pixelsVermelhos = [](QWidget *w) {
+        const QImage img = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            }
+        return n;
+    };
+    for (const int modelo : {MODELO_NAO_FISCAL, MODELO_NFCE}) {
+        iModeloDocumento = modelo;
+        const int venda = AbreVendaComItens({{1, "1", "50"}});
+        TFrmFechaVenda *f = Abre(Dados(venda));
+        const int vermelhos = pixelsVermelhos(f->DBGridFormas);
+        if (modelo == MODELO_NAO_FISCAL)
+            EXPECT_GT(vermelhos, 50) << "grade da venda não fiscal sem texto vermelho";
+        else
+            EXPECT_EQ(vermelhos, 0) << "grade da venda fiscal com texto vermelho";
+        f->reject();
+    }
 }
 
 TEST_F(FechamentoTela, EscSaiSemGravarETotaisDosProdutos)

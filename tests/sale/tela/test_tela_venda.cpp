@@ -27,6 +27,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+
 #include <ostream>
 
 using namespace tela_venda;
@@ -46,6 +50,44 @@ TEST_F(TelaVenda, QuantidadeVezesCodigoEEmbalagem)
     });
     EXPECT_EQ(fechamento.cTotalVenda, *Currency::parse(QStringLiteral("120.18")));
     EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+}
+
+// The largest quantity and total of a line show whole in the grid's number
+// columns, and a paste far longer than any code is refused in Portuguese
+// before any look-up.
+TEST_F(TelaVenda, NumerosGrandesInteirosNaGradeECodigoLongoRecusado)
+{
+    NaVenda([&](TFrmVendasCaixa *t) {
+        Passa(t, QStringLiteral("99999,999*7891234000071"));
+        ASSERT_EQ(Itens(), QStringList{"1 99999.999 24.900 0.00 N"}) << Mensagens();
+        const QAbstractItemModel *m = t->gridItens->model();
+        const QFontMetrics fm(t->gridItens->font());
+        for (int c : {0, 2, 3, 4}) {
+            const QString texto = m->index(0, c).data().toString();
+            EXPECT_LE(fm.horizontalAdvance(texto) + 8, t->gridItens->columnWidth(c))
+                << "coluna " << c << ": " << texto.toStdString();
+        }
+        EXPECT_TRUE(m->index(0, 4).data().toString().startsWith(QStringLiteral("2.489.999,9")));
+
+        const int avisos = prompt.textos(PromptKind::Atencao).size();
+        t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+        t->edtCodBarra->setText(QString(10000, QLatin1Char('7')));
+        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+        const QStringList textos = prompt.textos(PromptKind::Atencao);
+        ASSERT_EQ(textos.size(), avisos + 1) << Mensagens();
+        EXPECT_EQ(textos.last(), QStringLiteral("Código inválido: um código de produto ou de barras tem no máximo 20 "
+                                                "caracteres."));
+        EXPECT_TRUE(t->edtCodBarra->text().isEmpty());
+        EXPECT_TRUE(t->edtCodBarra->hasFocus());
+        EXPECT_EQ(Itens().size(), 1);
+    });
+    // What the cashier was told is in the error log of the data folder.
+    QDir pasta(home.path() + QStringLiteral("/temp/Log"));
+    const QStringList logs = pasta.entryList({QStringLiteral("LogErro_*.txt")});
+    ASSERT_EQ(logs.size(), 1) << pasta.path().toStdString();
+    QFile log(pasta.filePath(logs[0]));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("tem no máximo 20 caracteres")));
 }
 
 TEST_F(TelaVenda, CodigoDesconhecidoNaoGravaNada)

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The real program on a real X server, driven by keyboard as a cashier
+# drives it: login, register opening, the sale screen, three items, one
+# cancelled with the special password, the closing paid in cash with change.
+# At each window the whole screen is captured (xwd -root and XGetImage of the
+# root window) and the window's area is compared with the window's own
+# picture: the test fails where they differ or the area is one colour.
+#
+# Usage: tela_real.sh <xvfb|xvfb-openbox|xorg|xorg-openbox> <pdv> <pdv-dbtool> [screenshot folder]
+# Exit 77 (skipped) where the X server of the mode is not installed.
+set -uo pipefail
+
+MODO="$1" PDV="$2" DBTOOL="$3"
+ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+SAIDA="${4:-}"
+
+for c in xdotool xwd xwininfo convert compare; do
+  command -v "$c" >/dev/null || { echo "SKIP: $c not installed"; exit 77; }
+done
+case "$MODO" in
+  xvfb*) command -v Xvfb >/dev/null || { echo "SKIP: Xvfb not installed"; exit 77; } ;;
+  xorg*)
+    command -v Xorg >/dev/null && [[ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]] ||
+      { echo "SKIP: Xorg with the dummy driver not installed"; exit 77; }
+    ;;
+esac
+if [[ $MODO == *openbox ]]; then
+  command -v openbox >/dev/null || { echo "SKIP: openbox not installed"; exit 77; }
+fi
+
+TMP="$(mktemp -d "${TMPDIR:-/tmp}/tela-real.XXXXXX")"
+[[ -n $SAIDA ]] || SAIDA="$TMP/telas"
+mkdir -p "$SAIDA"
+PIDS=()
+encerra() {
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  sleep 0.5
+  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done
+  rm -rf "$TMP/dados" "$TMP/tmp" "$TMP"/*.xwd
+}
+trap encerra EXIT
+falha() {
+  echo "FAIL: $*" >&2
+  captura_tela "falha"
+  echo "--- program output:" >&2
+  tail -n 40 "$TMP/pdv.log" >&2
+  echo "screenshots in $SAIDA" >&2
+  exit 1
+}
+
+case "$MODO" in
+  xvfb*)
+    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+    PIDS+=($!)
+    ;;
+  xorg*)
+    cat >"$TMP/xorg.conf" <<'CONF'
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 32768
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 28.0-80.0
+  VertRefresh 48.0-75.0
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768"
+  EndSubSection
+EndSection
+CONF
+    Xorg -displayfd 5 -config "$TMP/xorg.conf" -noreset -nolisten tcp -logfile "$TMP/xorg.log" \
+      5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+    PIDS+=($!)
+    ;;
+  *) echo "FAIL: unknown mode $MODO"; exit 2 ;;
+esac
+# The server picks a free display and writes its number: several runs of
+# this test (and other X servers) can share the machine.
+for _ in $(seq 150); do [[ -s $TMP/tela ]] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$TMP/tela" 2>/dev/null)"
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -root >/dev/null 2>&1 || { cat "$TMP/x.log" "$TMP/xorg.log" 2>/dev/null | tail -20; echo "FAIL: the X server did not start"; exit 1; }
+if [[ $MODO == *openbox ]]; then
+  openbox >"$TMP/openbox.log" 2>&1 &
+  PIDS+=($!)
+  sleep 1
+fi
+
+# The sanitizer build reports leaks of the embedded engine at exit.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+
+# The demo shop in a data folder of its own, as ./pdv.sh run makes it.
+DADOS="$TMP/dados"
+( source "$ROOT_REPO/pdv.sh" && PDV_DBTOOL="$DBTOOL" prepare_data "$DADOS" ) >"$TMP/prepara.log" 2>&1 ||
+  { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
+
+N=0
+# The whole screen as a PNG, kept for a person to look at.
+captura_tela() {
+  N=$((N + 1))
+  import -window root "$SAIDA/$(printf '%02d' "$N")-$MODO-$1.png" 2>/dev/null
+}
+
+# The id of the visible window whose title matches, waiting for it; with
+# "novo", only a window opened after the last one found (X gives the windows
+# of a client growing ids). Sets ULTIMA to the window found.
+ULTIMA=0
+espera_janela() {
+  local titulo="$1" prazo="${2:-30}" novo="${3:-}" w
+  for _ in $(seq $((prazo * 10))); do
+    w="$(xdotool search --onlyvisible --name "$titulo" 2>/dev/null | sort -n | tail -n 1)"
+    if [[ -n $w ]] && { [[ -z $novo ]] || ((w > ULTIMA)); }; then
+      ((w > ULTIMA)) && ULTIMA="$w"
+      echo "$w"
+      return 0
+    fi
+    kill -0 "$PDV_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# The screen at the window's place against the window's own picture, read
+# twice from the root window: by xwd (what a support capture shows) and by
+# XGetImage (what the server's framebuffer holds).
+confere_janela() {
+  local titulo="$1" nome="$2" novo="${3:-}" w X Y W H ae cores
+  w="$(espera_janela "$titulo" 30 "$novo")" || falha "window \"$titulo\" did not appear ($nome)"
+  ((w > ULTIMA)) && ULTIMA="$w"
+  # The window paints right after it maps: give it a moment, then compare;
+  # a few tries for slow machines.
+  local tentativa
+  for tentativa in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 0.4
+    eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "W="$2} /Height:/{print "H="$2}')"
+    xwd -id "$w" -out "$TMP/j.xwd" 2>/dev/null || continue
+    xwd -root -out "$TMP/r.xwd" 2>/dev/null || continue
+    convert "$TMP/j.xwd" "$TMP/j.png"
+    convert "$TMP/r.xwd" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/r.png"
+    import -window root -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/g.png" 2>/dev/null
+    local ok=1 fonte
+    for fonte in r g; do
+      ae="$(compare -metric AE -fuzz 5% "$TMP/$fonte.png" "$TMP/j.png" null: 2>&1)"
+      ae="${ae%%.*}"; ae="${ae%% *}"
+      cores="$(convert "$TMP/$fonte.png" -format %k info:)"
+      [[ $ae =~ ^[0-9]+$ ]] || ae=$((W * H))
+      if ((ae > W * H / 50)) || ((cores <= 1)); then ok=0; fi
+      RESULTADO="$titulo: $fonte $ae of $((W * H)) pixels differ, $cores colours"
+      ((ok)) || break
+    done
+    if ((ok)); then
+      echo "ok: $nome (\"$titulo\" ${W}x${H}+${X}+${Y})"
+      captura_tela "$nome"
+      return 0
+    fi
+  done
+  cp "$TMP/r.png" "$SAIDA/$nome-tela-xwd.png"; cp "$TMP/g.png" "$SAIDA/$nome-tela.png"; cp "$TMP/j.png" "$SAIDA/$nome-janela.png"
+  falha "window \"$titulo\" ($nome) does not show on the screen: $RESULTADO"
+}
+
+# The program ends by itself (its "Sair"), within a few seconds.
+encerra_programa() {
+  for _ in $(seq 100); do
+    kill -0 "$PDV_PID" 2>/dev/null || { wait "$PDV_PID" 2>/dev/null; return 0; }
+    sleep 0.1
+  done
+  falha "the program did not end after Sair"
+}
+
+# The sale recorded: "code|total" of VENDAS and "order|cancelled" of its items.
+venda_gravada() {
+  local vendas itens
+  command -v isql-fb >/dev/null || { echo "isql-fb missing: the database is not read back"; return 0; }
+  vendas="$(echo "SELECT COD_VEN || '|' || TOTAL_VEN FROM VENDAS;" |
+    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
+  itens="$(echo "SELECT ORDEM || '|' || CANCELADO FROM ITENS_VENDA ORDER BY ORDEM;" |
+    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
+  [[ $vendas == "$1" ]] || falha "sales recorded: \"$vendas\", expected \"$1\""
+  [[ $itens == "$2" ]] || falha "items recorded: \"$itens\", expected \"$2\""
+  echo "ok: sale recorded ($vendas; items $itens)"
+}
+
+# Keys as a keyboard types them (XTEST), to whatever window has the focus.
+tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
+digita() { xdotool type --delay 60 "$1"; sleep 0.3; }
+
+export PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" QT_QPA_PLATFORM=xcb
+mkdir -p "$TMPDIR"
+"$PDV" >"$TMP/pdv.log" 2>&1 &
+PDV_PID=$!
+PIDS+=("$PDV_PID")
+
+source "$(dirname "${BASH_SOURCE[0]}")/venda_caixa.sh"
+
+echo "PASS: every window showed on the screen ($MODO); screenshots in $SAIDA"

@@ -1,0 +1,62 @@
+# A cashier's first sale of the day, by keyboard (sourced by tela_real.sh,
+# which provides tecla, digita, espera_janela and confere_janela).
+APP="PDV-NFCE ZelkorSoft"
+SIM="shift+Tab Return" # questions open on "Não"
+
+confere_janela "^Login" login
+digita CAIXA; tecla Return; digita 1234; tecla Return
+
+# The main window, its first big button focused: Enter opens the sale.
+confere_janela "^$APP\$" principal
+PRINCIPAL="$ULTIMA"
+tecla Return
+confere_janela "^$APP\$" pergunta-caixa-fechado novo
+tecla $SIM
+confere_janela "^Abertura do Caixa" abertura
+tecla alt+a
+confere_janela "^$APP\$" pergunta-abrir novo
+tecla $SIM
+confere_janela "^$APP\$" pergunta-imprimir novo
+tecla $SIM
+confere_janela "^Visualização" previa-abertura
+tecla Escape
+confere_janela "^$APP\$" pergunta-impressao-feita novo
+tecla $SIM
+
+# The sale screen: the first code is typed as soon as it shows.
+espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"
+xdotool type --delay 30 7891234000071; xdotool key Return
+confere_janela "^Vendas " venda-primeiro-item
+digita 2; tecla Return
+digita 3; tecla Return
+sleep 1
+confere_janela "^Vendas " venda-tres-itens
+
+# F9: item 2 cancelled with the special password (Enter confirms it).
+tecla F9
+confere_janela "^Item a Cancelar" cancela-item novo
+digita 2; tecla Return
+confere_janela "^Senha Especial" senha-especial novo
+digita 1234; tecla Return
+sleep 1
+confere_janela "^Vendas " venda-item-cancelado
+
+# F5, cash with change, PageDown.
+tecla F5
+confere_janela "^Fechamento de Caixa" fechamento novo
+digita 50; tecla Return
+confere_janela "^Fechamento de Caixa" fechamento-dinheiro
+tecla Next
+confere_janela "^Atenção" troco novo
+# The change message closes by itself after a few seconds.
+confere_janela "^Visualização" previa-cupom novo
+tecla Escape
+sleep 1
+confere_janela "^Vendas " venda-caixa-livre
+
+# Leave as a cashier does; the sale is in the database as typed.
+tecla Escape
+confere_janela "^$APP\$" principal-de-volta
+tecla alt+s
+encerra_programa
+venda_gravada "1|29.89" "1|0 2|1 3|0"
