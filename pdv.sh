@@ -130,6 +130,42 @@ install_schemas() {
   fi
 }
 
+# What the demo shop's NFC-e needs besides its database (db/demo/nfce): a
+# demo A1 certificate, self-signed here and now, with no fiscal value (its
+# name says so), and the service table that keeps the demo away from every
+# real authority. Made before the database, so a run cut short makes them
+# again with it; an existing demo certificate is kept.
+DEMO_CERTIFICATE=demonstracao-sem-valor-fiscal.pfx
+DEMO_CERTIFICATE_PASSWORD=demo
+DEMO_CNPJ=11222333000181
+prepare_demo_nfce() {
+  local data="$1" folder tmp
+  folder="$data/Certificado"
+  mkdir -p "$folder"
+  if [[ ! -e $folder/$DEMO_CERTIFICATE ]]; then
+    say "creating the demo certificate $folder/$DEMO_CERTIFICATE (no fiscal value)"
+    tmp="$(mktemp -d "${TMPDIR:-/tmp}/pdv-cert.XXXXXX")"
+    # The holder's CNPJ where ICP-Brasil certificates carry it (otherName
+    # 2.16.76.1.3.3), so the program reads it like a real one's.
+    openssl req -x509 -newkey rsa:2048 -sha256 -nodes -days 3650 \
+      -keyout "$tmp/chave.pem" -out "$tmp/certificado.pem" \
+      -subj "/C=BR/O=DEMONSTRACAO SEM VALOR FISCAL/OU=PDV ZelkorSoft demo/CN=CERTIFICADO DE DEMONSTRACAO SEM VALOR FISCAL:$DEMO_CNPJ" \
+      -addext "subjectAltName=otherName:2.16.76.1.3.3;PRINTABLESTRING:$DEMO_CNPJ" \
+      -addext "keyUsage=critical,digitalSignature,nonRepudiation,keyEncipherment" \
+      -addext "extendedKeyUsage=clientAuth,emailProtection" >/dev/null 2>&1 \
+      && openssl pkcs12 -export -name "Demonstracao sem valor fiscal" -inkey "$tmp/chave.pem" \
+        -in "$tmp/certificado.pem" -passout "pass:$DEMO_CERTIFICATE_PASSWORD" \
+        -out "$tmp/$DEMO_CERTIFICATE" \
+      || { rm -rf "$tmp"; die "openssl could not make the demo certificate"; }
+    mv "$tmp/$DEMO_CERTIFICATE" "$folder/$DEMO_CERTIFICATE"
+    rm -rf "$tmp"
+  fi
+  if [[ ! -e $data/VUZoNFeServicos.ini ]]; then
+    say "creating $data/VUZoNFeServicos.ini (the demo's authority addresses: none reachable)"
+    write_ini "$ROOT/db/demo/nfce/VUZoNFeServicos.ini" "$data/VUZoNFeServicos.ini" ""
+  fi
+}
+
 # Creates what is missing in the data folder: the demo database, the INI
 # files and the schemas. Whatever exists is left alone, so the shop's changes
 # survive. The demo database is made only for a station not set up yet: when
@@ -150,8 +186,9 @@ Put the database file back there or correct $key; to start over with the demo sh
 (VidOdo.ini, Paf_Ecf.ini, derereririv.ini) of $data."
     done
   elif [[ ! -e $database ]]; then
+    prepare_demo_nfce "$data"
     say "creating the demo database $database"
-    "$dbtool" create "$database" "$ROOT/db/schema" "$ROOT/db/demo"
+    "$dbtool" create "$database" "$ROOT/db/schema" "$ROOT/db/demo" "$ROOT/db/demo/nfce"
   fi
   for ini in "${INI_FILES[@]}"; do
     if [[ ! -e $data/$ini ]]; then

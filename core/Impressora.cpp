@@ -8,10 +8,15 @@
 #include "core/untFuncoes.h"
 #include "platform/ini/IniFile.h"
 #include "platform/print/Printers.h"
+#include "platform/paths/AppPaths.h"
+#include "platform/paths/WindowsPaths.h"
 #include "platform/print/ReportPreview.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 
 namespace {
 
@@ -148,10 +153,67 @@ pdv::print::PrinterMap &MapaImpressoras()
     return mapa;
 }
 
+namespace {
+
+// Printers that write each document as a PDF file into a folder, by the
+// printer's name as PrinterMap keys it.
+QMap<QString, QString> &PastasPDF()
+{
+    static QMap<QString, QString> pastas;
+    return pastas;
+}
+
+QString ChaveImpressora(const QString &sImpressora)
+{
+    QString nome = sImpressora.trimmed();
+    if (nome.startsWith(QLatin1String("\\\\")) || nome.startsWith(QLatin1String("//")))
+        nome = nome.mid(std::max(nome.lastIndexOf(QLatin1Char('\\')), nome.lastIndexOf(QLatin1Char('/'))) + 1);
+    return nome.toUpper();
+}
+
+// The folder of a "pdf:" destination: a Windows path through the path map,
+// a relative one inside the program folder (the data folder).
+QString PastaDestinoPDF(const QString &destino)
+{
+    const QString pasta = destino.mid(4).trimmed();
+    if (pasta.isEmpty())
+        return QString();
+    if (pasta.size() > 1 && pasta.at(1) == QLatin1Char(':'))
+        return pdv::paths::mapPath(pasta);
+    if (QDir::isAbsolutePath(pasta))
+        return QDir::cleanPath(pasta);
+    const QString programa = PastaProgramaIni().isEmpty() ? AppPaths::programFolder() : PastaProgramaIni();
+    return QDir::cleanPath(programa + QLatin1Char('/') + pasta);
+}
+
+// A file name of its own for each document: when it was printed and what it is.
+QString ArquivoPDF(const QString &pasta, const QString &titulo)
+{
+    QString nome = titulo.simplified();
+    nome.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._ -]+")), QStringLiteral("_"));
+    nome = nome.left(60).trimmed();
+    if (nome.isEmpty())
+        nome = QStringLiteral("documento");
+    const QString base = QDir(pasta).filePath(
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QLatin1Char(' ') + nome);
+    QString arquivo = base + QStringLiteral(".pdf");
+    for (int n = 2; QFileInfo::exists(arquivo); ++n)
+        arquivo = base + QStringLiteral(" (%1).pdf").arg(n);
+    return arquivo;
+}
+
+} // namespace
+
+QString PastaImpressoraPDF(const QString &sImpressora)
+{
+    return sImpressora.trimmed().isEmpty() ? QString() : PastasPDF().value(ChaveImpressora(sImpressora));
+}
+
 void CarregaMapaImpressoras()
 {
     pdv::print::PrinterMap &mapa = MapaImpressoras();
     mapa.clear();
+    PastasPDF().clear();
     const QString caminho = CaminhoArquivoIni(QStringLiteral("derereririv.ini"));
     if (!QFileInfo::exists(caminho))
         return;
@@ -159,8 +221,15 @@ void CarregaMapaImpressoras()
     const QString secao = QStringLiteral("Impressoras");
     for (const QString &chave : ini.keys(secao)) {
         const QString destino = ini.value(secao, chave).trimmed();
-        if (!destino.isEmpty())
+        if (destino.startsWith(QLatin1String("pdf:"), Qt::CaseInsensitive)) {
+            // Laid-out pages, not raw bytes: kept out of the raw map, so
+            // text receipts reach it as pages too.
+            const QString pasta = PastaDestinoPDF(destino);
+            if (!pasta.isEmpty())
+                PastasPDF().insert(ChaveImpressora(chave), pasta);
+        } else if (!destino.isEmpty()) {
             mapa.set(chave, destino);
+        }
     }
 }
 
@@ -170,6 +239,17 @@ void EnviaDocumento(const pdv::print::RenderedDocument &documento, const SaidaIm
 {
     if (g_saida) {
         g_saida(documento, saida);
+        return;
+    }
+    const QString pastaPDF = saida.visualizar ? QString() : PastaImpressoraPDF(saida.impressora);
+    if (!pastaPDF.isEmpty()) {
+        QString erro;
+        pdv::print::PdfOptions pdf;
+        pdf.title = saida.titulo;
+        pdf.creator = QStringLiteral("PDV-NFCE ZelkorSoft");
+        if (!pdv::print::exportPdf(documento, ArquivoPDF(pastaPDF, saida.titulo), pdf, &erro))
+            throw ErroImpressao(QStringLiteral("Impressora %1 (PDF em %2): %3")
+                                    .arg(saida.impressora.trimmed(), QDir::toNativeSeparators(pastaPDF), erro));
         return;
     }
     pdv::print::PrintOptions opcoes;
@@ -197,6 +277,9 @@ void EnviaDocumento(const pdv::print::RenderedDocument &documento, const SaidaIm
 
 void EnviaBytesImpressora(const QString &sImpressora, const QByteArray &bytes)
 {
+    // A PDF printer has no drawer to open and takes no raw bytes.
+    if (!PastaImpressoraPDF(sImpressora).isEmpty())
+        return;
     const pdv::print::RawDestination destino = MapaImpressoras().resolve(sImpressora);
     QString erro;
     if (!pdv::print::sendRaw(destino, bytes, &erro))

@@ -62,8 +62,13 @@ QStringList ImpressorasInstaladas();
 // as the shop stores them, mapped to a destination ("cups:FILA",
 // "/dev/usb/lp0", "tcp://10.0.0.5", "file:/tmp/x"). Loaded from
 // derereririv.ini [Impressoras] (key: printer name, value: destination).
+// A destination "pdf:FOLDER" makes a PDF printer instead: each document
+// printed on it becomes a PDF file in that folder (a relative folder is
+// inside the data folder), and raw bytes (the drawer pulse) are dropped.
 pdv::print::PrinterMap &MapaImpressoras();
 void CarregaMapaImpressoras();
+// The folder of a PDF printer; "" when the printer is not one.
+QString PastaImpressoraPDF(const QString &sImpressora);
 
 // ---- Output of laid-out documents --------------------------------------------
 

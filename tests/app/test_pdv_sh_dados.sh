@@ -12,6 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cat >"$TMP/dbtool" <<'TOOL'
 #!/usr/bin/env bash
 echo "$2" >>"$(dirname "$0")/created"
+echo "$@" >>"$(dirname "$0")/args"
 touch "$2"
 TOOL
 chmod +x "$TMP/dbtool"
@@ -25,9 +26,25 @@ out="$(prepare "$TMP/novo")" || fail "empty folder: $out"
   fail "empty folder not set up: $(ls "$TMP/novo")"
 grep -a -q "CaminhoBancoServer=$TMP/novo/pdv.fdb" "$TMP/novo/VidOdo.ini" || fail "INI does not name the database"
 
+# The demo's NFC-e: the dbtool got the NFC-e layer, the demo certificate opens
+# with the demo password and says it has no fiscal value, and the demo's
+# service table names no address outside this machine.
+grep -q "db/demo/nfce" "$TMP/args" || fail "the demo database lacks db/demo/nfce: $(cat "$TMP/args")"
+cert="$TMP/novo/Certificado/demonstracao-sem-valor-fiscal.pfx"
+subject="$(openssl pkcs12 -in "$cert" -passin pass:demo -nokeys 2>/dev/null | openssl x509 -noout -subject)" ||
+  fail "demo certificate missing or not opened with its password"
+[[ $subject == *"SEM VALOR FISCAL"* ]] || fail "demo certificate subject: $subject"
+services="$TMP/novo/VUZoNFeServicos.ini"
+[[ -e $services ]] || fail "no demo service table"
+if tr -d '\r' <"$services" | grep -E '^[A-Za-z]+_[0-9.]+=https?://' | grep -v '127\.0\.0\.1:9/' | grep -qv 'URL-'; then
+  fail "the demo service table names a real address: $(grep -v 127.0.0.1 "$services" | grep =)"
+fi
+cp "$cert" "$TMP/cert-antes"
+
 # Run again: nothing is made anew.
 out="$(prepare "$TMP/novo")" || fail "second run: $out"
 [[ $(wc -l <"$TMP/created") -eq 1 ]] || fail "the demo database was created twice"
+cmp -s "$cert" "$TMP/cert-antes" || fail "the demo certificate was made anew"
 
 # The database the INI names is gone: stop, say which, create nothing.
 rm "$TMP/novo/pdv.fdb"

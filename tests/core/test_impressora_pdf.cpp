@@ -1,0 +1,111 @@
+// A PDF printer: a name mapped in derereririv.ini [Impressoras] to
+// "pdf:FOLDER" turns every document printed on it into a PDF file there,
+// text receipts included, and drops raw bytes such as the drawer pulse.
+#include "test_dm_fixture.h"
+
+#include "core/Gaveta.h"
+#include "core/ImpressaoGerencial.h"
+#include "core/Impressora.h"
+#include "platform/print/RenderedDocument.h"
+#include "platform/print/TextPrinter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+class ImpressoraPDF : public DmDemo {
+protected:
+    void SetUp() override
+    {
+        DmDemo::SetUp();
+        Mapeia(QStringLiteral("RECIBO PDF"), QStringLiteral("pdf:Saida"));
+        DefineVendaAtualGerencial([] { return 77; });
+        DefineOperadorGerencial([] { return QStringLiteral("ANA"); });
+        LimpaTextoGerencial();
+        GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"),
+                      QStringLiteral("visualizarrelatorios"), QStringLiteral("N"));
+    }
+    void TearDown() override
+    {
+        DefineImpressoraNFCe({});
+        DefineVendaAtualGerencial({});
+        DefineOperadorGerencial({});
+        MapaImpressoras().clear();
+        LimpaTextoGerencial();
+        DmDemo::TearDown();
+    }
+    void Mapeia(const QString &nome, const QString &destino)
+    {
+        GravaValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("Impressoras"), nome, destino);
+        CarregaMapaImpressoras();
+    }
+    QStringList Arquivos(const QString &pasta) const
+    {
+        QDir d(pasta);
+        QStringList r;
+        for (const QString &f : d.entryList(QDir::Files, QDir::Name))
+            r << d.filePath(f);
+        return r;
+    }
+    static QString Texto(const QString &pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    QString saida = home.path() + QStringLiteral("/Saida");
+};
+
+} // namespace
+
+TEST_F(ImpressoraPDF, CadaDocumentoViraUmPDFNaPastaDoMapa)
+{
+    // The folder is the data folder's; any form of the name finds it.
+    EXPECT_EQ(PastaImpressoraPDF(QStringLiteral("recibo pdf")), saida);
+    EXPECT_EQ(PastaImpressoraPDF(QStringLiteral("\\\\localhost\\RECIBO PDF")), saida);
+    EXPECT_TRUE(PastaImpressoraPDF(QStringLiteral("OUTRA")).isEmpty());
+    EXPECT_FALSE(MapaImpressoras().contains(QStringLiteral("RECIBO PDF")));
+
+    // A text receipt (raw bytes on a raw printer) and a laid-out document:
+    // two files, in the order printed, each with its text.
+    DefineImpressoraNFCe([] { return QStringLiteral("RECIBO PDF"); });
+    AdicionaLinhaGerencial(QStringLiteral("Pagamento recebido"));
+    ImprimeTextoGerencial(QString(), 80);
+    pdv::print::TextPrinter grade(40, 0);
+    grade.print(1, 1, QStringLiteral("SEGUNDO DOCUMENTO"));
+    EnviaDocumento(grade.toDocument(), SaidaImpressao{QStringLiteral("RECIBO PDF"), false, false, 2,
+                                                      QStringLiteral("Título: com/barras")});
+    const QStringList pdfs = Arquivos(saida);
+    ASSERT_EQ(pdfs.size(), 2) << pdfs.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(pdfs[0].endsWith(QStringLiteral(" ppRelGerencial.pdf"))) << pdfs[0].toStdString();
+    EXPECT_TRUE(pdfs[1].endsWith(QStringLiteral(" T_tulo_ com_barras.pdf"))) << pdfs[1].toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    EXPECT_TRUE(Texto(pdfs[0]).contains(QStringLiteral("Pagamento recebido"))) << Texto(pdfs[0]).toStdString();
+    EXPECT_TRUE(Texto(pdfs[1]).contains(QStringLiteral("SEGUNDO DOCUMENTO")));
+}
+
+TEST_F(ImpressoraPDF, GavetaNaoRecebeNadaEPastaImpossivelEErroDeImpressao)
+{
+    // The drawer pulse to a PDF printer: nothing written, no error.
+    EXPECT_NO_THROW(EnviaBytesImpressora(QStringLiteral("\\\\localhost\\RECIBO PDF"), QByteArray("\x1B\x70\x00", 3)));
+    EXPECT_FALSE(QFileInfo::exists(saida));
+
+    // A folder that cannot be made: the print fails and names the printer.
+    QFile bloqueio(home.path() + QStringLiteral("/arquivo"));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    Mapeia(QStringLiteral("RECIBO PDF"), QStringLiteral("pdf:arquivo/sub"));
+    pdv::print::TextPrinter grade(40, 0);
+    grade.print(1, 1, QStringLiteral("X"));
+    try {
+        EnviaDocumento(grade.toDocument(), SaidaImpressao{QStringLiteral("RECIBO PDF"), false, false, 1, QString()});
+        FAIL() << "sem erro";
+    } catch (const ErroImpressao &e) {
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Impressora RECIBO PDF (PDF em "))) << e.mensagem().toStdString();
+    }
+}

@@ -1,0 +1,342 @@
+// The demo shop as `./pdv.sh run` makes it for a new station (pdv.sh's own
+// prepare_data: demo database, INI files, schemas, demo certificate and the
+// demo's service table), started the way main() starts it. Its first sale
+// is an NFC-e in offline contingency, printed as a PDF by the demo's PDF
+// printer. The README's steps for a real shop, read from the README itself,
+// take a fresh demo to an authorized NFC-e against the loopback authority.
+#include "tests/sale/apoio_sefaz.h"
+#include "tests/sale/apoio_venda.h"
+
+#include "core/ConfiguraNFCe.h"
+#include "core/ModeloPaginado.h"
+#include "sale/screens/UGerenciarNFCe.h"
+#include "tests/fiscal/danfe/test_danfe_apoio.h"
+#include "tests/support/ProgramaFixture.h"
+#include "tests/support/net/TestServers.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace venda_teste;
+using namespace sefaz_venda;
+
+namespace {
+
+const QString kDemoCertificado = QStringLiteral("demonstracao-sem-valor-fiscal.pfx");
+
+QString ConteudoDe(const QString &xml, const QString &elemento)
+{
+    const QRegularExpression re(QStringLiteral("<%1>(.*)</%1>").arg(elemento),
+                                QRegularExpression::DotMatchesEverythingOption |
+                                    QRegularExpression::InvertedGreedinessOption);
+    const QRegularExpressionMatch m = re.match(xml);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString Desescapa(QString s)
+{
+    s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    return s;
+}
+
+// The statements of the README's SQL block of its section `titulo`, as a
+// shop would run them: comments dropped, one statement per ";".
+QStringList PassosSqlDoReadme(const QString &titulo)
+{
+    QFile f(pdv::test::sourceDir() + QStringLiteral("/README.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString texto = QString::fromUtf8(f.readAll());
+    const qsizetype secao = texto.indexOf(QStringLiteral("## ") + titulo);
+    if (secao < 0)
+        return {};
+    const qsizetype inicio = texto.indexOf(QStringLiteral("```sql\n"), secao);
+    const qsizetype proxima = texto.indexOf(QStringLiteral("\n## "), secao + 3);
+    if (inicio < 0 || (proxima >= 0 && inicio > proxima))
+        return {};
+    const qsizetype fim = texto.indexOf(QStringLiteral("```"), inicio + 7);
+    QString sql;
+    for (const QString &linha : texto.mid(inicio + 7, fim - inicio - 7).split(QLatin1Char('\n')))
+        if (!linha.trimmed().startsWith(QLatin1String("--")))
+            sql += linha + QLatin1Char('\n');
+    QStringList passos;
+    for (const QString &s : sql.split(QLatin1Char(';')))
+        if (!s.trimmed().isEmpty() && s.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0)
+            passos << s.trimmed();
+    return passos;
+}
+
+class DemoNFCe : public ProgramaFixture {
+protected:
+    // The data folder made by pdv.sh for a station not set up yet.
+    void PreparaComoPdvSh()
+    {
+        for (const char *ini : {"VidOdo.ini", "Paf_Ecf.ini", "derereririv.ini"})
+            QFile::remove(home.filePath(QString::fromLatin1(ini)));
+        ASSERT_NO_FATAL_FAILURE(PdvSh(QStringLiteral("prepare_data")));
+        demo = true;
+    }
+    // A function of pdv.sh run on the data folder.
+    void PdvSh(const QString &funcao)
+    {
+        QProcess bash;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PDV_DBTOOL"), QStringLiteral(PDV_DBTOOL));
+        bash.setProcessEnvironment(env);
+        bash.setProcessChannelMode(QProcess::MergedChannels);
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"$1\" && %1 \"$2\"").arg(funcao),
+                                            QStringLiteral("bash"), pdv::test::sourceDir() + QStringLiteral("/pdv.sh"),
+                                            home.path()});
+        ASSERT_TRUE(bash.waitForFinished(120000));
+        ASSERT_EQ(bash.exitCode(), 0) << bash.readAll().toStdString();
+    }
+    QString Banco() const { return demo ? home.filePath(QStringLiteral("pdv.fdb")) : base->path(); }
+    std::unique_ptr<pdv::db::Database> Conecta() const
+    {
+        auto d = std::make_unique<pdv::db::Database>(Banco(), pdv::test::embeddedParams());
+        d->open();
+        return d;
+    }
+    void ExecutaNoBanco(const QString &sql)
+    {
+        auto c = Conecta();
+        c->executeImmediate(sql);
+    }
+    QVariant ValorNoBanco(const QString &sql) const
+    {
+        auto c = Conecta();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        q.setSQL(sql);
+        q.open();
+        return q.isEmpty() || q.field(0).isNull() ? QVariant() : q.field(0).toVariant();
+    }
+    VendaGravada Le(int venda) const
+    {
+        auto c = Conecta();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        q.setSQL(QStringLiteral("SELECT NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_ETAPA, NFCE_XML, NFCE_QRCODE, STATUS_FISCAL, "
+                                "NFCE_NUM, NFCE_DH_CONTINGENCIA FROM VENDAS WHERE COD_VEN = :V"));
+        q.paramByName(QStringLiteral("V")).setInteger(venda);
+        q.open();
+        VendaGravada v;
+        v.chave = q.field(0).asString().trimmed();
+        v.protocolo = q.field(1).asString().trimmed();
+        v.etapa = q.field(2).asString().trimmed();
+        v.xml = q.field(3).asString();
+        v.qrcode = q.field(4).asString();
+        v.statusFiscal = q.field(5).asInteger();
+        v.numero = q.field(6).asInteger();
+        v.contingencia = !q.field(7).isNull();
+        return v;
+    }
+    QStringList Log(int venda) const
+    {
+        auto c = Conecta();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        q.setSQL(QStringLiteral("SELECT MENSAGEM FROM VENDAS_NFCE_LOG WHERE COD_VEN = :V ORDER BY CODIGO"));
+        q.paramByName(QStringLiteral("V")).setInteger(venda);
+        q.open();
+        QStringList r;
+        for (; !q.eof(); q.next())
+            r << q.field(0).asString();
+        return r;
+    }
+
+    // A first sale with three tax situations of the Simples Nacional: rice
+    // (CSOSN 102), a soft drink (500) and tomatoes by weight (400); cash 25,00
+    // for 21,00. True in `emitida` when the receipt was issued.
+    int Vende(bool &emitida)
+    {
+        const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+        iCodVendaAtual = venda;
+        EXPECT_TRUE(GravaItemVenda(venda, 1, 1, 1, 0, 0, V("1"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString()));
+        EXPECT_TRUE(GravaItemVenda(venda, 21, 2, 1, 0, 0, V("1"), V("8"), Currency(), "$", false, 0, 0, 0, 0, QString()));
+        EXPECT_TRUE(
+            GravaItemVenda(venda, 42, 3, 1, 0, 0, V("0.5"), V("6"), Currency(), "$", false, 0, 0, 0, 0, QString()));
+        FechamentoVenda f;
+        f.iCodVenda = venda;
+        f.iModelo = iModeloDocumento;
+        f.cTotal = V("21");
+        f.formas = {{1, V("25")}, {9, V("4")}};
+        f.meios = {{QStringLiteral("DINHEIRO"), V("21")}};
+        EXPECT_TRUE(GravaFechamentoVenda(f));
+        emitida = !FechaCupomFiscal(iModeloDocumento);
+        return venda;
+    }
+
+    // The PDFs the demo's PDF printer wrote.
+    QStringList Impressos() const
+    {
+        QDir d(home.filePath(QStringLiteral("Impressos")));
+        QStringList r;
+        for (const QString &f : d.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+            r << d.filePath(f);
+        return r;
+    }
+
+    // Signature and schema checked by the tools, against the schemas the
+    // program uses (the data folder's, installed by pdv.sh).
+    ::testing::AssertionResult ValidaEVerifica(const QString &nome, const QString &xml, const QString &schemas)
+    {
+        const QString arq = home.filePath(nome + QStringLiteral(".xml"));
+        QFile f(arq);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return ::testing::AssertionFailure() << "não gravou " << arq.toStdString();
+        f.write(xml.toUtf8());
+        f.close();
+        if (!escritor_teste::ferramentasPresentes())
+            return ::testing::AssertionFailure() << "xmlsec1/xmllint não instalados";
+        QString saida;
+        if (!escritor_teste::executar(QStringLiteral("xmlsec1"),
+                                      {"--verify", "--insecure", "--enabled-key-data", "x509", "--id-attr:Id",
+                                       "http://www.portalfiscal.inf.br/nfe:infNFe", arq},
+                                      saida))
+            return ::testing::AssertionFailure() << "assinatura: " << saida.toStdString();
+        const QString schema = schemas + (xml.contains(QLatin1String("<nfeProc")) ? QStringLiteral("/procNFe_v4.00.xsd")
+                                                                                  : QStringLiteral("/nfe_v4.00.xsd"));
+        if (!escritor_teste::executar(QStringLiteral("xmllint"), {"--noout", "--schema", schema, arq}, saida))
+            return ::testing::AssertionFailure() << "schema: " << saida.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    bool demo = false;
+};
+
+} // namespace
+
+TEST_F(DemoNFCe, PrimeiraVendaSaiEmContingenciaOfflineEImpressaEmPDF)
+{
+    ASSERT_NO_FATAL_FAILURE(PreparaComoPdvSh());
+    ASSERT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("Certificado/") + kDemoCertificado)));
+    ASSERT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("VUZoNFeServicos.ini"))));
+    TFrmPadraoVidODo *j = IniciaCaixa();
+    ASSERT_NE(j, nullptr) << Mensagens();
+    ASSERT_EQ(iModeloDocumento, MODELO_NFCE) << Mensagens();
+    // The demo certificate opened: homologation, no warning about it.
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    EXPECT_TRUE(emitida) << Mensagens();
+    const VendaGravada v = Le(venda);
+    ASSERT_EQ(v.chave.size(), 44) << Mensagens();
+    EXPECT_EQ(v.chave.mid(34, 1), "9"); // offline contingency in the key
+    EXPECT_EQ(v.numero, 1);
+    EXPECT_TRUE(v.contingencia);
+    EXPECT_TRUE(v.protocolo.isEmpty());
+    EXPECT_EQ(v.statusFiscal, 1);
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")))
+        << Mensagens();
+    // The one attempt went to the demo's closed local port, not to an authority.
+    const QStringList log = Log(venda);
+    ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("127.0.0.1"))) << log[0].toStdString();
+
+    // The document: offline contingency of the homologation environment, the
+    // company's regime and the products' CSOSN, signed and schema-valid.
+    for (const QString &trecho :
+         {QStringLiteral("<tpEmis>9</tpEmis>"), QStringLiteral("<tpAmb>2</tpAmb>"), QStringLiteral("<CRT>1</CRT>"),
+          QStringLiteral("<dhCont>"), QStringLiteral("<xJust>"),
+          QStringLiteral("<xProd>NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xProd>"),
+          QStringLiteral("<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>"),
+          QStringLiteral("<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN>"),
+          QStringLiteral("<ICMSSN102><orig>0</orig><CSOSN>400</CSOSN></ICMSSN102>"),
+          QStringLiteral("<CNPJ>11222333000181</CNPJ>")})
+        EXPECT_TRUE(v.xml.contains(trecho)) << trecho.toStdString() << "\n" << v.xml.toStdString();
+    EXPECT_GE(ConteudoDe(v.xml, QStringLiteral("xJust")).size(), 15);
+    EXPECT_TRUE(ValidaEVerifica(QStringLiteral("demo-contingencia"), v.xml, home.filePath(QStringLiteral("Schemas"))));
+    const QString qrcode = Desescapa(ConteudoDe(v.xml, QStringLiteral("qrCode")).remove(QStringLiteral("<![CDATA[")).remove(QStringLiteral("]]>")));
+    ASSERT_FALSE(qrcode.isEmpty()) << v.xml.toStdString();
+    EXPECT_TRUE(qrcode.startsWith(QStringLiteral("https://nfewebhomolog.sefaz.go.gov.br/"))) << qrcode.toStdString();
+
+    // Printed once, as a PDF in Impressos/: the contingency DANFC-e with the
+    // offline QR code.
+    const QStringList pdfs = Impressos();
+    ASSERT_EQ(pdfs.size(), 1) << pdfs.join(QLatin1Char(' ')).toStdString() << " " << Mensagens();
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils/zbar-tools não instalados";
+    const QString texto = danfe_teste::textoPDF(pdfs[0]).simplified();
+    for (const QString &trecho : {QStringLiteral("EMITIDA EM CONTINGÊNCIA"), QStringLiteral("HOMOLOGAÇÃO"),
+                                  QStringLiteral("SEM VALOR FISCAL"), QStringLiteral("CNPJ: 11.222.333/0001-81"),
+                                  QStringLiteral("REFRIGERANTE COLA 2L"), QStringLiteral("TOMATE KG")})
+        EXPECT_TRUE(texto.contains(trecho)) << trecho.toStdString() << " em " << texto.toStdString();
+    QTemporaryDir paginas;
+    EXPECT_EQ(danfe_teste::qrCodesDoPDF(pdfs[0], paginas.path()), QStringList{qrcode});
+    danfe_teste::guardarParaInspecao(pdfs[0], QStringLiteral("demo-primeira-venda.pdf"));
+
+    // The management screen lists it among the receipts not yet authorized.
+    j->GerenciarNFCe1->trigger();
+    ASSERT_TRUE(frmGerenciarNFCe) << Mensagens();
+    QList<int> listadas;
+    for (int i = 0; i < frmGerenciarNFCe->Lista()->rowCount(); ++i)
+        listadas << frmGerenciarNFCe->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger();
+    EXPECT_EQ(listadas, QList<int>{venda});
+}
+
+// The README's steps for a real shop, on a fresh demo database: the one
+// pdv.sh makes, and the tests' demo database where NFC-e was never on.
+class PassosDoReadme : public DemoNFCe, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PassosDoReadme, LevamANFCeAutorizadaPelaAutoridade)
+{
+    if (GetParam()) {
+        ASSERT_NO_FATAL_FAILURE(PreparaComoPdvSh());
+    }
+    const QStringList passos = PassosSqlDoReadme(QStringLiteral("Issuing NFC-e in a real shop"));
+    ASSERT_GE(passos.size(), 4) << "README sem o bloco SQL da seção";
+
+    // The files: the shop's certificate in Certificado/, the authority's
+    // chain, the demo's certificate and service table gone; then, as an
+    // override, a service table naming the loopback authority.
+    pdv::testnet::TestSefaz sefaz;
+    const auto &certs = pdv::testnet::TestCertificates::get();
+    QDir().mkpath(home.filePath(QStringLiteral("Certificado")));
+    ASSERT_TRUE(QFile::copy(certs.clientPfx, home.filePath(QStringLiteral("Certificado/loja.pfx"))));
+    ASSERT_TRUE(QFile::copy(certs.caCert, home.filePath(QStringLiteral("Certificado/") + kArquivoCadeiaSefaz)));
+    QFile::remove(home.filePath(QStringLiteral("Certificado/") + kDemoCertificado));
+    QFile::remove(home.filePath(QStringLiteral("VUZoNFeServicos.ini")));
+    escritor_teste::gravarArquivo(home.filePath(QStringLiteral("VUZoNFeServicos.ini")),
+                                  sefaz.tabelaServicos().join(QStringLiteral("\r\n")).toUtf8());
+    if (!GetParam()) {
+        ASSERT_NO_FATAL_FAILURE(PdvSh(QStringLiteral("install_schemas")));
+    }
+    for (QString passo : passos) {
+        passo.replace(QStringLiteral("'senha-do-certificado'"), QLatin1Char('\'') + certs.pfxPassword + QLatin1Char('\''));
+        ASSERT_NO_THROW(ExecutaNoBanco(passo)) << passo.toStdString();
+    }
+
+    RespondeOProximoEnvio(sefaz);
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    ASSERT_EQ(iModeloDocumento, MODELO_NFCE) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    EXPECT_TRUE(emitida) << Mensagens();
+    const VendaGravada v = Le(venda);
+    ASSERT_EQ(v.chave.size(), 44) << Mensagens();
+    EXPECT_EQ(v.chave.mid(34, 1), "1");
+    EXPECT_EQ(v.protocolo, kProtocolo) << Mensagens();
+    EXPECT_EQ(v.etapa, "F");
+    EXPECT_FALSE(v.contingencia);
+    ASSERT_EQ(sefaz.quantidade(kAutorizacao), 1);
+    EXPECT_EQ(sefaz.ultima(kAutorizacao).certificadoCliente, certs.clientSubject);
+    EXPECT_EQ(ChaveDoEnvio(sefaz.ultima(kAutorizacao)), v.chave);
+    EXPECT_TRUE(ValidaEVerifica(QStringLiteral("readme-autorizada"), v.xml, home.filePath(QStringLiteral("Schemas"))));
+
+    const QStringList pdfs = Impressos();
+    ASSERT_EQ(pdfs.size(), 1) << Mensagens();
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    const QString texto = danfe_teste::textoPDF(pdfs[0]).simplified();
+    EXPECT_TRUE(texto.contains(kProtocolo)) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("CONTINGÊNCIA"))) << texto.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, PassosDoReadme, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return i.param ? std::string("FeitoPeloPdvSh") : std::string("BancoDemoDosTestes");
+                         });
