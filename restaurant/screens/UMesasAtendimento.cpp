@@ -1068,6 +1068,8 @@ void TfrmMesasAtendimento::LimpaTudo()
     EdtMesa->clear();
     EdtCodigo->clear();
     edtMesaOBS->clear();
+    // The persons were the last table's.
+    btnPessoas->setText(QStringLiteral("   0"));
     LimpaItens();
     LimpaEntrega();
     pnlTotais->setEnabled(false);

@@ -142,7 +142,8 @@ protected:
 // back, cleared, for the next table.
 TEST_F(AtendimentoPrograma, ServicoCompletoCozinhaUmaVezPorLinhaETelaVoltaLimpa)
 {
-    Executa(QStringLiteral("UPDATE CAIXA SET IMP_COMANDA_MESA = '2', FP_TIPOIMPRESSAO = 2 WHERE COD_CAI = 1"));
+    Executa(QStringLiteral("UPDATE CAIXA SET IMP_COMANDA_MESA = '2', FP_TIPOIMPRESSAO = 2, BR_PESSOAS_POR_MESA = 'S' "
+                           "WHERE COD_CAI = 1"));
     // The tab's internal code (generator) differs from the table's number.
     Executa(QStringLiteral("SET GENERATOR GNT_COD_CONTA_CLIENTE TO 40"));
     ManterMesa(true);
@@ -154,6 +155,8 @@ TEST_F(AtendimentoPrograma, ServicoCompletoCozinhaUmaVezPorLinhaETelaVoltaLimpa)
         // Table 5, waiter 2, X-BURGUER x 2, PORCAO DE FRITAS.
         DigitaTeclas(QStringLiteral("5\n2\n49\n2\n\n\n50\n\n\n\n"));
         ASSERT_EQ(Linhas(5), QStringLiteral("49 2 x 18 [0]; 50 1 x 22 [0]")) << Mensagens();
+        prompt.respondeTexto(QStringLiteral("3"));
+        Tecla(Qt::Key_F9);
         Tecla(Qt::Key_F12);
         // After F12 the waiter takes the table up again for one more item.
         EXPECT_EQ(Nome(Foco()), QStringLiteral("EdtMesa"));
@@ -192,6 +195,7 @@ TEST_F(AtendimentoPrograma, ServicoCompletoCozinhaUmaVezPorLinhaETelaVoltaLimpa)
         EXPECT_TRUE(t->EdtMesa->text().isEmpty());
         EXPECT_EQ(t->iCodigoContaMesa, 0);
         EXPECT_EQ(t->QBuscaItens->rowCount(), 0);
+        EXPECT_EQ(t->PessoasDaTela(), 0);
         EXPECT_EQ(Nome(Foco()), QStringLiteral("EdtMesa"));
         // Ready for the next table at once.
         DigitaTeclas(QStringLiteral("6\n"));
