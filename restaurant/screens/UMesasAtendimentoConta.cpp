@@ -248,7 +248,10 @@ void TfrmMesasAtendimento::CampoClienteAlterado()
         return;
     btnEfetuarPedido->setEnabled(false);
     btnGravarCliente->setEnabled(true);
-    edtCodCli->setEnabled(edtCodCli->text().trimmed().isEmpty());
+    // The code being typed stays open to the rest of it: disabling the field
+    // under the cashier's fingers would send the next digits elsewhere.
+    if (!edtCodCli->hasFocus())
+        edtCodCli->setEnabled(edtCodCli->text().trimmed().isEmpty());
 }
 
 void TfrmMesasAtendimento::edtTelCliEnter()

@@ -369,6 +369,14 @@ TEST_F(AtendimentoPrograma, ClienteDeEntregaCadastradoSegueParaOPedido)
     const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
         QTest::mouseClick(t->btnDelEntrega, Qt::LeftButton);
         ASSERT_EQ(Nome(Foco()), QStringLiteral("edtTelCli"));
+        // No phone: the customer's code is next, and takes all its digits.
+        DigitaTeclas(QStringLiteral("\n"));
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("edtCodCli"));
+        DigitaTeclas(QStringLiteral("123"));
+        EXPECT_EQ(t->edtCodCli->text(), QStringLiteral("123"));
+        EXPECT_TRUE(t->edtNomeCli->text().isEmpty());
+        QTest::mouseClick(t->btnNovoCancelaCliente, Qt::LeftButton);
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("edtTelCli"));
         // A phone nobody has: the name is next.
         DigitaTeclas(QStringLiteral("62999887766\n"));
         ASSERT_EQ(Nome(Foco()), QStringLiteral("edtNomeCli")) << Mensagens();
