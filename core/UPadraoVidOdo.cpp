@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -1136,8 +1137,17 @@ void TFrmPadraoVidODo::M017Click()
     if (tela) {
         QPointer<QWidget> vivo(tela);
         EscondeQuandoAtiva(tela);
-        if (auto *dlg = qobject_cast<QDialog *>(tela))
-            dlg->exec();
+        if (auto *dlg = qobject_cast<QDialog *>(tela)) {
+            // The table screen hides itself while the sale of a tab runs and
+            // comes back after it: it ends when closed, not when hidden (which
+            // would end exec()).
+            QEventLoop laco;
+            connect(dlg, &QDialog::finished, &laco, &QEventLoop::quit);
+            connect(dlg, &QObject::destroyed, &laco, &QEventLoop::quit);
+            dlg->setWindowModality(Qt::ApplicationModal);
+            dlg->show();
+            laco.exec(QEventLoop::DialogExec);
+        }
         delete vivo.data();
         VoltaAoPrimeiroPlano();
     }

@@ -2,6 +2,7 @@
 
 #include "core/Mensagens.h"
 #include "core/Telas.h"
+#include "core/UDM.h"
 #include "restaurant/data/PedidosCozinha.h"
 #include "restaurant/screens/UConsMesasAbertas.h"
 #include "restaurant/screens/UControleDeCozinha.h"
@@ -58,13 +59,19 @@ void LimpaTelaDeMesas(QWidget *, int tag)
         frmMesasAtendimento->LimpaTudo();
 }
 
-// The kitchen orders of a sold tab not printed yet. A printer that fails
-// does not stop the sale from closing the tab.
+// The kitchen orders of a sold tab that the kitchen never got (F12 sent the
+// rest), each line marked printed before its ticket goes out, as F12 does.
+// A printer that fails leaves its lines unmarked and does not stop the sale
+// from closing the tab.
 void EmitePedidoDaVenda(QWidget *, int iCodConta)
 {
+    pdv::db::Transaction tr(&DM->IBDatabaseServer);
     try {
-        EmitePedido(iCodConta, true, false);
+        tr.startTransaction();
+        EmitePedido(tr, iCodConta, true, false, true);
+        tr.commit();
     } catch (const std::exception &e) {
+        tr.rollbackQuietly();
         MensagemAtencao(QStringLiteral("Erro ao imprimir o pedido da mesa\r") + QString::fromUtf8(e.what()));
     }
 }

@@ -224,7 +224,9 @@ struct LinhaTicket {
     QTime horaAbertura;
 };
 
-QList<LinhaTicket> LinhasTicket(Transaction &tr, int codigo, bool agrupado, bool soNaoImpresso)
+// Lines the kitchen already got (IMPRESSO 1) never come back: a ticket goes
+// out once per line, whichever road (F12, the closing) asks for it.
+QList<LinhaTicket> LinhasTicket(Transaction &tr, int codigo, bool agrupado)
 {
     Query q(tr.database(), &tr);
     QString sql =
@@ -234,11 +236,9 @@ QList<LinhaTicket> LinhasTicket(Transaction &tr, int codigo, bool agrupado, bool
                        "inner join conta_cliente c on c.codigo = ic.codigo "
                        "inner join secao s on p.cod_sec = s.cod_sec "
                        "inner join vendedor v on ic.cod_vend = v.cod_vend "
-                       "where ic.codigo = :CODIGO AND CANCELADO = 0");
+                       "where ic.codigo = :CODIGO AND CANCELADO = 0 and IMPRESSO = 0");
     if (agrupado) {
         sql += QStringLiteral(" and (s.PEDIDO_MESA_TIPO = '1' or s.PEDIDO_MESA_TIPO = '2')");
-        if (soNaoImpresso)
-            sql += QStringLiteral(" and IMPRESSO = 0");
         sql += QStringLiteral(" order by s.cod_sec, ic.ordem");
     } else {
         sql += QStringLiteral(" order by ic.ordem");
@@ -331,20 +331,40 @@ void ImprimeLinhaAvulsa(const LinhaTicket &l, const ConfigMesa &cfg)
 
 } // namespace
 
+namespace {
+
+// Of the lines read, those this call marked printed; another station that
+// printed them meanwhile keeps them.
+QList<LinhaTicket> Reserva(Transaction &tr, const QList<LinhaTicket> &linhas)
+{
+    QList<LinhaTicket> minhas;
+    for (const LinhaTicket &l : linhas)
+        if (ReservaImpressao(tr, l.codigo, l.ordem))
+            minhas.append(l);
+    return minhas;
+}
+
+// The number line of a grouped ticket. A table's food goes to the table
+// whoever asks, so a table ticket names the table (CONTA), never the tab's
+// internal code; counter and delivery orders keep the pick-up number.
+QString NumeroTicketAgrupado(int iCodAtendimento, int conta, bool bExibirCodigo)
+{
+    if (conta > 0 && conta < 1000)
+        return QStringLiteral("MESA: ") + SenhaPedido(conta);
+    if (bExibirCodigo)
+        return QStringLiteral("SENHA: ") + SenhaPedido(iCodAtendimento);
+    return QStringLiteral("MESA: ") + (conta > 0 ? QString::number(conta) : SenhaPedido(iCodAtendimento));
+}
+
+} // namespace
+
 bool EmitePedido(Transaction &tr, int iCodAtendimento, bool bExibirCodigo, bool bSoNaoImpresso, bool reservar)
 {
-    QList<LinhaTicket> agrupadas = LinhasTicket(tr, iCodAtendimento, true, bSoNaoImpresso);
-    if (reservar) {
-        QList<LinhaTicket> minhas;
-        for (const LinhaTicket &l : agrupadas)
-            if (ReservaImpressao(tr, l.codigo, l.ordem))
-                minhas.append(l);
-        // Another station printed them meanwhile: nothing is pending here.
-        agrupadas = minhas;
-    }
+    QList<LinhaTicket> agrupadas = LinhasTicket(tr, iCodAtendimento, true);
+    if (reservar)
+        agrupadas = Reserva(tr, agrupadas);
     if (!agrupadas.isEmpty()) {
-        const QString senha =
-            (bExibirCodigo ? QStringLiteral("SENHA: ") : QStringLiteral("MESA: ")) + SenhaPedido(iCodAtendimento);
+        const QString senha = NumeroTicketAgrupado(iCodAtendimento, agrupadas.first().conta, bExibirCodigo);
         // One ticket per section, in the order of the sections.
         for (int i = 0; i < agrupadas.size();) {
             const int secao = agrupadas[i].codSecao;
@@ -369,10 +389,12 @@ bool EmitePedido(Transaction &tr, int iCodAtendimento, bool bExibirCodigo, bool 
     }
     if (bSoNaoImpresso)
         return false;
-    const QList<LinhaTicket> todas = LinhasTicket(tr, iCodAtendimento, false, false);
+    QList<LinhaTicket> todas = LinhasTicket(tr, iCodAtendimento, false);
     const ConfigMesa cfg = LeConfigMesa();
     if (cfg.impComanda(todas.isEmpty() ? 0 : todas.first().conta) != 3)
         return false;
+    if (reservar)
+        todas = Reserva(tr, todas);
     for (const LinhaTicket &l : todas)
         if (!l.impressoraPedido.isEmpty())
             ImprimeLinhaAvulsa(l, cfg);

@@ -110,20 +110,22 @@ QString TextoQuantidade(Currency quant);
 
 // ---- The tickets of a tab ----------------------------------------------------------------
 
-// Prints the order tickets of tab iCodAtendimento: one grouped ticket per
-// section of kind "1" or "2" on each of its printers ("SENHA: " with
-// bExibirCodigo, else "MESA: ", followed by the last three digits of the
-// tab code), the pick-up number for the first line of kind "2" on the
-// register's IMPRESSORA_SENHA; with bSoNaoImpresso only lines not printed
-// yet. When no grouped line was found and bSoNaoImpresso is false, one
-// ticket per active line of the "W", "C" and "D" sections, when the
-// register's setting for the tab's kind is 3. True when grouped lines were
-// found. Lines are not marked printed here.
+// Prints the order tickets of tab iCodAtendimento, of its lines the kitchen
+// never got (IMPRESSO 0): a printed line is never printed again. One grouped
+// ticket per section of kind "1" or "2" on each of its printers, whose
+// number line names the table ("MESA: 005") for a table, else "SENHA: "
+// with bExibirCodigo (last three digits of the tab code) or "MESA: " and
+// the number; the pick-up number for the first line of kind "2" on the
+// register's IMPRESSORA_SENHA. When no grouped line was found and
+// bSoNaoImpresso is false, one ticket per line of the "W", "C" and "D"
+// sections, when the register's setting for the tab's kind is 3. True when
+// grouped lines were found.
 //
-// With `reservar`, each grouped line is first marked printed in `tr`
+// With `reservar`, each line is first marked printed in `tr`
 // (ReservaImpressao) and only the lines this call marked are printed, so
-// that a ticket goes out once when two stations finish the same tab; the
-// caller commits after printing or rolls back when printing failed.
+// that a ticket goes out once when two stations or two roads print the same
+// tab; the caller commits after printing or rolls back when printing
+// failed. Without it lines are not marked here.
 bool EmitePedido(pdv::db::Transaction &tr, int iCodAtendimento, bool bExibirCodigo, bool bSoNaoImpresso,
                  bool reservar = false);
 // The same on the server database in a transaction of its own (committed).

@@ -57,6 +57,9 @@ const QString kBotaoLivre = QStringLiteral(
 const QString kBotaoOcupado = QStringLiteral(
     "QPushButton { background-color: #e53935; color: white; font-size: 15pt; font-weight: bold; }"
     "QPushButton:focus { border: 2px solid black; }");
+// The frame of the control the waiter types in, where the style draws none.
+const QString kFocoVisivel = QStringLiteral(
+    "QPushButton:focus, QPlainTextEdit:focus { border: 2px solid #1565c0; }");
 const QString kBotaoVazio = QStringLiteral(
     "QPushButton { background-color: #1e63d6; color: white; font-size: 15pt; font-weight: bold; }"
     "QPushButton:focus { border: 2px solid black; }");
@@ -185,8 +188,15 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     EdtCodigo->setFocusPolicy(Qt::NoFocus);
     EdtCodigo->setMaximumWidth(80);
     btnPessoas = BotaoTela(p, "btnPessoas", QStringLiteral("   0"));
-    btnPessoas->setToolTip(QStringLiteral("Pessoas na mesa"));
-    btnPessoas->setFocusPolicy(Qt::NoFocus);
+    btnPessoas->setToolTip(QStringLiteral("Pessoas na mesa [F9]"));
+    // Reached by F9 or Shift+Tab from the waiter; a click leaves the focus
+    // where the waiter types.
+    btnPessoas->setFocusPolicy(Qt::TabFocus);
+    btnPessoas->setStyleSheet(kFocoVisivel);
+    btnPessoas->installEventFilter(this);
+    lblPessoas = Rotulo(p, QStringLiteral("Pessoas [F9]"));
+    lblPessoas->setObjectName(QStringLiteral("lblPessoas"));
+    lblPessoas->setBuddy(btnPessoas);
     LData = new QLabel(p);
     LData->setObjectName(QStringLiteral("LData"));
     LCliente = new QLabel(p);
@@ -198,7 +208,11 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     g->addWidget(BtnConsMesa, 0, 2);
     g->addWidget(Rotulo(p, QStringLiteral("Código")), 0, 3);
     g->addWidget(EdtCodigo, 0, 4);
-    g->addWidget(btnPessoas, 0, 5);
+    auto *pessoas = new QHBoxLayout;
+    pessoas->setSpacing(2);
+    pessoas->addWidget(lblPessoas);
+    pessoas->addWidget(btnPessoas);
+    g->addLayout(pessoas, 0, 5);
     g->addWidget(LData, 1, 0, 1, 3);
     g->addWidget(LCliente, 1, 3, 1, 3);
 
@@ -258,6 +272,7 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     mmObservacao->setObjectName(QStringLiteral("mmObservacao"));
     mmObservacao->setMaximumHeight(48);
     mmObservacao->setTabChangesFocus(true);
+    mmObservacao->setStyleSheet(kFocoVisivel);
     mmObservacao2 = new QPlainTextEdit(p);
     mmObservacao2->setObjectName(QStringLiteral("mmObservacao2"));
     mmObservacao2->hide();
@@ -470,7 +485,7 @@ QWidget *TfrmMesasAtendimento::CriaPaginaMesas()
     auto *gb = new QGridLayout(balcao);
     gb->setSpacing(2);
     auto prepara = [this](QPushButton *b) {
-        b->setFixedSize(52, 34);
+        b->setFixedSize(49, 34);
         PreparaBotaoMesa(b);
     };
     btnM0 = BotaoTela(balcao, "btnM0", QStringLiteral("B 0"));
@@ -1053,10 +1068,15 @@ void TfrmMesasAtendimento::LimpaTudo()
     EdtMesa->clear();
     EdtCodigo->clear();
     edtMesaOBS->clear();
+    // The persons were the last table's.
+    btnPessoas->setText(QStringLiteral("   0"));
     LimpaItens();
     LimpaEntrega();
     pnlTotais->setEnabled(false);
-    show();
+    // The sale clears the screen before it closes; the screen shows again
+    // once the sale has gone, not over it.
+    if (!m_naVenda)
+        show();
     EdtMesa->setFocus(Qt::OtherFocusReason);
     m_limpando = false;
 }
@@ -1218,8 +1238,10 @@ void TfrmMesasAtendimento::BtnMesasAbertasClick()
         return;
     EdtMesaEnter();
     ExecutaTelaModal(QStringLiteral("TFrmConsMesasAbertas"), this, PedidoDoChamador(this));
+    // The look-up's own Enter never reaches this screen: no key is swallowed
+    // afterwards (a swallowed Enter would leave the waiter's code open to the
+    // product code typed next).
     EdtMesa->setFocus(Qt::OtherFocusReason);
-    m_enterConsumido = true;
     EdtMesaExit();
 }
 
@@ -1275,6 +1297,15 @@ bool TfrmMesasAtendimento::FormKeyDown(QKeyEvent *ke, QWidget *alvo)
         if (btnFinalizarPedido->isVisibleTo(this))
             btnFinalizarPedidoClick();
         return true;
+    case Qt::Key_F9:
+        if (btnPessoas->isVisibleTo(this) && btnPessoas->isEnabled()) {
+            // The persons asked, the waiter goes on where he was typing.
+            QPointer<QWidget> antes = QApplication::focusWidget();
+            btnPessoasClick();
+            if (antes && antes->isVisible() && antes->isEnabled())
+                antes->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
     case Qt::Key_F2:
         if (alvo == EdtMesa)
             BtnMesasAbertasClick();
@@ -1313,10 +1344,6 @@ bool TfrmMesasAtendimento::FormKeyDown(QKeyEvent *ke, QWidget *alvo)
         edtCodCliEnter();
         return true;
     }
-    if (m_enterConsumido) {
-        m_enterConsumido = false;
-        return true;
-    }
     return EnterAvancaOuPressiona(this, ke, alvo);
 }
 
@@ -1331,12 +1358,12 @@ bool TfrmMesasAtendimento::eventFilter(QObject *watched, QEvent *event)
         if (watched == EdtMesa && doUsuario && !m_limpando && !m_emSaidaMesa)
             EdtMesaEnter();
         else if (watched == EdtMesa)
-            QTimer::singleShot(0, EdtMesa, [this] { EdtMesa->selectAll(); });
+            SelecionaAoEntrar(EdtMesa, razao);
         else if (watched == EdtCodPro) {
             MostraSoPagina(tsProdutos);
-            QTimer::singleShot(0, EdtCodPro, [this] { EdtCodPro->selectAll(); });
+            SelecionaAoEntrar(EdtCodPro, razao);
         } else if (watched == EdtCodGarcon) {
-            QTimer::singleShot(0, EdtCodGarcon, [this] { EdtCodGarcon->selectAll(); });
+            SelecionaAoEntrar(EdtCodGarcon, razao);
         } else if (watched == edtTelCli && edtTelCli->text().isEmpty()) {
             LimpaEntrega();
         }
@@ -1352,8 +1379,25 @@ bool TfrmMesasAtendimento::eventFilter(QObject *watched, QEvent *event)
             EdtQuantExit();
     } else if (watched == mmObservacao && NotaEmMaiusculas(mmObservacao, event)) {
         return true;
+    } else if (watched == btnPessoas && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        lblPessoas->setVisible(event->type() == QEvent::ShowToParent);
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TfrmMesasAtendimento::SelecionaAoEntrar(QLineEdit *campo, Qt::FocusReason razao)
+{
+    // Selected at once, so what the waiter types replaces the old text. A
+    // click places the cursor after this: selected again afterwards, unless
+    // the waiter typed meanwhile (a late select would swallow those keys).
+    campo->selectAll();
+    if (razao != Qt::MouseFocusReason)
+        return;
+    const QString texto = campo->text();
+    QTimer::singleShot(0, campo, [campo, texto] {
+        if (campo->hasFocus() && campo->text() == texto)
+            campo->selectAll();
+    });
 }
 
 void TfrmMesasAtendimento::done(int r)

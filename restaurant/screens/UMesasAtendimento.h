@@ -101,6 +101,20 @@ public:
     void EdtCodProExit();
     void EdtQuantExit();
     void BtnGravarClick();
+    // A line to save in the tab on screen, with the screen's waiter.
+    struct LinhaMesa {
+        int codProduto = 0;
+        Currency quant;
+        Currency valor;
+        QString observacao;
+        int codProdutoRel = 0;
+    };
+    // The line the item fields hold.
+    LinhaMesa LinhaDaTela() const;
+    // Saves the lines of one launch together (all or none), prints their
+    // tickets when the register prints at each save, and goes on as after
+    // "Gravar". False when nothing was saved (after a message).
+    bool GravaLinhas(const QList<LinhaMesa> &linhas);
     void BtnCancelarClick();
     void BtnConsProClick();
     void CarregaItens();
@@ -171,7 +185,8 @@ public:
     QLineEdit *EdtMesa = nullptr, *EdtCodigo = nullptr;
     QPushButton *BtnConsMesa = nullptr;
     QLabel *LData = nullptr, *LCliente = nullptr;
-    QPushButton *btnPessoas = nullptr;
+    QPushButton *btnPessoas = nullptr;   // F9
+    QLabel *lblPessoas = nullptr;        // shows the key, beside the button
     QLineEdit *edtMesaOBS = nullptr;
     QLineEdit *EdtCodGarcon = nullptr, *EdtNomeGarcon = nullptr;
     QPushButton *BtnConsGarcon = nullptr;
@@ -249,10 +264,13 @@ private:
     void PosicionaQuadros();
     void AtivaBalanca();
     void MostraSoPagina(QWidget *pagina);
+    void SelecionaAoEntrar(QLineEdit *campo, Qt::FocusReason razao);
     // Loads the open tab of the number in EdtMesa, or opens one.
     void AbreMesaDoCampo();
     // Opens a tab for the number in EdtMesa (no open one): prompts, procedure.
     void AbreNovaConta();
+    // The checks of "Gravar" for lines of the tab on screen.
+    bool PodeGravarLinhas(const QList<LinhaMesa> &linhas);
     // After an item was saved or cancelled.
     void ContinuaAposItem();
     // Focus the waiter code, or choose the only waiter.
@@ -281,8 +299,8 @@ private:
     bool m_mostrado = false;
     bool m_emSaidaMesa = false, m_emSaidaProduto = false, m_emSaidaGarcon = false;
     bool m_limpando = false;       // LimpaTudo puts the focus in EdtMesa itself
+    bool m_naVenda = false;        // hidden while the sale screen sells the tab
     int m_contaNaTela = -1;        // the number of the tab loaded
-    bool m_enterConsumido = false; // EdtCodGarcon.Tag: Enter already handled
     bool m_carregandoTaxa = false;
     bool m_fracionando = false;    // a fraction launch in progress
     int m_ordemGeralFracao = 0;    // the queue position the parts share

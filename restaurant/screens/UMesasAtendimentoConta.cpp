@@ -248,7 +248,10 @@ void TfrmMesasAtendimento::CampoClienteAlterado()
         return;
     btnEfetuarPedido->setEnabled(false);
     btnGravarCliente->setEnabled(true);
-    edtCodCli->setEnabled(edtCodCli->text().trimmed().isEmpty());
+    // The code being typed stays open to the rest of it: disabling the field
+    // under the cashier's fingers would send the next digits elsewhere.
+    if (!edtCodCli->hasFocus())
+        edtCodCli->setEnabled(edtCodCli->text().trimmed().isEmpty());
 }
 
 void TfrmMesasAtendimento::edtTelCliEnter()
@@ -311,8 +314,12 @@ void TfrmMesasAtendimento::btnGravarClienteClick()
     edtCodCli->setText(QString::number(c.codigo));
     edtCodCli->setEnabled(false);
     m_editandoCliente = false;
-    btnGravarCliente->setEnabled(false);
+    // The order goes on from here: the focus moves to "Efetuar Pedido" before
+    // "Gavar" is disabled, or Qt would pass it on down the form to the table
+    // number, whose entry starts the screen over and drops the panel.
     btnEfetuarPedido->setEnabled(true);
+    btnEfetuarPedido->setFocus(Qt::OtherFocusReason);
+    btnGravarCliente->setEnabled(false);
 }
 
 void TfrmMesasAtendimento::btnEfetuarPedidoClick()
@@ -399,6 +406,10 @@ void TfrmMesasAtendimento::EntregaContaVenda(bool bFiscal)
     if (!bFiscal)
         iModeloDocumento = iModeloDocumentoCaixa = MODELO_NAO_FISCAL;
 
+    // Hidden while the sale runs: the screen that runs it waits for it to be
+    // closed, not hidden, and it shows again after the sale.
+    const bool estavaVisivel = isVisible();
+    m_naVenda = true;
     hide();
     PedidoTela p;
     p.tag = 2;
@@ -441,7 +452,12 @@ void TfrmMesasAtendimento::EntregaContaVenda(bool bFiscal)
     else if (tela)
         tela->show();
     delete tela.data();
-    if (Tag == 1 && !isVisible())
-        show();
+    m_naVenda = false;
     iModeloDocumento = iModeloDocumentoCaixa = modeloAntes;
+    if (estavaVisivel && !isVisible()) {
+        show();
+        activateWindow();
+    }
+    // Paid or given back, the board shows it as it is now.
+    AtualizaMesas();
 }

@@ -242,20 +242,48 @@ void TfrmMesasAtendimento::BtnGravarClick()
     EdtQuantExit();
     if (!ItemTemQuantidadeEValor(EdtQuant, EdtValor, EdtCodPro))
         return;
+    GravaLinhas({LinhaDaTela()});
+}
+
+TfrmMesasAtendimento::LinhaMesa TfrmMesasAtendimento::LinhaDaTela() const
+{
+    LinhaMesa l;
+    l.codProduto = StrParaInteiro(EdtCodPro->text());
+    l.quant = EdtQuant->Valor();
+    l.valor = EdtValor->Valor();
+    l.observacao = mmObservacao->toPlainText();
+    l.codProdutoRel = StrParaInteiro(edtCodProRel->text());
+    return l;
+}
+
+bool TfrmMesasAtendimento::PodeGravarLinhas(const QList<LinhaMesa> &linhas)
+{
     if (EdtCodGarcon->text().trimmed().isEmpty()) {
         MensagemAtencao(QStringLiteral("Informe o Garçon"));
         EdtCodGarcon->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
     }
     if (EdtCodPro->text().trimmed().isEmpty() || EdtNomePro->text().isEmpty()) {
         MensagemAtencao(QStringLiteral("Informe o Produto"));
         EdtCodPro->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
     }
     if (iCodigoContaMesa <= 0) {
         MensagemAtencao(QStringLiteral("Informe a Mesa"));
         EdtMesa->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
+    }
+    for (const LinhaMesa &l : linhas) {
+        if (l.quant == Currency()) {
+            MensagemAtencao(QStringLiteral("Digite a Quantidade"));
+            EdtQuant->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        if (l.valor == Currency()) {
+            MensagemAtencao(QStringLiteral("Produto sem Valor Unitário"));
+            EdtCodPro->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
     }
     try {
         const QString senha = DM->RetornaStringTabela(QStringLiteral("SENHA_MOBILE"), QStringLiteral("VENDEDOR"),
@@ -265,56 +293,73 @@ void TfrmMesasAtendimento::BtnGravarClick()
             const PromptAnswer r = PromptService::current().senha(
                 QStringLiteral("Senha do Vendedor"), QStringLiteral("Informe a senha do Garçon ") + EdtNomeGarcon->text());
             if (!r.aceito() || r.texto != senha)
-                return;
+                return false;
         }
         if (DM->RetornaStringTabela(QStringLiteral("DAV_BLOQ_QTD_FRACIONADO"), QStringLiteral("PARAMETROS"),
                                     QStringLiteral("COD_EMP"), iCodEmpresa)
-                    .trimmed() == QLatin1String("S") &&
-            EdtQuant->Valor().raw() % Currency::Scale != 0) {
-            MensagemAtencao(QStringLiteral("Quantidade não pode ser fracionado"));
-            EdtQuant->setFocus(Qt::OtherFocusReason);
-            return;
+                .trimmed() == QLatin1String("S")) {
+            for (const LinhaMesa &l : linhas) {
+                if (l.quant.raw() % Currency::Scale != 0) {
+                    MensagemAtencao(QStringLiteral("Quantidade não pode ser fracionado"));
+                    EdtQuant->setFocus(Qt::OtherFocusReason);
+                    return false;
+                }
+            }
         }
     } catch (const std::exception &e) {
         MensagemAtencao(QStringLiteral("Erro ao buscar o garçon\r") + QString::fromUtf8(e.what()));
-        return;
+        return false;
     }
-    const int codProduto = StrParaInteiro(EdtCodPro->text());
+    return true;
+}
+
+bool TfrmMesasAtendimento::GravaLinhas(const QList<LinhaMesa> &linhas)
+{
+    if (linhas.isEmpty() || !PodeGravarLinhas(linhas))
+        return false;
+    // One transaction for all the lines of one launch (a flavour and its
+    // add-ons): the tab gets them all or none.
     const bool gravou = NaTransacao(
         QStringLiteral("Erro ao Gravar o Item"),
         [&](Transaction &tr) {
-            NovoItem i;
-            i.codigo = iCodigoContaMesa;
-            i.codProduto = codProduto;
-            i.codVendedor = StrParaInteiro(EdtCodGarcon->text());
-            i.quant = EdtQuant->Valor();
-            i.valor = EdtValor->Valor();
-            i.codEmpresa = iCodEmpresa;
-            i.completo = true;
-            i.observacao = mmObservacao->toPlainText();
-            if (m_fracionando && m_ordemGeralFracao > 0) {
-                i.ordemGeral = m_ordemGeralFracao;
-            } else {
-                i.ordemGeral = BuscaOrdemGeral(tr);
-                m_ordemGeralFracao = i.ordemGeral;
+            for (const LinhaMesa &l : linhas) {
+                NovoItem i;
+                i.codigo = iCodigoContaMesa;
+                i.codProduto = l.codProduto;
+                i.codVendedor = StrParaInteiro(EdtCodGarcon->text());
+                i.quant = l.quant;
+                i.valor = l.valor;
+                i.codEmpresa = iCodEmpresa;
+                i.completo = true;
+                i.observacao = l.observacao;
+                if (m_fracionando && m_ordemGeralFracao > 0) {
+                    i.ordemGeral = m_ordemGeralFracao;
+                } else {
+                    i.ordemGeral = BuscaOrdemGeral(tr);
+                    m_ordemGeralFracao = i.ordemGeral;
+                }
+                i.codProdutoRel = l.codProdutoRel;
+                InsereItem(tr, i);
             }
-            i.codProdutoRel = StrParaInteiro(edtCodProRel->text());
-            InsereItem(tr, i);
         },
         true);
     if (!gravou) {
         EdtCodPro->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
     }
     if (chkImprimeComanda->isChecked() && config.impComanda(StrParaInteiro(EdtMesa->text())) == 1) {
-        // The line is saved; a ticket that fails to print does not undo it.
-        try {
-            mmObservacao2->setPlainText(mmObservacao->toPlainText());
-            ImprimePedidoItem(codProduto);
-        } catch (const std::exception &) {
+        // The lines are saved; a ticket that fails to print does not undo them.
+        for (const LinhaMesa &l : linhas) {
+            try {
+                EdtQuant->setValor(l.quant);
+                mmObservacao2->setPlainText(l.observacao);
+                ImprimePedidoItem(l.codProduto);
+            } catch (const std::exception &) {
+            }
         }
     }
     ContinuaAposItem();
+    return true;
 }
 
 void TfrmMesasAtendimento::ContinuaAposItem()

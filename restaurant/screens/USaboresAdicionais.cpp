@@ -197,6 +197,9 @@ void TfrmSaboresAdicionais::MostraListas()
     }
     if (!QProdRel.isEmpty())
         gridSabores->setCurrentCell(0, 0);
+    // The add-on the first Space marks: the list starts on its first row.
+    if (!cdsAdicionais.isEmpty())
+        gridAdicionais->setCurrentCell(0, 1);
     AtualizaValores();
 }
 
@@ -300,6 +303,10 @@ QString LancaProdutoSabor(int iCod, int icodGrupo, Currency cQuantidade)
         return QString();
     }
     const TfrmSaboresAdicionais::Sabor *s = frm.SaborAtual();
+    // The flavour line and each add-on line are saved together: with the
+    // screen clearing itself after a save, one "Gravar" per line would lose
+    // the add-ons (no table, no waiter left for them).
+    QList<TfrmMesasAtendimento::LinhaMesa> linhas;
     QString nomeSabor;
     if (s && s->valorPro() > Currency()) {
         nomeSabor = s->nome;
@@ -317,21 +324,22 @@ QString LancaProdutoSabor(int iCod, int icodGrupo, Currency cQuantidade)
                 m->mmObservacao->appendPlainText(linha);
         m->mmObservacao2->setPlainText(m->mmObservacao->toPlainText());
         sObservacao = m->mmObservacao->toPlainText();
-        m->BtnGravarClick();
+        m->EdtQuantExit();
+        linhas << m->LinhaDaTela();
     }
     for (const TfrmSaboresAdicionais::Adicional &a : frm.cdsAdicionais) {
         if (!a.selecionado || a.valor <= Currency())
             continue;
-        m->EdtCodPro->setText(QString::number(a.codProduto));
-        m->EdtValorTag = 0;
-        m->EdtCodProExit();
-        m->EdtQuant->setValor(cQuantidade);
-        m->EdtQuantExit();
-        m->EdtValor->setValor(a.valor);
-        m->EdtQuantExit();
-        if (!nomeSabor.isEmpty())
-            m->mmObservacao->appendPlainText(nomeSabor);
-        m->BtnGravarClick();
+        TfrmMesasAtendimento::LinhaMesa l;
+        l.codProduto = a.codProduto;
+        l.quant = cQuantidade;
+        l.valor = a.valor;
+        l.observacao = nomeSabor;
+        linhas << l;
     }
+    if (linhas.isEmpty())
+        return sObservacao;
+    if (!m->GravaLinhas(linhas))
+        return QString();
     return sObservacao;
 }

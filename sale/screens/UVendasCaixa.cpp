@@ -1574,6 +1574,13 @@ void TFrmVendasCaixa::FechaVenda()
     if (fechada) {
         AtivaBotao(p.iCodVenda, false);
         LimpaNovaVenda(true);
+        // A tab's sale ends here: the table screen that handed it over clears
+        // itself for the next table and takes the cashier back.
+        if (Tag == 1 || Tag == 2) {
+            LimpaTelaMesaVenda(this, Tag);
+            close();
+            return;
+        }
         if (!EdtCodVend->text().trimmed().isEmpty())
             FocaCodigo();
     } else {

@@ -47,7 +47,8 @@ TEST_F(PedidosCozinha, UmTicketPorSecaoEmCadaImpressoraComASenha)
     // COZINHA on both of its printers, CHAPA once, then the pick-up number once.
     EXPECT_EQ(Impressoras(), (QStringList{"COZINHA 1", "BAR", "CHAPA", "SENHAS"}));
     const QString cozinha = TextoPdf(documentos[0]);
-    for (const char *t : {"COZINHA", "Restaurante Demonstração", "10/03/2026", "X-BURGUER", "SEM CEBOLA", "SENHA: 007"})
+    // A table's ticket names the table (5), not the tab's code (7).
+    for (const char *t : {"COZINHA", "Restaurante Demonstração", "10/03/2026", "X-BURGUER", "SEM CEBOLA", "MESA: 005"})
         EXPECT_TRUE(cozinha.contains(QString::fromUtf8(t))) << t << "\n" << cozinha.toStdString();
     // The cancelled juice is in no ticket.
     EXPECT_FALSE(cozinha.contains(QStringLiteral("SUCO")));
@@ -63,12 +64,21 @@ TEST_F(PedidosCozinha, UmTicketPorSecaoEmCadaImpressoraComASenha)
     Executa(QStringLiteral("UPDATE CAIXA SET IMPRESSORA_SENHA = 'Sem Impressão' WHERE COD_CAI = 1"));
     EXPECT_TRUE(EmitePedido(7, false, true));
     EXPECT_EQ(Impressoras(), (QStringList{"COZINHA 1", "BAR", "CHAPA"}));
-    EXPECT_TRUE(TextoPdf(documentos[0]).contains(QStringLiteral("MESA: 007")));
+    EXPECT_TRUE(TextoPdf(documentos[0]).contains(QStringLiteral("MESA: 005")));
 
-    // Printed lines stay out of the table screen's next order.
+    // A counter order from the sale shows the pick-up number of the tab.
+    Executa(QStringLiteral("UPDATE CONTA_CLIENTE SET CONTA = 1005 WHERE CODIGO = 7"));
+    saidas.clear();
+    documentos.clear();
+    EXPECT_TRUE(EmitePedido(7, true, false));
+    EXPECT_TRUE(TextoPdf(documentos[0]).contains(QStringLiteral("SENHA: 007")));
+
+    // Printed lines stay out of every later order, the table screen's and
+    // the sale's.
     Executa(QStringLiteral("UPDATE ITENS_CONTA_CLIENTE SET IMPRESSO = '1' WHERE CODIGO = 7"));
     saidas.clear();
     EXPECT_FALSE(EmitePedido(7, false, true));
+    EXPECT_FALSE(EmitePedido(7, true, false));
     EXPECT_TRUE(saidas.isEmpty());
 }
 
@@ -87,7 +97,13 @@ TEST_F(PedidosCozinha, UmTicketPorLinhaNoFechamentoQuandoOCaixaPede)
 
     Executa(QStringLiteral("UPDATE CAIXA SET IMP_COMANDA_MESA = '3' WHERE COD_CAI = 1"));
     EXPECT_FALSE(EmitePedido(7, true, false));
-    // Every active line, printed before or not: X-BURGUER on the report printer...
+    // The kitchen got X-BURGUER already: only the CHAPA lines print.
+    EXPECT_TRUE(saidas.isEmpty());
+    EXPECT_TRUE(Le(balcao).contains(QStringLiteral("REFRIGERANTE COLA 2L")));
+
+    Executa(QStringLiteral("UPDATE ITENS_CONTA_CLIENTE SET IMPRESSO = '0' WHERE CODIGO = 7"));
+    EXPECT_FALSE(EmitePedido(7, true, false));
+    // Every active line not printed yet: X-BURGUER on the report printer...
     EXPECT_EQ(Impressoras(), QStringList{"COZINHA"});
     const QString w = TextoPdf(documentos[0]);
     for (const char *t : {"Pedido - COZINHA", "Atendimento: 7", "Mesa: 0005", "Emissão: 10/03/2026 19:45:00",
