@@ -2,7 +2,9 @@
 
 #include "platform/base/Format.h"
 
+#include <QFocusEvent>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 bool LeValorDigitado(const QString &texto, Currency &valor)
 {
@@ -45,6 +47,24 @@ bool EditValor::ValorValido() const
 void EditValor::setValor(Currency valor)
 {
     setText(FormatFloat(m_mascara, valor));
+}
+
+void EditValor::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // A value reached by the keyboard is typed over, not appended to ("0,00"
+    // then 0,500 must not give "0,000,500"). Selected at once, so that no
+    // key typed right after is left out of the selection; after a click,
+    // once the click has placed its cursor.
+    if (isReadOnly())
+        return;
+    if (event->reason() == Qt::MouseFocusReason)
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus())
+                selectAll();
+        });
+    else
+        selectAll();
 }
 
 void EditValor::focusOutEvent(QFocusEvent *event)

@@ -22,6 +22,7 @@ public:
     void setValor(Currency valor);
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:

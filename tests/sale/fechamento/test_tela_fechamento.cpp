@@ -509,7 +509,7 @@ TEST_F(FechamentoTela, GradeDeFormasVermelhaNaVendaNaoFiscal)
             EXPECT_GT(vermelhos, 50) << "grade da venda não fiscal sem texto vermelho";
         else
             EXPECT_EQ(vermelhos, 0) << "grade da venda fiscal com texto vermelho";
-        f->reject();
+        f->done(QDialog::Rejected);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include <ostream>
@@ -171,4 +172,27 @@ TEST_F(DialogosVenda, AlteracaoDeParcela)
     });
     EXPECT_EQ(Valor(QStringLiteral("SELECT VENCTO_CTR || ' ' || VALOR_CTR FROM CONTAS_RECEBER WHERE COD_CTR = 70")).toString(),
               QStringLiteral("2027-01-15 45.50"));
+}
+
+// A value field reached by the keyboard is typed over: the quantity asked
+// again after "Digite a Quantidade" reads 0,500, not "0,000,500".
+TEST(EditValorTeclado, FocoPeloTecladoDigitaPorCima)
+{
+    QWidget janela;
+    auto *antes = new QLineEdit(&janela);
+    auto *quantidade = new EditValor(QStringLiteral(",#0.000"), &janela);
+    auto *layout = new QVBoxLayout(&janela);
+    layout->addWidget(antes);
+    layout->addWidget(quantidade);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    for (const Qt::FocusReason motivo : {Qt::TabFocusReason, Qt::OtherFocusReason, Qt::ActiveWindowFocusReason}) {
+        quantidade->setValor(Currency());
+        antes->setFocus(Qt::OtherFocusReason);
+        quantidade->setFocus(motivo);
+        QTest::keyClicks(quantidade, QStringLiteral("0,500"));
+        EXPECT_EQ(quantidade->text(), QStringLiteral("0,500")) << "motivo " << motivo;
+        EXPECT_EQ(quantidade->Valor(), *Currency::parse(QStringLiteral("0.5")));
+    }
 }
