@@ -311,24 +311,27 @@ TEST_F(NFCeNoPrograma, RespostaLentaDaSefazAutorizaSemContingencia)
     EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
 }
 
-// A batch the authority keeps in processing for 7 s is asked for every 2 s
-// until its protocol comes.
-TEST_F(NFCeNoPrograma, LoteEmProcessamentoEConsultadoAteOProtocolo)
+// A batch the authority keeps in processing is asked for every 2 s (not
+// every second, as the library's defaults would) until its protocol comes.
+TEST_F(NFCeNoPrograma, LoteEmProcessamentoEConsultadoACadaDoisSegundos)
 {
     const QString recibo = QStringLiteral("521000012345678");
-    auto recebido = std::make_shared<QElapsedTimer>();
+    auto relogio = std::make_shared<QElapsedTimer>();
     auto nota = std::make_shared<std::pair<QString, QString>>();
+    auto consultas = std::make_shared<QList<qint64>>();
     auto mutex = std::make_shared<std::mutex>();
     sefaz.responderCom(kAutorizacao, [=](const TestSefaz::Requisicao &r) {
         std::lock_guard lock(*mutex);
         *nota = {ChaveDoEnvio(r), DigestDoEnvio(r)};
-        recebido->start();
+        relogio->start();
         return RetEnviNFe(103, QStringLiteral("Lote recebido com sucesso"), QString(), recibo);
     });
-    for (int i = 0; i < 6; ++i)
+    constexpr int kEmProcessamento = 3;
+    for (int i = 0; i <= kEmProcessamento; ++i)
         sefaz.responderCom(kRetorno, [=](const TestSefaz::Requisicao &) {
             std::lock_guard lock(*mutex);
-            if (recebido->elapsed() < 7000)
+            *consultas << relogio->elapsed();
+            if (consultas->size() <= kEmProcessamento)
                 return RetConsReciNFe(105, QStringLiteral("Lote em processamento"), recibo);
             return RetConsReciNFe(104, QStringLiteral("Lote processado"), recibo,
                                   ProtNFe(nota->first, nota->second, 100, QStringLiteral("Autorizado o uso da NF-e"),
@@ -341,8 +344,11 @@ TEST_F(NFCeNoPrograma, LoteEmProcessamentoEConsultadoAteOProtocolo)
     const VendaGravada v = Le(venda);
     EXPECT_EQ(v.protocolo, kProtocolo);
     EXPECT_EQ(v.etapa, "F");
-    EXPECT_GE(sefaz.quantidade(kRetorno), 4);
     EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
+    std::lock_guard lock(*mutex);
+    ASSERT_EQ(consultas->size(), kEmProcessamento + 1);
+    for (int i = 1; i < consultas->size(); ++i)
+        EXPECT_GE(consultas->at(i) - consultas->at(i - 1), 1900) << "consulta " << i;
 }
 
 // ---- A receipt authorized and not printed ------------------------------------------------
