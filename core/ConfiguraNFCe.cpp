@@ -589,18 +589,40 @@ QString AvisoSerieNFCe()
     QStringList outros;
     Transaction tr(&DM->IBDatabaseServer);
     try {
-        tr.startTransaction();
+        // Read-only unless this register's row must change: a start costs
+        // no disk write on the server when nothing moved.
+        tr.setReadOnly(true);
         Query q(&DM->IBDatabaseServer, &tr);
-        q.setSQL(QStringLiteral("UPDATE CAIXA SET NFCE_SERIE = :SERIE, NFCE_AMBIENTE = :AMB WHERE COD_CAI = :CAI "
-                                "AND COD_EMP = :EMP"));
-        if (contadorProprio)
-            q.paramByName(QStringLiteral("SERIE")).setInteger(serie);
-        else
-            q.paramByName(QStringLiteral("SERIE")).setNull();
-        q.paramByName(QStringLiteral("AMB")).setString(ambiente);
+        q.setSQL(QStringLiteral("SELECT NFCE_SERIE, NFCE_AMBIENTE FROM CAIXA WHERE COD_CAI = :CAI AND COD_EMP = :EMP"));
         q.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
         q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
-        q.execSQL();
+        q.open();
+        const bool mudou = !q.isEmpty() &&
+                           (q.field(0).isNull() != !contadorProprio ||
+                            (contadorProprio && q.field(0).asInteger() != serie) ||
+                            q.field(1).asString().trimmed() != ambiente);
+        q.close();
+        if (mudou) {
+            Transaction escrita(&DM->IBDatabaseServer);
+            try {
+                escrita.startTransaction();
+                Query u(&DM->IBDatabaseServer, &escrita);
+                u.setSQL(QStringLiteral("UPDATE CAIXA SET NFCE_SERIE = :SERIE, NFCE_AMBIENTE = :AMB "
+                                        "WHERE COD_CAI = :CAI AND COD_EMP = :EMP"));
+                if (contadorProprio)
+                    u.paramByName(QStringLiteral("SERIE")).setInteger(serie);
+                else
+                    u.paramByName(QStringLiteral("SERIE")).setNull();
+                u.paramByName(QStringLiteral("AMB")).setString(ambiente);
+                u.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
+                u.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+                u.execSQL();
+                escrita.commit();
+            } catch (...) {
+                escrita.rollbackQuietly();
+                throw;
+            }
+        }
 
         q.setSQL(QStringLiteral("SELECT COD_CAI, DESC_CAI FROM CAIXA WHERE COD_EMP = :EMP AND COD_CAI <> :CAI "
                                 "AND NFCE_SERIE = :SERIE AND NFCE_AMBIENTE = :AMB ORDER BY COD_CAI"));
