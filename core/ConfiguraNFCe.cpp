@@ -2,6 +2,7 @@
 #include "core/ConfiguraNFCe.h"
 
 #include "core/Arquivos.h"
+#include "core/ConferenciaNFCe.h"
 #include "core/Globais.h"
 #include "core/Impressora.h"
 #include "core/Mensagens.h"
@@ -17,6 +18,7 @@
 #include "platform/paths/WindowsPaths.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -137,6 +139,20 @@ private:
     }
 };
 
+// What the last ConfiguraNFCe found in the settings, for the check that
+// tells the shop what to mend before a receipt is numbered.
+struct ConfiguracaoLida {
+    bool nfce = false;
+    bool producao = false;
+    QString idCSC, csc, caminhoCertificado, serieCertificado;
+};
+
+ConfiguracaoLida &UltimaConfiguracao()
+{
+    static ConfiguracaoLida c;
+    return c;
+}
+
 QString ArquivoLayout(LayoutDANFCe layout)
 {
     switch (layout) {
@@ -187,6 +203,28 @@ QString AvisoVencimentoCertificado(int dias, const QDate &vencimento)
            vencimento.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+void AplicaPadroesNFCe(TVUZoNFe &nfe)
+{
+    TConfiguracoesNFe &cfg = nfe.Configuracoes();
+    TGeralConfNFe &g = cfg.Geral();
+    g.SetSSLLib(TSSLLib::libCustom);
+    g.SetSSLCryptLib(TSSLCryptLib::cryNone);
+    g.SetSSLHttpLib(TSSLHttpLib::httpIndy);
+    g.SetSSLXmlSignLib(TSSLXmlSignLib::xsNone);
+    g.SetValidarDigest(false);
+    g.SetIdCSC(QStringLiteral("000001"));
+    TWebServicesConf &ws = cfg.WebServices();
+    ws.SetUF(QStringLiteral("GO"));
+    // An authority may take well over the library's 5 s to answer: a sale
+    // it would still authorize must not turn into contingency.
+    ws.SetTimeOut(30000);
+    ws.SetAguardarConsultaRet(30);
+    ws.SetIntervaloTentativas(2000);
+    ws.SetQuebradeLinha(QStringLiteral("|"));
+    cfg.RespTec().SetIdCSRT(0);
+    cfg.Arquivos().OrdenacaoPath().Clear();
+}
+
 TVUZoNFe &TDM::NFCe()
 {
     if (!m_nfce) {
@@ -198,6 +236,7 @@ TVUZoNFe &TDM::NFCe()
         static SaidaDANFCe saida;
         m_danfce->SetSaida(&saida);
         AplicaConfigDANFCe(*m_danfce, DANFE_NFCE);
+        AplicaPadroesNFCe(*m_nfce);
     }
     return *m_nfce;
 }
@@ -218,10 +257,12 @@ void TDM::ConfiguraNFCe()
     q.setSQL(QStringLiteral("select NFCE from EMPRESA where COD_EMP = :COD_EMP"));
     q.paramByName(QStringLiteral("COD_EMP")).setInteger(iCodEmpresa);
     q.open();
+    UltimaConfiguracao() = ConfiguracaoLida();
     if (Campo(q, "NFCE") != QLatin1String("S")) {
         ind.escondeNFe();
         return;
     }
+    UltimaConfiguracao().nfce = true;
     ind.mostra(ind.j ? ind.j->pnlM026 : nullptr, true);
 
     q.setSQL(QStringLiteral(
@@ -274,6 +315,14 @@ void TDM::ConfiguraNFCe()
     const QString idCSC = Campo(q, producao ? "NFCE_ID_CSC" : "NFCE_ID_CSC_HOMOLOG");
     cfg.Geral().SetIdCSC(idCSC);
     cfg.Geral().SetCSC(Campo(q, producao ? "NFCE_CSC" : "NFCE_CSC_HOMOLOG"));
+    {
+        ConfiguracaoLida &lida = UltimaConfiguracao();
+        lida.producao = producao;
+        lida.idCSC = idCSC;
+        lida.csc = Campo(q, producao ? "NFCE_CSC" : "NFCE_CSC_HOMOLOG");
+        lida.caminhoCertificado = Campo(q, "CAMINHO_CERTIFICADO");
+        lida.serieCertificado = Campo(q, "NUMERO_SERIE_CERTIFICADO");
+    }
 
     if (Campo(q, "VERSAO_NFE") == QLatin1String("4")) {
         cfg.Geral().SetVersaoDF(TnfeVersaoDF::ve400);
@@ -420,6 +469,200 @@ void TDM::ConfiguraNFCe()
     const QString cadeia = PastaPrograma() + QStringLiteral("/Certificado/") + kArquivoCadeiaSefaz;
     NFCe().SSL().ArquivoCA = ExisteArquivo(cadeia) ? cadeia : QString();
     tr.commit();
+}
+
+QStringList ProblemasConfiguracaoNFCe()
+{
+    const ConfiguracaoLida &c = UltimaConfiguracao();
+    if (!c.nfce)
+        return {QStringLiteral("A empresa não está habilitada a emitir NFC-e: informe 'S' em EMPRESA.NFCE.")};
+    QStringList problemas;
+    const bool semCSC = c.idCSC.isEmpty() || c.csc.isEmpty();
+    if (semCSC)
+        problemas << (c.producao ? QStringLiteral("Falta o CSC de produção da NFC-e: informe o identificador em "
+                                                  "PARAMETROS.NFCE_ID_CSC e o código em PARAMETROS.NFCE_CSC.")
+                                 : QStringLiteral("Falta o CSC de homologação da NFC-e: informe o identificador em "
+                                                  "PARAMETROS.NFCE_ID_CSC_HOMOLOG e o código em "
+                                                  "PARAMETROS.NFCE_CSC_HOMOLOG."));
+
+    TVUZoNFe &nfe = DM->NFCe();
+    const TCertificadosConf &cert = nfe.Configuracoes().Certificados();
+    if (c.caminhoCertificado.isEmpty() && c.serieCertificado.isEmpty()) {
+        problemas << QStringLiteral("Falta o certificado digital da empresa: informe o arquivo PFX em "
+                                    "PARAMETROS.CAMINHO_CERTIFICADO (com a senha em PARAMETROS.SENHA_CERTIFICADO) ou "
+                                    "o número de série em PARAMETROS.NUMERO_SERIE_CERTIFICADO.");
+    } else if (!semCSC) {
+        // The set-up gives the certificate to the component only with a CSC.
+        TDFeSSL &ssl = nfe.SSL();
+        const QDateTime vencimento = ssl.CertDataVenc();
+        if (!vencimento.isValid()) {
+            QString motivo;
+            try {
+                ssl.CarregarCertificado();
+            } catch (const std::exception &e) {
+                motivo = pdv::core::TextoErro(e);
+            }
+            if (cert.ArquivoPFX().isEmpty() && cert.NumeroSerie().isEmpty())
+                problemas << QStringLiteral("O certificado digital '%1' de PARAMETROS.CAMINHO_CERTIFICADO não foi "
+                                            "encontrado (nem no caminho informado, nem na pasta do programa, nem na "
+                                            "pasta Certificado).")
+                                 .arg(c.caminhoCertificado);
+            else if (cert.ArquivoPFX().isEmpty())
+                problemas << QStringLiteral("O certificado digital de número de série %1 "
+                                            "(PARAMETROS.NUMERO_SERIE_CERTIFICADO) não pôde ser usado: %2.")
+                                 .arg(c.serieCertificado, motivo);
+            else
+                problemas << QStringLiteral("O certificado digital '%1' (PARAMETROS.CAMINHO_CERTIFICADO) não pôde "
+                                            "ser aberto; confira a senha em PARAMETROS.SENHA_CERTIFICADO: %2.")
+                                 .arg(c.caminhoCertificado, motivo);
+        } else if (vencimento < QDateTime::currentDateTime()) {
+            problemas << QStringLiteral("O certificado digital da empresa venceu em %1: instale um certificado "
+                                        "válido e informe-o em PARAMETROS.CAMINHO_CERTIFICADO.")
+                             .arg(vencimento.date().toString(QStringLiteral("dd/MM/yyyy")));
+        }
+    }
+
+    const QString pastaSchemas = nfe.Configuracoes().Arquivos().PathSchemas();
+    QString schema;
+    try {
+        schema = nfe.GerarNomeArqSchema(TLayOut::LayNfeAutorizacao, 4.00);
+    } catch (const std::exception &) {
+        schema.clear();
+    }
+    if (schema.isEmpty() || !QFileInfo(schema).isFile())
+        problemas << QStringLiteral("Faltam os schemas da NF-e: a pasta de schemas %1 não tem o nfe_v4.00.xsd; "
+                                    "copie para ela os schemas que acompanham o programa.")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(pastaSchemas)));
+    return problemas;
+}
+
+namespace {
+
+// The same database file, whatever way its name was written.
+bool MesmoBanco(const QString &a, const QString &b)
+{
+    const auto normal = [](const QString &n) {
+        QString t = n.trimmed();
+        t.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const qsizetype dois = t.indexOf(QLatin1Char(':'));
+        // "host:path" of a server; a bare path is a file of this station.
+        if (dois > 1 && pdv::db::isServerName(t))
+            return t.left(dois).toLower() + QLatin1Char(':') + QDir::cleanPath(t.mid(dois + 1));
+        return QFileInfo(t).absoluteFilePath();
+    };
+    return normal(a).compare(normal(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString AvisoSerieNFCe()
+{
+    if (!DM || !DM->IBDatabase.connected() || !DM->IBDatabaseServer.connected() || !UltimaConfiguracao().nfce)
+        return QString();
+    const QString ambiente = DM->NFCeEmProducao() ? QStringLiteral("P") : QStringLiteral("H");
+
+    // This register's series: its counter's, else the one the counter will start with.
+    int serie = 1;
+    QString modelo;
+    {
+        Transaction tr(&DM->IBDatabase);
+        tr.setReadOnly(true);
+        Query q(&DM->IBDatabase, &tr);
+        q.setSQL(QStringLiteral("SELECT COALESCE((SELECT N.NFCE_SERIE FROM NFCE_NUMERACAO N WHERE N.COD_EMP = :EMP "
+                                "AND N.NFCE_AMBIENTE = :AMB), (SELECT P.NFCE_SERIE FROM PARAMETROS P WHERE "
+                                "P.COD_EMP = :EMP), 1), (SELECT C.R01_MARCA_ECF FROM CAIXA C WHERE C.COD_CAI = :CAI "
+                                "AND C.COD_EMP = :EMP) FROM RDB$DATABASE"));
+        q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+        q.paramByName(QStringLiteral("AMB")).setString(ambiente);
+        q.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
+        q.open();
+        serie = q.field(0).asInteger();
+        modelo = q.field(1).asString().trimmed();
+        tr.commit();
+    }
+    if (modelo != QLatin1String("NFC-E"))
+        return QString();
+    // A register whose database is the server's draws from the server's
+    // counter, which every such register shares.
+    const bool contadorProprio = !MesmoBanco(DM->IBDatabase.databaseName(), DM->IBDatabaseServer.databaseName());
+
+    QStringList outros;
+    Transaction tr(&DM->IBDatabaseServer);
+    try {
+        // Read-only unless this register's row must change: a start costs
+        // no disk write on the server when nothing moved.
+        tr.setReadOnly(true);
+        Query q(&DM->IBDatabaseServer, &tr);
+        q.setSQL(QStringLiteral("SELECT NFCE_SERIE, NFCE_AMBIENTE FROM CAIXA WHERE COD_CAI = :CAI AND COD_EMP = :EMP"));
+        q.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
+        q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+        q.open();
+        const bool mudou = !q.isEmpty() &&
+                           (q.field(0).isNull() != !contadorProprio ||
+                            (contadorProprio && q.field(0).asInteger() != serie) ||
+                            q.field(1).asString().trimmed() != ambiente);
+        q.close();
+        if (mudou) {
+            Transaction escrita(&DM->IBDatabaseServer);
+            try {
+                escrita.startTransaction();
+                Query u(&DM->IBDatabaseServer, &escrita);
+                u.setSQL(QStringLiteral("UPDATE CAIXA SET NFCE_SERIE = :SERIE, NFCE_AMBIENTE = :AMB "
+                                        "WHERE COD_CAI = :CAI AND COD_EMP = :EMP"));
+                if (contadorProprio)
+                    u.paramByName(QStringLiteral("SERIE")).setInteger(serie);
+                else
+                    u.paramByName(QStringLiteral("SERIE")).setNull();
+                u.paramByName(QStringLiteral("AMB")).setString(ambiente);
+                u.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
+                u.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+                u.execSQL();
+                escrita.commit();
+            } catch (...) {
+                escrita.rollbackQuietly();
+                throw;
+            }
+        }
+
+        q.setSQL(QStringLiteral("SELECT COD_CAI, DESC_CAI FROM CAIXA WHERE COD_EMP = :EMP AND COD_CAI <> :CAI "
+                                "AND NFCE_SERIE = :SERIE AND NFCE_AMBIENTE = :AMB ORDER BY COD_CAI"));
+        q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+        q.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
+        q.paramByName(QStringLiteral("SERIE")).setInteger(serie);
+        q.paramByName(QStringLiteral("AMB")).setString(ambiente);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const QString desc = q.field(1).asString().trimmed();
+            outros << QStringLiteral("caixa ") + QString::number(q.field(0).asInteger()) +
+                          (desc.isEmpty() ? QString() : QStringLiteral(" (") + desc + QLatin1Char(')'));
+        }
+        q.close();
+        if (contadorProprio) {
+            q.setSQL(QStringLiteral("SELECT COUNT(*) FROM NFCE_NUMERACAO WHERE COD_EMP = :EMP AND NFCE_AMBIENTE = :AMB "
+                                    "AND NFCE_SERIE = :SERIE AND NFCE_NUMERO > 0"));
+            q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+            q.paramByName(QStringLiteral("AMB")).setString(ambiente);
+            q.paramByName(QStringLiteral("SERIE")).setInteger(serie);
+            q.open();
+            if (q.field(0).asInteger() > 0)
+                outros << QStringLiteral("os caixas que numeram no banco do servidor");
+            q.close();
+        }
+        tr.commit();
+    } catch (const std::exception &e) {
+        tr.rollbackQuietly();
+        return QStringLiteral("Não foi possível conferir a série da NFC-e deste caixa no banco do servidor: ") +
+               pdv::core::TextoErro(e);
+    }
+    if (outros.isEmpty())
+        return QString();
+    return QStringLiteral("A série %1 da NFC-e deste caixa (caixa %2) também é usada por %3 da empresa no banco do "
+                          "servidor, e cada um tira os números do seu próprio contador: as NFC-e sairiam com números "
+                          "repetidos. Dê a este caixa uma série só dele em PARAMETROS.NFCE_SERIE e "
+                          "NFCE_NUMERACAO.NFCE_SERIE do banco deste caixa.")
+        .arg(serie)
+        .arg(iCodCaixa)
+        .arg(outros.join(QStringLiteral(", ")));
 }
 
 void AplicaTipoFiscalVenda(pdv::db::Database &banco, Transaction &tr, int iCodVen, int iCodEmp, int iCodCai)

@@ -282,6 +282,12 @@ CREATE TABLE CAIXA (
     R01_IE_USUARIO                   VARCHAR(14),
     R01_NUMERO_USUARIO               INTEGER,
     CODIGO_NACIONAL_IDENTIFICACAO    VARCHAR(6),
+    -- Written by each register on the server database at start-up: the
+    -- NFC-e series and environment ('P'/'H') its own database numbers in
+    -- (NULL series: it numbers in the server database), so that two
+    -- registers drawing the same numbers are told.
+    NFCE_SERIE                       INTEGER,
+    NFCE_AMBIENTE                    CHAR(1),
     CONSTRAINT PK_CAIXA PRIMARY KEY (COD_CAI, COD_EMP)
 );
 

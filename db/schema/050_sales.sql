@@ -170,8 +170,9 @@ CREATE TABLE VENDAS (
     -- Where the sale's NFC-e stands until it is settled, so a start after a
     -- crash completes it: 'P' due, 'E' sent and not answered yet (the
     -- authority is asked before anything is sent again), 'I' settled and
-    -- not printed yet, 'F' finished (authorized, in contingency, or left
-    -- for a resend). NULL: no NFC-e was asked for.
+    -- not printed yet, 'R' settled and its print failed (waits for a
+    -- reprint from the NFC-e management screen), 'F' finished (authorized,
+    -- in contingency, or left for a resend). NULL: no NFC-e was asked for.
     NFCE_ETAPA                       CHAR(1),
     CONSTRAINT PK_VENDAS PRIMARY KEY (COD_VEN)
 );

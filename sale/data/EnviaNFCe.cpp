@@ -7,6 +7,7 @@
 #include "sale/data/ServicosNFCeComponente.h"
 
 #include "core/Arquivos.h"
+#include "core/ConferenciaNFCe.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/Modulos.h"
@@ -80,6 +81,26 @@ std::function<void(const QString &)> &Observador()
 {
     static std::function<void(const QString &)> o;
     return o;
+}
+
+// While the start-up completes the sales left unsettled, what the emission
+// would say to the operator is gathered here, one line per message, and
+// said once at the end.
+QStringList *&Coletor()
+{
+    static QStringList *c = nullptr;
+    return c;
+}
+
+void Avisa(const QString &texto, int venda)
+{
+    if (QStringList *c = Coletor()) {
+        QString linha = texto;
+        linha.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        c->append(QStringLiteral("Venda %1: ").arg(venda) + linha.simplified());
+        return;
+    }
+    MensagemAtencao(texto);
 }
 
 // ---- Stages -----------------------------------------------------------------------
@@ -243,12 +264,39 @@ void EnviaSmsAutorizada(NotaFiscal &nota, const QString &sNome, const QString &s
     dmSms->InsereSmsMysql(QString(), QString(), fone, QString(), lote, pdf, true);
 }
 
+QString DescricaoEmitida(const NotaFiscal &nota)
+{
+    return nota.NFe().Ide.tpEmis == TVUZoTipoEmissao::teOffLine && nota.NFe().procNFe.nProt.trimmed().isEmpty()
+               ? QStringLiteral("NFC-e emitida em contingência")
+               : QStringLiteral("NFC-e autorizada");
+}
+
 // Print (and SMS) of a stored receipt; the stage then moves on to finished.
+// A printer that fails is told once: the receipt keeps what it is and waits
+// for a reprint from the NFC-e management screen (stage 'R'), never printed
+// again by itself at each start.
 void ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &depois = {})
 {
-    ImpressoraDANFCe().Imprime(nota.NFe(), DM->DANFE_NFCE);
-    if (depois)
-        depois();
+    try {
+        ImpressoraDANFCe().Imprime(nota.NFe(), DM->DANFE_NFCE);
+    } catch (const std::exception &e) {
+        try {
+            MarcaEtapa(venda, QStringLiteral("R"), QStringLiteral("I"));
+        } catch (const std::exception &) {
+            // Left at 'I': the next start tries the print again.
+        }
+        GravaLogNFCe(DescricaoEmitida(nota) + QStringLiteral("; a impressão falhou: ") + TextoErro(e) +
+                         QStringLiteral("\rReimprima pela gerência de NFC-e (Ctrl+G)."),
+                     venda);
+        return;
+    }
+    if (depois) {
+        try {
+            depois();
+        } catch (const std::exception &e) {
+            GravaLogNFCe(DescricaoEmitida(nota) + QStringLiteral("; o SMS não foi enviado: ") + TextoErro(e), venda);
+        }
+    }
     MarcaEtapa(venda, QStringLiteral("F"), QStringLiteral("I"));
 }
 
@@ -262,19 +310,15 @@ bool ConcluiArmazenada(int venda, const Situacao &s)
     return true;
 }
 
-// Authorized: stored first; a printer failure after that is reported and
-// the receipt stays authorized (printed again at the next start).
+// Authorized: stored first, then printed; a printer failure after that
+// leaves it authorized, waiting for its reprint.
 bool Autorizada(int venda, NotaFiscal &nota, const RespostaSefaz &r, const QString &chave, const PreparoNFCe &p)
 {
     AplicaProtocolo(nota, r, chave);
     ArmazenaAutorizada(venda, nota);
-    try {
-        ImprimeEFinaliza(venda, nota, [&] {
-            EnviaSmsAutorizada(nota, p.sNomeDestinatario, p.sTelefoneDestinatario, p.cTotalProdutos, p.cTotalDesconto);
-        });
-    } catch (const std::exception &e) {
-        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), venda);
-    }
+    ImprimeEFinaliza(venda, nota, [&] {
+        EnviaSmsAutorizada(nota, p.sNomeDestinatario, p.sTelefoneDestinatario, p.cTotalProdutos, p.cTotalDesconto);
+    });
     return true;
 }
 
@@ -440,7 +484,7 @@ void GravaLogNFCe(const QString &sMensagem, int iCodVenda, bool bSilencioso)
         }
     }
     if (!bSilencioso)
-        MensagemAtencao(sMensagem);
+        Avisa(sMensagem, iCodVenda);
 }
 
 void GravaNFCeAutorizada(int iCodVenda, const QString &sNome, const QString &sTelefone, Currency cTotalProdutos,
@@ -484,12 +528,11 @@ bool EmiteNFCeContingencia(int iCodVenda)
         return false;
     }
     AvisaEtapaEmissao(QStringLiteral("contingencia-gravada"));
-    try {
-        ImprimeEFinaliza(iCodVenda, Notas().Items(0));
-    } catch (const std::exception &e) {
-        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda);
-    }
-    MensagemAtencao(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA"), QString(), true, 10);
+    ImprimeEFinaliza(iCodVenda, Notas().Items(0));
+    if (Coletor())
+        Avisa(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA"), iCodVenda);
+    else
+        MensagemAtencao(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA"), QString(), true, 10);
     return true;
 }
 
@@ -558,6 +601,8 @@ int ConcluiVendasPendentes()
     if (!DM)
         return 0;
     QList<int> vendas;
+    QStringList reimprimir;
+    int reimprimirTotal = 0;
     try {
         Transaction tr(&DM->IBDatabase);
         tr.setReadOnly(true);
@@ -574,9 +619,60 @@ int ConcluiVendasPendentes()
         MensagemAtencao(QStringLiteral("Erro ao verificar as NFC-e pendentes:\r") + TextoErro(e));
         return 0;
     }
-    for (int v : vendas)
-        EmiteNFCe(v);
+    QStringList avisos;
+    Coletor() = &avisos;
+    for (int v : vendas) {
+        try {
+            EmiteNFCe(v);
+        } catch (const std::exception &e) {
+            avisos << QStringLiteral("Venda %1: ").arg(v) + TextoErro(e);
+        }
+    }
+    Coletor() = nullptr;
+
+    // The receipts whose print failed, this run or an earlier one: listed,
+    // not printed again by themselves.
+    try {
+        Transaction tr(&DM->IBDatabase);
+        tr.setReadOnly(true);
+        Query q(&DM->IBDatabase, &tr);
+        q.setSQL(QStringLiteral("select COD_VEN, NFCE_NUM, NFCE_PROTOCOLO from VENDAS where NFCE_ETAPA = 'R' "
+                                "and COD_EMP = :EMP and COD_CAI = :CAI order by COD_VEN"));
+        q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+        q.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
+        q.open();
+        constexpr int kListadas = 10;
+        for (; !q.eof(); q.next(), ++reimprimirTotal)
+            if (reimprimirTotal < kListadas)
+                reimprimir << QStringLiteral("Venda %1, NFC-e %2 (%3)")
+                                  .arg(q.field(0).asInteger())
+                                  .arg(q.field(1).asInteger())
+                                  .arg(q.field(2).asString().trimmed().isEmpty() ? QStringLiteral("contingência")
+                                                                                  : QStringLiteral("autorizada"));
+        tr.commit();
+    } catch (const std::exception &e) {
+        avisos << QStringLiteral("Erro ao verificar as NFC-e sem impressão: ") + TextoErro(e);
+    }
+    if (reimprimirTotal > reimprimir.size())
+        reimprimir << QStringLiteral("e mais %1").arg(reimprimirTotal - reimprimir.size());
+
+    QString texto;
+    if (!avisos.isEmpty())
+        texto += QStringLiteral("NFC-e pendentes deste caixa:\r") + avisos.join(QLatin1Char('\r'));
+    if (!reimprimir.isEmpty()) {
+        if (!texto.isEmpty())
+            texto += QStringLiteral("\r\r");
+        texto += QStringLiteral("NFC-e sem impressão, a reimprimir pela gerência de NFC-e (Ctrl+G):\r") +
+                 reimprimir.join(QLatin1Char('\r'));
+    }
+    if (!texto.isEmpty())
+        MensagemAtencao(texto);
     return int(vendas.size());
+}
+
+void ConcluiReimpressaoNFCe(int iCodVenda)
+{
+    MarcaEtapa(iCodVenda, QStringLiteral("F"), QStringLiteral("R"));
 }
 
 void InstalaEmissaoNFCe()
@@ -599,6 +695,14 @@ void InstalaEmissaoNFCe()
             MensagemAtencao(QStringLiteral("Erro ao configurar a NFC-e:\r") + TextoErro(e));
         }
         ConcluiVendasPendentes();
+        QString serie;
+        try {
+            serie = AvisoSerieNFCe();
+        } catch (const std::exception &e) {
+            serie = QStringLiteral("Não foi possível conferir a série da NFC-e deste caixa: ") + TextoErro(e);
+        }
+        if (!serie.isEmpty())
+            MensagemAtencao(serie);
     };
     RegistraRotina(Telas::AplicaFormaEmissao, [](const PedidoTela &pedido) {
         if (DM)

@@ -27,3 +27,7 @@ void AplicaProtocolo(NotaFiscal &nota, const RespostaSefaz &r, const QString &ch
 // in its own step. The stage becomes `etapa`: 'I' while the receipt is
 // still to be printed, 'F' when nothing more is due.
 void ArmazenaAutorizada(int iCodVenda, NotaFiscal &nota, const QString &etapa = QStringLiteral("I"));
+
+// A receipt whose print had failed (stage 'R') was printed again: nothing
+// more is due for it.
+void ConcluiReimpressaoNFCe(int iCodVenda);

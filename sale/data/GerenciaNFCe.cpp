@@ -1,4 +1,5 @@
 #include "sale/data/GerenciaNFCe.h"
+#include "sale/data/EtapasNFCe.h"
 #include "sale/data/LeituraBanco.h"
 #include "sale/data/ServicosNFCe.h"
 
@@ -192,7 +193,7 @@ std::optional<NFCeDaVenda> LeVendaNFCe(int iCodVenda)
             "SELECT COD_VEN, COD_EMP, NFCE_NUM, NFCE_SERIE, NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_XML, NFCE_AMBIENTE, "
             "STATUS_FISCAL, INUTILIZADA, CANCELADA_VEN, NFCE_PROT_CANCELAMENTO, R04_NOME_CLIENTE, R04_CNPJ_CLIENTE, "
             "R04_CELULAR_CLIENTE, TOTAL_VEN, DESCONTO_VEN, DATA_HORA_VEN, COD_CLI, COD_VEND, COD_DAV, "
-            "NUMERO_NOTA_FISCAL FROM VENDAS WHERE COD_VEN = :CODVEN"));
+            "NUMERO_NOTA_FISCAL, NFCE_ETAPA FROM VENDAS WHERE COD_VEN = :CODVEN"));
         q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
         q.open();
         if (q.isEmpty())
@@ -222,6 +223,7 @@ std::optional<NFCeDaVenda> LeVendaNFCe(int iCodVenda)
         v.iCodVendedor = i("COD_VEND");
         v.iCodDav = i("COD_DAV");
         v.iNumeroNotaFiscal = i("NUMERO_NOTA_FISCAL");
+        v.sEtapa = s("NFCE_ETAPA").trimmed();
         return v;
     });
 }
@@ -263,19 +265,24 @@ void ImprimeNFCe(const NFCeDaVenda &v)
         MensagemAtencao(QStringLiteral("NFCe INUTILIZADA\rNão pode ser impressa!"));
         return;
     }
-    if (v.contingencia() && !v.autorizada()) {
+    // A contingency receipt whose print failed at the sale is the one
+    // printed contingency receipt the customer is owed.
+    const bool semImpressao = v.impressaoPendente() && !v.sXml.trimmed().isEmpty();
+    if (v.contingencia() && !v.autorizada() && !semImpressao) {
         MensagemAtencao(QStringLiteral("NFCe em CONTINGENCIA\rNão pode ser impressa!"));
         return;
     }
-    if (v.sXml.trimmed().isEmpty() || !v.autorizada()) {
+    if (v.sXml.trimmed().isEmpty() || (!v.autorizada() && !semImpressao)) {
         MensagemAtencao(QStringLiteral("CUPOM FISCAL sem autorização"));
         return;
     }
     DM->ConfiguraNFCe();
     NotaFiscal &nota = CarregaNotaDaVenda(v);
-    if (nota.NFe().procNFe.nProt.trimmed().isEmpty())
+    if (v.autorizada() && nota.NFe().procNFe.nProt.trimmed().isEmpty())
         nota.NFe().procNFe.nProt = v.sProtocolo;
     ImpressoraDANFCe().Imprime(nota.NFe(), DM->DANFE_NFCE);
+    if (v.impressaoPendente())
+        ConcluiReimpressaoNFCe(v.iCodVenda);
 }
 
 std::optional<EmailNFCe> MontaEmailNFCe(const NFCeDaVenda &v)

@@ -68,8 +68,11 @@ struct NFCeDaVenda {
     Currency cTotal, cDesconto;
     QDateTime dhVenda;
     int iCodCliente = 0, iCodVendedor = 0, iCodDav = 0, iNumeroNotaFiscal = 0;
+    QString sEtapa; // VENDAS.NFCE_ETAPA
 
     bool contingencia() const { return iStatusFiscal > 0; }
+    // Settled, but its print failed: waits for a reprint.
+    bool impressaoPendente() const { return sEtapa == QLatin1String("R"); }
     bool autorizada() const { return !sProtocolo.trimmed().isEmpty(); }
 };
 
@@ -89,8 +92,9 @@ NotaFiscal &CarregaNotaDaVenda(const NFCeDaVenda &v);
 
 // ---- Print, e-mail, SMS ----------------------------------------------------------
 
-// Prints the DANFC-e of an authorized receipt from its stored document, or
-// tells why not. Printer errors reach the caller.
+// Prints the DANFC-e of an authorized receipt (or of one in contingency
+// whose print failed at the sale) from its stored document, or tells why
+// not. Printer errors reach the caller.
 void ImprimeNFCe(const NFCeDaVenda &v);
 
 struct EmailNFCe {

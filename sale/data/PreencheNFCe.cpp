@@ -6,6 +6,7 @@
 #include "sale/data/IbsCbs.h"
 
 #include "core/ConfiguraNFCe.h"
+#include "core/ConferenciaNFCe.h"
 #include "core/Estacao.h"
 #include "core/Globais.h"
 #include "core/ProdutosComandos.h"
@@ -229,6 +230,53 @@ QString PreencheDestinatario(TNFe &n, LeituraVenda &l, int venda, const QString 
     return municipio;
 }
 
+QString NomeRegime(TnfeCRT crt)
+{
+    switch (crt) {
+    case TnfeCRT::crtSimplesNacional: return QStringLiteral("do Simples Nacional (CRT 1)");
+    case TnfeCRT::crtSimplesExcessoReceita: return QStringLiteral("do Simples Nacional com excesso de sublimite (CRT 2)");
+    case TnfeCRT::crtRegimeNormal: return QStringLiteral("do Regime Normal (CRT 3)");
+    case TnfeCRT::crtMEI: return QStringLiteral("MEI (CRT 4)");
+    }
+    return QString();
+}
+
+// Why the product's PRODUTO.CST_CF_EST does not fit the issuer's regime
+// (empty when it fits): the Simples Nacional and the MEI take a CSOSN, the
+// other regimes the origin followed by the CST.
+QString ProblemaCST(TnfeCRT crt, const Query &it)
+{
+    const QString cst = S(it, "CST_CF_EST").trimmed();
+    const bool simples = crt == TnfeCRT::crtSimplesNacional || crt == TnfeCRT::crtMEI;
+    bool ok = false;
+    if (simples) {
+        StrToCSOSNIcms(ok, cst);
+    } else {
+        StrToOrig(ok, cst.left(1));
+        if (ok)
+            StrToCSTICMS(ok, cst.mid(1, 2));
+    }
+    // The converters take an empty code as "none", which no document has.
+    if (ok && !cst.isEmpty())
+        return QString();
+    bool csosn = false;
+    if (!cst.isEmpty())
+        StrToCSOSNIcms(csosn, cst);
+    const QString produto = QStringLiteral("Produto ") + S(it, "COD_PRO").trimmed() + QLatin1Char(' ') +
+                            S(it, "NOME_PRO").trimmed() + QStringLiteral(": ");
+    const QString campo = simples ? QStringLiteral("; informe o CSOSN (PRODUTO.CST_CF_EST)")
+                                  : QStringLiteral("; informe a origem e o CST, como 000 (PRODUTO.CST_CF_EST)");
+    QString motivo;
+    if (cst.isEmpty())
+        motivo = QStringLiteral("sem CST/CSOSN para empresa ");
+    else if (simples || csosn)
+        motivo = (csosn ? QStringLiteral("CSOSN ") : QStringLiteral("CST ")) + cst +
+                 QStringLiteral(" não serve para empresa ");
+    else
+        motivo = QStringLiteral("CST ") + cst + QStringLiteral(" inválido para empresa ");
+    return produto + motivo + NomeRegime(crt) + campo;
+}
+
 // The ICMS of an item by the issuer's regime; base and tax added to the sums.
 void PreencheICMS(TNFe &n, TDetCollectionItem &det, const Query &it, LeituraVenda &l, const QString &beneficioVenda,
                   Currency &somaBC, Currency &somaICMS)
@@ -286,6 +334,13 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     p = PreparoNFCe();
 
     DM->ConfiguraNFCe();
+    // Settings that no attempt could get past are told before the sale is
+    // numbered: the shop mends them and the next attempt goes through.
+    const QStringList problemas = ProblemasConfiguracaoNFCe();
+    if (!problemas.isEmpty()) {
+        GravaLogNFCe(problemas.join(QLatin1Char('\r')), iCodVenda);
+        return false;
+    }
     // Asked once per document (every item gets the same answer), and before
     // anything of the sale is held.
     const bool internet = VerificaInternet();
@@ -407,6 +462,7 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     SomasIbsCbs somasIbs;
     TabelasIbsCbs tabelasIbs(l.banco(), l.tr(), iCodEmpresa);
     QString ncmInvalidos;
+    QStringList cstInvalidos;
     for (q.first(); !q.eof(); q.next()) {
         TDetCollectionItem &det = n.Det.Add();
         TProd &prod = det.Prod;
@@ -501,7 +557,11 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
         }
         somaTrib += det.Imposto.vTotTrib;
 
-        PreencheICMS(n, det, q, l, beneficioVenda, somaBC, somaICMS);
+        const QString problemaCST = ProblemaCST(n.Emit.CRT, q);
+        if (problemaCST.isEmpty())
+            PreencheICMS(n, det, q, l, beneficioVenda, somaBC, somaICMS);
+        else if (!cstInvalidos.contains(problemaCST))
+            cstInvalidos << problemaCST;
         PreencheOutrosImpostos(det.Imposto, q);
         if (reforma) {
             const QString classTrib = tabelasIbs.BuscaClassTrib(S(q, "CCLASSTRIB_PRO"), S(q, "COD_NCM"), esItem);
@@ -512,6 +572,11 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
                             QLatin1Char('\r');
     }
     q.close();
+    if (!cstInvalidos.isEmpty()) {
+        // Nothing numbered: the products are mended and the sale goes out.
+        GravaLogNFCe(cstInvalidos.join(QLatin1Char('\r')), iCodVenda);
+        return false;
+    }
     if (ncmInvalidos.size() > 10) {
         // Numbered all the same: the receipt is sent again from the NFC-e
         // management screen once the products are mended.

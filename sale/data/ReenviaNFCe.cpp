@@ -141,7 +141,7 @@ DesfechoConsulta ConsultaEGravaNFCe(const NFCeDaVenda &v, bool bImprime, Respost
             try {
                 ImpressoraDANFCe().Imprime(nota.NFe(), DM->DANFE_NFCE);
             } catch (const std::exception &e) {
-                GravaLogNFCe(QStringLiteral("NFC-e autorizada e gravada; erro ao imprimir:\r") + TextoErro(e),
+                GravaLogNFCe(QStringLiteral("NFC-e autorizada; a impressão falhou: ") + TextoErro(e),
                              v.iCodVenda);
             }
         }

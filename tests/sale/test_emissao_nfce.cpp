@@ -2,6 +2,8 @@
 // refused, and the answers that leave the authority's verdict open.
 #include "apoio_venda.h"
 
+#include "sale/data/GerenciaNFCe.h"
+
 using namespace venda_teste;
 
 class EmissaoNFCe : public VendaNFCe {
@@ -266,22 +268,75 @@ TEST_F(EmissaoNFCe, ContingenciaQueNaoSeAssinaNaoImprimeNemContaComoEmitida)
     EXPECT_FALSE(Atencoes().contains(QString::fromUtf8("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")));
 }
 
-TEST_F(EmissaoNFCe, ImpressoraQueFalhaDepoisDaAutorizacaoNaoDesfazAAutorizacao)
+// A printer that fails is no sending error: told once, the receipt stays
+// authorized and waits for its reprint from the management screen; the
+// next starts list it in one message and never print it by themselves.
+TEST_F(EmissaoNFCe, ImpressoraQueFalhaDepoisDaAutorizacaoDeixaAReimpressaoParaAGerencia)
 {
     impressora->falha = true;
     const int venda = VendaTresItens();
     EXPECT_TRUE(EmiteNFCe(venda));
     const VendaGravada v = Le(venda);
     EXPECT_FALSE(v.protocolo.isEmpty());
-    EXPECT_EQ(v.etapa, "I"); // printed at the next start
-    EXPECT_EQ(LogNFCe(venda), QStringList{"Erro ao Enviar NFCE:\rImpressora não encontrada: EPSON TM-T20"});
+    EXPECT_EQ(v.statusFiscal, 0);
+    EXPECT_EQ(v.etapa, "R");
+    const QString aviso = QString::fromUtf8("NFC-e autorizada; a impressão falhou: Impressora não encontrada: "
+                                            "EPSON TM-T20\rReimprima pela gerência de NFC-e (Ctrl+G).");
+    EXPECT_EQ(LogNFCe(venda), QStringList{aviso});
+    EXPECT_EQ(Atencoes(), QStringList{aviso});
 
+    // Two starts without a printer: nothing printed, nothing sent, one message each.
+    for (int inicio = 0; inicio < 2; ++inicio) {
+        prompt.limpa();
+        autoridade->chamadas.clear();
+        EXPECT_EQ(ConcluiVendasPendentes(), 0);
+        EXPECT_TRUE(impressora->impressos.isEmpty());
+        EXPECT_TRUE(autoridade->chamadas.isEmpty());
+        ASSERT_EQ(Atencoes().size(), 1);
+        EXPECT_EQ(Atencoes()[0], QString::fromUtf8("NFC-e sem impressão, a reimprimir pela gerência de NFC-e "
+                                                   "(Ctrl+G):\rVenda %1, NFC-e 1 (autorizada)")
+                                     .arg(venda));
+    }
+    EXPECT_EQ(LogNFCe(venda).size(), 1);
+
+    // Reprinted from the management screen: done, no longer listed.
     impressora->falha = false;
-    autoridade->chamadas.clear();
-    EXPECT_EQ(ConcluiVendasPendentes(), 1);
+    const std::optional<NFCeDaVenda> nv = LeVendaNFCe(venda);
+    ASSERT_TRUE(nv.has_value());
+    ImprimeNFCe(*nv);
     EXPECT_EQ(impressora->impressos, QStringList{v.chave + "|152260000000001|1"});
     EXPECT_EQ(Le(venda).etapa, "F");
-    EXPECT_TRUE(autoridade->chamadas.isEmpty());
+    prompt.limpa();
+    EXPECT_EQ(ConcluiVendasPendentes(), 0);
+    EXPECT_TRUE(Atencoes().isEmpty()) << Atencoes().join("\n").toStdString();
+}
+
+// A receipt stored before a kill and not printed yet is printed at the next
+// start; when that print fails too, one message tells it, not one per sale.
+TEST_F(EmissaoNFCe, ReinicioComImpressoraFalhandoDizTudoNumaMensagem)
+{
+    QList<int> vendas;
+    for (int i = 0; i < 2; ++i) {
+        vendas << VendaTresItens();
+        ASSERT_TRUE(EmiteNFCe(vendas.last()));
+    }
+    Executa(QStringLiteral("UPDATE VENDAS SET NFCE_ETAPA = 'I' WHERE COD_VEN IN (%1, %2)").arg(vendas[0]).arg(vendas[1]));
+    impressora->falha = true;
+    impressora->impressos.clear();
+    autoridade->chamadas.clear();
+    prompt.limpa();
+    EXPECT_EQ(ConcluiVendasPendentes(), 2);
+    ASSERT_EQ(Atencoes().size(), 1) << Atencoes().join("\n").toStdString();
+    const QString texto = Atencoes()[0];
+    for (int v : vendas) {
+        EXPECT_TRUE(texto.contains(QString::fromUtf8("Venda %1: NFC-e autorizada; a impressão falhou: Impressora não "
+                                                     "encontrada: EPSON TM-T20 Reimprima")
+                                       .arg(v)))
+            << texto.toStdString();
+        EXPECT_EQ(Le(v).etapa, "R");
+    }
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("Venda %1, NFC-e 2 (autorizada)").arg(vendas[1]))) << texto.toStdString();
+    EXPECT_TRUE(autoridade->chamadas.isEmpty()) << autoridade->chamadas.join("\n").toStdString();
 }
 
 TEST_F(EmissaoNFCe, FalhasAntesDoEnvioFicamNoLog)
@@ -301,32 +356,45 @@ TEST_F(EmissaoNFCe, FalhasAntesDoEnvioFicamNoLog)
     EXPECT_FALSE(EmiteNFCe(semPagamento));
     EXPECT_EQ(LogNFCe(semPagamento), QStringList{QString::fromUtf8("Erro ao Enviar NFCE:\rA venda não tem formas de pagamento gravadas")});
 
-    // A code outside its table.
-    Executa("UPDATE PRODUTO SET CST_CF_EST = '095' WHERE COD_PRO = 3");
+    // A code outside its table names the product and the field, and numbers nothing.
+    Executa("UPDATE PRODUTO SET CST_CF_EST = '095', NOME_PRO = 'ACUCAR CRISTAL 1KG' WHERE COD_PRO = 3");
     const int cstInvalido = VendaTresItens();
     EXPECT_FALSE(EmiteNFCe(cstInvalido));
-    EXPECT_EQ(LogNFCe(cstInvalido), QStringList{QString::fromUtf8("Erro ao Enviar NFCE:\rValor string inválido para TCSTIcms: 95")});
+    EXPECT_EQ(LogNFCe(cstInvalido),
+              QStringList{QString::fromUtf8("Produto 3 ACUCAR CRISTAL 1KG: CST 095 inválido para empresa do Regime "
+                                            "Normal (CRT 3); informe a origem e o CST, como 000 (PRODUTO.CST_CF_EST)")});
+    EXPECT_TRUE(Le(cstInvalido).numero == 0);
     EXPECT_TRUE(autoridade->chamadas.isEmpty());
     EXPECT_TRUE(impressora->impressos.isEmpty());
 }
 
-TEST_F(EmissaoNFCe, ContingenciaNaoImpressaSaiNoReinicio)
+TEST_F(EmissaoNFCe, ContingenciaNaoImpressaSeReimprimePelaGerencia)
 {
     Forma("C");
     impressora->falha = true;
     const int venda = VendaTresItens();
-    EXPECT_TRUE(EmiteNFCe(venda)); // emitted; the printer's failure is logged
+    EXPECT_TRUE(EmiteNFCe(venda)); // emitted; the printer's failure is told
     const VendaGravada v = Le(venda);
     EXPECT_EQ(v.statusFiscal, 1);
-    EXPECT_EQ(v.etapa, "I");
-    EXPECT_EQ(LogNFCe(venda), QStringList{"Erro ao Enviar NFCE:\rImpressora não encontrada: EPSON TM-T20"});
+    EXPECT_EQ(v.etapa, "R");
+    EXPECT_EQ(LogNFCe(venda), QStringList{QString::fromUtf8("NFC-e emitida em contingência; a impressão falhou: "
+                                                            "Impressora não encontrada: EPSON TM-T20\rReimprima pela "
+                                                            "gerência de NFC-e (Ctrl+G).")});
 
     impressora->falha = false;
-    EXPECT_EQ(ConcluiVendasPendentes(), 1);
+    EXPECT_EQ(ConcluiVendasPendentes(), 0);
+    EXPECT_TRUE(impressora->impressos.isEmpty());
+    // The contingency receipt the customer is owed prints from the management screen.
+    const std::optional<NFCeDaVenda> nv = LeVendaNFCe(venda);
+    ASSERT_TRUE(nv.has_value());
+    ImprimeNFCe(*nv);
     EXPECT_EQ(impressora->impressos, QStringList{v.chave + "||1"});
     const VendaGravada depois = Le(venda);
     EXPECT_EQ(depois.etapa, "F");
     EXPECT_EQ(depois.statusFiscal, 1); // printed again, not emitted again
     EXPECT_EQ(depois.xml, v.xml);
-    EXPECT_EQ(ConcluiVendasPendentes(), 0);
+    // Once printed, it is a contingency receipt like any other.
+    prompt.limpa();
+    ImprimeNFCe(*LeVendaNFCe(venda));
+    EXPECT_EQ(Atencoes(), QStringList{QString::fromUtf8("NFCe em CONTINGENCIA\rNão pode ser impressa!")});
 }

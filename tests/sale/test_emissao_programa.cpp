@@ -7,9 +7,14 @@
 #include "apoio_venda.h"
 
 #include "core/Impressora.h"
+#include "fiscal/services/NotasFiscaisComponente.h"
+#include "sale/data/GerenciaNFCe.h"
 #include "platform/print/Printers.h"
 #include "tests/core/test_inicio_apoio.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
+
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <atomic>
 #include <csignal>
@@ -254,6 +259,236 @@ TEST_F(NFCeNoPrograma, EnviadaSemRespostaSeResolvePelaConsultaNoProximoInicio)
     if (!danfe_teste::ferramentasPDF())
         GTEST_SKIP() << "poppler-utils não instalado";
     EXPECT_TRUE(TextoImpresso(0).contains(kProtocolo));
+}
+
+// ---- The component's settings ----------------------------------------------------------
+
+// The NF-e component the start-up makes carries the system's settings, not
+// the library's defaults.
+TEST_F(NFCeNoPrograma, ComponenteTemOsValoresDoSistema)
+{
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    TVUZoNFe &nfe = DM->NFCe();
+    const TConfiguracoesNFe &c = nfe.Configuracoes();
+    EXPECT_EQ(c.WebServices().TimeOut(), 30000);
+    EXPECT_EQ(nfe.SSL().TimeOut, 30000);
+    EXPECT_EQ(c.WebServices().AguardarConsultaRet(), 30u);
+    EXPECT_EQ(c.WebServices().IntervaloTentativas(), 2000u);
+    EXPECT_EQ(c.WebServices().Tentativas(), 5);
+    EXPECT_EQ(c.WebServices().QuebradeLinha(), QStringLiteral("|"));
+    EXPECT_FALSE(c.Geral().ValidarDigest());
+    EXPECT_EQ(c.Geral().SSLLib(), TSSLLib::libCustom);
+    EXPECT_EQ(c.Geral().SSLCryptLib(), TSSLCryptLib::cryNone);
+    EXPECT_EQ(c.Geral().SSLHttpLib(), TSSLHttpLib::httpIndy);
+    EXPECT_EQ(c.Geral().SSLXmlSignLib(), TSSLXmlSignLib::xsNone);
+    EXPECT_EQ(c.Geral().VersaoQRCode(), TnfeVersaoQrCode::veqr200);
+    EXPECT_EQ(c.RespTec().IdCSRT(), 0);
+    EXPECT_EQ(c.Arquivos().OrdenacaoPath().Count(), 0);
+    EXPECT_TRUE(c.Certificados().VerificarValidade());
+}
+
+// An authority that takes 10 s to answer still authorizes the sale: no
+// contingency, one send.
+TEST_F(NFCeNoPrograma, RespostaLentaDaSefazAutorizaSemContingencia)
+{
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
+    sefaz.responderCom(kAutorizacao, [](const TestSefaz::Requisicao &r) {
+        QThread::msleep(10000);
+        return RetEnviNFe(104, QStringLiteral("Lote processado"),
+                          ProtNFe(ChaveDoEnvio(r), DigestDoEnvio(r), 100, QStringLiteral("Autorizado o uso da NF-e"),
+                                  kProtocolo));
+    });
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    EXPECT_TRUE(emitida) << Mensagens();
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.protocolo, kProtocolo);
+    EXPECT_FALSE(v.contingencia);
+    EXPECT_EQ(v.statusFiscal, 0);
+    EXPECT_EQ(v.chave.mid(34, 1), "1");
+    EXPECT_TRUE(LogNFCe(venda).isEmpty()) << LogNFCe(venda).join("\n").toStdString();
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
+}
+
+// A batch the authority keeps in processing is asked for every 2 s (not
+// every second, as the library's defaults would) until its protocol comes.
+TEST_F(NFCeNoPrograma, LoteEmProcessamentoEConsultadoACadaDoisSegundos)
+{
+    const QString recibo = QStringLiteral("521000012345678");
+    auto relogio = std::make_shared<QElapsedTimer>();
+    auto nota = std::make_shared<std::pair<QString, QString>>();
+    auto consultas = std::make_shared<QList<qint64>>();
+    auto mutex = std::make_shared<std::mutex>();
+    sefaz.responderCom(kAutorizacao, [=](const TestSefaz::Requisicao &r) {
+        std::lock_guard lock(*mutex);
+        *nota = {ChaveDoEnvio(r), DigestDoEnvio(r)};
+        relogio->start();
+        return RetEnviNFe(103, QStringLiteral("Lote recebido com sucesso"), QString(), recibo);
+    });
+    constexpr int kEmProcessamento = 3;
+    for (int i = 0; i <= kEmProcessamento; ++i)
+        sefaz.responderCom(kRetorno, [=](const TestSefaz::Requisicao &) {
+            std::lock_guard lock(*mutex);
+            *consultas << relogio->elapsed();
+            if (consultas->size() <= kEmProcessamento)
+                return RetConsReciNFe(105, QStringLiteral("Lote em processamento"), recibo);
+            return RetConsReciNFe(104, QStringLiteral("Lote processado"), recibo,
+                                  ProtNFe(nota->first, nota->second, 100, QStringLiteral("Autorizado o uso da NF-e"),
+                                          kProtocolo));
+        });
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    EXPECT_TRUE(emitida) << Mensagens();
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.protocolo, kProtocolo);
+    EXPECT_EQ(v.etapa, "F");
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
+    std::lock_guard lock(*mutex);
+    ASSERT_EQ(consultas->size(), kEmProcessamento + 1);
+    for (int i = 1; i < consultas->size(); ++i)
+        EXPECT_GE(consultas->at(i) - consultas->at(i - 1), 1900) << "consulta " << i;
+}
+
+// ---- A receipt authorized and not printed ------------------------------------------------
+
+TEST_F(NFCeNoPrograma, ImpressaoQueFalhaEAvisadaUmaVezEListadaNoInicio)
+{
+    DefineSaidaDocumento([](const pdv::print::RenderedDocument &, const SaidaImpressao &) {
+        throw ErroImpressao(QStringLiteral("Nenhuma impressora padrão configurada."));
+    });
+    RespondeOProximoEnvio(sefaz);
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    EXPECT_TRUE(emitida) << Mensagens();
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.protocolo, kProtocolo);
+    EXPECT_EQ(v.etapa, "R");
+    const QStringList atencoes = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(atencoes.size(), 1) << Mensagens();
+    EXPECT_TRUE(atencoes[0].startsWith(QString::fromUtf8("NFC-e autorizada; a impressão falhou: ")))
+        << atencoes[0].toStdString();
+    EXPECT_TRUE(atencoes[0].contains(QString::fromUtf8("Nenhuma impressora padrão configurada."))) << Mensagens();
+    EXPECT_FALSE(atencoes[0].contains(QStringLiteral("Erro ao Enviar"))) << Mensagens();
+
+    // Each later start without a printer: one message, no print tried.
+    int tentativas = 0;
+    for (int inicio = 0; inicio < 2; ++inicio) {
+        FinalizaPrograma();
+        prompt.limpa();
+        DefineSaidaDocumento([&tentativas](const pdv::print::RenderedDocument &, const SaidaImpressao &) {
+            ++tentativas;
+            throw ErroImpressao(QStringLiteral("Nenhuma impressora padrão configurada."));
+        });
+        ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+        EXPECT_EQ(tentativas, 0);
+        const QStringList lista = prompt.textos(PromptKind::Atencao);
+        ASSERT_EQ(lista.size(), 1) << Mensagens();
+        EXPECT_EQ(lista[0], QString::fromUtf8("NFC-e sem impressão, a reimprimir pela gerência de NFC-e (Ctrl+G):\r"
+                                              "Venda %1, NFC-e 1 (autorizada)")
+                                .arg(venda));
+    }
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
+
+    // The printer back, the management screen's reprint settles it.
+    DefineSaidaDocumento([this](const pdv::print::RenderedDocument &d, const SaidaImpressao &s) {
+        impressos.append({d, s});
+    });
+    ImprimeNFCe(*LeVendaNFCe(venda));
+    ASSERT_EQ(impressos.size(), 1);
+    EXPECT_EQ(Le(venda).etapa, "F");
+}
+
+// ---- The register's series against the other registers -------------------------------
+
+class SerieDoCaixa : public NFCeNoPrograma {
+protected:
+    void SetUp() override
+    {
+        NFCeNoPrograma::SetUp();
+        servidor = std::make_unique<pdv::test::TempDatabase>(true);
+        auto c = servidor->connect();
+        PreparaEmpresa(*c);
+        const QString secao = QStringLiteral("ConfiguracaoLocal");
+        GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("CaminhoBancoPAF"), base->path());
+        GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("CaminhoBancoServer"), servidor->path());
+        GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("OFFLINE"), QStringLiteral("0"));
+    }
+    void NoServidor(const QString &sql)
+    {
+        auto c = servidor->connect();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        q.setSQL(sql);
+        q.execSQL();
+        tr.commit();
+    }
+    QVariant DoServidor(const QString &sql)
+    {
+        auto c = servidor->connect();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        q.setSQL(sql);
+        q.open();
+        return q.isEmpty() || q.field(0).isNull() ? QVariant() : q.field(0).toVariant();
+    }
+    QStringList AvisosDeSerie() const { return prompt.textos(PromptKind::Atencao).filter(QString::fromUtf8("A série ")); }
+
+    std::unique_ptr<pdv::test::TempDatabase> servidor;
+};
+
+TEST_F(SerieDoCaixa, AvisaQuandoOutroCaixaTiraAMesmaSerie)
+{
+    // Register 2 has its own database and reported series 1 in homologation.
+    NoServidor(QStringLiteral("INSERT INTO CAIXA (COD_CAI, COD_EMP, DESC_CAI, NFCE_SERIE, NFCE_AMBIENTE) "
+                              "VALUES (2, 1, 'CAIXA 02', 1, 'H')"));
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QStringList avisos = AvisosDeSerie();
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_EQ(avisos[0], QString::fromUtf8(
+                             "A série 1 da NFC-e deste caixa (caixa 1) também é usada por caixa 2 (CAIXA 02) da empresa "
+                             "no banco do servidor, e cada um tira os números do seu próprio contador: as NFC-e sairiam "
+                             "com números repetidos. Dê a este caixa uma série só dele em PARAMETROS.NFCE_SERIE e "
+                             "NFCE_NUMERACAO.NFCE_SERIE do banco deste caixa."));
+    // This register's row tells the others what it draws.
+    EXPECT_EQ(DoServidor(QStringLiteral("SELECT NFCE_SERIE FROM CAIXA WHERE COD_CAI = 1")).toInt(), 1);
+    EXPECT_EQ(DoServidor(QStringLiteral("SELECT NFCE_AMBIENTE FROM CAIXA WHERE COD_CAI = 1")).toString(), "H");
+
+    // A series of its own: nothing to say.
+    FinalizaPrograma();
+    prompt.limpa();
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_SERIE = 2"));
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_TRUE(AvisosDeSerie().isEmpty()) << Mensagens();
+    EXPECT_EQ(DoServidor(QStringLiteral("SELECT NFCE_SERIE FROM CAIXA WHERE COD_CAI = 1")).toInt(), 2);
+
+    // Registers that number in the server database with series 2 share its counter with
+    // one another, not with this one.
+    FinalizaPrograma();
+    prompt.limpa();
+    NoServidor(QStringLiteral("UPDATE CAIXA SET NFCE_SERIE = NULL WHERE COD_CAI = 2"));
+    NoServidor(QStringLiteral("INSERT INTO NFCE_NUMERACAO (COD_EMP, NFCE_AMBIENTE, NFCE_SERIE, NFCE_NUMERO) "
+                              "VALUES (1, 'H', 2, 15)"));
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QStringList servidorAvisos = AvisosDeSerie();
+    ASSERT_EQ(servidorAvisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(servidorAvisos[0].contains(QStringLiteral("os caixas que numeram no banco do servidor")))
+        << servidorAvisos[0].toStdString();
+}
+
+TEST_F(SerieDoCaixa, CaixasNoMesmoBancoDividemOContadorSemAviso)
+{
+    const QString secao = QStringLiteral("ConfiguracaoLocal");
+    GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("CaminhoBancoServer"), base->path());
+    GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("OFFLINE"), QStringLiteral("1"));
+    // Another register numbering in this same database.
+    Executa(QStringLiteral("INSERT INTO CAIXA (COD_CAI, COD_EMP, DESC_CAI, NFCE_SERIE, NFCE_AMBIENTE) "
+                           "VALUES (2, 1, 'CAIXA 02', NULL, 'H')"));
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_TRUE(AvisosDeSerie().isEmpty()) << Mensagens();
+    EXPECT_TRUE(Valor(QStringLiteral("SELECT NFCE_SERIE FROM CAIXA WHERE COD_CAI = 1")).isNull());
 }
 
 // ---- A program killed around the send, and the next start ---------------------------
