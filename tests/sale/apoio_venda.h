@@ -345,11 +345,10 @@ struct VendaGravada {
     bool contingencia = false;
 };
 
-inline VendaGravada LeVendaGravada(const pdv::test::TempDatabase &base, int venda)
+inline VendaGravada LeVendaGravada(pdv::db::Database *c, int venda)
 {
-    auto c = base.connect();
-    pdv::db::Transaction tr(c.get());
-    pdv::db::Query q(c.get(), &tr);
+    pdv::db::Transaction tr(c);
+    pdv::db::Query q(c, &tr);
     q.setSQL(QStringLiteral("SELECT NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_ETAPA, NFCE_XML, NFCE_QRCODE, STATUS_FISCAL, "
                             "NFCE_NUM, NFCE_DH_CONTINGENCIA FROM VENDAS WHERE COD_VEN = :V"));
     q.paramByName(QStringLiteral("V")).setInteger(venda);
@@ -366,12 +365,16 @@ inline VendaGravada LeVendaGravada(const pdv::test::TempDatabase &base, int vend
     return v;
 }
 
-// The sale's NFC-e log messages, oldest first.
-inline QStringList LogNFCeDaVenda(const pdv::test::TempDatabase &base, int venda)
+inline VendaGravada LeVendaGravada(const pdv::test::TempDatabase &base, int venda)
 {
-    auto c = base.connect();
-    pdv::db::Transaction tr(c.get());
-    pdv::db::Query q(c.get(), &tr);
+    return LeVendaGravada(base.connect().get(), venda);
+}
+
+// The sale's NFC-e log messages, oldest first.
+inline QStringList LogNFCeDaVenda(pdv::db::Database *c, int venda)
+{
+    pdv::db::Transaction tr(c);
+    pdv::db::Query q(c, &tr);
     q.setSQL(QStringLiteral("SELECT MENSAGEM FROM VENDAS_NFCE_LOG WHERE COD_VEN = :V ORDER BY CODIGO"));
     q.paramByName(QStringLiteral("V")).setInteger(venda);
     q.open();
@@ -379,6 +382,11 @@ inline QStringList LogNFCeDaVenda(const pdv::test::TempDatabase &base, int venda
     for (; !q.eof(); q.next())
         r << q.field(0).asString();
     return r;
+}
+
+inline QStringList LogNFCeDaVenda(const pdv::test::TempDatabase &base, int venda)
+{
+    return LogNFCeDaVenda(base.connect().get(), venda);
 }
 
 // ---- A central data module on a demo database --------------------------------------

@@ -113,39 +113,8 @@ protected:
         q.open();
         return q.isEmpty() || q.field(0).isNull() ? QVariant() : q.field(0).toVariant();
     }
-    VendaGravada Le(int venda) const
-    {
-        auto c = Conecta();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("SELECT NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_ETAPA, NFCE_XML, NFCE_QRCODE, STATUS_FISCAL, "
-                                "NFCE_NUM, NFCE_DH_CONTINGENCIA FROM VENDAS WHERE COD_VEN = :V"));
-        q.paramByName(QStringLiteral("V")).setInteger(venda);
-        q.open();
-        VendaGravada v;
-        v.chave = q.field(0).asString().trimmed();
-        v.protocolo = q.field(1).asString().trimmed();
-        v.etapa = q.field(2).asString().trimmed();
-        v.xml = q.field(3).asString();
-        v.qrcode = q.field(4).asString();
-        v.statusFiscal = q.field(5).asInteger();
-        v.numero = q.field(6).asInteger();
-        v.contingencia = !q.field(7).isNull();
-        return v;
-    }
-    QStringList Log(int venda) const
-    {
-        auto c = Conecta();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("SELECT MENSAGEM FROM VENDAS_NFCE_LOG WHERE COD_VEN = :V ORDER BY CODIGO"));
-        q.paramByName(QStringLiteral("V")).setInteger(venda);
-        q.open();
-        QStringList r;
-        for (; !q.eof(); q.next())
-            r << q.field(0).asString();
-        return r;
-    }
+    VendaGravada Le(int venda) const { return LeVendaGravada(Conecta().get(), venda); }
+    QStringList Log(int venda) const { return LogNFCeDaVenda(Conecta().get(), venda); }
 
     // A first sale with three tax situations of the Simples Nacional: rice
     // (CSOSN 102), a soft drink (500) and tomatoes by weight (400); cash 25,00
