@@ -88,7 +88,14 @@ esac
 for _ in $(seq 150); do [[ -s $TMP/tela ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$TMP/tela" 2>/dev/null)"
 for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-xwininfo -root >/dev/null 2>&1 || { cat "$TMP/x.log" "$TMP/xorg.log" 2>/dev/null | tail -20; echo "FAIL: the X server did not start"; exit 1; }
+if ! xwininfo -root >/dev/null 2>&1; then
+  cat "$TMP/x.log" "$TMP/xorg.log" 2>/dev/null | tail -20
+  # Xorg needs rights a sandbox may not grant (consoles, devices): that
+  # machine cannot run this mode. Xvfb always starts.
+  [[ $MODO == xorg* ]] && { echo "SKIP: Xorg could not start here"; exit 77; }
+  echo "FAIL: the X server did not start"
+  exit 1
+fi
 if [[ $MODO == *openbox ]]; then
   openbox >"$TMP/openbox.log" 2>&1 &
   PIDS+=($!)
