@@ -150,20 +150,22 @@ inline QString PastaDadosEstacao()
 // measured there leaves out the disk the cashier waits on.
 inline QTemporaryDir &PastaNoDisco()
 {
-    static QTemporaryDir *pasta = [] {
-        const QString dados = PastaDadosEstacao();
-        const QString ao_lado = QFileInfo(dados).absolutePath();
+    // Static, so that it is removed when the benchmark ends (exit included).
+    static QTemporaryDir pasta([] {
+        const QString ao_lado = QFileInfo(PastaDadosEstacao()).absolutePath();
         if (!QDir().mkpath(ao_lado)) {
             std::fprintf(stderr, "cannot create %s\n", qPrintable(ao_lado));
             std::exit(1);
         }
-        auto *p = new QTemporaryDir(ao_lado + QStringLiteral("/pdv-bench-XXXXXX"));
-        if (!p->isValid()) {
-            std::fprintf(stderr, "no temporary folder in %s\n", qPrintable(ao_lado));
+        return ao_lado + QStringLiteral("/pdv-bench-XXXXXX");
+    }());
+    static const bool verificada = [] {
+        if (!pasta.isValid()) {
+            std::fprintf(stderr, "no temporary folder beside %s\n", qPrintable(PastaDadosEstacao()));
             std::exit(1);
         }
         struct statfs fs {};
-        const QByteArray caminho = QFile::encodeName(p->path());
+        const QByteArray caminho = QFile::encodeName(pasta.path());
         const long tmpfs = 0x01021994, ramfs = 0x858458f6;
         if (::statfs(caminho.constData(), &fs) != 0 || long(fs.f_type) == tmpfs || long(fs.f_type) == ramfs) {
             std::fprintf(stderr, "%s is in memory, not on a disk: set PDV_BENCH_DADOS to the station's data folder\n",
@@ -171,10 +173,11 @@ inline QTemporaryDir &PastaNoDisco()
             std::exit(1);
         }
         std::printf("work folder: %s (beside the data folder %s, filesystem 0x%lx)\n", caminho.constData(),
-                    qPrintable(dados), long(fs.f_type));
-        return p;
+                    qPrintable(PastaDadosEstacao()), long(fs.f_type));
+        return true;
     }();
-    return *pasta;
+    (void)verificada;
+    return pasta;
 }
 
 // Synchronous writes of the timed part of a benchmark: Inicio() where the
