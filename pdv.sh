@@ -246,6 +246,10 @@ cmd_bench() {
   # temporary folder. The summary lists each budget line ("budget: ...").
   local logs bench name rc line failed=() summary=()
   logs="$(mktemp -d "${TMPDIR:-/tmp}/pdv-bench.XXXXXX")"
+  # The benchmarks keep their databases and files beside the station's data
+  # folder, on the disk the cashier's sales are written to.
+  if [[ -n ${PDV_HOME:-} ]]; then PDV_BENCH_DADOS="$(from_caller "$PDV_HOME")"; else PDV_BENCH_DADOS="$ROOT/data"; fi
+  export PDV_BENCH_DADOS
   while IFS= read -r bench; do
     name="${bench##*/}"
     say "running $name"
@@ -253,7 +257,7 @@ cmd_bench() {
     rc=0
     PDV_HOME="$logs/$name" "$bench" 2>&1 | tee "$logs/$name.log" || rc=$?
     summary+=("$name: $( ((rc == 0)) && echo passed || echo "FAILED (exit $rc)")")
-    while IFS= read -r line; do summary+=("  ${line#budget: }"); done < <(grep -ao 'budget: .*' "$logs/$name.log" || true)
+    while IFS= read -r line; do summary+=("  ${line#budget: }"); done < <(grep -aoE '(budget|synchronous writes): .*' "$logs/$name.log" || true)
     ((rc == 0)) || failed+=("$name")
   done < <(find "$ROOT/build-bench/bin" -maxdepth 1 -type f -perm -u+x -name 'bench_*' | sort)
   ((${#summary[@]})) || die "no benchmark programs were built"

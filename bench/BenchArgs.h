@@ -8,13 +8,23 @@
 //
 // Each budget is printed on a line of its own beginning with "budget:", which
 // `./pdv.sh bench` gathers into its summary.
+//
+// A benchmark of a path the cashier waits for keeps its database and files
+// in a folder on the disk the station's data folder lives on (PastaNoDisco),
+// never in memory, so the figure holds the disk's synchronous writes, and
+// prints how many it made (bench/EscritasSincronas.h).
 
 #include <benchmark/benchmark.h>
 
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "bench/EscritasSincronas.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,4 +129,92 @@ inline bool InformaOrcamento(const std::string &nome, const Medianas &m, double 
                 medida == MedidaTempo::Real ? "wall" : "CPU", orcamentoNs / divisor, unidade, 100.0 * v / orcamentoNs,
                 dentro ? "ok" : "OVER BUDGET");
     return dentro;
+}
+
+// The station's data folder: PDV_BENCH_DADOS (set by `./pdv.sh bench`),
+// else the checkout's ./data, as `./pdv.sh run` uses it.
+inline QString PastaDadosEstacao()
+{
+    const QString definida = qEnvironmentVariable("PDV_BENCH_DADOS");
+    if (!definida.isEmpty())
+        return QDir(definida).absolutePath();
+#ifdef PDV_SOURCE_DIR
+    return QStringLiteral(PDV_SOURCE_DIR "/data");
+#else
+    return QDir::current().absoluteFilePath(QStringLiteral("data"));
+#endif
+}
+
+// A temporary folder beside the station's data folder, on its disk. Exits
+// with a message when that place is in memory (tmpfs, ramfs): a figure
+// measured there leaves out the disk the cashier waits on.
+inline QTemporaryDir &PastaNoDisco()
+{
+    // Static, so that it is removed when the benchmark ends (exit included).
+    static QTemporaryDir pasta([] {
+        const QString ao_lado = QFileInfo(PastaDadosEstacao()).absolutePath();
+        if (!QDir().mkpath(ao_lado)) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(ao_lado));
+            std::exit(1);
+        }
+        return ao_lado + QStringLiteral("/pdv-bench-XXXXXX");
+    }());
+    static const bool verificada = [] {
+        if (!pasta.isValid()) {
+            std::fprintf(stderr, "no temporary folder beside %s\n", qPrintable(PastaDadosEstacao()));
+            std::exit(1);
+        }
+        struct statfs fs {};
+        const QByteArray caminho = QFile::encodeName(pasta.path());
+        const long tmpfs = 0x01021994, ramfs = 0x858458f6;
+        if (::statfs(caminho.constData(), &fs) != 0 || long(fs.f_type) == tmpfs || long(fs.f_type) == ramfs) {
+            std::fprintf(stderr, "%s is in memory, not on a disk: set PDV_BENCH_DADOS to the station's data folder\n",
+                         caminho.constData());
+            std::exit(1);
+        }
+        std::printf("work folder: %s (beside the data folder %s, filesystem 0x%lx)\n", caminho.constData(),
+                    qPrintable(PastaDadosEstacao()), long(fs.f_type));
+        return true;
+    }();
+    (void)verificada;
+    return pasta;
+}
+
+// Synchronous writes of the timed part of a benchmark: Inicio() where the
+// timing resumes, Fim() where it pauses or ends.
+class EscritasMedidas {
+public:
+    void Inicio() { m_antes = escritas_sincronas::Agora(); }
+    void Fim()
+    {
+        m_soma += escritas_sincronas::Agora() - m_antes;
+        ++m_vezes;
+    }
+    // Per run, into the benchmark's counters (fsync and synchronous writes).
+    void Informa(benchmark::State &state) const
+    {
+        if (m_vezes == 0)
+            return;
+        state.counters["fsync"] = double(m_soma.fsyncs) / double(m_vezes);
+        state.counters["escritas_sinc"] = double(m_soma.escritas) / double(m_vezes);
+    }
+    double PorVez() const { return m_vezes ? double(m_soma.total()) / double(m_vezes) : -1; }
+    double FsyncsPorVez() const { return m_vezes ? double(m_soma.fsyncs) / double(m_vezes) : -1; }
+    double EscritasPorVez() const { return m_vezes ? double(m_soma.escritas) / double(m_vezes) : -1; }
+
+private:
+    escritas_sincronas::Contagem m_antes, m_soma;
+    long long m_vezes = 0;
+};
+
+// "synchronous writes: <name>: N per run (F fsync, W writes to synchronous
+// files)"; says so when the counting is not active in this program.
+inline void InformaEscritas(const std::string &nome, const EscritasMedidas &e)
+{
+    if (!escritas_sincronas::Ativa()) {
+        std::printf("synchronous writes: %s: NOT COUNTED (the counter is not linked)\n", nome.c_str());
+        return;
+    }
+    std::printf("synchronous writes: %s: %.1f per run (%.1f fsync, %.1f writes to synchronous files)\n", nome.c_str(),
+                e.PorVez(), e.FsyncsPorVez(), e.EscritasPorVez());
 }

@@ -401,7 +401,8 @@ int main(int argc, char **argv)
     IniciaBenchmark(argc, argv);
     signal(SIGPIPE, SIG_IGN);
 
-    QTemporaryDir pasta;
+    // The program's data folder beside the station's, on its disk.
+    QTemporaryDir pasta(PastaNoDisco().filePath(QStringLiteral("inicio-XXXXXX")));
     Contexto ctx;
     g_ctx = &ctx;
     try {

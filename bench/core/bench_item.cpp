@@ -6,18 +6,21 @@
 // catalogue. Default: 100000, the size the budget speaks of.
 //
 // Every iteration enters the next product of a pseudo-random sequence by its
-// bar code through the sale screen itself (TFrmVendasCaixa, offscreen): the
+// bar code through the sale screen itself (TFrmVendasCaixa, shown on the
+// display when there is one, offscreen when there is none, as the output
+// says): the
 // code typed into its code field and its Enter (edtCodBarraEnter), which
 // resolves the code with its price columns and promotions, checks the
 // stock (the shop refuses to sell below zero), finds the tax index, writes
 // and commits the item row and adds it to the items grid and the total,
-// exactly as at the checkout. A sale takes 50 items; the first item of each
+// exactly as at the checkout, and the changed grid and total are painted. A sale takes 50 items; the first item of each
 // sale (which opens the sale row) is entered outside the timing.
 //   - TaxPerItem: the IBPT burden of an NCM from the 10,000-line table kept
 //     in memory, on a station whose settings have no DEBUG key.
 //
 // Budget: ItemEntry under 2 ms (wall clock: the commit waits on the disk)
-// at every size. The disk's own synchronous write is measured and printed
+// at every size. The database lives beside the station's data folder, on
+// its disk. The disk's own synchronous write is measured and printed
 // beside it with the page writes an item made (each one synchronous): their
 // product is what the disk alone costs an item. The exit code is 2 when one
 // is over, and 1 when an item was not recorded or the screen said anything.
@@ -25,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchArgs.h"
+#include "bench/TelaBench.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -184,14 +188,16 @@ END)")
     }
 }
 
-// The sale screen as the main window opens it, without showing it: its
-// creation, settings and the clearing for a new sale.
+// The sale screen as the main window opens it: its creation, settings, the
+// clearing for a new sale, shown.
 void CriaTela()
 {
     CriaModulosPadrao();
     g_tela = new TFrmVendasCaixa;
     g_tela->BuscaParametros();
     g_tela->LimpaNovaVenda(false);
+    if (!MostraTela(*g_tela))
+        throw std::runtime_error("the sale screen did not appear");
 }
 
 // The cashier's entry of one code: typed, then Enter. False when no item
@@ -224,8 +230,12 @@ long long PaginasEscritas()
 // --toggle-collect='*EntraItemMedido*' bench_item --produtos=N.
 [[gnu::noinline]] bool EntraItemMedido(const QString &barra)
 {
-    return EntraCodigo(barra);
+    const bool ok = EntraCodigo(barra);
+    PintaTela();
+    return ok;
 }
+
+std::map<int, EscritasMedidas> g_escritas; // catalogue size -> synchronous writes per item
 
 void ItemEntry(benchmark::State &state)
 {
@@ -252,7 +262,10 @@ void ItemEntry(benchmark::State &state)
         }
         antes = PaginasEscritas();
         state.ResumeTiming();
-        if (!EntraItemMedido(barra)) {
+        g_escritas[int(state.range(0))].Inicio();
+        const bool ok = EntraItemMedido(barra);
+        g_escritas[int(state.range(0))].Fim();
+        if (!ok) {
             state.SkipWithError("an item was not recorded (or the screen showed a message)");
             break;
         }
@@ -262,6 +275,7 @@ void ItemEntry(benchmark::State &state)
         escritas += PaginasEscritas() - antes;
         g_escritasPorItem[int(state.range(0))] = double(escritas) / double(state.iterations());
     }
+    g_escritas[int(state.range(0))].Informa(state);
 }
 
 void TaxPerItem(benchmark::State &state)
@@ -332,8 +346,7 @@ std::vector<int> Tamanhos(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    EscolheTela();
     QApplication app(argc, argv);
     std::vector<int> tamanhos;
     try {
@@ -343,10 +356,11 @@ int main(int argc, char **argv)
         return 1;
     }
     IniciaBenchmark(argc, argv);
+    InformaTela();
     ScriptedPromptService prompt;
     g_prompt = &prompt;
 
-    QTemporaryDir pasta;
+    QTemporaryDir pasta(PastaNoDisco().filePath(QStringLiteral("item-XXXXXX")));
     try {
         if (!pasta.isValid())
             throw std::runtime_error("no temporary folder");
@@ -372,6 +386,7 @@ int main(int argc, char **argv)
     bool dentro = true;
     for (const int n : tamanhos) {
         dentro = InformaOrcamento("ItemEntry/" + std::to_string(n), medianas, kOrcamentoMs * 1e6, "ms") && dentro;
+        InformaEscritas("ItemEntry/" + std::to_string(n), g_escritas[n]);
         const auto e = g_escritasPorItem.find(n);
         if (e == g_escritasPorItem.end() || disco < 0)
             continue;

@@ -62,7 +62,7 @@ inline int Roda(int argc, char **argv, const char *oque, const QStringList &indi
 {
     QCoreApplication app(argc, argv);
     IniciaBenchmark(argc, argv);
-    QTemporaryDir pasta;
+    QTemporaryDir pasta(PastaNoDisco().filePath(QStringLiteral("consulta-XXXXXX")));
     TDM *dm = nullptr;
     try {
         if (!pasta.isValid())

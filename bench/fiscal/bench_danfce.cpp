@@ -2,7 +2,9 @@
 // sale does it after the authorization: NotaFiscal::ImprimirPDF on the
 // printer linked to the NF-e component (datasets filled, 80 mm layout laid
 // out, QR code drawn, PDF written to the PDF folder). The note is built and
-// signed once, before timing. Budget: 30 ms; the exit code is 2 when over.
+// signed once, before timing. The PDF goes to a folder beside the station's
+// data folder, on its disk, and the run's synchronous writes are printed.
+// Budget: 30 ms, wall clock; the exit code is 2 when over.
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +29,7 @@ namespace {
 constexpr double kOrcamentoMs = 30.0;
 
 struct Cenario {
-    QTemporaryDir pasta;
+    QTemporaryDir pasta{PastaNoDisco().filePath(QStringLiteral("danfce-XXXXXX"))};
     TestCertificado cert = MakeTestCertificado();
     std::unique_ptr<TVUZoNFe> nfe;
     TVUZoNFeDANFCEFR danfe;
@@ -87,16 +89,22 @@ struct Cenario {
 
 Cenario *g_cenario = nullptr;
 
+EscritasMedidas g_escritas;
+
 void BM_DANFCe50ItensPDF(benchmark::State &state)
 {
     Cenario &c = *g_cenario;
+    g_escritas = EscritasMedidas();
     for (auto _ : state) {
+        g_escritas.Inicio();
         c.nota->ImprimirPDF();
+        g_escritas.Fim();
         if (!QFileInfo(c.danfe.ArquivoPDF()).isFile()) {
             state.SkipWithError("no PDF written");
             break;
         }
     }
+    g_escritas.Informa(state);
 }
 BENCHMARK(BM_DANFCe50ItensPDF)->Unit(benchmark::kMillisecond);
 
@@ -114,19 +122,6 @@ void BM_DANFCe50ItensPaginas(benchmark::State &state)
 }
 BENCHMARK(BM_DANFCe50ItensPaginas)->Unit(benchmark::kMillisecond);
 
-class Resumo : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred
-                && r.run_name.function_name == "BM_DANFCe50ItensPDF")
-                mediana = r.GetAdjustedRealTime(); // already in ms
-    }
-    double mediana = -1;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,6 +130,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     IniciaBenchmark(argc, argv);
+    PastaNoDisco();
     std::unique_ptr<Cenario> cenario;
     try {
         cenario = std::make_unique<Cenario>();
@@ -143,14 +139,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not build and sign the 50-item NFC-e: %s\n", e.what());
         return 1;
     }
-    Resumo resumo;
-    benchmark::RunSpecifiedBenchmarks(&resumo);
+    Medianas medianas;
+    benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
     cenario.reset();
-    if (resumo.mediana < 0) {
-        std::printf("DANFC-e of 50 items to PDF: not measured (budget %.0f ms)\n", kOrcamentoMs);
-        return 1;
-    }
-    std::printf("DANFC-e of 50 items to PDF: %.2f ms (budget %.0f ms)\n", resumo.mediana, kOrcamentoMs);
-    return resumo.mediana <= kOrcamentoMs ? 0 : 2;
+    const bool dentro = InformaOrcamento("BM_DANFCe50ItensPDF", medianas, kOrcamentoMs * 1e6, "ms");
+    InformaEscritas("BM_DANFCe50ItensPDF", g_escritas);
+    return dentro ? 0 : 2;
 }

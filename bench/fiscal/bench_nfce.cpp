@@ -2,17 +2,15 @@
 // configures it: sign (the document generated, its signature checked against
 // the content, the QR code and the consultation address added), validate
 // against the official schema and save the signed file (the signing saves it,
-// as the sale's configuration asks). 50 items within 5 ms, and the largest
-// NFC-e the layout allows (990 items) in time linear in its items (per item
-// at most twice the 50-item cost).
+// as the sale's configuration asks). 50 items within 5 ms, wall clock, and
+// the largest NFC-e the layout allows (990 items) in time linear in its
+// items (per item at most twice the 50-item cost).
 //
 // Every run is a new sale: a new code and key, so a new file. The certificate
 // is made once with OpenSSL and the schema is parsed once and kept by the
-// validator, as in the program. The files go to memory (/dev/shm) when the
-// machine has it, so the disk's own sync time, which is the machine's and not
-// the program's, stays out of the figure; the road then never waits, and its
-// budget is checked on CPU time, which a busy machine does not inflate. A
-// missing schema is an error.
+// validator, as in the program. The files go to a folder beside the
+// station's data folder, on its disk, and the synchronous writes of the road
+// are counted and printed. A missing schema is an error.
 
 #include "bench/BenchArgs.h"
 #include "bench/fiscal/NFCe50Itens.h"
@@ -29,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -42,8 +41,7 @@ const QString kPastaSchemas = QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4");
 // The NF-e component as the checkout configures it for an NFC-e (São Paulo,
 // homologation), with a throw-away certificate.
 struct Componente {
-    QTemporaryDir pasta{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/pdv-bench-XXXXXX")
-                                                                   : QDir::tempPath() + QStringLiteral("/pdv-bench-XXXXXX")};
+    QTemporaryDir pasta{PastaNoDisco().filePath(QStringLiteral("nfce-XXXXXX"))};
     TestCertificado cert = MakeTestCertificado();
     std::unique_ptr<TVUZoNFe> nfe;
 
@@ -72,6 +70,8 @@ struct Componente {
     }
 };
 
+std::map<int, EscritasMedidas> g_escritas; // items -> synchronous writes per run
+
 void AssinarValidarGravar(benchmark::State &state)
 {
     const int itens = int(state.range(0));
@@ -88,8 +88,10 @@ void AssinarValidarGravar(benchmark::State &state)
         state.SkipWithError(e.what());
         return;
     }
+    EscritasMedidas &escritas = g_escritas[itens] = EscritasMedidas();
     for (auto _ : state) {
         nota.NFe().Ide.cNF = 0; // a new code and key, as every sale has
+        escritas.Inicio();
         try {
             notas.Assinar();
             notas.Validar();
@@ -97,6 +99,7 @@ void AssinarValidarGravar(benchmark::State &state)
             state.SkipWithError(e.what());
             break;
         }
+        escritas.Fim();
         state.PauseTiming();
         const QString arquivo = nota.CalcularNomeArquivoCompleto();
         if (!QFile::remove(arquivo)) {
@@ -106,6 +109,7 @@ void AssinarValidarGravar(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["itens"] = itens;
+    escritas.Informa(state);
 }
 
 } // namespace
@@ -115,6 +119,7 @@ BENCHMARK(AssinarValidarGravar)->Arg(50)->Arg(990)->Unit(benchmark::kMillisecond
 int main(int argc, char **argv)
 {
     IniciaBenchmark(argc, argv);
+    PastaNoDisco();
     if (!QFileInfo::exists(kPastaSchemas + QStringLiteral("/nfe_v4.00.xsd"))) {
         std::fprintf(stderr, "official NF-e schemas missing in %s\n", qPrintable(kPastaSchemas));
         return 1;
@@ -123,16 +128,17 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
 
-    bool dentro =
-        InformaOrcamento("AssinarValidarGravar/50", medianas, kOrcamento50Ms * 1e6, "ms", MedidaTempo::Cpu);
+    bool dentro = InformaOrcamento("AssinarValidarGravar/50", medianas, kOrcamento50Ms * 1e6, "ms");
+    for (const auto &[itens, e] : g_escritas)
+        InformaEscritas("AssinarValidarGravar/" + std::to_string(itens), e);
     const auto m50 = medianas.ns.find("AssinarValidarGravar/50");
     const auto m990 = medianas.ns.find("AssinarValidarGravar/990");
     if (m50 != medianas.ns.end() && m990 != medianas.ns.end()) {
-        const double por50 = m50->second.cpuNs / 50, por990 = m990->second.cpuNs / 990;
+        const double por50 = m50->second.realNs / 50, por990 = m990->second.realNs / 990;
         const bool linear = por990 <= kFolgaPorItem * por50;
-        std::printf("budget: AssinarValidarGravar/990: %.3f ms CPU, %.4f ms per item against %.4f ms at 50 items "
+        std::printf("budget: AssinarValidarGravar/990: %.3f ms wall, %.4f ms per item against %.4f ms at 50 items "
                     "(at most %.1f times) %s\n",
-                    m990->second.cpuNs / 1e6, por990 / 1e6, por50 / 1e6, kFolgaPorItem,
+                    m990->second.realNs / 1e6, por990 / 1e6, por50 / 1e6, kFolgaPorItem,
                     linear ? "ok" : "OVER BUDGET");
         dentro = dentro && linear;
     } else {

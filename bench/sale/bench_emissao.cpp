@@ -4,12 +4,12 @@
 // document, ready to send (PreparaNFCe, as the emission runs it; no
 // network). Before each run the sale gets its number taken away again, so
 // every run draws a new number as a new sale does. The path holds exactly
-// one commit (number, key and signed document become durable together);
-// the database lives in memory (/dev/shm) when the machine has it, so the
-// disk's own sync time, which is the machine's and not the program's, stays
-// out of the figure.
-// Budget: 15 ms. The summary prints the median against it; the exit code is
-// 2 when it is over.
+// one commit (number, key and signed document become durable together),
+// and the signed file the component saves beside it is a copy that waits
+// on no disk write. The database and files live beside the station's data
+// folder, on its disk, and the path's synchronous writes are printed.
+// Budget: 15 ms, wall clock. The summary prints the median against it; the
+// exit code is 2 when it is over.
 
 #include <benchmark/benchmark.h>
 
@@ -118,38 +118,27 @@ void SemNFCe()
                 .arg(g_venda));
 }
 
+EscritasMedidas g_escritas;
+
 void VendaGravadaAteNFCeProntaParaEnvio(benchmark::State &state)
 {
+    g_escritas = EscritasMedidas();
     for (auto _ : state) {
         state.PauseTiming();
         SemNFCe();
         state.ResumeTiming();
+        g_escritas.Inicio();
         PreparoNFCe preparo;
-        if (!PreparaNFCe(g_venda, preparo)) {
+        const bool pronta = PreparaNFCe(g_venda, preparo);
+        g_escritas.Fim();
+        if (!pronta) {
             state.SkipWithError("a NFC-e não ficou pronta (veja o log da venda)");
             break;
         }
         benchmark::DoNotOptimize(preparo);
     }
+    g_escritas.Informa(state);
 }
-
-class Resumo : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                mediana = r.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nRecorded %d-item sale to its NFC-e ready to send: median %.3f ms (budget %.1f ms, %.0f%%)\n",
-                    kItens, mediana, kOrcamentoMs, 100.0 * mediana / kOrcamentoMs);
-    }
-    double mediana = 0;
-};
 
 } // namespace
 
@@ -162,18 +151,20 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     IniciaBenchmark(argc, argv);
-    QTemporaryDir pasta(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/pdv-bench-XXXXXX")
-                                                                   : QDir::tempPath() + QStringLiteral("/pdv-bench-XXXXXX"));
+    QTemporaryDir pasta(PastaNoDisco().filePath(QStringLiteral("emissao-XXXXXX")));
     try {
         Prepara(pasta.path());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "could not prepare the benchmark: %s\n", e.what());
         return 1;
     }
-    Resumo resumo;
-    benchmark::RunSpecifiedBenchmarks(&resumo);
+    Medianas medianas;
+    benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
+    const bool dentro =
+        InformaOrcamento("VendaGravadaAteNFCeProntaParaEnvio", medianas, kOrcamentoMs * 1e6, "ms");
+    InformaEscritas("VendaGravadaAteNFCeProntaParaEnvio", g_escritas);
     DM = nullptr;
     delete g_dm;
-    return resumo.mediana > 0 && resumo.mediana <= kOrcamentoMs ? 0 : 2;
+    return dentro ? 0 : 2;
 }

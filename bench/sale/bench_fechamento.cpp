@@ -3,15 +3,18 @@
 // confirmation on the closing screen (TFrmFechaVenda::BtnOkClick, as
 // PageDown runs it) to the sale stored (totals, payment forms with the
 // change row, in one commit) and its sale receipt printed, the printer being
-// a PDF file written by the print layer. Before each run a new sale of 50
-// items is recorded and its closing screen opened (not timed). The database
-// lives in memory (/dev/shm) when the machine has it, so the disk's own sync
-// time stays out of the figure.
+// a PDF file written by the print layer, and what the confirmation changes
+// on the screen painted (the screen is shown: on the display when there is
+// one, offscreen when there is none, as the output says). Before each run a
+// new sale of 50 items is recorded and its closing screen opened and shown
+// (not timed). The database and the PDF live beside the station's data
+// folder, on its disk, and the closing's synchronous writes are printed.
 // Budget: 50 ms, wall clock. The exit code is 2 when it is over.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchArgs.h"
+#include "bench/TelaBench.h"
 
 #include "core/Globais.h"
 #include "core/Impressora.h"
@@ -103,15 +106,26 @@ VendaFechamento NovaVenda()
     return d;
 }
 
+EscritasMedidas g_escritas;
+
 void ConfirmacaoAteVendaGravadaEComprovanteImpresso(benchmark::State &state)
 {
+    g_escritas = EscritasMedidas();
     for (auto _ : state) {
         state.PauseTiming();
         auto tela = std::make_unique<TFrmFechaVenda>(NovaVenda());
+        if (!MostraTela(*tela)) {
+            state.SkipWithError("a tela de fechamento não apareceu");
+            break;
+        }
         tela->FormShow(); // the whole value waits on the cash form
+        PintaTela();
         const int antes = g_impressos;
         state.ResumeTiming();
+        g_escritas.Inicio();
         tela->BtnOkClick();
+        PintaTela();
+        g_escritas.Fim();
         state.PauseTiming();
         if (!tela->VendaFechada() || g_impressos != antes + 1 || QFile(g_pdf).size() == 0) {
             state.SkipWithError("a venda não foi fechada ou o comprovante não saiu");
@@ -120,6 +134,7 @@ void ConfirmacaoAteVendaGravadaEComprovanteImpresso(benchmark::State &state)
         tela.reset();
         state.ResumeTiming();
     }
+    g_escritas.Informa(state);
 }
 
 } // namespace
@@ -128,13 +143,12 @@ BENCHMARK(ConfirmacaoAteVendaGravadaEComprovanteImpresso)->Unit(benchmark::kMill
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    EscolheTela();
     QApplication app(argc, argv);
     IniciaBenchmark(argc, argv);
+    InformaTela();
     ScriptedPromptService prompt;
-    QTemporaryDir pasta(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/pdv-bench-XXXXXX")
-                                                                   : QDir::tempPath() + QStringLiteral("/pdv-bench-XXXXXX"));
+    QTemporaryDir pasta(PastaNoDisco().filePath(QStringLiteral("fechamento-XXXXXX")));
     try {
         Prepara(pasta.path());
     } catch (const std::exception &e) {
@@ -145,6 +159,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
     const bool dentro = InformaOrcamento("ConfirmacaoAteVendaGravadaEComprovanteImpresso", medianas, kOrcamentoMs * 1e6, "ms");
+    InformaEscritas("ConfirmacaoAteVendaGravadaEComprovanteImpresso", g_escritas);
     if (!prompt.registros().isEmpty())
         std::fprintf(stderr, "messages during the run: %s\n", prompt.registros().first().texto.toUtf8().constData());
     DefineSaidaDocumento({});

@@ -1,5 +1,7 @@
 #include "fiscal/services/DFeSSL.h"
 
+#include "platform/xml/XmlDom.h"
+
 #include "fiscal/services/VUZoDFeException.h"
 
 void TDFeSSL::NaoImplementado(const char *operacao) const
@@ -27,6 +29,18 @@ QByteArray TDFeSSL::Assinar(const QByteArray &, const QString &, const QString &
 bool TDFeSSL::Validar(const QByteArray &, const QString &, QString &)
 {
     NaoImplementado("Validar");
+}
+
+std::shared_ptr<xml::Document> TDFeSSL::AssinarDocumento(const QByteArray &ConteudoXML, const QString &docElement,
+                                                         const QString &infElement, QByteArray &Texto)
+{
+    Texto = Assinar(ConteudoXML, docElement, infElement);
+    return nullptr;
+}
+
+bool TDFeSSL::ValidarDocumento(const xml::Document &Documento, const QString &ArqSchema, QString &MsgErro)
+{
+    return Validar(Documento.toXml().toUtf8(), ArqSchema, MsgErro);
 }
 
 bool TDFeSSL::VerificarAssinatura(const QByteArray &, QString &, const QString &, const QString &,

@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace xml {
+class Document;
+}
+
 enum class TSSLLib : uint8_t { libNone, libOpenSSL, libCapicom, libCapicomDelphiSoap, libWinCrypt, libCustom };
 enum class TSSLCryptLib : uint8_t { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
 enum class TSSLHttpLib : uint8_t { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };
@@ -84,8 +88,15 @@ public:
                                const QString &infElement, const QString &SignatureNode = QString(),
                                const QString &SelectionNamespaces = QString(),
                                const QString &IdSignature = QString(), const QString &IdAttr = QString());
+    // Assinar, with the signed tree kept for work in memory: the signed text
+    // in Texto, the tree returned. A service that keeps no tree returns
+    // null (the base signs with Assinar).
+    virtual std::shared_ptr<xml::Document> AssinarDocumento(const QByteArray &ConteudoXML, const QString &docElement,
+                                                            const QString &infElement, QByteArray &Texto);
     // Schema validation; false with the validator's message in MsgErro.
     virtual bool Validar(const QByteArray &ConteudoXML, const QString &ArqSchema, QString &MsgErro);
+    // The same for a tree in memory (the base validates its text).
+    virtual bool ValidarDocumento(const xml::Document &Documento, const QString &ArqSchema, QString &MsgErro);
     // Signature check; with infElement ("infNFe") each signature must refer
     // to the one such element beside it.
     virtual bool VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro,

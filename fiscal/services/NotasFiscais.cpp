@@ -14,6 +14,9 @@
 #include "platform/base/DocumentChecks.h"
 #include "platform/xml/XmlDom.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 namespace {
 
 const QString kDeclaracaoUTF8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -114,6 +117,42 @@ void LerAssinatura(const QString &texto, qsizetype inicio, TSignature &destino)
     xml::Element raiz = doc.root();
     xml::Element nfe = raiz.localName() == QLatin1String("NFe") ? raiz : raiz.findAnyNs(QStringLiteral("NFe"));
     LerSignature(nfe.findAnyNs(QStringLiteral("Signature")), destino);
+}
+
+// Whether the tree is one NF-e (root NFe in the NF-e namespace), the
+// element the validation checks.
+bool RaizNFe(const xml::Document &doc)
+{
+    const xml::Element raiz = doc.root();
+    return !raiz.isNull() && raiz.localName() == QLatin1String("NFe")
+        && raiz.namespaceUri() == QLatin1String(kNamespaceNFe);
+}
+
+// Puts the QR-code group, as the writer wrote its text, into the signed tree
+// where the text has it: before the signature, in the note's namespace.
+bool InserirAntesDaAssinatura(xml::Document &doc, const QString &fragmento)
+{
+    xmlNodePtr raiz = xmlDocGetRootElement(doc.handle());
+    xmlNodePtr assinatura = nullptr;
+    for (xmlNodePtr n = raiz ? raiz->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "Signature"))
+            assinatura = n;
+    if (!assinatura)
+        return false;
+    const QByteArray utf8 = fragmento.toUtf8();
+    xmlNodePtr lista = nullptr;
+    if (xmlParseInNodeContext(raiz, utf8.constData(), int(utf8.size()), XML_PARSE_NONET, &lista) != XML_ERR_OK
+        || !lista) {
+        xmlFreeNodeList(lista);
+        return false;
+    }
+    for (xmlNodePtr n = lista; n;) {
+        xmlNodePtr proximo = n->next;
+        xmlUnlinkNode(n);
+        xmlAddPrevSibling(assinatura, n);
+        n = proximo;
+    }
+    return true;
 }
 
 QString JuntarAlertas(const QStringList &alertas)
@@ -249,6 +288,8 @@ QString NotaFiscal::GerarXML()
 
 void NotaFiscal::SetXMLOriginal(const QString &AValue)
 {
+    m_docAssinado.reset();
+    m_textoDocAssinado.clear();
     m_xmlOriginal = comDeclaracaoUTF8(AValue);
     m_xmlAssinado = XmlEstaAssinado(m_xmlOriginal) ? m_xmlOriginal : QString();
 }
@@ -273,9 +314,13 @@ void NotaFiscal::Assinar()
     m_nfe->infNFeSupl = TinfNFeSupl();
     Gerar();
 
+    m_docAssinado.reset();
+    m_textoDocAssinado.clear();
     try {
-        QString assinado = comDeclaracaoUTF8(QString::fromUtf8(
-            ssl.Assinar(m_xmlOriginal.toUtf8(), QStringLiteral("NFe"), QStringLiteral("infNFe"))));
+        QByteArray texto;
+        std::shared_ptr<xml::Document> doc =
+            ssl.AssinarDocumento(m_xmlOriginal.toUtf8(), QStringLiteral("NFe"), QStringLiteral("infNFe"), texto);
+        QString assinado = comDeclaracaoUTF8(QString::fromUtf8(texto));
         const qsizetype assinatura = InicioDaAssinatura(assinado);
         LerAssinatura(assinado, assinatura, m_nfe->signature);
 
@@ -288,14 +333,21 @@ void NotaFiscal::Assinar()
             // The QR-code group stands between infNFe and the signature,
             // outside what is signed: it goes into the signed text as it is.
             if (assinatura >= 0) {
-                assinado.insert(assinatura, m_escritor->InfNFeSuplXml());
+                const QString supl = m_escritor->InfNFeSuplXml();
+                assinado.insert(assinatura, supl);
                 m_alertas = JuntarAlertas(m_escritor->ListaDeAlertas);
+                if (doc && !InserirAntesDaAssinatura(*doc, supl))
+                    doc.reset();
             } else {
                 completo = false;
             }
         }
         m_xmlAssinado = assinado;
         m_xmlOriginal = assinado;
+        if (completo && doc && RaizNFe(*doc)) {
+            m_docAssinado = std::move(doc);
+            m_textoDocAssinado = assinado;
+        }
 
         if (!completo) {
             // A text the signing laid out otherwise is written again whole,
@@ -333,11 +385,18 @@ void NotaFiscal::Validar()
 
     QString mensagem;
     bool valido = false;
-    const QString nfe = ExtrairElementoComNamespace(texto, QStringLiteral("NFe"), QString::fromLatin1(kNamespaceNFe));
-    if (nfe.isEmpty())
-        mensagem = QStringLiteral("NFe não encontrada no XML");
-    else
-        valido = c.SSL().Validar(nfe.toUtf8(), c.GerarNomeArqSchema(layout, m_nfe->infNFe.Versao), mensagem);
+    if (m_docAssinado && texto == m_textoDocAssinado) {
+        // The signing's own tree: the text it wrote is not parsed again.
+        valido = c.SSL().ValidarDocumento(*m_docAssinado, c.GerarNomeArqSchema(layout, m_nfe->infNFe.Versao),
+                                          mensagem);
+    } else {
+        const QString nfe =
+            ExtrairElementoComNamespace(texto, QStringLiteral("NFe"), QString::fromLatin1(kNamespaceNFe));
+        if (nfe.isEmpty())
+            mensagem = QStringLiteral("NFe não encontrada no XML");
+        else
+            valido = c.SSL().Validar(nfe.toUtf8(), c.GerarNomeArqSchema(layout, m_nfe->infNFe.Versao), mensagem);
+    }
 
     if (!valido) {
         m_erroValidacao = QStringLiteral("Falha na validação dos dados da nota: ") + QString::number(m_nfe->Ide.nNF)

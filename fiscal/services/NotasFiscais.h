@@ -21,6 +21,10 @@
 
 #include "fiscal/document/NFeModelo.h"
 
+namespace xml {
+class Document;
+}
+
 class TConfiguracoesNFe;
 class TNFeXmlReader;
 class TNFeXmlWriter;
@@ -97,6 +101,11 @@ private:
     QString m_nomeArq;
     // The infNFe text the signature in NFe.signature covers.
     QString m_infNFeAssinado;
+    // The tree of the last signing, QR-code group included, and the text it
+    // stands for: the validation checks it in memory while the note's text
+    // is still that one.
+    std::shared_ptr<xml::Document> m_docAssinado;
+    QString m_textoDocAssinado;
 };
 
 using TNotaFiscal = NotaFiscal;

@@ -120,11 +120,23 @@ TSchemaNFe TVUZoNFe::IdentificaSchema(const QString &AXML)
 
 QString TVUZoNFe::GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico)
 {
+    const QString &pasta = Configuracoes().Arquivos().PathSchemas();
+    if (pasta != m_pastaSchemasResolvidos) {
+        m_schemasResolvidos.clear();
+        m_pastaSchemasResolvidos = pasta;
+    }
+    for (const SchemaResolvido &r : std::as_const(m_schemasResolvidos))
+        if (r.layout == ALayOut && r.versao == VersaoServico)
+            return r.arquivo;
     const QString nome = NomeServicoToNomeSchema(LayOutToServico(ALayOut));
     if (nome.isEmpty())
         return QString();
     double versao = VersaoServico;
-    return LocalizarSchema(nome, versao);
+    const QString arquivo = LocalizarSchema(nome, versao);
+    // A schema not found now may be installed later: only a found one is kept.
+    if (!arquivo.isEmpty())
+        m_schemasResolvidos.append({ALayOut, VersaoServico, arquivo});
+    return arquivo;
 }
 
 QString TVUZoNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico)

@@ -149,4 +149,13 @@ private:
     std::unique_ptr<TWebServices> m_webServices;
     TVUZoDFeDANFeReport *m_danfe = nullptr;
     TStatusVUZoNFe m_status = TStatusVUZoNFe::stIdle;
+    // Schema files found, by layout and version, for the folder they were
+    // found in: each note of a run validates without a search.
+    struct SchemaResolvido {
+        TLayOut layout;
+        double versao;
+        QString arquivo;
+    };
+    QList<SchemaResolvido> m_schemasResolvidos;
+    QString m_pastaSchemasResolvidos;
 };

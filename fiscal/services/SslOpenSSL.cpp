@@ -252,6 +252,30 @@ bool TDFeSSLOpenSSL::Validar(const QByteArray &ConteudoXML, const QString &ArqSc
     return xml::validateXml(QString::fromUtf8(ConteudoXML), ArqSchema, &MsgErro);
 }
 
+std::shared_ptr<xml::Document> TDFeSSLOpenSSL::AssinarDocumento(const QByteArray &ConteudoXML,
+                                                                const QString &docElement, const QString &infElement,
+                                                                QByteArray &Texto)
+{
+    QByteArray xmlTexto = ConteudoXML;
+    if (OnAntesDeAssinar)
+        OnAntesDeAssinar(xmlTexto, docElement, infElement, QString(), QString(), QString());
+    xml::SignOptions o;
+    o.signedElement = infElement;
+    o.documentElement = docElement;
+    auto doc = std::make_shared<xml::Document>();
+    try {
+        Texto = xml::signXml(QString::fromUtf8(xmlTexto), Chave(), o, nullptr, doc.get()).toUtf8();
+    } catch (const xml::XmlError &e) {
+        throw EVUZoDFeException(e.message());
+    }
+    return doc;
+}
+
+bool TDFeSSLOpenSSL::ValidarDocumento(const xml::Document &Documento, const QString &ArqSchema, QString &MsgErro)
+{
+    return xml::validateDocument(Documento, ArqSchema, &MsgErro);
+}
+
 bool TDFeSSLOpenSSL::VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro, const QString &infElement,
                                          const QString &, const QString &, const QString &, const QString &IdAttr)
 {

@@ -41,7 +41,10 @@ public:
     QByteArray Assinar(const QByteArray &ConteudoXML, const QString &docElement, const QString &infElement,
                        const QString &SignatureNode = QString(), const QString &SelectionNamespaces = QString(),
                        const QString &IdSignature = QString(), const QString &IdAttr = QString()) override;
+    std::shared_ptr<xml::Document> AssinarDocumento(const QByteArray &ConteudoXML, const QString &docElement,
+                                                    const QString &infElement, QByteArray &Texto) override;
     bool Validar(const QByteArray &ConteudoXML, const QString &ArqSchema, QString &MsgErro) override;
+    bool ValidarDocumento(const xml::Document &Documento, const QString &ArqSchema, QString &MsgErro) override;
     bool VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro, const QString &infElement = QString(),
                              const QString &SignatureNode = QString(), const QString &SelectionNamespaces = QString(),
                              const QString &IdSignature = QString(), const QString &IdAttr = QString()) override;

@@ -56,7 +56,10 @@ bool declaraUTF8(const QByteArray &xml)
 }
 
 // Writes through a temporary file in the same folder and a rename, so the
-// target is either the old file or the whole new one.
+// target is either the old file or the whole new one, whatever moment the
+// program stops at. No synchronous write: what a sale must keep across a
+// crash is committed to its database row in the same step, and these files
+// are copies of it (a copy the database already holds needs none).
 void gravarAtomico(const QString &arquivo, const QByteArray &dados)
 {
     const QByteArray destino = QFile::encodeName(arquivo);
@@ -81,7 +84,7 @@ void gravarAtomico(const QString &arquivo, const QByteArray &dados)
         p += n;
         falta -= n;
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::close(fd) != 0) {
         const int erro = errno;
         ::unlink(modelo.constData());
         throw std::runtime_error(std::string("Falha de escrita em ") + destino.constData() + ": " +

@@ -104,8 +104,10 @@ public:
     void LerDeParams(const QString &NomeSessao, const QString &NomeServico, double &Versao, QString &Servico);
 
     // Saves an XML text with one UTF-8 declaration. The file is replaced in
-    // one rename: a crash never leaves a cut document behind. Folder: the
-    // name's own, else aPath, else Arquivos.PathSalvar.
+    // one rename: a stopped program never leaves a cut document behind.
+    // The files are copies of what the database keeps, so the save waits
+    // on no synchronous disk write. Folder: the name's own, else aPath,
+    // else Arquivos.PathSalvar.
     bool Gravar(const QString &NomeArquivo, const QByteArray &ConteudoXML, const QString &aPath = QString(),
                 bool ConteudoEhUTF8 = true);
     bool Gravar(const QString &NomeArquivo, const QString &ConteudoXML, const QString &aPath = QString());

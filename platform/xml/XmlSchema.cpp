@@ -1,4 +1,5 @@
 #include "platform/xml/XmlSchema.h"
+#include "platform/xml/XmlDom.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -85,6 +86,21 @@ xmlSchemaPtr loadSchema(const QString &schemaFile, QList<SchemaIssue> &issues)
     }
     g_cache.insert(key, CachedSchema{schema, fi.lastModified(), fi.size()});
     return schema;
+}
+
+void validateLoaded(xmlSchemaPtr schema, xmlDocPtr doc, SchemaResult &result)
+{
+    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+    if (!vctx) {
+        result.issues.append({0, QStringLiteral("Memória insuficiente para validar o XML")});
+        return;
+    }
+    xmlSchemaSetValidStructuredErrors(vctx, collectIssue, &result.issues);
+    const int rc = xmlSchemaValidateDoc(vctx, doc);
+    xmlSchemaFreeValidCtxt(vctx);
+    result.valid = rc == 0 && result.issues.isEmpty();
+    if (!result.valid && result.issues.isEmpty())
+        result.issues.append({0, QStringLiteral("Falha interna na validação do XML")});
 }
 
 } // namespace
@@ -190,19 +206,30 @@ SchemaResult validateXmlSchema(const QString &xmlText, const QString &schemaFile
         return result;
     }
     xmlFreeParserCtxt(pctx);
+    validateLoaded(schema, doc.get(), result);
+    return result;
+}
 
-    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
-    if (!vctx) {
-        result.issues.append({0, QStringLiteral("Memória insuficiente para validar o XML")});
+SchemaResult validateDocumentSchema(const Document &doc, const QString &schemaFile)
+{
+    SchemaResult result;
+    xmlSchemaPtr schema = loadSchema(schemaFile, result.issues);
+    if (!schema)
+        return result;
+    if (!doc.handle() || !xmlDocGetRootElement(doc.handle())) {
+        result.issues.append({0, QStringLiteral("XML mal formado: documento vazio")});
         return result;
     }
-    xmlSchemaSetValidStructuredErrors(vctx, collectIssue, &result.issues);
-    const int rc = xmlSchemaValidateDoc(vctx, doc.get());
-    xmlSchemaFreeValidCtxt(vctx);
-    result.valid = rc == 0 && result.issues.isEmpty();
-    if (!result.valid && result.issues.isEmpty())
-        result.issues.append({0, QStringLiteral("Falha interna na validação do XML")});
+    validateLoaded(schema, doc.handle(), result);
     return result;
+}
+
+bool validateDocument(const Document &doc, const QString &schemaFile, QString *message)
+{
+    const SchemaResult r = validateDocumentSchema(doc, schemaFile);
+    if (message)
+        *message = r.valid ? QString() : r.message();
+    return r.valid;
 }
 
 bool validateXml(const QString &xmlText, const QString &schemaFile, QString *message)

@@ -34,6 +34,12 @@ SchemaResult validateXmlSchema(const QString &xmlText, const QString &schemaFile
 // Shorthand: true when valid; otherwise *message receives the issues.
 bool validateXml(const QString &xmlText, const QString &schemaFile, QString *message = nullptr);
 
+// The same for a document already in memory: no text is parsed again. The
+// lines are those of the text the document was parsed from.
+class Document;
+SchemaResult validateDocumentSchema(const Document &doc, const QString &schemaFile);
+bool validateDocument(const Document &doc, const QString &schemaFile, QString *message = nullptr);
+
 // Translates one libxml2 schema message into Portuguese (unknown phrases are
 // kept as they are) and drops namespace URIs from element names.
 QString translateSchemaMessage(const QString &libxmlMessage);

@@ -557,6 +557,12 @@ SignatureValues signElement(Document &doc, const Element &element, const Signing
 
 QString signXml(const QString &xmlText, const SigningKey &key, const SignOptions &options, SignatureValues *values)
 {
+    return signXml(xmlText, key, options, values, nullptr);
+}
+
+QString signXml(const QString &xmlText, const SigningKey &key, const SignOptions &options, SignatureValues *values,
+                Document *signedDoc)
+{
     Document doc;
     doc.loadFromXml(xmlText);
     QList<xmlNodePtr> found;
@@ -580,7 +586,10 @@ QString signXml(const QString &xmlText, const SigningKey &key, const SignOptions
     SaveOptions save = SaveNoEmptyTags;
     if (!xmlText.trimmed().startsWith(QLatin1String("<?xml")))
         save |= SaveNoDeclaration;
-    return doc.toXml(save);
+    const QString texto = doc.toXml(save);
+    if (signedDoc)
+        *signedDoc = std::move(doc);
+    return texto;
 }
 
 // ---------------------------------------------------------------------------

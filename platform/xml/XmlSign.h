@@ -107,6 +107,10 @@ SignatureValues signElement(Document &doc, const Element &element, const Signing
 // never uses the empty-element shorthand.
 QString signXml(const QString &xml, const SigningKey &key, const SignOptions &options = {},
                 SignatureValues *values = nullptr);
+// The same, the signed tree moved into *signedDoc as well, for a caller that
+// goes on with the document in memory (adds to it, validates it).
+QString signXml(const QString &xml, const SigningKey &key, const SignOptions &options, SignatureValues *values,
+                Document *signedDoc);
 
 // Verifies every Signature element of the text with the certificate it
 // carries (the certificate itself is not checked against a CA). Every

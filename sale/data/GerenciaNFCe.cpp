@@ -109,7 +109,7 @@ std::optional<QList<int>> LeNumerosNFCe(const QString &texto, QString *erro)
     return numeros;
 }
 
-ResultSetPtr ListaNFCe(const FiltroNFCe &f, int primeira, int ultima)
+QString SqlListaNFCe(const FiltroNFCe &f)
 {
     QString sql = QStringLiteral("SELECT ") + kColunasLista + QStringLiteral(", ") + kAcrescimo +
                   QStringLiteral(" CALC_ACRESCIMO, V.TOTAL_VEN + ") + kAcrescimo +
@@ -123,7 +123,8 @@ ResultSetPtr ListaNFCe(const FiltroNFCe &f, int primeira, int ultima)
                                  "LEFT JOIN VENDEDOR VE ON (VE.COD_VEND = V.COD_VEND) "
                                  "WHERE NFCE_NUM > 0 and (NFCE_AMBIENTE = 'P' OR NFCE_AMBIENTE = 'H')");
     if (!f.bTodasAsDatas)
-        // The whole last day: an emission at 23:59:30 is in it.
+        // The whole last day: an emission at 23:59:30 is in it. Both sides
+        // are indexed, so the engine reads only the window's sales.
         sql += QStringLiteral(" AND ((V.DATA_VEN BETWEEN :DATAINI AND :DATAFIN) OR "
                               "(V.NFCE_EMISSAO >= :DATAINIH AND V.NFCE_EMISSAO < :DATAFIMH))");
     sql += QStringLiteral(" AND V.COD_EMP = :CODEMP");
@@ -137,6 +138,12 @@ ResultSetPtr ListaNFCe(const FiltroNFCe &f, int primeira, int ultima)
         sql += QStringLiteral(" AND V.NFCE_NUM IN (") + nomes.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     sql += QStringLiteral(" ORDER BY V.DATA_VEN, V.COD_VEN ROWS :PRIMEIRA TO :ULTIMA");
+    return sql;
+}
+
+ResultSetPtr ListaNFCe(const FiltroNFCe &f, int primeira, int ultima)
+{
+    const QString sql = SqlListaNFCe(f);
     return LeServidor([&](Query &q) {
         q.setSQL(sql);
         if (!f.bTodasAsDatas) {

@@ -46,6 +46,10 @@ std::optional<QList<int>> LeNumerosNFCe(const QString &texto, QString *erro = nu
 // freight, insurance, other expenses) and CALC_TOTAL (the total with them).
 // Errors reach the caller.
 pdv::db::ResultSetPtr ListaNFCe(const FiltroNFCe &filtro, int primeira, int ultima);
+// The statement ListaNFCe runs for the filter (parameters DATAINI, DATAFIN,
+// DATAINIH, DATAFIMH, CODEMP, CODCAI, NF0..., PRIMEIRA, ULTIMA as the
+// filter needs them), for checking the engine's plan.
+QString SqlListaNFCe(const FiltroNFCe &filtro);
 // The sale's items with their product's name, NCM, CEST, bar code, CFOP
 // and CST, by item order.
 pdv::db::ResultSetPtr ItensDaNFCe(int iCodVenda);

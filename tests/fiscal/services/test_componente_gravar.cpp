@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include "ComponenteTeste.h"
 #include "MailTeste.h"
+#include "bench/EscritasSincronas.h"
 #include "platform/base/Win1252.h"
 
 namespace {
@@ -87,6 +90,30 @@ TEST(ComponenteGravar, SubstituiInteiroSemDeixarTemporarios)
     EXPECT_TRUE(c.Gravar(arquivo, QByteArray()));
     EXPECT_EQ(ler(arquivo), kDecl + "<b/>");
     EXPECT_EQ(log.size(), 1);
+}
+
+// The saved files are copies of what the sale's database row keeps: a save,
+// new or replacing, waits on no synchronous disk write.
+TEST(ComponenteGravar, CopiaSemEscritaSincrona)
+{
+    ASSERT_TRUE(escritas_sincronas::Ativa());
+    QTemporaryDir dir;
+    TComponenteTeste c;
+    const QString arquivo = dir.filePath(QStringLiteral("NFCe/chave-nfe.xml"));
+    for (const QByteArray &conteudo : {QByteArray("<a/>"), QByteArray("<b/>")}) {
+        const escritas_sincronas::Contagem antes = escritas_sincronas::Agora();
+        ASSERT_TRUE(c.Gravar(arquivo, conteudo));
+        const escritas_sincronas::Contagem feitas = escritas_sincronas::Agora() - antes;
+        EXPECT_EQ(feitas.fsyncs, 0);
+        EXPECT_EQ(feitas.escritas, 0);
+        EXPECT_EQ(ler(arquivo), kDecl + conteudo);
+    }
+    // The counter sees a synchronous write where one is made.
+    QFile f(dir.filePath(QStringLiteral("outro.bin")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const escritas_sincronas::Contagem antes = escritas_sincronas::Agora();
+    ASSERT_EQ(::fsync(f.handle()), 0);
+    EXPECT_EQ((escritas_sincronas::Agora() - antes).fsyncs, 1);
 }
 
 TEST(ComponenteGravar, FalhaDeGravacaoMantemOAnterior)

@@ -30,9 +30,11 @@ struct Componente {
     QTemporaryDir dir;
     std::unique_ptr<TVUZoNFe> nfe;
 
-    explicit Componente(const TestCertificado &cert = certificado().dados)
+    // `ssl` makes the component's SSL service (the working one when empty).
+    explicit Componente(const TestCertificado &cert = certificado().dados,
+                        std::function<std::unique_ptr<TDFeSSL>()> ssl = {})
     {
-        DefinirFabricaDFeSSL([] { return std::unique_ptr<TDFeSSL>(new TDFeSSLOpenSSL()); });
+        DefinirFabricaDFeSSL(ssl ? std::move(ssl) : [] { return std::unique_ptr<TDFeSSL>(new TDFeSSLOpenSSL()); });
         nfe = std::make_unique<TVUZoNFe>();
         DefinirFabricaDFeSSL(nullptr);
         TConfiguracoesNFe &c = nfe->Configuracoes();

@@ -243,6 +243,60 @@ TEST_P(NotasValidacao, FalhaDeSchemaLevantaComTextoDaNota)
 INSTANTIATE_TEST_SUITE_P(ExibirErroSchema, NotasValidacao,
                          ::testing::Values(CasoValidacao{true, true}, CasoValidacao{false, false}));
 
+// The working SSL service, counting which validation the note asks for and
+// keeping each tree it validates in memory.
+struct SslContador : TDFeSSLOpenSSL {
+    int *textos;
+    QList<QByteArray> *arvores;
+    SslContador(int *t, QList<QByteArray> *a) : textos(t), arvores(a) {}
+    bool Validar(const QByteArray &xml, const QString &schema, QString &msg) override
+    {
+        ++*textos;
+        return TDFeSSLOpenSSL::Validar(xml, schema, msg);
+    }
+    bool ValidarDocumento(const xml::Document &doc, const QString &schema, QString &msg) override
+    {
+        arvores->append(doc.canonicalize(doc.root()));
+        return TDFeSSLOpenSSL::ValidarDocumento(doc, schema, msg);
+    }
+};
+
+// A note signed in this run is validated on the tree the signing left in
+// memory, its QR-code group put in as the text has it: the signed text is
+// not parsed again. A text that came from outside is parsed.
+TEST(NotasFiscais, NotaAssinadaValidaNaArvoreEmMemoria)
+{
+    int textos = 0;
+    QList<QByteArray> arvores;
+    Componente c(certificado().dados,
+                 [&] { return std::unique_ptr<TDFeSSL>(new SslContador(&textos, &arvores)); });
+    NotaFiscal &n = c.notas().Add();
+    vendaSimples(n.NFe());
+    n.Assinar();
+    n.Validar();
+    EXPECT_EQ(textos, 0);
+    ASSERT_EQ(arvores.size(), 1);
+    const xml::Document lido = xml::Document::parse(n.XMLAssinado());
+    EXPECT_EQ(arvores[0], lido.canonicalize(lido.root())); // the tree is the signed text
+    EXPECT_TRUE(arvores[0].contains("<infNFeSupl><qrCode>"));
+    EXPECT_TRUE(AssinaturaConfere(QStringLiteral("arvore-em-memoria"), n.XMLAssinado()));
+
+    // The same text set again is the reader's: parsed.
+    n.SetXMLOriginal(n.XMLAssinado());
+    n.Validar();
+    EXPECT_EQ(textos, 1);
+    EXPECT_EQ(arvores.size(), 1);
+
+    // Signed again (a new code): the new tree, not the old one.
+    n.NFe().Ide.cNF = 0;
+    n.Assinar();
+    n.Validar();
+    ASSERT_EQ(arvores.size(), 2);
+    const xml::Document novo = xml::Document::parse(n.XMLAssinado());
+    EXPECT_EQ(arvores[1], novo.canonicalize(novo.root()));
+    EXPECT_NE(arvores[1], arvores[0]);
+}
+
 TEST(NotasFiscais, TextoSemNFeNaoValida)
 {
     Componente c;

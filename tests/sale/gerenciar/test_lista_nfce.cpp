@@ -2,6 +2,10 @@
 // numbers typed by the operator, and the colours of the receipts.
 #include "apoio_gerenciar.h"
 
+#include "platform/db/FbApi.h"
+#include "platform/db/SqlText.h"
+#include "sale/data/GerenciaNFCe.h"
+
 using namespace gerenciar_teste;
 
 namespace {
@@ -110,6 +114,47 @@ TEST_F(ListaNFCe, AbreNasNaoAutorizadasDeOntemEHojeDoCaixaEFiltraPorSituacao)
     EXPECT_EQ(tela->CorLinha(Linha(9109)), QColor(0, 0, 255));
     EXPECT_FALSE(tela->CorLinha(Linha(9101)).isValid());
     EXPECT_TRUE(Atencoes().isEmpty()) << Mensagens();
+}
+
+// The engine's plan for the list's statement, as the server database
+// prepares it.
+QString PlanoDaLista(const FiltroNFCe &f)
+{
+    pdv::db::Database &db = DM->IBDatabaseServer;
+    pdv::db::Transaction tr(&db);
+    tr.setReadOnly(true);
+    tr.ensureStarted();
+    const QByteArray sql = pdv::db::parseSql(SqlListaNFCe(f)).positional.toUtf8();
+    pdv::db::FbStatus st;
+    Firebird::IStatement *stmt = db.attachment()->prepare(&st, tr.handle(), 0, sql.constData(), 3,
+                                                          Firebird::IStatement::PREPARE_PREFETCH_DETAILED_PLAN);
+    if (st.failed() || !stmt)
+        return QStringLiteral("<não preparou>");
+    const QString plano = QString::fromUtf8(stmt->getPlan(&st, true));
+    stmt->free(&st);
+    tr.commit();
+    return plano;
+}
+
+// A day's page reads that day's sales by the indexes of the sale date and of
+// the emission time, never the whole table: its cost follows the day's
+// sales, not the shop's history.
+TEST_F(ListaNFCe, JanelaDeDatasLidaPelosIndicesNuncaATabelaInteira)
+{
+    for (const SituacaoLista s : {SituacaoLista::NaoAutorizadas, SituacaoLista::Todas, SituacaoLista::Autorizadas}) {
+        for (const int caixa : {0, 1}) {
+            FiltroNFCe f;
+            f.dDataIni = QDate(2026, 3, 9);
+            f.dDataFin = QDate(2026, 3, 10);
+            f.situacao = s;
+            f.iCaixa = caixa;
+            const QString plano = PlanoDaLista(f);
+            SCOPED_TRACE(plano.toStdString());
+            EXPECT_TRUE(plano.contains(QStringLiteral("IX_VENDAS_NFCE_EMISSAO")));
+            EXPECT_TRUE(plano.contains(QStringLiteral("IX_VENDAS_DATA_CAIXA")));
+            EXPECT_FALSE(plano.contains(QStringLiteral("Full Scan"))) << "a tabela inteira é lida";
+        }
+    }
 }
 
 TEST_F(ListaNFCe, NumerosDigitadosSaoLidosComoNumerosENuncaComoSql)
