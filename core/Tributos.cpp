@@ -12,6 +12,7 @@
 #include "core/untFuncoes.h"
 #include "core/untFuncoesBanco.h"
 #include "fiscal/services/IBPTax.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QDir>
@@ -49,6 +50,13 @@ struct TabelaIBPT {
     QString versao, estado;        // of the loaded table
     QString atualizadaVersao;      // version the refresh already ran for
     QString recusadaVersao, recusadaEstado; // of a table file refused
+};
+
+// What the last read of a table file left out, or why it was refused.
+struct LeituraIBPT {
+    bool lida = false;
+    QString recusa;
+    QStringList linhas;
 };
 
 std::map<const TDM *, std::unique_ptr<TabelaIBPT>> &Tabelas()
@@ -104,6 +112,49 @@ void IndexaTabela(TabelaIBPT &t)
     }
 }
 
+// Reads the table file into the module's component and index. A refused
+// file leaves the table read before (of this state) in use.
+LeituraIBPT CarregaTabela(TabelaIBPT &t, const QString &caminho, const QString &versao)
+{
+    LeituraIBPT r;
+    t.componente.OnErroImportacao = [&r](const QString &, const QString &erro) { r.linhas << erro; };
+    try {
+        t.componente.AbrirTabela(caminho);
+    } catch (const EVUZoIBPTax &e) {
+        t.componente.OnErroImportacao = nullptr;
+        t.recusadaVersao = versao;
+        t.recusadaEstado = sEstadoEmpresa;
+        if (t.estado != sEstadoEmpresa)
+            t.arquivo.clear();
+        r.recusa = e.message();
+        ExceptionGuard::errorLog().write(QStringLiteral("BuscaTaxImposto"), caminho + QStringLiteral(": ") + r.recusa,
+                                         DataHoraAtualLogs());
+        return r;
+    }
+    t.componente.OnErroImportacao = nullptr;
+    IndexaTabela(t);
+    t.arquivo = caminho;
+    t.versao = versao;
+    t.estado = sEstadoEmpresa;
+    r.lida = true;
+    if (!r.linhas.isEmpty())
+        ExceptionGuard::errorLog().write(QStringLiteral("BuscaTaxImposto"),
+                                         caminho + QStringLiteral(": linhas não lidas: ") + r.linhas.join(QStringLiteral("; ")),
+                                         DataHoraAtualLogs());
+    return r;
+}
+
+// The version known without asking the network: the one of this run, else
+// the one the last run stored.
+QString VersaoIBPTLocal()
+{
+    if (FonteVersao())
+        return FonteVersao()();
+    return pdv::ini::readValue(CaminhoArquivoIni(QStringLiteral("derereririv.ini")), QStringLiteral("ConfiguracaoLocal"),
+                               QStringLiteral("VersaoIBPT"))
+        .trimmed();
+}
+
 } // namespace
 
 TVUZoIBPTax &TDM::VUZoIBPTax1()
@@ -142,11 +193,10 @@ double BuscaTaxImposto(const QString &sNCM, int iCodProduto)
         TabelaIBPT &t = TabelaDoModulo(*DM);
         // The table is read when the version or the state changes, not per
         // item; a missing file triggers one refresh per version in the run.
-        if (t.arquivo.isEmpty() || t.versao != versao || t.estado != sEstadoEmpresa) {
-            // A refused file is not read again for every item: the run goes
-            // on without the burden, as with no file.
-            if (t.recusadaVersao == versao && t.recusadaEstado == sEstadoEmpresa)
-                return 0;
+        // A refused file is not read again for every item: the table read
+        // before for this state stays in use, as the refusal says.
+        const bool recusada = t.recusadaVersao == versao && t.recusadaEstado == sEstadoEmpresa;
+        if (!recusada && (t.arquivo.isEmpty() || t.versao != versao || t.estado != sEstadoEmpresa)) {
             const QString nome = QStringLiteral("TabelaIBPTax") + sEstadoEmpresa + versao + QStringLiteral(".csv");
             QString caminho = ProcuraArquivoIBPT(nome);
             if (caminho.isEmpty() && t.atualizadaVersao != versao) {
@@ -159,20 +209,10 @@ double BuscaTaxImposto(const QString &sNCM, int iCodProduto)
             }
             if (caminho.isEmpty())
                 return 0;
-            t.arquivo.clear();
-            try {
-                t.componente.AbrirTabela(caminho);
-            } catch (const EVUZoIBPTax &e) {
-                t.recusadaVersao = versao;
-                t.recusadaEstado = sEstadoEmpresa;
-                ExceptionGuard::errorLog().write(QStringLiteral("BuscaTaxImposto"), e.message(), DataHoraAtualLogs());
-                return 0;
-            }
-            IndexaTabela(t);
-            t.arquivo = caminho;
-            t.versao = versao;
-            t.estado = sEstadoEmpresa;
+            CarregaTabela(t, caminho, versao);
         }
+        if (t.arquivo.isEmpty() || t.estado != sEstadoEmpresa)
+            return 0;
         const auto it = t.porNCM.constFind(ncm.trimmed());
         if (it == t.porNCM.constEnd())
             return 0;
@@ -180,6 +220,44 @@ double BuscaTaxImposto(const QString &sNCM, int iCodProduto)
         return r.FederalNacional + r.Estadual + r.Municipal;
     } catch (...) {
         return 0;
+    }
+}
+
+void AvisaTabelaIBPT()
+{
+    try {
+        if (!DM)
+            return;
+        const QString versao = VersaoIBPTLocal();
+        if (versao.isEmpty() || sEstadoEmpresa.isEmpty())
+            return;
+        const QString caminho =
+            ProcuraArquivoIBPT(QStringLiteral("TabelaIBPTax") + sEstadoEmpresa + versao + QStringLiteral(".csv"));
+        if (caminho.isEmpty())
+            return;
+        TabelaIBPT &t = TabelaDoModulo(*DM);
+        const LeituraIBPT r = CarregaTabela(t, caminho, versao);
+        const QString arquivo = QDir::toNativeSeparators(caminho);
+        if (!r.lida) {
+            MensagemAtencao(QStringLiteral("A tabela IBPT ") + arquivo + QStringLiteral(" não foi lida.\r") + r.recusa +
+                            QStringLiteral("\rOs itens ficam sem o valor aproximado dos tributos até que a tabela seja "
+                                           "corrigida."));
+            return;
+        }
+        if (r.linhas.isEmpty())
+            return;
+        constexpr int kMostradas = 10;
+        QString texto = QStringLiteral("A tabela IBPT %1 foi lida sem %2 linha(s) com erro; os produtos desses NCM "
+                                       "ficam sem o valor aproximado dos tributos:")
+                            .arg(arquivo)
+                            .arg(r.linhas.size());
+        for (int i = 0; i < r.linhas.size() && i < kMostradas; ++i)
+            texto += QLatin1Char('\r') + r.linhas.at(i);
+        if (r.linhas.size() > kMostradas)
+            texto += QStringLiteral("\r... e mais %1 linha(s).").arg(r.linhas.size() - kMostradas);
+        MensagemAtencao(texto);
+    } catch (const std::exception &e) {
+        ExceptionGuard::errorLog().write(QStringLiteral("AvisaTabelaIBPT"), TextoErro(e), DataHoraAtualLogs());
     }
 }
 

@@ -14,6 +14,11 @@
 // once per version in the run. Never raises: 0 for every failure.
 double BuscaTaxImposto(const QString &sNCM, int iCodProduto);
 
+// At start-up, after the company choice: reads the IBPT table of the
+// company's state and the version known without the network, and tells once
+// which lines it left out, or that it refused the file. Never raises.
+void AvisaTabelaIBPT();
+
 // IBGE code of a municipality by code (iCodigo > 0) or by name and state;
 // cidade and estado take the row's name and state. A name not found gives
 // the default municipality (iPadrao, then 5208707). 0 on a database error,

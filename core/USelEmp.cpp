@@ -1,5 +1,7 @@
 #include "core/USelEmp.h"
 
+#include "core/Tributos.h"
+
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/Modulos.h"
@@ -204,6 +206,9 @@ void TFrmSelEmp::BtnOkClick()
     m_escolhida = true;
     if (ConfiguraNFCeEmpresa)
         ConfiguraNFCeEmpresa();
+    // The company's state names the IBPT table: a faulty one is told now,
+    // not found out item by item.
+    AvisaTabelaIBPT();
 }
 
 void TFrmSelEmp::BtnSairClick()

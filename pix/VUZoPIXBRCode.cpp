@@ -398,9 +398,46 @@ QString TVUZoBRCode::AsString() const
     return payload.append(crc);
 }
 
+// An amount read from a code must come back the same when the code is made
+// again: digits with "." or "," and at most two decimals, above zero, within
+// the field's 13 characters. Anything else would read as no amount (the
+// payer's choice) or as another amount.
+static void ConferirValorLido(const QString &valor)
+{
+    if (valor.isEmpty())
+        return;
+    if (valor.size() > kTamanhoValor)
+        throw EVUZoPixException(QStringLiteral("String EMV inválida: o campo 54 (valor) tem %1 caracteres, no máximo %2")
+                                    .arg(valor.size())
+                                    .arg(kTamanhoValor));
+    bool ok = true, digito = false;
+    qsizetype ultimo = -1;
+    for (qsizetype i = 0; i < valor.size(); ++i) {
+        const QChar c = valor.at(i);
+        if (c == u'.' || c == u',')
+            ultimo = i;
+        else if (c >= u'0' && c <= u'9')
+            digito = true;
+        else
+            ok = false;
+    }
+    ok = ok && digito && (ultimo < 0 || valor.size() - ultimo - 1 <= 2);
+    if (ok) {
+        QString t = valor;
+        t.replace(u',', u'.');
+        if (ultimo >= 0)
+            t = t.left(ultimo).remove(u'.') + t.mid(ultimo);
+        const auto v = Currency::parse(t);
+        ok = v && *v > Currency();
+    }
+    if (!ok)
+        throw EVUZoPixException(QStringLiteral("String EMV inválida: o campo 54 (valor) \"%1\" não é um valor").arg(valor));
+}
+
 void TVUZoBRCode::setAsString(const QString &text)
 {
     TVUZoEMVList::setAsString(text);
+    ConferirValorLido(Value(idAmount));
     const std::pair<int, TVUZoEMVList *> templates[] = {
         {idMerchantAccount, &fMerchantAccountInformation},
         {idMerchantAccountOther, &fMerchantAccountOtherInformation},

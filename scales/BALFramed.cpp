@@ -109,7 +109,11 @@ double TVUZoBALDigitron_UL::InterpretarRepostaPeso(const QByteArray &r)
     return ConversaoPadrao(texto, 100, ErroLeitura);
 }
 
-bool TVUZoBALDigitron_UL::RespostaCompleta(const QByteArray &r) const { return r.size() >= 8; }
+// A status frame ("IIIIII" + CR) is one byte shorter than a weight frame.
+bool TVUZoBALDigitron_UL::RespostaCompleta(const QByteArray &r) const
+{
+    return r.size() >= 8 || TemFim(r, QByteArray(1, CR));
+}
 
 // ---- Magellan
 TVUZoBALMagellan::TVUZoBALMagellan(TVUZoBAL *o) : TVUZoBALClass(o) { fpModeloStr = QStringLiteral("Magellan"); }
@@ -176,8 +180,9 @@ double TVUZoBALAlfa::InterpretarRepostaPeso(const QByteArray &r)
     const QByteArray texto = Copy(r, 5, 6);
     if (texto.isEmpty())
         return 0;
-    // Keeping only the digits would turn "-00275" into 2,75 kg.
-    if (texto.contains('-'))
+    // Keeping only the digits would turn "-00275" into 2,75 kg. Dashes
+    // without digits ("------") are no weight: the status letter decides.
+    if (texto.contains('-') && !SoDigitos(texto).isEmpty())
         return PesoNegativo;
     const QByteArray t = TrocaSeparador(texto);
     std::optional<double> v;

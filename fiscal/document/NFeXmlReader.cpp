@@ -19,19 +19,6 @@ namespace {
     throw std::runtime_error(mensagem.toUtf8().toStdString());
 }
 
-// The only child of that name (in the NF-e namespace); a second one makes
-// the text ambiguous, and what was read might not be what was signed.
-xml::Element unico(const xml::Element &pai, const char *nome, const QString &ns = NamespaceNFe())
-{
-    const QList<xml::Element> achados = pai.findAllNs(QString::fromLatin1(nome), ns);
-    if (achados.size() > 1)
-        falha(QStringLiteral("Arquivo xml incorreto: o elemento %1 contém %2 elementos %3; só um é aceito.")
-                  .arg(pai.localName())
-                  .arg(achados.size())
-                  .arg(QString::fromLatin1(nome)));
-    return achados.isEmpty() ? xml::Element() : achados.first();
-}
-
 // "4.00" and "4,00" are the same version; anything else but digits and one
 // separator is refused.
 double lerVersao(const QString &bruto)
@@ -149,26 +136,26 @@ bool TNFeXmlReader::LerXml()
         falha("Não encontrei o atributo: versao");
     NFe->infNFe.Versao = lerVersao(infNFe.attribute(QStringLiteral("versao")));
 
-    LerIde(filho(infNFe, "ide"));
-    LerEmit(filho(infNFe, "emit"));
-    LerAvulsa(filho(infNFe, "avulsa"));
-    LerDest(filho(infNFe, "dest"));
-    LerRetirada(filho(infNFe, "retirada"));
-    LerEntrega(filho(infNFe, "entrega"));
+    LerIde(unico(infNFe, "ide"));
+    LerEmit(unico(infNFe, "emit"));
+    LerAvulsa(unico(infNFe, "avulsa"));
+    LerDest(unico(infNFe, "dest"));
+    LerRetirada(unico(infNFe, "retirada"));
+    LerEntrega(unico(infNFe, "entrega"));
     for (const xml::Element &e : filhos(infNFe, "autXML"))
         LerAutXML(e);
     for (const xml::Element &e : filhos(infNFe, "det"))
         LerDet(e);
-    LerTotal(filho(infNFe, "total"));
-    LerTransp(filho(infNFe, "transp"));
+    LerTotal(unico(infNFe, "total"));
+    LerTransp(unico(infNFe, "transp"));
     LerCobrEPag(infNFe);
-    LerInfIntermed(filho(infNFe, "infIntermed"));
-    LerInfAdic(filho(infNFe, "infAdic"));
-    LerExporta(filho(infNFe, "exporta"));
-    LerCompra(filho(infNFe, "compra"));
-    LerCana(filho(infNFe, "cana"));
-    LerInfRespTec(filho(infNFe, "infRespTec"));
-    LerAgropecuario(filho(infNFe, "agropecuario"));
+    LerInfIntermed(unico(infNFe, "infIntermed"));
+    LerInfAdic(unico(infNFe, "infAdic"));
+    LerExporta(unico(infNFe, "exporta"));
+    LerCompra(unico(infNFe, "compra"));
+    LerCana(unico(infNFe, "cana"));
+    LerInfRespTec(unico(infNFe, "infRespTec"));
+    LerAgropecuario(unico(infNFe, "agropecuario"));
 
     LerInfNFeSupl(unico(documento, "infNFeSupl"));
     const xml::Element assinatura = unico(documento, "Signature", NamespaceAssinatura());

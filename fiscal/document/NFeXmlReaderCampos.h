@@ -39,6 +39,19 @@ inline QList<xml::Element> filhos(const xml::Element &pai, const char *nome)
     return pai.findAllNs(QString::fromLatin1(nome), NamespaceNFe());
 }
 
+// A group the layout allows once: a second one makes the text ambiguous
+// (which one was meant, which one was signed), so it is an error naming it.
+inline xml::Element unico(const xml::Element &pai, const char *nome, const QString &ns = NamespaceNFe())
+{
+    const QList<xml::Element> achados = pai.findAllNs(QString::fromLatin1(nome), ns);
+    if (achados.size() > 1)
+        throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o elemento %1 contém %2 elementos %3; só um é aceito.")
+                                 .arg(pai.localName())
+                                 .arg(achados.size())
+                                 .arg(QString::fromLatin1(nome)));
+    return achados.isEmpty() ? xml::Element() : achados.first();
+}
+
 inline TVUZoConteudo conteudo(const xml::Element &pai, const char *nome, T tipo)
 {
     return ObterConteudoTag(filho(pai, nome), tipo);

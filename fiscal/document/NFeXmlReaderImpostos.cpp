@@ -98,23 +98,34 @@ void TNFeXmlReader::LerImposto(const xml::Element &imposto, TImposto &i)
     if (imposto.isNull())
         return;
     i.vTotTrib = moeda(imposto, "vTotTrib");
-    LerICMS(filho(imposto, "ICMS"), i.ICMS);
-    LerICMSUFDest(filho(imposto, "ICMSUFDest"), i.ICMSUFDest);
-    LerIPI(filho(imposto, "IPI"), i.IPI);
-    LerII(filho(imposto, "II"), i.II);
-    LerPIS(filho(imposto, "PIS"), i.PIS);
-    LerPISST(filho(imposto, "PISST"), i.PISST);
-    LerCOFINS(filho(imposto, "COFINS"), i.COFINS);
-    LerCOFINSST(filho(imposto, "COFINSST"), i.COFINSST);
-    LerISSQN(filho(imposto, "ISSQN"), i.ISSQN);
-    LerIS(filho(imposto, "IS"), i.ISel);
-    LerIBSCBS(filho(imposto, "IBSCBS"), i.IBSCBS);
+    LerICMS(unico(imposto, "ICMS"), i.ICMS);
+    LerICMSUFDest(unico(imposto, "ICMSUFDest"), i.ICMSUFDest);
+    LerIPI(unico(imposto, "IPI"), i.IPI);
+    LerII(unico(imposto, "II"), i.II);
+    LerPIS(unico(imposto, "PIS"), i.PIS);
+    LerPISST(unico(imposto, "PISST"), i.PISST);
+    LerCOFINS(unico(imposto, "COFINS"), i.COFINS);
+    LerCOFINSST(unico(imposto, "COFINSST"), i.COFINSST);
+    LerISSQN(unico(imposto, "ISSQN"), i.ISSQN);
+    LerIS(unico(imposto, "IS"), i.ISel);
+    LerIBSCBS(unico(imposto, "IBSCBS"), i.IBSCBS);
 }
 
 void TNFeXmlReader::LerICMS(const xml::Element &icms, TICMS &ICMS)
 {
     if (icms.isNull())
         return;
+    // ICMS holds one of its groups: with two, one of them would be read as
+    // the item's tax and the other silently dropped.
+    QStringList presentes;
+    for (const char *grupo : kGruposICMS)
+        for (int n = filhos(icms, grupo).size(); n > 0; --n)
+            presentes << QString::fromLatin1(grupo);
+    if (presentes.size() > 1)
+        throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o elemento ICMS do item contém %1 grupos (%2); só um é "
+                                            "aceito.")
+                                 .arg(presentes.size())
+                                 .arg(presentes.join(QStringLiteral(", "))));
     for (const char *grupo : kGruposICMS) {
         const xml::Element g = filho(icms, grupo);
         if (!g.isNull())

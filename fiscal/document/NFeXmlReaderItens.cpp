@@ -26,10 +26,10 @@ void TNFeXmlReader::LerDet(const xml::Element &det)
         item.Prod.nItem = n;
     }
     item.infAdProd = texto(det, "infAdProd");
-    LerProd(filho(det, "prod"), item.Prod);
-    LerImposto(filho(det, "imposto"), item.Imposto);
+    LerProd(unico(det, "prod"), item.Prod);
+    LerImposto(unico(det, "imposto"), item.Imposto);
 
-    const xml::Element devol = filho(det, "impostoDevol");
+    const xml::Element devol = unico(det, "impostoDevol");
     if (!devol.isNull()) {
         item.pDevol = moeda(devol, "pDevol");
         const xml::Element ipi = filho(devol, "IPI");

@@ -15,7 +15,7 @@ void TNFeXmlReader::LerTotal(const xml::Element &total)
         return;
     TTotal &t = NFe->Total;
 
-    const xml::Element icms = filho(total, "ICMSTot");
+    const xml::Element icms = unico(total, "ICMSTot");
     if (!icms.isNull()) {
         TICMSTot &i = t.ICMSTot;
         i.vBC = moeda(icms, "vBC");
@@ -150,7 +150,7 @@ void TNFeXmlReader::LerTransp(const xml::Element &transp)
 
 void TNFeXmlReader::LerCobrEPag(const xml::Element &infNFe)
 {
-    const xml::Element cobr = filho(infNFe, "cobr");
+    const xml::Element cobr = unico(infNFe, "cobr");
     if (!cobr.isNull()) {
         const xml::Element fat = filho(cobr, "fat");
         if (!fat.isNull()) {

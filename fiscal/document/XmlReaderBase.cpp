@@ -382,7 +382,32 @@ void LerSignature(const xml::Element &signature, TSignature &destino)
     const xml::Element reference = signedInfo.findAnyNs(QStringLiteral("Reference"));
     const xml::Element x509Data = keyInfo.findAnyNs(QStringLiteral("X509Data"));
     destino.URI = ObterConteudoAtributo(reference, QStringLiteral("URI"));
-    destino.DigestValue = reference.findAnyNs(QStringLiteral("DigestValue")).trimmedText();
+    const xml::Element digest = reference.findAnyNs(QStringLiteral("DigestValue"));
+    const QString digestTexto = digest.trimmedText();
+    // A digest that is no base64 would be read as no digest at all (the QR
+    // code's digVal, the comparison with the protocol) without anybody told.
+    if (!digestTexto.isEmpty()) {
+        // The base64 alphabet, blanks between lines, "=" only at the end.
+        bool ok = true;
+        int iguais = 0, letras = 0;
+        for (const QChar c : digestTexto) {
+            const char16_t u = c.unicode();
+            if (u == ' ' || u == '\n' || u == '\r' || u == '\t')
+                continue;
+            if (u == '=') {
+                ++iguais;
+                continue;
+            }
+            const bool alfabeto = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
+                                  || u == '/';
+            ok = ok && alfabeto && iguais == 0;
+            ++letras;
+        }
+        if (!ok || letras == 0 || iguais > 2)
+            throw EConvertError(QStringLiteral("Valor inválido no campo %1: \"%2\" não é um valor em base64")
+                                    .arg(NomeDoCampo(digest), digestTexto.left(60)));
+    }
+    destino.DigestValue = digestTexto;
     destino.SignatureValue = signature.findAnyNs(QStringLiteral("SignatureValue")).trimmedText();
     destino.X509Certificate = x509Data.findAnyNs(QStringLiteral("X509Certificate")).trimmedText();
 }

@@ -38,13 +38,7 @@ std::optional<double> LerAliquota(const QString &texto)
     return v;
 }
 
-// The whole file is refused for one bad record.
-[[noreturn]] void RecusarLinha(int linha, const QString &erro)
-{
-    throw EVUZoIBPTax(QStringLiteral("Tabela IBPT recusada, linha %1: %2. A tabela anterior continua em uso.")
-                          .arg(linha)
-                          .arg(erro));
-}
+const char *const kNomesAliquotas[] = {"federal nacional", "federal importado", "estadual", "municipal"};
 
 TDateTime LerData(const QString &texto)
 {
@@ -147,8 +141,8 @@ int TVUZoIBPTax::ImportarArquivo()
 {
     if (Arquivo.isEmpty())
         throw EVUZoIBPTax(QStringLiteral("Arquivo de itens não foi baixado!"));
-    // Read into a new table: a file with a bad record is refused whole and
-    // the table read before stays in use.
+    // Read into a new table: a file without one readable record is refused
+    // and the table read before stays in use.
     TVUZoIBPTaxRegistros itens;
     TDateTime vigenciaInicio = 0;
     TDateTime vigenciaFim = 0;
@@ -178,7 +172,9 @@ int TVUZoIBPTax::ImportarArquivo()
         }
     }
 
-    auto rejeitar = [this](const QString &linha, const QString &erro) {
+    int lidos = 0, recusados = 0;
+    auto rejeitar = [this, &recusados](const QString &linha, const QString &erro) {
+        ++recusados;
         if (OnErroImportacao)
             OnErroImportacao(linha, erro);
     };
@@ -215,16 +211,27 @@ int TVUZoIBPTax::ImportarArquivo()
             continue;
         }
         // i counts from the header (0): the file's own line number is i + 1.
-        if (campos.at(0).trimmed().isEmpty())
-            RecusarLinha(i + 1, QStringLiteral("registro sem código NCM"));
-        static const char *const nomes[] = {"federal nacional", "federal importado", "estadual", "municipal"};
+        // A record without NCM or with a rate that is no percentage is left
+        // out: read as 0 its items would show no tax, the same as a missing
+        // NCM, but without anybody being told.
+        if (campos.at(0).trimmed().isEmpty()) {
+            rejeitar(linha, QStringLiteral("Linha %1: Registro inválido, registro sem código NCM!").arg(i + 1));
+            continue;
+        }
         double aliquotas[4] = {};
-        for (int k = 0; k < 4; ++k) {
+        QString erroAliquota;
+        for (int k = 0; k < 4 && erroAliquota.isEmpty(); ++k) {
             const auto v = LerAliquota(campos.at(4 + k));
-            if (!v)
-                RecusarLinha(i + 1, QStringLiteral("alíquota %1 \"%2\" inválida (deve ser um número de 0 a 100)")
-                               .arg(QLatin1String(nomes[k]), campos.at(4 + k).trimmed()));
-            aliquotas[k] = *v;
+            if (v)
+                aliquotas[k] = *v;
+            else
+                erroAliquota = QStringLiteral("Linha %1: alíquota %2 \"%3\" inválida (deve ser um número de 0 a 100)!")
+                                   .arg(i + 1)
+                                   .arg(QLatin1String(kNomesAliquotas[k]), campos.at(4 + k).trimmed());
+        }
+        if (!erroAliquota.isEmpty()) {
+            rejeitar(linha, erroAliquota);
+            continue;
         }
         TVUZoIBPTaxRegistro &r = itens.New();
         r.NCM = campos.at(0).trimmed();
@@ -235,7 +242,15 @@ int TVUZoIBPTax::ImportarArquivo()
         r.FederalImportado = aliquotas[1];
         r.Estadual = aliquotas[2];
         r.Municipal = aliquotas[3];
+        ++lidos;
     }
+    // A file with record lines and not one of them readable is no table:
+    // taking it would empty the one in use.
+    if (lidos == 0 && recusados > 0)
+        throw EVUZoIBPTax(QStringLiteral("Tabela IBPT recusada: nenhuma das %1 linhas de registro pôde ser lida.%2")
+                              .arg(recusados)
+                              .arg(m_itens.Count() > 0 ? QStringLiteral(" A tabela anterior continua em uso.")
+                                                       : QString()));
     m_itens = std::move(itens);
     m_vigenciaInicio = vigenciaInicio;
     m_vigenciaFim = vigenciaFim;

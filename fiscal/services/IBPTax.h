@@ -82,9 +82,11 @@ public:
     bool DownloadTabela();
     bool Procurar(const QString &ACodigo, QString &ex, QString &descricao, int &tabela, double &aliqFedNac,
                   double &aliqFedImp, double &aliqEstadual, double &aliqMunicipal, bool BuscaParcial = false) const;
-    // Parses Arquivo into Itens; the number of records. A record with a rate
-    // that is not a number from 0 to 100, or without NCM, refuses the whole
-    // file (EVUZoIBPTax naming the line) and leaves the table as it was.
+    // Parses Arquivo into Itens; the number of records. A line that cannot
+    // be read (blank kind, wrong field count, kind not 0 to 2, no NCM, a rate
+    // that is not a number from 0 to 100) is left out and told through
+    // OnErroImportacao. When no record line can be read the file is refused
+    // (EVUZoIBPTax) and the table read before stays.
     int ImportarArquivo();
 
     // One CSV line split into fields (quotes, doubled quotes, blanks after ";").

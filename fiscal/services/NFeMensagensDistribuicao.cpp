@@ -57,6 +57,23 @@ QString cnpjOuCpf(const xml::Element &pai)
 
 QDateTime comoData(TDateTime d) { return d == 0 ? QDateTime() : ToQDateTime(d); }
 
+// A document key names the file the document is saved in: 44 positions,
+// digits but for the issuer's CNPJ, whose first twelve may be letters
+// (alphanumeric CNPJ). Anything else (a path, blanks) refuses the answer.
+QString chaveConferida(const QString &chave, const QString &tag)
+{
+    bool ok = chave.size() == 44;
+    for (int i = 0; ok && i < chave.size(); ++i) {
+        const QChar c = chave.at(i);
+        const bool digito = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool letra = c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+        ok = digito || (letra && i >= 6 && i < 18);
+    }
+    if (!ok)
+        throw ErroLeitura(QStringLiteral("Chave de acesso inválida em %1: \"%2\"").arg(tag, chave.left(60)));
+    return chave;
+}
+
 } // namespace
 
 // ---- distDFeInt ----
@@ -123,7 +140,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &do
 
     if (nome == QStringLiteral("res") + T) {
         TresDFe &r = item.resDFe;
-        r.chDFe = Texto(raiz, QStringLiteral("ch") + T);
+        r.chDFe = chaveConferida(Texto(raiz, QStringLiteral("ch") + T), QStringLiteral("ch") + T);
         r.CNPJCPF = cnpjOuCpf(raiz);
         r.xNome = Texto(raiz, QStringLiteral("xNome"));
         r.IE = Texto(raiz, QStringLiteral("IE"));
@@ -137,7 +154,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &do
         r.cSitDFe = StrToSituacaoDFe(ok, Texto(raiz, QStringLiteral("cSitNFe")));
     } else if (nome == QLatin1String("resEvento")) {
         TresEvento &r = item.resEvento;
-        r.chDFe = Texto(raiz, QStringLiteral("ch") + T);
+        r.chDFe = chaveConferida(Texto(raiz, QStringLiteral("ch") + T), QStringLiteral("ch") + T);
         r.CNPJCPF = cnpjOuCpf(raiz);
         r.cOrgao = Inteiro(raiz, QStringLiteral("cOrgao"));
         r.dhEvento = DataHora(raiz, QStringLiteral("dhEvento"));
@@ -153,7 +170,15 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &do
             dfe = Filho(raiz, QStringLiteral("CTeOS"));
         const xml::Element inf = Filho(dfe, T == QLatin1String("CTe") ? QStringLiteral("infCte") : QStringLiteral("inf") + T);
         TresDFe &r = item.resDFe;
-        r.chDFe = Atributo(inf, QStringLiteral("Id")).right(44);
+        // "NFe" + key: a longer Id is no key with a prefix.
+        const QString id = Atributo(inf, QStringLiteral("Id"));
+        const QString prefixo = id.left(id.size() - 44);
+        bool prefixoOk = !prefixo.isEmpty() && prefixo.size() <= 4;
+        for (const QChar c : prefixo)
+            prefixoOk = prefixoOk && c.isLetter() && c.unicode() < 0x80;
+        if (!prefixoOk)
+            throw ErroLeitura(QStringLiteral("Chave de acesso inválida em Id: \"%1\"").arg(id.left(60)));
+        r.chDFe = chaveConferida(id.right(44), QStringLiteral("Id"));
         const xml::Element ide = Filho(inf, QStringLiteral("ide"));
         r.dhEmi = DataHora(ide, QStringLiteral("dhEmi"));
         if (r.dhEmi == 0)
@@ -191,7 +216,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &do
         p.cOrgao = Inteiro(inf, QStringLiteral("cOrgao"));
         p.tpAmb = Ambiente(inf, QStringLiteral("tpAmb"));
         p.CNPJ = cnpjOuCpf(inf);
-        p.chDFe = Texto(inf, QStringLiteral("ch") + T);
+        p.chDFe = chaveConferida(Texto(inf, QStringLiteral("ch") + T), QStringLiteral("ch") + T);
         p.dhEvento = DataHora(inf, QStringLiteral("dhEvento"));
         p.tpEvento = tipoEvento(inf, T);
         p.nSeqEvento = Inteiro(inf, QStringLiteral("nSeqEvento"));

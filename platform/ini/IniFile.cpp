@@ -31,6 +31,17 @@ QString oneLine(QString v)
     return v;
 }
 
+// Bytes the reader takes as a damaged file (see decodeText).
+bool hasControl(const QString &s)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 && u != '\t' && u != '\f' && u != 0x1A)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path) : m_path(path)
@@ -175,6 +186,12 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
 {
     const QString k = oneLine(key).trimmed();
     const QString sec = oneLine(section).trimmed();
+    // Written as given, such a character would make the next read take the
+    // whole file for damaged and lose every other key with it.
+    if (hasControl(k) || hasControl(sec) || hasControl(oneLine(value)))
+        throw IniError(QStringLiteral("O valor de %1 na seção [%2] do arquivo de configuração %3 contém um caractere "
+                                      "de controle: a alteração não foi gravada.")
+                           .arg(k, sec, QDir::toNativeSeparators(m_path)));
     const QString text = k + QLatin1Char('=') + oneLine(value);
     const int i = findKey(sec, k);
     if (i >= 0) {

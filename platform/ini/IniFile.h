@@ -46,7 +46,8 @@ public:
     QStringList keys(const QString &section) const;
 
     // Changes the text only; save() writes it. Values are single-line: line
-    // breaks become blanks so a value can never add keys to the file.
+    // breaks become blanks so a value can never add keys to the file. Other
+    // control characters are refused with IniError (the file is unchanged).
     void setValue(const QString &section, const QString &key, const QString &value);
     void removeKey(const QString &section, const QString &key);
 

@@ -1,6 +1,7 @@
 #include "tef/smarttef/VUZoAPISchema.h"
 
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 
 namespace smartjson {
@@ -10,6 +11,33 @@ namespace {
 [[noreturn]] void TipoInvalido(const char *nome)
 {
     throw EVUZoAPIException(QStringLiteral("Valor inválido no membro \"%1\" do JSON").arg(QString::fromLatin1(nome)));
+}
+
+[[noreturn]] void ValorInvalido(const char *nome, const TVUZoJSONObject &m, const char *porque)
+{
+    const QString valor = m.is_string() ? QString::fromStdString(m.get<std::string>()) : QString::fromStdString(m.dump());
+    throw EVUZoAPIException(QStringLiteral("Valor inválido no membro \"%1\" do JSON: \"%2\" (%3)")
+                                .arg(QString::fromLatin1(nome), valor.left(40), QString::fromUtf8(porque)));
+}
+
+// Every whole number of these records is held in an int: a larger one cut
+// down would be another instalment count or id.
+qint64 NoIntervalo(const char *nome, const TVUZoJSONObject &m, qint64 v)
+{
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        ValorInvalido(nome, m, "fora do intervalo de um inteiro");
+    return v;
+}
+
+// The numbers these records carry are amounts: a NaN, an infinity or a
+// negative amount is no payment.
+double Valor(const char *nome, const TVUZoJSONObject &m, double v)
+{
+    if (!std::isfinite(v))
+        ValorInvalido(nome, m, "não é um número");
+    if (v < 0)
+        ValorInvalido(nome, m, "valor negativo");
+    return v;
 }
 
 } // namespace
@@ -70,12 +98,17 @@ qint64 lerInteiro(const TVUZoJSONObject &j, const char *nome)
     const TVUZoJSONObject *m = membro(j, nome);
     if (!m)
         return 0;
+    if (m->is_number_unsigned()) {
+        if (m->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            ValorInvalido(nome, *m, "fora do intervalo de um inteiro");
+        return NoIntervalo(nome, *m, m->get<qint64>());
+    }
     if (m->is_number_integer())
-        return m->get<qint64>();
+        return NoIntervalo(nome, *m, m->get<qint64>());
     if (m->is_number_float()) {
         const double d = m->get<double>();
         if (std::floor(d) == d && std::fabs(d) < 9.0e15)
-            return qint64(d);
+            return NoIntervalo(nome, *m, qint64(d));
     }
     if (m->is_string()) {
         const QString s = QString::fromStdString(m->get<std::string>()).trimmed();
@@ -84,7 +117,7 @@ qint64 lerInteiro(const TVUZoJSONObject &j, const char *nome)
         bool ok = false;
         const qint64 v = s.toLongLong(&ok);
         if (ok)
-            return v;
+            return NoIntervalo(nome, *m, v);
     }
     TipoInvalido(nome);
 }
@@ -95,7 +128,7 @@ double lerNumero(const TVUZoJSONObject &j, const char *nome)
     if (!m)
         return 0;
     if (m->is_number())
-        return m->get<double>();
+        return Valor(nome, *m, m->get<double>());
     if (m->is_string()) {
         const QString s = QString::fromStdString(m->get<std::string>()).trimmed();
         if (s.isEmpty())
@@ -103,7 +136,7 @@ double lerNumero(const TVUZoJSONObject &j, const char *nome)
         bool ok = false;
         const double v = s.toDouble(&ok);
         if (ok)
-            return v;
+            return Valor(nome, *m, v);
     }
     TipoInvalido(nome);
 }

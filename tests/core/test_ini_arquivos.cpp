@@ -314,3 +314,39 @@ TEST_F(PastaPrograma, DamagedFileIsToldOnceAndNeverWrittenOver)
                  pdv::ini::IniError);
     EXPECT_EQ(Le(Arq(QStringLiteral("VidOdo.ini"))), lixo);
 }
+
+// A value with a control character would make the next read take the whole
+// file for damaged: the write is refused and every key stays readable.
+TEST_F(PastaPrograma, ControlCharacterInAValueIsRefusedAndNoKeyIsLost)
+{
+    ScriptedPromptService prompt;
+    const QByteArray antes("[ConfiguracaoLocal]\r\nCaminhoBancoPAF=C:\\PDV\\PDV.FDB\r\nCaixa=3\r\nEmpresa=1\r\n");
+    Grava(Arq(QStringLiteral("VidOdo.ini")), antes);
+    const QString S = QStringLiteral("ConfiguracaoLocal");
+    const struct {
+        QString secao, chave, valor;
+    } casos[] = {
+        {S, QStringLiteral("Caixa"), QStringLiteral("4") + QChar(0x01)},
+        {S, QStringLiteral("Novo"), QStringLiteral("a") + QChar(0x00) + QStringLiteral("b")},
+        {S, QStringLiteral("Novo"), QString(QChar(0x1B)) + QStringLiteral("[0m")},
+        {S, QStringLiteral("No") + QChar(0x07) + QStringLiteral("vo"), QStringLiteral("1")},
+        {QStringLiteral("Se") + QChar(0x02) + QStringLiteral("cao"), QStringLiteral("K"), QStringLiteral("1")},
+    };
+    for (const auto &c : casos) {
+        try {
+            GravaValorIni(QStringLiteral("VidOdo.ini"), c.secao, c.chave, c.valor);
+            ADD_FAILURE() << "written: " << c.valor.toStdString();
+        } catch (const pdv::ini::IniError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("caractere de controle"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(Le(Arq(QStringLiteral("VidOdo.ini"))), antes);
+    }
+    EXPECT_EQ(LeValorIni(QStringLiteral("VidOdo.ini"), S, QStringLiteral("Caixa")), QStringLiteral("3"));
+    EXPECT_EQ(LeValorIni(QStringLiteral("VidOdo.ini"), S, QStringLiteral("CaminhoBancoPAF")),
+              QStringLiteral("C:\\PDV\\PDV.FDB"));
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty());
+    // A tab is text: written and read back.
+    GravaValorIni(QStringLiteral("VidOdo.ini"), S, QStringLiteral("Obs"), QStringLiteral("a\tb"));
+    EXPECT_EQ(LeValorIni(QStringLiteral("VidOdo.ini"), S, QStringLiteral("Obs")), QStringLiteral("a\tb"));
+    EXPECT_EQ(LeValorIni(QStringLiteral("VidOdo.ini"), S, QStringLiteral("Empresa")), QStringLiteral("1"));
+}

@@ -126,12 +126,50 @@ TEST_F(TributosServicos, TabelaRecusadaNaoELidaDeNovoPorItem)
     EXPECT_EQ(atualizacoes, 0);
     QFile log(ExceptionGuard::errorLog().currentFile());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(log.readAll().count("Tabela IBPT recusada, linha 2"), 1);
+    EXPECT_EQ(log.readAll().count("Tabela IBPT recusada"), 1);
 
     // The next version's table is read.
     versao = QStringLiteral("25.3.A");
     GravaTabela(QStringLiteral("TabelaIBPTaxGO25.3.A.csv"));
     EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("22030000"), 0), 31.45);
+}
+
+// One bad line costs its own NCM only; a refused table of a new version
+// leaves the one read before in use, as the refusal says.
+TEST_F(TributosServicos, LinhaRuimSoTiraSeuNCMETabelaRecusadaMantemAAnterior)
+{
+    const auto grava = [&](const QString &nome, const QByteArray &registros) {
+        QFile f(QDir(pasta.path()).filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
+                "vigenciafim;chave;versao;fonte\r\n" + registros);
+    };
+    grava(QStringLiteral("TabelaIBPTaxGO25.2.C.csv"),
+          "22030000;;0;Cerveja de malte;13,45;16,10;abc;0,00;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n"
+          "19059090;;0;Outros;7,85;9,00;17,00;0,50;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n"
+          ";;0;Sem NCM;7,85;9,00;17,00;0,50;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n"
+          "22021000;;0;Agua;4,20;6,10;100,01;0,00;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n");
+    EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("19059090"), 0), 25.35);
+    EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("22030000"), 0), 0.0);
+    EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("22021000"), 0), 0.0);
+    {
+        QFile log(ExceptionGuard::errorLog().currentFile());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromLatin1(log.readAll()); // the log is Windows-1252
+        EXPECT_TRUE(texto.contains(QStringLiteral("Linha 2: alíquota estadual \"abc\""))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Linha 4: Registro inválido, registro sem código NCM!")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("Linha 5: alíquota estadual \"100,01\"")));
+    }
+
+    versao = QStringLiteral("25.3.A");
+    grava(QStringLiteral("TabelaIBPTaxGO25.3.A.csv"),
+          "19059090;;0;Outros;nan;9,00;17,00;0,50;01/01/2026;30/06/2026;K;25.3.A;IBPT\r\n");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("19059090"), 0), 25.35);
+    EXPECT_EQ(atualizacoes, 0);
+    // Another state's table is no stand-in.
+    sEstadoEmpresa = QStringLiteral("SP");
+    EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("19059090"), 0), 0.0);
 }
 
 TEST_F(TributosServicos, TabelaBaixadaPelaAtualizacaoEUsada)

@@ -241,6 +241,46 @@ TEST(BRCode, FieldLengthPastTheEndIsAnError)
     EXPECT_EQ(mensagemDe([&] { qr.setAsString(QStringLiteral("26060009ab")); }), QStringLiteral("String EMV inválida"));
 }
 
+// An amount read must come back the same after the code is made again:
+// one that is no number, or longer than the field, is refused naming it.
+TEST(BRCode, AmountReadThatWouldComeBackAnotherIsRefused)
+{
+    const struct {
+        const char *valor;
+        const char *trecho;
+    } ruins[] = {
+        {"abc", "\"abc\" não é um valor"},
+        {"1O.00", "\"1O.00\" não é um valor"},
+        {"-5.00", "\"-5.00\" não é um valor"},
+        {"1e3", "\"1e3\" não é um valor"},
+        {"0.00", "\"0.00\" não é um valor"},
+        {".", "\".\" não é um valor"},
+        {"10.505", "\"10.505\" não é um valor"},
+        {"1234567890.123", "tem 14 caracteres, no máximo 13"},
+        {"1234567890123.45", "tem 16 caracteres, no máximo 13"},
+    };
+    for (const auto &c : ruins) {
+        const QString valor = QString::fromLatin1(c.valor);
+        const QString texto = QStringLiteral("000201") + QStringLiteral("54%1").arg(valor.size(), 2, 10, QLatin1Char('0')) + valor
+                              + QStringLiteral("5802BR");
+        TVUZoPIXQRCodeEstatico qr;
+        const QString msg = mensagemDe([&] { qr.setAsString(texto); });
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("String EMV inválida: o campo 54 (valor)"))) << c.valor << " " << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QString::fromUtf8(c.trecho))) << c.valor << " " << msg.toStdString();
+    }
+    // Amounts that read back as themselves.
+    const struct {
+        const char *valor;
+        const char *centavos;
+    } bons[] = {{"10.50", "10.50"}, {"10", "10.00"}, {"0.01", "0.01"}, {"10,5", "10.50"}, {"9999999999.99", "9999999999.99"}};
+    for (const auto &c : bons) {
+        const QString valor = QString::fromLatin1(c.valor);
+        TVUZoPIXQRCodeEstatico qr;
+        qr.setAsString(QStringLiteral("000201") + QStringLiteral("54%1").arg(valor.size(), 2, 10, QLatin1Char('0')) + valor);
+        EXPECT_EQ(ValorPixComoTexto(qr.TransactionAmount()), QString::fromLatin1(c.centavos)) << c.valor;
+    }
+}
+
 TEST(BRCode, TxIdRules)
 {
     TVUZoPIXQRCodeEstatico qr;

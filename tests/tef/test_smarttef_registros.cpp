@@ -107,3 +107,41 @@ TEST(SmartTefRegistros, AUserWritesActiveOnlyWhenTrue)
     EXPECT_TRUE(u.IsEmpty());
     EXPECT_EQ(u.AsJSON(), "{}");
 }
+
+// Minimal records found by fuzzing: an amount that is not a number or is
+// negative, or a whole number an int cannot hold, is refused naming the
+// member; nothing is truncated into another instalment count.
+TEST(SmartTefRegistros, AmountsAndCountsThatCannotBeHeldAreRefusedNamingTheMember)
+{
+    const struct {
+        const char *json;
+        const char *membro;
+    } ruins[] = {
+        {R"({"value":"nan"})", "value"},
+        {R"({"value":"NaN"})", "value"},
+        {R"({"value":"inf"})", "value"},
+        {R"({"value":-5})", "value"},
+        {R"({"value":"-0.01"})", "value"},
+        {R"({"value":10,"payment_value":-1.5})", "payment_value"},
+        {R"({"installments":4294967298})", "installments"},
+        {R"({"installments":"3000000000"})", "installments"},
+        {R"({"installments":1e10})", "installments"},
+        {R"({"installments":18446744073709551615})", "installments"},
+        {R"({"user_id":-2147483649})", "user_id"},
+    };
+    for (const auto &c : ruins) {
+        TVUZoSmartTEFCardClass cartao;
+        try {
+            cartao.setAsJSON(QString::fromLatin1(c.json));
+            ADD_FAILURE() << "read: " << c.json << " installments " << cartao.installments << " value " << cartao.value;
+        } catch (const EVUZoAPIException &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Valor inválido no membro \"%1\"").arg(QLatin1String(c.membro))))
+                << c.json << " " << e.message().toStdString();
+        }
+    }
+    TVUZoSmartTEFCardClass cartao;
+    cartao.setAsJSON(QStringLiteral(R"({"value":"10.5","payment_value":0,"installments":"12","user_id":2147483647})"));
+    EXPECT_DOUBLE_EQ(cartao.value, 10.5);
+    EXPECT_EQ(cartao.installments, 12);
+    EXPECT_EQ(cartao.user_id, 2147483647);
+}

@@ -605,3 +605,50 @@ TEST(LeitorNFeDocumento, ValoresECodigosInvalidosSaoErrosComOCampo)
         EXPECT_EQ(nfe->pag[0].tBand, novas[i]);
     }
 }
+
+// Minimal malformed files found by fuzzing that loaded as success: a group
+// the layout allows once, given twice, kept one of them; a digest that is no
+// base64 was read as none. Each is now an error naming the group or field.
+TEST(LeitorNFeDocumento, GrupoRepetidoEDigestQueNaoEBase64SaoErros)
+{
+    const QString nfce = nfceVenda();
+    const QString icms = QStringLiteral("<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>");
+    const struct {
+        const char *nome;
+        QString xml;
+        const char *mensagem;
+    } casos[] = {
+        {"segundo ide", QString(nfce).replace(QStringLiteral("</ide>"), QStringLiteral("</ide><ide><nNF>999</nNF></ide>")),
+         "Arquivo xml incorreto: o elemento infNFe contém 2 elementos ide; só um é aceito."},
+        {"segundo total",
+         QString(nfce).replace(QStringLiteral("</total>"),
+                               QStringLiteral("</total><total><ICMSTot><vNF>1.00</vNF></ICMSTot></total>")),
+         "Arquivo xml incorreto: o elemento infNFe contém 2 elementos total; só um é aceito."},
+        {"segundo emit", QString(nfce).replace(QStringLiteral("</emit>"), QStringLiteral("</emit><emit><CRT>3</CRT></emit>")),
+         "Arquivo xml incorreto: o elemento infNFe contém 2 elementos emit; só um é aceito."},
+        {"segundo ICMSTot",
+         QString(nfce).replace(QStringLiteral("</ICMSTot>"), QStringLiteral("</ICMSTot><ICMSTot><vNF>1.00</vNF></ICMSTot>")),
+         "Arquivo xml incorreto: o elemento total contém 2 elementos ICMSTot; só um é aceito."},
+        {"dois grupos ICMS",
+         QString(nfce).replace(icms, QStringLiteral("<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>"
+                                                    "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>49.00</vBC>"
+                                                    "<pICMS>18.00</pICMS><vICMS>8.82</vICMS></ICMS00></ICMS>")),
+         "Arquivo xml incorreto: o elemento ICMS do item contém 2 grupos (ICMS00, ICMSSN102); só um é aceito."},
+        {"mesmo grupo ICMS duas vezes",
+         QString(nfce).replace(icms, QStringLiteral("<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>"
+                                                    "<ICMSSN102><orig>1</orig><CSOSN>400</CSOSN></ICMSSN102></ICMS>")),
+         "Arquivo xml incorreto: o elemento ICMS do item contém 2 grupos (ICMSSN102, ICMSSN102); só um é aceito."},
+        {"segundo imposto", QString(nfce).replace(QStringLiteral("<infAdProd>"), QStringLiteral("<imposto/><infAdProd>")),
+         "Arquivo xml incorreto: o elemento det contém 2 elementos imposto; só um é aceito."},
+        {"digest com @", QString(nfce).replace(QStringLiteral("DIGEST="), QStringLiteral("@@@")),
+         "Valor inválido no campo Reference/DigestValue: \"@@@\" não é um valor em base64"},
+        {"digest com acento", QString(nfce).replace(QStringLiteral("DIGEST="), QStringLiteral("DIGÉST=")),
+         "Valor inválido no campo Reference/DigestValue: \"DIGÉST=\" não é um valor em base64"},
+    };
+    for (const auto &c : casos) {
+        TNFe nfe;
+        EXPECT_EQ(erroAoLer(nfe, c.xml), QString::fromUtf8(c.mensagem)) << c.nome;
+    }
+    // The document as written reads, with its digest.
+    EXPECT_EQ(ler(nfce)->signature.DigestValue, QStringLiteral("DIGEST="));
+}

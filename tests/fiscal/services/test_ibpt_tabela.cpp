@@ -175,9 +175,10 @@ TEST(IBPTax, DownloadFromLoopbackServer)
 }
 
 // Minimal inputs found by fuzzing: a rate that is not a percentage from 0 to
-// 100, or a record without NCM, refuses the whole file; the table read
-// before stays, and the message names the line.
-TEST(IBPTax, BadRecordRefusesTheWholeFileAndKeepsThePreviousTable)
+// 100, or a record without NCM, leaves that line out and names it; the rest
+// of the file is read. A file where no record can be read is refused and the
+// table read before stays, as the message says.
+TEST(IBPTax, BadRecordIsLeftOutAndAFileWithoutRecordsIsRefused)
 {
     QTemporaryDir dir;
     const auto grava = [&](const QString &nome, const QByteArray &conteudo) {
@@ -189,7 +190,10 @@ TEST(IBPTax, BadRecordRefusesTheWholeFileAndKeepsThePreviousTable)
     };
     const QByteArray cabecalho = QByteArray(kCabecalho) + "\r\n";
     const QByteArray boa = "22021000;;0;Agua;4,20;6,10;17,00;0;01/01/2024;31/03/2024;K;V1;IBPT\r\n";
+    const QByteArray outra = "19059090;;0;Pao;7,85;9,00;17,00;0,50;01/01/2024;31/03/2024;K;V2;IBPT\r\n";
     TVUZoIBPTax ibpt;
+    QList<Rejeitada> rejeitadas;
+    ibpt.OnErroImportacao = [&](const QString &l, const QString &e) { rejeitadas.append({l, e}); };
     ASSERT_TRUE(ibpt.AbrirTabela(grava(QStringLiteral("boa.csv"), cabecalho + boa)));
 
     const struct {
@@ -205,27 +209,47 @@ TEST(IBPTax, BadRecordRefusesTheWholeFileAndKeepsThePreviousTable)
         {"01;;0;x;abc;0;0;0;01/01/2024;31/03/2024;K;V2;F", "alíquota federal nacional \"abc\""},
         {" ;;0;x;1;1;1;1;01/01/2024;31/03/2024;K;V2;F", "registro sem código NCM"},
     };
+    QString ex, desc;
+    int tabela = -1;
+    double fn = 0, fi = 0, est = 0, mun = 0;
     int n = 0;
     for (const auto &c : casos) {
-        // The bad record is the file's third line.
-        const QString nome = grava(QStringLiteral("ruim%1.csv").arg(++n), cabecalho + boa + c.registro + "\r\n");
-        try {
-            ibpt.AbrirTabela(nome);
-            ADD_FAILURE() << c.registro;
-        } catch (const EVUZoIBPTax &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tabela IBPT recusada, linha 3: "))) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.trecho))) << e.message().toStdString();
-        }
-        ASSERT_EQ(ibpt.Itens().Count(), 1) << c.registro;
-        EXPECT_EQ(ibpt.VersaoArquivo(), QStringLiteral("V1"));
-        QString ex, desc;
-        int tabela = -1;
-        double fn = 0, fi = 0, est = 0, mun = 0;
+        // The bad record is the file's third line, between two good ones.
+        rejeitadas.clear();
+        const QString nome = grava(QStringLiteral("ruim%1.csv").arg(++n), cabecalho + outra + c.registro + "\r\n" + boa);
+        ASSERT_TRUE(ibpt.AbrirTabela(nome)) << c.registro;
+        EXPECT_EQ(ibpt.Itens().Count(), 2) << c.registro;
+        ASSERT_EQ(rejeitadas.size(), 1) << c.registro;
+        EXPECT_EQ(rejeitadas[0].linha, QString::fromLatin1(c.registro));
+        EXPECT_TRUE(rejeitadas[0].erro.startsWith(QStringLiteral("Linha 3: "))) << rejeitadas[0].erro.toStdString();
+        EXPECT_TRUE(rejeitadas[0].erro.contains(QString::fromUtf8(c.trecho))) << rejeitadas[0].erro.toStdString();
+        EXPECT_FALSE(ibpt.Procurar(QStringLiteral("01"), ex, desc, tabela, fn, fi, est, mun));
         EXPECT_TRUE(ibpt.Procurar(QStringLiteral("22021000"), ex, desc, tabela, fn, fi, est, mun));
         EXPECT_DOUBLE_EQ(fn + est + mun, 21.2);
-        // The refused file is refused again, the table still the old one.
-        EXPECT_THROW(ibpt.AbrirTabela(nome), EVUZoIBPTax);
-        EXPECT_TRUE(ibpt.AbrirTabela());
+    }
+
+    // Only bad records: refused, the table read before (V2 with two records) stays.
+    const QString soRuins = grava(QStringLiteral("soruins.csv"),
+                                  cabecalho + QByteArray(casos[0].registro) + "\r\n" + casos[7].registro + "\r\n");
+    for (int vez = 0; vez < 2; ++vez) {
+        try {
+            ibpt.AbrirTabela(soRuins);
+            ADD_FAILURE() << "a file without records was taken";
+        } catch (const EVUZoIBPTax &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tabela IBPT recusada"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("A tabela anterior continua em uso."))) << e.message().toStdString();
+        }
+        EXPECT_EQ(ibpt.Itens().Count(), 2);
+        EXPECT_EQ(ibpt.VersaoArquivo(), QStringLiteral("V2"));
+        EXPECT_TRUE(ibpt.Procurar(QStringLiteral("22021000"), ex, desc, tabela, fn, fi, est, mun));
+    }
+    // With no table before, the message promises none.
+    TVUZoIBPTax novo;
+    try {
+        novo.AbrirTabela(soRuins);
+        ADD_FAILURE() << "a file without records was taken";
+    } catch (const EVUZoIBPTax &e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("anterior"))) << e.message().toStdString();
     }
     // Limits and an empty rate are accepted.
     ibpt.Arquivo = QStringList{QString::fromLatin1(kCabecalho),

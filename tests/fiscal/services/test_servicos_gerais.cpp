@@ -161,6 +161,54 @@ TEST_F(ServicosGerais, DistributionItemThatDoesNotUnzipFailsTheWholeAnswer)
     EXPECT_EQ(estados, (QList<int>{15, 0}));
 }
 
+// The document key names the saved file: anything but a key (a path above
+// all) refuses the answer and nothing is written.
+TEST_F(ServicosGerais, DistributionKeyThatIsNotAKeyRefusesTheAnswer)
+{
+    const QString fora = QDir(pasta.path()).filePath(QStringLiteral("fora"));
+    const QString subida = QStringLiteral("../../../../../../../../../../../../../../../..") + fora;
+    const struct {
+        const char *nome;
+        QString chave;
+    } casos[] = {
+        {"caminho", QStringLiteral("../../../../tmp/x")},
+        {"caminho de 44", QString(subida).right(44)},
+        {"subida longa", subida},
+        {"43 digitos", kChaveTeste.left(43)},
+        {"45 digitos", kChaveTeste + QLatin1Char('1')},
+        {"letra fora do CNPJ", QString(kChaveTeste).replace(0, 1, QLatin1Char('A'))},
+        {"letra minuscula", QString(kChaveTeste).replace(6, 1, QLatin1Char('a'))},
+        {"branco", QString(kChaveTeste).replace(20, 1, QLatin1Char(' '))},
+        {"vazia", QString()},
+    };
+    for (const auto &c : casos) {
+        for (const bool proc : {false, true}) {
+            const QString doc = proc ? QString(ProcNFe(100)).replace(QStringLiteral("Id=\"NFe") + kChaveTeste,
+                                                                     QStringLiteral("Id=\"NFe") + c.chave)
+                                     : QString(ResNFe(1)).replace(kChaveTeste, c.chave.toHtmlEscaped());
+            sefaz.responder(QStringLiteral("NFeDistribuicaoDFe"),
+                            RetDistDFeInt(138, {DocZip(1, proc ? QStringLiteral("procNFe_v4.00.xsd")
+                                                               : QStringLiteral("resNFe_v1.01.xsd"),
+                                                       doc)}));
+            const QString msg = Falha([&] { nfe->DistribuicaoDFePorUltNSU(52, QStringLiteral("12345678000195"), QString()); });
+            EXPECT_TRUE(msg.contains(QStringLiteral("Chave de acesso inválida"))) << c.nome << proc << ": " << msg.toStdString();
+            EXPECT_TRUE(nfe->WebServices().DistribuicaoDFe().ListaArqs().isEmpty()) << c.nome;
+        }
+    }
+    EXPECT_TRUE(Arquivos(QStringLiteral("-resNFe.xml")).isEmpty());
+    EXPECT_TRUE(Arquivos(QStringLiteral("-nfe.xml")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(fora + QStringLiteral("-resNFe.xml")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/x-resNFe.xml")));
+
+    // A key with an alphanumeric CNPJ is a key.
+    const QString alfa = QString(kChaveTeste).replace(6, 12, QStringLiteral("AB12CD34EF56"));
+    sefaz.responder(QStringLiteral("NFeDistribuicaoDFe"),
+                    RetDistDFeInt(138, {DocZip(1, QStringLiteral("resNFe_v1.01.xsd"), QString(ResNFe(1)).replace(kChaveTeste, alfa))}));
+    ASSERT_TRUE(nfe->DistribuicaoDFePorUltNSU(52, QStringLiteral("12345678000195"), QString()));
+    ASSERT_EQ(nfe->WebServices().DistribuicaoDFe().ListaArqs().size(), 1);
+    EXPECT_TRUE(nfe->WebServices().DistribuicaoDFe().ListaArqs()[0].endsWith(alfa + QStringLiteral("-resNFe.xml")));
+}
+
 TEST_F(ServicosGerais, GenericSendGivesTheAnswerBody)
 {
     TNFeEnvioWebService &env = nfe->WebServices().EnvioWebService();

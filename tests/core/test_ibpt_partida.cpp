@@ -1,0 +1,84 @@
+// The IBPT table of the company's state read at the program's start-up: the
+// lines it leaves out, or its refusal, are told once to the user.
+#include "tests/support/ProgramaFixture.h"
+
+#include "core/Tributos.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class TabelaIBPTNaPartida : public ProgramaFixture {
+protected:
+    void TearDown() override
+    {
+        DefineVersaoIBPT({});
+        DefineAtualizacaoIBPT({});
+        ProgramaFixture::TearDown();
+    }
+    void GravaTabela(const QByteArray &registros)
+    {
+        QFile f(QDir(home.path()).filePath(QStringLiteral("TabelaIBPTaxGO25.2.C.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
+                "vigenciafim;chave;versao;fonte\r\n" + registros);
+    }
+    QStringList AvisosIBPT() const
+    {
+        QStringList r;
+        for (const QString &t : prompt.textos(PromptKind::Atencao))
+            if (t.contains(QStringLiteral("tabela IBPT")))
+                r << t;
+        return r;
+    }
+};
+
+TEST_F(TabelaIBPTNaPartida, LinhasDeixadasDeForaSaoDitasUmaVez)
+{
+    // The version the last run stored; nothing asks the network.
+    GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("VersaoIBPT"),
+             QStringLiteral("25.2.C"));
+    GravaTabela("22030000;;0;Cerveja de malte;13,45;16,10;abc;0,00;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n"
+                "19059090;;0;Outros;7,85;9,00;17,00;0,50;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n"
+                "22021000;;0;Agua;4,20;6,10;-1;0,00;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n");
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    QStringList avisos = AvisosIBPT();
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("TabelaIBPTaxGO25.2.C.csv"))) << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("2 linha(s)"))) << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("Linha 2: alíquota estadual \"abc\""))) << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("Linha 4: alíquota estadual \"-1\""))) << avisos[0].toStdString();
+
+    // The sale's look-up uses the table read at start-up and says nothing more.
+    int atualizacoes = 0;
+    DefineVersaoIBPT([] { return QStringLiteral("25.2.C"); });
+    DefineAtualizacaoIBPT([&] { ++atualizacoes; });
+    EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("19059090"), 0), 25.35);
+    EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("22030000"), 0), 0.0);
+    EXPECT_EQ(atualizacoes, 0);
+    EXPECT_EQ(AvisosIBPT().size(), 1);
+}
+
+TEST_F(TabelaIBPTNaPartida, TabelaRecusadaEDitaSemPrometerOutra)
+{
+    GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("VersaoIBPT"),
+             QStringLiteral("25.2.C"));
+    GravaTabela("22030000;;0;Cerveja de malte;13,45;16,10;abc;0,00;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n");
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QStringList avisos = AvisosIBPT();
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("não foi lida"))) << avisos[0].toStdString();
+    EXPECT_FALSE(avisos[0].contains(QStringLiteral("anterior"))) << avisos[0].toStdString();
+}
+
+TEST_F(TabelaIBPTNaPartida, TabelaBoaOuAusenteNadaDiz)
+{
+    GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("VersaoIBPT"),
+             QStringLiteral("25.2.C"));
+    GravaTabela("19059090;;0;Outros;7,85;9,00;17,00;0,50;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n");
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_TRUE(AvisosIBPT().isEmpty()) << Mensagens();
+}
+
+} // namespace
