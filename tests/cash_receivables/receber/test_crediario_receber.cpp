@@ -264,11 +264,12 @@ TEST_F(Crediario, CartaoManualNuncaGravaParcelaZeroOuNegativa)
     f.iCodFormaPagamento = 3;
     f.edtCAVenda->setValue(Reais("100"));
     f.lblTipoBandeira->setText(QStringLiteral("CRÉDITO"));
+    f.EdtCodBandeira->setText(QStringLiteral("5")); // typed: the look-up stays closed
     f.show();
     QApplication::processEvents();
+    ASSERT_TRUE(f.EdtCodBandeiraExit());
     const auto lanca = [&](const char *valor, const char *parcelas, const char *documento) {
         f.EdtCodBandeira->setText(QStringLiteral("5"));
-        ASSERT_TRUE(f.EdtCodBandeiraExit());
         f.EdtValor->setValue(Reais(valor));
         f.EdtParcelamento->setText(QString::fromLatin1(parcelas));
         f.edtDocumento->setText(QString::fromLatin1(documento));
