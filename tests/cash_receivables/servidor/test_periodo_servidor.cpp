@@ -158,7 +158,7 @@ TEST_F(PeriodoServidor, ASaleIsNeverRecordedOnAPeriodAnotherStationClosed)
     ASSERT_EQ(avisos.size(), 1);
     EXPECT_TRUE(avisos.at(0).endsWith(MSG_CAIXA_FECHADO.arg(41))) << avisos.at(0).toStdString();
     EXPECT_EQ(Texto(QStringLiteral("SELECT COUNT(*) FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 900")), "0");
-    EXPECT_EQ(Texto(QStringLiteral("SELECT TOTAL_VEN FROM VENDAS WHERE COD_VEN = 900")), "0.00");
+    EXPECT_EQ(Texto(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE COD_VEN = 900 AND TOTAL_VEN = 0")), "1");
     // This station's period is known closed: the next step asks to open one.
     EXPECT_EQ(iIdCaixa, 0);
 
@@ -250,7 +250,9 @@ TEST_F(PeriodoServidor, AClosingWaitsForASaleBeingRecordedAndCountsIt)
     ASSERT_TRUE(filho.waitForFinished(60000));
     EXPECT_EQ(filho.exitCode(), 0) << filho.readAll().toStdString();
 
-    EXPECT_EQ(Texto(QStringLiteral("SELECT DATA_FECHA FROM ABRE_FECHA_CAIXA WHERE CODIGO = 41")), "2026-03-10");
+    EXPECT_EQ(Texto(QStringLiteral("SELECT COUNT(*) FROM ABRE_FECHA_CAIXA WHERE CODIGO = 41 AND DATA_FECHA = "
+                                   "'2026-03-10'")),
+              "1");
     EXPECT_EQ(Texto(QStringLiteral("SELECT COUNT(*) FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 900")), "1");
     // The closing's totals, read after it, have the sale.
     const caixa::TotaisFechamento t =
