@@ -3,6 +3,7 @@
 #include "core/Estacao.h"
 #include "core/UDM.h"
 #include "platform/base/DateUtils.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
 #include <QRegularExpression>
@@ -94,7 +95,9 @@ QTime HoraFechamento(const QDateTime &momento)
 
 QString DigitosConta(const QString &texto) { return texto.mid(1, 3); }
 
-GravacaoFechamento GravaFechamento(const DadosFechamento &d)
+namespace {
+
+GravacaoFechamento TentaGravarFechamento(const DadosFechamento &d)
 {
     GravacaoFechamento g;
     Transaction &tr = DM->IBTransaction;
@@ -189,6 +192,25 @@ GravacaoFechamento GravaFechamento(const DadosFechamento &d)
     } catch (...) {
         tr.rollbackQuietly();
         throw;
+    }
+    return g;
+}
+
+} // namespace
+
+GravacaoFechamento GravaFechamento(const DadosFechamento &d)
+{
+    GravacaoFechamento g;
+    // A sale being recorded holds the period's row: the closing waits for it
+    // and, once that sale is in, closes the period with it.
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            g = TentaGravarFechamento(d);
+            break;
+        } catch (const pdv::db::DbError &e) {
+            if (e.kind() != pdv::db::DbError::Kind::LockConflict || tentativa >= 5)
+                throw;
+        }
     }
     iIdCaixa = 0;
     if (TDM::MostraIdCaixa)

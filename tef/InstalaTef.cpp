@@ -5,6 +5,7 @@
 #include "platform/base/Format.h"
 #include "sale/screens/PagamentosFechamento.h"
 #include "tef/ServicosTef.h"
+#include "tef/SmartTefPendente.h"
 #include "tef/TfrmSmartTef.h"
 #include "tef/TfrmTefDiscado.h"
 #include "tef/discado/DiarioTef.h"
@@ -109,6 +110,14 @@ bool SmartTefFechamento(const PedidoSmartTefFechamento &p)
     pedido.iCodCliente = p.iCodCliente;
     pedido.cValor = p.cValor;
     pedido.sPreTexto = p.sPreTexto;
+    // Orders of sales recorded since are settled: only the open ones stay.
+    try {
+        for (const OrdemSmartTefPendente &o : OrdensSmartTefPendentes())
+            if (VendaRegistradaComForma(o.iCodVenda, o.iCodFormaPagamento))
+                EsqueceOrdemSmartTef(o.sChargeId, o.sPayIdent);
+    } catch (const std::exception &) {
+        // Looked at again at the next start.
+    }
     return cartao->PagaSmartTef(TelaChamadora(), pedido).bPodeLancamentoEfetuado;
 }
 
@@ -163,6 +172,7 @@ void InstalaTef()
         if (g_configuraAnterior)
             g_configuraAnterior();
         ResolveTefNaPartida();
+        ResolveSmartTefPendente();
     };
 }
 

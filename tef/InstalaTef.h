@@ -15,5 +15,6 @@ struct PedidoTefDiscadoFechamento;
 bool SmartTefFechamento(const PedidoSmartTefFechamento &pedido);
 bool TefDiscadoFechamento(const PedidoTefDiscadoFechamento &pedido);
 
-// What the start-up runs: settles a closing left open, if any.
+// What the start-up runs: settles a closing left open, if any (and the
+// SmartTEF orders left open, SmartTefPendente.h).
 void ResolveTefNaPartida();

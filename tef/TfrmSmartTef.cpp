@@ -1,5 +1,7 @@
 #include "tef/TfrmSmartTef.h"
 
+#include "tef/SmartTefPendente.h"
+
 #include "core/Globais.h"
 #include "core/Logs.h"
 #include "core/Mensagens.h"
@@ -164,33 +166,9 @@ void TfrmSmartTef::showEvent(QShowEvent *event)
 
 void TfrmSmartTef::LeConfiguracao()
 {
-    pdv::db::Transaction tr(&DM->IBDatabase);
-    tr.setReadOnly(true);
-    pdv::db::Query q(&DM->IBDatabase, &tr);
-    q.sqlAdd(QStringLiteral("SELECT "));
-    q.sqlAdd(QStringLiteral("SMARTTEF_TOKEN_INTEGRADOR, SMARTTEF_TOKEN_JWT, SMARTTEF_TOKEN_LOJA,"));
-    q.sqlAdd(QStringLiteral("SMARTTEF_CNPJ_INTEGRADOR, SMARTTEF_CNPJ_LOJA, SMARTTEF_SERIAL_POS,"));
-    q.sqlAdd(QStringLiteral("TABELA_PRECO, SMARTTEF_TIPO_RECEBIMENTO"));
-    q.sqlAdd(QStringLiteral("FROM FORMAS_PAGAMENTO WHERE CODIGO = :CODIGO"));
-    q.paramByName(QStringLiteral("CODIGO")).setInteger(iCodigo_FormaPagamento);
-    q.open();
-    const auto campo = [&](const char *n) { return q.fieldByName(QString::fromLatin1(n)).asString().trimmed(); };
-    VUZoSmartTEF.GWTokenIntegrador = campo("SMARTTEF_TOKEN_INTEGRADOR");
-    VUZoSmartTEF.JWTTokenIntegrador = campo("SMARTTEF_TOKEN_JWT");
-    VUZoSmartTEF.GWTokenLoja = campo("SMARTTEF_TOKEN_LOJA");
-    VUZoSmartTEF.CNPJIntegrador = campo("SMARTTEF_CNPJ_INTEGRADOR");
-    VUZoSmartTEF.CNPJLoja = campo("SMARTTEF_CNPJ_LOJA");
-    sSerialPOS = campo("SMARTTEF_SERIAL_POS");
-    iTipoRecebimento = q.fieldByName(QStringLiteral("SMARTTEF_TIPO_RECEBIMENTO")).asInteger();
-    tr.commit();
-
-    // The service's address is the station's: VidOdo.ini [SmartTEF].
-    const QString url = LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL")).trimmed();
-    if (!url.isEmpty())
-        VUZoSmartTEF.URLBase = url;
-    const QString ca = LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA")).trimmed();
-    if (!ca.isEmpty())
-        VUZoSmartTEF.ConfiguracaoHttp().caFile = pdv::paths::mapPath(ca);
+    const ConfiguracaoSmartTef c = ConfiguraSmartTef(VUZoSmartTEF, iCodigo_FormaPagamento);
+    sSerialPOS = c.sSerialPOS;
+    iTipoRecebimento = c.iTipoRecebimento;
 }
 
 void TfrmSmartTef::FormShow()
@@ -296,10 +274,19 @@ void TfrmSmartTef::CriaOrdemPagamento(int iTipo)
     } libera{m_ocupado};
     IVUZoSmartTEFOrderResponsePtr resposta;
     bool ok = false;
+    // Kept before it is sent: a stop of the program from here on finds it at the next start.
+    OrdemSmartTefPendente pendente;
+    pendente.iCodVenda = iCodigo_Venda;
+    pendente.iCodFormaPagamento = iCodigo_FormaPagamento;
+    pendente.sChargeId = sCodTransacao;
+    pendente.sValor = QString::number(o.value, 'f', 2);
+    GuardaOrdemSmartTef(pendente);
     ExecutaSemTravar([&] { ok = VUZoSmartTEF.OrdemPagamento().Criar(resposta); });
     m_ordemEnviada = true;
     if (ok) {
         sPayIdent = resposta->payment_identifier();
+        pendente.sPayIdent = sPayIdent;
+        GuardaOrdemSmartTef(pendente);
         TimerConsulta->start();
     } else {
         // The order may still exist: the poll looks for it by its charge id.
@@ -347,8 +334,11 @@ bool TfrmSmartTef::Consulta(TVUZoSmartTEFCardDetails &ordem, QString *erro)
     if (escolhida < 0)
         return false;
     ordem = lista[escolhida];
-    if (sPayIdent.isEmpty())
+    if (sPayIdent.isEmpty() && !ordem.payment_identifier.isEmpty()) {
         sPayIdent = ordem.payment_identifier;
+        GuardaOrdemSmartTef({iCodigo_Venda, iCodigo_FormaPagamento, sCodTransacao, sPayIdent,
+                             QString::number(ordem.value, 'f', 2)});
+    }
     return true;
 }
 
@@ -390,6 +380,7 @@ QString TfrmSmartTef::TrataStatusPagamento(const QString &sStatus)
         return QStringLiteral("AGUARDANDO PAGAMENTO");
     if (sStatus == QLatin1String("CAN_ERP") || sStatus == QLatin1String("REJ_PAG")) {
         TimerConsulta->stop();
+        EsqueceOrdemSmartTef(sCodTransacao, sPayIdent);
         // The next order gets its own identifier; this one never counts again.
         m_encerradas.insert(sPayIdent);
         sPayIdent.clear();
@@ -449,6 +440,7 @@ void TfrmSmartTef::btnCancelarClick()
             return;
         }
         if (cancelada) {
+            EsqueceOrdemSmartTef(sCodTransacao, sPayIdent);
             m_encerradas.insert(sPayIdent);
             GravaLogOperacao(QStringLiteral("SmartTEF - ordem %1 (%2) cancelada ao sair").arg(sPayIdent, sCodTransacao));
         }

@@ -28,6 +28,9 @@ QPointer<TfrmTefDiscado> frmTefDiscado;
 
 namespace {
 
+const QString MSG_CARTAO_SEM_RESPOSTA = QStringLiteral(
+    "O Gerenciador Padrão não confirmou o desfazimento do cartão sem resposta. Verifique o Gerenciador Padrão e "
+    "tente novamente.");
 const QString kMascaraValor = QStringLiteral("#####00.00");
 
 QLabel *Rotulo(QWidget *pai, const QString &texto)
@@ -199,18 +202,19 @@ void TfrmTefDiscado::FormCreate()
 {
     if (iTefModo == 2) {
         // A closing cut short (program or manager stopped) is settled first.
-        PendenciaResolvida();
+        const bool resolvida = PendenciaResolvida();
         iQtdeTransacoesTef = 0;
         iIdTransacaoTef = 1;
         slValoresCartaoTef.clear();
-        // The manager's answer or a request of an abandoned exchange.
+        // The manager's answer or a request of an abandoned exchange; while
+        // a closing is still open with the manager they may be its own.
         const QString resp = pdv::paths::mapPath(QStringLiteral("C:\\TEF_DIAL\\RESP\\INTPOS.001"));
         const QString req = pdv::paths::mapPath(QStringLiteral("C:\\TEF_DIAL\\REQ\\INTPOS.001"));
-        if (QFile::exists(resp)) {
+        if (resolvida && QFile::exists(resp)) {
             TraceTela(QStringLiteral("Ex. RESP\\INTPOS.001 - frmTefDiscado - CodVenda"));
             QFile::remove(resp);
         }
-        if (QFile::exists(req)) {
+        if (resolvida && QFile::exists(req)) {
             TraceTela(QStringLiteral("Ex. REQ\\INTPOS.001 - frmTefDiscado - CodVenda"));
             QFile::remove(req);
         }
@@ -470,6 +474,28 @@ bool TfrmTefDiscado::DesfazCartoes()
     return ok;
 }
 
+bool TfrmTefDiscado::DesfazSemResposta()
+{
+    for (int i = int(cartoes.size()) - 1; i >= 0; --i) {
+        if (cartoes.at(i).transacao.estado != tef::EstadoTef::Solicitada)
+            continue;
+        bool ok = false;
+        try {
+            ok = m_tef->DesfazSolicitada(cartoes[i].transacao);
+        } catch (const std::exception &e) {
+            MensagemAtencao(QStringLiteral("Erro na comunicação com o Gerenciador Padrão:\r") + QString::fromUtf8(e.what()));
+        }
+        if (!ok) {
+            GravaDiario();
+            lblMensagem->setText(MSG_CARTAO_SEM_RESPOSTA);
+            return false;
+        }
+        cartoes.removeAt(i);
+        GravaDiario();
+    }
+    return true;
+}
+
 void TfrmTefDiscado::btnVendasClick()
 {
     if (m_ocupado || Tag != 0)
@@ -483,6 +509,11 @@ void TfrmTefDiscado::btnVendasClick()
         return;
     // A closing of another sale still open with the manager is settled first.
     if (cartoes.isEmpty() && !PendenciaResolvida()) {
+        grdOperadoras->setFocus();
+        return;
+    }
+    // A card the manager never answered is undone before the next request.
+    if (!DesfazSemResposta()) {
         grdOperadoras->setFocus();
         return;
     }
@@ -551,7 +582,13 @@ void TfrmTefDiscado::btnVendasClick()
                 m_tef->TefRequisitaVenda(documento, valor, iIdTransacaoTef, momento, rede, nsu, autorizacao, tipo, &t);
             TraceTela(QStringLiteral("Retorno - frmTefDiscado - CodVenda"));
             if (r != 1) {
-                cartoes.removeLast();
+                if (t.estado == tef::EstadoTef::Solicitada) {
+                    // Taken by the manager, never answered, not undone yet:
+                    // it stays in the journal until the manager acknowledges the undo.
+                    cartoes.last().transacao = t;
+                } else {
+                    cartoes.removeLast();
+                }
                 GravaDiario();
                 grdOperadoras->setFocus();
                 return;
@@ -671,6 +708,8 @@ void TfrmTefDiscado::btnAdministrativoClick()
         return;
     }
     if (cartoes.isEmpty() && !PendenciaResolvida())
+        return;
+    if (!DesfazSemResposta())
         return;
     m_ocupado = true;
     Habilita(false);

@@ -127,6 +127,9 @@ private:
     void GravaDiario();
     QList<tef::TransacaoTef> Transacoes() const;
     bool DesfazCartoes();
+    // Undoes the cards the manager took and never answered; false while it
+    // does not acknowledge (they stay in the journal).
+    bool DesfazSemResposta();
     void Conclui();
 
     std::unique_ptr<AmbienteTefTela> m_ambiente;

@@ -1,20 +1,59 @@
 #include "cash_receivables/rules/ParcelasReceber.h"
 
+#include "platform/base/Format.h"
 #include "platform/base/Rounding.h"
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int64_t kCentavo = Currency::Scale / 100;
+
+// n - 1 parts of `parte`, the last one the rest.
+QList<Currency> Partes(Currency total, int n, Currency parte)
+{
+    QList<Currency> partes;
+    for (int i = 1; i < n; ++i)
+        partes.append(parte);
+    partes.append(total - parte * (n - 1));
+    return partes;
+}
+
+// The part cut down to a multiple of `unidade` (raw units).
+Currency Corta(Currency total, int n, int64_t unidade)
+{
+    return Currency::fromRaw(total.raw() / n / unidade * unidade);
+}
+
+} // namespace
+
+QString ErroDivisaoParcelas(Currency total, int n)
+{
+    if (n < 1 || total.raw() >= kCentavo * n)
+        return QString();
+    return QStringLiteral("Não é possível dividir R$ %1 em %2 parcelas: cada parcela precisa ser de pelo menos R$ 0,01.")
+        .arg(FormatFloat(QStringLiteral("#,##0.00"), total))
+        .arg(n);
+}
 
 QList<Currency> DivideEmParcelas(Currency total, int n, int casas)
 {
-    QList<Currency> partes;
     if (n < 1)
-        return partes;
-    Currency soma;
-    for (int i = 1; i < n; ++i) {
-        const Currency parte = DivRound(total, Currency::fromInt(n), casas, RoundingMode::HalfEven);
-        partes.append(parte);
-        soma += parte;
-    }
-    partes.append(total - soma);
-    return partes;
+        return {};
+    const QString erro = ErroDivisaoParcelas(total, n);
+    if (!erro.isEmpty())
+        throw std::invalid_argument(erro.toStdString());
+    const Currency arredondada = DivRound(total, Currency::fromInt(n), casas, RoundingMode::HalfEven);
+    if (arredondada.raw() > 0 && arredondada * (n - 1) < total)
+        return Partes(total, n, arredondada);
+    // Rounding up would take the last part to zero or below.
+    int64_t unidade = Currency::Scale;
+    for (int c = 0; c < casas && unidade > kCentavo; ++c)
+        unidade /= 10;
+    const Currency cortada = Corta(total, n, unidade);
+    if (cortada.raw() > 0)
+        return Partes(total, n, cortada);
+    return Partes(total, n, Corta(total, n, kCentavo));
 }
 
 QDate PrimeiroVencimentoDiaFixo(const QDate &hoje, int dia)

@@ -30,8 +30,17 @@ struct PlanoParcelas {
 
 // `total` in `n` parts, each rounded half to even to `casas` decimals (2:
 // cents, 0: whole reais); the last part takes what is left, so the parts add
-// up to the total. n below 1 gives no part.
+// up to the total. Where rounding up would leave the last part at zero or
+// below (7,50 in 5 whole reais), the parts are cut down instead (1 1 1 1
+// 3,50), and in cents when whole reais give zero (2,50 in 5: 0,50 each):
+// every part is positive and they add up to the total. n below 1 gives no
+// part. A plan with more parts than cents raises std::invalid_argument with
+// the message of ErroDivisaoParcelas.
 QList<Currency> DivideEmParcelas(Currency total, int n, int casas);
+
+// Why `total` cannot be split into `n` positive parts (less than a cent each);
+// empty when it can.
+QString ErroDivisaoParcelas(Currency total, int n);
 
 // The first due date with a fixed due day: day `dia` of this month while
 // today is before it, else of the next month; a day past the month's end is

@@ -1,5 +1,7 @@
 #include "cash_receivables/screens/UDadosAdm.h"
 
+#include "cash_receivables/rules/ParcelasReceber.h"
+
 #include "cash_receivables/rules/TextosReceber.h"
 #include "cash_receivables/screens/ApoioTelasReceber.h"
 #include "core/Globais.h"
@@ -243,6 +245,13 @@ void TFrmDadosAdm::BtnOKClick()
     }
     if (EdtParcelamento->text().isEmpty() || EdtParcelamento->text().toInt() == 0) {
         MensagemAtencao(QStringLiteral("Digite a quantidade de parcelas"));
+        Foca(EdtParcelamento);
+        return;
+    }
+    // A plan that cannot give every instalment a cent is refused before anything is written.
+    const QString divisao = ErroDivisaoParcelas(EdtValor->value(), EdtParcelamento->text().toInt());
+    if (!divisao.isEmpty()) {
+        MensagemAtencao(divisao);
         Foca(EdtParcelamento);
         return;
     }

@@ -669,16 +669,28 @@ void TFrmCadProdutoSimplificado::BtnGravarClick()
                 q.paramByName(QStringLiteral("CODIGO_SETOR_ESTOQUE")).setInteger(setorPadrao);
                 q.execSQL();
             };
-            if (barra.isEmpty() || codigo > 0) {
-                if (codigo <= 0)
-                    codigo = ProximoCodigo(tr, QStringLiteral("PRODUTO"), QStringLiteral("COD_PRO"));
+            if (codigo > 0) {
                 if (barra.isEmpty() && !VerificaCodigoBarra(QString::number(codigo), true)) {
                     tr.rollback();
                     return;
                 }
                 insere(codigo);
             } else {
-                codigo = GravaComProximoCodigo(tr, QStringLiteral("PRODUTO"), QStringLiteral("COD_PRO"), {}, insere);
+                // The highest code + 1, drawn again when another station took
+                // it first; without a bar code that code is also the bar code.
+                bool recusado = false;
+                codigo = GravaComProximoCodigo(tr, QStringLiteral("PRODUTO"), QStringLiteral("COD_PRO"), {},
+                                               [&](int cod) {
+                                                   if (barra.isEmpty() && !VerificaCodigoBarra(QString::number(cod), true)) {
+                                                       recusado = true;
+                                                       return;
+                                                   }
+                                                   insere(cod);
+                                               });
+                if (recusado) {
+                    tr.rollback();
+                    return;
+                }
             }
             if (barra.isEmpty())
                 barra = QString::number(codigo);

@@ -8,6 +8,7 @@
 #include "core/Tributos.h"
 #include "core/UDM.h"
 #include "core/untFuncoes.h"
+#include "platform/db/DbError.h"
 #include "sale/data/EmissaoNFCe.h"
 
 using pdv::core::Comando;
@@ -89,6 +90,69 @@ void MarcaNFCeDevida(int iCodVenda)
                             QStringLiteral("UPDATE VENDAS SET NFCE_ETAPA = 'P' WHERE COD_VEN = :CODVEN AND NFCE_ETAPA IS NULL"));
     q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
     q.execSQL();
+}
+
+// Raised inside the closing's transaction when the sale's period is closed.
+struct CaixaFechado : std::runtime_error {
+    int id;
+    explicit CaixaFechado(int i) : std::runtime_error(MSG_CAIXA_FECHADO.arg(i).toStdString()), id(i) {}
+};
+
+// Locks the period row until the transaction ends; false when it is closed.
+// A lock another sale held and released is simply taken again.
+bool TravaPeriodoAberto(int id)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            Query &q = ComandoVenda("UECF.TravaPeriodo",
+                                    QStringLiteral("SELECT DATA_FECHA FROM ABRE_FECHA_CAIXA WHERE CODIGO = :ID WITH LOCK"));
+            q.paramByName(QStringLiteral("ID")).setInteger(id);
+            q.open();
+            const bool aberto = !q.isEmpty() && q.field(0).isNull();
+            q.close();
+            return aberto;
+        } catch (const pdv::db::DbError &e) {
+            if (e.kind() != pdv::db::DbError::Kind::LockConflict || tentativa >= 5)
+                throw;
+        }
+    }
+}
+
+// The sale's register period, locked for the closing's transaction. A sale
+// of a period closed meanwhile goes to the station's open period, if it has
+// one, as a sale of now; otherwise CaixaFechado.
+void GarantePeriodoAberto(int iCodVenda)
+{
+    Query &v = ComandoVenda("UECF.PeriodoVenda",
+                            QStringLiteral("SELECT COD_ID_CAIXA FROM VENDAS WHERE COD_VEN = :CODVEN"));
+    v.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+    v.open();
+    const int id = v.isEmpty() ? 0 : v.field(0).asInteger();
+    v.close();
+    // A register without period control (no cashier's period) has nothing to guard.
+    if (id <= 0 || TravaPeriodoAberto(id))
+        return;
+    Query &existe = ComandoVenda("UECF.PeriodoExiste",
+                                 QStringLiteral("SELECT COUNT(*) FROM ABRE_FECHA_CAIXA WHERE CODIGO = :ID"));
+    existe.paramByName(QStringLiteral("ID")).setInteger(id);
+    existe.open();
+    const bool registrado = existe.field(0).asInteger() > 0;
+    existe.close();
+    if (!registrado)
+        return;
+    if (iIdCaixa > 0 && iIdCaixa != id && TravaPeriodoAberto(iIdCaixa)) {
+        const QDateTime agora = DataHoraAtual();
+        Query &m = ComandoVenda("UECF.MudaPeriodo",
+                                QStringLiteral("UPDATE VENDAS SET COD_ID_CAIXA = :ID, DATA_VEN = :DATA, DATA_HORA_VEN = "
+                                               ":DATAHORA WHERE COD_VEN = :CODVEN"));
+        m.paramByName(QStringLiteral("ID")).setInteger(iIdCaixa);
+        m.paramByName(QStringLiteral("DATA")).setDate(agora.date());
+        m.paramByName(QStringLiteral("DATAHORA")).setDateTime(agora);
+        m.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+        m.execSQL();
+        return;
+    }
+    throw CaixaFechado(id);
 }
 
 void ParametroOpcional(Query &q, const QString &nome, const QString &valor)
@@ -239,7 +303,14 @@ void GravaMeioPagamentoEcf(int COO, int CCF, Currency cValor, const QString &sMe
 
 bool GravaFechamentoVenda(const FechamentoVenda &f)
 {
-    return Passo(QStringLiteral("Erro ao gravar o fechamento da venda"), [&] {
+    int fechado = 0;
+    const bool ok = Passo(QStringLiteral("Erro ao gravar o fechamento da venda"), [&] {
+        try {
+            GarantePeriodoAberto(f.iCodVenda);
+        } catch (const CaixaFechado &e) {
+            fechado = e.id;
+            throw;
+        }
         GravaTotaisVenda(f.iCodVenda, f.sNomeCliente, f.sDocumentoCliente, f.cDesconto, f.cTotal);
 
         Query &apaga = ComandoVenda("UECF.ApagaFormas",
@@ -275,6 +346,13 @@ bool GravaFechamentoVenda(const FechamentoVenda &f)
         if (f.iModelo == MODELO_NFCE && f.bReciboDevido)
             MarcaNFCeDevida(f.iCodVenda);
     });
+    // This station's period was closed elsewhere: the next step asks to open one.
+    if (fechado > 0 && fechado == iIdCaixa) {
+        iIdCaixa = 0;
+        if (TDM::MostraIdCaixa)
+            TDM::MostraIdCaixa(0);
+    }
+    return ok;
 }
 
 bool FechaCupomFiscal(int iModelo)

@@ -80,7 +80,17 @@ struct FechamentoVenda {
     // after its exchange): the NFC-e is then not marked as due here.
     bool bReciboDevido = true;
 };
+//
+// The closing is recorded under a lock of the sale's register period
+// (ABRE_FECHA_CAIXA row): the register's closing waits for it, and a sale is
+// never recorded on a period already closed. When another station closed
+// that period, the sale moves to the period this station opened since (it
+// happens then), else it is refused with MSG_CAIXA_FECHADO and the station's
+// period is taken as closed.
 bool GravaFechamentoVenda(const FechamentoVenda &f);
+inline const QString MSG_CAIXA_FECHADO = QStringLiteral(
+    "O caixa desta venda (ID_CAIXA %1) foi fechado em outra estação.\r"
+    "A venda não foi gravada: abra o caixa e feche a venda novamente.");
 
 // Closes the current sale's receipt by the document model: 7 emits the
 // NFC-e (true when it was NOT emitted), 99 prints the non-fiscal receipt

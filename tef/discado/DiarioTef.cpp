@@ -160,33 +160,6 @@ void DiarioTef::Apaga(const QString &pastaLocal)
     QFile::remove(Arquivo(pastaLocal));
 }
 
-namespace {
-
-// A request whose answer the stopped run never read: the saved copy of an
-// approval, else an answer still waiting in the response folder.
-void ResolveSolicitada(TransacaoTef &t)
-{
-    const QString resp = TTefDiscado::PastaMapeada(t.pastaResposta);
-    const QStringList candidatos = {resp + QStringLiteral("INTPOS%1.001").arg(t.n), resp + QStringLiteral("INTPOS.001")};
-    for (const QString &arquivo : candidatos) {
-        QFile f(arquivo);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        ArquivoTef a;
-        if (LeArquivoTef(f.readAll(), a) != LeituraTef::Completa || a.valor(IDENTIFICACAO) != t.identificacao() ||
-            a.valor(OPERACAO).trimmed() != QLatin1String("CRT"))
-            continue;
-        for (auto it = a.campos.cbegin(); it != a.campos.cend(); ++it)
-            t.campos.insert(it.key(), it.value());
-        t.estado = a.aprovado() ? EstadoTef::Aprovada : EstadoTef::Recusada;
-        return;
-    }
-    // No answer: the request is taken back if the manager has not taken it.
-    QFile::remove(TTefDiscado::PastaMapeada(t.pastaRequisicao) + QStringLiteral("INTPOS.001"));
-    t.estado = EstadoTef::Recusada;
-}
-
-} // namespace
 
 RecuperacaoTef RecuperaTefPendente(TTefDiscado &tef, const std::function<bool(int)> &vendaFechada,
                                    const std::function<void(const DiarioTef &, const QList<TransacaoTef> &)> &aoConfirmar)
@@ -202,9 +175,12 @@ RecuperacaoTef RecuperaTefPendente(TTefDiscado &tef, const std::function<bool(in
     }
     r.bHavia = true;
     r.iCodVenda = diario.iCodVenda;
+    // A request whose answer the stopped run never read: the answer is looked
+    // for; without one it stays Solicitada and is undone below, never taken
+    // as refused (the manager may approve it after the restart).
     for (TransacaoTef &t : diario.transacoes)
         if (t.estado == EstadoTef::Solicitada)
-            ResolveSolicitada(t);
+            tef.LeRespostaTardia(t);
 
     const bool fechada = diario.fase == DiarioTef::Fase::Fechada ||
                          (diario.fase == DiarioTef::Fase::Fechando && vendaFechada && vendaFechada(diario.iCodVenda));
@@ -218,6 +194,14 @@ RecuperacaoTef RecuperaTefPendente(TTefDiscado &tef, const std::function<bool(in
             diario.bImpresso = true;
         }
         diario.Grava(local);
+        // Never part of the recorded sale: undone.
+        for (TransacaoTef &t : diario.transacoes)
+            if (t.estado == EstadoTef::Solicitada && !tef.DesfazSolicitada(t)) {
+                diario.Grava(local);
+                r.bResolvida = false;
+                r.transacoes = diario.transacoes;
+                return r;
+            }
         QList<TransacaoTef> confirmadasAgora;
         for (TransacaoTef &t : diario.transacoes) {
             if (t.estado != EstadoTef::Aprovada)

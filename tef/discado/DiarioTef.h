@@ -51,8 +51,10 @@ struct RecuperacaoTef {
 // asked only when the program stopped while the sale's closing was being
 // recorded; `aoConfirmar` runs once the sale's cards stand, with the closing
 // and its confirmed cards (so the card receivables can be completed). Receipts not printed yet are printed from
-// the saved answers before the confirmation. When the manager does not
-// answer, the file stays and the next call tries again.
+// the saved answers before the confirmation. A request whose answer the
+// stopped run never read is looked for in its response folder and, found or
+// not, undone (TTefDiscado::DesfazSolicitada), never taken as refused. When
+// the manager does not answer, the file stays and the next call tries again.
 RecuperacaoTef RecuperaTefPendente(TTefDiscado &tef, const std::function<bool(int iCodVenda)> &vendaFechada,
                                    const std::function<void(const DiarioTef &, const QList<TransacaoTef> &)> &aoConfirmar);
 

@@ -128,6 +128,16 @@ void TTefDiscado::LimpaRespostaAnterior(const QString &pastaResposta)
 {
     const QString resp = PastaMapeada(pastaResposta);
     Remove(resp + kStatus);
+    // An answer nobody read is never thrown away silently: the log keeps what
+    // it said (an approval of a request this program still holds was read
+    // and undone before; DesfazSolicitada).
+    const QByteArray anterior = Le(resp + kIntpos);
+    ArquivoTef a;
+    if (!anterior.isEmpty() && LeArquivoTef(anterior, a) == LeituraTef::Completa)
+        Trace(QStringLiteral("TEF - untTef - Resposta anterior descartada: %1 %2 status %3 NSU %4 valor %5")
+                  .arg(a.valor(OPERACAO).trimmed(), a.valor(IDENTIFICACAO), a.valor(STATUS), a.valor(NSU),
+                       a.valor(VALOR)),
+              14);
     Remove(resp + kIntpos);
 }
 
@@ -222,7 +232,9 @@ int TTefDiscado::Requisicao(const QString &operacao, const QString &documento, c
         Remove(ArquivoLocal(Imprime(n)));
 
     if (!EsperaStatus(sPastaRespostaTef, tentativas)) {
+        // Taken back before the manager took it: nothing to undo.
         Remove(req + kIntpos);
+        transacao->estado = EstadoTef::Recusada;
         m_amb.Mensagem(MSG_GERENCIADOR_INATIVO);
         return 0;
     }
@@ -232,7 +244,14 @@ int TTefDiscado::Requisicao(const QString &operacao, const QString &documento, c
     if (espera == Espera::SemResposta) {
         Remove(req + kIntpos);
         Remove(resp + kStatus);
-        m_amb.Mensagem(MSG_SEM_RESPOSTA);
+        QString texto = MSG_SEM_RESPOSTA;
+        if (venda) {
+            // The manager took the request and may still approve it: undone
+            // now, or kept (Solicitada) for the next attempt.
+            texto += DesfazSolicitada(*transacao) ? MSG_DESFEITA : MSG_NAO_DESFEITA;
+            Trace(QStringLiteral("TEF - untTef - ") + texto, 14);
+        }
+        m_amb.Mensagem(texto);
         return 0;
     }
     if (espera == Espera::Invalida) {
@@ -364,6 +383,60 @@ bool TTefDiscado::TefNaoConfirma(const TransacaoTef &t)
     return true;
 }
 
+bool TTefDiscado::LeRespostaTardia(TransacaoTef &t)
+{
+    const QString resp = PastaMapeada(t.pastaResposta);
+    for (const QString &arquivo : {resp + Copia(t.n), resp + kIntpos}) {
+        ArquivoTef a;
+        if (LeArquivoTef(Le(arquivo), a) != LeituraTef::Completa || a.valor(IDENTIFICACAO) != t.identificacao() ||
+            a.valor(OPERACAO).trimmed() != QLatin1String("CRT"))
+            continue;
+        for (auto it = a.campos.cbegin(); it != a.campos.cend(); ++it)
+            t.campos.insert(it.key(), it.value());
+        t.estado = a.aprovado() ? EstadoTef::Aprovada : EstadoTef::Recusada;
+        Trace(QStringLiteral("TEF - untTef - Resposta tardia lida: %1 status %2 NSU %3")
+                  .arg(t.identificacao(), a.valor(STATUS), a.valor(NSU)),
+              14);
+        if (arquivo.endsWith(kIntpos)) {
+            if (a.aprovado())
+                Grava(resp + Copia(t.n), Le(arquivo));
+            Remove(arquivo);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool TTefDiscado::DesfazSolicitada(TransacaoTef &t)
+{
+    if (LeRespostaTardia(t) && t.estado == EstadoTef::Recusada)
+        return true;
+    // Still waiting in the request folder: the manager never took it.
+    const QString req = PastaMapeada(t.pastaRequisicao);
+    ArquivoTef pendente;
+    if (LeArquivoTef(Le(req + kIntpos), pendente) == LeituraTef::Completa &&
+        pendente.valor(IDENTIFICACAO) == t.identificacao() && pendente.valor(OPERACAO).trimmed() == QLatin1String("CRT"))
+        Remove(req + kIntpos);
+    MontaArquivoTef ncn;
+    ncn.campo(OPERACAO, QStringLiteral("NCN"));
+    for (int c : {IDENTIFICACAO, REDE, NSU, CONTROLE})
+        if (t.campos.contains(c))
+            ncn.campo(c, t.campos.value(c));
+    if (!EnviaEConfirma(t.pastaRequisicao, t.pastaResposta, ncn.bytes())) {
+        // An approval read just now still has to be undone.
+        t.estado = EstadoTef::Solicitada;
+        return false;
+    }
+    const bool aprovada = t.estado == EstadoTef::Aprovada;
+    t.estado = EstadoTef::Desfeita;
+    Remove(ArquivoLocal(Imprime(t.n)));
+    Remove(PastaMapeada(t.pastaResposta) + Copia(t.n));
+    Trace(QStringLiteral("TEF - untTef - Transação sem resposta desfeita: ") + t.identificacao(), 14);
+    if (aprovada)
+        CaixaTransacao(QStringLiteral("Cancelada a Transação"), t);
+    return true;
+}
+
 ResultadoCancelamento TTefDiscado::TefCancela(const TransacaoTef &t, int k, QString *mensagem)
 {
     MontaArquivoTef pedido;
@@ -411,7 +484,10 @@ ResultadoCancelamento TTefDiscado::TefCancela(const TransacaoTef &t, int k, QStr
 bool TTefDiscado::DesfazTransacoes(QList<TransacaoTef> &transacoes)
 {
     bool ok = true;
-    // The last, unconfirmed transaction first.
+    // A request never answered first, then the last, unconfirmed transaction.
+    for (auto it = transacoes.rbegin(); it != transacoes.rend(); ++it)
+        if (it->estado == EstadoTef::Solicitada && !DesfazSolicitada(*it))
+            ok = false;
     for (auto it = transacoes.rbegin(); it != transacoes.rend(); ++it)
         if (it->estado == EstadoTef::Aprovada) {
             if (TefNaoConfirma(*it))

@@ -67,6 +67,9 @@ ConfiguracaoTef &ConfiguracaoTefPadrao();
 
 inline const QString MSG_GERENCIADOR_INATIVO = QStringLiteral("Gerenciador Padrão não está ativo!");
 inline const QString MSG_SEM_RESPOSTA = QStringLiteral("O Gerenciador Padrão não respondeu à transação.");
+inline const QString MSG_DESFEITA = QStringLiteral(" A transação foi desfeita.");
+inline const QString MSG_NAO_DESFEITA = QStringLiteral(
+    " Não foi possível desfazer a transação: ela será desfeita antes da próxima transação ou ao reiniciar o programa.");
 // An answer written to its end that cannot be read: never taken as an
 // approval nor as a refusal of something else.
 inline const QString MSG_RESPOSTA_INVALIDA = QStringLiteral("Resposta do Gerenciador Padrão ilegível (%1).");
@@ -115,7 +118,11 @@ public:
     // Sale request CRT of transaction n. 1 approved (IMPRIME<n>.TXT,
     // INTPOS<n>.001 and PENDENTE.TXT written), -1 refused or cancelled at the
     // manager (its message in the label), 0 the manager did not acknowledge
-    // or did not answer in time (the request is taken back).
+    // (the request is taken back) or took it and did not answer in time
+    // (the answer never came or never became whole): then the request is
+    // undone at once (DesfazSolicitada) and the transaction is Desfeita, or
+    // still Solicitada when the manager did not acknowledge the undo either:
+    // the caller keeps it until a later DesfazSolicitada settles it.
     int TefRequisitaVenda(const QString &documento, const QString &valor, int n, const QDateTime &momento,
                           QString &rede, QString &nsu, QString &autorizacao, QString &tipoTransacao,
                           TransacaoTef *transacao = nullptr);
@@ -128,6 +135,18 @@ public:
     // Non-confirmation NCN of the last transaction, with the "Cancelada a
     // Transação" box once acknowledged.
     bool TefNaoConfirma(const TransacaoTef &t);
+    // A sale request whose answer was never read (time-out, answer never
+    // completed, a stop of the program): the manager may approve it at any
+    // time, so it is undone. A late answer waiting in the response folder
+    // is read first (a refusal ends it there; an approval lends its NSU and
+    // network to the undo), then NCN names the request's identification.
+    // True once settled (Recusada or Desfeita); false, still Solicitada,
+    // while the manager does not acknowledge.
+    bool DesfazSolicitada(TransacaoTef &t);
+    // Reads the answer to the request `t` left in its response folder (the
+    // answer itself or its saved copy) into `t`: Aprovada or Recusada. False
+    // when there is none, whole and of this request.
+    bool LeRespostaTardia(TransacaoTef &t);
     // Administrative cancellation CNC of an already confirmed transaction; its
     // answer is kept as CANCEL<k>.001.
     ResultadoCancelamento TefCancela(const TransacaoTef &t, int k, QString *mensagem = nullptr);

@@ -26,6 +26,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class Produtos : public TelasProdutos {
@@ -377,6 +381,46 @@ TEST_F(CadastroProduto, SemCodigoDeBarrasGanhaOProprioCodigoETributosDoGrupo)
     c.EdtConsulta->setText(QStringLiteral("MINEIRINHO"));
     c.Consulta();
     EXPECT_EQ(c.RegistrosEncontrados(), 1);
+}
+
+// Another station registers a product with the next code while this one
+// saves one without a bar code: the code is drawn again, never refused.
+TEST_F(CadastroProduto, SemCodigoDeBarrasDuasEstacoesNuncaTomamOMesmoCodigo)
+{
+    const int maximo = Inteiro(QStringLiteral("SELECT MAX(COD_PRO) FROM PRODUTO"));
+    std::atomic<bool> inserido{false};
+    std::string erro;
+    std::thread outra([&] {
+        try {
+            auto c = base->connect();
+            pdv::db::Transaction tr(c.get());
+            pdv::db::Query q(c.get(), &tr);
+            q.setSQL(QStringLiteral("INSERT INTO PRODUTO (COD_PRO, NOME_PRO, CODIGO_BARRA_PRO, ATIVO_PRO) VALUES "
+                                    "(%1, 'DA OUTRA ESTACAO', '%1', 'S')")
+                         .arg(maximo + 1));
+            q.execSQL();
+            inserido = true;
+            // Committed while this station waits on the same code.
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            tr.commit();
+        } catch (const std::exception &e) {
+            erro = e.what();
+            inserido = true;
+        }
+    });
+    while (!inserido)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TFrmCadProdutoSimplificado f;
+    f.show();
+    Novo(f, QStringLiteral("BOLO DE FUBA"), QString(), "12");
+    PosicionaCombo(2, 4, f.cbxTributacao);
+    f.BtnGravarClick();
+    outra.join();
+    ASSERT_TRUE(erro.empty()) << erro;
+    EXPECT_EQ(f.cod_pro->text().toInt(), maximo + 2) << prompt.textos(PromptKind::Atencao).join('|').toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CODIGO_BARRA_PRO FROM PRODUTO WHERE NOME_PRO = 'BOLO DE FUBA'")).toString(),
+              QString::number(maximo + 2));
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE COD_PRO > %1").arg(maximo)), 2);
 }
 
 TEST_F(CadastroProduto, CodigoDeBarrasDeEmbalagemOuDeProdutoEUnidadeRecusados)

@@ -5,6 +5,7 @@
 // confirmation; and the TEF menu opens the screen for the manager's
 // administrative menu.
 #include "apoio_tef.h"
+#include "tef/SmartTefPendente.h"
 #include "tef/TfrmSmartTef.h"
 #include "tef/TfrmTefDiscado.h"
 #include "tests/support/ProgramaFixture.h"
@@ -197,6 +198,38 @@ TEST_F(ProgramaTef, ASaleNotRecordedBeforeTheStopHasItsCardsUndoneAtTheNextStart
     EXPECT_EQ(Recebiveis(55), 0);
     const QString avisos = prompt.textos(PromptKind::Aviso).join('|');
     EXPECT_EQ(avisos.count(QStringLiteral("Cancelada a Transação")), 2) << Mensagens();
+    EXPECT_EQ(ArquivosTefLocais(), QStringList());
+    EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
+    EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
+}
+
+// A stop while the manager held a card request (taken, never answered): at
+// the next start it is undone by its identification, not dropped as refused.
+TEST_F(ProgramaTef, ACardRequestTheManagerNeverAnsweredBeforeTheStopIsUndoneAtTheNextStart)
+{
+    sim->defineModo(SimuladorTef::Modo::SemResposta);
+    DiarioTef d;
+    d.iCodVenda = 56;
+    TransacaoTef t;
+    t.n = 1;
+    t.pastaRequisicao = pastas.req() + QLatin1Char('/');
+    t.pastaResposta = pastas.resp() + QLatin1Char('/');
+    t.campos.insert(tef::IDENTIFICACAO, QStringLiteral("101010"));
+    t.campos.insert(tef::DOCUMENTO, QStringLiteral("56"));
+    t.campos.insert(tef::VALOR, QStringLiteral("4980"));
+    d.transacoes << t;
+    d.Grava(home.path());
+    QFile f(pastas.req() + QStringLiteral("/INTPOS.001"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("000-000 = CRT\r\n001-000 = 101010\r\n002-000 = 56\r\n003-000 = 4980\r\n999-999 = 0\r\n");
+    f.close();
+    ASSERT_TRUE(sim->esperaRequisicoes(1, 5000));
+    sim->defineModo(SimuladorTef::Modo::Aprova);
+
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    ASSERT_EQ(sim->transacoes().size(), 1);
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
+    EXPECT_EQ(sim->sequencia(), (QStringList{"CRT 4980", "NCN "}));
     EXPECT_EQ(ArquivosTefLocais(), QStringList());
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
     EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
@@ -411,4 +444,43 @@ TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
     EXPECT_EQ(iCodVendaAtual, 0);
     // The file exchange was not used.
     EXPECT_TRUE(sim->sequencia().isEmpty());
+}
+
+// SmartTEF orders this station sent before a stop: one paid on the terminal
+// for a sale never closed is found at the next start and the cashier told;
+// one still open there is cancelled; the order of a sale recorded with it is
+// only forgotten.
+TEST_F(ProgramaTef, SmartTefOrdersLeftByAStopAreSettledAtTheNextStart)
+{
+    pdv::testsmarttef::LoopbackSmartTef servico;
+    servico.ordemAnterior(QStringLiteral("VEN_77"), QStringLiteral("CNC"));
+    servico.ordemAnterior(QStringLiteral("VEN_78"), QStringLiteral("PDT"));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), servico.url());
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"), servico.arquivoCA());
+    Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET SMARTTEF_TOKEN_INTEGRADOR = 'chave-integrador', "
+                           "SMARTTEF_TOKEN_JWT = 'jwt-do-integrador', SMARTTEF_TOKEN_LOJA = 'chave-loja', "
+                           "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
+                           "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
+    Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, COD_EMP, COD_CAI, TOTAL_VEN) VALUES (79, 1, 1, 10)"));
+    Executa(QStringLiteral("INSERT INTO VENDAS_FORMAS_PAGAMENTO (COD_VENDA, COD_FORMA, VALOR) VALUES (79, 2, 10)"));
+    // What the screens of the stopped run left, as they write it.
+    for (int venda : {77, 78, 79})
+        GuardaOrdemSmartTef({venda, 2, QStringLiteral("VEN_%1").arg(venda), QString(), QStringLiteral("1.00")});
+
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QString avisos = prompt.textos(PromptKind::Atencao).join('|');
+    EXPECT_TRUE(avisos.contains(QStringLiteral("Pagamento SmartTEF aprovado antes da parada do programa.\r"
+                                               "Venda 77 - Valor R$ 1,00")))
+        << Mensagens();
+    EXPECT_FALSE(avisos.contains(QStringLiteral("Venda 78"))) << Mensagens();
+    ASSERT_EQ(servico.ordensCanceladas().size(), 1);
+    EXPECT_EQ(servico.statusDaOrdem(servico.ordensCanceladas().at(0)), "CAN_ERP");
+    // The recorded sale's order is not even asked for.
+    for (const auto &r : servico.requisicoes("/pooling/order/get"))
+        EXPECT_FALSE(r.body.contains("VEN_79")) << r.body.toStdString();
+    // Only the paid order of the sale not closed is kept, for the next start.
+    const QList<OrdemSmartTefPendente> restantes = OrdensSmartTefPendentes();
+    ASSERT_EQ(restantes.size(), 1);
+    EXPECT_EQ(restantes.at(0).sChargeId, "VEN_77");
+    EXPECT_FALSE(restantes.at(0).sPayIdent.isEmpty());
 }

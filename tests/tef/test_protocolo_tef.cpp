@@ -251,3 +251,79 @@ TEST_F(Protocolo, AdministrativeMenuPrintsConfirmsAndCleansUp)
     EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
     EXPECT_TRUE(Arquivos(pastas.local()).isEmpty());
 }
+
+// The manager took the request (its status file came) but its answer never
+// came or never became whole within the bound: the card may be approved at
+// the manager, so it is undone at once by the request's identification.
+TEST_F(Protocolo, ARequestTakenButNeverAnsweredIsUndoneByItsIdentification)
+{
+    auto c = ConfiguracaoRapida();
+    c.limiteRespostaMs = 600;
+    for (const auto modo : {SimuladorTef::Modo::SemResposta, SimuladorTef::Modo::RespostaIncompleta}) {
+        SCOPED_TRACE(int(modo));
+        PastasTef p;
+        AmbienteTeste a;
+        TTefDiscado t(a, p.local(), c);
+        t.sPastaRequisicaoTef = p.req() + QLatin1Char('/');
+        t.sPastaRespostaTef = p.resp() + QLatin1Char('/');
+        SimuladorTef s(p.opcoes(modo));
+        s.inicia();
+        TransacaoTef tr;
+        QString rede, nsu, aut, tipo;
+        EXPECT_EQ(t.TefRequisitaVenda(QStringLiteral("77"), QStringLiteral("300"), 1, QDateTime::currentDateTime(),
+                                      rede, nsu, aut, tipo, &tr),
+                  0);
+        EXPECT_EQ(tr.estado, EstadoTef::Desfeita);
+        EXPECT_EQ(a.mensagens.last(), tef::MSG_SEM_RESPOSTA + tef::MSG_DESFEITA);
+        ASSERT_EQ(s.transacoes().size(), 1);
+        EXPECT_EQ(s.transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
+        ASSERT_EQ(s.requisicoes().size(), 2);
+        EXPECT_EQ(s.requisicoes().at(1).operacao, "NCN");
+        EXPECT_EQ(s.requisicoes().at(1).campos.value(tef::IDENTIFICACAO), tr.identificacao());
+        EXPECT_TRUE(Arquivos(p.req()).isEmpty());
+        EXPECT_TRUE(Arquivos(p.resp()).isEmpty());
+        EXPECT_TRUE(Arquivos(p.local()).isEmpty());
+    }
+}
+
+// The undo is not acknowledged either (the manager is still busy with the
+// customer): the card stays pending. Its approval, written late, is read
+// before anything else touches the response folder and lends its NSU to
+// the undo.
+TEST_F(Protocolo, ALateApprovalIsReadAndUndoneNeverDeletedUnread)
+{
+    auto c = ConfiguracaoRapida();
+    c.limiteRespostaMs = 500;
+    tef = std::make_unique<TTefDiscado>(amb, pastas.local(), c);
+    tef->sPastaRequisicaoTef = pastas.req() + QLatin1Char('/');
+    tef->sPastaRespostaTef = pastas.resp() + QLatin1Char('/');
+    auto o = pastas.opcoes(SimuladorTef::Modo::Lento);
+    o.demoraMs = 2500;
+    Simulador(o);
+    TransacaoTef t;
+    EXPECT_EQ(Venda(1, QStringLiteral("300"), &t), 0);
+    EXPECT_EQ(t.estado, EstadoTef::Solicitada);
+    EXPECT_EQ(amb.mensagens.last(), tef::MSG_SEM_RESPOSTA + tef::MSG_NAO_DESFEITA);
+    EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
+
+    // The approval arrives after the program gave up waiting.
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!QFile::exists(Resp("INTPOS.001")) && relogio.elapsed() < 10000)
+        tef::EsperaProcessandoEventos(20);
+    tef::EsperaProcessandoEventos(200);
+    ASSERT_EQ(sim->transacoes().size(), 1);
+    const QString nsu = sim->transacoes().at(0).nsu;
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Pendente);
+
+    EXPECT_TRUE(tef->DesfazSolicitada(t));
+    EXPECT_EQ(t.estado, EstadoTef::Desfeita);
+    EXPECT_EQ(t.nsu(), nsu);
+    EXPECT_EQ(sim->sequencia(), (QStringList{"CRT 300", "NCN " + nsu}));
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
+    ASSERT_FALSE(amb.caixas.isEmpty());
+    EXPECT_TRUE(amb.caixas.last().startsWith("Cancelada a Transação")) << amb.caixas.last().toStdString();
+    EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
+    EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
+    EXPECT_TRUE(Arquivos(pastas.local()).isEmpty());
+}

@@ -200,3 +200,48 @@ TEST_F(Recuperacao, AJournalThatCannotBeUnderstoodIsReportedAndKept)
     EXPECT_TRUE(DiarioTef::Existe(pastas.local()));
     EXPECT_TRUE(sim->requisicoes().isEmpty());
 }
+
+// The program stopped while the manager held the request (taken, not
+// answered). At the next start it is undone, never taken as refused; while
+// the manager does not acknowledge the undo the journal keeps it.
+TEST_F(Recuperacao, ARequestTakenAndNeverAnsweredIsUndoneAndKeptUntilAcknowledged)
+{
+    sim->defineModo(SimuladorTef::Modo::SemResposta);
+    DiarioTef d;
+    d.iCodVenda = 55;
+    TransacaoTef t;
+    t.n = 1;
+    t.pastaRequisicao = tef->sPastaRequisicaoTef;
+    t.pastaResposta = tef->sPastaRespostaTef;
+    t.campos.insert(tef::IDENTIFICACAO, QStringLiteral("111111"));
+    t.campos.insert(tef::VALOR, QStringLiteral("300"));
+    d.transacoes << t;
+    d.Grava(pastas.local());
+    QFile f(pastas.req() + QStringLiteral("/INTPOS.001"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("000-000 = CRT\r\n001-000 = 111111\r\n002-000 = 55\r\n003-000 = 300\r\n999-999 = 0\r\n");
+    f.close();
+    ASSERT_TRUE(sim->esperaRequisicoes(1, 5000));
+    tef::EsperaProcessandoEventos(100);
+
+    // The manager is down at the restart: nothing is settled, nothing lost.
+    sim->defineModo(SimuladorTef::Modo::NaoAtivo);
+    auto r = Recupera();
+    EXPECT_FALSE(r.bResolvida);
+    ASSERT_TRUE(DiarioTef::Existe(pastas.local()));
+    DiarioTef kept;
+    ASSERT_TRUE(kept.Carrega(pastas.local()));
+    ASSERT_EQ(kept.transacoes.size(), 1);
+    EXPECT_EQ(kept.transacoes.at(0).estado, EstadoTef::Solicitada);
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Pendente);
+
+    sim->defineModo(SimuladorTef::Modo::Aprova);
+    r = Recupera();
+    EXPECT_TRUE(r.bResolvida);
+    EXPECT_FALSE(r.bConfirmada);
+    EXPECT_EQ(Estados(), QStringList{kDesfeita});
+    ASSERT_EQ(sim->requisicoes().size(), 2);
+    EXPECT_EQ(sim->requisicoes().at(1).operacao, "NCN");
+    EXPECT_EQ(sim->requisicoes().at(1).campos.value(tef::IDENTIFICACAO), "111111");
+    EXPECT_FALSE(DiarioTef::Existe(pastas.local()));
+}

@@ -2,6 +2,7 @@
 // polled until paid, a refusal that gives the buttons back, leaving while
 // the order is open cancels it, a payment form without its keys.
 #include "tef/PagamentoCartao.h"
+#include "tef/SmartTefPendente.h"
 #include "tef/TfrmSmartTef.h"
 #include "tests/core/test_dm_fixture.h"
 #include "tests/support/smarttef/LoopbackSmartTef.h"
@@ -156,8 +157,14 @@ TEST_F(TelaSmartTef, ARefusedOrderGivesTheButtonsBackForANewOrderOfTheSameSale)
     TfrmSmartTef &f = Tela();
     Tecla(Qt::Key_3);
     EXPECT_FALSE(f.btnPix->isEnabled());
+    // Sent: kept in the program folder until settled.
+    ASSERT_EQ(OrdensSmartTefPendentes().size(), 1);
+    EXPECT_EQ(OrdensSmartTefPendentes().at(0).sChargeId, "VEN_7");
+    EXPECT_EQ(OrdensSmartTefPendentes().at(0).iCodFormaPagamento, 3);
     ASSERT_TRUE(Espera([&] { return mensagens.contains(QStringLiteral("CANCELADO POS")); }))
         << mensagens.join('|').toStdString();
+    // Refused: forgotten.
+    EXPECT_TRUE(OrdensSmartTefPendentes().isEmpty());
     EXPECT_TRUE(f.isVisible());
     EXPECT_FALSE(f.bPodeLancamentoEfetuado);
     EXPECT_FALSE(f.TimerConsulta->isActive());
@@ -173,6 +180,9 @@ TEST_F(TelaSmartTef, ARefusedOrderGivesTheButtonsBackForANewOrderOfTheSameSale)
     ASSERT_EQ(servico.requisicoes("/commands/order/create").size(), 2);
     EXPECT_EQ(Ordem(1).value("charge_id", ""), "VEN_7");
     EXPECT_EQ(f.sPayIdent, "PAY-0002");
+    // Paid: kept until the sale's closing is recorded with it.
+    ASSERT_EQ(OrdensSmartTefPendentes().size(), 1);
+    EXPECT_EQ(OrdensSmartTefPendentes().at(0).sPayIdent, "PAY-0002");
 }
 
 TEST_F(TelaSmartTef, LeavingWhileTheOrderIsPendingCancelsItAtTheService)
@@ -188,6 +198,7 @@ TEST_F(TelaSmartTef, LeavingWhileTheOrderIsPendingCancelsItAtTheService)
     EXPECT_EQ(servico.ordensCanceladas(), QStringList{"PAY-0001"});
     EXPECT_EQ(servico.statusDaOrdem(QStringLiteral("PAY-0001")), "CAN_ERP");
     EXPECT_TRUE(prompt.textos(PromptKind::Pergunta).isEmpty());
+    EXPECT_TRUE(OrdensSmartTefPendentes().isEmpty());
 }
 
 TEST_F(TelaSmartTef, APaymentFormWithoutItsKeysOffersNoPayment)

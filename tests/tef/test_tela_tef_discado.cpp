@@ -277,3 +277,41 @@ TEST_F(TelaTefDiscado, AManagerThatStopsBeforeTheLastConfirmationHasItDoneWhenTh
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
     EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
 }
+
+// The manager takes the card and never answers, nor acknowledges the undo:
+// the card stays in the journal (it may be approved at the manager), and the
+// next "Venda Cartão" undoes it before asking for the card again.
+TEST_F(TelaTefDiscado, ACardNeverAnsweredStaysInTheJournalUntilItsUndoIsAcknowledged)
+{
+    tef::ConfiguracaoTefPadrao().limiteRespostaMs = 600;
+    Simulador();
+    sim->defineModo(SimuladorTef::Modo::SemResposta);
+    sim->aoReceber([this](const SimuladorTef::Requisicao &) { sim->defineModo(SimuladorTef::Modo::NaoAtivo); });
+    TfrmTefDiscado &f = Tela(Reais(100), Reais(100));
+    Parcela(0, QStringLiteral("100,00"));
+    f.btnVendas->click();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(fechamentos, 0);
+    EXPECT_EQ(f.lblMensagem->text(), tef::MSG_SEM_RESPOSTA + tef::MSG_NAO_DESFEITA);
+    EXPECT_EQ(f.grdFechamento->item(0, 2)->text(), "");
+    tef::DiarioTef d;
+    ASSERT_TRUE(d.Carrega(PastaLocalTef()));
+    ASSERT_EQ(d.transacoes.size(), 1);
+    EXPECT_EQ(d.transacoes.at(0).estado, tef::EstadoTef::Solicitada);
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Pendente);
+
+    sim->aoReceber({});
+    sim->defineModo(SimuladorTef::Modo::Aprova);
+    f.btnVendas->click();
+    EXPECT_TRUE(f.bFechaVenda) << f.lblMensagem->text().toStdString();
+    EXPECT_EQ(fechamentos, 1);
+    ASSERT_EQ(sim->transacoes().size(), 2);
+    EXPECT_EQ(sim->sequencia(), (QStringList{"CRT 10000", "NCN ", "CRT 10000", "CNF " + Nsu(1)}));
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
+    EXPECT_EQ(sim->transacoes().at(1).estado, SimuladorTef::Estado::Confirmada);
+    ASSERT_EQ(cartoesFechados.size(), 1);
+    EXPECT_EQ(cartoesFechados.at(0).sNSU, Nsu(1));
+    EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
+    EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
+    EXPECT_EQ(ArquivosTefLocais(), QStringList());
+}

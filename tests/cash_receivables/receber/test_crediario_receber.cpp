@@ -256,6 +256,66 @@ TEST_F(Crediario, CartaoManualEmTresParcelasInteiras)
               QStringList{"50.00|11/03/2026|1.50"});
 }
 
+TEST_F(Crediario, CartaoManualNuncaGravaParcelaZeroOuNegativa)
+{
+    Venda(506, 2, "100");
+    TFrmDadosAdm f;
+    f.iCodVenda = 506;
+    f.iCodFormaPagamento = 3;
+    f.edtCAVenda->setValue(Reais("100"));
+    f.lblTipoBandeira->setText(QStringLiteral("CRÉDITO"));
+    f.EdtCodBandeira->setText(QStringLiteral("5")); // typed: the look-up stays closed
+    f.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.EdtCodBandeiraExit());
+    const auto lanca = [&](const char *valor, const char *parcelas, const char *documento) {
+        f.EdtCodBandeira->setText(QStringLiteral("5"));
+        f.EdtValor->setValue(Reais(valor));
+        f.EdtParcelamento->setText(QString::fromLatin1(parcelas));
+        f.edtDocumento->setText(QString::fromLatin1(documento));
+        f.BtnOK->click();
+    };
+    const QString sql = QStringLiteral("SELECT PARCELA, VALOR FROM CONTAS_RECEBER_ADM_CARTAO WHERE DOCUMENTO = '%1' "
+                                       "ORDER BY PARCELA");
+    // Whole reais would give 2 2 2 2 -0,50.
+    lanca("7.50", "5", "NSU 1");
+    EXPECT_EQ(Linhas(sql.arg("NSU 1")), (QStringList{"1|1.00", "2|1.00", "3|1.00", "4|1.00", "5|3.50"}));
+    // Whole reais would give four of 0,00.
+    lanca("2.50", "5", "NSU 2");
+    EXPECT_EQ(Linhas(sql.arg("NSU 2")), (QStringList{"1|0.50", "2|0.50", "3|0.50", "4|0.50", "5|0.50"}));
+    // Less than a cent each: refused, nothing written, the count to be typed again.
+    lanca("0.04", "5", "NSU 3");
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao)
+                    .contains("Não é possível dividir R$ 0,04 em 5 parcelas: cada parcela precisa ser de pelo menos "
+                              "R$ 0,01."))
+        << prompt.textos(PromptKind::Atencao).join('\n').toStdString();
+    EXPECT_TRUE(Linhas(sql.arg("NSU 3")).isEmpty());
+    EXPECT_EQ(f.EdtValor->value(), Reais("0.04"));
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER_ADM_CARTAO WHERE VALOR <= 0")),
+              QStringList{"0"});
+}
+
+TEST_F(Crediario, CrediarioDeQuinzeCentavosEmDezParcelas)
+{
+    Executa(QStringLiteral("UPDATE TIPO_VENDA SET QTDPARCELAS_TPV = 10 WHERE COD_TPV = 2"));
+    Venda(507, 2, "0.15");
+    GeracaoParcelas g;
+    g.iCodVenda = 507;
+    g.iCodCli = 2;
+    g.iCodTipoVenda = 2;
+    g.iCodFormaPagamento = 6;
+    g.cFinanciado = Reais("0.15");
+    g.dAgora = QDateTime(QDate(2026, 3, 10), QTime(9, 30));
+    GeraParcelasVenda(g);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*), MIN(VALOR_CTR), SUM(VALOR_CTR) FROM CONTAS_RECEBER WHERE "
+                                    "COD_VENDA = 507")),
+              QStringList{"10|0.01|0.15"});
+    // Five centavos in ten: refused, the instalments already there untouched.
+    g.cFinanciado = Reais("0.05");
+    EXPECT_THROW(GeraParcelasVenda(g), std::invalid_argument);
+    EXPECT_EQ(Linhas(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER WHERE COD_VENDA = 507")), QStringList{"10"});
+}
+
 TEST_F(Crediario, CartaoAcimaDoValorViraCredito)
 {
     Venda(505, 2, "300");

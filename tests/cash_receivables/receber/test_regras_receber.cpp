@@ -42,6 +42,48 @@ TEST(RegrasReceber, PartesSomamOTotal)
     EXPECT_TRUE(DivideEmParcelas(R("10"), 0, 2).isEmpty());
 }
 
+// Amounts the rounding rule cannot split: every part stays positive and
+// they still add up to the total; more parts than cents is refused.
+TEST(RegrasReceber, PartesNuncaZeroOuNegativas)
+{
+    struct Caso {
+        const char *total;
+        int n, casas;
+        QStringList partes;
+    } casos[] = {
+        {"7.50", 5, 0, {"1.0000", "1.0000", "1.0000", "1.0000", "3.5000"}},
+        {"13.50", 9, 0, {"1.0000", "1.0000", "1.0000", "1.0000", "1.0000", "1.0000", "1.0000", "1.0000", "5.5000"}},
+        {"2.50", 5, 0, {"0.5000", "0.5000", "0.5000", "0.5000", "0.5000"}},
+        {"0.15", 10, 2, {"0.0100", "0.0100", "0.0100", "0.0100", "0.0100", "0.0100", "0.0100", "0.0100", "0.0100",
+                         "0.0600"}},
+        {"0.05", 5, 2, {"0.0100", "0.0100", "0.0100", "0.0100", "0.0100"}},
+        {"0.07", 3, 0, {"0.0200", "0.0200", "0.0300"}},
+    };
+    for (const Caso &c : casos) {
+        const QList<Currency> partes = DivideEmParcelas(R(c.total), c.n, c.casas);
+        EXPECT_EQ(Textos(partes), c.partes) << c.total << " em " << c.n;
+        Currency soma;
+        for (Currency p : partes) {
+            EXPECT_GT(p, Currency()) << c.total << " em " << c.n;
+            soma += p;
+        }
+        EXPECT_EQ(soma, R(c.total));
+    }
+    for (const auto &[total, n] : {std::pair{"0.04", 5}, std::pair{"0", 1}, std::pair{"-10", 2}}) {
+        EXPECT_FALSE(ErroDivisaoParcelas(R(total), n).isEmpty()) << total;
+        EXPECT_THROW(DivideEmParcelas(R(total), n, 0), std::invalid_argument) << total;
+    }
+    EXPECT_EQ(ErroDivisaoParcelas(R("0.04"), 5),
+              "Não é possível dividir R$ 0,04 em 5 parcelas: cada parcela precisa ser de pelo menos R$ 0,01.");
+    EXPECT_TRUE(ErroDivisaoParcelas(R("0.05"), 5).isEmpty());
+    // The credit sale's plan: 0,15 in 10 instalments.
+    const PlanoParcelas p = MontaPlanoParcelas(R("0.15"), PlanoVenda{10, 30, 30, false, {}}, 0, QDate(2026, 3, 10));
+    ASSERT_EQ(p.parcelas.size(), 10);
+    EXPECT_EQ(p.parcelas.last().cValor, R("0.06"));
+    EXPECT_THROW(MontaPlanoParcelas(R("0.05"), PlanoVenda{10, 30, 30, false, {}}, 0, QDate(2026, 3, 10)),
+                 std::invalid_argument);
+}
+
 TEST(RegrasReceber, PlanoComEntradaDeDezPorCento)
 {
     PlanoVenda plano{3, 30, 30, true, R("10")};

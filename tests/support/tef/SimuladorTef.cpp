@@ -145,6 +145,8 @@ struct SimuladorTef::Impl {
             g.unlock();
             if (modoAtual == Modo::Lento && o.demoraMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(o.demoraMs));
+            if (modoAtual == Modo::SemResposta && operacao == QLatin1String("CRT"))
+                return true;
             QByteArray b = Linha(0, 0, operacao) + Linha(1, 0, t.identificacao);
             if (operacao == QLatin1String("CRT"))
                 b += Linha(2, 0, t.documento) + Linha(3, 0, t.valor);
@@ -162,7 +164,8 @@ struct SimuladorTef::Impl {
                 b += Linha(9, 0, QStringLiteral("5")) + Linha(10, 0, o.rede) + Linha(12, 0, t.nsu) +
                      Linha(28, 0, QStringLiteral("0")) + Linha(30, 0, QStringLiteral("TRANSACAO NEGADA"));
             }
-            b += Linha(999, 999, QStringLiteral("0"));
+            if (!(modoAtual == Modo::RespostaIncompleta && operacao == QLatin1String("CRT")))
+                b += Linha(999, 999, QStringLiteral("0"));
             Grava(resp(QStringLiteral("INTPOS.001")), b, o.escritaEmPartes);
             return true;
         }

@@ -28,7 +28,11 @@ namespace pdv::testtef {
 
 class SimuladorTef {
 public:
-    enum class Modo { Aprova, Recusa, NaoAtivo, Lento, QuedaAntesConfirmacao, RespostaIlegivel };
+    // SemResposta: a sale is taken (and approved at the manager) but its
+    // answer is never written; RespostaIncompleta: the answer stops before
+    // its end line and is never finished.
+    enum class Modo { Aprova, Recusa, NaoAtivo, Lento, QuedaAntesConfirmacao, RespostaIlegivel, SemResposta,
+                      RespostaIncompleta };
     struct Opcoes {
         QString pastaRequisicao; // local folders
         QString pastaResposta;

@@ -1,0 +1,49 @@
+#pragma once
+// The SmartTEF payment orders this station sent and has not seen settled,
+// kept in the program folder (SMARTTEF.TXT, one line per order), so that an
+// order approved on the terminal just before a stop of the program is found
+// at the next start, as the PIX charges left open are:
+// - the sale's closing was recorded with it: nothing to do, the line goes;
+// - paid, the sale not recorded: the cashier is told (sale, amount, brand,
+//   NSU) at every start until the sale is closed; the sale's SmartTEF screen
+//   takes that payment when it opens again;
+// - still open at the service: cancelled, so the terminal cannot take a
+//   payment for a sale that was left;
+// - cancelled or refused: the line goes.
+// A service that does not answer leaves the line for the next start.
+
+#include "tef/smarttef/VUZoTEFSmartTEFAPI.h"
+
+#include <QList>
+#include <QString>
+
+struct OrdemSmartTefPendente {
+    int iCodVenda = 0;
+    int iCodFormaPagamento = 0;
+    QString sChargeId;
+    QString sPayIdent; // empty until the service gave it
+    QString sValor;    // as sent, "49.80"
+};
+
+QString ArquivoSmartTefPendente();
+// A file that cannot be read gives no order (and is kept).
+QList<OrdemSmartTefPendente> OrdensSmartTefPendentes();
+// Adds or updates the order of that charge id (and payment identifier).
+void GuardaOrdemSmartTef(const OrdemSmartTefPendente &ordem);
+// Forgets the order of that charge id and payment identifier.
+void EsqueceOrdemSmartTef(const QString &sChargeId, const QString &sPayIdent);
+
+// The store's SmartTEF settings of a payment form (tokens and CNPJs of
+// FORMAS_PAGAMENTO, the service's address and CA of VidOdo.ini [SmartTEF]).
+struct ConfiguracaoSmartTef {
+    QString sSerialPOS;
+    int iTipoRecebimento = 0;
+};
+ConfiguracaoSmartTef ConfiguraSmartTef(TVUZoSmartTEF &smartTef, int iCodFormaPagamento);
+
+// Whether the sale's closing was recorded with that payment form.
+bool VendaRegistradaComForma(int iCodVenda, int iCodFormaPagamento);
+
+// Settles the orders left by an earlier run (see above). Returns what the
+// cashier was told.
+QStringList ResolveSmartTefPendente();
