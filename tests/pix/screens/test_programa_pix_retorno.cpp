@@ -45,6 +45,13 @@ QStringList ValoresDoFechamento(const TFrmFechaVenda *f)
     return r;
 }
 
+// A key where the cashier's focus is (the screen itself when no control has it).
+void Tecla(QWidget *tela, Qt::Key k)
+{
+    QWidget *w = QApplication::focusWidget();
+    QTest::keyClick(w ? w : tela, k);
+}
+
 } // namespace
 
 TEST_F(ProgramaPixRetorno, PixPagoNumFechamentoDeixadoEContadoNoSeguinte)
@@ -57,22 +64,25 @@ TEST_F(ProgramaPixRetorno, PixPagoNumFechamentoDeixadoEContadoNoSeguinte)
     bool primeiro = false, segundo = false, cartaoDeixado = false;
     QStringList valoresSegundo, avisoSegundo;
 
-    // Every PIX screen: the first charge is paid, any other is left.
-    std::function<void()> armaPix = [&] {
-        QuandoAparecer([] { return frmPixRecebimento.data(); }, [&](QWidget *) {
-            ++telasPix;
-            if (telasPix == 1) {
-                if (!Espera([] { return frmPixRecebimento && frmPixRecebimento->FluxoDadosStatusCobranca == stcATIVA; }))
-                    return;
-                txid = frmPixRecebimento->sFluxoDadosTxID;
-                e2e = psp.pagar(txid);
-            } else {
-                QTest::keyClick(frmPixRecebimento.data(), Qt::Key_Escape);
-            }
-            armaPix();
-        });
-    };
-    armaPix();
+    // Every PIX screen once its charge is on it: the first charge is paid,
+    // any other is left (Esc). A watch of its own: the screen runs local
+    // loops of its own while it talks to the provider.
+    QPointer<TfrmPixRecebimento> visto;
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        TfrmPixRecebimento *p = frmPixRecebimento.data();
+        if (!p || p == visto.data() || !p->isVisible() || p->FluxoDadosStatusCobranca != stcATIVA)
+            return;
+        visto = p;
+        if (++telasPix == 1) {
+            txid = p->sFluxoDadosTxID;
+            e2e = psp.pagar(txid);
+        } else {
+            QTest::keyClick(p, Qt::Key_Escape);
+        }
+    });
+    vigia.start();
 
     QuandoAparecer([] { return FrmVendasCaixa.data(); }, [&](QWidget *) {
         QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
@@ -102,9 +112,9 @@ TEST_F(ProgramaPixRetorno, PixPagoNumFechamentoDeixadoEContadoNoSeguinte)
                     if (w->isVisible())
                         static_cast<QDialog *>(w)->reject();
                 });
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+            Tecla(f, Qt::Key_PageDown);
             ASSERT_TRUE(f && f->isVisible()) << Mensagens();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            Tecla(f, Qt::Key_Escape);
             if (f && f->isVisible()) {
                 ADD_FAILURE() << "Esc não deixou o fechamento";
                 static_cast<QDialog *>(f.data())->reject();
@@ -122,14 +132,14 @@ TEST_F(ProgramaPixRetorno, PixPagoNumFechamentoDeixadoEContadoNoSeguinte)
             prompt.limpa();
             ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
             ValorNaFormaFechamento(f, 4, QStringLiteral("49,80"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+            Tecla(f, Qt::Key_PageDown);
             avisoSegundo = prompt.textos(PromptKind::Atencao);
             ASSERT_TRUE(f && f->isVisible()) << Mensagens();
             // The PIX received and the rest in cash.
             ValorNaFormaFechamento(f, 4, QStringLiteral("20"));
             ValorNaFormaFechamento(f, 2, QStringLiteral("0"));
             ValorNaFormaFechamento(f, 1, QStringLiteral("29,80"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+            Tecla(f, Qt::Key_PageDown);
             if (f && f->isVisible()) {
                 ADD_FAILURE() << "o fechamento não fechou: " << Mensagens();
                 static_cast<QDialog *>(f.data())->reject();
@@ -145,7 +155,7 @@ TEST_F(ProgramaPixRetorno, PixPagoNumFechamentoDeixadoEContadoNoSeguinte)
     EXPECT_TRUE(cartaoDeixado);
     ASSERT_GT(venda, 0);
     ASSERT_FALSE(e2e.isEmpty()) << Mensagens();
-    EXPECT_EQ(valoresSegundo, QStringList({QStringLiteral("1=29.80"), QStringLiteral("4=20.00")}));
+    EXPECT_EQ(valoresSegundo, QStringList({QStringLiteral("1=29.8000"), QStringLiteral("4=20.0000")}));
     EXPECT_EQ(avisoSegundo, QStringList{QString::fromUtf8("Pix já recebido nesta venda: R$ 20,00\rInforme esse valor "
                                                           "na forma PIX e o restante nas outras formas.")});
     // One charge, one PIX screen, and the sale carries it.

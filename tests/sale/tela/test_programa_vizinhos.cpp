@@ -108,7 +108,7 @@ TEST_F(ProgramaVizinhos, OPrimeiroItemAbreAEscolhaDaFormaDePagamento)
             for (const FormaFechamento &forma : f->CDSFormas)
                 if (forma.VALOR > Currency())
                     valores << QString::number(forma.CODIGO) + QLatin1Char('=') + forma.VALOR.toPlainString();
-            EXPECT_EQ(valores, QStringList{QStringLiteral("2=24.90")});
+            EXPECT_EQ(valores, QStringList{QStringLiteral("2=24.9000")});
             static_cast<QDialog *>(f)->reject();
         });
         QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
