@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <typeinfo>
 
@@ -93,10 +94,10 @@ TEST_F(ProgramaVizinhos, OPrimeiroItemAbreAEscolhaDaFormaDePagamento)
                    [&](QWidget *w) {
                        auto *d = static_cast<TFrmFormasPagamento *>(w);
                        escolheu = true;
-                       EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(d->DBGrid1));
-                       // DINHEIRO, then CARTAO DEBITO.
-                       QTest::keyClick(d->DBGrid1, Qt::Key_Down);
-                       QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+                       // The list takes the keys: Down to CARTAO DEBITO, Enter.
+                       ASSERT_EQ(d->focusWidget(), static_cast<QWidget *>(d->DBGrid1));
+                       QTest::keyClick(d->focusWidget(), Qt::Key_Down);
+                       QTest::keyClick(d->focusWidget(), Qt::Key_Return);
                    });
     NaVenda(janela, QStringLiteral("7891234000071"), [&](TFrmVendasCaixa *t) {
         EXPECT_TRUE(escolheu);
