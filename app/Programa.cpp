@@ -6,8 +6,10 @@
 #include "core/CreditoCliente.h"
 #include "core/FrmAtencao.h"
 #include "core/GuardaExcecoes.h"
+#include "core/ImpressaoGerencial.h"
 #include "core/Impressora.h"
 #include "core/ISuporte.h"
+#include "core/LeitorDigital.h"
 #include "core/Modulos.h"
 #include "core/Operadora.h"
 #include "core/SuporteEmail.h"
@@ -55,6 +57,9 @@ void InstalaPrograma()
     InstalaGuardaExcecoes();
 
     TDFeSSLOpenSSL::Instalar();
+    // The fingerprint module with the "no reader" driver: the special
+    // password screen asks it whether a finger can be read.
+    FabricasDosModulos().leitorDigital = [] { return std::make_unique<TLeitorDigital>(); };
     InstalaWhatsapp();
     InstalaMensageria();
     InstalaClientes();
@@ -97,6 +102,7 @@ void DesinstalaPrograma()
     MapaImpressoras().clear();
     RemoveEntradaTela(Telas::VendasCaixa);
     ReiniciaVizinhosVenda();
+    DefineVendaAtualGerencial(nullptr);
     RemoveEntradaTela(QStringLiteral("TFrmConsProdCodBarra"));
     RemoveEntradaTela(QStringLiteral("TFrmAlteraParcela"));
     DesinstalaConsultasVenda();

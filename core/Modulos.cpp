@@ -203,7 +203,7 @@ void CriaModulosIniciais()
     cria<TdmPix, TdmPix>(dmPix, f.pix);
     cria<TdmAPI, TdmAPI>(dmAPI);
     cria<TdmWhatsapp, WhatsappPadrao>(dmWhatsapp, f.whatsapp);
-    cria<TdmLeitorDigital, LeitorPadrao>(dmLeitorDigital);
+    cria<TdmLeitorDigital, LeitorPadrao>(dmLeitorDigital, f.leitorDigital);
     cria<TdmSms, SmsPadrao>(dmSms, f.sms);
 }
 

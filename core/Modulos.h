@@ -153,6 +153,7 @@ struct FabricasModulos {
     FabricaModulo<TDMBoletos> boletos;
     FabricaModulo<TFrmDadosCliente> dadosCliente;
     FabricaModulo<TdmPix> pix;
+    FabricaModulo<TdmLeitorDigital> leitorDigital;
 };
 FabricasModulos &FabricasDosModulos();
 

@@ -655,8 +655,21 @@ QString TDM::NumeroWhatsapp(const QString &sContato)
     return numero;
 }
 
-int TDM::EnviaWhatsapp(const QString &sContato, const QString &)
+int TDM::EnviaWhatsapp(const QString &sContato, const QString &sMensagem)
 {
-    NumeroWhatsapp(sContato);
-    return 0;
+    // Without the company's WhatsApp service nothing is sent or said.
+    QString numero = SomenteNumeros(sContato);
+    if (numero.isEmpty() || sMensagem.trimmed().isEmpty() || !dmWhatsapp || NumeroWhatsapp(numero).isEmpty())
+        return 0;
+    if (numero.size() <= 9)
+        numero = RetornaStringTabela(QStringLiteral("DDD"), QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"),
+                                     iCodEmpresa)
+                     .trimmed() +
+                 numero;
+    // The WhatsApp module puts the country code before area code and
+    // number; a number that carries it already goes as it is.
+    if (numero.size() > 11 && numero.startsWith(QLatin1String("55")))
+        numero.prepend(QLatin1Char('+'));
+    const QString resposta = dmWhatsapp->EnviarTexto(QString(), numero, sMensagem, false, false);
+    return resposta.startsWith(QLatin1String("[OK]")) ? 1 : 0;
 }

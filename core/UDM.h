@@ -149,9 +149,11 @@ public:
     void InsereTelefone(int iCodCli, const QString &sTelefone);
     Currency ConsultaSaldoCliente(int iCodCliente);
     bool VerificaSituacaoSCR(int iCodCtr, int iSequencia);
-    // The number the WhatsApp module would be given ("" when the company has
-    // no WhatsApp server); sends nothing.
+    // Sends the text to the contact through the WhatsApp module when the
+    // company has a WhatsApp server (PARAMETROS.WHATS_SERVER); 1 when the
+    // service took it, else 0. Failures are not shown.
     int EnviaWhatsapp(const QString &sContato, const QString &sMensagem);
+    // The contact with the area code and "55" ("" without a WhatsApp server).
     QString NumeroWhatsapp(const QString &sContato);
 
     // ---- Access rights and register period (core/Direitos.cpp) ----------------

@@ -488,6 +488,30 @@ pdv::net::MailMessage TFrmSendEmail::MontaMensagem() const
     return m;
 }
 
+namespace {
+QString TextoAnexosAusentes(const QStringList &ausentes)
+{
+    QStringList linhas;
+    for (const QString &a : ausentes)
+        linhas << QStringLiteral("Anexo não encontrado: ") + a;
+    return linhas.join(QLatin1Char('\r'));
+}
+} // namespace
+
+QStringList TFrmSendEmail::AnexosAusentes()
+{
+    QStringList ausentes;
+    for (int i = 0; i < LbAnexos->count(); ++i) {
+        const QString anexo = LbAnexos->item(i)->text();
+        if (QFileInfo(anexo).isFile())
+            continue;
+        if (ausentes.isEmpty())
+            LbAnexos->setCurrentRow(i);
+        ausentes << anexo;
+    }
+    return ausentes;
+}
+
 bool TFrmSendEmail::EnviarEmail()
 {
     sErroEnvio.clear();
@@ -508,6 +532,13 @@ bool TFrmSendEmail::EnviarEmail()
                 campo->setFocus();
             return false;
         }
+    }
+    // A message is never sent without a file the user attached.
+    const QStringList ausentes = AnexosAusentes();
+    if (!ausentes.isEmpty()) {
+        sErroEnvio = TextoAnexosAusentes(ausentes);
+        Avisa(QStringLiteral("Email não enviado!\r") + sErroEnvio);
+        return false;
     }
     QString zip;
     try {
@@ -620,6 +651,14 @@ void TFrmSendEmail::btnEnviarClick()
     if (edtAssunto->text().trimmed().isEmpty()) {
         Avisa(QStringLiteral("Informe um assunto na mensagem"));
         edtAssunto->setFocus();
+        return;
+    }
+    // Neither the e-mail nor the WhatsApp copy goes without an attached file.
+    const QStringList ausentes = AnexosAusentes();
+    if (!ausentes.isEmpty()) {
+        Avisa(QStringLiteral("Mensagem não enviada!\r") + TextoAnexosAusentes(ausentes) +
+              QStringLiteral("\rRemova o anexo ou anexe o arquivo novamente."));
+        LbAnexos->setFocus();
         return;
     }
     AssinaturaEmail();

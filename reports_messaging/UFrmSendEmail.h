@@ -48,8 +48,12 @@ public:
     void CarregaConfiguracoes();
     // The HTML body lines from the typed message and the company signature.
     void AssinaturaEmail();
-    // Sends the e-mail; true only when the server accepted it.
+    // Sends the e-mail; true only when the server accepted it. An attached
+    // file that no longer exists stops it (sErroEnvio names the file).
     bool EnviarEmail();
+    // The attached files that no longer exist, in the list's order; the
+    // first one is selected in the list.
+    QStringList AnexosAusentes();
     // Sends the WhatsApp copy to each number of edtWhats; true when there
     // was no number or every message went out.
     bool EnviarMensagemWhats();

@@ -13,6 +13,8 @@
 #include "core/USenhaEspecial.h"
 #include "core/untFuncoes.h"
 #include "platform/base/Format.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/PromptService.h"
 #include "sale/data/DadosFechamento.h"
@@ -449,14 +451,14 @@ void TFrmFechaVenda::FormShow()
                                                QStringLiteral("COD_EMP"), iCodEmpresa);
     TimerEcf->setInterval(tempo * 1000);
 
+    // A PIX charge of this sale paid in an earlier closing that was left
+    // (Esc) is counted here and never charged again.
+    LePixPagoDaVenda();
     FormasPagamento();
     btnOK->setEnabled(true);
     bDescontoLiberado = false;
     PanelDescontos(false);
     LimpaGridPagamentos();
-    // A charge of an earlier closing of this sale is never carried over.
-    m_pix = RespostaCobrancaPix();
-    m_iFormaPix = 0;
 
     cValorDesconto = cTotalPromocao = cTotalForaPromocao = Currency();
     try {
@@ -521,8 +523,72 @@ void TFrmFechaVenda::FormasPagamento()
                                         [](const FormaFechamento &f) { return f.VALOR > Currency(); });
     if (!algumValor && !CDSFormas.isEmpty())
         CDSFormas.last().VALOR = edtValorVenda->value();
+    ContaPixPago();
     MostraFormas();
     AtualizaRecebido();
+}
+
+void TFrmFechaVenda::LePixPagoDaVenda()
+{
+    m_pix = RespostaCobrancaPix();
+    m_iFormaPix = 0;
+    m_cValorPix = Currency();
+    if (m_venda.iCodVenda <= 0 || !DM)
+        return;
+    try {
+        pdv::db::Transaction tr(&DM->IBDatabase);
+        tr.setReadOnly(true);
+        pdv::db::Query q(&DM->IBDatabase, &tr);
+        q.setSQL(QStringLiteral("SELECT COD_FORMA, PIX_ID_TRANSACAO, PIX_QRCODE, PIX_ID_E2E, PIX_VALOR_RECEBIDO "
+                                "FROM PIX WHERE COD_VEN = :VENDA AND CONFIRMADO = 'S' ORDER BY ORDEM"));
+        q.paramByName(QStringLiteral("VENDA")).setInteger(m_venda.iCodVenda);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            // Every payment counts; the first one names the charge.
+            if (!m_pix.paga()) {
+                m_iFormaPix = q.fieldByName(QStringLiteral("COD_FORMA")).asInteger();
+                m_pix.sTxID = q.fieldByName(QStringLiteral("PIX_ID_TRANSACAO")).asString();
+                m_pix.sQRCode = q.fieldByName(QStringLiteral("PIX_QRCODE")).asString();
+                m_pix.sE2E = q.fieldByName(QStringLiteral("PIX_ID_E2E")).asString();
+            }
+            m_cValorPix += q.fieldByName(QStringLiteral("PIX_VALOR_RECEBIDO")).asCurrency();
+        }
+        tr.commit();
+        m_pix.cValorRecebido = m_cValorPix;
+    } catch (const std::exception &e) {
+        MensagemAtencao(QStringLiteral("Erro ao consultar o Pix da venda\r") + pdv::core::TextoErro(e));
+    }
+}
+
+QString TFrmFechaVenda::DescricaoFormaPix() const
+{
+    for (const FormaFechamento &f : CDSFormas)
+        if (f.CODIGO == m_iFormaPix)
+            return f.DESCRICAO.trimmed();
+    return QString::number(m_iFormaPix);
+}
+
+void TFrmFechaVenda::ContaPixPago()
+{
+    if (!m_pix.paga() || m_iFormaPix <= 0)
+        return;
+    int linhaPix = -1;
+    for (int i = 0; i < CDSFormas.size(); ++i)
+        if (CDSFormas[i].CODIGO == m_iFormaPix)
+            linhaPix = i;
+    if (linhaPix < 0)
+        return;
+    // What was received goes on the PIX form, taken off the form that held
+    // the sale's value.
+    Currency falta = m_cValorPix - CDSFormas[linhaPix].VALOR;
+    CDSFormas[linhaPix].VALOR = m_cValorPix;
+    for (int i = 0; i < CDSFormas.size() && falta > Currency(); ++i) {
+        if (i == linhaPix || CDSFormas[i].VALOR <= Currency())
+            continue;
+        const Currency tira = std::min(falta, CDSFormas[i].VALOR);
+        CDSFormas[i].VALOR -= tira;
+        falta -= tira;
+    }
 }
 
 void TFrmFechaVenda::FiltraFormasTipoVenda()
@@ -1166,6 +1232,14 @@ bool TFrmFechaVenda::VerificaItensCartao()
 bool TFrmFechaVenda::PagamentosTelas()
 {
     IPagamentosFechamento &telas = PagamentosFechamento();
+    // A PIX already received for this sale is never charged again: the
+    // amount on its form must be what was received.
+    if (m_pix.paga() && m_iFormaPix > 0 && TotalizaFormasPagamento(QString(), m_iFormaPix) != m_cValorPix) {
+        MensagemAtencao(QStringLiteral("Pix já recebido nesta venda: R$ ") + FormatFloat(QStringLiteral("0.00"), m_cValorPix) +
+                        QStringLiteral("\rInforme esse valor na forma ") + DescricaoFormaPix() +
+                        QStringLiteral(" e o restante nas outras formas."));
+        return false;
+    }
     const Currency ti = TotalizaFormasPagamento(QStringLiteral("TI"));
     if (ti > Currency()) {
         PedidoCreditoCliente p;

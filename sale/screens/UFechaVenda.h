@@ -212,7 +212,12 @@ private:
     bool m_bCreditoConfirmado = false;
     QString m_sJustificativaCredito;
     int m_iCodCredDeb = 0;
-    // The PIX charge paid in this closing, and the amount it paid.
+    // The PIX charge of the sale already paid (in this closing or in an
+    // earlier one that was left), its form and the amount received.
+    void LePixPagoDaVenda();
+    void ContaPixPago();
+    QString DescricaoFormaPix() const;
+    // The PIX charge paid, its form and the amount received.
     RespostaCobrancaPix m_pix;
     int m_iFormaPix = 0;
     Currency m_cValorPix;

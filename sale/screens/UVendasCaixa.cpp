@@ -5,6 +5,7 @@
 #include "core/Arquivos.h"
 #include "core/Gaveta.h"
 #include "core/Globais.h"
+#include "core/ImpressaoGerencial.h"
 #include "core/Logs.h"
 #include "core/Mensagens.h"
 #include "core/Modulos.h"
@@ -36,6 +37,7 @@
 #include "sale/screens/UFechaVenda.h"
 #include "sale/screens/UMonitorDuplo.h"
 #include "sale/screens/USenhaLiberaVenda.h"
+#include "sale/screens/UTotalProdutos.h"
 #include "scales/VUZoBAL.h"
 
 #include <QAction>
@@ -2007,6 +2009,10 @@ void InstalaVendasCaixa()
     // The sale's own small screens.
     Vizinhos().ConsultaVendedor = ConsultaVendedorCaixa;
     Vizinhos().InformacoesAdicionais = EditaInformacoesAdicionais;
+    // The price table and payment form asked before the first item.
+    Vizinhos().EscolheFormaPagamento = [](QWidget *pai) { EscolheFormaPagamentoVenda(pai, iCodFormaPagamentoVenda); };
+    // Management texts (promissory note, tab voucher, TEF) name the sale.
+    DefineVendaAtualGerencial([] { return iCodVendaAtual; });
     Vizinhos().IniciaVendaPopUp = [](QWidget *pai) {
         if (auto *venda = qobject_cast<TFrmVendasCaixa *>(pai))
             MostraIniciaVenda(venda);
