@@ -35,7 +35,9 @@ void Grava(const QList<OrdemSmartTefPendente> &ordens)
             QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(arquivo, f.errorString()).toStdString());
 }
 
-QString TextoErro(const TVUZoSmartTEFError &e)
+} // namespace
+
+QString TextoErroSmartTef(const TVUZoSmartTEFError &e)
 {
     QString t;
     if (const TVUZoSmartTEFErrorData *d = e.dataPtr())
@@ -44,8 +46,6 @@ QString TextoErro(const TVUZoSmartTEFError &e)
         t = QStringLiteral("HTTP %1").arg(e.status) + (t.isEmpty() ? QString() : QStringLiteral(": ") + t);
     return t;
 }
-
-} // namespace
 
 QString ArquivoSmartTefPendente()
 {
@@ -167,7 +167,7 @@ QStringList ResolveSmartTefPendente()
                                 : smartTef.OrdemPagamento().Consultar(o.sPayIdent, resposta);
             if (!ok) {
                 GravaLogOperacao(QStringLiteral("SmartTEF - ordem %1 %2 não consultada na partida: %3")
-                                     .arg(o.sChargeId, o.sPayIdent, TextoErro(smartTef.OrdemPagamento().RespostaErro())));
+                                     .arg(o.sChargeId, o.sPayIdent, TextoErroSmartTef(smartTef.OrdemPagamento().RespostaErro())));
                 continue;
             }
             // The order of the journal: by its identifier, else the newest of its charge id.

@@ -25,6 +25,9 @@ struct OrdemSmartTefPendente {
     QString sValor;    // as sent, "49.80"
 };
 
+// The service's error as the cashier reads it: "HTTP <status>: <message>".
+QString TextoErroSmartTef(const TVUZoSmartTEFError &e);
+
 QString ArquivoSmartTefPendente();
 // A file that cannot be read gives no order (and is kept).
 QList<OrdemSmartTefPendente> OrdensSmartTefPendentes();

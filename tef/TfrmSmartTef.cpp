@@ -26,20 +26,6 @@
 
 QPointer<TfrmSmartTef> frmSmartTef;
 
-namespace {
-
-QString TextoErro(const TVUZoSmartTEFError &e)
-{
-    QString t;
-    if (const TVUZoSmartTEFErrorData *d = e.dataPtr())
-        t = d->message.trimmed();
-    if (e.status != 0)
-        t = QStringLiteral("HTTP %1").arg(e.status) + (t.isEmpty() ? QString() : QStringLiteral(": ") + t);
-    return t;
-}
-
-} // namespace
-
 TfrmSmartTef::TfrmSmartTef(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSmartTef"));
@@ -290,7 +276,7 @@ void TfrmSmartTef::CriaOrdemPagamento(int iTipo)
         TimerConsulta->start();
     } else {
         // The order may still exist: the poll looks for it by its charge id.
-        const QString erro = TextoErro(VUZoSmartTEF.OrdemPagamento().RespostaErro());
+        const QString erro = TextoErroSmartTef(VUZoSmartTEF.OrdemPagamento().RespostaErro());
         if (!erro.isEmpty()) {
             lblMensagem->setText(erro);
             lblMensagem->show();
@@ -308,7 +294,7 @@ bool TfrmSmartTef::Consulta(TVUZoSmartTEFCardDetails &ordem, QString *erro)
     });
     if (!ok) {
         if (erro)
-            *erro = TextoErro(VUZoSmartTEF.OrdemPagamento().RespostaErro());
+            *erro = TextoErroSmartTef(VUZoSmartTEF.OrdemPagamento().RespostaErro());
         return false;
     }
     // The order of this screen: by its identifier, else the newest of the
@@ -426,7 +412,7 @@ void TfrmSmartTef::btnCancelarClick()
                 IVUZoSmartTEFOrderResponsePtr resposta;
                 ExecutaSemTravar([&] { cancelada = VUZoSmartTEF.OrdemPagamento().Cancelar(sPayIdent, resposta); });
                 if (!cancelada)
-                    erro = TextoErro(VUZoSmartTEF.OrdemPagamento().RespostaErro());
+                    erro = TextoErroSmartTef(VUZoSmartTEF.OrdemPagamento().RespostaErro());
             }
         } catch (const std::exception &e) {
             erro = QString::fromUtf8(e.what());

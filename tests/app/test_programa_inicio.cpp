@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -114,8 +115,9 @@ TEST_F(Programa, OCaixaAbreAVendaPeloBotao)
         ++vendas;
         EXPECT_EQ(p.tag, 0);
         auto *d = new QDialog(pai);
+        // The main window leaves once the sale screen has the keyboard.
         QTimer::singleShot(0, d, [&, d] {
-            principalEscondida = !janela->isVisible();
+            principalEscondida = QTest::qWaitFor([&] { return !janela->isVisible(); }, 3000);
             d->accept();
         });
         return d;

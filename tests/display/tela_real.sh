@@ -136,6 +136,16 @@ espera_janela() {
   return 1
 }
 
+# Waits until no visible window has the title.
+espera_sumir() {
+  local titulo="$1" prazo="${2:-30}"
+  for _ in $(seq $((prazo * 10))); do
+    [[ -z $(xdotool search --onlyvisible --name "$titulo" 2>/dev/null) ]] && return 0
+    sleep 0.1
+  done
+  falha "window \"$titulo\" did not close"
+}
+
 # The screen at the window's place against the window's own picture, read
 # twice from the root window: by xwd (what a support capture shows) and by
 # XGetImage (what the server's framebuffer holds).
@@ -194,6 +204,20 @@ venda_gravada() {
   [[ $vendas == "$1" ]] || falha "sales recorded: \"$vendas\", expected \"$1\""
   [[ $itens == "$2" ]] || falha "items recorded: \"$itens\", expected \"$2\""
   echo "ok: sale recorded ($vendas; items $itens)"
+}
+
+# The receipt printed by the demo's PDF printer, read back.
+danfce_em_pdf() {
+  local pdf
+  command -v pdftotext >/dev/null || { echo "pdftotext missing: the receipt is not read back"; return 0; }
+  for pdf in "$DADOS"/Impressos/*.pdf; do
+    [[ -e $pdf ]] || continue
+    if pdftotext "$pdf" - 2>/dev/null | grep -q "$1"; then
+      echo "ok: receipt printed as ${pdf##*/}"
+      return 0
+    fi
+  done
+  falha "no PDF in $DADOS/Impressos says \"$1\": $(ls "$DADOS/Impressos" 2>&1)"
 }
 
 # Keys as a keyboard types them (XTEST), to whatever window has the focus.

@@ -48,10 +48,19 @@ digita 50; tecla Return
 confere_janela "^Fechamento de Caixa" fechamento-dinheiro
 tecla Next
 confere_janela "^Atenção" troco novo
-# The change message closes by itself after a few seconds.
-confere_janela "^Visualização" previa-cupom novo
-tecla Escape
-sleep 1
+# The change message closes by itself after a few seconds. The demo issues
+# an NFC-e that, with no authority within reach, goes out in contingency;
+# the attention window is one window shown again for each message on the
+# way: while it shows, it is looked at and confirmed.
+sleep 5
+n=0
+while espera_janela "^Atenção" 4 >/dev/null; do
+  n=$((n + 1))
+  confere_janela "^Atenção" "nfce-mensagem-$n"
+  tecla Return
+  sleep 1.5
+  ((n < 5)) || falha "more messages than expected after the closing"
+done
 confere_janela "^Vendas " venda-caixa-livre
 
 # Leave as a cashier does; the sale is in the database as typed.
@@ -60,3 +69,4 @@ confere_janela "^$APP\$" principal-de-volta
 tecla alt+s
 encerra_programa
 venda_gravada "1|29.89" "1|0 2|1 3|0"
+danfce_em_pdf "EMITIDA EM CONTINGÊNCIA"
