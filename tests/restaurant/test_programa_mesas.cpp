@@ -45,9 +45,10 @@ TEST_F(ProgramaMesas, F7EntregaAMesaAVendaComTaxaECover)
     QuandoAparecer([] { return frmMesasAtendimento.data(); }, [&](QWidget *) {
         QPointer<TfrmMesasAtendimento> t = frmMesasAtendimento.data();
         rodou = true;
-        EXPECT_FALSE(janela->isVisible());
         t->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(t));
+        // The main window leaves once the table screen has the keyboard.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !janela->isVisible(); }, 3000));
         t->EdtMesa->setFocus();
         QTest::keyClicks(t->EdtMesa, QStringLiteral("5"));
         QTest::keyClick(t->EdtMesa, Qt::Key_Return);

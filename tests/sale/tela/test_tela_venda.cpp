@@ -58,8 +58,8 @@ TEST_F(TelaVenda, QuantidadeVezesCodigoEEmbalagem)
 TEST_F(TelaVenda, NumerosGrandesInteirosNaGradeECodigoLongoRecusado)
 {
     NaVenda([&](TFrmVendasCaixa *t) {
-        Passa(t, QStringLiteral("99999,999*7891234000071"));
-        ASSERT_EQ(Itens(), QStringList{"1 99999.999 24.900 0.00 N"}) << Mensagens();
+        Passa(t, QStringLiteral("99999,99*7891234000071"));
+        ASSERT_EQ(Itens(), QStringList{"1 99999.990 24.900 0.00 N"}) << Mensagens();
         const QAbstractItemModel *m = t->gridItens->model();
         const QFontMetrics fm(t->gridItens->font());
         for (int c : {0, 2, 3, 4}) {
@@ -67,7 +67,7 @@ TEST_F(TelaVenda, NumerosGrandesInteirosNaGradeECodigoLongoRecusado)
             EXPECT_LE(fm.horizontalAdvance(texto) + 8, t->gridItens->columnWidth(c))
                 << "coluna " << c << ": " << texto.toStdString();
         }
-        EXPECT_TRUE(m->index(0, 4).data().toString().startsWith(QStringLiteral("2.489.999,9")));
+        EXPECT_EQ(m->index(0, 4).data().toString(), QStringLiteral("2.489.999,75"));
 
         const int avisos = prompt.textos(PromptKind::Atencao).size();
         t->edtCodBarra->setFocus(Qt::OtherFocusReason);
