@@ -214,6 +214,7 @@ danfce_em_pdf() {
     [[ -e $pdf ]] || continue
     if pdftotext "$pdf" - 2>/dev/null | grep -q "$1"; then
       echo "ok: receipt printed as ${pdf##*/}"
+      cp "$pdf" "$SAIDA/$MODO-danfce.pdf"
       return 0
     fi
   done
