@@ -80,9 +80,10 @@ inline const CertificadoLoja &certificado()
 }
 
 // The document (an NFe, or an nfeProc with its protocol) is valid against
-// the official schemas of its layout and its signature verifies (the tools'
-// answers in the message otherwise).
-inline ::testing::AssertionResult DocumentoValido(const QString &nome, const QString &xml, bool reforma)
+// the official schemas of its layout (or those of `pastaSchemas`) and its
+// signature verifies (the tools' answers in the message otherwise).
+inline ::testing::AssertionResult DocumentoValido(const QString &nome, const QString &xml, bool reforma,
+                                                  const QString &pastaSchemas = QString())
 {
     const QString arq = escritor_teste::pastaSaida() + QStringLiteral("venda-") + nome + QStringLiteral(".xml");
     QFile f(arq);
@@ -98,7 +99,8 @@ inline ::testing::AssertionResult DocumentoValido(const QString &nome, const QSt
                                    "http://www.portalfiscal.inf.br/nfe:infNFe", arq},
                                   saida))
         return ::testing::AssertionFailure() << "assinatura: " << saida.toStdString();
-    QString schema = escritor_teste::schemaNFe(reforma);
+    QString schema = pastaSchemas.isEmpty() ? escritor_teste::schemaNFe(reforma)
+                                            : pastaSchemas + QStringLiteral("/nfe_v4.00.xsd");
     if (xml.contains(QLatin1String("<nfeProc")))
         schema = QFileInfo(schema).absolutePath() + QStringLiteral("/procNFe_v4.00.xsd");
     if (!escritor_teste::executar(QStringLiteral("xmllint"), {"--noout", "--schema", schema, arq}, saida))

@@ -148,31 +148,6 @@ protected:
         return r;
     }
 
-    // Signature and schema checked by the tools, against the schemas the
-    // program uses (the data folder's, installed by pdv.sh).
-    ::testing::AssertionResult ValidaEVerifica(const QString &nome, const QString &xml, const QString &schemas)
-    {
-        const QString arq = home.filePath(nome + QStringLiteral(".xml"));
-        QFile f(arq);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return ::testing::AssertionFailure() << "não gravou " << arq.toStdString();
-        f.write(xml.toUtf8());
-        f.close();
-        if (!escritor_teste::ferramentasPresentes())
-            return ::testing::AssertionFailure() << "xmlsec1/xmllint não instalados";
-        QString saida;
-        if (!escritor_teste::executar(QStringLiteral("xmlsec1"),
-                                      {"--verify", "--insecure", "--enabled-key-data", "x509", "--id-attr:Id",
-                                       "http://www.portalfiscal.inf.br/nfe:infNFe", arq},
-                                      saida))
-            return ::testing::AssertionFailure() << "assinatura: " << saida.toStdString();
-        const QString schema = schemas + (xml.contains(QLatin1String("<nfeProc")) ? QStringLiteral("/procNFe_v4.00.xsd")
-                                                                                  : QStringLiteral("/nfe_v4.00.xsd"));
-        if (!escritor_teste::executar(QStringLiteral("xmllint"), {"--noout", "--schema", schema, arq}, saida))
-            return ::testing::AssertionFailure() << "schema: " << saida.toStdString();
-        return ::testing::AssertionSuccess();
-    }
-
     bool demo = false;
 };
 
@@ -218,7 +193,10 @@ TEST_F(DemoNFCe, PrimeiraVendaSaiEmContingenciaOfflineEImpressaEmPDF)
           QStringLiteral("<CNPJ>11222333000181</CNPJ>")})
         EXPECT_TRUE(v.xml.contains(trecho)) << trecho.toStdString() << "\n" << v.xml.toStdString();
     EXPECT_GE(ConteudoDe(v.xml, QStringLiteral("xJust")).size(), 15);
-    EXPECT_TRUE(ValidaEVerifica(QStringLiteral("demo-contingencia"), v.xml, home.filePath(QStringLiteral("Schemas"))));
+    // Signature and schema checked by the tools, against the schemas the
+    // program uses (the data folder's, installed by pdv.sh).
+    EXPECT_TRUE(
+        DocumentoValido(QStringLiteral("demo-contingencia"), v.xml, false, home.filePath(QStringLiteral("Schemas"))));
     const QString qrcode = Desescapa(ConteudoDe(v.xml, QStringLiteral("qrCode")).remove(QStringLiteral("<![CDATA[")).remove(QStringLiteral("]]>")));
     ASSERT_FALSE(qrcode.isEmpty()) << v.xml.toStdString();
     EXPECT_TRUE(qrcode.startsWith(QStringLiteral("https://nfewebhomolog.sefaz.go.gov.br/"))) << qrcode.toStdString();
@@ -294,7 +272,8 @@ TEST_P(PassosDoReadme, LevamANFCeAutorizadaPelaAutoridade)
     ASSERT_EQ(sefaz.quantidade(kAutorizacao), 1);
     EXPECT_EQ(sefaz.ultima(kAutorizacao).certificadoCliente, certs.clientSubject);
     EXPECT_EQ(ChaveDoEnvio(sefaz.ultima(kAutorizacao)), v.chave);
-    EXPECT_TRUE(ValidaEVerifica(QStringLiteral("readme-autorizada"), v.xml, home.filePath(QStringLiteral("Schemas"))));
+    EXPECT_TRUE(
+        DocumentoValido(QStringLiteral("readme-autorizada"), v.xml, false, home.filePath(QStringLiteral("Schemas"))));
 
     const QStringList pdfs = Impressos();
     ASSERT_EQ(pdfs.size(), 1) << Mensagens();
