@@ -46,6 +46,26 @@ protected:
         amb.caixas.clear();
         return d;
     }
+    // A card request of sale 55 journaled and handed to the manager, as a
+    // stop right after sending it leaves them.
+    bool RequisicaoNoDiario()
+    {
+        DiarioTef d;
+        d.iCodVenda = 55;
+        TransacaoTef t;
+        t.n = 1;
+        t.pastaRequisicao = tef->sPastaRequisicaoTef;
+        t.pastaResposta = tef->sPastaRespostaTef;
+        t.campos.insert(tef::IDENTIFICACAO, QStringLiteral("111111"));
+        t.campos.insert(tef::VALOR, QStringLiteral("300"));
+        d.transacoes << t;
+        d.Grava(pastas.local());
+        QFile f(pastas.req() + QStringLiteral("/INTPOS.001"));
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write("000-000 = CRT\r\n001-000 = 111111\r\n002-000 = 55\r\n003-000 = 300\r\n999-999 = 0\r\n");
+        return true;
+    }
     tef::RecuperacaoTef Recupera(bool vendaFechada = false)
     {
         confirmadas.clear();
@@ -152,20 +172,7 @@ TEST_F(Recuperacao, ARequestWhoseAnswerWasNeverReadIsFoundAndUndone)
 {
     // The program stopped after the manager approved, before reading it.
     sim->aoReceber([this](const SimuladorTef::Requisicao &) { sim->defineModo(SimuladorTef::Modo::NaoAtivo); });
-    DiarioTef d;
-    d.iCodVenda = 55;
-    TransacaoTef t;
-    t.n = 1;
-    t.pastaRequisicao = tef->sPastaRequisicaoTef;
-    t.pastaResposta = tef->sPastaRespostaTef;
-    t.campos.insert(tef::IDENTIFICACAO, QStringLiteral("111111"));
-    t.campos.insert(tef::VALOR, QStringLiteral("300"));
-    d.transacoes << t;
-    d.Grava(pastas.local());
-    QFile f(pastas.req() + QStringLiteral("/INTPOS.001"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("000-000 = CRT\r\n001-000 = 111111\r\n002-000 = 55\r\n003-000 = 300\r\n999-999 = 0\r\n");
-    f.close();
+    ASSERT_TRUE(RequisicaoNoDiario());
     ASSERT_TRUE(sim->esperaRequisicoes(1, 5000));
     tef::EsperaProcessandoEventos(300);
     sim->aoReceber({});
@@ -207,20 +214,7 @@ TEST_F(Recuperacao, AJournalThatCannotBeUnderstoodIsReportedAndKept)
 TEST_F(Recuperacao, ARequestTakenAndNeverAnsweredIsUndoneAndKeptUntilAcknowledged)
 {
     sim->defineModo(SimuladorTef::Modo::SemResposta);
-    DiarioTef d;
-    d.iCodVenda = 55;
-    TransacaoTef t;
-    t.n = 1;
-    t.pastaRequisicao = tef->sPastaRequisicaoTef;
-    t.pastaResposta = tef->sPastaRespostaTef;
-    t.campos.insert(tef::IDENTIFICACAO, QStringLiteral("111111"));
-    t.campos.insert(tef::VALOR, QStringLiteral("300"));
-    d.transacoes << t;
-    d.Grava(pastas.local());
-    QFile f(pastas.req() + QStringLiteral("/INTPOS.001"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("000-000 = CRT\r\n001-000 = 111111\r\n002-000 = 55\r\n003-000 = 300\r\n999-999 = 0\r\n");
-    f.close();
+    ASSERT_TRUE(RequisicaoNoDiario());
     ASSERT_TRUE(sim->esperaRequisicoes(1, 5000));
     tef::EsperaProcessandoEventos(100);
 
