@@ -45,8 +45,38 @@ QString templateDatabase(bool withDemo)
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(120000);
     lock.lock();
-    if (!QFileInfo::exists(path))
+    if (QFileInfo::exists(path))
+        return path;
+    if (!withDemo) {
         db::createDatabaseFromScripts(path, folders);
+        return path;
+    }
+    // The demo one starts from a copy of the schema template, so the schema
+    // scripts run once per run, not twice.
+    const QString schema = templateDatabase(false);
+    const QString temp = path + QStringLiteral(".criando");
+    QFile::remove(temp);
+    if (!QFile::copy(schema, temp))
+        throw std::runtime_error("could not copy the schema template database");
+    QFile::setPermissions(temp, QFile::permissions(schema));
+    try {
+        db::Database d(temp, embeddedParams());
+        d.open();
+        for (const QString &file : db::scriptFiles(folders.last())) {
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly))
+                throw std::runtime_error("could not read " + file.toStdString());
+            db::runScript(d, QString::fromUtf8(f.readAll()), QFileInfo(file).fileName());
+        }
+        d.close();
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (!QFile::rename(temp, path)) {
+        QFile::remove(temp);
+        throw std::runtime_error("could not name the demo template database");
+    }
     return path;
 }
 
