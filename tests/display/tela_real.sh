@@ -6,13 +6,30 @@
 # root window) and the window's area is compared with the window's own
 # picture: the test fails where they differ or the area is one colour.
 #
-# Usage: tela_real.sh <xvfb|xvfb-openbox|xorg|xorg-openbox> <pdv> <pdv-dbtool> [screenshot folder]
+# Usage: tela_real.sh <xvfb|xvfb-openbox|xorg|xorg-openbox> <pdv> <pdv-dbtool> [screenshot folder] [demo folder]
+#        tela_real.sh demo <pdv-dbtool> <demo folder>
 # Exit 77 (skipped) where the X server of the mode is not installed.
+# The demo data folder, as ./pdv.sh run makes it, can be made once ("demo")
+# and given to each mode, which copies it and lets pdv.sh point the copy's
+# INI files at the copy's database: making the database is most of a run.
 set -uo pipefail
 
-MODO="$1" PDV="$2" DBTOOL="$3"
 ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+INIS=(VidOdo.ini Paf_Ecf.ini derereririv.ini)
+if [[ ${1:-} == demo ]]; then
+  DBTOOL="$2" PRONTA="$3"
+  # Nothing to make where every mode skips for want of its tools.
+  for c in xdotool xwd xwininfo convert compare; do command -v "$c" >/dev/null || exit 0; done
+  rm -rf "$PRONTA" "$PRONTA.tmp"
+  ( source "$ROOT_REPO/pdv.sh" && PDV_DBTOOL="$DBTOOL" prepare_data "$PRONTA.tmp" ) || { echo "FAIL: demo data"; exit 1; }
+  for ini in "${INIS[@]}"; do rm -f "$PRONTA.tmp/$ini"; done
+  mv "$PRONTA.tmp" "$PRONTA"
+  exit 0
+fi
+
+MODO="$1" PDV="$2" DBTOOL="$3"
 SAIDA="${4:-}"
+PRONTA="${5:-}"
 
 for c in xdotool xwd xwininfo convert compare; do
   command -v "$c" >/dev/null || { echo "SKIP: $c not installed"; exit 77; }
@@ -107,6 +124,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
 # The demo shop in a data folder of its own, as ./pdv.sh run makes it.
 DADOS="$TMP/dados"
+if [[ -n $PRONTA && -e $PRONTA/pdv.fdb ]]; then
+  mkdir -p "$DADOS" && cp -R "$PRONTA/." "$DADOS/" || { echo "FAIL: copy of $PRONTA"; exit 1; }
+  for ini in "${INIS[@]}"; do rm -f "$DADOS/$ini"; done
+fi
 ( source "$ROOT_REPO/pdv.sh" && PDV_DBTOOL="$DBTOOL" prepare_data "$DADOS" ) >"$TMP/prepara.log" 2>&1 ||
   { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
 
