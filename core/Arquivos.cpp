@@ -20,7 +20,8 @@ QString RetornaArquivoBanco(const QString &sTipo, const QString &sPrefixo, int i
         sTipo.toUpper() == QLatin1String("CERTIFICADO_A1") ? QStringLiteral("Certificados\\") : QString();
     try {
         DM->VerificaConexaoBanco();
-        ReiniciaTransacao(DM->IBTransLayout);
+        // Reads only: no disk write of its own in the middle of an emission.
+        ReiniciaConsulta(DM->IBTransLayout);
         // The newest upload of the role names the copy and gives its content,
         // so name and content always belong to the same row.
         Query &q = DM->qArquivo;

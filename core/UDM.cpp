@@ -511,7 +511,8 @@ QStringList TDM::BuscaTefonesClienteComboBox(int iCodCli)
 
 QString TDM::BuscaCelularCliente(int iCodCli, bool)
 {
-    ReiniciaTransacao(IBTRConsulta);
+    // A look-up in the middle of an emission: no disk write of its own.
+    ReiniciaConsulta(IBTRConsulta);
     QConsulta4.close();
     QConsulta4.setSQL(QStringLiteral("SELECT FONE FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND DESATIVADO "
                                      "<> 'S' AND FONE <> '' ORDER BY CODIGO DESC"));

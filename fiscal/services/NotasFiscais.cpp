@@ -11,11 +11,15 @@
 #include "fiscal/document/XmlReaderBase.h"
 #include "fiscal/services/ChaveAcesso.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
+#include "fiscal/services/SslOpenSSL.h"
 #include "platform/base/DocumentChecks.h"
 #include "platform/xml/XmlDom.h"
+#include "platform/xml/XmlSign.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+
+#include <typeinfo>
 
 namespace {
 
@@ -153,6 +157,30 @@ bool InserirAntesDaAssinatura(xml::Document &doc, const QString &fragmento)
         n = proximo;
     }
     return true;
+}
+
+// Elements the writer made without a namespace take the default one in
+// scope, as a parser reading the written text gives them: the tree is then
+// validated and canonicalized as its text would be.
+void AdotarNamespacePadrao(xmlNodePtr no, xmlNsPtr herdado)
+{
+    if (no->type != XML_ELEMENT_NODE)
+        return;
+    for (xmlNsPtr ns = no->nsDef; ns; ns = ns->next)
+        if (ns->prefix == nullptr)
+            herdado = ns->href && *ns->href ? ns : nullptr;
+    if (!no->ns && herdado && !xmlStrchr(no->name, ':'))
+        no->ns = herdado;
+    for (xmlNodePtr c = no->children; c; c = c->next)
+        AdotarNamespacePadrao(c, herdado);
+}
+
+xmlNodePtr FilhoDireto(xmlNodePtr pai, const char *nome)
+{
+    for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome))
+            return n;
+    return nullptr;
 }
 
 QString JuntarAlertas(const QStringList &alertas)
@@ -308,10 +336,90 @@ void NotaFiscal::Assinar()
     if (!ssl.OnAntesDeAssinar)
         ssl.ValidarCNPJCertificado(m_nfe->Emit.CNPJCPF);
 
+    const auto assinarArvoreDoEscritor = [&]() -> bool {
+        // The writer's tree is signed as it stands: nothing is parsed, and the
+        // signed document is written out once. A text the signing must see
+        // (indented, or edited by a hook) and other services sign the text.
+        auto *openssl = dynamic_cast<TDFeSSLOpenSSL *>(&ssl);
+        if (!openssl || typeid(ssl) != typeid(TDFeSSLOpenSSL) || ssl.OnAntesDeAssinar || Config().Geral().IdentarXML()
+            || !m_escritor->PrefixoPadrao.isEmpty())
+            return false;
+
+        const QString idAnterior = m_nfe->infNFe.ID;
+        m_docAssinado.reset();
+        m_textoDocAssinado.clear();
+        CopiarOpcoes();
+        m_escritor->GerarXml();
+        TProcNFe &prot = m_nfe->procNFe;
+        if (!prot.nProt.isEmpty() && !prot.chNFe.isEmpty() && SomenteDigitos(prot.chNFe) != NumID()) {
+            LimparProtocolo(prot);
+            m_escritor->GerarXml();
+        }
+        xml::Document &doc = m_escritor->Document();
+        xmlNodePtr raiz = xmlDocGetRootElement(doc.handle());
+        xmlNodePtr inf = FilhoDireto(raiz, "infNFe");
+        // Inside its protocol, or already carrying a signature element: the
+        // text path lays those out.
+        if (!RaizNFe(doc) || !inf || FilhoDireto(raiz, "Signature"))
+            return false;
+
+        try {
+            AdotarNamespacePadrao(raiz, nullptr);
+            xml::SignOptions o;
+            o.signedElement = QStringLiteral("infNFe");
+            o.documentElement = QStringLiteral("NFe");
+            try {
+                xml::signElement(doc, xml::Element(inf), openssl->Chave(), o);
+            } catch (const xml::XmlError &e) {
+                throw EVUZoDFeException(e.message());
+            }
+            LerSignature(xml::Element(FilhoDireto(raiz, "Signature")), m_nfe->signature);
+
+            if (m_nfe->Ide.modelo == 65) {
+                m_nfe->infNFeSupl.qrCode = c.GetURLQRCode(*m_nfe);
+                if (m_nfe->infNFe.Versao >= 4)
+                    m_nfe->infNFeSupl.urlChave =
+                        c.GetURLConsultaNFCe(m_nfe->Ide.cUF, m_nfe->Ide.tpAmb, m_nfe->infNFe.Versao);
+                // The QR-code group goes between infNFe and the signature,
+                // outside what is signed.
+                if (!m_escritor->InfNFeSuplXml().isEmpty()) {
+                    xmlNodePtr supl = xmlGetLastChild(raiz);
+                    xmlNodePtr assinatura = FilhoDireto(raiz, "Signature");
+                    AdotarNamespacePadrao(supl, raiz->ns);
+                    xmlUnlinkNode(supl);
+                    xmlAddPrevSibling(assinatura, supl);
+                }
+            }
+            m_alertas = JuntarAlertas(m_escritor->ListaDeAlertas);
+
+            const QString texto = comDeclaracaoUTF8(doc.toXml(m_escritor->OpcoesDeGravacao()));
+            m_xmlOriginal = texto;
+            m_xmlAssinado = texto;
+            m_docAssinado = std::make_shared<xml::Document>(std::move(doc));
+            m_textoDocAssinado = texto;
+        } catch (...) {
+            // Nothing half signed stays behind.
+            m_nfe->signature = TSignature();
+            m_nfe->infNFeSupl = TinfNFeSupl();
+            Gerar();
+            throw;
+        }
+        if (!m_nomeArq.isEmpty() && m_nfe->infNFe.ID != idAnterior)
+            m_nomeArq = CalcularNomeArquivoCompleto(QString(), QFileInfo(m_nomeArq).path());
+        return true;
+    };
+
     // Always sign an unsigned text: a signature or QR code of an earlier
     // signing must not travel into this one.
     m_nfe->signature = TSignature();
     m_nfe->infNFeSupl = TinfNFeSupl();
+
+    if (assinarArvoreDoEscritor()) {
+        const TConfiguracoesNFe &cfg = Config();
+        if (cfg.Arquivos().Salvar() && !cfg.Arquivos().SalvarApenasNFeProcessadas())
+            c.Gravar(m_nomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : m_nomeArq, m_xmlAssinado);
+        return;
+    }
     Gerar();
 
     m_docAssinado.reset();

@@ -41,16 +41,25 @@ QString decode(const char *data, qsizetype size)
 
 QByteArray encode(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    const QChar *s = text.constData();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        int c = encodeChar(s[i].unicode());
+    // Written in place: a signed document goes through here whole.
+    const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char *d = out.data();
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.utf16());
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            d[o++] = char(u);
+            continue;
+        }
+        const int c = encodeChar(u);
         // A surrogate pair is one character: one '?' for it.
-        if (c < 0 && s[i].isHighSurrogate() && i + 1 < text.size() && s[i + 1].isLowSurrogate())
+        if (c < 0 && QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
             ++i;
-        out.append(c < 0 ? '?' : char(c));
+        d[o++] = c < 0 ? '?' : char(c);
     }
+    out.truncate(o);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/xml/XmlSign.h"
 
+#include <libxml/c14n.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 
@@ -121,12 +122,6 @@ QString xs(const xmlChar *s) { return s ? QString::fromUtf8(reinterpret_cast<con
 struct XmlFree {
     void operator()(xmlChar *p) const { xmlFree(p); }
 };
-
-QString nodeText(xmlNodePtr node)
-{
-    std::unique_ptr<xmlChar, XmlFree> c(xmlNodeGetContent(node));
-    return xs(c.get());
-}
 
 xmlNodePtr firstDsigChild(xmlNodePtr parent, const char *name)
 {
@@ -431,32 +426,92 @@ QString SigningKey::cnpj() const
 // ---------------------------------------------------------------------------
 // Signing
 
-static xmlSecKeyPtr makeXmlsecKey(const SigningKey &key)
+namespace {
+
+QByteArray digestOf(const QByteArray &data, const EVP_MD *md)
 {
-    EVP_PKEY *pkey = key.privateKey();
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(data.constData(), size_t(data.size()), out, &len, md, nullptr) != 1) {
+        ERR_clear_error();
+        throw SignError(QStringLiteral("Falha ao calcular o resumo (digest) do elemento assinado"));
+    }
+    return QByteArray(reinterpret_cast<const char *>(out), int(len));
+}
+
+// Inclusive C14N of SignedInfo without walking the whole document (a
+// node-set canonicalization visits every node of it): a copy in a document
+// of its own, carrying what C14N 1.0 takes from its ancestors, the
+// namespaces in scope and the xml:* attributes.
+QByteArray canonicalSignedInfo(xmlDocPtr doc, xmlNodePtr signedInfo)
+{
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> tmp(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
+    xmlNodePtr copy = tmp ? xmlDocCopyNode(signedInfo, tmp.get(), 1) : nullptr;
+    if (!copy)
+        throw SignError(QStringLiteral("Falha ao copiar SignedInfo para a assinatura"));
+    xmlDocSetRootElement(tmp.get(), copy);
+    if (xmlNsPtr *inScope = xmlGetNsList(doc, signedInfo)) {
+        for (xmlNsPtr *ns = inScope; *ns; ++ns) {
+            bool declared = false;
+            for (xmlNsPtr d = copy->nsDef; d && !declared; d = d->next)
+                declared = xmlStrEqual(d->prefix, (*ns)->prefix);
+            if (!declared)
+                xmlNewNs(copy, (*ns)->href, (*ns)->prefix);
+        }
+        xmlFree(inScope);
+    }
+    for (xmlNodePtr a = signedInfo->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent)
+        for (xmlAttrPtr at = a->properties; at; at = at->next)
+            if (at->ns && xmlStrEqual(at->ns->href, XML_XML_NAMESPACE) && !xmlHasNsProp(copy, at->name, XML_XML_NAMESPACE)) {
+                std::unique_ptr<xmlChar, XmlFree> v(xmlNodeListGetString(doc, at->children, 1));
+                xmlNsPtr xmlNs = xmlSearchNsByHref(tmp.get(), copy, XML_XML_NAMESPACE);
+                xmlSetNsProp(copy, xmlNs, at->name, v ? v.get() : BAD_CAST "");
+            }
+    xmlChar *out = nullptr;
+    const int size = xmlC14NDocDumpMemory(tmp.get(), nullptr, XML_C14N_1_0, nullptr, 0, &out);
+    std::unique_ptr<xmlChar, XmlFree> owned(out);
+    if (size < 0)
+        throw SignError(QStringLiteral("Falha na canonicalização de SignedInfo"));
+    return QByteArray(reinterpret_cast<const char *>(out), size);
+}
+
+// RSA PKCS#1 v1.5 over the canonical SignedInfo, as rsa-sha1/256/512 ask.
+QByteArray rsaSign(const QByteArray &data, const EVP_MD *md, EVP_PKEY *pkey)
+{
     if (!pkey)
         throw SignError(QStringLiteral("Certificado não carregado"));
-    EVP_PKEY_up_ref(pkey);
-    xmlSecKeyDataPtr data = xmlSecOpenSSLEvpKeyAdopt(pkey);
-    if (!data) {
-        EVP_PKEY_free(pkey);
-        throw SignError(QStringLiteral("Chave privada não suportada para assinatura XML"));
+    if (EVP_PKEY_get_base_id(pkey) != EVP_PKEY_RSA)
+        throw SignError(QStringLiteral("Chave privada não suportada para assinatura XML (a chave do certificado "
+                                       "precisa ser RSA)"));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    size_t len = 0;
+    QByteArray out;
+    bool ok = ctx && EVP_DigestSignInit(ctx.get(), nullptr, md, nullptr, pkey) == 1
+        && EVP_DigestSign(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char *>(data.constData()),
+                          size_t(data.size()))
+            == 1;
+    if (ok) {
+        out.resize(qsizetype(len));
+        ok = EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &len,
+                            reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
+            == 1;
+        out.resize(qsizetype(len));
     }
-    xmlSecKeyPtr k = xmlSecKeyCreate();
-    if (!k || xmlSecKeySetValue(k, data) < 0) {
-        xmlSecKeyDataDestroy(data);
-        if (k)
-            xmlSecKeyDestroy(k);
-        throw SignError(QStringLiteral("Falha ao preparar a chave de assinatura"));
+    if (!ok) {
+        const unsigned long e = ERR_get_error();
+        char buf[256] = {};
+        ERR_error_string_n(e, buf, sizeof buf);
+        ERR_clear_error();
+        throw SignError(QStringLiteral("Falha ao assinar com a chave do certificado: %1").arg(QString::fromLatin1(buf)));
     }
-    return k;
+    return out;
 }
+
+} // namespace
 
 SignatureValues signElement(Document &doc, const Element &element, const SigningKey &key,
                             const SignOptions &options)
 {
-    ensureInitialized();
-    t_xmlsecErrors.clear();
     xmlNodePtr el = element.node();
     if (!el)
         throw SignError(QStringLiteral("Elemento %1 não encontrado no XML").arg(options.signedElement));
@@ -514,35 +569,26 @@ SignatureValues signElement(Document &doc, const Element &element, const Signing
     addDsig(sig, ns, "SignatureValue");
     xmlAddChild(parent, sig);
 
-    xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
-    if (!ctx) {
-        xmlUnlinkNode(sig);
-        xmlFreeNode(sig);
-        throw SignError(QStringLiteral("Falha ao criar o contexto de assinatura"));
-    }
-    ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
-    try {
-        ctx->signKey = makeXmlsecKey(key);
-    } catch (...) {
-        xmlSecDSigCtxDestroy(ctx);
-        xmlUnlinkNode(sig);
-        xmlFreeNode(sig);
-        throw;
-    }
-    const int rc = xmlSecDSigCtxSign(ctx, sig);
-    xmlSecDSigCtxDestroy(ctx);
-    if (rc < 0) {
-        xmlUnlinkNode(sig);
-        xmlFreeNode(sig);
-        throw SignError(QStringLiteral("Falha ao assinar o elemento %1: %2")
-                            .arg(elName, t_xmlsecErrors.join(QStringLiteral("; "))));
-    }
-
+    // The Signature sits beside the signed element, never inside it: the
+    // enveloped transform leaves the element's canonical form as it is.
+    const EVP_MD *md = options.digest == DigestKind::Sha256 ? EVP_sha256()
+        : options.digest == DigestKind::Sha512                ? EVP_sha512()
+                                                              : EVP_sha1();
     SignatureValues values;
     values.uri = QString::fromUtf8(uri);
-    values.digestValue = nodeText(firstDsigChild(ref, "DigestValue")).trimmed();
-    values.signatureValue = nodeText(firstDsigChild(sig, "SignatureValue")).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    xmlNodeSetContent(firstDsigChild(sig, "SignatureValue"), BAD_CAST values.signatureValue.toUtf8().constData());
+    try {
+        values.digestValue = QString::fromLatin1(digestOf(doc.canonicalize(element), md).toBase64());
+        xmlNodeSetContent(firstDsigChild(ref, "DigestValue"), BAD_CAST values.digestValue.toLatin1().constData());
+        const QByteArray signedInfoC14n = canonicalSignedInfo(doc.handle(), signedInfo);
+        values.signatureValue = QString::fromLatin1(rsaSign(signedInfoC14n, md, key.privateKey()).toBase64());
+    } catch (const XmlError &e) {
+        xmlUnlinkNode(sig);
+        xmlFreeNode(sig);
+        if (dynamic_cast<const SignError *>(&e))
+            throw;
+        throw SignError(QStringLiteral("Falha ao assinar o elemento %1: %2").arg(elName, e.message()));
+    }
+    xmlNodeSetContent(firstDsigChild(sig, "SignatureValue"), BAD_CAST values.signatureValue.toLatin1().constData());
     // KeyInfo lies outside SignedInfo: written after signing, with only the
     // signer's certificate (the layout allows one X509Certificate).
     if (options.includeCertificate) {

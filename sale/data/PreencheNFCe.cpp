@@ -61,14 +61,16 @@ bool CodigoNaLista(int n, std::initializer_list<std::pair<int, int>> faixas)
     return false;
 }
 
-// The emission's own transaction: the number is taken in it, the document
-// is read and finally stored in it, so one commit makes the number, the
-// key and the document durable together before anything is sent. Whatever
-// ends the preparation early commits what is there (a number taken is
-// kept by the sale); a transaction in error is rolled back.
+// The emission's own transaction. The sale, its customer and the settings
+// are read in a read-only snapshot (no disk write); drawing the number
+// turns it into the one read-write run that also stores the document, so
+// one commit makes the number, the key and the document durable together
+// before anything is sent. Whatever ends the preparation early commits
+// what is there (a number taken is kept by the sale); a transaction in
+// error is rolled back.
 class LeituraVenda {
 public:
-    LeituraVenda() : m_tr(DM->tNFCE), m_q(&DM->IBDatabase, &m_tr) { ReiniciaTransacao(m_tr); }
+    LeituraVenda() : m_tr(DM->tNFCE), m_q(&DM->IBDatabase, &m_tr) { ReiniciaConsulta(m_tr); }
     ~LeituraVenda()
     {
         if (!m_tr.inTransaction())
@@ -374,15 +376,29 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     }
     q.close();
     // A sale numbered now moves to the register's fiscal entry/exit type,
-    // which its items are read with. The number itself is drawn last, just
-    // before signing: the company's counter is held only while the
-    // document is signed and stored, never while an operator types.
-    if (!numerada)
-        AplicaTipoFiscalVenda(DM->IBDatabase, l.tr(), iCodVenda, iCodEmpresa, iCodCaixa);
-    const int codES = l.Texto(QStringLiteral("select COD_ES from VENDAS where COD_VEN = :K"), iCodVenda).toInt();
+    // which its items are read with: read here as the numbering will store
+    // it. The number itself is drawn last, just before signing: the
+    // company's counter is held only while the document is signed and
+    // stored, never while an operator types.
+    int codES = 0;
+    q.setSQL(QStringLiteral(
+        "select IIF(:NOVA = 1 and C.COD_ES_F > 0 and C.COD_ES_F <> COALESCE(C.COD_ES, 0) and "
+        "C.COD_ES_F <> COALESCE(V.COD_ES, 0), C.COD_ES_F, V.COD_ES) from VENDAS V left join CAIXA C on "
+        "C.COD_CAI = :CAI and C.COD_EMP = :EMP where V.COD_VEN = :VEN"));
+    q.paramByName(QStringLiteral("NOVA")).setInteger(numerada ? 0 : 1);
+    q.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
+    q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+    q.paramByName(QStringLiteral("VEN")).setInteger(iCodVenda);
+    q.open();
+    codES = q.field(0).asInteger();
+    q.close();
+    // From here on the transaction writes: the number (with the sale's
+    // fiscal type), then the document.
     const auto numera = [&] {
-        if (numerada)
+        if (numerada) {
+            ReiniciaTransacao(l.tr());
             return;
+        }
         TomaNumeroNFCe(DM->IBDatabase, l.tr(), iCodVenda, iCodEmpresa, iCodCaixa,
                        DM->NFCeEmProducao() ? QStringLiteral("P") : QStringLiteral("H"), false, numero, serie);
         AvisaEtapaEmissao(QStringLiteral("numerada"));
@@ -448,10 +464,10 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
         "select I.ORDEM, I.COD_PRO, I.QUANT, I.VALOR, I.DESCONTO, I.INFORMACOES_PRODUTO, P.NOME_PRO, P.DESC_CUPOM, "
         "P.COD_NCM, P.CEST, P.CODIGO_BARRA_PRO, P.SEM_GETIN, P.COD_ANP, P.DESC_ANP, P.COMB_GLP, P.COMB_GNN, "
         "P.COMB_GNI, P.COMB_VR_PARTIDA, P.CFOP_VENDAS_CF_EST, P.CST_CF_EST, P.COD_BENEF, P.QTD_TRIBUTAVEL, "
-        "P.UND_TRIBUTAVEL, P.CST_IPI, P.CST_PIS, P.CST_COFINS, P.CCLASSTRIB_PRO, U.APELIDO UNIDADE, G.aliquota_grp, "
-        "V.COD_ES from itens_venda I inner join produto P on p.cod_pro = I.cod_pro "
+        "P.UND_TRIBUTAVEL, P.CST_IPI, P.CST_PIS, P.CST_COFINS, P.CCLASSTRIB_PRO, U.APELIDO UNIDADE, G.aliquota_grp "
+        "from itens_venda I inner join produto P on p.cod_pro = I.cod_pro "
         "left join unidade_medida U on U.codigo = P.codigo_unidade_saida "
-        "left join grupo_icms G on G.cod_grp = P.icms_cf_est inner join vendas V on V.cod_ven = I.cod_ven "
+        "left join grupo_icms G on G.cod_grp = P.icms_cf_est "
         "where I.cod_ven =:venda and I.CANCELADO=0 and I.cod_emp=:emp order by i.ordem"));
     q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
     q.paramByName(QStringLiteral("emp")).setInteger(iCodEmpresa);
@@ -497,7 +513,7 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
             comb.UFcons = ufEmpresa.trimmed();
         }
 
-        const int esItem = I(q, "COD_ES");
+        const int esItem = codES;
         if (l.Texto(QStringLiteral("select CFOP_PRINCIPAL from TIPO_ES where COD_ES = :K"), esItem) == QLatin1String("S"))
             prod.CFOP = SomenteNumeros(l.Texto(QStringLiteral("select CFOP_ESTADO_TRIBUTADO from TIPO_ES where COD_ES = :K"),
                                                esItem));

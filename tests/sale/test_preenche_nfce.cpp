@@ -3,6 +3,7 @@
 // paths, the service addition and the IBS/CBS groups of the tax reform.
 #include "apoio_venda.h"
 
+#include "fiscal/document/ChaveAcessoDFe.h"
 #include "sale/data/IbsCbs.h"
 
 using namespace venda_teste;
@@ -45,6 +46,51 @@ TEST_F(PreencheNFCe, DescontoDaVendaRateadoComORestoNoUltimoItem)
     EXPECT_EQ(ultimo.cTotalProdutos, V("60"));
     EXPECT_EQ(ultimo.cTotalDesconto, V("1"));
     EXPECT_TRUE(DocumentoValido("rateio", Xml(), false));
+}
+
+// The preparation writes once: the number, the register's fiscal type and
+// the signed document become durable together. Stopped before the number (a
+// product without its tax code) it leaves the sale and the counters as they
+// were, the fiscal type included; prepared again once prepared, it draws no
+// second number and keeps the key.
+TEST_F(PreencheNFCe, NumeroTipoFiscalEDocumentoGravadosJuntos)
+{
+    Executa(QStringLiteral("UPDATE CAIXA SET COD_ES_F = 2 WHERE COD_CAI = 1"));
+    const int venda = VendaTresItens();
+    const auto numeros = [&] {
+        return Texto(QStringLiteral("SELECT COALESCE((SELECT MAX(NFCE_NUMERO) FROM NFCE_NUMERACAO), 0) || '|' || "
+                                    "COALESCE(P.NFCE_NUMERO, 0) FROM PARAMETROS P WHERE P.COD_EMP = 1"));
+    };
+    const QString contadoresAntes = numeros();
+
+    const QString cst = Texto(QStringLiteral("SELECT CST_CF_EST FROM PRODUTO WHERE COD_PRO = 2"));
+    ASSERT_FALSE(cst.isEmpty());
+    Executa(QStringLiteral("UPDATE PRODUTO SET CST_CF_EST = NULL WHERE COD_PRO = 2"));
+    PreparoNFCe p;
+    EXPECT_FALSE(PreparaNFCe(venda, p));
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COD_ES FROM VENDAS WHERE COD_VEN = %1").arg(venda)), 1);
+    const VendaGravada parada = LeVendaGravada(*base, venda);
+    EXPECT_EQ(parada.numero, 0);
+    EXPECT_TRUE(parada.chave.isEmpty());
+    EXPECT_TRUE(parada.xml.isEmpty());
+    EXPECT_EQ(numeros(), contadoresAntes);
+
+    Executa(QStringLiteral("UPDATE PRODUTO SET CST_CF_EST = '%1' WHERE COD_PRO = 2").arg(cst));
+    Prepara(venda);
+    const VendaGravada preparada = LeVendaGravada(*base, venda);
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COD_ES FROM VENDAS WHERE COD_VEN = %1").arg(venda)), 2);
+    EXPECT_GT(preparada.numero, 0);
+    EXPECT_EQ(preparada.chave.size(), 44);
+    EXPECT_TRUE(preparada.xml.contains(preparada.chave));
+    EXPECT_TRUE(XmlEstaAssinado(preparada.xml));
+    const QString contadores = numeros();
+    EXPECT_NE(contadores, contadoresAntes);
+
+    Prepara(venda);
+    const VendaGravada repetida = LeVendaGravada(*base, venda);
+    EXPECT_EQ(repetida.numero, preparada.numero);
+    EXPECT_EQ(repetida.chave, preparada.chave);
+    EXPECT_EQ(numeros(), contadores);
 }
 
 TEST_F(PreencheNFCe, IcmsDoRegimeNormalSobreOValorComDesconto)

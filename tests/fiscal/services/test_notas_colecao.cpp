@@ -297,6 +297,54 @@ TEST(NotasFiscais, NotaAssinadaValidaNaArvoreEmMemoria)
     EXPECT_NE(arvores[1], arvores[0]);
 }
 
+// The working service signs the writer's tree itself, without a text in
+// between: the signed text is byte for byte the one the text signing gives
+// (a hook before signing makes the note sign its text), xmlsec1 accepts it,
+// it validates on the tree and the saved file is that text. Many items with
+// accents and markup characters, online and in offline contingency (whose
+// QR code carries the digest).
+TEST(NotasFiscais, ArvoreDoEscritorAssinadaComoOTexto)
+{
+    for (const TVUZoTipoEmissao forma : {TVUZoTipoEmissao::teNormal, TVUZoTipoEmissao::teOffLine}) {
+        const QString caso = forma == TVUZoTipoEmissao::teNormal ? QStringLiteral("normal") : QStringLiteral("offline");
+        SCOPED_TRACE(caso.toStdString());
+        Componente c;
+        c.config().Geral().SetFormaEmissao(forma);
+        c.config().Geral().SetRetirarAcentos(false); // the accents go into what is signed
+        NotaFiscal &n = c.notas().Add();
+        vendaSimples(n.NFe());
+        for (int i = 3; i <= 120; ++i) {
+            TDetCollectionItem &d = novoItem(n.NFe(), i, QString::number(5000 + i),
+                                             QStringLiteral("PÃO DE AÇÚCAR & CAFÉ <ESPECIAL> Nº %1 \"ÓTIMO\"").arg(i),
+                                             "1", 1.5, "1.50");
+            d.Imposto.ICMS.orig = TOrigemMercadoria::oeNacional;
+            d.Imposto.ICMS.CSOSN = TCSOSNIcms::csosn102;
+            d.infAdProd = QStringLiteral("Observação: maçã, limão e açaí 'frescos' > 2kg");
+        }
+        n.Assinar();
+        const QString arvore = n.XMLAssinado();
+        ASSERT_TRUE(XmlEstaAssinado(arvore));
+        EXPECT_TRUE(arvore.contains(QStringLiteral("PÃO DE AÇÚCAR &amp; CAFÉ &lt;ESPECIAL&gt; Nº 120")));
+        EXPECT_LT(arvore.indexOf(QLatin1String("</infNFeSupl>")), arvore.indexOf(QLatin1String("<Signature")));
+        EXPECT_TRUE(AssinaturaConfere(QStringLiteral("arvore-do-escritor-") + caso, arvore));
+        QString erro;
+        EXPECT_TRUE(xml::verifyXml(arvore, &erro, QStringLiteral("Id"), QStringLiteral("infNFe"))) << erro.toStdString();
+        EXPECT_NO_THROW(n.Validar()) << n.ErroValidacaoCompleto().toStdString();
+        const QStringList salvos = arquivosXml(c.dir.path());
+        ASSERT_EQ(salvos.size(), 1);
+        QFile salvo(salvos.first());
+        ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(salvo.readAll()), arvore);
+
+        // The same note signed from its text.
+        c.nfe->SetOnAntesDeAssinar([](QByteArray &, const QString &, const QString &, const QString &,
+                                      const QString &, const QString &) {});
+        n.Assinar();
+        EXPECT_EQ(n.XMLAssinado(), arvore);
+        EXPECT_NO_THROW(n.Validar()) << n.ErroValidacaoCompleto().toStdString();
+    }
+}
+
 TEST(NotasFiscais, TextoSemNFeNaoValida)
 {
     Componente c;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/tree.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -92,6 +94,56 @@ TEST(XmlSign, NFeSignatureFollowsLayoutAndVerifiesWithXmlsec1)
     QString supl = signedXml;
     supl.replace(QLatin1String("p=1"), QLatin1String("p=2"));
     EXPECT_TRUE(verifyXml(supl, &err)) << err.toStdString();
+}
+
+// A tree built in memory the way the document writer builds it (children
+// in no namespace of their own under the default one, nothing parsed) is
+// signed as its text would be: what an ancestor gives to the canonical form
+// (a prefixed namespace, xml:lang) is carried into both the signed element
+// and SignedInfo; accents, markup characters, carriage returns, tabs and
+// CDATA over a thousand items. xmlsec1 accepts the text, and signing the
+// text itself gives the same bytes.
+TEST(XmlSign, TreeBuiltInMemorySignsAsItsText)
+{
+    Document doc;
+    Element nfe = doc.createElement(QStringLiteral("NFe"), QStringLiteral("http://www.portalfiscal.inf.br/nfe"));
+    xmlNewNs(nfe.node(), BAD_CAST "http://www.w3.org/2001/XMLSchema-instance", BAD_CAST "xsi");
+    xmlNodeSetLang(nfe.node(), BAD_CAST "pt-BR");
+    doc.setRoot(nfe);
+    Element inf = doc.createElement(QStringLiteral("infNFe"));
+    inf.setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+    inf.setAttribute(QStringLiteral("Id"), QStringLiteral("NFe52240312345678000195650010000001231123456780"));
+    nfe.appendChild(inf);
+    for (int i = 1; i <= 1000; ++i) {
+        Element det = doc.createElement(QStringLiteral("det"));
+        det.setAttribute(QStringLiteral("nItem"), QString::number(i));
+        det.setAttribute(QStringLiteral("obs"), QStringLiteral("a\tb \"c\" <d> & é"));
+        Element xProd = doc.createElement(QStringLiteral("xProd"));
+        xProd.setText(QStringLiteral("PÃO DE AÇÚCAR & CAFÉ <ESPECIAL> Nº %1\r\nlinha 'dois'").arg(i));
+        det.appendChild(xProd);
+        Element obs = doc.createElement(QStringLiteral("infAdProd"));
+        obs.setCData(QStringLiteral("maçã > açaí & limão"));
+        det.appendChild(obs);
+        inf.appendChild(det);
+    }
+    const QString semAssinatura = doc.toXml(SaveNoDeclaration | SaveNoEmptyTags);
+
+    const SignatureValues v = signElement(doc, inf, Key(), {});
+    const QString assinado = doc.toXml(SaveNoDeclaration | SaveNoEmptyTags);
+    EXPECT_TRUE(assinado.contains(QStringLiteral("PÃO DE AÇÚCAR &amp; CAFÉ &lt;ESPECIAL&gt; Nº 1000")));
+    EXPECT_TRUE(XmlsecVerifies(assinado, QStringLiteral("infNFe")));
+    QString err;
+    EXPECT_TRUE(verifyXml(assinado, &err, QStringLiteral("Id"), QStringLiteral("infNFe"))) << err.toStdString();
+
+    SignatureValues doTexto;
+    EXPECT_EQ(signXml(semAssinatura, Key(), {}, &doTexto), assinado);
+    EXPECT_EQ(doTexto.digestValue, v.digestValue);
+    EXPECT_EQ(doTexto.signatureValue, v.signatureValue);
+
+    QString alterado = assinado;
+    alterado.replace(QStringLiteral("Nº 777"), QStringLiteral("Nº 778"));
+    ASSERT_NE(alterado, assinado);
+    EXPECT_FALSE(XmlsecVerifies(alterado, QStringLiteral("infNFe")));
 }
 
 TEST(XmlSign, DigestKindsAndPemKeysVerify)
