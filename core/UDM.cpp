@@ -96,6 +96,8 @@ TDM::TDM()
     IBDatabaseSite.setParams(ParametrosPadrao());
     qArquivo.setSQL(QStringLiteral("select * from arquivos\nwhere cod_emp = :COD_EMP"));
     QEmpCnf.setSQL(QStringLiteral("select * from empresa where cod_emp = :codemp"));
+    // Every sale's NFC-e runs the same statements: prepared once per connection.
+    tNFCE.setKeepStatements(true);
     LigaEventosLog();
     Auditoria().bancoCaixa = &IBDatabase;
     Auditoria().bancoServidor = &IBDatabaseServer;

@@ -8,10 +8,14 @@
 #include "platform/base/Win1252.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <atomic>
 #include <utility>
 
 namespace pdv::db {
+
+void destroyStatementPool(StatementPool *pool);
+void clearStatementPool(StatementPool *pool);
 
 namespace {
 std::atomic<uint64_t> g_generation{0};
@@ -57,6 +61,12 @@ Database::~Database()
     // Transactions that outlive the connection must not reach back to it.
     for (Transaction *t : m_transactions)
         t->m_db = nullptr;
+    destroyStatementPool(m_pool);
+}
+
+void Database::clearStatementPool()
+{
+    pdv::db::clearStatementPool(m_pool);
 }
 
 void Database::setDatabaseName(const QString &name)
@@ -161,6 +171,7 @@ void Database::adopt(Database &other)
         return;
     if (!other.m_transactions.empty())
         throw DbError::usage(QStringLiteral("Conexão com transações abertas não pode ser transferida."));
+    other.clearStatementPool();
     if (beforeConnect)
         beforeConnect();
     m_attachment = std::exchange(other.m_attachment, nullptr);
@@ -185,6 +196,7 @@ void Database::close()
     // Transactions left open are rolled back: nothing half-written stays.
     for (Transaction *t : std::vector<Transaction *>(m_transactions))
         t->releaseOnDisconnect();
+    clearStatementPool();
     FbStatus st;
     m_attachment->detach(&st);
     if (st.failed()) {
@@ -209,6 +221,7 @@ bool Database::testConnected()
             t->releaseOnDisconnect();
         m_attachment->release();
         m_attachment = nullptr;
+        clearStatementPool();
         return false;
     }
     return true;
@@ -230,6 +243,12 @@ int64_t Database::genId(const QString &generator, int64_t step)
 
 void Database::executeImmediate(const QString &sql)
 {
+    // A change of the schema must not find its objects held by statements
+    // kept prepared; a plain change of rows leaves them.
+    static const QRegularExpression dados(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|MERGE)\\s"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!dados.match(sql).hasMatch())
+        clearStatementPool();
     Transaction tr(this);
     tr.startTransaction();
     FbStatus st;

@@ -12,6 +12,7 @@ namespace Firebird { class IAttachment; }
 namespace pdv::db {
 
 class Transaction;
+class StatementPool;
 
 class Database {
 public:
@@ -75,6 +76,11 @@ public:
     // Expires with the connection object, so statements that outlive it
     // know not to touch it.
     std::weak_ptr<const void> lifeToken() const { return m_life; }
+    // Statements kept prepared for the transactions that ask for it
+    // (Transaction::setKeepStatements); freed when the connection closes.
+    StatementPool &statementPool();
+    void clearStatementPool();
+    size_t keptStatements() const;
 
 private:
     friend class Transaction;
@@ -89,6 +95,7 @@ private:
     bool m_win1252 = true;
     std::vector<Transaction *> m_transactions;
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
+    StatementPool *m_pool = nullptr;
 };
 
 // "host:path" names go to a server; anything else is a file for the embedded engine.

@@ -8,6 +8,7 @@
 #include "platform/db/Transaction.h"
 
 #include <cstring>
+#include <utility>
 
 namespace pdv::db {
 
@@ -37,17 +38,20 @@ ISC_TIME timeToIsc(const QTime &t) { return ISC_TIME(t.msecsSinceStartOfDay()) *
 
 }
 
-struct Query::Impl {
-    ~Impl()
-    {
-        affectedPending = false; // nobody can read it any more
-        freeStatement();
-    }
+// What a prepare yields: the engine's statement and the layouts made from
+// its metadata. Owned by one query at a time; a query of a connection that
+// keeps its statements hands it to the connection's pool instead of freeing
+// it, and the next query of the same text takes it from there.
+struct PreparedStatement {
+    PreparedStatement() = default;
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+    ~PreparedStatement() { free(); }
 
-    ParsedSql parsed;
     IStatement *stmt = nullptr;
     uint64_t generation = 0;
     std::weak_ptr<const void> preparedOn;
+    Database *db = nullptr; // valid while preparedOn has not expired
     unsigned stmtType = 0;
     IMessageMetadata *inMeta = nullptr;   // as prepared
     IMessageMetadata *outMeta = nullptr;
@@ -63,10 +67,130 @@ struct Query::Impl {
     ResultSet shape;
     std::vector<unsigned> outOffsets, outNullOffsets;
     unsigned outLength = 0;
+
+    bool usable() const
+    {
+        return stmt && !preparedOn.expired() && db && db->connected() && db->generation() == generation;
+    }
+
+    void moveFrom(PreparedStatement &o)
+    {
+        free();
+        stmt = std::exchange(o.stmt, nullptr);
+        generation = o.generation;
+        preparedOn = std::move(o.preparedOn);
+        db = o.db;
+        stmtType = o.stmtType;
+        inMeta = std::exchange(o.inMeta, nullptr);
+        outMeta = std::exchange(o.outMeta, nullptr);
+        preparedIn = std::move(o.preparedIn);
+        lastIn = std::move(o.lastIn);
+        lastInMeta = std::exchange(o.lastInMeta, nullptr);
+        inOffsets = std::move(o.inOffsets);
+        inNullOffsets = std::move(o.inNullOffsets);
+        inLength = o.inLength;
+        columns = std::move(o.columns);
+        shape = std::move(o.shape);
+        outOffsets = std::move(o.outOffsets);
+        outNullOffsets = std::move(o.outNullOffsets);
+        outLength = o.outLength;
+        o.free();
+    }
+
+    void free()
+    {
+        if (lastInMeta) { lastInMeta->release(); lastInMeta = nullptr; }
+        if (inMeta) { inMeta->release(); inMeta = nullptr; }
+        if (outMeta) { outMeta->release(); outMeta = nullptr; }
+        if (stmt) {
+            // A statement of a closed connection cannot be freed on the server any more.
+            if (usable()) {
+                FbStatus st;
+                stmt->free(&st);
+                if (st.failed()) {
+                    st.clear();
+                    stmt->release();
+                }
+            } else {
+                stmt->release();
+            }
+            stmt = nullptr;
+        }
+        lastIn.clear();
+        columns.clear();
+        shape = ResultSet();
+    }
+};
+
+// Prepared statements a connection keeps between the queries that use
+// them, by SQL text, at most one per text. Emptied when the connection
+// closes or is lost, and before any statement run by text alone (schema
+// changes must not find their tables held by statements kept here).
+class StatementPool {
+public:
+    static constexpr size_t kMaximo = 64;
+
+    std::unique_ptr<PreparedStatement> take(const QString &sql)
+    {
+        for (auto it = m_itens.begin(); it != m_itens.end(); ++it) {
+            if (it->first != sql)
+                continue;
+            std::unique_ptr<PreparedStatement> p = std::move(it->second);
+            m_itens.erase(it);
+            if (p->usable())
+                return p;
+            return nullptr; // freed here: prepared on a connection that is gone
+        }
+        return nullptr;
+    }
+
+    void give(const QString &sql, std::unique_ptr<PreparedStatement> p)
+    {
+        for (const auto &item : m_itens)
+            if (item.first == sql)
+                return; // one per text is enough; this one is freed
+        m_itens.emplace_back(sql, std::move(p));
+        if (m_itens.size() > kMaximo)
+            m_itens.erase(m_itens.begin());
+    }
+
+    void clear() { m_itens.clear(); }
+    size_t size() const { return m_itens.size(); }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<PreparedStatement>>> m_itens;
+};
+
+void destroyStatementPool(StatementPool *pool) { delete pool; }
+
+void clearStatementPool(StatementPool *pool)
+{
+    if (pool)
+        pool->clear();
+}
+
+StatementPool &Database::statementPool()
+{
+    if (!m_pool)
+        m_pool = new StatementPool;
+    return *m_pool;
+}
+
+size_t Database::keptStatements() const { return m_pool ? m_pool->size() : 0; }
+
+struct Query::Impl : PreparedStatement {
+    ~Impl()
+    {
+        affectedPending = false; // nobody can read it any more
+        freeStatement();
+    }
+
+    ParsedSql parsed;
     std::vector<unsigned char> inBuf, outBuf;
     FbStatus st;
-
-    Database *db = nullptr; // valid while preparedOn has not expired
+    // Prepared on a transaction whose connection keeps its statements.
+    bool keep = false;
+    QString keptSql;
 
     // Rows changed by the last insert, update or delete. The engine is asked
     // only when the program reads the count: asking after every run costs an
@@ -74,10 +198,7 @@ struct Query::Impl {
     bool affectedPending = false;
     int64_t affected = 0;
 
-    bool statementUsable() const
-    {
-        return stmt && !preparedOn.expired() && db && db->connected() && db->generation() == generation;
-    }
+    bool statementUsable() const { return usable(); }
 
     void resolveAffected()
     {
@@ -97,25 +218,13 @@ struct Query::Impl {
     void freeStatement()
     {
         resolveAffected();
-        if (lastInMeta) { lastInMeta->release(); lastInMeta = nullptr; }
-        if (inMeta) { inMeta->release(); inMeta = nullptr; }
-        if (outMeta) { outMeta->release(); outMeta = nullptr; }
-        if (stmt) {
-            // A statement of a closed connection cannot be freed on the server any more.
-            if (!preparedOn.expired() && db && db->connected() && db->generation() == generation) {
-                stmt->free(&st);
-                if (st.failed()) {
-                    st.clear();
-                    stmt->release();
-                }
-            } else {
-                stmt->release();
-            }
-            stmt = nullptr;
+        if (keep && usable()) {
+            auto p = std::make_unique<PreparedStatement>();
+            p->moveFrom(*this);
+            db->statementPool().give(keptSql, std::move(p));
         }
-        lastIn.clear();
-        columns.clear();
-        shape = ResultSet();
+        keep = false;
+        free();
     }
 };
 
@@ -248,6 +357,15 @@ void Query::prepare()
 
     Impl &d = *m_impl;
     FbStatus &st = d.st;
+    d.keep = m_tr->keepStatements();
+    if (d.keep) {
+        d.keptSql = m_sql;
+        if (std::unique_ptr<PreparedStatement> kept = m_db->statementPool().take(m_sql)) {
+            d.moveFrom(*kept);
+            d.outBuf.assign(d.outLength, 0);
+            return;
+        }
+    }
     const QByteArray text = m_db->isWin1252() ? win1252::encode(d.parsed.positional) : d.parsed.positional.toUtf8();
     d.stmt = m_db->attachment()->prepare(&st, m_tr->handle(), unsigned(text.size()), text.constData(), 3,
                                          IStatement::PREPARE_PREFETCH_METADATA);
@@ -305,6 +423,7 @@ void Query::prepare()
     if (d.parsed.positions.size() != qsizetype(nIn)) {
         // A ":name" inside a procedure body or similar: the text and the engine disagree.
         const qsizetype expected = d.parsed.positions.size();
+        d.keep = false;
         d.freeStatement();
         throw DbError::usage(QStringLiteral("O comando SQL tem %1 parâmetros, mas o banco espera %2.\n%3")
                                  .arg(expected).arg(nIn).arg(m_sql));
@@ -650,6 +769,8 @@ void Query::execute(bool wantRows)
         return row;
     };
 
+    if (d.stmtType == isc_info_sql_stmt_ddl)
+        m_db->clearStatementPool(); // a schema change: nothing kept may hold its objects
     const bool isSelect = d.stmtType == isc_info_sql_stmt_select || d.stmtType == isc_info_sql_stmt_select_for_upd;
     if (isSelect) {
         IResultSet *cursor = d.stmt->openCursor(&st, tra, inMeta, d.inBuf.data(), d.outMeta, 0);

@@ -28,6 +28,11 @@ public:
     void setIsolation(Isolation i) { m_isolation = i; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
+    // Queries on this transaction leave their prepared statements with the
+    // connection for the next query of the same text (a path run again and
+    // again, as the emission of every sale).
+    void setKeepStatements(bool keep) { m_keepStatements = keep; }
+    bool keepStatements() const { return m_keepStatements; }
 
     void startTransaction();
     // Starts this run read-only, whatever setReadOnly says; the next
@@ -68,6 +73,7 @@ private:
     bool m_readOnly = false;
     bool m_runReadOnly = false;
     int m_lockTimeout = 10;
+    bool m_keepStatements = false;
 };
 
 }
