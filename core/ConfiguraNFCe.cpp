@@ -145,7 +145,12 @@ struct ConfiguracaoLida {
     bool nfce = false;
     bool producao = false;
     QString idCSC, csc, caminhoCertificado, serieCertificado;
+    // The last set-up ended with a usable certificate, and nothing it set
+    // came from outside the rows the stamp reads (files stored in the
+    // database, printers by logical name).
+    bool repetivel = false;
 };
+
 
 ConfiguracaoLida &UltimaConfiguracao()
 {
@@ -161,6 +166,59 @@ QString ArquivoLayout(LayoutDANFCe layout)
     case LayoutDANFCe::SuperCompacto: break;
     }
     return QStringLiteral("DANFeNFCeSuperCompacto.fr3");
+}
+
+
+// The sending mode of the settings (the operator may switch it for the
+// session from the main window's menu; each set-up takes the settings' one).
+void AplicaFormaEnvio(TConfiguracoesNFe &cfg, const Indicadores &ind, const QString &forma)
+{
+    sFormaEnvioNFCe = forma;
+    if (sFormaEnvioNFCe == QLatin1String("N")) {
+        cfg.Geral().SetFormaEmissao(TVUZoTipoEmissao::teNormal);
+        ind.formaEnvio(ind.j ? ind.j->chkNFCE_SIT_NORMAL : nullptr);
+    } else if (sFormaEnvioNFCe == QLatin1String("C")) {
+        cfg.Geral().SetFormaEmissao(TVUZoTipoEmissao::teOffLine);
+        ind.formaEnvio(ind.j ? ind.j->chkNFCE_SIT_CONTINGENCIA : nullptr);
+    } else if (sFormaEnvioNFCe == QLatin1String("A")) {
+        cfg.Geral().SetFormaEmissao(TVUZoTipoEmissao::teNormal);
+        ind.formaEnvio(ind.j ? ind.j->chkNFCE_SIT_AUTOMATICO : nullptr);
+    }
+}
+
+// Everything the set-up's outcome depends on, in one statement kept
+// prepared: the company's flag, its PARAMETROS and this register's CAIXA
+// columns the set-up reads, the company and register, the folders, and the
+// day (the certificate's expiry warning counts days). The sending mode of
+// the settings is returned apart.
+QString CarimboConfiguracao(pdv::db::Database &banco, QString &formaEnvio)
+{
+    Transaction tr(&banco);
+    tr.setReadOnly(true);
+    tr.setKeepStatements(true);
+    Query q(&banco, &tr);
+    q.setSQL(QStringLiteral(
+        "select E.NFCE, P.NFCE_FORMA_ENVIO, P.NFCE_PASTA_TRANSMITIDAS, P.CAMINHO_CERTIFICADO, P.SENHA_CERTIFICADO, "
+        "P.NUMERO_SERIE_CERTIFICADO, P.NFCE_AMBIENTE, P.ESTADO_NFE, P.NFCE_PASTA_INUTILIZADAS, P.NFCE_ID_CSC, "
+        "P.NFCE_CSC, P.VERSAO_NFE, P.TIMEZONE, P.NFCE_ID_CSC_HOMOLOG, P.NFCE_CSC_HOMOLOG, P.NFE_CRYPTLIB, "
+        "P.NFE_HTTPLIB, P.NFE_XMLSIGNLIB, P.NFE_SSLLIB, P.NFE_SSLTYPE, C.NFCE_MODELO, C.NFCE_IMPRESSORA, "
+        "C.NFCE_QTD_IMPRESSAO, C.NFCE_CAMINHO_LOGO from EMPRESA E "
+        "left join PARAMETROS P on P.COD_EMP = E.COD_EMP "
+        "left join CAIXA C on C.COD_EMP = E.COD_EMP and C.COD_CAI = :CAI where E.COD_EMP = :EMP"));
+    q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+    q.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
+    q.open();
+    QString c = banco.databaseName() + QLatin1Char('|') + QString::number(iCodEmpresa) + QLatin1Char('|') + QString::number(iCodCaixa) + QLatin1Char('|') +
+                sSistema + QLatin1Char('|') + PastaPrograma() + QLatin1Char('|') + PastaNFCe() + QLatin1Char('|') +
+                QDate::currentDate().toString(Qt::ISODate);
+    formaEnvio = q.isEmpty() ? QString() : q.fieldByName(QStringLiteral("NFCE_FORMA_ENVIO")).asString();
+    for (; !q.eof(); q.next())
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const pdv::db::Field f = q.field(i);
+            c += f.isNull() ? QStringLiteral("|\N") : QLatin1Char('|') + f.asString();
+        }
+    tr.commit();
+    return c;
 }
 
 } // namespace
@@ -253,11 +311,13 @@ void TDM::ConfiguraNFCe()
     // Reads only: a read-only transaction costs no disk write per emission.
     Transaction tr(&IBDatabase);
     tr.setReadOnly(true);
+    tr.setKeepStatements(true);
     Query q(&IBDatabase, &tr);
     q.setSQL(QStringLiteral("select NFCE from EMPRESA where COD_EMP = :COD_EMP"));
     q.paramByName(QStringLiteral("COD_EMP")).setInteger(iCodEmpresa);
     q.open();
     UltimaConfiguracao() = ConfiguracaoLida();
+    m_carimboNFCe.clear();
     if (Campo(q, "NFCE") != QLatin1String("S")) {
         ind.escondeNFe();
         return;
@@ -280,17 +340,7 @@ void TDM::ConfiguraNFCe()
     cfg.Geral().SetSalvar(true);
     DANFE_NFCE.PathPDF = Local(Campo(q, "NFCE_PASTA_TRANSMITIDAS"));
 
-    sFormaEnvioNFCe = q.fieldByName(QStringLiteral("NFCE_FORMA_ENVIO")).asString();
-    if (sFormaEnvioNFCe == QLatin1String("N")) {
-        cfg.Geral().SetFormaEmissao(TVUZoTipoEmissao::teNormal);
-        ind.formaEnvio(ind.j ? ind.j->chkNFCE_SIT_NORMAL : nullptr);
-    } else if (sFormaEnvioNFCe == QLatin1String("C")) {
-        cfg.Geral().SetFormaEmissao(TVUZoTipoEmissao::teOffLine);
-        ind.formaEnvio(ind.j ? ind.j->chkNFCE_SIT_CONTINGENCIA : nullptr);
-    } else if (sFormaEnvioNFCe == QLatin1String("A")) {
-        cfg.Geral().SetFormaEmissao(TVUZoTipoEmissao::teNormal);
-        ind.formaEnvio(ind.j ? ind.j->chkNFCE_SIT_AUTOMATICO : nullptr);
-    }
+    AplicaFormaEnvio(cfg, ind, q.fieldByName(QStringLiteral("NFCE_FORMA_ENVIO")).asString());
 
     cfg.Geral().SetModeloDF(TnfeModeloDF::moNFCe);
     const int ambiente = q.fieldByName(QStringLiteral("NFCE_AMBIENTE")).asInteger();
@@ -469,6 +519,22 @@ void TDM::ConfiguraNFCe()
     const QString cadeia = PastaPrograma() + QStringLiteral("/Certificado/") + kArquivoCadeiaSefaz;
     NFCe().SSL().ArquivoCA = ExisteArquivo(cadeia) ? cadeia : QString();
     tr.commit();
+    UltimaConfiguracao().repetivel = certificadoOk && caminho != QLatin1String("CERTIFICADO_A1") &&
+                                     Campo(q, "NFCE_CAMINHO_LOGO") != QLatin1String("NFCE") &&
+                                     !impressora.contains(QLatin1String("@@"));
+}
+
+void TDM::ConfiguraNFCeSeMudou()
+{
+    QString forma;
+    const QString carimbo = CarimboConfiguracao(IBDatabase, forma);
+    if (!m_carimboNFCe.isEmpty() && carimbo == m_carimboNFCe) {
+        AplicaFormaEnvio(NFCe().Configuracoes(), Indicadores(), forma);
+        return;
+    }
+    ConfiguraNFCe();
+    if (UltimaConfiguracao().repetivel)
+        m_carimboNFCe = carimbo;
 }
 
 QStringList ProblemasConfiguracaoNFCe()

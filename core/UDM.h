@@ -234,12 +234,19 @@ public:
     // PARAMETROS and the register's CAIXA, and shows the certificate and the
     // environment on the main window. Database errors reach the caller.
     void ConfiguraNFCe();
+    // The same set-up, run only when what it reads changed since the last
+    // one (a change in the settings takes effect on the next sale); when
+    // nothing changed, only the sending mode the operator may have switched
+    // is taken from the settings again, as the full set-up does.
+    void ConfiguraNFCeSeMudou();
     // The sale's NFC-e number and series for the configured environment
     // (committed; the sale moves to the register's fiscal entry/exit type).
     void NovoNumeroNFCe(int iCodVen, int &NumeroNFCe, int &Serie);
     bool NFCeEmProducao();
 
 private:
+    // The settings ConfiguraNFCe last applied whole (ConfiguraNFCeSeMudou).
+    QString m_carimboNFCe;
     std::shared_ptr<TVUZoNFe> m_nfce;
     // Declared after the component: it goes first and unlinks itself.
     std::shared_ptr<TVUZoNFeDANFCEFR> m_danfce;

@@ -335,7 +335,7 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     sLinhaOperadorNFCe.clear();
     p = PreparoNFCe();
 
-    DM->ConfiguraNFCe();
+    DM->ConfiguraNFCeSeMudou();
     // Settings that no attempt could get past are told before the sale is
     // numbered: the shop mends them and the next attempt goes through.
     const QStringList problemas = ProblemasConfiguracaoNFCe();
