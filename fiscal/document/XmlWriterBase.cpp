@@ -147,6 +147,22 @@ bool TVUZoValor::decimal(Currency &moeda, double &dbl, bool &ehMoeda) const
 
 QString FiltrarTextoXML(const QString &texto, const TVUZoXmlWriterOptions &opcoes)
 {
+    // Printable ASCII with single inner spaces (codes, numbers, most names)
+    // comes out as it went in.
+    const auto igual = [&] {
+        if (!texto.isEmpty() && (texto.front() == QLatin1Char(' ') || texto.back() == QLatin1Char(' ')))
+            return false;
+        char16_t antes = 0;
+        for (const QChar c : texto) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u > 0x7E || (u == 0x20 && antes == 0x20))
+                return false;
+            antes = u;
+        }
+        return true;
+    };
+    if (igual())
+        return texto;
     QString t = xml::sanitizeXmlText(texto);
     if (opcoes.RetirarAcentos)
         t = retirarAcentos(t);

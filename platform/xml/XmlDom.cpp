@@ -91,6 +91,15 @@ XmlError::XmlError(const QString &message) : std::runtime_error(message.toUtf8()
 
 QString sanitizeXmlText(const QString &text)
 {
+    // Nearly every text is clean already: shared, not copied.
+    const auto limpo = [&] {
+        for (const QChar c : text)
+            if (c.isSurrogate() || !isXmlChar(c.unicode()))
+                return false;
+        return true;
+    };
+    if (limpo())
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
