@@ -3,6 +3,8 @@
 // paths, the service addition and the IBS/CBS groups of the tax reform.
 #include "apoio_venda.h"
 
+#include <functional>
+
 #include "fiscal/document/ChaveAcessoDFe.h"
 #include "sale/data/IbsCbs.h"
 
@@ -346,4 +348,53 @@ TEST_F(PreencheNFCeReforma, SemClassificacaoOuComCstForaDaTabela)
     const int venda = RegistraVenda({{4, "1", "5"}});
     EXPECT_FALSE(EmiteNFCe(venda));
     EXPECT_EQ(LogNFCe(venda), QStringList{QString::fromUtf8("Erro ao Enviar NFCE:\rValor string inválido para TCSTIBSCBS: 999")});
+}
+
+// The set-up is not redone for every sale, yet a change in the settings,
+// made by another station or the settings screen, reaches the very next
+// document; the sending mode the operator switched for the session goes
+// back to the settings' at the next sale, as it always did.
+TEST_F(PreencheNFCe, ConfiguracaoAlteradaValeNaProximaVenda)
+{
+    const TNFe &primeira = Prepara(VendaTresItens());
+    EXPECT_EQ(primeira.Ide.tpAmb, TVUZoTipoAmbiente::taHomologacao);
+    EXPECT_EQ(primeira.Ide.tpEmis, TVUZoTipoEmissao::teNormal);
+    TConfiguracoesNFe &cfg = DM->NFCe().Configuracoes();
+    EXPECT_EQ(cfg.Geral().IdCSC(), "000001");
+
+    struct Caso {
+        const char *nome, *ajuste;
+        std::function<void(const TNFe &)> confere;
+    };
+    const Caso casos[] = {
+        {"CSC de homologação", "UPDATE PARAMETROS SET NFCE_ID_CSC_HOMOLOG = '7'",
+         [&](const TNFe &) { EXPECT_EQ(cfg.Geral().IdCSC(), "000007"); }},
+        {"fuso da empresa", "UPDATE PARAMETROS SET TIMEZONE = '-05:00'",
+         [&](const TNFe &) { EXPECT_TRUE(Xml().contains(QStringLiteral("-05:00</dhEmi>"))) << Xml().left(600).toStdString(); }},
+        {"contingência", "UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'C'",
+         [&](const TNFe &n) {
+             EXPECT_EQ(n.Ide.tpEmis, TVUZoTipoEmissao::teOffLine);
+             EXPECT_EQ(sFormaEnvioNFCe, "C");
+         }},
+        {"produção", "UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'N', NFCE_AMBIENTE = 0, NFCE_ID_CSC = '2', "
+                     "NFCE_CSC = 'PRODUCAO0123456789PRODUCAO012345'",
+         [&](const TNFe &n) {
+             EXPECT_EQ(n.Ide.tpAmb, TVUZoTipoAmbiente::taProducao);
+             EXPECT_EQ(n.Ide.tpEmis, TVUZoTipoEmissao::teNormal);
+             EXPECT_EQ(cfg.Geral().IdCSC(), "000002");
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(QString::fromUtf8(c.ajuste));
+        c.confere(Prepara(VendaTresItens()));
+    }
+
+    // Switched to contingency from the menu for the session: the next sale
+    // takes the settings' mode again.
+    sFormaEnvioNFCe = QStringLiteral("C");
+    cfg.Geral().SetFormaEmissao(TVUZoTipoEmissao::teOffLine);
+    const TNFe &depois = Prepara(VendaTresItens());
+    EXPECT_EQ(sFormaEnvioNFCe, "N");
+    EXPECT_EQ(depois.Ide.tpEmis, TVUZoTipoEmissao::teNormal);
 }

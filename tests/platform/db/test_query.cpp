@@ -409,3 +409,96 @@ TEST_F(QueryTest, TextBlobsInAnotherCharacterSetKeepTheirText)
     q.open();
     EXPECT_EQ(q.fieldByName("XML").asString(), texto);
 }
+
+namespace {
+
+QString nomeDoItem(Database *db, Transaction &t, int cod, const QString &sql = QStringLiteral("SELECT NOME FROM ITEM WHERE COD = :COD"))
+{
+    Query q(db, &t);
+    q.setSQL(sql);
+    q.paramByName(QStringLiteral("COD")).setInteger(cod);
+    q.open();
+    return q.isEmpty() ? QString() : q.field(0).asString();
+}
+
+} // namespace
+
+// A statement kept by the connection serves the next query of the same text,
+// from any transaction that keeps statements, and is never shared by two
+// queries at once. A change of rows leaves it; a change of the schema and a
+// closed connection drop it, and what comes next sees the new schema.
+TEST_F(QueryTest, KeptStatementServesTheNextQueryOfTheSameText)
+{
+    insert(1, QStringLiteral("UM"));
+    insert(2, QStringLiteral("DOIS"));
+    tr->commit();
+
+    Transaction a(db.get());
+    a.setKeepStatements(true);
+    EXPECT_EQ(nomeDoItem(db.get(), a, 1), "UM");
+    EXPECT_EQ(db->keptStatements(), 1u);
+    a.commit();
+    {
+        Transaction b(db.get());
+        b.setKeepStatements(true);
+        Query q(db.get(), &b);
+        q.setSQL(QStringLiteral("SELECT NOME FROM ITEM WHERE COD = :COD"));
+        q.paramByName(QStringLiteral("COD")).setInteger(2);
+        q.open();
+        EXPECT_EQ(db->keptStatements(), 0u);
+        EXPECT_EQ(q.field(0).asString(), "DOIS");
+        // The same text meanwhile: a statement of its own.
+        EXPECT_EQ(nomeDoItem(db.get(), b, 1), "UM");
+        EXPECT_EQ(db->keptStatements(), 1u);
+        q.paramByName(QStringLiteral("COD")).setInteger(1);
+        q.open();
+        EXPECT_EQ(q.field(0).asString(), "UM");
+    }
+    EXPECT_EQ(db->keptStatements(), 1u); // one per text
+
+    // A transaction that does not ask for it neither takes nor leaves one.
+    Transaction c(db.get());
+    EXPECT_EQ(nomeDoItem(db.get(), c, 2, QStringLiteral("SELECT NOME FROM ITEM WHERE COD = :COD")), "DOIS");
+    EXPECT_EQ(db->keptStatements(), 1u);
+    c.commit();
+
+    const QString todas = QStringLiteral("SELECT * FROM ITEM WHERE COD = :COD");
+    const auto colunas = [&] {
+        Transaction t(db.get());
+        t.setKeepStatements(true);
+        Query q(db.get(), &t);
+        q.setSQL(todas);
+        q.paramByName(QStringLiteral("COD")).setInteger(1);
+        q.open();
+        return q.fieldNames();
+    };
+    EXPECT_FALSE(colunas().contains(QStringLiteral("EXTRA")));
+    EXPECT_EQ(db->keptStatements(), 2u);
+    db->executeImmediate(QStringLiteral("UPDATE ITEM SET NOME = 'UNO' WHERE COD = 1"));
+    EXPECT_EQ(db->keptStatements(), 2u);
+    db->executeImmediate(QStringLiteral("ALTER TABLE ITEM ADD EXTRA VARCHAR(5)"));
+    EXPECT_EQ(db->keptStatements(), 0u);
+    EXPECT_TRUE(colunas().contains(QStringLiteral("EXTRA")));
+    {
+        // Nor may a schema change run through a query find them held.
+        Transaction t(db.get());
+        Query q(db.get(), &t);
+        q.setSQL(QStringLiteral("ALTER TABLE ITEM DROP EXTRA"));
+        q.execSQL();
+        t.commit();
+    }
+    EXPECT_EQ(db->keptStatements(), 0u);
+    EXPECT_FALSE(colunas().contains(QStringLiteral("EXTRA")));
+
+    // Closed and opened again: nothing of the old attachment is handed out.
+    Transaction d(db.get());
+    d.setKeepStatements(true);
+    EXPECT_EQ(nomeDoItem(db.get(), d, 1), "UNO");
+    d.commit();
+    EXPECT_EQ(db->keptStatements(), 2u);
+    db->close();
+    EXPECT_EQ(db->keptStatements(), 0u);
+    db->open();
+    EXPECT_EQ(nomeDoItem(db.get(), d, 1), "UNO");
+    EXPECT_EQ(db->keptStatements(), 1u);
+}

@@ -244,6 +244,40 @@ TEST_F(ServerDb, SecondStationOnALockedRowGetsLockConflict)
     EXPECT_EQ(sel.field(0).asCurrency(), Currency::fromInt(20));
 }
 
+// A station whose connection is cut by the server (the other station ends
+// it, as a server restart or a network loss would) drops the statements it
+// kept, reconnects and runs the same text again, prepared anew.
+TEST_F(ServerDb, KeptStatementsOfALostConnectionArePreparedAgain)
+{
+    Transaction trA(a.get());
+    trA.setKeepStatements(true);
+    EXPECT_EQ(nome(a.get(), &trA, 100), "Caixa fixo");
+    EXPECT_EQ(a->keptStatements(), 1u);
+    Query id(a.get(), &trA);
+    id.setSQL("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    id.open();
+    const int64_t conexao = id.field(0).asInt64();
+    trA.commit();
+
+    Transaction trB(b.get());
+    Query fim(b.get(), &trB);
+    fim.setSQL("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID");
+    fim.paramByName("ID").setInteger(conexao);
+    fim.execSQL();
+    trB.commit();
+
+    // The kept statement belongs to the cut connection: it fails as the
+    // connection does, never runs on the next one.
+    EXPECT_THROW(nome(a.get(), &trA, 100), DbError);
+    trA.rollbackQuietly();
+    EXPECT_FALSE(a->testConnected());
+    EXPECT_EQ(a->keptStatements(), 0u);
+    a->open();
+    EXPECT_EQ(nome(a.get(), &trA, 100), "Caixa fixo");
+    EXPECT_EQ(a->keptStatements(), 1u);
+    trA.commit();
+}
+
 TEST(ServerErrors, ConnectionFailuresAreClassifiedInPortuguese)
 {
     QString why;
