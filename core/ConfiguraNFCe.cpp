@@ -194,8 +194,10 @@ void AplicaFormaEnvio(TConfiguracoesNFe &cfg, const Indicadores &ind, const QStr
 QString CarimboConfiguracao(pdv::db::Database &banco, QString &formaEnvio)
 {
     Transaction tr(&banco);
-    tr.setReadOnly(true);
     tr.setKeepStatements(true);
+    // One look-up committed right away: a snapshot leaves the sale's write
+    // transaction no page to force at its start.
+    tr.startReadOnlySnapshot();
     Query q(&banco, &tr);
     q.setSQL(QStringLiteral(
         "select E.NFCE, P.NFCE_FORMA_ENVIO, P.NFCE_PASTA_TRANSMITIDAS, P.CAMINHO_CERTIFICADO, P.SENHA_CERTIFICADO, "
