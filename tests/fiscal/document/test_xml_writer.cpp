@@ -134,6 +134,14 @@ TEST(XmlWriterBase, TextFilter)
     EXPECT_EQ(FiltrarTextoXML(QString::fromUtf8("ÀÉÎÕÜÇÑ×Øß÷þÿ€ā"), o), "AEIOUCNx0B/by ?");
     // Controls become blanks, whatever the options; backspace and tab too.
     EXPECT_EQ(FiltrarTextoXML(QString("a") + QChar(8) + "b" + QChar(1) + "c\td", o), "a b c d");
+    // Plain ASCII: unchanged when clean, else filtered as any other text.
+    const std::pair<const char *, const char *> ascii[] = {
+        {"", ""}, {"7891234567895", "7891234567895"}, {"COCA-COLA 2L & <GELADA>", "COCA-COLA 2L & <GELADA>"},
+        {" ARROZ", "ARROZ"}, {"ARROZ ", "ARROZ"}, {"ARROZ  5KG", "ARROZ 5KG"}, {"   ", ""},
+        {"a\r\nb", "a;b"}, {"~}{|", "~}{|"},
+    };
+    for (const auto &[entrada, saida] : ascii)
+        EXPECT_EQ(FiltrarTextoXML(QString::fromLatin1(entrada), o), QString::fromLatin1(saida)) << entrada;
     o.RetirarAcentos = false;
     o.RetirarEspacos = false;
     EXPECT_EQ(FiltrarTextoXML(QString::fromUtf8("São") + QChar(8) + QChar(0x1B) + "  x", o), QString::fromUtf8("São    x"));
