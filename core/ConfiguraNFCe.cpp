@@ -151,7 +151,6 @@ struct ConfiguracaoLida {
     bool repetivel = false;
 };
 
-
 ConfiguracaoLida &UltimaConfiguracao()
 {
     static ConfiguracaoLida c;
@@ -167,7 +166,6 @@ QString ArquivoLayout(LayoutDANFCe layout)
     }
     return QStringLiteral("DANFeNFCeSuperCompacto.fr3");
 }
-
 
 // The sending mode of the settings (the operator may switch it for the
 // session from the main window's menu; each set-up takes the settings' one).

@@ -414,10 +414,14 @@ void NotaFiscal::Assinar()
     m_nfe->signature = TSignature();
     m_nfe->infNFeSupl = TinfNFeSupl();
 
-    if (assinarArvoreDoEscritor()) {
+    // Either way the signed text is saved once, as the settings ask.
+    const auto gravarAssinado = [&] {
         const TConfiguracoesNFe &cfg = Config();
         if (cfg.Arquivos().Salvar() && !cfg.Arquivos().SalvarApenasNFeProcessadas())
             c.Gravar(m_nomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : m_nomeArq, m_xmlAssinado);
+    };
+    if (assinarArvoreDoEscritor()) {
+        gravarAssinado();
         return;
     }
     Gerar();
@@ -473,9 +477,7 @@ void NotaFiscal::Assinar()
         throw;
     }
 
-    const TConfiguracoesNFe &cfg = Config();
-    if (cfg.Arquivos().Salvar() && !cfg.Arquivos().SalvarApenasNFeProcessadas())
-        c.Gravar(m_nomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : m_nomeArq, m_xmlAssinado);
+    gravarAssinado();
 }
 
 void NotaFiscal::Validar()

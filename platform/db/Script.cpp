@@ -114,6 +114,17 @@ QStringList scriptFiles(const QString &folder)
     return out;
 }
 
+void runScriptFiles(Database &db, const QStringList &files)
+{
+    for (const QString &file : files) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw DbError::usage(QStringLiteral("Não foi possível ler o script %1").arg(file));
+        // Scripts are UTF-8 files; the database stores Windows-1252.
+        runScript(db, QString::fromUtf8(f.readAll()), QFileInfo(file).fileName());
+    }
+}
+
 void createDatabaseFromScripts(const QString &path, const QStringList &folders, const QString &user,
                                const QString &password)
 {
@@ -131,13 +142,7 @@ void createDatabaseFromScripts(const QString &path, const QStringList &folders, 
         Database db(temp, {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
                            QStringLiteral("lc_ctype=WIN1252")});
         db.open();
-        for (const QString &file : files) {
-            QFile f(file);
-            if (!f.open(QIODevice::ReadOnly))
-                throw DbError::usage(QStringLiteral("Não foi possível ler o script %1").arg(file));
-            // Scripts are UTF-8 files; the database stores Windows-1252.
-            runScript(db, QString::fromUtf8(f.readAll()), QFileInfo(file).fileName());
-        }
+        runScriptFiles(db, files);
         db.close();
     } catch (...) {
         QFile::remove(temp);

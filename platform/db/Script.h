@@ -27,6 +27,10 @@ void runScript(Database &db, const QString &script, const QString &name = {});
 // Every *.sql file of the folder, in file-name order.
 QStringList scriptFiles(const QString &folder);
 
+// Runs the script files in order on an open database (UTF-8 files; the
+// database stores Windows-1252).
+void runScriptFiles(Database &db, const QStringList &files);
+
 // Creates a new database file from the scripts of the folders, in order.
 // The file appears only when every script ran: a failure leaves nothing.
 // An existing file is an error, never overwritten.

@@ -62,12 +62,7 @@ QString templateDatabase(bool withDemo)
     try {
         db::Database d(temp, embeddedParams());
         d.open();
-        for (const QString &file : db::scriptFiles(folders.last())) {
-            QFile f(file);
-            if (!f.open(QIODevice::ReadOnly))
-                throw std::runtime_error("could not read " + file.toStdString());
-            db::runScript(d, QString::fromUtf8(f.readAll()), QFileInfo(file).fileName());
-        }
+        db::runScriptFiles(d, db::scriptFiles(folders.last()));
         d.close();
     } catch (...) {
         QFile::remove(temp);
