@@ -1,23 +1,25 @@
 #include "app/Programa.h"
 
-#include "cash_receivables/InstalaCaixa.h"
 #include "cash_receivables/boletos/udmBoletos.h"
+#include "cash_receivables/register/InstalaCaixa.h"
 #include "cash_receivables/screens/InstalaReceber.h"
-#include "core/CreditoCliente.h"
-#include "core/FrmAtencao.h"
-#include "core/GuardaExcecoes.h"
-#include "core/ImpressaoGerencial.h"
-#include "core/Impressora.h"
-#include "core/ISuporte.h"
-#include "core/LeitorDigital.h"
-#include "core/Modulos.h"
-#include "core/Operadora.h"
-#include "core/SuporteEmail.h"
-#include "core/Telas.h"
-#include "core/UDM.h"
-#include "core/USelEmp.h"
+#include "core/data/CreditoCliente.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/data/Impressora.h"
+#include "core/data/LeitorDigital.h"
+#include "core/data/Modulos.h"
+#include "core/data/Operadora.h"
+#include "core/data/SuporteEmail.h"
+#include "core/data/UDM.h"
+#include "core/routines/GuardaExcecoes.h"
+#include "core/routines/ISuporte.h"
+#include "core/routines/Telas.h"
+#include "core/screens/FrmAtencao.h"
+#include "core/screens/JanelasNucleo.h"
+#include "core/screens/USelEmp.h"
 #include "customers_products/Clientes.h"
 #include "fiscal/services/SslOpenSSL.h"
+#include "pix/screens/InstalaPix.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/X11Windows.h"
 #include "reports_messaging/Mensageria.h"
@@ -26,11 +28,10 @@
 #include "restaurant/Restaurante.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ServicosNFCe.h"
+#include "sale/screens/PagamentosFechamento.h"
 #include "sale/screens/UConsVend.h"
 #include "sale/screens/UDadosCupom.h"
 #include "sale/screens/UGerenciarNFCe.h"
-#include "pix/screens/InstalaPix.h"
-#include "sale/screens/PagamentosFechamento.h"
 #include "sale/screens/UVendasCaixa.h"
 #include "tef/InstalaTef.h"
 
@@ -55,6 +56,8 @@ void InstalaPrograma()
     // Errors that escape a screen go to the daily log and the attention window.
     CriaFrmAtencao();
     InstalaGuardaExcecoes();
+    // The windows the data module and the routines open through hooks.
+    InstalaJanelasNucleo();
 
     TDFeSSLOpenSSL::Instalar();
     // The fingerprint module with the "no reader" driver: the special

@@ -7,7 +7,7 @@
 //            FinalizaPrograma(); DesinstalaPrograma();
 //            (tests/support/ProgramaFixture.h does this for you.)
 //
-// ExecutaPrograma, AbrePrograma and FinalizaPrograma are in core/Inicio.h:
+// ExecutaPrograma, AbrePrograma and FinalizaPrograma are in core/startup/Inicio.h:
 // the modules in their order, the main window, the login, the message loop.
 
 // The attention window and the exception guard, then the real modules and

@@ -3,7 +3,7 @@
 // company choice, schema commands) and the message loop.
 
 #include "app/Programa.h"
-#include "core/Inicio.h"
+#include "core/startup/Inicio.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/QtTranslations.h"

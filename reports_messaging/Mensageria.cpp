@@ -1,6 +1,6 @@
 #include "reports_messaging/Mensageria.h"
 
-#include "core/Telas.h"
+#include "core/routines/Telas.h"
 #include "reports_messaging/UFrmSendEmail.h"
 #include "reports_messaging/udmSms.h"
 

@@ -1,9 +1,9 @@
 #include "reports_messaging/dmRelatorios.h"
 
-#include "core/Globais.h"
-#include "core/ImpressaoGerencial.h"
-#include "core/Impressora.h"
-#include "core/UDM.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/data/Impressora.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
 #include "platform/base/Format.h"
 
 using namespace pdv::print;

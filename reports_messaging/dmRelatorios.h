@@ -4,10 +4,10 @@
 // until the program ends. Here: the non-fiscal sale receipt (models 3 and
 // 4) and the management text print's buffer and layouts.
 //
-// The core knows the module through its interface (core/Modulos.h, global
+// The core knows the module through its interface (core/data/Modulos.h, global
 // dmRelatorios); this is the module itself. InstalaModuloRelatorios
 // registers it, and the start-up creates it after the central data module.
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "platform/base/Currency.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"

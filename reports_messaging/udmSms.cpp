@@ -1,10 +1,10 @@
 #include "reports_messaging/udmSms.h"
 
-#include "core/Estacao.h"
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 
 #include <QUrl>
 

@@ -16,7 +16,7 @@
 // account, DDD the area code of numbers typed without one (62 when not
 // set). EMPRESA.ENVIA_SMS "S" allows sending.
 
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "platform/net/HttpClient.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "reports_messaging/udmWhatsapp.h"
 
-#include "core/Globais.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // service kind. Every call is synchronous and answers with a result text;
 // network and HTTP failures never reach the caller.
 
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "platform/net/HttpClient.h"
 
 #include <QDateTime>

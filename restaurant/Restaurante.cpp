@@ -1,8 +1,8 @@
 #include "restaurant/Restaurante.h"
 
-#include "core/Mensagens.h"
-#include "core/Telas.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/Telas.h"
 #include "restaurant/data/PedidosCozinha.h"
 #include "restaurant/screens/UConsMesasAbertas.h"
 #include "restaurant/screens/UControleDeCozinha.h"

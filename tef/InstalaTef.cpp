@@ -1,7 +1,7 @@
 #include "tef/InstalaTef.h"
 
-#include "core/Telas.h"
-#include "core/USelEmp.h"
+#include "core/routines/Telas.h"
+#include "core/screens/USelEmp.h"
 #include "platform/base/Format.h"
 #include "sale/screens/PagamentosFechamento.h"
 #include "tef/ServicosTef.h"

@@ -1,9 +1,9 @@
 #include "tef/SmartTefPendente.h"
 
-#include "core/Logs.h"
-#include "core/Mensagens.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Logs.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"

@@ -2,12 +2,12 @@
 
 #include "tef/SmartTefPendente.h"
 
-#include "core/Globais.h"
-#include "core/Logs.h"
-#include "core/Mensagens.h"
-#include "core/TeclasForm.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Logs.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"

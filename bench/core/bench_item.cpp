@@ -48,10 +48,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/Globais.h"
-#include "core/Modulos.h"
-#include "core/Tributos.h"
-#include "core/UDM.h"
+#include "core/data/Modulos.h"
+#include "core/data/Tributos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/Script.h"
 #include "platform/ui/PromptService.h"

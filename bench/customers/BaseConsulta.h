@@ -17,8 +17,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "core/Globais.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
 #include "platform/db/Script.h"
 
 namespace consulta_bench {

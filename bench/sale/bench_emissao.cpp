@@ -15,9 +15,9 @@
 
 #include "bench/BenchArgs.h"
 
-#include "core/Globais.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "fiscal/services/SslOpenSSL.h"
 #include "platform/db/Script.h"
 #include "sale/data/EmissaoNFCe.h"

@@ -16,8 +16,8 @@
 
 #include "bench/BenchArgs.h"
 
-#include "core/Globais.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
 #include "platform/db/Script.h"
 #include "sale/data/GerenciaNFCe.h"
 

@@ -1,6 +1,6 @@
 #include "cash_receivables/boletos/LayoutBoleto.h"
 
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/print/ReportModel.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // number, bar code and digitable line on each instalment, prints them,
 // writes them as one PDF, e-mails that PDF and writes the bank's remittance
 // file. Created at start-up after the central data module and alive until
-// the program ends (global DMBoletos, core/Modulos.h); InstalaBoletos
+// the program ends (global DMBoletos, core/data/Modulos.h); InstalaBoletos
 // registers it.
 //
 // A number is taken from the account's counter, stored on the instalment
@@ -14,7 +14,7 @@
 // take the same one.
 #include "cash_receivables/boletos/Bancos.h"
 #include "cash_receivables/boletos/LayoutBoleto.h"
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 

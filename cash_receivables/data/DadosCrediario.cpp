@@ -1,12 +1,12 @@
 #include "cash_receivables/data/DadosCrediario.h"
 
 #include "cash_receivables/data/TransacaoReceber.h"
-#include "core/CreditoCliente.h"
-#include "core/Globais.h"
-#include "core/UConsNovo.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
-#include "core/untFuncoesBanco.h"
+#include "core/data/CreditoCliente.h"
+#include "core/data/UDM.h"
+#include "core/data/untFuncoesBanco.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
+#include "core/screens/UConsNovo.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 

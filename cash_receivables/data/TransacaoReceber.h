@@ -3,7 +3,7 @@
 // look-up on a read-only transaction of its own, and a write in one
 // transaction of its own, committed when the work returns and rolled back
 // (by the transaction going out of scope) when it throws.
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 

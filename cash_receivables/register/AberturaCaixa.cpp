@@ -1,8 +1,8 @@
-#include "cash_receivables/AberturaCaixa.h"
+#include "cash_receivables/register/AberturaCaixa.h"
 
-#include "cash_receivables/ComumCaixa.h"
-#include "core/Modulos.h"
-#include "core/UDM.h"
+#include "cash_receivables/register/ComumCaixa.h"
+#include "core/data/Modulos.h"
+#include "core/data/UDM.h"
 #include "platform/base/DateUtils.h"
 #include "platform/db/Query.h"
 

@@ -1,6 +1,6 @@
-#include "cash_receivables/ComumCaixa.h"
+#include "cash_receivables/register/ComumCaixa.h"
 
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 #include "platform/base/Format.h"
 
 namespace caixa {

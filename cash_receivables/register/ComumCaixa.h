@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces shared by the register screens and their rules.
 
-#include "core/Globais.h"
+#include "core/routines/Globais.h"
 #include "platform/base/Currency.h"
 
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "cash_receivables/ConferenciaCaixa.h"
+#include "cash_receivables/register/ConferenciaCaixa.h"
 
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"

@@ -16,8 +16,8 @@
 // - cheques, customer credit and debit, stock transfers, returns and
 //   current accounts: the range, in both modes.
 
-#include "cash_receivables/ComumCaixa.h"
-#include "cash_receivables/FechamentoCaixa.h"
+#include "cash_receivables/register/ComumCaixa.h"
+#include "cash_receivables/register/FechamentoCaixa.h"
 #include "platform/db/ResultSet.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "cash_receivables/FechamentoCaixa.h"
+#include "cash_receivables/register/FechamentoCaixa.h"
 
-#include "core/Estacao.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Estacao.h"
 #include "platform/base/DateUtils.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"

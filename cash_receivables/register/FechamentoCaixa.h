@@ -4,7 +4,7 @@
 // period's totals and the two texts made of them: the message sent by
 // WhatsApp and e-mail, and the printout repeated until it came out.
 
-#include "cash_receivables/ComumCaixa.h"
+#include "cash_receivables/register/ComumCaixa.h"
 #include "platform/base/Currency.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "cash_receivables/ImpressoesConferencia.h"
+#include "cash_receivables/register/ImpressoesConferencia.h"
 
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/Format.h"
 

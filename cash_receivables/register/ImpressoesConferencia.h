@@ -2,7 +2,7 @@
 // The register review's receipt-printer texts: the summary of a load and
 // the second copy of a withdrawal or deposit voucher.
 
-#include "cash_receivables/ConferenciaCaixa.h"
+#include "cash_receivables/register/ConferenciaCaixa.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "cash_receivables/InstalaCaixa.h"
+#include "cash_receivables/register/InstalaCaixa.h"
 
-#include "cash_receivables/UAberturaCaixa.h"
-#include "cash_receivables/UConsVendaCaixa.h"
-#include "cash_receivables/UEntradaValores.h"
-#include "cash_receivables/UFechamento.h"
-#include "core/Telas.h"
+#include "cash_receivables/register/UAberturaCaixa.h"
+#include "cash_receivables/register/UConsVendaCaixa.h"
+#include "cash_receivables/register/UEntradaValores.h"
+#include "cash_receivables/register/UFechamento.h"
+#include "core/routines/Telas.h"
 
 void InstalaCaixa()
 {

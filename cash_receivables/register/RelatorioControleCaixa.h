@@ -3,7 +3,7 @@
 // register review's load, section by section, ending with a summary page
 // that works out the cash expected in the drawer.
 
-#include "cash_receivables/ConferenciaCaixa.h"
+#include "cash_receivables/register/ConferenciaCaixa.h"
 #include "platform/print/RenderedDocument.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "cash_receivables/SaidasCaixa.h"
+#include "cash_receivables/register/SaidasCaixa.h"
 
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
 #include "reports_messaging/UFrmSendEmail.h"
 

@@ -1,6 +1,6 @@
-#include "cash_receivables/TelaCaixa.h"
+#include "cash_receivables/register/TelaCaixa.h"
 
-#include "core/TeclasForm.h"
+#include "core/routines/TeclasForm.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "cash_receivables/UAberturaCaixa.h"
+#include "cash_receivables/register/UAberturaCaixa.h"
 
-#include "cash_receivables/AberturaCaixa.h"
-#include "cash_receivables/TelaCaixa.h"
-#include "core/Globais.h"
-#include "core/ImpressaoGerencial.h"
-#include "core/Mensagens.h"
+#include "cash_receivables/register/AberturaCaixa.h"
+#include "cash_receivables/register/TelaCaixa.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
 #include "platform/base/DateUtils.h"
 #include "platform/ui/CurrencyEdit.h"
 

@@ -8,7 +8,7 @@
 // (Ctrl+E in it), and the correction of a period's hours.
 
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
-#include "cash_receivables/ImpressoesConferencia.h"
+#include "cash_receivables/register/ImpressoesConferencia.h"
 #include <map>
 #endif
 

@@ -1,13 +1,13 @@
-#include "cash_receivables/UEntradaValores.h"
+#include "cash_receivables/register/UEntradaValores.h"
 
-#include "cash_receivables/TelaCaixa.h"
-#include "core/Gaveta.h"
-#include "core/Globais.h"
-#include "core/ImpressaoGerencial.h"
-#include "core/Impressora.h"
-#include "core/Mensagens.h"
-#include "core/UDM.h"
-#include "core/USenhaEspecial.h"
+#include "cash_receivables/register/TelaCaixa.h"
+#include "core/data/Gaveta.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/data/Impressora.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/screens/USenhaEspecial.h"
 #include "platform/ui/CurrencyEdit.h"
 
 #include <QGridLayout>

@@ -6,7 +6,7 @@
 // company asks for it, and prints the closing until the operator confirms.
 
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
-#include "cash_receivables/FechamentoCaixa.h"
+#include "cash_receivables/register/FechamentoCaixa.h"
 #endif
 
 #include <QDialog>

@@ -1,9 +1,9 @@
 #include "cash_receivables/reports/DocumentosReceber.h"
 
 #include "cash_receivables/rules/TextosReceber.h"
-#include "core/Globais.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"

@@ -1,9 +1,9 @@
 #include "cash_receivables/screens/ApoioTelasReceber.h"
 
 #include "cash_receivables/data/DadosCrediario.h"
-#include "core/Mensagens.h"
-#include "core/Telas.h"
-#include "core/TeclasForm.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
+#include "core/routines/Telas.h"
 #include "platform/base/Format.h"
 #include "platform/ui/CurrencyEdit.h"
 

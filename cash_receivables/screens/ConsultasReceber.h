@@ -4,7 +4,7 @@
 // ("TFrmConsAdmCartaoCredito": into the manual card entry; only active
 // brands of the card type the entry asks for; a search with one result
 // captures it at once). Typed texts are bound, never spliced into SQL.
-#include "core/UConsNovo.h"
+#include "core/screens/UConsNovo.h"
 
 class TFrmConsBanco : public TFrmConsNovo {
     Q_OBJECT

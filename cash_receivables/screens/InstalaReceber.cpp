@@ -6,7 +6,7 @@
 #include "cash_receivables/screens/UDadosCliente.h"
 #include "cash_receivables/screens/ULancCheques.h"
 #include "cash_receivables/screens/uLancCreditoDebito.h"
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/PagamentosFechamento.h"

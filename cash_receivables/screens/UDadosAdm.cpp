@@ -4,9 +4,9 @@
 
 #include "cash_receivables/rules/TextosReceber.h"
 #include "cash_receivables/screens/ApoioTelasReceber.h"
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"

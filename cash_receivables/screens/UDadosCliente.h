@@ -12,7 +12,7 @@
 // The window's own close button is refused: the operator leaves through
 // "&sair" or "&Cancelar".
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "platform/base/Currency.h"
 #include "platform/db/ResultModel.h"
 #include "sale/screens/PagamentosFechamento.h"

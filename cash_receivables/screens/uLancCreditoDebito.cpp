@@ -2,10 +2,10 @@
 
 #include "cash_receivables/rules/TextosReceber.h"
 #include "cash_receivables/screens/ApoioTelasReceber.h"
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/UDM.h"
-#include "core/USenhaEspecial.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/screens/USenhaEspecial.h"
 #include "platform/ui/CurrencyEdit.h"
 
 #include <QGridLayout>

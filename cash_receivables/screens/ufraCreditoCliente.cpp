@@ -1,7 +1,7 @@
 #include "cash_receivables/screens/ufraCreditoCliente.h"
 
-#include "core/CreditoCliente.h"
-#include "core/UDM.h"
+#include "core/data/CreditoCliente.h"
+#include "core/data/UDM.h"
 #include "platform/base/Format.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "core/Arquivos.h"
+#include "core/data/Arquivos.h"
 
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/paths/WindowsPaths.h"
 
 #include <QDir>

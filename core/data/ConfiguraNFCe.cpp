@@ -1,15 +1,14 @@
 // NFC-e set-up and numbering of the central data module.
-#include "core/ConfiguraNFCe.h"
+#include "core/data/ConfiguraNFCe.h"
 
-#include "core/Arquivos.h"
-#include "core/ConferenciaNFCe.h"
-#include "core/Globais.h"
-#include "core/Impressora.h"
-#include "core/Mensagens.h"
-#include "core/ProdutosComandos.h"
-#include "core/UDM.h"
-#include "core/UPadraoVidOdo.h"
-#include "core/untFuncoes.h"
+#include "core/data/Arquivos.h"
+#include "core/data/ConferenciaNFCe.h"
+#include "core/data/Impressora.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "fiscal/danfe/NFeDANFCeFR.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/db/DbError.h"
@@ -72,10 +71,16 @@ void CodigoEnum(const Query &q, const char *coluna, int quantidade, F &&define)
         define(static_cast<E>(v));
 }
 
+IndicadoresNFCeFn &IndicadoresDaJanela()
+{
+    static IndicadoresNFCeFn fn;
+    return fn;
+}
+
 // Main-window indicators (none without the main window, as in the tests
 // that configure the component alone).
 struct Indicadores {
-    TFrmPadraoVidODo *j = FrmPadraoVidODo.data();
+    const IndicadoresNFCe *j = IndicadoresDaJanela() ? IndicadoresDaJanela()() : nullptr;
     void mostra(QWidget *w, bool v) const
     {
         if (j && w)
@@ -222,6 +227,11 @@ QString CarimboConfiguracao(pdv::db::Database &banco, QString &formaEnvio)
 }
 
 } // namespace
+
+void DefineIndicadoresNFCe(IndicadoresNFCeFn fn)
+{
+    IndicadoresDaJanela() = std::move(fn);
+}
 
 void AplicaConfigDANFCe(TVUZoNFeDANFCEFR &danfe, const TDANFCeConfig &config)
 {

@@ -8,7 +8,29 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
+class QAction;
+class QLabel;
+class QWidget;
 class TVUZoNFeDANFCEFR;
+
+// The main window's NFC-e indicators the set-up shows and hides: the NFC-e
+// and test-environment pictures, the NFC-e panel, the certificate warning
+// and the sending-mode menu items. The screens install where they are
+// (InstalaJanelasNucleo); none while no main window exists.
+struct IndicadoresNFCe {
+    QWidget *imgNFe = nullptr;
+    QWidget *imgNFeHomologacao = nullptr;
+    QWidget *pnlM026 = nullptr;
+    QLabel *lblCertificado = nullptr;
+    QAction *chkNFCE_SIT_NORMAL = nullptr;
+    QAction *chkNFCE_SIT_CONTINGENCIA = nullptr;
+    QAction *chkNFCE_SIT_AUTOMATICO = nullptr;
+};
+// The indicators of the main window open now; nullptr when there is none.
+using IndicadoresNFCeFn = std::function<const IndicadoresNFCe *()>;
+void DefineIndicadoresNFCe(IndicadoresNFCeFn fn);
 
 // The built-in receipt layouts, chosen by CAIXA.NFCE_MODELO.
 enum class LayoutDANFCe { SuperCompacto, A4, Bobina58 };

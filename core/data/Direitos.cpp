@@ -1,8 +1,8 @@
-#include "core/Direitos.h"
+#include "core/data/Direitos.h"
 
-#include "core/Estacao.h"
-#include "core/Mensagens.h"
-#include "core/untFuncoesBanco.h"
+#include "core/data/untFuncoesBanco.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Mensagens.h"
 #include "platform/db/DbError.h"
 
 using pdv::db::Query;

@@ -1,12 +1,12 @@
 // Stock refresh from the shop's server and the copy of the tax groups'
 // settings into the products that follow them.
-#include "core/Estoque.h"
+#include "core/data/Estoque.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/ProdutosComandos.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/db/DbError.h"
 
 #include <QProgressBar>

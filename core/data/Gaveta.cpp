@@ -1,8 +1,8 @@
-#include "core/Gaveta.h"
+#include "core/data/Gaveta.h"
 
-#include "core/Globais.h"
-#include "core/Impressora.h"
-#include "core/UDM.h"
+#include "core/data/Impressora.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
 
 #include <QByteArray>
 

@@ -1,11 +1,11 @@
-#include "core/ImpressaoGerencial.h"
+#include "core/data/ImpressaoGerencial.h"
 
-#include "core/Globais.h"
-#include "core/Impressora.h"
-#include "core/Mensagens.h"
-#include "core/Modulos.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/Impressora.h"
+#include "core/data/Modulos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/Format.h"
 #include "platform/print/RenderedDocument.h"
 

@@ -1,21 +1,19 @@
-#include "core/Impressora.h"
+#include "core/data/Impressora.h"
 
-#include "core/Estacao.h"
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/UConfigImpressora.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/ini/IniFile.h"
-#include "platform/print/Printers.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/paths/WindowsPaths.h"
+#include "platform/print/Printers.h"
 #include "platform/print/ReportPreview.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QRegularExpression>
 
 namespace {
@@ -27,26 +25,9 @@ FormatoImpressaoFn g_formato;
 SaidaDocumentoFn g_saida;
 std::function<QString()> g_impressoraNFCe;
 
-QString ConfiguraPelaJanela(const QString &sLogica, const QString &sComputador)
-{
-    frmConfigImpressoras = new TfrmConfigImpressoras();
-    frmConfigImpressoras->lblNomeImpressora->setText(sLogica.toUpper());
-    frmConfigImpressoras->lblNomeComputador->setText(sComputador.toUpper());
-    frmConfigImpressoras->sCaminhoImpressora.clear();
-    frmConfigImpressoras->exec();
-    const QString escolhida = frmConfigImpressoras ? frmConfigImpressoras->sCaminhoImpressora : QString();
-    delete frmConfigImpressoras.data();
-    frmConfigImpressoras = nullptr;
-    return escolhida;
-}
-
-void FormatoPelaJanela(int iLargura)
-{
-    // The window frees itself when it closes.
-    frmSelecionaFormatoImpressaoA4Bobina = new TfrmSelecionaFormatoImpressaoA4Bobina();
-    frmSelecionaFormatoImpressaoA4Bobina->resize(iLargura, frmSelecionaFormatoImpressaoA4Bobina->height());
-    frmSelecionaFormatoImpressaoA4Bobina->exec();
-}
+// The screens' set-up and format windows, used where no replacement is set.
+ConfiguraImpressoraFn g_janelaConfigura;
+FormatoImpressaoFn g_janelaFormato;
 
 } // namespace
 
@@ -56,6 +37,11 @@ void DefineListaImpressoras(ListaImpressorasFn fn) { g_lista = std::move(fn); }
 void DefineNomeComputadorImpressoras(NomeComputadorFn fn) { g_computador = std::move(fn); }
 void DefineConfiguraImpressora(ConfiguraImpressoraFn fn) { g_configura = std::move(fn); }
 void DefineFormatoImpressao(FormatoImpressaoFn fn) { g_formato = std::move(fn); }
+void DefineJanelasImpressora(ConfiguraImpressoraFn configura, FormatoImpressaoFn formato)
+{
+    g_janelaConfigura = std::move(configura);
+    g_janelaFormato = std::move(formato);
+}
 void DefineSaidaDocumento(SaidaDocumentoFn fn) { g_saida = std::move(fn); }
 
 QStringList ImpressorasInstaladas() { return g_lista ? g_lista() : pdv::print::printerNames(); }
@@ -114,7 +100,10 @@ QString RetornaCaminhoImpressora(const QString &sImpressora, bool bPerguntar)
     }
 
     if (sResultado.isEmpty() && bPerguntar) {
-        sResultado = g_configura ? g_configura(sLogica, sComputador) : ConfiguraPelaJanela(sLogica, sComputador);
+        if (g_configura)
+            sResultado = g_configura(sLogica, sComputador);
+        else if (g_janelaConfigura)
+            sResultado = g_janelaConfigura(sLogica, sComputador);
         if (sResultado.isEmpty())
             MensagemAtencao(QStringLiteral("Impressora não encontrada"));
     }
@@ -141,8 +130,8 @@ void EscolheFormatoImpressao(int iLargura)
 {
     if (g_formato)
         g_formato(iLargura);
-    else
-        FormatoPelaJanela(iLargura);
+    else if (g_janelaFormato)
+        g_janelaFormato(iLargura);
 }
 
 // ---------------------------------------------------------------- raw map

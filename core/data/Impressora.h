@@ -54,6 +54,9 @@ void DefineListaImpressoras(ListaImpressorasFn fn);       // empty: the system's
 void DefineNomeComputadorImpressoras(NomeComputadorFn fn); // empty: INI NomeComputador or host name
 void DefineConfiguraImpressora(ConfiguraImpressoraFn fn);  // empty: TfrmConfigImpressoras
 void DefineFormatoImpressao(FormatoImpressaoFn fn);        // empty: TfrmSelecionaFormatoImpressaoA4Bobina
+// The windows used where no replacement is set: TfrmConfigImpressoras and
+// TfrmSelecionaFormatoImpressaoA4Bobina, installed by InstalaJanelasNucleo.
+void DefineJanelasImpressora(ConfiguraImpressoraFn configura, FormatoImpressaoFn formato);
 QStringList ImpressorasInstaladas();
 
 // ---- Raw receipt printers ---------------------------------------------------

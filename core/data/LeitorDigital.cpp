@@ -1,7 +1,7 @@
-#include "core/LeitorDigital.h"
+#include "core/data/LeitorDigital.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
 
 namespace {
 constexpr int NIVEL_SEGURANCA = 5;

@@ -4,7 +4,7 @@
 // The program ships the "no reader" driver: every device call fails, so the
 // module stays inactive and the special-password window offers no finger.
 // A station with a reader gets a driver that implements the same calls.
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 
 #include <QByteArray>
 #include <QString>

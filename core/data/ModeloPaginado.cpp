@@ -1,6 +1,6 @@
-#include "core/ModeloPaginado.h"
+#include "core/data/ModeloPaginado.h"
 
-#include "core/Logs.h"
+#include "core/routines/Logs.h"
 
 #include <exception>
 

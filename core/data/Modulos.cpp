@@ -1,6 +1,6 @@
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 
-#include "core/dmPopUp.h"
+#include "core/routines/dmPopUp.h"
 
 #include <typeinfo>
 #include <vector>

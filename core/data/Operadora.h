@@ -8,7 +8,7 @@
 // "operadora" or the carrier's name as plain text. Without an address the
 // look-up answers "" at once, and so does any failure: a phone is always
 // registered, with or without its carrier.
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 // Product look-ups of the central data module: bar code, price factor of the
 // sale type, stock, related items, expiry dates, tax group of an NCM.
-#include "core/Produtos.h"
+#include "core/data/Produtos.h"
 
-#include "core/Download.h"
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/ProdutosComandos.h"
-#include "core/UDM.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Download.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
 #include "platform/db/DbError.h"
 #include "platform/paths/WindowsPaths.h"
 

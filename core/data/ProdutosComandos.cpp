@@ -1,4 +1,4 @@
-#include "core/ProdutosComandos.h"
+#include "core/data/ProdutosComandos.h"
 
 #include "platform/db/DbError.h"
 

@@ -2,7 +2,7 @@
 // Prepared statements of the item-entry services, kept per data module so
 // that the look-ups made for every item are prepared once per connection
 // instead of on every call (the shared queries change text all the time).
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 

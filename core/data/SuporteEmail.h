@@ -9,7 +9,7 @@
 // support addresses Destinatario and Destinatario2. Without a server or an
 // address nothing is sent.
 
-#include "core/ISuporte.h"
+#include "core/routines/ISuporte.h"
 #include "platform/net/Smtp.h"
 
 #include <QDateTime>
@@ -49,7 +49,7 @@ void EnviaWhatsappSistema(const QString &numeros, const QString &texto);
 QString AssinaturaEmpresa();
 
 // The support layer of the message windows over the routines above and the
-// launchers of core/Download.h.
+// launchers of core/routines/Download.h.
 class SuporteReal : public ISuporte {
 public:
     bool EnviarEmailSuporte(const EmailSuporte &email) override;

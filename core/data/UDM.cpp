@@ -1,11 +1,10 @@
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 
-#include "core/FalhaPartida.h"
-#include "core/FrmStatus.h"
-#include "core/Mensagens.h"
-#include "core/Modulos.h"
-#include "core/untFuncoes.h"
-#include "core/untFuncoesBanco.h"
+#include "core/data/Modulos.h"
+#include "core/data/untFuncoesBanco.h"
+#include "core/routines/FalhaPartida.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/db/DbError.h"
 
 #include <QCoreApplication>
@@ -52,7 +51,18 @@ void Encerra()
         QCoreApplication::exit(0);
 }
 
+std::function<void(const QString &)> &JanelaStatusNFCe()
+{
+    static std::function<void(const QString &)> fn;
+    return fn;
+}
+
 } // namespace
+
+void TDM::DefineJanelaStatusNFCe(std::function<void(const QString &texto)> fn)
+{
+    JanelaStatusNFCe() = std::move(fn);
+}
 
 ErroIdentificador::ErroIdentificador(const QString &nome)
     : std::runtime_error(QStringLiteral("Nome de tabela ou coluna inválido: \"%1\"").arg(nome).toStdString())
@@ -102,10 +112,8 @@ TDM::TDM()
     Auditoria().bancoCaixa = &IBDatabase;
     Auditoria().bancoServidor = &IBDatabaseServer;
     OnStatusNFCe = [](const QString &texto) {
-        if (texto.isEmpty())
-            TfrmStatus::Esconde();
-        else
-            TfrmStatus::Mostra(texto);
+        if (JanelaStatusNFCe())
+            JanelaStatusNFCe()(texto);
     };
 }
 

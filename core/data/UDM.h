@@ -2,8 +2,8 @@
 // Central data module: the register, server and site connections, the
 // shared transactions and queries every screen borrows, and the look-ups
 // every subsystem calls.
-#include "core/ConfiguraNFCe.h"
-#include "core/Globais.h"
+#include "core/data/ConfiguraNFCe.h"
+#include "core/routines/Globais.h"
 #include "platform/base/Currency.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -65,8 +65,10 @@ public:
     static QString sCaminhoBancoSite, sUsuarioBancoSite, sSenhaBancoSite;
     // Support phone shown with the connection failure.
     static QString sTelefoneSuporte;
-    // Web-service status text (empty text: hide). Default: the status window.
+    // Web-service status text (empty text: hide). Default: the status window
+    // the screens install with DefineJanelaStatusNFCe.
     std::function<void(const QString &texto)> OnStatusNFCe;
+    static void DefineJanelaStatusNFCe(std::function<void(const QString &texto)> fn);
 
     // ---- Connections --------------------------------------------------------
     pdv::db::Database IBDatabase;       // the register's database
@@ -156,7 +158,7 @@ public:
     // The contact with the area code and "55" ("" without a WhatsApp server).
     QString NumeroWhatsapp(const QString &sContato);
 
-    // ---- Access rights and register period (core/Direitos.cpp) ----------------
+    // ---- Access rights and register period (core/data/Direitos.cpp) ----------------
     // May the logged-in user do TipoAcesso ("I", "A", "E", "C", "F") on the
     // menu function Funcao? Granted rights other than "C" go to REGISTRO_LOG.
     bool Acesso(const QString &Funcao, const QString &TipoAcesso, int iCodigo = -1);
@@ -176,7 +178,7 @@ public:
     // The main window's label of the open period.
     static std::function<void(int)> MostraIdCaixa;
 
-    // ---- Products, stock, tax refresh, sale and payment look-ups (core/Produtos.cpp, core/Estoque.cpp, core/Vendas.cpp, core/Tributos.cpp)
+    // ---- Products, stock, tax refresh, sale and payment look-ups (core/data/Produtos.cpp, core/data/Estoque.cpp, core/data/Vendas.cpp, core/data/Tributos.cpp)
     // COD_PRO of the product with that bar code (blanks around it ignored); 0 when none.
     int BuscaCodigoProduto(const QString &sCodBarra);
     // COD_PRO of another product with exactly that bar code; 0 when none.
@@ -221,7 +223,7 @@ public:
     // The module's IBPT table component (one per module, loaded once).
     class TVUZoIBPTax &VUZoIBPTax1();
 
-    // ---- NFC-e set-up and numbering (core/ConfiguraNFCe.cpp) ----------------
+    // ---- NFC-e set-up and numbering (core/data/ConfiguraNFCe.cpp) ----------------
     // The NF-e component of the module (made on first use), with its
     // DANFC-e printer linked (the component's DANFE): reprints, events and
     // voidings print through it.

@@ -1,7 +1,7 @@
-#include "core/USqlCommand.h"
+#include "core/data/USqlCommand.h"
 
-#include "core/Mensagens.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Mensagens.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,11 +1,11 @@
 // Sale and payment look-ups of the central data module: payment forms, card
 // brands, fiscal-printer indices, item and sale cancellation, totals and the
 // management report.
-#include "core/Globais.h"
-#include "core/ImpressaoGerencial.h"
-#include "core/Mensagens.h"
-#include "core/ProdutosComandos.h"
-#include "core/UDM.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
 
 #include <memory>
 

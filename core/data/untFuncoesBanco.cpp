@@ -1,6 +1,6 @@
-#include "core/untFuncoesBanco.h"
+#include "core/data/untFuncoesBanco.h"
 
-#include "core/Mensagens.h"
+#include "core/routines/Mensagens.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 

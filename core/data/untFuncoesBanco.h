@@ -3,7 +3,7 @@
 // counters, one-column reads, cheque limits and checks, a product's NCM.
 // Table and column names come from the program and are checked as
 // identifiers; values are always bound as parameters.
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 #include "platform/base/Currency.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"

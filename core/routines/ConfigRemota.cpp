@@ -1,8 +1,8 @@
-#include "core/ConfigRemota.h"
+#include "core/routines/ConfigRemota.h"
 
-#include "core/Estacao.h"
-#include "core/Globais.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/net/HttpClient.h"
 
 #include <QDate>

@@ -1,19 +1,15 @@
-#include "core/Download.h"
+#include "core/routines/Download.h"
 
-#include "core/ConfigRemota.h"
-#include "core/Estacao.h"
-#include "core/FrmDownload.h"
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/untFuncoes.h"
+#include "core/routines/ConfigRemota.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/net/NetError.h"
 #include "platform/net/Zip.h"
 #include "platform/paths/WindowsPaths.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QDesktopServices>
-#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +21,7 @@ namespace {
 
 ExecutorComando g_executor;
 AbridorLink g_abridor;
+JanelaDownloadFn g_janelaDownload;
 
 QString TextoErro(const std::exception &e)
 {
@@ -137,14 +134,12 @@ bool BaixaArquivo(QString sPasta, const QString &sArquivo, bool bDescompactar, b
 {
     if (sPasta.trimmed().isEmpty())
         sPasta = QStringLiteral("c:\\Tavond\\");
-    TfrmDownload janela(QApplication::activeWindow());
-    frmDownload = &janela;
-    janela.edURL->setText(sArquivo);
-    janela.edFile->setText(sPasta);
-    janela.chkDescompactar->setChecked(bDescompactar);
-    janela.bManterPastas = bManterPastas;
-    janela.exec();
-    return bDownloadFinalizado;
+    return g_janelaDownload && g_janelaDownload(sPasta, sArquivo, bDescompactar, bManterPastas);
+}
+
+void DefineJanelaDownload(JanelaDownloadFn fn)
+{
+    g_janelaDownload = std::move(fn);
 }
 
 std::optional<QStringList> DescompactaArquivo(const QString &sPasta, const QString &sArquivo, bool bApagarZip)

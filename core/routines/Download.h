@@ -18,6 +18,14 @@
 // .zip when bDescompactar; true when the download finished.
 bool BaixaArquivo(QString sPasta, const QString &sArquivo, bool bDescompactar, bool bManterPastas);
 
+// The download window BaixaArquivo opens, installed by the screens
+// (InstalaJanelasNucleo): it gets the folder (already defaulted), the file
+// and the two switches, and answers whether the download finished. Without
+// one nothing is downloaded.
+using JanelaDownloadFn = std::function<bool(const QString &sPasta, const QString &sArquivo, bool bDescompactar,
+                                            bool bManterPastas)>;
+void DefineJanelaDownload(JanelaDownloadFn fn);
+
 // Unzips sArquivo (a full path, or a name inside sPasta) into sPasta keeping
 // the stored folders; the stored names, or nothing when the name does not
 // end in "zip" or the archive could not be unzipped (then only user 1 is

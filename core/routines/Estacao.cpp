@@ -1,9 +1,9 @@
-#include "core/Estacao.h"
+#include "core/routines/Estacao.h"
 
 #include <QElapsedTimer>
 
-#include "core/Globais.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/net/HttpClient.h"
 
 #include <QElapsedTimer>

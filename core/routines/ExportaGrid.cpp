@@ -1,6 +1,6 @@
-#include "core/ExportaGrid.h"
+#include "core/routines/ExportaGrid.h"
 
-#include "core/Mensagens.h"
+#include "core/routines/Mensagens.h"
 #include "platform/base/Win1252.h"
 #include "platform/db/ResultModel.h"
 

@@ -1,6 +1,6 @@
-#include "core/FalhaPartida.h"
+#include "core/routines/FalhaPartida.h"
 
-#include "core/Logs.h"
+#include "core/routines/Logs.h"
 #include "platform/db/Database.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/Globais.h"
+#include "core/routines/Globais.h"
 
 QString sSistema = QString::fromLatin1(SISTEMA_PADRAO);
 QString &sVersao = Auditoria().sVersao;

@@ -4,9 +4,9 @@
 //
 // The session fields that audit rows record (user, register, company,
 // version, release context) are references into the audit context of
-// core/Logs.h, so writing the global is all it takes to keep the audit rows
+// core/routines/Logs.h, so writing the global is all it takes to keep the audit rows
 // right; there is no second copy to forget.
-#include "core/Logs.h"
+#include "core/routines/Logs.h"
 #include "platform/base/Currency.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
-#include "core/GuardaExcecoes.h"
+#include "core/routines/GuardaExcecoes.h"
 
-#include "core/Mensagens.h"
+#include "core/routines/Mensagens.h"
 #include "platform/ui/ExceptionGuard.h"
 
 void InstalaGuardaExcecoes()

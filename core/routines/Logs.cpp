@@ -1,8 +1,8 @@
-#include "core/Logs.h"
+#include "core/routines/Logs.h"
 
-#include "core/Estacao.h"
-#include "core/Mensagens.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/Win1252.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"

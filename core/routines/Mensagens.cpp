@@ -1,8 +1,8 @@
-#include "core/Mensagens.h"
+#include "core/routines/Mensagens.h"
 
-#include "core/dmPopUp.h"
-#include "core/untFuncoes.h"
-#include "core/Logs.h"
+#include "core/routines/Logs.h"
+#include "core/routines/dmPopUp.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
 

@@ -1,9 +1,9 @@
-#include "core/PixEstatico.h"
+#include "core/routines/PixEstatico.h"
 
 #include "platform/base/Crc16.h"
 
-#include "core/Mensagens.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/Currency.h"
 #include "platform/base/Format.h"
 

@@ -1,4 +1,4 @@
-#include "core/TeclasForm.h"
+#include "core/routines/TeclasForm.h"
 
 #include <QApplication>
 #include <QKeyEvent>

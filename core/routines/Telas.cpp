@@ -1,6 +1,6 @@
-#include "core/Telas.h"
+#include "core/routines/Telas.h"
 
-#include "core/Mensagens.h"
+#include "core/routines/Mensagens.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "core/dmPopUp.h"
+#include "core/routines/dmPopUp.h"
 
 TdmPopUp *dmPopUp = nullptr;
 

@@ -1,8 +1,8 @@
 // CPF, CNPJ and state-registration checks and masks.
 
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 
-#include "core/Logs.h"
+#include "core/routines/Logs.h"
 #include "platform/base/DocumentChecks.h"
 #include "platform/ui/ExceptionGuard.h"
 

@@ -2,9 +2,9 @@
 // writes, the per-user copies of the main settings files and the write-back
 // of missing keys.
 
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 
-#include "core/Mensagens.h"
+#include "core/routines/Mensagens.h"
 
 #include "platform/ini/IniFile.h"
 #include "platform/paths/AppPaths.h"

@@ -1,8 +1,8 @@
 // Text, number and date helpers of the shared routine library.
 
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 
-#include "core/Mensagens.h"
+#include "core/routines/Mensagens.h"
 
 #include <QHash>
 

@@ -1,12 +1,12 @@
-#include "core/FrmAtencao.h"
+#include "core/screens/FrmAtencao.h"
 
-#include "core/Estacao.h"
-#include "core/FrmSuporte.h"
-#include "core/Globais.h"
-#include "core/ISuporte.h"
-#include "core/Mensagens.h"
-#include "core/SuporteEmail.h"
-#include "core/untFuncoes.h"
+#include "core/data/SuporteEmail.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Globais.h"
+#include "core/routines/ISuporte.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
+#include "core/screens/FrmSuporte.h"
 #include "platform/ui/PromptService.h"
 
 #include <QApplication>

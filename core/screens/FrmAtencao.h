@@ -3,7 +3,7 @@
 // the station's identification and buttons to copy the text, mail it to
 // support or open the support window.
 
-#include "core/ISuporte.h"
+#include "core/routines/ISuporte.h"
 
 #include <QDialog>
 #include <QPointer>

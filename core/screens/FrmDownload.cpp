@@ -1,7 +1,7 @@
-#include "core/FrmDownload.h"
+#include "core/screens/FrmDownload.h"
 
-#include "core/Estacao.h"
-#include "core/Mensagens.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Mensagens.h"
 #include "platform/net/Download.h"
 #include "platform/net/NetError.h"
 #include "platform/net/Zip.h"

@@ -1,4 +1,4 @@
-#include "core/FrmStatus.h"
+#include "core/screens/FrmStatus.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "core/FrmSuporte.h"
+#include "core/screens/FrmSuporte.h"
 
-#include "core/ISuporte.h"
+#include "core/routines/ISuporte.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
-#include "core/UAlterarSenha.h"
+#include "core/screens/UAlterarSenha.h"
 
-#include "core/Mensagens.h"
-#include "core/TeclasForm.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>

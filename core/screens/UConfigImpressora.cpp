@@ -1,9 +1,9 @@
-#include "core/UConfigImpressora.h"
+#include "core/screens/UConfigImpressora.h"
 
-#include "core/Globais.h"
-#include "core/Impressora.h"
-#include "core/Mensagens.h"
-#include "core/UDM.h"
+#include "core/data/Impressora.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "core/UConsNovo.h"
+#include "core/screens/UConsNovo.h"
 
-#include "core/TeclasForm.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/TeclasForm.h"
+#include "core/routines/untFuncoes.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -18,7 +18,7 @@
 // closes, F2 in the grid goes back to the search text; with the criterion
 // "Código" the text takes only digits and ".". The text is typed in upper
 // case.
-#include "core/ModeloPaginado.h"
+#include "core/data/ModeloPaginado.h"
 #include "platform/db/Value.h"
 
 #include <QDialog>

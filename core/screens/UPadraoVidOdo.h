@@ -5,7 +5,7 @@
 // date, time and version. Its creation only checks that the register
 // database can be reached; its first show loads the register.
 
-#include "core/Telas.h"
+#include "core/routines/Telas.h"
 #include "platform/db/Database.h"
 
 #include <QDate>

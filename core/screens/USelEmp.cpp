@@ -1,14 +1,14 @@
-#include "core/USelEmp.h"
+#include "core/screens/USelEmp.h"
 
-#include "core/Tributos.h"
+#include "core/data/Tributos.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/Modulos.h"
-#include "core/TeclasForm.h"
-#include "core/UDM.h"
-#include "core/UPadraoVidOdo.h"
-#include "core/untFuncoes.h"
+#include "core/data/Modulos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
+#include "core/routines/untFuncoes.h"
+#include "core/screens/UPadraoVidOdo.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,15 +1,15 @@
-#include "core/USenha.h"
+#include "core/screens/USenha.h"
 
-#include "core/Globais.h"
-#include "core/Logs.h"
-#include "core/Mensagens.h"
-#include "core/TeclasForm.h"
-#include "core/UAlterarSenha.h"
-#include "core/UDM.h"
-#include "core/UPadraoVidOdo.h"
-#include "core/USelEmp.h"
-#include "core/USqlCommand.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/data/USqlCommand.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Logs.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
+#include "core/routines/untFuncoes.h"
+#include "core/screens/UAlterarSenha.h"
+#include "core/screens/UPadraoVidOdo.h"
+#include "core/screens/USelEmp.h"
 
 #include <QApplication>
 #include <QGridLayout>

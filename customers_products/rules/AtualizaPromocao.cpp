@@ -1,6 +1,6 @@
 #include "customers_products/rules/AtualizaPromocao.h"
 
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 

@@ -1,8 +1,8 @@
 #include "customers_products/rules/MontaCombobox.h"
 
-#include "core/Mensagens.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/db/Query.h"
 
 #include <QRegularExpression>

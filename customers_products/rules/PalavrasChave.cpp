@@ -1,8 +1,8 @@
 #include "customers_products/rules/PalavrasChave.h"
 
-#include "core/UDM.h"
-#include "platform/db/Query.h"
+#include "core/data/UDM.h"
 #include "platform/base/Win1252.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
 #include <QHash>

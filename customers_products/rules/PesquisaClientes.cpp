@@ -2,9 +2,9 @@
 
 #include "customers_products/rules/PalavrasChave.h"
 
-#include "core/UConsNovo.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/untFuncoes.h"
+#include "core/screens/UConsNovo.h"
 #include "platform/db/Transaction.h"
 
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include "customers_products/rules/PalavrasChave.h"
 
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/db/Transaction.h"
 #include "sale/rules/RegrasPreco.h"
 

@@ -1,6 +1,6 @@
 #include "customers_products/rules/SituacaoCredito.h"
 
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 #include "platform/base/Rounding.h"
 #include "platform/db/Query.h"
 

@@ -1,6 +1,6 @@
 #include "customers_products/rules/VendaCliente.h"
 
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 #include "platform/db/Query.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 // card look-up, customer situation): what they read of it and what they hand
 // over to it. The sale screen implements it; until a screen is given, the
 // stand-in below keeps the state and records each call.
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "platform/base/Currency.h"
 
 #include <QString>

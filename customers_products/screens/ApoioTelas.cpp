@@ -1,8 +1,8 @@
 #include "customers_products/screens/ApoioTelas.h"
 
-#include "core/Globais.h"
-#include "core/Telas.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Telas.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "platform/ui/CurrencyEdit.h"

@@ -1,9 +1,9 @@
 #include "customers_products/screens/UAtualizaPromocao.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/TeclasForm.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
 #include "customers_products/rules/AtualizaPromocao.h"
 #include "customers_products/screens/UDialogosProduto.h"
 

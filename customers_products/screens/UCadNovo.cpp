@@ -1,7 +1,7 @@
 #include "customers_products/screens/UCadNovo.h"
 
-#include "core/TeclasForm.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/TeclasForm.h"
 
 #include <QApplication>
 #include <QFrame>

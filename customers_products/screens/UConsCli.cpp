@@ -1,9 +1,9 @@
 #include "customers_products/screens/UConsCli.h"
 
-#include "core/Mensagens.h"
-#include "core/TeclasForm.h"
-#include "core/UConsNovo.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
+#include "core/screens/UConsNovo.h"
 #include "customers_products/rules/SituacaoCredito.h"
 #include "customers_products/screens/CapturaChamador.h"
 

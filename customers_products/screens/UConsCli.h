@@ -27,7 +27,7 @@
 // Silent use (table screens): preset criterion and text, set the search
 // button's property "Tag" to 1, click it, read RegistrosEncontrados(), then
 // click "Capturar" without showing the look-up, or show it.
-#include "core/ModeloPaginado.h"
+#include "core/data/ModeloPaginado.h"
 #include "customers_products/rules/PesquisaClientes.h"
 
 #include <QDialog>

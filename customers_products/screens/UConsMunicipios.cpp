@@ -1,7 +1,7 @@
 #include "customers_products/screens/UConsMunicipios.h"
 
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/untFuncoes.h"
 #include "customers_products/screens/CapturaChamador.h"
 #include "platform/db/Query.h"
 

@@ -4,7 +4,7 @@
 // EdtCidadeCli, ComboEstadoCli); Tag 2: the customer registration (EdtIBGE,
 // EdtCidRes, ComboEstRes). The state is chosen only among the combo's first
 // 27 items (the Brazilian states); any other Tag captures nothing.
-#include "core/UConsNovo.h"
+#include "core/screens/UConsNovo.h"
 
 class TFrmConsMunicipios : public TFrmConsNovo {
     Q_OBJECT

@@ -15,7 +15,7 @@
 //   13   edtCodNcm := the product's NCM; focus it
 //   100  none (the sale's search before it shows the look-up)
 // Any other Tag captures nothing and the look-up stays open.
-#include "core/ModeloPaginado.h"
+#include "core/data/ModeloPaginado.h"
 #include "customers_products/rules/PesquisaProdutos.h"
 #include "sale/screens/VizinhosVenda.h"
 

@@ -1,10 +1,10 @@
 #include "customers_products/screens/USitCli.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/TeclasForm.h"
-#include "core/UDM.h"
-#include "core/USenhaEspecial.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
+#include "core/screens/USenhaEspecial.h"
 #include "customers_products/screens/ApoioTelas.h"
 #include "platform/db/Query.h"
 

@@ -1,8 +1,8 @@
 #include "pix/screens/InstalaPix.h"
 
-#include "core/Mensagens.h"
-#include "core/Modulos.h"
-#include "core/USelEmp.h"
+#include "core/data/Modulos.h"
+#include "core/routines/Mensagens.h"
+#include "core/screens/USelEmp.h"
 #include "pix/screens/uPixRecebimento.h"
 #include "platform/base/Format.h"
 

@@ -1,8 +1,8 @@
 #include "pix/screens/TabelaPix.h"
 
-#include "core/Estacao.h"
-#include "core/Globais.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Globais.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "sale/data/LeituraBanco.h"

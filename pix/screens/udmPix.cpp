@@ -1,9 +1,10 @@
 #include "pix/screens/udmPix.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
+#include "pix/engine/VUZoPIXEndPoints.h"
 #include "pix/engine/VUZoPIXHttp.h"
 #include "pix/engine/VUZoPIXPSPCertificate.h"
 #include "pix/psp/VUZoPSPBancoDoBrasil.h"
@@ -16,7 +17,6 @@
 #include "platform/db/Transaction.h"
 #include "platform/paths/WindowsPaths.h"
 #include "platform/ui/ChamadaServico.h"
-#include "pix/engine/VUZoPIXEndPoints.h"
 
 #include <nlohmann/json.hpp>
 

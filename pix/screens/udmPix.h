@@ -17,7 +17,7 @@
 // "Validade", and "TokenChave", which ties it to the form, provider and
 // client id it was issued for) when the form asks for it (PIX_AUTENTICACAO).
 #ifndef Q_MOC_RUN
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "pix/engine/VUZoPIXCD.h"
 #include "pix/engine/VUZoPIXPSP.h"
 #include "pix/psp/VUZoPSPCatalogo.h"

@@ -1,8 +1,8 @@
 #include "pix/screens/ufraPixReceber.h"
 
-#include "core/Mensagens.h"
-#include "core/PixEstatico.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/PixEstatico.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/ui/CurrencyEdit.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "restaurant/data/ClienteMesa.h"
 
-#include "core/untFuncoesBanco.h"
+#include "core/data/untFuncoesBanco.h"
 #include "platform/db/Query.h"
 
 using pdv::db::Query;

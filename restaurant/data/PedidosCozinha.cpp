@@ -1,8 +1,8 @@
 #include "restaurant/data/PedidosCozinha.h"
 
-#include "core/Globais.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "restaurant/data/ContasMesa.h"

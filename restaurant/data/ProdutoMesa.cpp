@@ -1,6 +1,6 @@
 #include "restaurant/data/ProdutoMesa.h"
 
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/db/Query.h"
 #include "sale/rules/RegrasPreco.h"
 

@@ -1,6 +1,6 @@
 #include "restaurant/data/RegrasMesa.h"
 
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 
 #include <QRegularExpression>
 

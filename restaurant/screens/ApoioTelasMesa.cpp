@@ -1,8 +1,8 @@
 #include "restaurant/screens/ApoioTelasMesa.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
 #include "customers_products/screens/UConsCli.h"
 #include "platform/db/Query.h"
 #include "sale/screens/EditValor.h"

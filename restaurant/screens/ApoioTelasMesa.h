@@ -5,9 +5,9 @@
 #include "restaurant/data/ClienteMesa.h"
 #endif
 
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 
-#include "core/Telas.h"
+#include "core/routines/Telas.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "restaurant/screens/UControleDeCozinha.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/screens/ApoioTelasMesa.h"
 

@@ -1,8 +1,8 @@
 #include "restaurant/screens/UObservacaoDaMesa.h"
 
-#include "core/Mensagens.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "restaurant/data/ContasMesa.h"
 
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "restaurant/screens/USaboresAdicionais.h"
 
-#include "core/Mensagens.h"
-#include "core/TeclasForm.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "restaurant/screens/ApoioTelasMesa.h"

@@ -1,7 +1,7 @@
 #include "restaurant/screens/UfraProdMesa.h"
 
-#include "core/Globais.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
 #include "restaurant/screens/UMesasAtendimento.h"
 #include "restaurant/screens/USaboresAdicionais.h"
 #include "sale/screens/EditValor.h"

@@ -1,9 +1,9 @@
 #include "sale/data/DadosFechamento.h"
 #include "sale/data/LeituraBanco.h"
 
-#include "core/Mensagens.h"
-#include "core/ProdutosComandos.h"
-#include "core/UDM.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Mensagens.h"
 
 using pdv::core::DesfazTransacao;
 using pdv::core::TextoErro;

@@ -1,9 +1,9 @@
 #include "sale/data/DocumentosImportados.h"
 
-#include "core/Mensagens.h"
-#include "core/ProdutosComandos.h"
-#include "core/UDM.h"
-#include "core/untFuncoesBanco.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
+#include "core/data/untFuncoesBanco.h"
+#include "core/routines/Mensagens.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"

@@ -10,7 +10,7 @@
 // a raw destination gets them as ESC/POS, any other printer as pages in a
 // monospace font. The promissory note and the other tab voucher layouts go
 // through the management text print. Printer errors raise ErroImpressao
-// (core/Impressora.h); database errors reach the caller unless said.
+// (core/data/Impressora.h); database errors reach the caller unless said.
 #include "platform/base/Currency.h"
 #include "platform/print/ReportModel.h"
 #include "platform/print/TextPrinter.h"

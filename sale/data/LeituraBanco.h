@@ -2,7 +2,7 @@
 // A read of the sale data in a read-only transaction of its own, so its
 // commit costs no disk write. `ler` gets the query on that transaction and
 // may return what it read; errors reach the caller after the rollback.
-#include "core/ProdutosComandos.h"
+#include "core/data/ProdutosComandos.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 

@@ -26,7 +26,7 @@
 // dhCont) with the register's DANFC-e settings, or writes it as PDF and
 // returns the file. Failures raise an exception with a Portuguese message.
 // Until the DANFC-e printer is installed, a stand-in records the calls.
-#include "core/ConfiguraNFCe.h"
+#include "core/data/ConfiguraNFCe.h"
 
 #include <QDateTime>
 #include <QString>

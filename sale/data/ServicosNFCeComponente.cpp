@@ -1,7 +1,7 @@
 #include "sale/data/ServicosNFCeComponente.h"
 
-#include "core/ConfiguraNFCe.h"
-#include "core/ProdutosComandos.h"
+#include "core/data/ConfiguraNFCe.h"
+#include "core/data/ProdutosComandos.h"
 #include "fiscal/danfe/NFeDANFCeFR.h"
 #include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NFeWebServices.h"

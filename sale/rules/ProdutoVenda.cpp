@@ -1,9 +1,9 @@
 #include "sale/rules/ProdutoVenda.h"
 
-#include "core/Globais.h"
-#include "core/ProdutosComandos.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 
 using pdv::core::Comando;
 using pdv::core::DesfazTransacao;

@@ -1,6 +1,6 @@
 #include "sale/rules/RegrasPreco.h"
 
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 
 namespace {
 

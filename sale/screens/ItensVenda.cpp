@@ -1,7 +1,7 @@
 #include "sale/screens/ItensVenda.h"
 
-#include "core/ProdutosComandos.h"
-#include "core/UDM.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
 #include "platform/base/Format.h"
 #include "platform/base/Rounding.h"
 #include "platform/db/Query.h"

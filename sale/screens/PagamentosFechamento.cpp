@@ -1,6 +1,6 @@
 #include "sale/screens/PagamentosFechamento.h"
 
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // The screens belong to the receivables, PIX and TEF areas. Until an area
 // installs its screens (DefinePagamentosReceber, DefinePagamentosExternos),
 // stand-ins answer: they
-// record each call in ChamadasModulos() (core/Modulos.h) and confirm the
+// record each call in ChamadasModulos() (core/data/Modulos.h) and confirm the
 // kinds whose screen only records details of a payment made at the counter
 // (credit, cheques, customer data, card by hand); the kinds that take the
 // money through an outside service (PIX charge, SmartTEF, TEF exchange)

@@ -1,10 +1,10 @@
 #include "sale/screens/UAlteraParcela.h"
 
-#include "core/Mensagens.h"
-#include "core/ProdutosComandos.h"
-#include "core/TeclasForm.h"
-#include "core/Telas.h"
-#include "core/UDM.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
+#include "core/routines/Telas.h"
 #include "platform/db/Query.h"
 #include "sale/screens/EditValor.h"
 

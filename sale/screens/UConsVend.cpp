@@ -1,9 +1,9 @@
 #include "sale/screens/UConsVend.h"
 
-#include "core/Mensagens.h"
-#include "core/Telas.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/Telas.h"
+#include "core/routines/untFuncoes.h"
 #include "customers_products/screens/CapturaChamador.h"
 #include "platform/db/Query.h"
 

@@ -10,7 +10,7 @@
 //   TFrmConsTipoVenda 0 credit-sale customer screen: EdtCodTPV, EdtNomeTPV,
 //                   then the focus to EdtCodCli.
 // Any other Tag captures nothing. Both are registered as screens by name.
-#include "core/UConsNovo.h"
+#include "core/screens/UConsNovo.h"
 
 class TFrmConsVend : public TFrmConsNovo {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "sale/screens/UMonitorDuplo.h"
 
-#include "core/Arquivos.h"
-#include "core/Globais.h"
-#include "core/UDM.h"
+#include "core/data/Arquivos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
 #include "platform/base/Format.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/ItensVenda.h"

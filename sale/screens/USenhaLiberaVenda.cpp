@@ -1,9 +1,9 @@
 #include "sale/screens/USenhaLiberaVenda.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/TeclasForm.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/TeclasForm.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"

@@ -1,9 +1,9 @@
 #include "sale/screens/UTotalProdutos.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/ProdutosComandos.h"
-#include "core/UDM.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "sale/screens/PagamentosFechamento.h"
 

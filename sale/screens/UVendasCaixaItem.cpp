@@ -4,12 +4,12 @@
 // and the clearing for the next item and the next sale.
 #include "sale/screens/UVendasCaixa.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/ProdutosComandos.h"
-#include "core/UDM.h"
-#include "core/USenhaEspecial.h"
-#include "core/untFuncoes.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
+#include "core/screens/USenhaEspecial.h"
 #include "platform/base/Format.h"
 #include "platform/base/Rounding.h"
 #include "platform/db/Query.h"

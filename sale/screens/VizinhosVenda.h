@@ -7,7 +7,7 @@
 // installed (app/Programa.cpp); an entry nobody set answers as a user who
 // chose nothing, after recording the call (ChamadasVizinhosVenda), so that
 // the sale goes on and tests see what was asked.
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "platform/base/Currency.h"
 
 #include <QString>

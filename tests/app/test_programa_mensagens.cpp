@@ -5,7 +5,7 @@
 #include "tests/support/ProgramaFixture.h"
 #include "tests/support/net/TestServers.h"
 
-#include "core/Telas.h"
+#include "core/routines/Telas.h"
 #include "reports_messaging/UFrmSendEmail.h"
 #include "restaurant/screens/UMesaInformeCliente.h"
 #include "restaurant/screens/UMesasAtendimento.h"

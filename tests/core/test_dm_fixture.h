@@ -2,9 +2,9 @@
 // A central data module connected to a fresh demo database (register and
 // server on the same file), a program folder of its own and a scripted
 // prompt service.
-#include "core/Globais.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/db/Query.h"
 #include "platform/ui/PromptService.h"
 #include "tests/support/TestDatabase.h"

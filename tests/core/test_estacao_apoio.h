@@ -3,10 +3,11 @@
 // mapped Windows folders) in a temporary folder, scripted prompts, short
 // network time limits and a fresh connectivity state.
 
-#include "core/ConfigRemota.h"
-#include "core/Estacao.h"
-#include "core/Globais.h"
-#include "core/untFuncoes.h"
+#include "core/routines/ConfigRemota.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
+#include "core/screens/JanelasNucleo.h"
 #include "platform/ui/PromptService.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,8 @@ protected:
         statusAntes = iStatusInternet;
         iStatusInternet = -1;
         prompts = std::make_unique<ScriptedPromptService>();
+        // The download window, as the program installs it at start-up.
+        InstalaJanelasNucleo();
     }
     void TearDown() override
     {

@@ -2,9 +2,9 @@
 // The program started against a fresh demo database, as main() starts it
 // (tests/support/ProgramaFixture.h), with a helper that points VidOdo.ini at
 // another database or register/server layout.
-#include "core/Logs.h"
-#include "core/USelEmp.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Logs.h"
+#include "core/routines/untFuncoes.h"
+#include "core/screens/USelEmp.h"
 #include "platform/db/Query.h"
 #include "tests/support/ProgramaFixture.h"
 #include "tests/support/net/TestServers.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The demo database with the product and customer screens' modules, and
 // the special-password window answered with ADMIN's password.
-#include "core/Modulos.h"
-#include "core/USenhaEspecial.h"
+#include "core/data/Modulos.h"
+#include "core/screens/USenhaEspecial.h"
 #include "tests/core/test_dm_fixture.h"
 
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // The customer screens against the demo database: the look-up, the sale's
 // customer choice and the customer situation.
-#include "core/Modulos.h"
-#include "core/USenhaEspecial.h"
-#include "customers_products/screens/UConsCli.h"
+#include "core/data/Modulos.h"
+#include "core/screens/USenhaEspecial.h"
 #include "customers_products/screens/UCadNovo.h"
+#include "customers_products/screens/UConsCli.h"
 #include "customers_products/screens/UConsMunicipios.h"
 #include "customers_products/screens/USitCli.h"
 #include "customers_products/screens/uSelecionaCliente.h"

@@ -4,8 +4,8 @@
 #include "tests/core/test_dm_fixture.h"
 #include "tests/reports_messaging/test_mensageria_apoio.h"
 
-#include "core/Modulos.h"
-#include "core/Telas.h"
+#include "core/data/Modulos.h"
+#include "core/routines/Telas.h"
 #include "platform/net/Zip.h"
 #include "reports_messaging/UFrmSendEmail.h"
 #include "reports_messaging/udmWhatsapp.h"

@@ -5,7 +5,7 @@
 #include "tests/core/test_inicio_apoio.h"
 #include "tests/reports_messaging/test_mensageria_apoio.h"
 
-#include "core/Estacao.h"
+#include "core/routines/Estacao.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
 #include "reports_messaging/UFrmSendEmail.h"
 #include "reports_messaging/dmRelatorios.h"

@@ -2,7 +2,7 @@
 // The company's SMTP account pointed at a loopback SMTP sink, a loopback
 // HTTP server for the WhatsApp service, and a helper that acts on a modal
 // window once it is up (the e-mail form, the output dialog).
-#include "core/Globais.h"
+#include "core/routines/Globais.h"
 #include "tests/support/net/TestServers.h"
 
 #include <gtest/gtest.h>

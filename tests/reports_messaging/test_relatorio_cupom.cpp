@@ -2,8 +2,8 @@
 // from the PDF a customer would get.
 #include "tests/core/test_dm_fixture.h"
 
-#include "core/ImpressaoGerencial.h"
-#include "core/Impressora.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/data/Impressora.h"
 #include "platform/print/Printers.h"
 #include "reports_messaging/dmRelatorios.h"
 

@@ -4,7 +4,7 @@
 #include "tests/core/test_dm_fixture.h"
 #include "tests/reports_messaging/test_mensageria_apoio.h"
 
-#include "core/Impressora.h"
+#include "core/data/Impressora.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
 #include "reports_messaging/UFrmSendEmail.h"
 

@@ -1,7 +1,7 @@
 // SMS module: number classification (never reaching the network for a
 // number that cannot receive an SMS), the two gateways against a loopback
 // HTTP server, and the customer message through the WhatsApp client.
-#include "core/Globais.h"
+#include "core/routines/Globais.h"
 #include "reports_messaging/udmSms.h"
 #include "reports_messaging/udmWhatsapp.h"
 #include "tests/support/net/TestServers.h"

@@ -5,9 +5,9 @@
 #include "tests/core/test_dm_fixture.h"
 #include "tests/restaurant/apoio_telas.h"
 
-#include "core/Impressora.h"
-#include "restaurant/Restaurante.h"
+#include "core/data/Impressora.h"
 #include "platform/print/RenderedDocument.h"
+#include "restaurant/Restaurante.h"
 
 #include <QTest>
 

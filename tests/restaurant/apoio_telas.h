@@ -1,7 +1,7 @@
 #pragma once
 // Driving modal screens from a test: the steps run once the window is on
 // screen, from inside its own message loop.
-#include "core/Impressora.h"
+#include "core/data/Impressora.h"
 #include "platform/base/Win1252.h"
 #include "platform/print/Printers.h"
 #include "platform/print/RenderedDocument.h"

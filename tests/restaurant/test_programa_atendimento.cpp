@@ -7,7 +7,7 @@
 #include "tests/support/ProgramaFixture.h"
 #include "tests/support/TelaFechamento.h"
 
-#include "core/Globais.h"
+#include "core/routines/Globais.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "restaurant/screens/ModeloItensConta.h"

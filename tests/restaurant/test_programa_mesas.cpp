@@ -4,7 +4,7 @@
 #include "tests/restaurant/apoio_telas.h"
 #include "tests/support/ProgramaFixture.h"
 
-#include "core/Globais.h"
+#include "core/routines/Globais.h"
 #include "restaurant/screens/UMesasAtendimento.h"
 #include "restaurant/screens/UfraProdMesa.h"
 #include "sale/data/UECF.h"

@@ -4,10 +4,10 @@
 // the tax authority that keeps what it authorized in a folder (so it
 // outlives a killed program), a printer that records, and sales recorded the
 // way the screens record them.
-#include "core/Globais.h"
-#include "core/Modulos.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/Modulos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "fiscal/services/SslOpenSSL.h"

@@ -2,7 +2,7 @@
 // register's settings, and the numbering per company and environment.
 #include "apoio_venda.h"
 
-#include "core/ConfiguraNFCe.h"
+#include "core/data/ConfiguraNFCe.h"
 
 using namespace venda_teste;
 

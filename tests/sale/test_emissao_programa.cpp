@@ -6,10 +6,10 @@
 #include "apoio_sefaz.h"
 #include "apoio_venda.h"
 
-#include "core/Impressora.h"
+#include "core/data/Impressora.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
-#include "sale/data/GerenciaNFCe.h"
 #include "platform/print/Printers.h"
+#include "sale/data/GerenciaNFCe.h"
 #include "tests/core/test_inicio_apoio.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
 

@@ -5,7 +5,7 @@
 
 #include "apoio_sefaz.h"
 
-#include "core/ConfiguraNFCe.h"
+#include "core/data/ConfiguraNFCe.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
 
 using namespace sefaz_venda;

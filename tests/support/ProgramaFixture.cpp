@@ -1,8 +1,8 @@
 #include "tests/support/ProgramaFixture.h"
 
 #include "app/Programa.h"
-#include "core/Logs.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Logs.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/Win1252.h"
 
 #include <QDir>

@@ -19,7 +19,7 @@
 // current folder, as main() sets it) holding the demo INI files of db/demo/ini
 // pointed at the database copy; change settings or rows before Inicia*.
 // Inicia* then runs what main() runs: InstalaPrograma() (app/Programa.h) and
-// AbrePrograma() (core/Inicio.h): the modules in their order, the main
+// AbrePrograma() (core/startup/Inicio.h): the modules in their order, the main
 // window, the login answered by the test, the company choice, the modules
 // that follow the login and the main window's first show. The message loop
 // is the test's own (QTest::qWait, QTimer). TearDown ends the run as main()
@@ -29,13 +29,13 @@
 // read what was said, queue answers. The running-window check of main() is
 // left out: it asks about another program, and tests run side by side.
 
-#include "core/Globais.h"
-#include "core/Inicio.h"
-#include "core/Modulos.h"
-#include "core/Telas.h"
-#include "core/UDM.h"
-#include "core/UPadraoVidOdo.h"
-#include "core/USenha.h"
+#include "core/data/Modulos.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Telas.h"
+#include "core/screens/UPadraoVidOdo.h"
+#include "core/screens/USenha.h"
+#include "core/startup/Inicio.h"
 #include "platform/ui/PromptService.h"
 #include "tests/support/TestDatabase.h"
 

@@ -3,7 +3,7 @@
 // closing through the program: the sale screen opened from the main window,
 // an item typed, F5, amounts typed against payment forms of the closing's
 // list, PageDown.
-#include "core/UPadraoVidOdo.h"
+#include "core/screens/UPadraoVidOdo.h"
 #include "sale/data/UECF.h"
 #include "sale/screens/UFechaVenda.h"
 #include "sale/screens/UVendasCaixa.h"

@@ -2,8 +2,8 @@
 // Helpers of the card payment tests: an exchange environment that records
 // what the cashier would see and what would be printed, exchange folders in
 // a temporary folder, and the TEF manager simulator on them.
-#include "core/ImpressaoGerencial.h"
-#include "core/Impressora.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/data/Impressora.h"
 #include "tef/discado/DiarioTef.h"
 #include "tef/discado/untTef.h"
 #include "tests/support/tef/SimuladorTef.h"

@@ -7,8 +7,8 @@
 #include "tests/core/test_dm_fixture.h"
 
 #include "cash_receivables/boletos/udmBoletos.h"
-#include "core/Globais.h"
-#include "core/Impressora.h"
+#include "core/data/Impressora.h"
+#include "core/routines/Globais.h"
 #include "platform/base/Format.h"
 
 #include <QDir>

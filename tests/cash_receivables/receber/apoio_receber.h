@@ -4,12 +4,12 @@
 // screen), the modules' stand-ins (the boleto module records its calls),
 // documents caught on their way to a printer, a scripted prompt service,
 // and helpers that seed sales and instalments and act on modal screens.
-#include "tests/core/test_dm_fixture.h"
 #include "tests/cash_receivables/receber/quando.h"
+#include "tests/core/test_dm_fixture.h"
 
 #include "cash_receivables/screens/InstalaReceber.h"
-#include "core/Impressora.h"
-#include "core/Modulos.h"
+#include "core/data/Impressora.h"
+#include "core/data/Modulos.h"
 #include "platform/print/Printers.h"
 #include "platform/print/RenderedDocument.h"
 

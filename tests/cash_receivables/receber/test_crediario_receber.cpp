@@ -8,7 +8,7 @@
 #include "cash_receivables/screens/UDadosCliente.h"
 #include "cash_receivables/screens/ULancCheques.h"
 #include "cash_receivables/screens/uLancCreditoDebito.h"
-#include "core/CreditoCliente.h"
+#include "core/data/CreditoCliente.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"

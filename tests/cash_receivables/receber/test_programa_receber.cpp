@@ -3,14 +3,14 @@
 // (the closing's promissory-note amount goes through the credit-sale
 // customer screen the start-up created), and the main window's receivables
 // command receiving one of those instalments.
-#include "tests/support/ProgramaFixture.h"
 #include "tests/cash_receivables/receber/quando.h"
+#include "tests/support/ProgramaFixture.h"
 
 #include "cash_receivables/screens/UContasRecRec.h"
 #include "cash_receivables/screens/UDadosCliente.h"
 #include "cash_receivables/screens/URecebimentoPDV.h"
-#include "core/Impressora.h"
-#include "core/Modulos.h"
+#include "core/data/Impressora.h"
+#include "core/data/Modulos.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "sale/data/UECF.h"
 #include "sale/screens/UFechaVenda.h"

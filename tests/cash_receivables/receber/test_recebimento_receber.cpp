@@ -12,8 +12,8 @@
 #include "cash_receivables/screens/UContasRecRec.h"
 #include "cash_receivables/screens/URecebimentoPDV.h"
 #include "cash_receivables/screens/uLancCreditoDebito.h"
-#include "core/CreditoCliente.h"
-#include "core/PixEstatico.h"
+#include "core/data/CreditoCliente.h"
+#include "core/routines/PixEstatico.h"
 #include "platform/ui/CurrencyEdit.h"
 
 #include <QComboBox>

@@ -7,8 +7,8 @@
 #include "cash_receivables/screens/UContasRecItens.h"
 #include "cash_receivables/screens/UContasRecRec.h"
 #include "cash_receivables/screens/ufraCreditoCliente.h"
-#include "core/CreditoCliente.h"
-#include "core/ImpressaoGerencial.h"
+#include "core/data/CreditoCliente.h"
+#include "core/data/ImpressaoGerencial.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "sale/screens/USenhaLiberaVenda.h"
 

@@ -3,8 +3,8 @@
 // failure that leaves nothing behind.
 #include "test_caixa_apoio.h"
 
-#include "cash_receivables/AberturaCaixa.h"
-#include "cash_receivables/UAberturaCaixa.h"
+#include "cash_receivables/register/AberturaCaixa.h"
+#include "cash_receivables/register/UAberturaCaixa.h"
 #include "platform/ui/CurrencyEdit.h"
 
 #include <QLineEdit>

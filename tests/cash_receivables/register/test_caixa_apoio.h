@@ -5,10 +5,10 @@
 // movements as the other areas write them.
 #include "tests/core/test_dm_fixture.h"
 
-#include "core/ImpressaoGerencial.h"
-#include "core/Impressora.h"
-#include "core/Modulos.h"
-#include "core/untFuncoes.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/data/Impressora.h"
+#include "core/data/Modulos.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/Win1252.h"
 
 #include <QFile>

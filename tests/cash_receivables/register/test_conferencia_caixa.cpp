@@ -3,10 +3,10 @@
 // read back from its PDF, and the export of the sales list.
 #include "test_caixa_apoio.h"
 
-#include "cash_receivables/ConferenciaCaixa.h"
-#include "cash_receivables/ImpressoesConferencia.h"
-#include "cash_receivables/UConsVendaCaixa.h"
-#include "core/ExportaGrid.h"
+#include "cash_receivables/register/ConferenciaCaixa.h"
+#include "cash_receivables/register/ImpressoesConferencia.h"
+#include "cash_receivables/register/UConsVendaCaixa.h"
+#include "core/routines/ExportaGrid.h"
 #include "platform/db/ResultModel.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
 #include "tests/reports_messaging/test_mensageria_apoio.h"

@@ -2,9 +2,9 @@
 // the closing message with the register-control report, and the printout.
 #include "test_caixa_apoio.h"
 
-#include "cash_receivables/FechamentoCaixa.h"
-#include "cash_receivables/UFechamento.h"
-#include "core/Estacao.h"
+#include "cash_receivables/register/FechamentoCaixa.h"
+#include "cash_receivables/register/UFechamento.h"
+#include "core/routines/Estacao.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
 #include "tests/reports_messaging/test_mensageria_apoio.h"

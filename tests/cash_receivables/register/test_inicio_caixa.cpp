@@ -3,11 +3,11 @@
 // receipt printer written to a file.
 #include "tests/support/ProgramaFixture.h"
 
-#include "cash_receivables/UAberturaCaixa.h"
-#include "cash_receivables/UConsVendaCaixa.h"
-#include "cash_receivables/UEntradaValores.h"
-#include "cash_receivables/UFechamento.h"
-#include "core/Impressora.h"
+#include "cash_receivables/register/UAberturaCaixa.h"
+#include "cash_receivables/register/UConsVendaCaixa.h"
+#include "cash_receivables/register/UEntradaValores.h"
+#include "cash_receivables/register/UFechamento.h"
+#include "core/data/Impressora.h"
 #include "platform/base/Win1252.h"
 #include "platform/ui/CurrencyEdit.h"
 

@@ -2,7 +2,7 @@
 // voucher, and the entries refused before anything is written.
 #include "test_caixa_apoio.h"
 
-#include "cash_receivables/UEntradaValores.h"
+#include "cash_receivables/register/UEntradaValores.h"
 #include "platform/ui/CurrencyEdit.h"
 
 #include <QLabel>

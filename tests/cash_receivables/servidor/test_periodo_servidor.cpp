@@ -3,10 +3,10 @@
 // period another station closed (the cashier is told, and the sale goes to
 // the period opened next), and a closing started while a sale is being
 // recorded waits for it and counts it.
-#include "cash_receivables/FechamentoCaixa.h"
-#include "core/Globais.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "cash_receivables/register/FechamentoCaixa.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"

@@ -1,7 +1,7 @@
 // Files kept in the database and their local copies.
-#include "test_dm_fixture.h"
+#include "tests/core/test_dm_fixture.h"
 
-#include "core/Arquivos.h"
+#include "core/data/Arquivos.h"
 #include "platform/paths/WindowsPaths.h"
 
 #include <QFile>

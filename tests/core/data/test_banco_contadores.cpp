@@ -1,7 +1,7 @@
 // Database helpers: counts, next codes and counters shared by stations.
-#include "test_dm_fixture.h"
+#include "tests/core/test_dm_fixture.h"
 
-#include "core/untFuncoesBanco.h"
+#include "core/data/untFuncoesBanco.h"
 #include "platform/db/DbError.h"
 
 namespace {

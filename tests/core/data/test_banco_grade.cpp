@@ -1,9 +1,9 @@
 // Registration-form helpers (clear, enable, delete), look-ups keyed by an
 // edit, and the key filter that keeps an editable grid from growing rows.
-#include "test_dm_fixture.h"
+#include "tests/core/test_dm_fixture.h"
 
-#include "core/Mensagens.h"
-#include "core/untFuncoesBanco.h"
+#include "core/data/untFuncoesBanco.h"
+#include "core/routines/Mensagens.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/ResultModel.h"
 

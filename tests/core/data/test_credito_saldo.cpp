@@ -1,8 +1,8 @@
 // Customer credit: movements, balance rebuild in unified and per-company
 // mode, the balance query, and the phone carrier.
-#include "core/CreditoCliente.h"
-#include "core/Modulos.h"
-#include "core/Operadora.h"
+#include "core/data/CreditoCliente.h"
+#include "core/data/Modulos.h"
+#include "core/data/Operadora.h"
 #include "tests/core/test_dm_fixture.h"
 #include "tests/support/net/TestServers.h"
 

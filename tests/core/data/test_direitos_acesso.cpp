@@ -1,7 +1,7 @@
 // Access rights, register-period checks, withdrawals and deposits.
-#include "test_dm_fixture.h"
+#include "tests/core/test_dm_fixture.h"
 
-#include "core/Direitos.h"
+#include "core/data/Direitos.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Central data module: connection settings, start-up, retries, connection
 // log and reconnection.
-#include "core/Globais.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/WindowsPaths.h"
 #include "platform/ui/PromptService.h"

@@ -1,7 +1,7 @@
 // Generic look-ups and customer queries of the central data module.
-#include "test_dm_fixture.h"
+#include "tests/core/test_dm_fixture.h"
 
-#include "core/Modulos.h"
+#include "core/data/Modulos.h"
 #include "platform/db/DbError.h"
 
 namespace {

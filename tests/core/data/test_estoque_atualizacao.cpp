@@ -1,6 +1,6 @@
 // Stock refresh from the shop's server into the register's database, with a
 // server database of its own, and the insert/update pair.
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 #include "tests/core/test_dm_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Management text print (72 and 48 mm), register vouchers, the raw text
 // grid and the cash drawer pulse.
-#include "test_dm_fixture.h"
+#include "tests/core/test_dm_fixture.h"
 
-#include "core/Gaveta.h"
-#include "core/ImpressaoGerencial.h"
-#include "core/Impressora.h"
+#include "core/data/Gaveta.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/data/Impressora.h"
 #include "platform/print/RenderedDocument.h"
 
 #include <QFile>

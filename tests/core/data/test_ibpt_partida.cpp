@@ -2,7 +2,7 @@
 // lines it leaves out, or its refusal, are told once to the user.
 #include "tests/support/ProgramaFixture.h"
 
-#include "core/Tributos.h"
+#include "core/data/Tributos.h"
 
 #include <QDir>
 #include <QFile>

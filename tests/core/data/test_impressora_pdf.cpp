@@ -1,11 +1,11 @@
 // A PDF printer: a name mapped in derereririv.ini [Impressoras] to
 // "pdf:FOLDER" turns every document printed on it into a PDF file there,
 // text receipts included, and drops raw bytes such as the drawer pulse.
-#include "test_dm_fixture.h"
+#include "tests/core/test_dm_fixture.h"
 
-#include "core/Gaveta.h"
-#include "core/ImpressaoGerencial.h"
-#include "core/Impressora.h"
+#include "core/data/Gaveta.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/data/Impressora.h"
 #include "platform/print/RenderedDocument.h"
 #include "platform/print/TextPrinter.h"
 

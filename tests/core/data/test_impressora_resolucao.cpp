@@ -1,9 +1,10 @@
 // Logical printer names per station, the printer set-up window and the
 // A4 / roll choice.
-#include "test_dm_fixture.h"
+#include "tests/core/test_dm_fixture.h"
 
-#include "core/Impressora.h"
-#include "core/UConfigImpressora.h"
+#include "core/data/Impressora.h"
+#include "core/screens/JanelasNucleo.h"
+#include "core/screens/UConfigImpressora.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +19,8 @@ protected:
     void SetUp() override
     {
         DmDemo::SetUp();
+        // The windows the program installs at start-up.
+        InstalaJanelasNucleo();
         DefineNomeComputadorImpressoras([] { return QStringLiteral("caixa01"); });
         DefineListaImpressoras([this] { return instaladas; });
         DefineConfiguraImpressora([this](const QString &logica, const QString &computador) {

@@ -1,9 +1,9 @@
 // PAF-ECF movement file: a fixture month of a fiscal-printer register,
 // compared byte for byte with a file assembled by hand from the record
-// layouts (tests/core/dados/movimento_paf_marco.txt).
+// layouts (tests/core/data/dados/movimento_paf_marco.txt).
 #include "tests/core/test_dm_fixture.h"
 
-#include "core/MovimentoPafEcf.h"
+#include "core/data/MovimentoPafEcf.h"
 #include "platform/base/Win1252.h"
 
 #include <QDir>
@@ -119,7 +119,7 @@ TEST_F(MovimentoPaf, MonthOfTheFixtureIsByteIdenticalToTheHandBuiltFile)
     TMovimentoPafEcf paf(*DM);
     const QString caminho = paf.GeraMovimento(1, QDate(2026, 3, 1), QDate(2026, 3, 31), 1);
     EXPECT_EQ(caminho, QDir(home.path()).filePath(QStringLiteral("PAF_ECF/05010210100011223344" "31032026.TXT")));
-    const QByteArray esperado = Le(pdv::test::sourceDir() + QStringLiteral("/tests/core/dados/movimento_paf_marco.txt"));
+    const QByteArray esperado = Le(pdv::test::sourceDir() + QStringLiteral("/tests/core/data/dados/movimento_paf_marco.txt"));
     ASSERT_FALSE(esperado.isEmpty());
     const QByteArray gerado = Le(caminho);
     const QList<QByteArray> a = gerado.split('\n'), b = esperado.split('\n');

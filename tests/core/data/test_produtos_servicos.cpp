@@ -2,9 +2,9 @@
 // price factor of the sale type, stock, related items, expiry dates, tax
 // group of an NCM and the tax copy into automatic products; the item's
 // look-ups write nothing to disk.
-#include "core/Produtos.h"
-#include "core/UDM.h"
-#include "core/untFuncoesBanco.h"
+#include "core/data/Produtos.h"
+#include "core/data/UDM.h"
+#include "core/data/untFuncoesBanco.h"
 #include "tests/core/test_dm_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "core/ISuporte.h"
-#include "core/Modulos.h"
-#include "core/SuporteEmail.h"
-#include "core/Telas.h"
-#include "core/UDM.h"
+#include "core/data/Modulos.h"
+#include "core/data/SuporteEmail.h"
+#include "core/data/UDM.h"
+#include "core/routines/ISuporte.h"
+#include "core/routines/Telas.h"
 #include "tests/core/test_estacao_apoio.h"
 #include "tests/support/net/TestServers.h"
 

@@ -1,8 +1,8 @@
 // Tax and fiscal look-ups: IBPT burden per item (table read once, a refused
 // one not read again), GTIN check digit, municipality code, pending NFC-e and
 // the fiscal movement type.
-#include "core/Tributos.h"
-#include "core/UDM.h"
+#include "core/data/Tributos.h"
+#include "core/data/UDM.h"
 #include "fiscal/services/IBPTax.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "tests/core/test_dm_fixture.h"

@@ -1,7 +1,7 @@
 // Schema commands applied at login, with the counter CONFIGGERAL.COMANDOSQL_PAF.
-#include "test_inicio_apoio.h"
+#include "tests/core/test_inicio_apoio.h"
 
-#include "core/USqlCommand.h"
+#include "core/data/USqlCommand.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,6 +1,6 @@
 // Sale and payment look-ups of the central data module: payment forms, card
 // brands, fiscal-printer indices, item and sale cancellation and totals.
-#include "core/UDM.h"
+#include "core/data/UDM.h"
 #include "tests/core/test_dm_fixture.h"
 
 #include <gtest/gtest.h>

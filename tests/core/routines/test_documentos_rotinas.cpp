@@ -1,4 +1,4 @@
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
 

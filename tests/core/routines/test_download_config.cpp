@@ -1,4 +1,4 @@
-#include "core/Download.h"
+#include "core/routines/Download.h"
 #include "platform/net/NetError.h"
 #include "platform/net/Zip.h"
 #include "tests/core/test_estacao_apoio.h"

@@ -1,5 +1,5 @@
 // Export of a grid's rows to a ";" text file or a workbook.
-#include "core/ExportaGrid.h"
+#include "core/routines/ExportaGrid.h"
 #include "platform/base/Win1252.h"
 #include "platform/db/ResultModel.h"
 #include "platform/ui/PromptService.h"

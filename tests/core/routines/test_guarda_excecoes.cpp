@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/GuardaExcecoes.h"
+#include "core/routines/GuardaExcecoes.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
 

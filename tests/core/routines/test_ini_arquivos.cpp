@@ -1,4 +1,4 @@
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/base/Win1252.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/WindowsPaths.h"

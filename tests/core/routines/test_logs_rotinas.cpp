@@ -1,5 +1,5 @@
-#include "core/Logs.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Logs.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
 #include "tests/support/TestDatabase.h"

@@ -1,6 +1,6 @@
-#include "core/Mensagens.h"
-#include "core/dmPopUp.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/dmPopUp.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/ui/PromptService.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/PixEstatico.h"
-#include "core/untFuncoes.h"
+#include "core/routines/PixEstatico.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/ui/PromptService.h"
 
 #include <gtest/gtest.h>

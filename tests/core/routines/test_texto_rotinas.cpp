@@ -1,4 +1,4 @@
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/ui/PromptService.h"
 
 #include <gtest/gtest.h>

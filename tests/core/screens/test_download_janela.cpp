@@ -1,5 +1,5 @@
-#include "core/Download.h"
-#include "core/FrmDownload.h"
+#include "core/routines/Download.h"
+#include "core/screens/FrmDownload.h"
 #include "platform/net/Zip.h"
 #include "tests/core/test_estacao_apoio.h"
 #include "tests/support/net/TestServers.h"

@@ -1,9 +1,9 @@
-#include "core/FrmAtencao.h"
-#include "core/FrmStatus.h"
-#include "core/FrmSuporte.h"
-#include "core/ISuporte.h"
-#include "core/Mensagens.h"
-#include "core/untFuncoes.h"
+#include "core/routines/ISuporte.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
+#include "core/screens/FrmAtencao.h"
+#include "core/screens/FrmStatus.h"
+#include "core/screens/FrmSuporte.h"
 #include "platform/ui/PromptService.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The main window after a login on the demo database: labels, version,
 // clock, pending NFC-e warning, register left open, menus and the three ways
 // a command opens its screen, and the close.
-#include "test_inicio_apoio.h"
+#include "tests/core/test_inicio_apoio.h"
 
-#include "core/Telas.h"
+#include "core/routines/Telas.h"
 #include "platform/base/DateUtils.h"
 #include "platform/device/PortNames.h"
 #include "scales/VUZoBAL.h"

@@ -1,8 +1,8 @@
 // Special password: automatic grants, the user list, password checks, the
 // release record, the notices and the release context.
-#include "core/LeitorDigital.h"
-#include "core/Modulos.h"
-#include "core/USenhaEspecial.h"
+#include "core/data/LeitorDigital.h"
+#include "core/data/Modulos.h"
+#include "core/screens/USenhaEspecial.h"
 #include "tests/core/test_dm_fixture.h"
 
 #include <QComboBox>

@@ -2,12 +2,12 @@
 // main window fits a 1024x768 screen, the keyboard alone is enough, start-up
 // failures say what is wrong and end the run with an error status, menu
 // options and commands say why they did nothing.
-#include "test_inicio_apoio.h"
+#include "tests/core/test_inicio_apoio.h"
 
-#include "core/FalhaPartida.h"
-#include "core/FrmAtencao.h"
-#include "core/Mensagens.h"
-#include "core/UAlterarSenha.h"
+#include "core/routines/FalhaPartida.h"
+#include "core/routines/Mensagens.h"
+#include "core/screens/FrmAtencao.h"
+#include "core/screens/UAlterarSenha.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,10 +1,10 @@
 // Start-up against the demo database: login by name and by code, wrong
 // password, unknown user, Esc, one company taken by itself, several companies
 // chosen, a user without company, and the running-window check.
-#include "test_inicio_apoio.h"
+#include "tests/core/test_inicio_apoio.h"
 
-#include "core/FalhaPartida.h"
-#include "core/Inicio.h"
+#include "core/routines/FalhaPartida.h"
+#include "core/startup/Inicio.h"
 #include "platform/os/WindowTitleRegistry.h"
 
 #include <QFileInfo>

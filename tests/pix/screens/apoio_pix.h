@@ -4,8 +4,8 @@
 // certificate and key stored in the form), the provider's address and CA in
 // VidOdo.ini, the screen's timings shortened, and a wait that runs the
 // event loop.
-#include "core/Globais.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "pix/screens/uPixRecebimento.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"

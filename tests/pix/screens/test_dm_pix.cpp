@@ -3,8 +3,8 @@
 // and the Banco do Brasil answer repair.
 #include "apoio_pix.h"
 
-#include "core/Globais.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "pix/engine/VUZoPIXEndPoints.h"
 #include "pix/engine/VUZoPIXPSPCertificate.h"
 #include "pix/psp/VUZoPSPComum.h"

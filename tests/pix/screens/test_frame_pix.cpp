@@ -2,7 +2,7 @@
 // shown and copied, and the voucher's lines by what the screen filled in.
 #include "apoio_pix.h"
 
-#include "core/PixEstatico.h"
+#include "core/routines/PixEstatico.h"
 #include "pix/screens/ufraPixReceber.h"
 #include "platform/print/ReportModel.h"
 #include "platform/ui/PromptService.h"

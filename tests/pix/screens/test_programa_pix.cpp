@@ -5,9 +5,9 @@
 // sale is closed again (F5), never charged a second time.
 #include "apoio_pix.h"
 
-#include "core/Estacao.h"
-#include "core/Globais.h"
-#include "core/Impressora.h"
+#include "core/data/Impressora.h"
+#include "core/routines/Estacao.h"
+#include "core/routines/Globais.h"
 #include "pix/engine/VUZoPIXEndPoints.h"
 #include "pix/psp/VUZoPSPComum.h"
 #include "pix/psp/VUZoPSPInter.h"

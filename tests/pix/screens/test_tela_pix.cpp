@@ -4,9 +4,9 @@
 // arrives after the screen closed, and a charge that expires.
 #include "apoio_pix.h"
 
-#include "core/Globais.h"
-#include "core/Mensagens.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "pix/screens/udmPix.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"

@@ -6,10 +6,10 @@
 #include "tests/restaurant/apoio_telas.h"
 #include "tests/restaurant/servidor/apoio_servidor.h"
 
-#include "core/Globais.h"
-#include "core/Impressora.h"
-#include "core/UDM.h"
-#include "core/untFuncoes.h"
+#include "core/data/Impressora.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/print/RenderedDocument.h"
 #include "platform/ui/PromptService.h"
 

@@ -7,8 +7,8 @@
 #include "tests/sale/apoio_sefaz.h"
 #include "tests/sale/apoio_venda.h"
 
-#include "core/ConfiguraNFCe.h"
-#include "core/ModeloPaginado.h"
+#include "core/data/ConfiguraNFCe.h"
+#include "core/data/ModeloPaginado.h"
 #include "sale/screens/UGerenciarNFCe.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
 #include "tests/support/ProgramaFixture.h"

@@ -5,8 +5,8 @@
 // to the printer and written to PDF, and keys typed where the cashier types.
 #include "tests/sale/apoio_venda.h"
 
-#include "core/Impressora.h"
-#include "core/Modulos.h"
+#include "core/data/Impressora.h"
+#include "core/data/Modulos.h"
 #include "platform/print/Printers.h"
 #include "sale/screens/PagamentosFechamento.h"
 #include "sale/screens/UFechaVenda.h"

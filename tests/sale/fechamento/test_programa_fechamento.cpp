@@ -1,7 +1,7 @@
 // The closing reached through the program's own start-up: the modules and
 // hooks main() installs, a sale recorded through the sale records, closed
 // from the keyboard, its receipt printed.
-#include "core/Impressora.h"
+#include "core/data/Impressora.h"
 #include "platform/print/Printers.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/UECF.h"

@@ -4,7 +4,7 @@
 // drawer, and confirmations repeated after a failure.
 #include "apoio_fechamento.h"
 
-#include "core/USenhaEspecial.h"
+#include "core/screens/USenhaEspecial.h"
 #include "platform/ui/CurrencyEdit.h"
 
 #include <QClipboard>

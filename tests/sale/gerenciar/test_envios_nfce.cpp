@@ -1,8 +1,8 @@
 // Printing a receipt again, its e-mail (one or several receipts) and its SMS.
 #include "apoio_gerenciar.h"
 
-#include "core/Telas.h"
-#include "core/untFuncoes.h"
+#include "core/routines/Telas.h"
+#include "core/routines/untFuncoes.h"
 
 #include <QDialog>
 #include <QTimer>

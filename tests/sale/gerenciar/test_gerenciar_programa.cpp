@@ -3,7 +3,7 @@
 // as a tab, one at a time.
 #include "sale/screens/UGerenciarNFCe.h"
 
-#include "core/ModeloPaginado.h"
+#include "core/data/ModeloPaginado.h"
 #include "tests/support/ProgramaFixture.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/ProgramaFixture.h"
 
-#include "core/Impressora.h"
+#include "core/data/Impressora.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/CurrencyEdit.h"

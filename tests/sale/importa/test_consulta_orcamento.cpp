@@ -2,7 +2,7 @@
 // situation filter lists, the texts of its rows, and what it remembers.
 #include "apoio_importa.h"
 
-#include "core/untFuncoes.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/db/ResultModel.h"
 #include "sale/screens/UConsOrcamento.h"
 

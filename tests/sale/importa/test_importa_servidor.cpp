@@ -4,9 +4,9 @@
 // service fee; the budget look-up.
 #include "apoio_importa.h"
 
-#include "core/Estacao.h"
-#include "sale/data/DocumentosImportados.h"
+#include "core/routines/Estacao.h"
 #include "platform/db/ResultModel.h"
+#include "sale/data/DocumentosImportados.h"
 #include "sale/screens/UConsOrcamento.h"
 
 #include <QComboBox>

@@ -4,8 +4,8 @@
 // all of its items.
 #include "apoio_importa.h"
 
-#include "core/Estacao.h"
-#include "core/USenhaEspecial.h"
+#include "core/routines/Estacao.h"
+#include "core/screens/USenhaEspecial.h"
 #include "sale/data/DocumentosImportados.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Two stations on one server database taking NFC-e numbers at the same
 // moment: every sale gets its own number, none is drawn twice.
-#include "core/ConfiguraNFCe.h"
+#include "core/data/ConfiguraNFCe.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "tests/support/FirebirdServer.h"

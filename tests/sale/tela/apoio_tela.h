@@ -4,8 +4,8 @@
 // button, codes typed into the code field and Enter.
 #include "tests/support/ProgramaFixture.h"
 
-#include "core/Globais.h"
-#include "core/UDM.h"
+#include "core/data/UDM.h"
+#include "core/routines/Globais.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/ItensVenda.h"

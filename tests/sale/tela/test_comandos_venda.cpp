@@ -5,12 +5,12 @@
 // draw coupon, and an open sale taken up again after the program was killed.
 #include "tests/sale/tela/apoio_tela.h"
 
-#include "core/Download.h"
-#include "core/Impressora.h"
-#include "core/Modulos.h"
-#include "core/UConsNovo.h"
-#include "core/USenhaEspecial.h"
-#include "core/untFuncoes.h"
+#include "core/data/Impressora.h"
+#include "core/data/Modulos.h"
+#include "core/routines/Download.h"
+#include "core/routines/untFuncoes.h"
+#include "core/screens/UConsNovo.h"
+#include "core/screens/USenhaEspecial.h"
 #include "sale/data/UECF.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/UCancelaItem.h"

@@ -1,11 +1,11 @@
 // What the sale screen reaches through the program's own start-up: the
 // price-table choice before the first item, the sale's code on management
 // texts, and every screen of other areas it opens wired to the real one.
-#include "core/ImpressaoGerencial.h"
-#include "core/LeitorDigital.h"
-#include "core/Modulos.h"
-#include "core/Telas.h"
-#include "core/Impressora.h"
+#include "core/data/ImpressaoGerencial.h"
+#include "core/data/Impressora.h"
+#include "core/data/LeitorDigital.h"
+#include "core/data/Modulos.h"
+#include "core/routines/Telas.h"
 #include "platform/print/Printers.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"

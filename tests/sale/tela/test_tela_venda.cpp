@@ -2,15 +2,15 @@
 // main() starts it, the sale opened from the main window's sale button,
 // codes typed into the code field and Enter. Each case checks the item rows
 // written, the grid and total, and the customer monitor showing the same.
-#include "tests/scales/FakeScale.h"
 #include "tests/sale/tela/apoio_tela.h"
+#include "tests/scales/FakeScale.h"
 
-#include "core/Impressora.h"
+#include "core/data/Impressora.h"
+#include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/ItensVenda.h"
 #include "sale/screens/UFechaVenda.h"
-#include "sale/data/UECF.h"
 #include "sale/screens/UMonitorDuplo.h"
 #include "sale/screens/UVendasCaixa.h"
 #include "sale/screens/VizinhosVenda.h"
