@@ -17,12 +17,15 @@ function(pdv_module target)
   endif()
 endfunction()
 
-# pdv_test(<name> [DEPS <libs>...])
+# pdv_test(<name> [DEPS <libs>...] [FIXTURES <names>...] [APART <files>...])
 # One GoogleTest program per test folder: every .cpp of the folder. Each test
 # case runs as its own CTest test so that ctest -j spreads them over the cores.
 # The sanitizer and Qt platform settings come from the support library's main.
+# The files are compiled PDV_UNITY_TESTS at a time; APART lists the files
+# compiled on their own because a helper of theirs has the name of another
+# file's.
 function(pdv_test name)
-  cmake_parse_arguments(T "" "" "DEPS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;FIXTURES;APART" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _sources)
     return()
@@ -30,7 +33,42 @@ function(pdv_test name)
   if(NOT T_FIXTURES)
     set(T_FIXTURES template_db)
   endif()
-  add_executable(${name} ${_sources})
+  set(_compiled ${_sources})
+  if(PDV_UNITY_TESTS)
+    # Our own batch files rather than CMake's unity build: they include the
+    # test files by their path under the source root, so the compiler cache
+    # finds them again from another clone.
+    set(_compiled)
+    foreach(_f ${T_APART})
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_f})
+        message(FATAL_ERROR "pdv_test(${name}): APART ${_f} is not a file of ${CMAKE_CURRENT_SOURCE_DIR}")
+      endif()
+      list(APPEND _compiled ${CMAKE_CURRENT_SOURCE_DIR}/${_f})
+    endforeach()
+    set(_batch)
+    set(_count 0)
+    set(_n 0)
+    foreach(_f ${_sources})
+      if(${_f} IN_LIST _compiled)
+        continue()
+      endif()
+      file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_f})
+      string(APPEND _batch "#include \"${_rel}\"\n")
+      math(EXPR _count "${_count} + 1")
+      if(_count EQUAL PDV_UNITY_TESTS)
+        file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_lote${_n}.cpp CONTENT "${_batch}")
+        list(APPEND _compiled ${CMAKE_CURRENT_BINARY_DIR}/${name}_lote${_n}.cpp)
+        set(_batch)
+        set(_count 0)
+        math(EXPR _n "${_n} + 1")
+      endif()
+    endforeach()
+    if(_count GREATER 0)
+      file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_lote${_n}.cpp CONTENT "${_batch}")
+      list(APPEND _compiled ${CMAKE_CURRENT_BINARY_DIR}/${name}_lote${_n}.cpp)
+    endif()
+  endif()
+  add_executable(${name} ${_compiled})
   target_link_libraries(${name} PRIVATE pdv_testsupport ${T_DEPS})
   target_compile_definitions(${name} PRIVATE
     PDV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
