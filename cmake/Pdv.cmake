@@ -70,6 +70,11 @@ function(pdv_test name)
   endif()
   add_executable(${name} ${_compiled})
   target_link_libraries(${name} PRIVATE pdv_testsupport ${T_DEPS})
+  if(PDV_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A test file included by a batch file counts as a header to GCC, which
+    # then warns about every fixture in an anonymous namespace.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_compile_definitions(${name} PRIVATE
     PDV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PDV_NFE_SCHEMAS_DIR="${PDV_NFE_SCHEMAS_DIR}")
