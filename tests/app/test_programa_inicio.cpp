@@ -2,7 +2,9 @@
 // their order, the sale command of a cashier, the receipt of the report
 // module, the station and the application in the audit rows, the
 // identification of the attention window and of the support e-mail, the
-// WhatsApp greeting, the unverified state registration and the static PIX.
+// WhatsApp greeting, the unverified state registration, the static PIX, and
+// the windows the data module and the routines open through the start-up's
+// hooks.
 #include "tests/support/ProgramaFixture.h"
 #include "tests/support/net/TestServers.h"
 
@@ -11,11 +13,16 @@
 #include "core/data/Impressora.h"
 #include "core/data/Operadora.h"
 #include "core/data/SuporteEmail.h"
+#include "core/data/UDM.h"
+#include "core/routines/Download.h"
 #include "core/routines/Logs.h"
 #include "core/routines/PixEstatico.h"
 #include "core/routines/dmPopUp.h"
 #include "core/routines/untFuncoes.h"
 #include "core/screens/FrmAtencao.h"
+#include "core/screens/FrmDownload.h"
+#include "core/screens/FrmStatus.h"
+#include "core/screens/UConfigImpressora.h"
 #include "reports_messaging/dmRelatorios.h"
 #include "reports_messaging/udmWhatsapp.h"
 #include "sale/screens/UVendasCaixa.h"
@@ -319,4 +326,38 @@ TEST_F(Programa, ChavePixLongaDemaisEPixInvalido)
     EXPECT_TRUE(img.isNull());
     ASSERT_EQ(prompt.registros().size(), 1);
     EXPECT_EQ(prompt.registros()[0].texto, QString::fromUtf8("Pix inválido !"));
+}
+
+TEST_F(Programa, JanelasDoNucleoInstaladasPelaPartida)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+
+    // The web-service status of the data module.
+    DM->OnStatusNFCe(QStringLiteral("Enviando NFC-e..."));
+    ASSERT_TRUE(frmStatus);
+    EXPECT_TRUE(frmStatus->isVisible());
+    DM->OnStatusNFCe(QString());
+    EXPECT_FALSE(frmStatus && frmStatus->isVisible());
+
+    // The download window of the routines, left at once.
+    bool viuDownload = false;
+    QTimer::singleShot(0, [&] {
+        viuDownload = frmDownload && frmDownload->isVisible();
+        if (frmDownload)
+            frmDownload->reject();
+    });
+    EXPECT_FALSE(BaixaArquivo(QStringLiteral("c:\\Dest"), QStringLiteral("Nada.zip"), true, false));
+    EXPECT_TRUE(viuDownload);
+
+    // The printer choice of the data module, cancelled.
+    bool viuImpressoras = false;
+    QTimer::singleShot(0, [&] {
+        viuImpressoras = frmConfigImpressoras && frmConfigImpressoras->isVisible();
+        if (frmConfigImpressoras)
+            frmConfigImpressoras->reject();
+    });
+    prompt.limpa();
+    EXPECT_EQ(RetornaCaminhoImpressora(QStringLiteral("@@teste")), QString());
+    EXPECT_TRUE(viuImpressoras);
 }
