@@ -220,7 +220,7 @@ QString CarimboConfiguracao(pdv::db::Database &banco, QString &formaEnvio)
     for (; !q.eof(); q.next())
         for (int i = 0; i < q.fieldCount(); ++i) {
             const pdv::db::Field f = q.field(i);
-            c += f.isNull() ? QStringLiteral("|\N") : QLatin1Char('|') + f.asString();
+            c += f.isNull() ? QStringLiteral("|\\N") : QLatin1Char('|') + f.asString();
         }
     tr.commit();
     return c;

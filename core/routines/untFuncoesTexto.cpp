@@ -21,8 +21,6 @@ namespace {
 // that must not exhaust the memory of the register.
 constexpr qsizetype kMaxTexto = 16 * 1024 * 1024;
 
-bool EhBranco(QChar c) { return c == QLatin1Char(' '); }
-
 std::optional<int> LeInteiro(const QString &texto)
 {
     qsizetype i = 0;

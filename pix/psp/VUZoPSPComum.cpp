@@ -82,7 +82,7 @@ QByteArray PixCorpoFormulario(const QList<QPair<QString, QString>> &campos)
 void PixReescreverPeriodo(TVUZoPSP &psp, const std::function<QString(const QDateTime &)> &formato)
 {
     TVUZoQueryParams &q = psp.URLQueryParams();
-    for (const QString nome : {QStringLiteral("inicio"), QStringLiteral("fim")}) {
+    for (const QString &nome : {QStringLiteral("inicio"), QStringLiteral("fim")}) {
         const QString valor = q.Value(nome);
         if (valor.isEmpty())
             continue;
