@@ -236,7 +236,17 @@ cmd_test() {
   # Firebird engine; the other checks stay on.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
   export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-  ctest --test-dir "$ROOT/build-test" --output-on-failure -j "$JOBS"
+  local junit="$ROOT/build-test/Testing/resultados.xml" rc=0
+  rm -f "$junit"
+  # Every fixture a test program names (the template database, the server)
+  # must reach each of its tests, or the server may stop before they run.
+  ctest --test-dir "$ROOT/build-test" --show-only=json-v1 2>/dev/null |
+    "$ROOT/build-test/tests/support/pdv_fixtures_dos_testes" "$ROOT/build-test/tests/fixtures_dos_programas.txt"
+  ctest --test-dir "$ROOT/build-test" --output-on-failure -j "$JOBS" --output-junit "$junit" || rc=$?
+  # Every skip is listed with its reason; one the suite does not document
+  # fails the command like a failed test.
+  bash "$ROOT/tests/support/pulos.sh" "$junit" || rc=1
+  return "$rc"
 }
 
 cmd_bench() {

@@ -108,6 +108,17 @@ function(pdv_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      FIXTURES_REQUIRED ${T_FIXTURES}
       TIMEOUT 300)
+  # The fixtures are set by a file of our own that ctest reads after the
+  # discovered tests: a list given through PROPERTIES above reaches the tests
+  # as its first name only (the others become property names), so a program
+  # needing the database template and the server lost the server.
+  set(_fixtures ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake)
+  file(WRITE ${_fixtures}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${T_FIXTURES}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_fixtures})
+  string(REPLACE ";" "," _lista "${T_FIXTURES}")
+  set_property(GLOBAL APPEND PROPERTY PDV_FIXTURES_DOS_PROGRAMAS "${name}=${_lista}")
 endfunction()

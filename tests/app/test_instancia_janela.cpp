@@ -105,7 +105,7 @@ TEST(InstanciaJanela, ProgramaAuxiliar)
 {
     const QString titulo = qEnvironmentVariable(kTituloAuxiliar);
     if (titulo.isEmpty())
-        GTEST_SKIP() << "only runs as the other program of SegundaInstanciaEncontraAPrimeira";
+        GTEST_SKIP() << "processo filho: only runs as the other program of SegundaInstanciaEncontraAPrimeira";
     WindowTitleRegistry registro;
     bool fechar = false;
     registro.onClose = [&] { fechar = true; };

@@ -46,7 +46,7 @@ TEST(ProgramaInterrompido, Vende)
 {
     const QString etapa = qEnvironmentVariable("PDV_QUEDA_ETAPA");
     if (etapa.isEmpty())
-        GTEST_SKIP() << "executado pelo teste de queda";
+        GTEST_SKIP() << "processo filho: executado pelo teste de queda";
     ScriptedPromptService prompt;
     TDFeSSLOpenSSL::Instalar();
     TDM dm;

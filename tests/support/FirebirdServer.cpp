@@ -2,6 +2,8 @@
 
 #include "platform/db/Database.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -27,12 +29,22 @@ bool FirebirdServer::available(QString *why)
 {
     QTcpSocket s;
     s.connectToHost(host(), 3050);
-    if (!s.waitForConnected(2000)) {
+    if (s.waitForConnected(2000))
+        return true;
+    QFile impossivel(QStringLiteral(PDV_FBSERVER_DIR "/sem-servidor"));
+    if (impossivel.open(QIODevice::ReadOnly)) {
         if (why)
-            *why = QStringLiteral("no Firebird server on 127.0.0.1:3050 (run the tests through ctest, as root)");
+            *why = QStringLiteral("this machine cannot run a Firebird server: ")
+                   + QString::fromUtf8(impossivel.readAll()).trimmed();
         return false;
     }
-    return true;
+    const QString falta = QStringLiteral(
+        "no Firebird server on 127.0.0.1:3050, though the test command was to start one (ctest's "
+        "start_firebird_server, or tests/support/fbserver.sh start " PDV_FBSERVER_DIR ")");
+    ADD_FAILURE() << falta.toStdString();
+    if (why)
+        *why = falta;
+    return false;
 }
 
 namespace {

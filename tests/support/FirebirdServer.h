@@ -1,6 +1,8 @@
 #pragma once
 // The Firebird server that the test command starts on 127.0.0.1 (see
-// fbserver.sh). Tests that need it skip themselves when it is not there.
+// fbserver.sh). Tests that need it skip themselves only where the machine
+// cannot run one (fbserver.sh leaves the reason in its folder); anywhere
+// else a missing server is a failure of the test.
 
 #include <QString>
 
@@ -8,7 +10,10 @@ namespace pdv::test {
 
 class FirebirdServer {
 public:
-    // False, with the reason, when no server runs (for example not root).
+    // True when the server answers. Otherwise false with the reason, for the
+    // caller to skip; unless fbserver.sh said this machine cannot run a
+    // server (not root, package missing), the test is also marked failed:
+    // the test command was to start one, so its absence is a fault.
     static bool available(QString *why = nullptr);
     static QString host() { return QStringLiteral("127.0.0.1"); }
     static QString user() { return QStringLiteral("SYSDBA"); }

@@ -10,13 +10,23 @@ listening() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
 
 case "$cmd" in
 start)
+  # sem-servidor: why this machine cannot run a server; the server tests
+  # skip only when it is there, and fail when a server is missing otherwise.
+  rm -f "$dir/sem-servidor"
   if listening; then
     echo "Firebird server already running on 127.0.0.1:3050"
     rm -f "$dir/started"
     exit 0
   fi
-  if [ "$(id -u)" != 0 ] || ! id firebird >/dev/null 2>&1 || [ ! -x /usr/sbin/fbguard ]; then
-    echo "cannot start the Firebird server here (needs root and firebird3.0-server); server tests will be skipped"
+  why=""
+  if [ "$(id -u)" != 0 ]; then
+    why="starting it needs root"
+  elif ! id firebird >/dev/null 2>&1 || [ ! -x /usr/sbin/fbguard ]; then
+    why="the package firebird3.0-server is not installed"
+  fi
+  if [ -n "$why" ]; then
+    echo "$why" >"$dir/sem-servidor"
+    echo "cannot start the Firebird server here ($why); the server tests will be skipped"
     exit 0
   fi
   # The pid file is written by fbguard itself, as user firebird.

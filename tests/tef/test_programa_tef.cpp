@@ -316,7 +316,7 @@ TEST_F(ProgramaTefMorto, DISABLED_ClosingKilledBetweenItsReceiptsAndItsConfirmat
     const QString req = qEnvironmentVariable("PDV_TEF_MORTO_REQ"), resp = qEnvironmentVariable("PDV_TEF_MORTO_RESP");
     const QString saida = qEnvironmentVariable("PDV_TEF_MORTO_SAIDA");
     if (req.isEmpty() || saida.isEmpty())
-        GTEST_SKIP() << "só como processo do teste ProgramaTef.AClosingKilledBetweenItsReceiptsAndItsConfirmation...";
+        GTEST_SKIP() << "processo filho: só como processo do teste ProgramaTef.AClosingKilledBetweenItsReceiptsAndItsConfirmation...";
     PreparaCaixaTef(req, resp);
     {
         QFile f(saida);

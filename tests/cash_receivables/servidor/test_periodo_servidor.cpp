@@ -182,7 +182,7 @@ TEST_F(PeriodoServidor, ASaleIsNeverRecordedOnAPeriodAnotherStationClosed)
 TEST_F(PeriodoServidor, DISABLED_OutraEstacaoGravaAVenda)
 {
     if (proprio)
-        GTEST_SKIP() << "só como processo do teste PeriodoServidor.AClosingWaitsForASaleBeingRecordedAndCountsIt";
+        GTEST_SKIP() << "processo filho: só como processo do teste PeriodoServidor.AClosingWaitsForASaleBeingRecordedAndCountsIt";
     ASSERT_TRUE(GravaFechamentoVenda(Fechamento900())) << prompt.textos(PromptKind::Aviso).join('|').toStdString();
 }
 

@@ -104,7 +104,7 @@ TEST_F(PastaPrograma, IniValueIsSingleLineAndQuotesAreDropped)
 TEST_F(PastaPrograma, ReadOnlyFileGivesPortugueseErrorAndKeepsItsKeys)
 {
     if (geteuid() == 0)
-        GTEST_SKIP() << "root writes any file";
+        GTEST_SKIP() << "como root: root writes any file, so a read-only file cannot be shown refused";
     const QString path = Arq(QStringLiteral("ro.ini"));
     Grava(path, "[A]\r\nX=1\r\n");
     QFile::setPermissions(path, QFileDevice::ReadOwner);

@@ -598,7 +598,7 @@ TEST_F(ComandosVenda, ProgramaMortoNoMeioDaVenda)
 {
     const QString banco = qEnvironmentVariable("PDV_VENDA_QUEDA_BANCO");
     if (banco.isEmpty())
-        GTEST_SKIP() << "executado pelo teste de queda";
+        GTEST_SKIP() << "processo filho: executado pelo teste de queda";
     GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("CaminhoBancoPAF"), banco);
     GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("CaminhoBancoServer"), banco);
     TFrmPadraoVidODo *janela = IniciaCaixa();

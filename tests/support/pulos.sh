@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Lists the tests ctest skipped, with their reasons, and fails when a reason
+# is not one of tests/pulos_documentados.txt: a skip for a missing tool or a
+# missing server hides a test that CI was to run.
+# Usage: pulos.sh <ctest's JUnit file (ctest --output-junit)>
+set -uo pipefail
+junit="$1"
+documentados="$(dirname "${BASH_SOURCE[0]}")/../pulos_documentados.txt"
+[[ -r $junit ]] || { echo "pulos.sh: missing $junit" >&2; exit 1; }
+
+# One line per skipped test: name, a tab, the reason it gave (GoogleTest's
+# line after "...: Skipped", or a script's "SKIP: ..." line).
+pulados="$(awk '
+  function texto(s) {
+    gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s)
+    return s
+  }
+  function fecha() { if (pulado) print nome "\t" motivo; pulado = 0; nome = ""; motivo = ""; pegar = 0 }
+  /<testcase name="/ {
+    fecha()
+    nome = $0; sub(/^.*<testcase name="/, "", nome); sub(/".*$/, "", nome); nome = texto(nome)
+    next
+  }
+  /<\/testsuite>/ { fecha(); next }
+  nome == "" { next }
+  /<skipped / { pulado = 1 }
+  motivo != "" { next }
+  pegar { motivo = texto($0); pegar = 0; next }
+  /: Skipped$/ { pegar = 1; next }
+  /^SKIP: / || /<system-out>SKIP: / { m = $0; sub(/^.*SKIP: /, "", m); motivo = texto(m) }
+' "$junit")"
+[[ -n $pulados ]] || { echo "pdv.sh: no test was skipped"; exit 0; }
+
+declare -A grupo
+inesperados=0
+while IFS=$'\t' read -r t m; do
+  [[ -n $m ]] || m="(no reason given)"
+  grupo["$m"]+="${grupo["$m"]:+, }$t"
+done <<<"$pulados"
+echo "pdv.sh: skipped tests, by reason:"
+for m in "${!grupo[@]}"; do
+  porque=""
+  while IFS=$'\t' read -r re explica; do
+    [[ -z $re || $re == \#* ]] && continue
+    if [[ $m =~ $re ]]; then porque="$explica"; break; fi
+  done <"$documentados"
+  if [[ -n $porque ]]; then
+    echo "  expected ($porque):"
+  else
+    echo "  NOT EXPECTED:"
+    inesperados=1
+  fi
+  echo "    $m"
+  echo "    ${grupo[$m]}"
+done
+if ((inesperados)); then
+  echo "pdv.sh: tests were skipped for a reason the suite does not document (tests/pulos_documentados.txt)" >&2
+  exit 1
+fi

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# pulos.sh on small ctest JUnit files: documented skips pass and are listed,
+# any other skip (a missing tool, a missing server, no reason) fails.
+set -uo pipefail
+pulos="$(dirname "${BASH_SOURCE[0]}")/pulos.sh"
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/pulos.XXXXXX")"
+trap 'rm -rf "$tmp"' EXIT
+falha() { echo "FAIL: $*"; exit 1; }
+
+# A skipped test as ctest --output-junit writes it; a reason starting with
+# "SKIP:" is a script's (exit 77), any other a GoogleTest skip.
+pulado() { # <name> <reason>
+  printf '\t<testcase name="%s" classname="%s" time="0.1" status="notrun">\n' "$1" "$1"
+  if [[ $2 == SKIP:* ]]; then
+    printf '\t\t<skipped message="SKIP_RETURN_CODE=77"/>\n\t\t<system-out>%s\n</system-out>\n' "$2"
+  else
+    printf '\t\t<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>\n\t\t<system-out>Note: filter\n'
+    printf '[ RUN      ] %s\n../t.cpp:1: Skipped\n%s\n[  SKIPPED ] %s (0 ms)\n</system-out>\n' "$1" "$2" "$1"
+  fi
+  printf '\t</testcase>\n'
+}
+caso() { # <expected exit> <label> then the skipped tests as "name|reason"
+  local esperado="$1" rotulo="$2" t; shift 2
+  {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="(empty)" tests="9">\n'
+    printf '\t<testcase name="Outro.Passou" classname="Outro.Passou" time="0.1" status="run">\n'
+    printf '\t\t<system-out>../t.cpp:2: Skipped\nnot a skip of this test\n</system-out>\n\t</testcase>\n'
+    for t in "$@"; do pulado "${t%%|*}" "${t#*|}"; done
+    printf '\t<testcase name="Desligado" classname="Desligado" time="0" status="disabled">\n'
+    printf '\t\t<system-out>Disabled</system-out>\n\t</testcase>\n</testsuite>\n'
+  } >"$tmp/junit.xml"
+  bash "$pulos" "$tmp/junit.xml" >"$tmp/out" 2>&1
+  local rc=$?
+  [[ $rc == "$esperado" ]] || { cat "$tmp/out"; falha "$rotulo: exit $rc, expected $esperado"; }
+  for t in "$@"; do
+    n="$(sed 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' <<<"${t%%|*}")"
+    grep -qF "$n" "$tmp/out" || { cat "$tmp/out"; falha "$rotulo: $n not listed"; }
+  done
+  ! grep -qE "Outro.Passou|Desligado" "$tmp/out" || { cat "$tmp/out"; falha "$rotulo: a test that ran is listed"; }
+}
+
+caso 0 "documented only" \
+  "Queda.Filho|processo filho: executado pelo teste de queda" \
+  "Ini.SoLeitura|como root: root writes any file" \
+  "Servidor.A|this machine cannot run a Firebird server: starting it needs root" \
+  "Servidor.B|this machine cannot run a Firebird server: starting it needs root"
+[[ $(grep -c "this machine cannot run" "$tmp/out") == 1 ]] || falha "the server's reason is not said once"
+caso 1 "a missing tool" "Danfe.Pdf|poppler-utils não instalado" "Queda.Filho|processo filho: x"
+caso 1 "a server that was to run" \
+  "Servidor.A|no Firebird server on 127.0.0.1:3050, though the test command was to start one"
+caso 1 "a script's skip" "tela_real_xorg|SKIP: Xorg with the dummy driver not installed"
+caso 1 "no reason" "Sem.Motivo|"
+caso 1 "markup in the name and reason" "Casos/P.A/0  # GetParam() = &lt;1&gt;|falta &quot;xmllint&quot; &amp; xmlsec1"
+grep -qF 'falta "xmllint" & xmlsec1' "$tmp/out" || { cat "$tmp/out"; falha "entities not read back"; }
+caso 0 "nothing skipped"
+grep -q "no test was skipped" "$tmp/out" || falha "nothing skipped: not said"
+echo "pulos.sh: all cases pass"
