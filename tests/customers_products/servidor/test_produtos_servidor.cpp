@@ -2,102 +2,44 @@
 // database of the shop's server, back to back: every registration is
 // stored, each with a code of its own that is also its bar code.
 #include "core/data/Modulos.h"
-#include "core/data/UDM.h"
 #include "core/routines/Globais.h"
-#include "core/routines/untFuncoes.h"
 #include "customers_products/screens/Combos.h"
 #include "customers_products/screens/UCadProdutoSimplificado.h"
-#include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
 #include "platform/ui/CurrencyEdit.h"
-#include "platform/ui/PromptService.h"
-#include "tests/support/FirebirdServer.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/EstacaoNoServidor.h"
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
-#include <QUuid>
-
-#include <memory>
-
-using pdv::test::FirebirdServer;
 
 namespace {
 
 constexpr int kPorEstacao = 30;
 
-// One station: the program's data module and modules on the server
-// database. The second station is this test program run again with the
+// One station with the program's modules. The second station gets the
 // database in PDV_PRODUTOS_BANCO and the start signal's file in
 // PDV_PRODUTOS_SINAL.
-class ProdutosServidor : public ::testing::Test {
+class ProdutosServidor : public EstacaoNoServidor {
 protected:
+    ProdutosServidor() : EstacaoNoServidor("PDV_PRODUTOS_BANCO", "produtos") {}
     void SetUp() override
     {
-        QString porque;
-        if (!FirebirdServer::available(&porque))
-            GTEST_SKIP() << porque.toStdString();
-        nome = qEnvironmentVariable("PDV_PRODUTOS_BANCO");
-        proprio = nome.isEmpty();
-        if (proprio)
-            nome = FirebirdServer::copyDatabase(
-                pdv::test::templateDatabase(true),
-                QStringLiteral("produtos_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
-        antes = qgetenv("PDV_HOME");
-        qputenv("PDV_HOME", home.path().toLocal8Bit());
-        ReiniciaPastaProgramaIni();
-        ReiniciaGlobais();
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        for (pdv::db::Database *b : {&dm->IBDatabase, &dm->IBDatabaseServer}) {
-            b->setDatabaseName(nome);
-            b->setParams(Parametros());
-            b->open();
-        }
+        EstacaoNoServidor::SetUp();
+        if (IsSkipped())
+            return;
         CriaModulosPadrao();
-        iCodEmpresa = 1;
-        iCodCaixa = 1;
-        iCodUsuario = 1;
+        modulos = true;
         sNomeUsuario = QStringLiteral("ADMIN");
         dDataHoraAtual = QDateTime(QDate(2026, 3, 10), QTime(9, 30));
     }
     void TearDown() override
     {
-        if (dm) {
+        if (modulos)
             LiberaModulosPadrao();
-            dm.reset();
-            DM = nullptr;
-        }
-        ReiniciaGlobais();
-        ReiniciaPastaProgramaIni();
-        if (antes.isNull())
-            qunsetenv("PDV_HOME");
-        else
-            qputenv("PDV_HOME", antes);
-        if (proprio && !nome.isEmpty())
-            FirebirdServer::dropDatabase(nome);
+        EstacaoNoServidor::TearDown();
     }
-    static QStringList Parametros()
-    {
-        return {"user_name=" + FirebirdServer::user(), "password=" + FirebirdServer::password(), "lc_ctype=WIN1252"};
-    }
-    int Inteiro(const QString &sql) const
-    {
-        pdv::db::Database db(nome, Parametros());
-        db.open();
-        pdv::db::Transaction tr(&db);
-        pdv::db::Query q(&db, &tr);
-        q.setSQL(sql);
-        q.open();
-        return q.isEmpty() || q.field(0).isNull() ? 0 : q.field(0).asInteger();
-    }
+    int Inteiro(const QString &sql) const { return Texto(sql).toInt(); }
 
     // Registers `n` products named `prefixo` + number, without a bar code,
     // one right after the other on the quick registration screen; returns
@@ -116,12 +58,7 @@ protected:
         return prompt.textos(PromptKind::Atencao);
     }
 
-    QString nome;
-    bool proprio = true;
-    QTemporaryDir home;
-    QByteArray antes;
-    std::unique_ptr<TDM> dm;
-    ScriptedPromptService prompt;
+    bool modulos = false;
 };
 
 // Waits for the file to appear (the start signal of both stations).
@@ -151,14 +88,9 @@ TEST_F(ProdutosServidor, DuasEstacoesRegistramTodosComCodigosDistintos)
     QTemporaryDir pasta;
     const QString sinal = pasta.filePath(QStringLiteral("comecar"));
     QProcess outra;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PDV_PRODUTOS_BANCO"), nome);
-    env.insert(QStringLiteral("PDV_PRODUTOS_SINAL"), sinal);
-    outra.setProcessEnvironment(env);
-    outra.setProcessChannelMode(QProcess::MergedChannels);
-    outra.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=ProdutosServidor.DISABLED_OutraEstacaoRegistra")});
+    QProcessEnvironment ambiente;
+    ambiente.insert(QStringLiteral("PDV_PRODUTOS_SINAL"), sinal);
+    OutraEstacao(outra, QStringLiteral("ProdutosServidor.DISABLED_OutraEstacaoRegistra"), ambiente);
     ASSERT_TRUE(outra.waitForStarted());
     QByteArray saida;
     while (!saida.contains("PRONTA") && outra.state() != QProcess::NotRunning && outra.waitForReadyRead(60000))
@@ -177,7 +109,7 @@ TEST_F(ProdutosServidor, DuasEstacoesRegistramTodosComCodigosDistintos)
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE NOME_PRO STARTING WITH 'ESTACAO B '")), 30);
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(DISTINCT COD_PRO) FROM PRODUTO WHERE COD_PRO > %1").arg(maior)), 60);
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE COD_PRO > %1 AND CODIGO_BARRA_PRO = "
-                                   "CAST(COD_PRO AS VARCHAR(20))")
-                        .arg(maior)),
+                                     "CAST(COD_PRO AS VARCHAR(20))")
+                          .arg(maior)),
               60);
 }
