@@ -186,7 +186,7 @@ TEST(RegrasReceber, ParcelasNoDiaFixoDoCliente)
             esperados.push_back(d.toString(Qt::ISODate).toStdString());
         EXPECT_EQ(obtidos, esperados);
     }
-    // Without a fixed day the days count from today, as before.
+    // Without a fixed day the days count from today.
     const PlanoParcelas sem = MontaPlanoParcelas(R("90"), PlanoVenda{3, 30, 30, false, {}}, 0, QDate(2026, 1, 15));
     EXPECT_EQ(sem.parcelas[1].dVencimento, QDate(2026, 3, 16));
     EXPECT_EQ(sem.parcelas[2].dVencimento, QDate(2026, 4, 15));
