@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Rounding.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -69,6 +70,16 @@ QDate PrimeiroVencimentoDiaFixo(const QDate &hoje, int dia)
     return QDate(ano, mes, std::min(dia, inicio.daysInMonth()));
 }
 
+QDate VencimentoDiaFixo(const QDate &hoje, int dia, int indice, int iDiasEntre)
+{
+    const QDate primeiro = PrimeiroVencimentoDiaFixo(hoje, dia);
+    // Counted from the first's month, so a short month never moves the
+    // later ones off the customer's day.
+    const int meses = std::max(1, (std::max(iDiasEntre, 0) + 15) / 30);
+    const QDate mes = QDate(primeiro.year(), primeiro.month(), 1).addMonths(indice * meses);
+    return QDate(mes.year(), mes.month(), std::min(dia, mes.daysInMonth()));
+}
+
 PlanoParcelas MontaPlanoParcelas(Currency cFinanciado, const PlanoVenda &plano, int iDiaFixo, const QDate &hoje)
 {
     PlanoParcelas r;
@@ -78,10 +89,9 @@ PlanoParcelas MontaPlanoParcelas(Currency cFinanciado, const PlanoVenda &plano, 
         r.cEntrada = MulDiv(plano.cPercEntrada, cFinanciado, Currency::fromInt(100), 2, RoundingMode::HalfAwayFromZero);
     }
     const QList<Currency> valores = DivideEmParcelas(cFinanciado - r.cEntrada, plano.iQtdParcelas, 2);
-    QDate vencimento = iDiaFixo > 0 ? PrimeiroVencimentoDiaFixo(hoje, iDiaFixo) : hoje.addDays(plano.iDiasPrimeira);
     for (int i = 0; i < valores.size(); ++i) {
-        if (i > 0)
-            vencimento = vencimento.addDays(plano.iDiasEntre);
+        const QDate vencimento = iDiaFixo > 0 ? VencimentoDiaFixo(hoje, iDiaFixo, i, plano.iDiasEntre)
+                                              : hoje.addDays(plano.iDiasPrimeira + qint64(i) * plano.iDiasEntre);
         r.parcelas.append({r.cEntrada > Currency() ? i + 2 : i + 1, vencimento, valores[i]});
     }
     return r;

@@ -47,11 +47,18 @@ QString ErroDivisaoParcelas(Currency total, int n);
 // the month's last day.
 QDate PrimeiroVencimentoDiaFixo(const QDate &hoje, int dia);
 
+// Due date `indice` (0 for the first) of a customer with the fixed due day
+// `dia`: the first is PrimeiroVencimentoDiaFixo, each next one on the same
+// day of a later month (the month's last day where it is shorter), the
+// sale type's interval counted in months of 30 days, at least one: 30 days
+// is every month, 60 every other month.
+QDate VencimentoDiaFixo(const QDate &hoje, int dia, int indice, int iDiasEntre);
+
 // The plan of a credit sale of `cFinanciado` made `hoje`:
 // - with an entry: PERC_ENTRADA of the amount, rounded to the cent, paid now
 //   and numbered 1 (also an entry of 0,00); the instalments then count from 2;
 // - n instalments of the rest, rounded to the cent, the last taking the rest;
 // - due dates: without a fixed day (dia <= 0) the first is today +
-//   iDiasPrimeira, with one it is PrimeiroVencimentoDiaFixo; each next one
-//   iDiasEntre days after the one before.
+//   iDiasPrimeira and each next one iDiasEntre days after the one before;
+//   with one they keep the customer's day (VencimentoDiaFixo).
 PlanoParcelas MontaPlanoParcelas(Currency cFinanciado, const PlanoVenda &plano, int iDiaFixo, const QDate &hoje);

@@ -31,6 +31,19 @@ bool MontaComandosSql()
     aComandosSql.push_back({QStringLiteral("update Caixa set cod_emp = 1 where cod_emp = 1"), QStringLiteral("Teste")});
     aComandosSql.push_back({QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA INTEGER DEFAULT 0;"),
                             QStringLiteral("CONTA_CLIENTE")});
+    // Product codes drawn from a sequence (two stations never draw the same
+    // code). Both entries may run again on a database that has them.
+    aComandosSql.push_back({QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS (SELECT 1 FROM RDB$GENERATORS WHERE "
+                                           "RDB$GENERATOR_NAME = 'GNT_COD_PRODUTO')) THEN EXECUTE STATEMENT 'CREATE "
+                                           "SEQUENCE GNT_COD_PRODUTO'; END"),
+                            QStringLiteral("GNT_COD_PRODUTO")});
+    aComandosSql.push_back(
+        {QStringLiteral("EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE OR ALTER PROCEDURE SP_PROXIMO_COD_PRODUTO "
+                        "RETURNS (COD_PRO INTEGER) AS DECLARE VARIABLE MAIOR INTEGER; BEGIN COD_PRO = NEXT VALUE FOR "
+                        "GNT_COD_PRODUTO; SELECT MAX(P.COD_PRO) FROM PRODUTO P WHERE P.COD_PRO >= :COD_PRO INTO "
+                        ":MAIOR; IF (MAIOR >= COD_PRO) THEN COD_PRO = GEN_ID(GNT_COD_PRODUTO, MAIOR + 1 - COD_PRO); "
+                        "SUSPEND; END'; END"),
+         QStringLiteral("SP_PROXIMO_COD_PRODUTO")});
     // The list always ends with an empty slot; empty entries are skipped.
     aComandosSql.push_back({});
     return true;

@@ -96,15 +96,19 @@ int ProximoCodigoComFiltro(Transaction &tr, const QString &tabela, const QString
     return LeMaximo(tr, tabela, coluna, condicao) + 1;
 }
 
-int GravaComProximoCodigo(Transaction &tr, const QString &tabela, const QString &coluna, const Complemento &condicao,
-                          const std::function<void(int)> &insere, int tentativas)
+namespace {
+
+// Runs `insere` with the code `sorteia` gives, under a savepoint; a unique
+// key clash undoes the attempt and draws again.
+int GravaComCodigo(Transaction &tr, const std::function<int()> &sorteia, const std::function<void(int)> &insere,
+                   int tentativas)
 {
     tr.ensureStarted();
     Query sp(tr.database(), &tr);
     for (int i = 1;; ++i) {
         sp.setSQL(QStringLiteral("SAVEPOINT PROXIMO_CODIGO"));
         sp.execSQL();
-        const int codigo = LeMaximo(tr, tabela, coluna, condicao) + 1;
+        const int codigo = sorteia();
         try {
             insere(codigo);
             sp.setSQL(QStringLiteral("RELEASE SAVEPOINT PROXIMO_CODIGO ONLY"));
@@ -117,6 +121,30 @@ int GravaComProximoCodigo(Transaction &tr, const QString &tabela, const QString 
             sp.execSQL();
         }
     }
+}
+
+} // namespace
+
+int GravaComProximoCodigo(Transaction &tr, const QString &tabela, const QString &coluna, const Complemento &condicao,
+                          const std::function<void(int)> &insere, int tentativas)
+{
+    return GravaComCodigo(
+        tr, [&] { return LeMaximo(tr, tabela, coluna, condicao) + 1; }, insere, tentativas);
+}
+
+int GravaComCodigoSorteado(Transaction &tr, const QString &procedimento, const std::function<void(int)> &insere,
+                           int tentativas)
+{
+    VerificaIdentificador(procedimento);
+    return GravaComCodigo(
+        tr,
+        [&] {
+            Query q(tr.database(), &tr);
+            q.setSQL(QStringLiteral("SELECT * FROM ") + procedimento);
+            q.open();
+            return q.field(0).asInteger();
+        },
+        insere, tentativas);
 }
 
 int ProximoCodigoConfigGeral(Database &banco, const QString &coluna)

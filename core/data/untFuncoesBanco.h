@@ -30,6 +30,12 @@ int ProximoCodigoComFiltro(pdv::db::Transaction &tr, const QString &tabela, cons
 int GravaComProximoCodigo(pdv::db::Transaction &tr, const QString &tabela, const QString &coluna,
                           const Complemento &condicao, const std::function<void(int codigo)> &insere,
                           int tentativas = 10);
+// The same with the code drawn by a selectable stored procedure of one
+// column that takes it atomically (from a sequence), so that stations
+// saving at the same moment never draw the same code; a clash with a code
+// written another way (typed by hand) still draws again.
+int GravaComCodigoSorteado(pdv::db::Transaction &tr, const QString &procedimento,
+                           const std::function<void(int codigo)> &insere, int tentativas = 10);
 // Advances a CONFIGGERAL counter column and returns the new value. The
 // increment happens in the database under a row lock, so two stations
 // never get the same value.

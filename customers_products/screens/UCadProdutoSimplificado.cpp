@@ -676,17 +676,17 @@ void TFrmCadProdutoSimplificado::BtnGravarClick()
                 }
                 insere(codigo);
             } else {
-                // The highest code + 1, drawn again when another station took
-                // it first; without a bar code that code is also the bar code.
+                // The highest code + 1, taken from the database's sequence so
+                // that two stations saving at once never draw the same one;
+                // without a bar code that code is also the bar code.
                 bool recusado = false;
-                codigo = GravaComProximoCodigo(tr, QStringLiteral("PRODUTO"), QStringLiteral("COD_PRO"), {},
-                                               [&](int cod) {
-                                                   if (barra.isEmpty() && !VerificaCodigoBarra(QString::number(cod), true)) {
-                                                       recusado = true;
-                                                       return;
-                                                   }
-                                                   insere(cod);
-                                               });
+                codigo = GravaComCodigoSorteado(tr, QStringLiteral("SP_PROXIMO_COD_PRODUTO"), [&](int cod) {
+                    if (barra.isEmpty() && !VerificaCodigoBarra(QString::number(cod), true)) {
+                        recusado = true;
+                        return;
+                    }
+                    insere(cod);
+                });
                 if (recusado) {
                     tr.rollback();
                     return;

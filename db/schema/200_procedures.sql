@@ -329,4 +329,19 @@ BEGIN
      WHERE C.CODIGO = :NEWCOD;
 END^
 
+-- The next product code: the greatest code + 1, taken from a sequence so
+-- that two stations never draw the same one. Codes written another way
+-- (typed by hand, another program) move the sequence past them.
+CREATE PROCEDURE SP_PROXIMO_COD_PRODUTO
+RETURNS (COD_PRO INTEGER)
+AS
+DECLARE VARIABLE MAIOR INTEGER;
+BEGIN
+    COD_PRO = NEXT VALUE FOR GNT_COD_PRODUTO;
+    SELECT MAX(P.COD_PRO) FROM PRODUTO P WHERE P.COD_PRO >= :COD_PRO INTO :MAIOR;
+    IF (MAIOR >= COD_PRO) THEN
+        COD_PRO = GEN_ID(GNT_COD_PRODUTO, MAIOR + 1 - COD_PRO);
+    SUSPEND;
+END^
+
 SET TERM ; ^

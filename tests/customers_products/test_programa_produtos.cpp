@@ -2,10 +2,12 @@
 // sale's F2 look-up capturing into the sale, and the main window's menu
 // opening the registrations, the price change and the promotion run.
 #include "customers_products/screens/UAlteracaoDePrecoCodBarra.h"
+#include "customers_products/screens/Combos.h"
 #include "customers_products/screens/UAtualizaPromocao.h"
 #include "customers_products/screens/UCadProdutoSimplificado.h"
 #include "customers_products/screens/UConsProd.h"
 #include "customers_products/screens/uCadClienteSimplificado.h"
+#include "platform/ui/CurrencyEdit.h"
 #include "sale/screens/UVendasCaixa.h"
 #include "sale/screens/VizinhosVenda.h"
 #include "tests/support/ProgramaFixture.h"
@@ -138,6 +140,37 @@ TEST_F(ProgramaProdutos, MenuAbreCadastrosAlteracaoDePrecoEPromocoes)
     EXPECT_TRUE(promocao);
     EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(QStringLiteral("Processo Concluído\r[0] Total de produtos Atualizados")))
         << Mensagens();
+}
+
+// A product saved without a bar code from the registration the menu opens:
+// its code follows the greatest one (also one typed by hand) and is its bar
+// code.
+TEST_F(ProgramaProdutos, CadastroPeloMenuSemCodigoDeBarrasTomaOCodigoSeguinte)
+{
+    Executa(QStringLiteral("UPDATE PARAMETROS SET PDV_ATIVAR_GESTAO = 'S'"));
+    Executa(QStringLiteral("INSERT INTO PRODUTO (COD_PRO, CODIGO_BARRA_PRO, NOME_PRO, ATIVO_PRO) VALUES (5000, "
+                           "'7890000050007', 'DIGITADO A MAO', 'S')"));
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    janela->MI_CAD_PRO_SIMPClick();
+    ASSERT_FALSE(FrmCadProdutoSimplificado.isNull()) << Mensagens();
+    TFrmCadProdutoSimplificado *f = FrmCadProdutoSimplificado;
+    // F5 starts a product (the first one is started on opening), F6 saves.
+    for (const char *nome : {"PAO DE QUEIJO", "BOLO DE FUBA"}) {
+        if (!f->BtnGravar->isEnabled())
+            QTest::keyClick(f->EdtCodBarra, Qt::Key_F5);
+        ASSERT_TRUE(f->BtnGravar->isEnabled()) << Mensagens();
+        f->edtNome->setText(QString::fromLatin1(nome));
+        f->EdtValor->setValue(Currency::fromInt(12));
+        PosicionaCombo(2, 4, f->cbxTributacao);
+        QTest::keyClick(f->EdtCodBarra, Qt::Key_F6);
+        EXPECT_FALSE(f->BtnGravar->isEnabled()) << nome << ": " << Mensagens();
+    }
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT LIST(COD_PRO || '=' || CODIGO_BARRA_PRO, ' ') FROM (SELECT COD_PRO, "
+                                   "CODIGO_BARRA_PRO FROM PRODUTO WHERE COD_PRO > 5000 ORDER BY COD_PRO)"))
+                  .toString(),
+              QStringLiteral("5001=5001 5002=5002"));
 }
 
 } // namespace

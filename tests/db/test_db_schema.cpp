@@ -136,8 +136,8 @@ TEST_F(SchemaTest, CatalogOfProgramStatementsPrepares)
 TEST_F(SchemaTest, NewDatabaseIsAtTheCurrentUpgradeLevel)
 {
     tr->startTransaction();
-    // The login upgrade list ends after index 1 (CONTA_CLIENTE.QTD_PESSOA).
-    EXPECT_EQ(scalar("SELECT COMANDOSQL_PAF FROM CONFIGGERAL"), 2);
+    // The login upgrade list ends after index 3 (SP_PROXIMO_COD_PRODUTO).
+    EXPECT_EQ(scalar("SELECT COMANDOSQL_PAF FROM CONFIGGERAL"), 4);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CONFIGGERAL"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CONTA_CLIENTE' "
                      "AND RDB$FIELD_NAME = 'QTD_PESSOA'"), 1);
@@ -433,7 +433,7 @@ TEST_F(DemoTest, DemoShopHasWhatTheProgramNeedsToStart)
     EXPECT_EQ(scalar("SELECT ST FROM CAIXA WHERE COD_CAI = 1 AND COD_EMP = 1"), 99);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARAMETROS WHERE COD_EMP = 1"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MUNICIPIOS WHERE CODIGO_MUNICIPIO = 5208707"), 1);
-    EXPECT_EQ(scalar("SELECT COMANDOSQL_PAF FROM CONFIGGERAL"), 2);
+    EXPECT_EQ(scalar("SELECT COMANDOSQL_PAF FROM CONFIGGERAL"), 4);
     // Every payment kind the closing screen knows.
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT TIPO) FROM FORMAS_PAGAMENTO WHERE TIPO IN "
                      "('DN', 'CA', 'CV', 'TI', 'PR', 'CH', 'BO', 'TR')"), 8);

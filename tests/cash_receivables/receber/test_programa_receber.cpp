@@ -52,6 +52,72 @@ protected:
         ProgramaFixture::TearDown();
     }
 
+    // The main window's sale button: one item rung up for customer 2 (MARIA
+    // DA SILVA, sale type 2 "A PRAZO", three instalments), the whole sale on
+    // the promissory note, the instalments confirmed on the credit-sale
+    // customer screen the start-up created.
+    struct VendaPrazo {
+        int venda = 0;
+        bool dadosCliente = false, fechamento = false;
+    };
+    // The windows' actions write into the fixture, which outlives them.
+    VendaPrazo FechaVendaAPrazo(TFrmPadraoVidODo *janela)
+    {
+        VendaPrazo &r = vendaPrazo;
+        r = {};
+        timers << QuandoModal<TFrmDadosClienteTela>(
+            [&](TFrmDadosClienteTela *f) {
+                r.dadosCliente = true;
+                EXPECT_EQ(f->EdtNomeTPV->text(), "A PRAZO");
+                EXPECT_EQ(f->EdtNomeCli->text(), "MARIA DA SILVA");
+                QTest::keyClick(f->BtnOK, Qt::Key_Return);
+                EXPECT_EQ(f->QBuscaParc->rowCount(), 3);
+                EXPECT_EQ(f->focusWidget(), f->BtnSair);
+                QTest::keyClick(f->focusWidget(), Qt::Key_Return); // "&sair"
+            },
+            [](TFrmDadosClienteTela *f) { return !f->EdtNomeCli->text().isEmpty(); });
+        timers << QuandoModal<TFrmVendasCaixa>([&](TFrmVendasCaixa *t) {
+            t->activateWindow();
+            // The customer choice hands over a credit customer on the term table.
+            ClienteVenda c;
+            c.iCodCliente = 2;
+            c.sNome = QStringLiteral("MARIA DA SILVA");
+            c.iCodTipoVenda = 2;
+            c.sNomeTipoVenda = QStringLiteral("A PRAZO");
+            c.sTipoCredito = QStringLiteral("PR");
+            t->AplicaCliente(c);
+            t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(t->edtCodBarra, QStringLiteral("2*7891234000071"));
+            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+            r.venda = iCodVendaAtual;
+            timers << QuandoModal<TFrmFechaVenda>([&](TFrmFechaVenda *f) {
+                r.fechamento = true;
+                QApplication::processEvents();
+                int linha = -1;
+                for (int i = 0; i < f->CDSFormas.size(); ++i)
+                    if (f->CDSFormas[i].TIPO == QLatin1String("PR"))
+                        linha = i;
+                ASSERT_GE(linha, 0) << "sem promissória no fechamento";
+                // The whole sale on the promissory note, nothing in cash.
+                for (int i = 0; i < f->CDSFormas.size(); ++i)
+                    f->DefineValorForma(i, i == linha ? f->edtValorVenda->value() : Currency());
+                f->btnOK->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(f->btnOK, Qt::Key_PageDown);
+                if (f->isVisible()) {
+                    ADD_FAILURE() << "o fechamento não fechou: " << Mensagens();
+                    f->close();
+                }
+            });
+            QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
+            QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
+            if (t->isVisible())
+                t->done(QDialog::Rejected);
+        });
+        janela->btnEcf->click();
+        return r;
+    }
+
+    VendaPrazo vendaPrazo;
     QStringList impressos;
     QList<QTimer *> timers;
 };
@@ -63,59 +129,10 @@ TEST_F(ProgramaReceber, VendaAPrazoFechadaPelaJanelaPrincipal)
     // The credit-sale customer screen is the module the start-up made.
     ASSERT_TRUE(dynamic_cast<TFrmDadosClienteTela *>(FrmDadosCliente));
 
-    int venda = 0;
-    bool dadosCliente = false, fechamento = false;
-    timers << QuandoModal<TFrmDadosClienteTela>(
-        [&](TFrmDadosClienteTela *f) {
-            dadosCliente = true;
-            EXPECT_EQ(f->EdtNomeTPV->text(), "A PRAZO");
-            EXPECT_EQ(f->EdtNomeCli->text(), "MARIA DA SILVA");
-            QTest::keyClick(f->BtnOK, Qt::Key_Return);
-            EXPECT_EQ(f->QBuscaParc->rowCount(), 3);
-            EXPECT_EQ(f->focusWidget(), f->BtnSair);
-            QTest::keyClick(f->focusWidget(), Qt::Key_Return); // "&sair"
-        },
-        [](TFrmDadosClienteTela *f) { return !f->EdtNomeCli->text().isEmpty(); });
-    timers << QuandoModal<TFrmVendasCaixa>([&](TFrmVendasCaixa *t) {
-        t->activateWindow();
-        // The customer choice hands over a credit customer on the term table.
-        ClienteVenda c;
-        c.iCodCliente = 2;
-        c.sNome = QStringLiteral("MARIA DA SILVA");
-        c.iCodTipoVenda = 2;
-        c.sNomeTipoVenda = QStringLiteral("A PRAZO");
-        c.sTipoCredito = QStringLiteral("PR");
-        t->AplicaCliente(c);
-        t->edtCodBarra->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(t->edtCodBarra, QStringLiteral("2*7891234000071"));
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
-        venda = iCodVendaAtual;
-        timers << QuandoModal<TFrmFechaVenda>([&](TFrmFechaVenda *f) {
-            fechamento = true;
-            QApplication::processEvents();
-            int linha = -1;
-            for (int i = 0; i < f->CDSFormas.size(); ++i)
-                if (f->CDSFormas[i].TIPO == QLatin1String("PR"))
-                    linha = i;
-            ASSERT_GE(linha, 0) << "sem promissória no fechamento";
-            // The whole sale on the promissory note, nothing in cash.
-            for (int i = 0; i < f->CDSFormas.size(); ++i)
-                f->DefineValorForma(i, i == linha ? f->edtValorVenda->value() : Currency());
-            f->btnOK->setFocus(Qt::OtherFocusReason);
-            QTest::keyClick(f->btnOK, Qt::Key_PageDown);
-            if (f->isVisible()) {
-                ADD_FAILURE() << "o fechamento não fechou: " << Mensagens();
-                f->close();
-            }
-        });
-        QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
-        if (t->isVisible())
-            t->done(QDialog::Rejected);
-    });
-    janela->btnEcf->click();
-    EXPECT_TRUE(fechamento) << Mensagens();
-    EXPECT_TRUE(dadosCliente) << Mensagens();
+    const VendaPrazo r = FechaVendaAPrazo(janela);
+    const int venda = r.venda;
+    EXPECT_TRUE(r.fechamento) << Mensagens();
+    EXPECT_TRUE(r.dadosCliente) << Mensagens();
     ASSERT_GT(venda, 0);
     EXPECT_EQ(Valor(QStringLiteral("SELECT LIST(COD_FORMA || '=' || VALOR, ' ') FROM VENDAS_FORMAS_PAGAMENTO WHERE "
                                    "COD_VENDA = %1 AND VALOR > 0").arg(venda)).toString(),
@@ -125,6 +142,29 @@ TEST_F(ProgramaReceber, VendaAPrazoFechadaPelaJanelaPrincipal)
                   .toString(),
               "1:17.43 2:17.43 3:17.42"); // to the cent, the last one takes the rest
     EXPECT_TRUE(impressos.contains(QStringLiteral("ppDuplicata@PROMISSORIAS"))) << impressos.join(' ').toStdString();
+}
+
+// A customer with a fixed due day: the instalments of the sale fall on
+// that day of the following months (the month's last day in a shorter one).
+TEST_F(ProgramaReceber, VendaAPrazoDeClienteComDiaFixoVenceNoDiaDoCliente)
+{
+    const QDate hoje = QDate::currentDate();
+    // Today's day: the first instalment goes to next month.
+    Executa(QStringLiteral("UPDATE CLIENTE SET MENSALIDADE_DIA_VENCIMENTO = %1 WHERE COD_CLI = 2").arg(hoje.day()));
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const VendaPrazo r = FechaVendaAPrazo(janela);
+    ASSERT_TRUE(r.dadosCliente) << Mensagens();
+    ASSERT_GT(r.venda, 0);
+    QStringList esperado;
+    for (int i = 1; i <= 3; ++i) {
+        const QDate mes = QDate(hoje.year(), hoje.month(), 1).addMonths(i);
+        esperado << QDate(mes.year(), mes.month(), std::min(hoje.day(), mes.daysInMonth())).toString(Qt::ISODate);
+    }
+    EXPECT_EQ(Valor(QStringLiteral("SELECT LIST(VENCTO_CTR, ' ') FROM (SELECT VENCTO_CTR FROM CONTAS_RECEBER WHERE "
+                                   "COD_VENDA = %1 ORDER BY PARCELA_CTR)").arg(r.venda))
+                  .toString(),
+              esperado.join(QLatin1Char(' ')));
 }
 
 TEST_F(ProgramaReceber, RecebimentoPeloMenuDaJanelaPrincipal)

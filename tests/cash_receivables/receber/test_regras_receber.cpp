@@ -137,12 +137,59 @@ TEST(RegrasReceber, VencimentoComDiaFixo)
     };
     for (const Caso &c : casos)
         EXPECT_EQ(PrimeiroVencimentoDiaFixo(c.hoje, c.dia), c.primeiro) << c.hoje.toString().toStdString();
-    // The next ones follow the interval from the first, without adding the
-    // first instalment's days again.
-    const PlanoParcelas p = MontaPlanoParcelas(R("90"), PlanoVenda{3, 30, 30, false, {}}, 10, QDate(2026, 3, 10));
-    EXPECT_EQ(p.parcelas[0].dVencimento, QDate(2026, 4, 10));
-    EXPECT_EQ(p.parcelas[1].dVencimento, QDate(2026, 5, 10));
-    EXPECT_EQ(p.parcelas[2].dVencimento, QDate(2026, 6, 9));
+}
+
+// With a fixed due day every instalment falls on the customer's day, one
+// month apart for an interval of 30 days (neither 30 days apart, which
+// drifts, nor the first instalment's days added again, which skips a
+// month); the month's last day where the month is shorter.
+TEST(RegrasReceber, ParcelasNoDiaFixoDoCliente)
+{
+    struct Caso {
+        const char *caso;
+        QDate hoje;
+        int dia, diasPrimeira, diasEntre;
+        QList<QDate> vencimentos;
+    } casos[] = {
+        {"dia 15, hoje 15", QDate(2026, 1, 15), 15, 30, 30,
+         {QDate(2026, 2, 15), QDate(2026, 3, 15), QDate(2026, 4, 15)}},
+        {"dia 10 em marco", QDate(2026, 3, 10), 10, 30, 30,
+         {QDate(2026, 4, 10), QDate(2026, 5, 10), QDate(2026, 6, 10)}},
+        {"dia 31: fevereiro e meses de 30", QDate(2026, 1, 31), 31, 30, 30,
+         {QDate(2026, 2, 28), QDate(2026, 3, 31), QDate(2026, 4, 30), QDate(2026, 5, 31)}},
+        {"dia 30 em ano bissexto", QDate(2028, 1, 10), 30, 30, 30,
+         {QDate(2028, 1, 30), QDate(2028, 2, 29), QDate(2028, 3, 30)}},
+        {"dia 31 em fevereiro bissexto", QDate(2024, 2, 15), 31, 30, 30,
+         {QDate(2024, 2, 29), QDate(2024, 3, 31), QDate(2024, 4, 30)}},
+        {"dia 29 na virada do ano", QDate(2026, 12, 29), 29, 30, 30,
+         {QDate(2027, 1, 29), QDate(2027, 2, 28), QDate(2027, 3, 29)}},
+        // The first instalment's days do not move the first date.
+        {"primeira em 45 dias", QDate(2026, 3, 5), 10, 45, 30,
+         {QDate(2026, 3, 10), QDate(2026, 4, 10)}},
+        {"a cada 60 dias: meses alternados", QDate(2026, 3, 5), 10, 30, 60,
+         {QDate(2026, 3, 10), QDate(2026, 5, 10), QDate(2026, 7, 10)}},
+        {"intervalo menor que um mes: todo mes", QDate(2026, 11, 20), 5, 0, 15,
+         {QDate(2026, 12, 5), QDate(2027, 1, 5), QDate(2027, 2, 5)}},
+        {"sem intervalo: todo mes", QDate(2026, 11, 20), 5, 0, 0, {QDate(2026, 12, 5), QDate(2027, 1, 5)}},
+        // Today is the last day of February, the day is later: due today.
+        {"fevereiro curto, dia 30", QDate(2026, 2, 28), 30, 30, 30, {QDate(2026, 2, 28), QDate(2026, 3, 30)}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.caso);
+        const int n = int(c.vencimentos.size());
+        const PlanoParcelas p = MontaPlanoParcelas(R("100"), PlanoVenda{n, c.diasPrimeira, c.diasEntre, false, {}},
+                                                   c.dia, c.hoje);
+        std::vector<std::string> obtidos, esperados;
+        for (const ParcelaPlano &parcela : p.parcelas)
+            obtidos.push_back(parcela.dVencimento.toString(Qt::ISODate).toStdString());
+        for (const QDate &d : c.vencimentos)
+            esperados.push_back(d.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(obtidos, esperados);
+    }
+    // Without a fixed day the days count from today.
+    const PlanoParcelas sem = MontaPlanoParcelas(R("90"), PlanoVenda{3, 30, 30, false, {}}, 0, QDate(2026, 1, 15));
+    EXPECT_EQ(sem.parcelas[1].dVencimento, QDate(2026, 3, 16));
+    EXPECT_EQ(sem.parcelas[2].dVencimento, QDate(2026, 4, 15));
 }
 
 TEST(RegrasReceber, JurosEMultaDaParcelaAtrasada)

@@ -12,55 +12,30 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/PromptService.h"
 #include "sale/data/UECF.h"
-#include "tests/support/FirebirdServer.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/EstacaoNoServidor.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
-using pdv::test::FirebirdServer;
-
 namespace {
 
 // One station: the program's data module on the server database. A run
 // started by a test as another station gets the database in
 // PDV_PERIODO_BANCO and finds it seeded.
-class PeriodoServidor : public ::testing::Test {
+class PeriodoServidor : public EstacaoNoServidor {
 protected:
+    PeriodoServidor() : EstacaoNoServidor("PDV_PERIODO_BANCO", "periodo") {}
     void SetUp() override
     {
-        QString porque;
-        if (!FirebirdServer::available(&porque))
-            GTEST_SKIP() << porque.toStdString();
-        nome = qEnvironmentVariable("PDV_PERIODO_BANCO");
-        proprio = nome.isEmpty();
-        if (proprio)
-            nome = FirebirdServer::copyDatabase(
-                pdv::test::templateDatabase(true),
-                QStringLiteral("periodo_%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
-        antes = qgetenv("PDV_HOME");
-        qputenv("PDV_HOME", home.path().toLocal8Bit());
-        ReiniciaPastaProgramaIni();
-        ReiniciaGlobais();
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        for (pdv::db::Database *b : {&dm->IBDatabase, &dm->IBDatabaseServer}) {
-            b->setDatabaseName(nome);
-            b->setParams(Parametros());
-            b->open();
-        }
-        iCodEmpresa = 1;
-        iCodCaixa = 1;
-        iCodUsuario = 1;
+        EstacaoNoServidor::SetUp();
+        if (IsSkipped())
+            return;
         dDataHoraAtual = QDateTime(QDate(2026, 3, 10), QTime(18, 5, 30));
         if (proprio) {
             // Period 41 open since 08:00; sale 900 of 50,00 started at 10:00, its closing not recorded yet.
@@ -73,39 +48,6 @@ protected:
         }
         iIdCaixa = 41;
     }
-    void TearDown() override
-    {
-        dm.reset();
-        ReiniciaGlobais();
-        ReiniciaPastaProgramaIni();
-        if (antes.isNull())
-            qunsetenv("PDV_HOME");
-        else
-            qputenv("PDV_HOME", antes);
-        if (proprio && !nome.isEmpty())
-            FirebirdServer::dropDatabase(nome);
-    }
-    static QStringList Parametros()
-    {
-        return {"user_name=" + FirebirdServer::user(), "password=" + FirebirdServer::password(), "lc_ctype=WIN1252"};
-    }
-    // Another station's connection.
-    std::unique_ptr<pdv::db::Database> Estacao() const
-    {
-        auto db = std::make_unique<pdv::db::Database>(nome, Parametros());
-        db->open();
-        return db;
-    }
-    void Executa(const QString &sql) const { Estacao()->executeImmediate(sql); }
-    QString Texto(const QString &sql) const
-    {
-        auto db = Estacao();
-        pdv::db::Transaction tr(db.get());
-        pdv::db::Query q(db.get(), &tr);
-        q.setSQL(sql);
-        q.open();
-        return q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
-    }
     // The closing of sale 900: 50,00 in cash.
     static FechamentoVenda Fechamento900()
     {
@@ -116,13 +58,6 @@ protected:
         f.formas = {FormaPagamentoVenda{1, Currency::fromInt(50), {}, {}, {}, {}}};
         return f;
     }
-
-    QString nome;
-    bool proprio = true;
-    QTemporaryDir home;
-    QByteArray antes;
-    std::unique_ptr<TDM> dm;
-    ScriptedPromptService prompt;
 };
 
 } // namespace
@@ -197,13 +132,7 @@ TEST_F(PeriodoServidor, AClosingWaitsForASaleBeingRecordedAndCountsIt)
     qFreio.execSQL();
 
     QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PDV_PERIODO_BANCO"), nome);
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=PeriodoServidor.DISABLED_OutraEstacaoGravaAVenda")});
+    OutraEstacao(filho, QStringLiteral("PeriodoServidor.DISABLED_OutraEstacaoGravaAVenda"));
     ASSERT_TRUE(filho.waitForStarted());
     struct Encerra {
         QProcess &p;

@@ -4,6 +4,9 @@
 #include "core/data/untFuncoesBanco.h"
 #include "platform/db/DbError.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using Banco = DmDemo;
@@ -73,6 +76,76 @@ TEST_F(Banco, MaxPlusOneTakenByAnotherStationIsDrawnAgain)
     EXPECT_EQ(codigo, 102); // 101 was taken by the other station
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM REGISTRO_LOG WHERE FUNCAO = 'ANTES'")), 1);
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM REGISTRO_LOG WHERE FUNCAO = 'B'")), 2);
+}
+
+// Product codes come from the database's sequence: the greatest code + 1,
+// never the same for two stations, moved past codes written another way.
+TEST_F(Banco, ProductCodesDrawnFromTheSequence)
+{
+    const int maior = Inteiro(QStringLiteral("SELECT MAX(COD_PRO) FROM PRODUTO"));
+    auto outra = base->connect();
+    const auto sorteia = [](pdv::db::Database &banco) {
+        pdv::db::Transaction tr(&banco);
+        pdv::db::Query q(&banco, &tr);
+        q.setSQL(QStringLiteral("SELECT COD_PRO FROM SP_PROXIMO_COD_PRODUTO"));
+        q.open();
+        const int r = q.field(0).asInteger();
+        tr.commit();
+        return r;
+    };
+    // The two stations alternate: each draw is new, drawn codes left unused
+    // are not given again.
+    std::vector<int> codigos;
+    for (int i = 0; i < 2; ++i) {
+        codigos.push_back(sorteia(dm->IBDatabase));
+        codigos.push_back(sorteia(*outra));
+    }
+    EXPECT_EQ(codigos, (std::vector<int>{maior + 1, maior + 2, maior + 3, maior + 4}));
+    // A code typed by hand above the sequence: the next one goes past it.
+    Executa(QStringLiteral("INSERT INTO PRODUTO (COD_PRO, NOME_PRO) VALUES (%1, 'DIGITADO')").arg(maior + 50));
+    EXPECT_EQ(sorteia(*outra), maior + 51);
+    // Below the sequence it changes nothing.
+    Executa(QStringLiteral("INSERT INTO PRODUTO (COD_PRO, NOME_PRO) VALUES (%1, 'DIGITADO 2')").arg(maior + 30));
+    EXPECT_EQ(sorteia(dm->IBDatabase), maior + 52);
+
+    // Another station typed the very code drawn, not committed yet: the
+    // insert waits for it, clashes, and a new code is drawn; what the
+    // caller's transaction did before stays.
+    pdv::db::Transaction trOutra(outra.get());
+    pdv::db::Query qOutra(outra.get(), &trOutra);
+    qOutra.setSQL(QStringLiteral("INSERT INTO PRODUTO (COD_PRO, NOME_PRO) VALUES (%1, 'DA OUTRA')").arg(maior + 53));
+    qOutra.execSQL();
+    std::thread confirma([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        trOutra.commit();
+    });
+    pdv::db::Transaction tr(&dm->IBDatabase);
+    pdv::db::Query ins(&dm->IBDatabase, &tr);
+    tr.startTransaction();
+    ins.setSQL(QStringLiteral("INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) VALUES (900, 'ANTES')"));
+    ins.execSQL();
+    QList<int> tentados;
+    const int codigo = GravaComCodigoSorteado(tr, QStringLiteral("SP_PROXIMO_COD_PRODUTO"), [&](int cod) {
+        tentados << cod;
+        ins.setSQL(QStringLiteral("INSERT INTO PRODUTO (COD_PRO, NOME_PRO) VALUES (:C, 'DESTA')"));
+        ins.paramByName(QStringLiteral("C")).setInteger(cod);
+        ins.execSQL();
+    });
+    tr.commit();
+    confirma.join();
+    EXPECT_EQ(tentados, (QList<int>{maior + 53, maior + 54}));
+    EXPECT_EQ(codigo, maior + 54);
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM REGISTRO_LOG WHERE FUNCAO = 'ANTES'")), 1);
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE COD_PRO > %1").arg(maior)), 4);
+
+    // Other failures reach the caller; only program names are accepted.
+    pdv::db::Transaction tr2(&dm->IBDatabase);
+    EXPECT_THROW(GravaComCodigoSorteado(tr2, QStringLiteral("SP_PROXIMO_COD_PRODUTO"),
+                                        [&](int) { throw pdv::db::DbError(pdv::db::DbError::Kind::LockConflict, QStringLiteral("x")); }),
+                 pdv::db::DbError);
+    tr2.rollbackQuietly();
+    EXPECT_THROW(GravaComCodigoSorteado(tr2, QStringLiteral("SP_X; DROP TABLE PRODUTO"), [](int) {}),
+                 ErroIdentificador);
 }
 
 TEST_F(Banco, OneColumnLookupAndChequeChecks)

@@ -55,13 +55,15 @@ const QString kAlter = QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA 
 TEST_F(Atualizacao, ListaDoProgramaTerminaComEntradaVazia)
 {
     MontaComandosSql();
-    ASSERT_EQ(aComandosSql.size(), 3u);
+    ASSERT_EQ(aComandosSql.size(), 5u);
     EXPECT_EQ(aComandosSql[0].sql, "update Caixa set cod_emp = 1 where cod_emp = 1");
     EXPECT_EQ(aComandosSql[0].modulo, "Teste");
     EXPECT_EQ(aComandosSql[1].sql, kAlter);
     EXPECT_EQ(aComandosSql[1].modulo, "CONTA_CLIENTE");
-    EXPECT_TRUE(aComandosSql[2].sql.isEmpty());
-    EXPECT_TRUE(aComandosSql[2].modulo.isEmpty());
+    EXPECT_EQ(aComandosSql[2].modulo, "GNT_COD_PRODUTO");
+    EXPECT_EQ(aComandosSql[3].modulo, "SP_PROXIMO_COD_PRODUTO");
+    EXPECT_TRUE(aComandosSql[4].sql.isEmpty());
+    EXPECT_TRUE(aComandosSql[4].modulo.isEmpty());
 }
 
 // The program's list on a database that already has the column (a new
@@ -75,13 +77,15 @@ TEST_F(Atualizacao, ContadorDecideOQueRodaNaListaDoPrograma)
         QStringList mensagens;
     };
     const QList<Caso> casos = {
-        // From 0: command 0 runs, the ALTER fails (column there), counter stays 1.
-        {QStringLiteral("0"), 1, 3, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
-        // Stuck at 1: the same failure at every login.
-        {QStringLiteral("1"), 1, 2, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
-        {QStringLiteral("NULL"), 1, 3, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        // From 0: command 0 runs, the ALTER fails (column there), the
+        // product-code entries run again without harm and move the counter on.
+        {QStringLiteral("0"), 4, 5, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        {QStringLiteral("1"), 4, 4, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        {QStringLiteral("NULL"), 4, 5, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        // A database that has the sequence and the procedure already.
+        {QStringLiteral("2"), 4, 3, {}},
         // Up to date: the gauge shows for the empty entry, nothing runs.
-        {QStringLiteral("2"), 2, 1, {}},
+        {QStringLiteral("4"), 4, 1, {}},
         // A newer program's counter: nothing at all.
         {QStringLiteral("5"), 5, -1, {}},
     };
@@ -104,6 +108,36 @@ TEST_F(Atualizacao, ContadorDecideOQueRodaNaListaDoPrograma)
         }
         EXPECT_TRUE(ColunaExiste("CONTA_CLIENTE", "QTD_PESSOA"));
     }
+}
+
+// A database of an older version, without the product-code sequence and
+// procedure: the login adds both, with the procedure the schema has, and
+// the next product code goes on after the greatest one.
+TEST_F(Atualizacao, BancoAntigoGanhaOSorteioDoCodigoDeProduto)
+{
+    const auto fonte = [this] {
+        return Valor(QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
+                                    "'SP_PROXIMO_COD_PRODUTO'"))
+            .toString()
+            .simplified();
+    };
+    const QString doEsquema = fonte();
+    ASSERT_FALSE(doEsquema.isEmpty());
+    Executa(QStringLiteral("DROP PROCEDURE SP_PROXIMO_COD_PRODUTO"));
+    Executa(QStringLiteral("DROP SEQUENCE GNT_COD_PRODUTO"));
+    Contador(QStringLiteral("2"));
+    EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+    EXPECT_TRUE(prompt.registros().isEmpty()) << prompt.textos(PromptKind::Atencao).join('|').toStdString();
+    EXPECT_EQ(Contador().toInt(), 4);
+    EXPECT_EQ(fonte(), doEsquema);
+    const int maior = Valor(QStringLiteral("SELECT MAX(COD_PRO) FROM PRODUTO")).toInt();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COD_PRO FROM SP_PROXIMO_COD_PRODUTO")).toInt(), maior + 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COD_PRO FROM SP_PROXIMO_COD_PRODUTO")).toInt(), maior + 2);
+    // Run again (a counter put back): nothing fails, the sequence goes on.
+    Contador(QStringLiteral("2"));
+    EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+    EXPECT_TRUE(prompt.registros().isEmpty()) << prompt.textos(PromptKind::Atencao).join('|').toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COD_PRO FROM SP_PROXIMO_COD_PRODUTO")).toInt(), maior + 3);
 }
 
 TEST_F(Atualizacao, DoZeroAplicaTudoECadaPassoFicaGravado)
