@@ -74,7 +74,7 @@ void EsperaSinal(const QString &arquivo)
 TEST_F(ProdutosServidor, DISABLED_OutraEstacaoRegistra)
 {
     if (proprio)
-        GTEST_SKIP() << "só como processo do teste ProdutosServidor.DuasEstacoesRegistramTodosComCodigosDistintos";
+        GTEST_SKIP() << "processo filho: só como processo do teste ProdutosServidor.DuasEstacoesRegistramTodosComCodigosDistintos";
     std::fputs("PRONTA\n", stdout);
     std::fflush(stdout);
     EsperaSinal(qEnvironmentVariable("PDV_PRODUTOS_SINAL"));
