@@ -39,17 +39,6 @@ xml::Element exigir(const xml::Element &e)
     return e;
 }
 
-// The one child of that local name, in any namespace.
-xml::Element umQualquerNamespace(const xml::Element &pai, const char *nome)
-{
-    const QList<xml::Element> achados = pai.findAllAnyNs(QString::fromLatin1(nome));
-    if (achados.size() > 1)
-        throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o elemento %1 contém %2 elementos %3; só um é aceito.")
-                                 .arg(pai.localName())
-                                 .arg(achados.size())
-                                 .arg(QString::fromLatin1(nome)));
-    return achados.isEmpty() ? xml::Element() : achados.first();
-}
 
 } // namespace
 
@@ -74,8 +63,9 @@ bool TRetEventoNFe::LerXml()
         if (nome == QLatin1String("NFeDFe")) {
             // The wrapper's own namespace is not the layout's; the event in
             // it must be. One event: a second would be lost.
-            const xml::Element proc = exigir(umQualquerNamespace(exigir(umQualquerNamespace(raiz, "procEventoNFe")),
-                                                                 "procEventoNFe"));
+            const QString nomeProc = QStringLiteral("procEventoNFe");
+            const xml::Element proc =
+                exigir(FilhoUnicoQualquerNamespace(exigir(FilhoUnicoQualquerNamespace(raiz, nomeProc)), nomeProc));
             if (proc.namespaceUri() != NamespaceNFe())
                 throw std::runtime_error("o evento (procEventoNFe) não está no namespace da NF-e");
             versao = ObterConteudoAtributo(proc, QStringLiteral("versao"));

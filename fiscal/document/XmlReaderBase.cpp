@@ -186,17 +186,28 @@ QString NomeDoCampo(const xml::Element &elemento)
     return pai.isNull() ? elemento.localName() : pai.localName() + QLatin1Char('/') + elemento.localName();
 }
 
-xml::Element FilhoUnico(const xml::Element &pai, const QString &nome, const QString &ns)
+namespace {
+
+xml::Element unicoDe(const xml::Element &pai, const QList<xml::Element> &achados, const QString &nome)
 {
-    if (pai.isNull())
-        return {};
-    const QList<xml::Element> achados = pai.findAllNs(nome, ns);
     if (achados.size() > 1)
         throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o elemento %1 contém %2 elementos %3; só um é aceito.")
                                  .arg(pai.localName())
                                  .arg(achados.size())
                                  .arg(nome));
     return achados.isEmpty() ? xml::Element() : achados.first();
+}
+
+} // namespace
+
+xml::Element FilhoUnico(const xml::Element &pai, const QString &nome, const QString &ns)
+{
+    return pai.isNull() ? xml::Element() : unicoDe(pai, pai.findAllNs(nome, ns), nome);
+}
+
+xml::Element FilhoUnicoQualquerNamespace(const xml::Element &pai, const QString &nome)
+{
+    return pai.isNull() ? xml::Element() : unicoDe(pai, pai.findAllAnyNs(nome), nome);
 }
 
 bool Base64Inteiro(const QString &texto)

@@ -68,6 +68,8 @@ QString NomeDoCampo(const xml::Element &elemento);
 // raises EVUZoException naming both ("o elemento ICMSTot contém 2
 // elementos vNF").
 xml::Element FilhoUnico(const xml::Element &pai, const QString &nome, const QString &ns);
+// The same by local name in any namespace.
+xml::Element FilhoUnicoQualquerNamespace(const xml::Element &pai, const QString &nome);
 // True when the text, blanks between lines aside, is whole base64: the
 // alphabet, a length that is a multiple of four and at most two "=" that
 // only close it. Empty text is not.

@@ -42,15 +42,7 @@ inline QString MensagemDe(const std::exception &e)
 // twice ("cStat" 100 then 110), leaves the answer ambiguous and fails.
 inline xml::Element Filho(const xml::Element &pai, const QString &nome)
 {
-    if (pai.isNull())
-        return {};
-    const QList<xml::Element> achados = pai.findAllAnyNs(nome);
-    if (achados.size() > 1)
-        throw ErroLeitura(QStringLiteral("Resposta incorreta: o elemento %1 contém %2 elementos %3; só um é aceito.")
-                              .arg(pai.localName())
-                              .arg(achados.size())
-                              .arg(nome));
-    return achados.isEmpty() ? xml::Element() : achados.first();
+    return FilhoUnicoQualquerNamespace(pai, nome);
 }
 
 // A digest value (digVal) that is whole base64, or empty; anything else fails.

@@ -101,6 +101,19 @@ protected:
         return danfe_teste::textoPDF(pdf).simplified();
     }
 
+    // An authorized sale made by the administrator (who may cancel), with
+    // the program started; 0 when either failed.
+    int VendaAutorizadaComoAdmin(TFrmPadraoVidODo *&janela)
+    {
+        RespondeOProximoEnvio(sefaz);
+        janela = IniciaAdmin();
+        if (!janela)
+            return 0;
+        bool emitida = false;
+        const int venda = Vende(emitida);
+        return emitida ? venda : 0;
+    }
+
     // The management screen opened from the main window's menu, every
     // situation listed, on the sale; false when it is not listed.
     bool SelecionaNaGerencia(TFrmPadraoVidODo *janela, int venda)
@@ -547,10 +560,10 @@ TEST_P(NFCeNoFusoDaMaquina, DataDeEmissaoEhOInstanteRealNoFusoDaLoja)
         RespondeOProximoEnvio(sefaz);
     }
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
-    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const QDateTime antes = QDateTime::currentDateTimeUtc();
     bool emitida = false;
     const int venda = Vende(emitida);
-    const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(1);
+    const QDateTime depois = QDateTime::currentDateTimeUtc();
     EXPECT_TRUE(emitida) << Mensagens();
 
     const VendaGravada v = Le(venda);
@@ -558,14 +571,9 @@ TEST_P(NFCeNoFusoDaMaquina, DataDeEmissaoEhOInstanteRealNoFusoDaLoja)
     QStringList campos{QStringLiteral("dhEmi")};
     if (c.contingencia)
         campos << QStringLiteral("dhCont");
-    for (const QString &campo : campos) {
-        const QString texto = TextoDoElemento(v.xml, campo);
-        EXPECT_TRUE(texto.endsWith(QLatin1String(c.fuso))) << campo.toStdString() << " " << texto.toStdString();
-        const QDateTime instante = InstanteComFuso(texto);
-        ASSERT_TRUE(instante.isValid()) << campo.toStdString() << " " << texto.toStdString();
-        EXPECT_GE(instante, antes) << campo.toStdString() << " " << texto.toStdString();
-        EXPECT_LE(instante, depois) << campo.toStdString() << " " << texto.toStdString();
-    }
+    for (const QString &campo : campos)
+        EXPECT_TRUE(InstanteRealNoFuso(TextoDoElemento(v.xml, campo), QLatin1String(c.fuso), antes, depois))
+            << campo.toStdString();
     EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-fuso-") + QLatin1String(c.nome), v.xml, false));
 
     // The receipt shows the same clock the document carries.
@@ -586,30 +594,23 @@ TEST_F(NFCeNoPrograma, CancelamentoNumaMaquinaEmUTCDizOInstanteReal)
     Executa(QStringLiteral("INSERT INTO AUTORIZACOES (COD_AUTORIZACAO, APELIDO_AUTORIZACAO, DESCRICAO, AUTORIZADO) "
                            "VALUES (14, 'J13633', 'Cancelar NFC-e', 'S')"));
     Executa(QStringLiteral("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) VALUES (1, 14)"));
-    RespondeOProximoEnvio(sefaz);
-    TFrmPadraoVidODo *janela = IniciaAdmin();
-    ASSERT_NE(janela, nullptr) << Mensagens();
-    bool emitida = false;
-    const int venda = Vende(emitida);
-    ASSERT_TRUE(emitida) << Mensagens();
+    TFrmPadraoVidODo *janela = nullptr;
+    const int venda = VendaAutorizadaComoAdmin(janela);
+    ASSERT_NE(venda, 0) << Mensagens();
     const VendaGravada v = Le(venda);
     sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{v.chave, 135}}));
 
     ASSERT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();
-    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const QDateTime antes = QDateTime::currentDateTimeUtc();
     QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F11);
     QTest::keyClicks(frmGerenciarNFCe->EdtNFCEJustificativa, QStringLiteral("Cliente desistiu da compra"));
     QTest::keyClick(frmGerenciarNFCe->EdtNFCEJustificativa, Qt::Key_Return);
-    const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(1);
+    const QDateTime depois = QDateTime::currentDateTimeUtc();
 
     ASSERT_EQ(sefaz.quantidade(QStringLiteral("NFeRecepcaoEvento4")), 1) << Mensagens();
     const QString dhEvento =
         TextoDoElemento(sefaz.ultima(QStringLiteral("NFeRecepcaoEvento4")).mensagem, QStringLiteral("dhEvento"));
-    EXPECT_TRUE(dhEvento.endsWith(QLatin1String("-03:00"))) << dhEvento.toStdString();
-    const QDateTime instante = InstanteComFuso(dhEvento);
-    ASSERT_TRUE(instante.isValid()) << dhEvento.toStdString();
-    EXPECT_GE(instante, antes) << dhEvento.toStdString();
-    EXPECT_LE(instante, depois) << dhEvento.toStdString();
+    EXPECT_TRUE(InstanteRealNoFuso(dhEvento, QStringLiteral("-03:00"), antes, depois));
     EXPECT_EQ(Valor(QStringLiteral("SELECT CANCELADA_VEN FROM VENDAS WHERE COD_VEN = %1").arg(venda)).toInt(), 1)
         << Mensagens();
 }
@@ -619,12 +620,9 @@ TEST_F(NFCeNoPrograma, CancelamentoNumaMaquinaEmUTCDizOInstanteReal)
 // management screen says which field is wrong, and prints nothing.
 TEST_F(NFCeNoPrograma, DocumentoAutorizadoAmbiguoNaoEhImpressoENomeiaOCampo)
 {
-    RespondeOProximoEnvio(sefaz);
-    TFrmPadraoVidODo *janela = IniciaAdmin();
-    ASSERT_NE(janela, nullptr) << Mensagens();
-    bool emitida = false;
-    const int venda = Vende(emitida);
-    ASSERT_TRUE(emitida) << Mensagens();
+    TFrmPadraoVidODo *janela = nullptr;
+    const int venda = VendaAutorizadaComoAdmin(janela);
+    ASSERT_NE(venda, 0) << Mensagens();
     ASSERT_EQ(impressos.size(), 1);
     const VendaGravada v = Le(venda);
     const QString ambiguo = QString(v.xml).replace(QStringLiteral("<cStat>100</cStat>"),

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <gtest/gtest.h>
+
 #include <ctime>
 
 class FusoDaMaquina {
@@ -47,4 +49,22 @@ inline QDateTime InstanteComFuso(const QString &texto)
 {
     static const QRegularExpression forma(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
     return forma.match(texto).hasMatch() ? QDateTime::fromString(texto, Qt::ISODate) : QDateTime();
+}
+
+// The text is a date-time written with the offset `fuso` that names a real
+// instant between `antes` and `depois` (a second each side for the clock's
+// rounding).
+inline ::testing::AssertionResult InstanteRealNoFuso(const QString &texto, const QString &fuso, const QDateTime &antes,
+                                                     const QDateTime &depois)
+{
+    const QDateTime instante = InstanteComFuso(texto);
+    if (!instante.isValid() || !texto.endsWith(fuso))
+        return ::testing::AssertionFailure() << "\"" << texto.toStdString() << "\" não é uma data-hora com o fuso "
+                                             << fuso.toStdString();
+    if (instante < antes.addSecs(-1) || instante > depois.addSecs(1))
+        return ::testing::AssertionFailure() << "\"" << texto.toStdString() << "\" (UTC "
+                                             << instante.toUTC().toString(Qt::ISODate).toStdString()
+                                             << ") fora do intervalo real " << antes.toString(Qt::ISODate).toStdString()
+                                             << " a " << depois.toString(Qt::ISODate).toStdString();
+    return ::testing::AssertionSuccess();
 }

@@ -17,13 +17,17 @@ protected:
         DefineAtualizacaoIBPT({});
         ProgramaFixture::TearDown();
     }
-    void GravaTabela(const QByteArray &registros)
+    static constexpr const char *kCabecalho = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;"
+                                              "municipal;vigenciainicio;vigenciafim;chave;versao;fonte\r\n";
+    // The file of the company's state (GO) for a table version, as it stands.
+    void GravaArquivo(const QString &versao, const QByteArray &conteudo)
     {
-        QFile f(QDir(home.path()).filePath(QStringLiteral("TabelaIBPTaxGO25.2.C.csv")));
+        QFile f(QDir(home.path()).filePath(QStringLiteral("TabelaIBPTaxGO%1.csv").arg(versao)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
-                "vigenciafim;chave;versao;fonte\r\n" + registros);
+        f.write(conteudo);
     }
+    // Version 25.2.C with its header and these records.
+    void GravaTabela(const QByteArray &registros) { GravaArquivo(QStringLiteral("25.2.C"), kCabecalho + registros); }
     QStringList AvisosIBPT() const
     {
         QStringList r;
@@ -79,10 +83,7 @@ TEST_F(TabelaIBPTNaPartida, ArquivoSemRegistroEhRecusadoEDito)
 {
     GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("VersaoIBPT"),
              QStringLiteral("25.2.C"));
-    QFile f(QDir(home.path()).filePath(QStringLiteral("TabelaIBPTaxGO25.2.C.csv")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Tabela em manutencao, baixe novamente mais tarde\r\n");
-    f.close();
+    GravaArquivo(QStringLiteral("25.2.C"), "Tabela em manutencao, baixe novamente mais tarde\r\n");
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const QStringList avisos = AvisosIBPT();
     ASSERT_EQ(avisos.size(), 1) << Mensagens();
@@ -103,22 +104,17 @@ TEST_F(TabelaIBPTNaPartida, TabelaEmUsoFicaQuandoANovaNaoTemRegistro)
     DefineAtualizacaoIBPT([] {});
     ASSERT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("19059090"), 0), 25.35);
 
-    const QByteArray cabecalho = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;"
-                                 "vigenciainicio;vigenciafim;chave;versao;fonte\r\n";
     const struct {
         const char *versao;
         QByteArray conteudo;
     } novas[] = {
-        {"25.2.D", cabecalho},
-        {"25.2.E", cabecalho + "\r\n   \r\n\r\n"},
+        {"25.2.D", kCabecalho},
+        {"25.2.E", QByteArray(kCabecalho) + "\r\n   \r\n\r\n"},
         {"25.2.F", "Tabela em manutencao\r\n"},
     };
     for (const auto &n : novas) {
-        QFile f(QDir(home.path()).filePath(QStringLiteral("TabelaIBPTaxGO%1.csv").arg(QLatin1String(n.versao))));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(n.conteudo);
-        f.close();
         const QString versao = QLatin1String(n.versao);
+        GravaArquivo(versao, n.conteudo);
         DefineVersaoIBPT([versao] { return versao; });
         EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("19059090"), 0), 25.35) << n.versao;
     }

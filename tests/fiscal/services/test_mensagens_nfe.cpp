@@ -226,14 +226,14 @@ TEST(MensagensNFe, AnswersWithAFieldTwiceOrADigestCutShortAreNotRead)
         QString motivo;
     } casos[] = {
         {"cStat 100 e depois 110", consulta.arg(QString(prot).replace("<cStat>100</cStat>", "<cStat>100</cStat><cStat>110</cStat>")),
-         QStringLiteral("Resposta incorreta: o elemento infProt contém 2 elementos cStat; só um é aceito.")},
+         QStringLiteral("Arquivo xml incorreto: o elemento infProt contém 2 elementos cStat; só um é aceito.")},
         {"nProt duas vezes", consulta.arg(QString(prot).replace("</nProt>", "</nProt><nProt>1</nProt>")),
-         QStringLiteral("Resposta incorreta: o elemento infProt contém 2 elementos nProt; só um é aceito.")},
+         QStringLiteral("Arquivo xml incorreto: o elemento infProt contém 2 elementos nProt; só um é aceito.")},
         {"dois protocolos", consulta.arg(prot + prot),
-         QStringLiteral("Resposta incorreta: o elemento retConsSitNFe contém 2 elementos protNFe; só um é aceito.")},
+         QStringLiteral("Arquivo xml incorreto: o elemento retConsSitNFe contém 2 elementos protNFe; só um é aceito.")},
         {"cStat da resposta duas vezes", QString(consulta.arg(prot)).replace("<cStat>100</cStat><xMotivo>",
                                                                            "<cStat>100</cStat><cStat>110</cStat><xMotivo>"),
-         QStringLiteral("Resposta incorreta: o elemento retConsSitNFe contém 2 elementos cStat; só um é aceito.")},
+         QStringLiteral("Arquivo xml incorreto: o elemento retConsSitNFe contém 2 elementos cStat; só um é aceito.")},
         {"digVal cortado", consulta.arg(QString(prot).replace("<digVal>abc=</digVal>", "<digVal>QUJD=</digVal>")),
          QStringLiteral("Valor inválido em digVal: \"QUJD=\" não é um valor em base64")},
         {"evento autorizado com dois eventos", consulta.arg(prot + evento),

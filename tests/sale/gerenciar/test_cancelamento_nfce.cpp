@@ -132,16 +132,12 @@ TEST_F(CancelamentoNFCe, HoraDoEventoEhOInstanteRealEmQualquerFusoDaMaquina)
         const VendaGravada v = LeVendaGravada(*base, venda);
         sefaz.responder(kEvento, RetEnvEvento(128, {{v.chave, 135}}, kProtocoloEvento));
         const int antes = sefaz.quantidade(kEvento);
-        const QDateTime inicio = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const QDateTime inicio = QDateTime::currentDateTimeUtc();
         Cancela(venda, kJustificativa);
-        const QDateTime fim = QDateTime::currentDateTimeUtc().addSecs(1);
+        const QDateTime fim = QDateTime::currentDateTimeUtc();
         ASSERT_EQ(sefaz.quantidade(kEvento), antes + 1) << Mensagens();
-        const QString dhEvento = TextoDoElemento(sefaz.ultima(kEvento).mensagem, QStringLiteral("dhEvento"));
-        EXPECT_TRUE(dhEvento.endsWith(QLatin1String("-03:00"))) << dhEvento.toStdString();
-        const QDateTime instante = InstanteComFuso(dhEvento);
-        ASSERT_TRUE(instante.isValid()) << dhEvento.toStdString();
-        EXPECT_GE(instante, inicio) << dhEvento.toStdString();
-        EXPECT_LE(instante, fim) << dhEvento.toStdString();
+        EXPECT_TRUE(InstanteRealNoFuso(TextoDoElemento(sefaz.ultima(kEvento).mensagem, QStringLiteral("dhEvento")),
+                                       QStringLiteral("-03:00"), inicio, fim));
         EXPECT_EQ(Valor(QStringLiteral("SELECT CANCELADA_VEN FROM VENDAS WHERE COD_VEN = %1").arg(venda)).toInt(), 1)
             << Mensagens();
     }
