@@ -39,7 +39,6 @@ xml::Element exigir(const xml::Element &e)
     return e;
 }
 
-
 } // namespace
 
 bool TRetEventoNFe::LerXml()

@@ -8,9 +8,9 @@
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
-#include <QFileInfo>
 
 #include <memory>
 

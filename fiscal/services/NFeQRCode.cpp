@@ -1,7 +1,6 @@
 #include "fiscal/services/NFeQRCode.h"
 
 #include <QCryptographicHash>
-#include <QTimeZone>
 
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/services/ChaveAcesso.h"
