@@ -43,8 +43,11 @@ xml::Element exigir(const xml::Element &e)
 
 bool TRetEventoNFe::LerXml()
 {
-    if (XmlRetorno.isEmpty())
+    MsgErro.clear();
+    if (XmlRetorno.isEmpty()) {
+        MsgErro = QStringLiteral("Resposta vazia");
         return false;
+    }
     try {
         xml::Document doc;
         doc.loadFromXml(XmlRetorno);
@@ -54,23 +57,29 @@ bool TRetEventoNFe::LerXml()
             doc.root(), {QStringLiteral("procEventoNFe"), QStringLiteral("envEvento"), QStringLiteral("NFeDFe"),
                          QStringLiteral("retEnvEvento"), QStringLiteral("evento")});
         if (raiz.isNull())
-            return false;
+            throw std::runtime_error("o texto não é uma resposta de evento (procEventoNFe, envEvento, retEnvEvento, evento)");
         const QString nome = raiz.localName();
         if (nome == QLatin1String("NFeDFe")) {
             // The wrapper's own namespace is not the layout's; the event in
-            // it must be.
-            const xml::Element proc = exigir(
-                exigir(raiz.findAnyNs(QStringLiteral("procEventoNFe"))).findAnyNs(QStringLiteral("procEventoNFe")));
+            // it must be. One event: a second would be lost.
+            const QString nomeProc = QStringLiteral("procEventoNFe");
+            const xml::Element proc =
+                exigir(FilhoUnicoQualquerNamespace(exigir(FilhoUnicoQualquerNamespace(raiz, nomeProc)), nomeProc));
             if (proc.namespaceUri() != NamespaceNFe())
-                return false;
+                throw std::runtime_error("o evento (procEventoNFe) não está no namespace da NF-e");
             versao = ObterConteudoAtributo(proc, QStringLiteral("versao"));
-            LerEventos(proc);
+            LerEventos(proc, true);
             LerRetorno(doc, raiz);
         } else if (raiz.namespaceUri() != NamespaceNFe()) {
-            return false;
+            throw std::runtime_error(QStringLiteral("o elemento %1 não está no namespace da NF-e").arg(nome).toStdString());
         } else if (nome == QLatin1String("procEventoNFe") || nome == QLatin1String("envEvento")) {
             versao = ObterConteudoAtributo(raiz, QStringLiteral("versao"));
-            LerEventos(raiz);
+            // An authorised event holds one event and its one answer; only
+            // a request (envEvento) is a batch.
+            const bool um = nome == QLatin1String("procEventoNFe");
+            LerEventos(raiz, um);
+            if (um)
+                unico(raiz, "retEvento");
             LerRetorno(doc, raiz);
         } else if (nome == QLatin1String("retEnvEvento")) {
             LerRetorno(doc, raiz);
@@ -82,18 +91,27 @@ bool TRetEventoNFe::LerXml()
         }
         LerSignature(raiz.findNs(QStringLiteral("Signature"), NamespaceAssinatura()), signature);
         return true;
+    } catch (const EVUZoException &e) {
+        MsgErro = e.message();
+    } catch (const xml::XmlError &e) {
+        MsgErro = e.message();
+    } catch (const std::exception &e) {
+        MsgErro = QString::fromUtf8(e.what());
     } catch (...) {
-        return false;
+        MsgErro = QStringLiteral("Evento ilegível");
     }
+    return false;
 }
 
-void TRetEventoNFe::LerEventos(const xml::Element &pai)
+void TRetEventoNFe::LerEventos(const xml::Element &pai, bool somenteUm)
 {
     // Every event of a batch; InfEvento keeps the first, as one-event
     // callers read it.
     const QList<xml::Element> eventos = filhos(pai, "evento");
     if (eventos.isEmpty())
-        throw std::runtime_error("evento ausente");
+        throw std::runtime_error(QStringLiteral("o elemento %1 não contém o evento (evento)").arg(pai.localName()).toStdString());
+    if (somenteUm)
+        unico(pai, "evento");
     LerEvento(exigir(filho(eventos.first(), "infEvento")), InfEvento);
     for (const xml::Element &ev : eventos) {
         TInfEventoCollectionItem &item = Eventos.New();
@@ -221,7 +239,7 @@ void TRetEventoNFe::LerDetEvento(const xml::Element &det, TInfEvento &evento)
     d.vICMS = conteudo(valores, "vICMS", T::tcDe2).toCurrency();
     d.vST = conteudo(valores, "vST", T::tcDe2).toCurrency();
 
-    if (const xml::Element aut = filho(det, "autXML"); !aut.isNull())
+    if (const xml::Element aut = primeiro(det, "autXML"); !aut.isNull())
         d.autXML.New().CNPJCPF = ObterCNPJCPFTag(aut);
 
     // The writer puts the item number in the numItem attribute; a child

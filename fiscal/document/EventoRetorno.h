@@ -3,8 +3,10 @@
 // the batch answer retEnvEvento, an authorised event procEventoNFe, an
 // NFeDFe wrapper holding one, a signed evento or an envEvento request, each
 // also inside a SOAP envelope's body. Reading never raises: LerXml gives
-// false, keeping what it read so far, for any other text, an answer outside
-// the NF-e namespace, a value that does not parse or a code no table knows.
+// false, keeping what it read so far and saying why in MsgErro, for any
+// other text, an answer outside the NF-e namespace, a value that does not
+// parse, a code no table knows, a field given twice, or an authorised event
+// (procEventoNFe, NFeDFe) holding more than one event.
 // Reading a second text into the same object appends its answers.
 
 #include "fiscal/document/EventoModelo.h"
@@ -38,11 +40,13 @@ public:
     TSignature signature;
 
     bool LerXml();
+    // Why the last LerXml gave false (empty after a good reading).
+    QString MsgErro;
 
 private:
     void LerRetorno(const xml::Document &doc, const xml::Element &e);
     void LerInfEventoRet(const xml::Document &doc, const xml::Element &inf, TRetInfEvento &ret);
-    void LerEventos(const xml::Element &pai);
+    void LerEventos(const xml::Element &pai, bool somenteUm);
     void LerEvento(const xml::Element &inf, TInfEvento &evento);
     void LerDetEvento(const xml::Element &det, TInfEvento &evento);
     void LerDetReforma(const xml::Element &det, TInfEvento &evento);

@@ -23,3 +23,20 @@ int FusoEmSegundos(const QString &fuso)
     const int s = (h * 60 + m) * 60;
     return fuso[0] == QLatin1Char('-') ? -s : s;
 }
+
+QDateTime RelogioNoFuso(const QDateTime &instante, const QString &fuso)
+{
+    const QDateTime utc = (instante.isValid() ? instante : QDateTime::currentDateTimeUtc()).toUTC();
+    const QDateTime relogio = utc.addSecs(FusoEmSegundos(fuso.trimmed()));
+    return QDateTime(relogio.date(), relogio.time());
+}
+
+void DefinirDataHoraFiscal(TDateTime &campo, TFusoLido &fusoDoCampo, const QString &fuso, const QDateTime &instante)
+{
+    // Whole seconds: the layout writes none below, and the kept offset
+    // must meet the very value the writer finds.
+    QDateTime relogio = RelogioNoFuso(instante, fuso);
+    relogio.setTime(QTime(relogio.time().hour(), relogio.time().minute(), relogio.time().second()));
+    campo = ToTDateTime(relogio);
+    fusoDoCampo.Guardar(campo, FormatarFuso(FusoEmSegundos(fuso.trimmed())));
+}

@@ -11,9 +11,15 @@ QString FormatarFuso(int segundos);
 // Seconds east of UTC of "±hh:mm" ("Z" is 0); 0 for any other text.
 int FusoEmSegundos(const QString &fuso);
 
-// The offset a date-time field was read with, kept with the value it came
-// with: while the field still holds that value the writer uses this offset;
-// a time the program sets afterwards gets the writer's own offset.
+// A real instant (any time spec; invalid means now) as the clock of the
+// offset `fuso` ("-03:00") reads it, with no zone of its own: what a fiscal
+// date-time field holds. The machine's clock zone plays no part.
+QDateTime RelogioNoFuso(const QDateTime &instante, const QString &fuso);
+
+// The offset a date-time field carries, kept with the value it came with
+// (read from a document, or set through DefinirDataHoraFiscal): while the
+// field still holds that value the writer uses this offset; a value put
+// there by other means gets the writer's own offset.
 class TFusoLido {
 public:
     void Guardar(TDateTime valor, const QString &fuso)
@@ -28,3 +34,9 @@ private:
     TDateTime m_valor = 0;
     QString m_fuso;
 };
+
+// Sets a fiscal date-time field to the real instant (invalid means now) in
+// the offset `fuso`, and keeps that offset with it: the clock written and the
+// offset beside it always name the same instant.
+void DefinirDataHoraFiscal(TDateTime &campo, TFusoLido &fusoDoCampo, const QString &fuso,
+                           const QDateTime &instante = QDateTime());

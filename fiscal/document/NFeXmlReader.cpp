@@ -136,8 +136,19 @@ bool TNFeXmlReader::LerXml()
         falha("Não encontrei o atributo: versao");
     NFe->infNFe.Versao = lerVersao(infNFe.attribute(QStringLiteral("versao")));
 
-    LerIde(unico(infNFe, "ide"));
-    LerEmit(unico(infNFe, "emit"));
+    // The groups every NF-e has: without one of them the reading would
+    // leave zeros and blanks where the document said nothing.
+    const xml::Element ide = obrigatorio(infNFe, "ide");
+    const xml::Element emitente = obrigatorio(infNFe, "emit");
+    obrigatorio(infNFe, "total");
+    if (filhos(infNFe, "det").isEmpty())
+        obrigatorio(infNFe, "det");
+    // Layout 4.00 made the payment group required, and single.
+    if (DesdeVersao(4.00))
+        obrigatorio(infNFe, "pag");
+
+    LerIde(ide);
+    LerEmit(emitente);
     LerAvulsa(unico(infNFe, "avulsa"));
     LerDest(unico(infNFe, "dest"));
     LerRetirada(unico(infNFe, "retirada"));
@@ -179,6 +190,9 @@ void TNFeXmlReader::LerProtNFe(const xml::Element &inf)
     p.dhRecbto = conteudo(inf, "dhRecbto", T::tcDatHor).toQDateTimeComFuso();
     p.nProt = texto(inf, "nProt");
     p.digVal = texto(inf, "digVal");
+    if (!p.digVal.isEmpty() && !Base64Inteiro(p.digVal))
+        throw EConvertError(QStringLiteral("Valor inválido no campo infProt/digVal: \"%1\" não é um valor em base64")
+                                .arg(p.digVal.left(60)));
     p.cStat = inteiro(inf, "cStat");
     p.xMotivo = texto(inf, "xMotivo");
     p.cMsg = inteiro(inf, "cMsg");
@@ -194,6 +208,9 @@ void TNFeXmlReader::LerIde(const xml::Element &ide)
     const bool v4 = DesdeVersao(4.00);
 
     d.cUF = inteiro(ide, "cUF");
+    if (UFdoCodigoIBGE(d.cUF).isEmpty())
+        throw EVUZoException(QStringLiteral("Valor inválido no campo ide/cUF: \"%1\" não é o código de um estado")
+                                 .arg(texto(ide, "cUF")));
     d.cNF = inteiro(ide, "cNF");
     // -2 makes the access-key builder keep the code 0 instead of drawing one.
     if (d.cNF == 0)
@@ -201,6 +218,10 @@ void TNFeXmlReader::LerIde(const xml::Element &ide)
     d.natOp = texto(ide, "natOp");
     d.indPag = StrToIndicadorPagamento(texto(ide, "indPag"));
     d.modelo = inteiro(ide, "mod");
+    if (d.modelo != 55 && d.modelo != 65)
+        throw EVUZoException(
+            QStringLiteral("Valor inválido no campo ide/mod: \"%1\" não é o modelo da NF-e (55) nem o da NFC-e (65)")
+                .arg(texto(ide, "mod")));
     d.serie = inteiro(ide, "serie");
     d.nNF = inteiro(ide, "nNF");
     // The times keep the offset they were written with.

@@ -1,9 +1,10 @@
 #pragma once
-// Short typed look-ups of the NF-e reader: each reads the first child of a
-// group by its name in the NF-e namespace, whatever its prefix. An absent
-// group or child reads as "", 0 or the zero date, which is what resets a
-// field whose element is missing; a text that is not a value of its kind,
-// or a code the layout does not list, raises and names the field.
+// Short typed look-ups of the NF-e reader: each reads the one child of a
+// group by its name in the NF-e namespace, whatever its prefix (given twice
+// it is an error). An absent group or child reads as "", 0 or the zero date,
+// which is what resets a field whose element is missing; a text that is not
+// a value of its kind, or a code the layout does not list, raises and names
+// the field.
 
 #include "fiscal/document/NFeProc.h"
 #include "fiscal/document/VUZoException.h"
@@ -12,6 +13,9 @@
 #include "platform/base/DateUtils.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <initializer_list>
 
 namespace leitura_nfe {
 
@@ -29,7 +33,21 @@ inline const QString &NamespaceAssinatura()
     return ns;
 }
 
+// A field or group the layout allows once: a second one makes the text
+// ambiguous (which one was meant, which one was signed), so it is an error
+// naming it. Lists are read with filhos.
 inline xml::Element filho(const xml::Element &pai, const char *nome)
+{
+    return FilhoUnico(pai, QString::fromLatin1(nome), NamespaceNFe());
+}
+
+inline xml::Element unico(const xml::Element &pai, const char *nome, const QString &ns = NamespaceNFe())
+{
+    return FilhoUnico(pai, QString::fromLatin1(nome), ns);
+}
+
+// The first of a list where only the first is read.
+inline xml::Element primeiro(const xml::Element &pai, const char *nome)
 {
     return pai.findNs(QString::fromLatin1(nome), NamespaceNFe());
 }
@@ -39,17 +57,43 @@ inline QList<xml::Element> filhos(const xml::Element &pai, const char *nome)
     return pai.findAllNs(QString::fromLatin1(nome), NamespaceNFe());
 }
 
-// A group the layout allows once: a second one makes the text ambiguous
-// (which one was meant, which one was signed), so it is an error naming it.
-inline xml::Element unico(const xml::Element &pai, const char *nome, const QString &ns = NamespaceNFe())
+// A group the layout requires: absent, or present only in another namespace
+// (where this reader never looks), the document is refused naming it.
+inline xml::Element obrigatorio(const xml::Element &pai, const char *nome)
 {
-    const QList<xml::Element> achados = pai.findAllNs(QString::fromLatin1(nome), ns);
-    if (achados.size() > 1)
-        throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o elemento %1 contém %2 elementos %3; só um é aceito.")
+    const xml::Element e = filho(pai, nome);
+    if (!e.isNull())
+        return e;
+    const QString campo = pai.localName() + QLatin1Char('/') + QString::fromLatin1(nome);
+    const xml::Element outro = pai.findAnyNs(QString::fromLatin1(nome));
+    if (!outro.isNull())
+        throw EVUZoException(
+            QStringLiteral("Arquivo xml incorreto: o grupo obrigatório %1 está %2, e não no namespace da NF-e (%3).")
+                .arg(campo,
+                     outro.namespaceUri().isEmpty() ? QStringLiteral("sem namespace")
+                                                    : QStringLiteral("no namespace ") + outro.namespaceUri(),
+                     NamespaceNFe()));
+    throw EVUZoException(QStringLiteral("Arquivo xml incorreto: falta o grupo obrigatório %1.").arg(campo));
+}
+
+// The one group of a choice (PISAliq or PISNT or ...): with two, one would
+// be read as the value and the other silently dropped.
+inline xml::Element umDosGrupos(const xml::Element &pai, std::initializer_list<const char *> nomes)
+{
+    xml::Element achado;
+    QStringList presentes;
+    for (const char *nome : nomes)
+        for (const xml::Element &e : filhos(pai, nome)) {
+            presentes << QString::fromLatin1(nome);
+            if (achado.isNull())
+                achado = e;
+        }
+    if (presentes.size() > 1)
+        throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o elemento %1 contém %2 grupos (%3); só um é aceito.")
                                  .arg(pai.localName())
-                                 .arg(achados.size())
-                                 .arg(QString::fromLatin1(nome)));
-    return achados.isEmpty() ? xml::Element() : achados.first();
+                                 .arg(presentes.size())
+                                 .arg(presentes.join(QStringLiteral(", "))));
+    return achado;
 }
 
 inline TVUZoConteudo conteudo(const xml::Element &pai, const char *nome, T tipo)

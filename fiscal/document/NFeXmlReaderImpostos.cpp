@@ -173,6 +173,7 @@ void TNFeXmlReader::LerIPI(const xml::Element &e, TIPI &ipi)
     // written by this system). The codes look swapped (53 is an exit code, 03
     // an entry code) but this is the established reading of such documents.
     ipi.CST = NFe->Ide.tpNF == TTipoNFe::tnEntrada ? TnfeCstIpi::ipi53 : TnfeCstIpi::ipi03;
+    umDosGrupos(e, {"IPITrib", "IPINT"});
     const xml::Element trib = filho(e, "IPITrib");
     if (!trib.isNull()) {
         ipi.CST = codigo(trib, "CST", StrToCSTIPI);
@@ -201,6 +202,8 @@ void TNFeXmlReader::LerPIS(const xml::Element &e, TPIS &pis)
 {
     if (e.isNull())
         return;
+    // One of its groups only.
+    umDosGrupos(e, {"PISAliq", "PISQtde", "PISNT", "PISOutr"});
     const xml::Element aliq = filho(e, "PISAliq");
     if (!aliq.isNull()) {
         pis.CST = codigo(aliq, "CST", StrToCSTPIS);
@@ -245,6 +248,8 @@ void TNFeXmlReader::LerCOFINS(const xml::Element &e, TCOFINS &c)
 {
     if (e.isNull())
         return;
+    // One of its groups only.
+    umDosGrupos(e, {"COFINSAliq", "COFINSQtde", "COFINSNT", "COFINSOutr"});
     const xml::Element aliq = filho(e, "COFINSAliq");
     if (!aliq.isNull()) {
         c.CST = codigo(aliq, "CST", StrToCSTCOFINS);

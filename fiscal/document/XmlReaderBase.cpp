@@ -2,6 +2,7 @@
 
 #include "fiscal/document/FusoHorario.h"
 #include "fiscal/document/Signature.h"
+#include "fiscal/document/VUZoException.h"
 #include "platform/base/Format.h"
 
 #include <cmath>
@@ -185,6 +186,50 @@ QString NomeDoCampo(const xml::Element &elemento)
     return pai.isNull() ? elemento.localName() : pai.localName() + QLatin1Char('/') + elemento.localName();
 }
 
+namespace {
+
+xml::Element unicoDe(const xml::Element &pai, const QList<xml::Element> &achados, const QString &nome)
+{
+    if (achados.size() > 1)
+        throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o elemento %1 contém %2 elementos %3; só um é aceito.")
+                                 .arg(pai.localName())
+                                 .arg(achados.size())
+                                 .arg(nome));
+    return achados.isEmpty() ? xml::Element() : achados.first();
+}
+
+} // namespace
+
+xml::Element FilhoUnico(const xml::Element &pai, const QString &nome, const QString &ns)
+{
+    return pai.isNull() ? xml::Element() : unicoDe(pai, pai.findAllNs(nome, ns), nome);
+}
+
+xml::Element FilhoUnicoQualquerNamespace(const xml::Element &pai, const QString &nome)
+{
+    return pai.isNull() ? xml::Element() : unicoDe(pai, pai.findAllAnyNs(nome), nome);
+}
+
+bool Base64Inteiro(const QString &texto)
+{
+    int iguais = 0, caracteres = 0;
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u == ' ' || u == '\n' || u == '\r' || u == '\t')
+            continue;
+        ++caracteres;
+        if (u == '=') {
+            ++iguais;
+            continue;
+        }
+        const bool alfabeto = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
+                              || u == '/';
+        if (!alfabeto || iguais > 0)
+            return false;
+    }
+    return caracteres > iguais && caracteres % 4 == 0 && iguais <= 2;
+}
+
 QDateTime TVUZoConteudo::toQDateTime() const
 {
     return m_dataHora == 0 ? QDateTime() : ToQDateTime(m_dataHora);
@@ -341,10 +386,9 @@ QString ObterCNPJCPFTag(const xml::Element &pai)
 {
     // The children share the group's namespace, whatever their prefix.
     const QString ns = pai.namespaceUri();
-    const QString cnpj = ObterConteudoTag(pai.findNs(QStringLiteral("CNPJ"), ns), TVUZoTipoCampo::tcStr).toString();
-    if (!cnpj.trimmed().isEmpty())
-        return cnpj;
-    return ObterConteudoTag(pai.findNs(QStringLiteral("CPF"), ns), TVUZoTipoCampo::tcStr).toString();
+    const QString cnpj = ObterConteudoTag(FilhoUnico(pai, QStringLiteral("CNPJ"), ns), TVUZoTipoCampo::tcStr).toString();
+    const QString cpf = ObterConteudoTag(FilhoUnico(pai, QStringLiteral("CPF"), ns), TVUZoTipoCampo::tcStr).toString();
+    return cnpj.trimmed().isEmpty() ? cpf : cnpj;
 }
 
 xml::Element LocalizarResposta(const xml::Element &raiz, const QStringList &nomes)
@@ -385,28 +429,11 @@ void LerSignature(const xml::Element &signature, TSignature &destino)
     const xml::Element digest = reference.findAnyNs(QStringLiteral("DigestValue"));
     const QString digestTexto = digest.trimmedText();
     // A digest that is no base64 would be read as no digest at all (the QR
-    // code's digVal, the comparison with the protocol) without anybody told.
-    if (!digestTexto.isEmpty()) {
-        // The base64 alphabet, blanks between lines, "=" only at the end.
-        bool ok = true;
-        int iguais = 0, letras = 0;
-        for (const QChar c : digestTexto) {
-            const char16_t u = c.unicode();
-            if (u == ' ' || u == '\n' || u == '\r' || u == '\t')
-                continue;
-            if (u == '=') {
-                ++iguais;
-                continue;
-            }
-            const bool alfabeto = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
-                                  || u == '/';
-            ok = ok && alfabeto && iguais == 0;
-            ++letras;
-        }
-        if (!ok || letras == 0 || iguais > 2)
-            throw EConvertError(QStringLiteral("Valor inválido no campo %1: \"%2\" não é um valor em base64")
-                                    .arg(NomeDoCampo(digest), digestTexto.left(60)));
-    }
+    // code's digVal, the comparison with the protocol) without anybody told;
+    // one cut short ("A", "QUJD=") is no digest either.
+    if (!digestTexto.isEmpty() && !Base64Inteiro(digestTexto))
+        throw EConvertError(QStringLiteral("Valor inválido no campo %1: \"%2\" não é um valor em base64")
+                                .arg(NomeDoCampo(digest), digestTexto.left(60)));
     destino.DigestValue = digestTexto;
     destino.SignatureValue = signature.findAnyNs(QStringLiteral("SignatureValue")).trimmedText();
     destino.X509Certificate = x509Data.findAnyNs(QStringLiteral("X509Certificate")).trimmedText();

@@ -62,13 +62,26 @@ private:
 // name a field.
 QString NomeDoCampo(const xml::Element &elemento);
 
+// The one child of that local name in that namespace (any prefix); null
+// when none. A field or group the layout allows once, given twice, makes
+// the text ambiguous (which one was meant, which one was signed): that
+// raises EVUZoException naming both ("o elemento ICMSTot contém 2
+// elementos vNF").
+xml::Element FilhoUnico(const xml::Element &pai, const QString &nome, const QString &ns);
+// The same by local name in any namespace.
+xml::Element FilhoUnicoQualquerNamespace(const xml::Element &pai, const QString &nome);
+// True when the text, blanks between lines aside, is whole base64: the
+// alphabet, a length that is a multiple of four and at most two "=" that
+// only close it. Empty text is not.
+bool Base64Inteiro(const QString &texto);
+
 // The element's trimmed text converted by the field kind. Dates and times
 // whose parts are not numbers or out of range raise EConvertError.
 TVUZoConteudo ObterConteudoTag(const xml::Element &elemento, TVUZoTipoCampo tipo);
 // Trimmed attribute text; empty when the element or attribute is absent.
 QString ObterConteudoAtributo(const xml::Element &elemento, const QString &atributo);
 // Text of the child CNPJ, or of the child CPF when that is blank (children
-// in the group's own namespace, any prefix).
+// in the group's own namespace, any prefix); either given twice raises.
 QString ObterCNPJCPFTag(const xml::Element &pai);
 // The answer element of an authority's reply: the root itself when its local
 // name is one of `nomes`, or, for a SOAP envelope, the first such element in

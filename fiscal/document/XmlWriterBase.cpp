@@ -62,9 +62,30 @@ int decimaisDe(TVUZoTipoCampo tipo)
 const char kSemAcento[] = "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbBaaaaaaaceeeeiiiionooooo/0uuuuyby";
 static_assert(sizeof(kSemAcento) == 65);
 
+// A letter with combining accents ("e" + U+0301) or an invisible format
+// character (right-to-left mark, byte-order mark, zero-width space or
+// joiner, soft hyphen) is no letter of Windows-1252: each would come out as
+// "?". Decomposed, the accents go and the base letters stay; the format
+// characters go. What has no Latin form at all still becomes "?".
+QString semMarcas(const QString &texto)
+{
+    QString limpo;
+    limpo.reserve(texto.size());
+    for (const char32_t c : texto.normalized(QString::NormalizationForm_D).toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Format: continue;
+        default: limpo += QString::fromUcs4(&c, 1);
+        }
+    }
+    return limpo;
+}
+
 QString retirarAcentos(const QString &texto)
 {
-    const QByteArray cp = win1252::encode(texto);
+    const QByteArray cp = win1252::encode(semMarcas(texto));
     QString out;
     out.reserve(cp.size());
     for (char ch : cp) {

@@ -1,5 +1,6 @@
 #include "fiscal/services/ChaveAcesso.h"
 
+#include "fiscal/document/DFeConversao.h"
 #include "fiscal/services/IBGE.h"
 #include "fiscal/services/VUZoDFe.h"
 #include "fiscal/services/VUZoDFeConfiguracoes.h"
@@ -8,6 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -36,16 +39,37 @@ QString ExtrairURI(const QString &AXML, const QString &AElemento, const QString 
 
 // ---- Time zones --------------------------------------------------------------
 
+QString FusoConfigurado(TTimeZoneModoDeteccao AModo, const QString &ATimeZoneStr, const QString &AUF,
+                        const QDateTime &AInstante)
+{
+    const QDateTime instante = AInstante.isValid() ? AInstante : QDateTime::currentDateTimeUtc();
+    if (AModo == TTimeZoneModoDeteccao::tzSistema)
+        return FormatarFuso(QTimeZone::systemTimeZone().offsetFromUtc(instante));
+    if (AModo == TTimeZoneModoDeteccao::tzManual) {
+        static const QRegularExpression re(QStringLiteral("^[+-]\\d{1,2}:?\\d{2}$"));
+        const QString manual = ATimeZoneStr.trimmed();
+        if (re.match(manual).hasMatch())
+            return FormatarFuso(-BiasDoFuso(manual) * 60);
+    }
+    const QString fuso = TimeZoneDaUF(AUF);
+    return fuso.isEmpty() ? QStringLiteral("-03:00") : fuso;
+}
+
+QString FusoConfigurado(const TVUZoDFe &ADFe, int ACUF, const QDateTime &AInstante)
+{
+    const TWebServicesConf &ws = ADFe.Configuracoes().WebServices();
+    const TTimeZoneConf &tz = ws.TimeZoneConf();
+    const QString uf = ACUF > 0 ? CodigoUFToUF(ACUF) : ws.UF();
+    return FusoConfigurado(tz.ModoDeteccao, tz.TimeZoneStr, uf, AInstante);
+}
+
 QDateTime DataHoraNoFuso(TTimeZoneModoDeteccao AModo, const QString &ATimeZoneStr, const QString &AUF,
                          const QDateTime &AAgora)
 {
     const QDateTime agoraUtc = (AAgora.isValid() ? AAgora : QDateTime::currentDateTimeUtc()).toUTC();
     if (AModo == TTimeZoneModoDeteccao::tzSistema)
         return agoraUtc.toLocalTime();
-    const QString fuso = AModo == TTimeZoneModoDeteccao::tzManual ? ATimeZoneStr : TimeZoneDaUF(AUF);
-    // Wall-clock time of that zone, without a zone of its own.
-    const QDateTime local = agoraUtc.addSecs(-qint64(BiasDoFuso(fuso)) * 60);
-    return QDateTime(local.date(), local.time());
+    return RelogioNoFuso(agoraUtc, FusoConfigurado(AModo, ATimeZoneStr, AUF, agoraUtc));
 }
 
 TDateTime DataHoraNoFusoConfigurado(const TVUZoDFe &ADFe)
@@ -53,6 +77,12 @@ TDateTime DataHoraNoFusoConfigurado(const TVUZoDFe &ADFe)
     const TWebServicesConf &ws = ADFe.Configuracoes().WebServices();
     const TTimeZoneConf &tz = ws.TimeZoneConf();
     return ToTDateTime(DataHoraNoFuso(tz.ModoDeteccao, tz.TimeZoneStr, ws.UF()));
+}
+
+void DefinirAgoraFiscal(const TVUZoDFe &ADFe, int ACUF, TDateTime &ACampo, TFusoLido &AFuso, const QDateTime &AAgora)
+{
+    const QDateTime agora = AAgora.isValid() ? AAgora : QDateTime::currentDateTimeUtc();
+    DefinirDataHoraFiscal(ACampo, AFuso, FusoConfigurado(ADFe, ACUF, agora), agora);
 }
 
 // ---- Municipalities ------------------------------------------------------------

@@ -5,6 +5,7 @@
 // their exception and the component's time-zone configuration.
 
 #include "fiscal/document/ChaveAcessoDFe.h"
+#include "fiscal/document/FusoHorario.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,12 +24,29 @@ QString ExtrairURI(const QString &AXML, const QString &AElemento = QString(), co
 
 // ---- Time zones --------------------------------------------------------------
 
+// The offset ("-03:00") the configuration gives a date-time of a document of
+// the state AUF (abbreviation; empty: none known) at the real instant
+// AInstante (invalid: now): under tzManual the manual text when it is an
+// offset, under tzSistema the machine's zone at that instant, else (and for
+// a manual text that is no offset) the state's offset, Brasília's when the
+// state is unknown.
+QString FusoConfigurado(TTimeZoneModoDeteccao AModo, const QString &ATimeZoneStr, const QString &AUF,
+                        const QDateTime &AInstante = QDateTime());
+// The same for the component's configuration and a document of the state
+// code ACUF (0: the configured state).
+QString FusoConfigurado(const TVUZoDFe &ADFe, int ACUF, const QDateTime &AInstante = QDateTime());
 // The current time in the configured zone: the local time unchanged under
 // tzSistema; under tzManual and tzPCN, UTC moved by the configured zone (the
 // manual text, or the state's offset). AAgora (UTC) replaces the clock.
 QDateTime DataHoraNoFuso(TTimeZoneModoDeteccao AModo, const QString &ATimeZoneStr, const QString &AUF,
                          const QDateTime &AAgora = QDateTime());
 TDateTime DataHoraNoFusoConfigurado(const TVUZoDFe &ADFe);
+// Every fiscal instant the program stamps goes through here: now (or AAgora)
+// in the configured offset for a document of the state code ACUF (0: the
+// configured state), set into the field with its offset kept beside it, so
+// the machine's clock zone never reaches the document.
+void DefinirAgoraFiscal(const TVUZoDFe &ADFe, int ACUF, TDateTime &ACampo, TFusoLido &AFuso,
+                        const QDateTime &AAgora = QDateTime());
 
 // ---- Municipalities (IBGE table) ----------------------------------------------
 

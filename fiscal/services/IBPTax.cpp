@@ -244,13 +244,17 @@ int TVUZoIBPTax::ImportarArquivo()
         r.Municipal = aliquotas[3];
         ++lidos;
     }
-    // A file with record lines and not one of them readable is no table:
-    // taking it would empty the one in use.
+    // A file without one readable record is no table: taking it would empty
+    // the one in use and every receipt would show no tax at all.
+    const QString anterior = m_itens.Count() > 0 ? QStringLiteral(" A tabela anterior continua em uso.") : QString();
     if (lidos == 0 && recusados > 0)
         throw EVUZoIBPTax(QStringLiteral("Tabela IBPT recusada: nenhuma das %1 linhas de registro pôde ser lida.%2")
                               .arg(recusados)
-                              .arg(m_itens.Count() > 0 ? QStringLiteral(" A tabela anterior continua em uso.")
-                                                       : QString()));
+                              .arg(anterior));
+    if (lidos == 0)
+        throw EVUZoIBPTax(QStringLiteral("Tabela IBPT recusada: o arquivo não tem nenhuma linha de registro "
+                                         "(código;ex;tipo;descrição;alíquotas;...) depois do cabeçalho.%1")
+                              .arg(anterior));
     m_itens = std::move(itens);
     m_vigenciaInicio = vigenciaInicio;
     m_vigenciaFim = vigenciaFim;

@@ -85,7 +85,8 @@ public:
     // Parses Arquivo into Itens; the number of records. A line that cannot
     // be read (blank kind, wrong field count, kind not 0 to 2, no NCM, a rate
     // that is not a number from 0 to 100) is left out and told through
-    // OnErroImportacao. When no record line can be read the file is refused
+    // OnErroImportacao. When no record can be read (none readable, or none
+    // at all: a header only, blank lines, other text) the file is refused
     // (EVUZoIBPTax) and the table read before stays.
     int ImportarArquivo();
 

@@ -121,7 +121,7 @@ bool TVUZoNFe::Cancelamento(const QString &AJustificativa, int64_t ALote)
         TInfEvento &e = EventoNFe().Evento.New().InfEvento;
         e.CNPJ = nota.NFe().Emit.CNPJCPF;
         e.SetcOrgao(consulta.NFeChave().left(2).toInt());
-        e.dhEvento = DataHoraNoFusoConfigurado(*this);
+        DefinirAgoraFiscal(*this, consulta.NFeChave().left(2).toInt(), e.dhEvento, e.FusodhEvento);
         e.tpEvento = TVUZoTipoEvento::teCancelamento;
         e.chNFe = consulta.NFeChave();
         e.detEvento.nProt = consulta.Protocolo();

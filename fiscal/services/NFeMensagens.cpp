@@ -163,7 +163,7 @@ bool TRetConsReciDFe::LerXML()
             item.chDFe = Texto(inf, QStringLiteral("ch") + m_tagGrupoMsg);
             item.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
             item.nProt = Texto(inf, QStringLiteral("nProt"));
-            item.digVal = Texto(inf, QStringLiteral("digVal"));
+            item.digVal = Digest(inf, QStringLiteral("digVal"));
             item.cStat = Inteiro(inf, QStringLiteral("cStat"));
             item.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
             item.cMsg = Inteiro(inf, QStringLiteral("cMsg"));
@@ -333,7 +333,7 @@ bool TRetConsSitNFe::LerXml()
             p.chDFe = Texto(inf, QStringLiteral("chNFe"));
             p.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
             p.nProt = Texto(inf, QStringLiteral("nProt"));
-            p.digVal = Texto(inf, QStringLiteral("digVal"));
+            p.digVal = Digest(inf, QStringLiteral("digVal"));
             p.cStat = Inteiro(inf, QStringLiteral("cStat"));
             p.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
             p.cMsg = Inteiro(inf, QStringLiteral("cMsg"));
@@ -363,7 +363,7 @@ bool TRetConsSitNFe::LerXml()
             TRetEventoNFe &ev = m_procEventoNFe->New().RetEventoNFe;
             ev.XmlRetorno = texto;
             if (!ev.LerXml())
-                throw ErroLeitura(QStringLiteral("Evento %1 da consulta ilegível").arg(i + 1));
+                throw ErroLeitura(QStringLiteral("Evento %1 da consulta ilegível: %2").arg(i + 1).arg(ev.MsgErro));
         }
     });
 }

@@ -38,9 +38,21 @@ inline QString MensagemDe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// The one child of that local name: a field the layout gives once, given
+// twice ("cStat" 100 then 110), leaves the answer ambiguous and fails.
 inline xml::Element Filho(const xml::Element &pai, const QString &nome)
 {
-    return pai.isNull() ? xml::Element() : pai.findAnyNs(nome);
+    return FilhoUnicoQualquerNamespace(pai, nome);
+}
+
+// A digest value (digVal) that is whole base64, or empty; anything else fails.
+inline QString Digest(const xml::Element &pai, const QString &nome)
+{
+    const xml::Element e = Filho(pai, nome);
+    const QString t = e.isNull() ? QString() : e.trimmedText();
+    if (!t.isEmpty() && !Base64Inteiro(t))
+        throw ErroLeitura(QStringLiteral("Valor inválido em %1: \"%2\" não é um valor em base64").arg(nome, t.left(60)));
+    return t;
 }
 
 // First element of that local name below `e` (depth first), or `e` itself.

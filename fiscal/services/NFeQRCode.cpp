@@ -1,7 +1,6 @@
 #include "fiscal/services/NFeQRCode.h"
 
 #include <QCryptographicHash>
-#include <QTimeZone>
 
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/services/ChaveAcesso.h"
@@ -133,18 +132,7 @@ QString TVUZoNFe::URLDoServicoNFCe(int CUF, TVUZoTipoAmbiente TipoAmbiente, cons
 QString TVUZoNFe::FusoDoDocumento(int CUF, const QDateTime &DataHora) const
 {
     const TTimeZoneConf &tz = Configuracoes().WebServices().TimeZoneConf();
-    if (tz.ModoDeteccao == TTimeZoneModoDeteccao::tzManual && !tz.TimeZoneStr.trimmed().isEmpty())
-        return tz.TimeZoneStr.trimmed();
-    if (tz.ModoDeteccao == TTimeZoneModoDeteccao::tzSistema) {
-        const int s = QTimeZone::systemTimeZone().offsetFromUtc(DataHora);
-        const int m = std::abs(s) / 60;
-        return QStringLiteral("%1%2:%3")
-            .arg(s < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-            .arg(m / 60, 2, 10, QLatin1Char('0'))
-            .arg(m % 60, 2, 10, QLatin1Char('0'));
-    }
-    const QString fuso = TimeZoneDaUF(CodigoUFToUF(CUF));
-    return fuso.isEmpty() ? QStringLiteral("-03:00") : fuso;
+    return FusoConfigurado(tz.ModoDeteccao, tz.TimeZoneStr, CodigoUFToUF(CUF), DataHora);
 }
 
 QString TVUZoNFe::GetURLQRCode(const TNFe &ANFe)
@@ -171,7 +159,11 @@ QString TVUZoNFe::GetURLQRCode(const TNFe &ANFe)
     d.TipoDestinatario = tipoDestinatarioQR(ANFe);
     const QDateTime emissao = ANFe.Ide.dEmi != 0 ? ToQDateTime(ANFe.Ide.dEmi) : QDateTime();
     if (emissao.isValid()) {
-        d.DataHoraEmissao = emissao.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + FusoDoDocumento(ANFe.Ide.cUF, emissao);
+        // The offset the document's dhEmi is written with.
+        QString fuso = ANFe.Ide.FusodhEmi.Para(ANFe.Ide.dEmi);
+        if (fuso.isEmpty())
+            fuso = FusoDoDocumento(ANFe.Ide.cUF, emissao);
+        d.DataHoraEmissao = emissao.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + fuso;
         d.DiaEmissao = emissao.date().day();
     }
     d.vNF = ANFe.Total.ICMSTot.vNF;

@@ -377,7 +377,9 @@ bool TNFeEnvEvento::TratarResposta()
     TRetEventoNFe &ret = *m_eventoRetorno;
     ret.XmlRetorno = FPRetWS;
     const bool lido = ret.LerXml() && FPRetWS.contains(QLatin1String("retEnvEvento"));
-    if (!ConferirResposta(lido, QStringLiteral("retEnvEvento não encontrado ou mal formado"), ret.cStat))
+    const QString motivo = ret.MsgErro.isEmpty() ? QStringLiteral("retEnvEvento não encontrado ou mal formado")
+                                                 : QStringLiteral("retEnvEvento mal formado: ") + ret.MsgErro;
+    if (!ConferirResposta(lido, motivo, ret.cStat))
         return false;
     m_cStat = ret.cStat;
     m_xMotivo = ret.xMotivo;

@@ -2,6 +2,7 @@
 
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/NFeProc.h"
+#include "fiscal/services/ChaveAcesso.h"
 #include "fiscal/services/NFeMensagens.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/xml/XmlDom.h"
@@ -93,7 +94,10 @@ bool TNFeStatusServico::TratarResposta()
     // The shared authority stamps its own clock; an hour off the local one
     // outside daylight saving is that clock's zone, not a real difference.
     if (FPURL.contains(QLatin1String("svrs"), Qt::CaseInsensitive) && m_dhRecbto != 0) {
-        const double diferenca = std::abs(m_dhRecbto - ToTDateTime(QDateTime::currentDateTime()));
+        // Against the state's clock, not the machine's: a machine set to
+        // another zone is no hour off.
+        const TDateTime agora = ToTDateTime(RelogioNoFuso(QDateTime(), FusoConfigurado(NFe(), 0)));
+        const double diferenca = std::abs(m_dhRecbto - agora);
         if (diferenca > 50.0 / (24 * 60) && !EmHorarioDeVerao(ConfiguracoesNFe().WebServices().UF(), m_dhRecbto))
             m_dhRecbto -= 1.0 / 24;
     }

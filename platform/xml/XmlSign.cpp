@@ -156,6 +156,23 @@ void registerIds(xmlDocPtr doc, xmlNodePtr node, const QByteArray &idAttr)
     }
 }
 
+// Elements below (and beside) `node` whose attribute idAttr is `value`.
+int contarIds(xmlNodePtr node, const QByteArray &idAttr, const xmlChar *value)
+{
+    int n = 0;
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlAttrPtr attr = xmlHasProp(node, BAD_CAST idAttr.constData()); attr && attr->ns == nullptr) {
+            std::unique_ptr<xmlChar, XmlFree> v(xmlNodeListGetString(node->doc, attr->children, 1));
+            if (v && xmlStrEqual(v.get(), value))
+                ++n;
+        }
+        n += contarIds(node->children, idAttr, value);
+    }
+    return n;
+}
+
 void collectByLocalName(xmlNodePtr node, const QByteArray &name, QList<xmlNodePtr> &out)
 {
     for (xmlNodePtr n = node; n; n = n->next) {
@@ -529,6 +546,14 @@ SignatureValues signElement(Document &doc, const Element &element, const Signing
     if (!attr || !idValue || !*idValue.get())
         throw SignError(QStringLiteral("Atributo %1 não encontrado no elemento %2")
                             .arg(QString::fromUtf8(idAttr), elName));
+    // A reference "#Id" only resolves to an XML name, and only to one
+    // element: any other signature verifies nowhere.
+    if (xmlValidateNCName(idValue.get(), 0) != 0)
+        throw SignError(QStringLiteral("O atributo %1 \"%2\" do elemento %3 não é um nome XML válido (começa por "
+                                       "letra ou \"_\", sem espaços nem \":\"); o elemento não pode ser assinado")
+                            .arg(QString::fromUtf8(idAttr), xs(idValue.get()), elName));
+    if (contarIds(xmlDocGetRootElement(doc.handle()), idAttr, idValue.get()) > 1)
+        throw SignError(QStringLiteral("Id \"%1\" repetido no XML").arg(xs(idValue.get())));
     if (xmlAttrPtr existing = xmlGetID(doc.handle(), idValue.get()); existing == nullptr)
         xmlAddID(nullptr, doc.handle(), idValue.get(), attr);
     else if (existing != attr)

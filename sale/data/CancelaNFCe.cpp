@@ -218,7 +218,7 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
     e.chNFe = nota.NFe().infNFe.ID.mid(3, 44);
     e.CNPJ = nota.NFe().Emit.CNPJCPF;
     e.detEvento.nProt = v.sProtocolo;
-    e.dhEvento = DataHoraNoFusoConfigurado(nfe);
+    DefinirAgoraFiscal(nfe, e.chNFe.left(2).toInt(), e.dhEvento, e.FusodhEvento);
     e.tpEvento = TVUZoTipoEvento::teCancelamento;
     e.detEvento.xJust = justificativa;
     nfe.EnviarEvento(1);

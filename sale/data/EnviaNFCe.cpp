@@ -17,6 +17,7 @@
 #include "core/routines/untFuncoes.h"
 #include "core/screens/USelEmp.h"
 #include "fiscal/document/NFeProc.h"
+#include "fiscal/services/ChaveAcesso.h"
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/Format.h"
@@ -504,7 +505,7 @@ bool EmiteNFCeContingencia(int iCodVenda)
         DM->NFCe().Configuracoes().Geral().SetFormaEmissao(TVUZoTipoEmissao::teOffLine);
         n.Ide.tpEmis = TVUZoTipoEmissao::teOffLine;
         n.Ide.xJust = QStringLiteral("Problema na conexão com a internet no estabelecimento.");
-        n.Ide.dhCont = ToTDateTime(QDateTime::currentDateTime());
+        DefinirAgoraFiscal(DM->NFCe(), n.Ide.cUF, n.Ide.dhCont, n.Ide.FusodhCont);
         Notas().Assinar();
         Notas().Validar();
         const int e = n.infNFe.ID.indexOf(QLatin1Char('e'));

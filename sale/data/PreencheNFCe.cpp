@@ -14,6 +14,7 @@
 #include "core/routines/Globais.h"
 #include "core/routines/untFuncoes.h"
 #include "core/screens/UPadraoVidOdo.h"
+#include "fiscal/services/ChaveAcesso.h"
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/Format.h"
@@ -435,7 +436,7 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     ide.natOp = QStringLiteral("VENDA");
     ide.indPag = TnfeIndicadorPagamento::ipVista;
     ide.modelo = 65;
-    ide.dEmi = ToTDateTime(QDateTime::currentDateTime());
+    DefinirAgoraFiscal(componente, municipioEmpresa.left(2).toInt(), ide.dEmi, ide.FusodhEmi);
     ide.tpNF = TTipoNFe::tnSaida;
     ide.tpEmis = contingencia ? TVUZoTipoEmissao::teOffLine : TVUZoTipoEmissao::teNormal;
     ide.tpAmb = cfg.WebServices().Ambiente();

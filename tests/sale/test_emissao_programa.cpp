@@ -7,13 +7,20 @@
 #include "apoio_venda.h"
 
 #include "core/data/Impressora.h"
+#include "core/data/ModeloPaginado.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/print/Printers.h"
 #include "sale/data/GerenciaNFCe.h"
+#include "sale/screens/UGerenciarNFCe.h"
 #include "tests/core/test_inicio_apoio.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
+#include "tests/support/FusoDaMaquina.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
@@ -92,6 +99,37 @@ protected:
         QString erro;
         EXPECT_TRUE(pdv::print::exportPdf(impressos.value(i).documento, pdf, {}, &erro)) << erro.toStdString();
         return danfe_teste::textoPDF(pdf).simplified();
+    }
+
+    // An authorized sale made by the administrator (who may cancel), with
+    // the program started; 0 when either failed.
+    int VendaAutorizadaComoAdmin(TFrmPadraoVidODo *&janela)
+    {
+        RespondeOProximoEnvio(sefaz);
+        janela = IniciaAdmin();
+        if (!janela)
+            return 0;
+        bool emitida = false;
+        const int venda = Vende(emitida);
+        return emitida ? venda : 0;
+    }
+
+    // The management screen opened from the main window's menu, every
+    // situation listed, on the sale; false when it is not listed.
+    bool SelecionaNaGerencia(TFrmPadraoVidODo *janela, int venda)
+    {
+        janela->GerenciarNFCe1->trigger();
+        if (!frmGerenciarNFCe)
+            return false;
+        // The list opens on those not yet authorized.
+        QTest::mouseClick(frmGerenciarNFCe->chkNFCeTodasSituacoes, Qt::LeftButton);
+        QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F5);
+        for (int i = 0; i < frmGerenciarNFCe->Lista()->rowCount(); ++i)
+            if (frmGerenciarNFCe->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger() == venda) {
+                frmGerenciarNFCe->DBGridCF->setCurrentIndex(frmGerenciarNFCe->Lista()->index(i, 0));
+                return true;
+            }
+        return false;
     }
 
     struct Impresso {
@@ -490,6 +528,137 @@ TEST_F(SerieDoCaixa, CaixasNoMesmoBancoDividemOContadorSemAviso)
     EXPECT_TRUE(AvisosDeSerie().isEmpty()) << Mensagens();
     EXPECT_TRUE(Valor(QStringLiteral("SELECT NFCE_SERIE FROM CAIXA WHERE COD_CAI = 1")).isNull());
 }
+
+// ---- The machine's clock zone ---------------------------------------------------------
+
+struct CasoFuso {
+    const char *nome;
+    const char *tz;        // the machine's zone
+    const char *timezone;  // PARAMETROS.TIMEZONE; null: the state's
+    bool contingencia;
+    const char *fuso;      // the offset the document must carry
+};
+
+void PrintTo(const CasoFuso &c, std::ostream *os) { *os << c.nome; }
+
+class NFCeNoFusoDaMaquina : public NFCeNoPrograma, public ::testing::WithParamInterface<CasoFuso> {};
+
+// Whatever zone the machine's clock is set to, the NFC-e says when the sale
+// was issued: the real instant, written in the shop's offset (its
+// PARAMETROS.TIMEZONE, or its state's). A machine set to UTC wrote the
+// UTC clock with "-03:00": three hours in the future.
+TEST_P(NFCeNoFusoDaMaquina, DataDeEmissaoEhOInstanteRealNoFusoDaLoja)
+{
+    const CasoFuso &c = GetParam();
+    FusoDaMaquina maquina(c.tz);
+    Executa(c.timezone ? QStringLiteral("UPDATE PARAMETROS SET TIMEZONE = '%1'").arg(QLatin1String(c.timezone))
+                       : QStringLiteral("UPDATE PARAMETROS SET TIMEZONE = NULL"));
+    if (c.contingencia) {
+        Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
+        AutoridadeForaDoAr();
+    } else {
+        RespondeOProximoEnvio(sefaz);
+    }
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QDateTime antes = QDateTime::currentDateTimeUtc();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    const QDateTime depois = QDateTime::currentDateTimeUtc();
+    EXPECT_TRUE(emitida) << Mensagens();
+
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.contingencia, c.contingencia);
+    QStringList campos{QStringLiteral("dhEmi")};
+    if (c.contingencia)
+        campos << QStringLiteral("dhCont");
+    for (const QString &campo : campos)
+        EXPECT_TRUE(InstanteRealNoFuso(TextoDoElemento(v.xml, campo), QLatin1String(c.fuso), antes, depois))
+            << campo.toStdString();
+    EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-fuso-") + QLatin1String(c.nome), v.xml, false));
+
+    // The receipt shows the same clock the document carries.
+    ASSERT_EQ(impressos.size(), 1) << Mensagens();
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    const QDateTime relogio = QDateTime::fromString(TextoDoElemento(v.xml, QStringLiteral("dhEmi")).left(19), Qt::ISODate);
+    const QString texto = TextoImpresso(0);
+    EXPECT_TRUE(texto.contains(relogio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))) << texto.toStdString();
+}
+
+// The cancellation of that sale asked for from the management screen, on a
+// machine set to UTC: the event says when it was asked for, in the shop's
+// offset.
+TEST_F(NFCeNoPrograma, CancelamentoNumaMaquinaEmUTCDizOInstanteReal)
+{
+    FusoDaMaquina maquina("UTC");
+    Executa(QStringLiteral("INSERT INTO AUTORIZACOES (COD_AUTORIZACAO, APELIDO_AUTORIZACAO, DESCRICAO, AUTORIZADO) "
+                           "VALUES (14, 'J13633', 'Cancelar NFC-e', 'S')"));
+    Executa(QStringLiteral("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) VALUES (1, 14)"));
+    TFrmPadraoVidODo *janela = nullptr;
+    const int venda = VendaAutorizadaComoAdmin(janela);
+    ASSERT_NE(venda, 0) << Mensagens();
+    const VendaGravada v = Le(venda);
+    sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{v.chave, 135}}));
+
+    ASSERT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();
+    const QDateTime antes = QDateTime::currentDateTimeUtc();
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F11);
+    QTest::keyClicks(frmGerenciarNFCe->EdtNFCEJustificativa, QStringLiteral("Cliente desistiu da compra"));
+    QTest::keyClick(frmGerenciarNFCe->EdtNFCEJustificativa, Qt::Key_Return);
+    const QDateTime depois = QDateTime::currentDateTimeUtc();
+
+    ASSERT_EQ(sefaz.quantidade(QStringLiteral("NFeRecepcaoEvento4")), 1) << Mensagens();
+    const QString dhEvento =
+        TextoDoElemento(sefaz.ultima(QStringLiteral("NFeRecepcaoEvento4")).mensagem, QStringLiteral("dhEvento"));
+    EXPECT_TRUE(InstanteRealNoFuso(dhEvento, QStringLiteral("-03:00"), antes, depois));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CANCELADA_VEN FROM VENDAS WHERE COD_VEN = %1").arg(venda)).toInt(), 1)
+        << Mensagens();
+}
+
+// An authorized receipt whose stored document became ambiguous (its
+// protocol says 100 and then 110) is not printed as authorized: the
+// management screen says which field is wrong, and prints nothing.
+TEST_F(NFCeNoPrograma, DocumentoAutorizadoAmbiguoNaoEhImpressoENomeiaOCampo)
+{
+    TFrmPadraoVidODo *janela = nullptr;
+    const int venda = VendaAutorizadaComoAdmin(janela);
+    ASSERT_NE(venda, 0) << Mensagens();
+    ASSERT_EQ(impressos.size(), 1);
+    const VendaGravada v = Le(venda);
+    const QString ambiguo = QString(v.xml).replace(QStringLiteral("<cStat>100</cStat>"),
+                                                   QStringLiteral("<cStat>100</cStat><cStat>110</cStat>"));
+    ASSERT_NE(ambiguo, v.xml);
+    {
+        auto c = base->connect();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        q.setSQL(QStringLiteral("UPDATE VENDAS SET NFCE_XML = :XML WHERE COD_VEN = :V"));
+        q.paramByName(QStringLiteral("XML")).setString(ambiguo);
+        q.paramByName(QStringLiteral("V")).setInteger(venda);
+        q.execSQL();
+        tr.commit();
+    }
+
+    ASSERT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();
+    prompt.limpa();
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("Erro ao imprimir a NFC-e:\rArquivo xml incorreto: o elemento infProt contém 2 "
+                                         "elementos cStat; só um é aceito.")})
+        << Mensagens();
+    EXPECT_EQ(impressos.size(), 1);
+    EXPECT_EQ(Le(venda).xml, ambiguo); // nothing written over it
+}
+
+const CasoFuso kCasosFuso[] = {
+    {"maquina_em_UTC", "UTC", "-03:00", false, "-03:00"},
+    {"maquina_no_fuso_do_estado", "America/Sao_Paulo", "-03:00", false, "-03:00"},
+    {"maquina_em_UTC_contingencia_fuso_do_estado", "UTC", nullptr, true, "-03:00"},
+    {"maquina_em_Toquio_contingencia_fuso_da_loja", "Asia/Tokyo", "-04:00", true, "-04:00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fusos, NFCeNoFusoDaMaquina, ::testing::ValuesIn(kCasosFuso),
+                         [](const ::testing::TestParamInfo<CasoFuso> &i) { return std::string(i.param.nome); });
 
 // ---- A program killed around the send, and the next start ---------------------------
 

@@ -17,13 +17,17 @@ protected:
         DefineAtualizacaoIBPT({});
         ProgramaFixture::TearDown();
     }
-    void GravaTabela(const QByteArray &registros)
+    static constexpr const char *kCabecalho = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;"
+                                              "municipal;vigenciainicio;vigenciafim;chave;versao;fonte\r\n";
+    // The file of the company's state (GO) for a table version, as it stands.
+    void GravaArquivo(const QString &versao, const QByteArray &conteudo)
     {
-        QFile f(QDir(home.path()).filePath(QStringLiteral("TabelaIBPTaxGO25.2.C.csv")));
+        QFile f(QDir(home.path()).filePath(QStringLiteral("TabelaIBPTaxGO%1.csv").arg(versao)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;"
-                "vigenciafim;chave;versao;fonte\r\n" + registros);
+        f.write(conteudo);
     }
+    // Version 25.2.C with its header and these records.
+    void GravaTabela(const QByteArray &registros) { GravaArquivo(QStringLiteral("25.2.C"), kCabecalho + registros); }
     QStringList AvisosIBPT() const
     {
         QStringList r;
@@ -70,6 +74,50 @@ TEST_F(TabelaIBPTNaPartida, TabelaRecusadaEDitaSemPrometerOutra)
     ASSERT_EQ(avisos.size(), 1) << Mensagens();
     EXPECT_TRUE(avisos[0].contains(QStringLiteral("não foi lida"))) << avisos[0].toStdString();
     EXPECT_FALSE(avisos[0].contains(QStringLiteral("anterior"))) << avisos[0].toStdString();
+}
+
+// A table file with no record at all (a header only, a header and blank
+// lines, one line of other text) was taken as an empty table: every receipt
+// showed R$ 0,00 of tax with no warning. It is refused and said at start-up.
+TEST_F(TabelaIBPTNaPartida, ArquivoSemRegistroEhRecusadoEDito)
+{
+    GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("VersaoIBPT"),
+             QStringLiteral("25.2.C"));
+    GravaArquivo(QStringLiteral("25.2.C"), "Tabela em manutencao, baixe novamente mais tarde\r\n");
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QStringList avisos = AvisosIBPT();
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("TabelaIBPTaxGO25.2.C.csv não foi lida"))) << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("o arquivo não tem nenhuma linha de registro"))) << avisos[0].toStdString();
+}
+
+// A table in use stays in use when the next version's file has no record:
+// the receipts keep the tax they had.
+TEST_F(TabelaIBPTNaPartida, TabelaEmUsoFicaQuandoANovaNaoTemRegistro)
+{
+    GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("VersaoIBPT"),
+             QStringLiteral("25.2.C"));
+    GravaTabela("19059090;;0;Outros;7,85;9,00;17,00;0,50;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n");
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_TRUE(AvisosIBPT().isEmpty()) << Mensagens();
+    DefineVersaoIBPT([] { return QStringLiteral("25.2.C"); });
+    DefineAtualizacaoIBPT([] {});
+    ASSERT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("19059090"), 0), 25.35);
+
+    const struct {
+        const char *versao;
+        QByteArray conteudo;
+    } novas[] = {
+        {"25.2.D", kCabecalho},
+        {"25.2.E", QByteArray(kCabecalho) + "\r\n   \r\n\r\n"},
+        {"25.2.F", "Tabela em manutencao\r\n"},
+    };
+    for (const auto &n : novas) {
+        const QString versao = QLatin1String(n.versao);
+        GravaArquivo(versao, n.conteudo);
+        DefineVersaoIBPT([versao] { return versao; });
+        EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("19059090"), 0), 25.35) << n.versao;
+    }
 }
 
 TEST_F(TabelaIBPTNaPartida, TabelaBoaOuAusenteNadaDiz)

@@ -8,20 +8,62 @@
 
 #include <functional>
 #include <memory>
+#include <QRegularExpression>
 #include <QString>
 
 namespace leitor_teste {
 
 inline const QString kChave = QStringLiteral("35261212345678000195650010000001231123456780");
 
-// One NFe document: `corpo` goes inside infNFe, `depois` after it (infNFeSupl,
-// Signature).
-inline QString documento(const QString &corpo, const QString &versao = QStringLiteral("4.00"),
-                         const QString &depois = QString())
+// One NFe document exactly as given: `corpo` goes inside infNFe, `depois`
+// after it (infNFeSupl, Signature).
+inline QString documentoCru(const QString &corpo, const QString &versao = QStringLiteral("4.00"),
+                            const QString &depois = QString())
 {
     return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"%1\" Id=\"NFe%2\">")
                .arg(versao, kChave)
         + corpo + QStringLiteral("</infNFe>") + depois + QStringLiteral("</NFe>");
+}
+
+// The groups every NF-e must have, added where `corpo` leaves them out, so a
+// test shows only the part it is about: ide with a state (cUF 35) and a
+// model (65) unless it gives its own, an empty emit, one empty det, an empty
+// total and, from layout 4.00, an empty pag.
+inline QString completarObrigatorios(QString corpo, const QString &versao)
+{
+    if (!corpo.contains(QLatin1String("<ide")))
+        corpo.prepend(QStringLiteral("<ide/>"));
+    corpo.replace(QLatin1String("<ide/>"), QLatin1String("<ide></ide>"));
+    const qsizetype inicio = corpo.indexOf(QLatin1String("<ide>"));
+    if (inicio >= 0) {
+        const qsizetype fim = corpo.indexOf(QLatin1String("</ide>"), inicio);
+        const QString ide = corpo.mid(inicio, fim - inicio);
+        QString faltam;
+        // The state and model of ide itself, not of a referenced document.
+        const QString semReferencias = QString(ide).remove(QRegularExpression(QStringLiteral("<NFref>.*</NFref>")));
+        if (!semReferencias.contains(QLatin1String("<cUF>")))
+            faltam += QStringLiteral("<cUF>35</cUF>");
+        if (!semReferencias.contains(QLatin1String("<mod>")))
+            faltam += QStringLiteral("<mod>65</mod>");
+        corpo.insert(inicio + 5, faltam);
+    }
+    if (!corpo.contains(QLatin1String("<emit")))
+        corpo += QStringLiteral("<emit/>");
+    if (!corpo.contains(QLatin1String("<det ")) && !corpo.contains(QLatin1String("<det>")))
+        corpo += QStringLiteral("<det nItem=\"1\"/>");
+    if (!corpo.contains(QLatin1String("<total")))
+        corpo += QStringLiteral("<total/>");
+    if (versao.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble() >= 4.0 && !corpo.contains(QLatin1String("<pag")))
+        corpo += QStringLiteral("<pag/>");
+    return corpo;
+}
+
+// One NFe document holding `corpo`, completed with the required groups it
+// leaves out.
+inline QString documento(const QString &corpo, const QString &versao = QStringLiteral("4.00"),
+                         const QString &depois = QString())
+{
+    return documentoCru(completarObrigatorios(corpo, versao), versao, depois);
 }
 
 // One det with a minimal product and the given tax group content.

@@ -208,6 +208,17 @@ TEST_P(EscritorDocumentos, AssinadoVerificaValidaERelido)
         EXPECT_TRUE(erro.contains(QLatin1String("total': This element is not expected"))) << erro.toStdString();
         EXPECT_TRUE(erro.contains(QLatin1String("}det"))) << erro.toStdString();
         EXPECT_EQ(erro.count(QLatin1String("Schemas validity error")), 1) << erro.toStdString();
+        // Nor does the reader take it.
+        TNFe lida;
+        TNFeXmlReader leitor(&lida);
+        leitor.Arquivo = xml;
+        try {
+            leitor.LerXml();
+            ADD_FAILURE() << "nota sem itens lida sem erro";
+        } catch (const EVUZoException &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Arquivo xml incorreto: falta o grupo obrigatório infNFe/det."));
+        }
+        return;
     }
     conferirIdaEVolta(xml, w.IdCSRT, w.CSRT);
 }

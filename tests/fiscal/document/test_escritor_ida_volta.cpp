@@ -54,6 +54,9 @@ struct Entrada {
     // The alert expected, from the layout ID on.
     QString alerta;
     std::vector<QString> ausentes = {};
+    // What the reader says when it refuses the value back; empty when it
+    // reads it.
+    QString recusaNaLeitura = {};
 };
 
 const std::vector<Entrada> kForaDoLeiaute = {
@@ -78,7 +81,8 @@ const std::vector<Entrada> kForaDoLeiaute = {
     {"emissao_em_30_12_1899_com_hora", [](TNFe &n) { n.Ide.dEmi = 0.25; },
      QStringLiteral("B09/dhEmi(Data de emissão) - Data anterior a 31/12/1899: a emissão fica sem data.")},
     {"modelo_66", [](TNFe &n) { n.Ide.modelo = 66; },
-     QStringLiteral("B06/mod(Modelo do Documento Fiscal) - Modelo 66 não é NF-e (55) nem NFC-e (65).")},
+     QStringLiteral("B06/mod(Modelo do Documento Fiscal) - Modelo 66 não é NF-e (55) nem NFC-e (65)."), {},
+     QStringLiteral("Valor inválido no campo ide/mod: \"66\" não é o modelo da NF-e (55) nem o da NFC-e (65)")},
     {"COFINS_03_com_base_e_aliquota",
      [](TNFe &n) {
          icms(n).CST = TCSTIcms::cst41;
@@ -125,6 +129,19 @@ TEST_P(EscritorForaDoLeiaute, AlertaNomeiaOItemEOCampoEAIdaEVoltaEstavel)
     // schema misses is a value, which the alert explains.
     const xml::SchemaResult r = xml::validateXmlSchema(xml, schemaNFe(false));
     EXPECT_FALSE(r.message().contains(QLatin1String("not expected"))) << r.message().toStdString();
+    if (!e.recusaNaLeitura.isEmpty()) {
+        // The reader refuses it, naming the field, rather than take it in.
+        TNFe lida;
+        TNFeXmlReader leitor(&lida);
+        leitor.Arquivo = xml;
+        try {
+            leitor.LerXml();
+            ADD_FAILURE() << "lido sem erro";
+        } catch (const std::exception &x) {
+            EXPECT_EQ(QString::fromUtf8(x.what()), e.recusaNaLeitura);
+        }
+        return;
+    }
     // Written as read back, and stable from then on.
     EXPECT_EQ(textoInfNFe(relido(xml)).toStdString(), textoInfNFe(xml).toStdString());
     conferirEstavel(xml);
@@ -300,6 +317,15 @@ TEST(EscritorIdaEVolta, DocumentosRevisadosFicamEstaveis)
     for (const QString &a : arquivos) {
         SCOPED_TRACE(a.toStdString());
         const QString xml = lerArquivo(golden.filePath(a));
+        if (!xml.contains(QLatin1String("<det "))) {
+            // A note with no item is written (with its alert) but is no
+            // document to read back.
+            TNFe n;
+            TNFeXmlReader leitor(&n);
+            leitor.Arquivo = xml;
+            EXPECT_THROW(leitor.LerXml(), EVUZoException);
+            continue;
+        }
         // The CSRT comes from the configuration; the NFC-e documents were
         // written with the test's.
         const bool csrt = xml.contains(QLatin1String("<hashCSRT>"));

@@ -111,6 +111,64 @@ TEST(EventoRetorno, FalhasDevolvemFalso)
     EXPECT_EQ(ok.InfEvento.detEvento.gCredPres[0].gIBS.cCredPres, TcCredPres::cp13);
 }
 
+// An authorised event holds one event and its one answer: two cancellations
+// in one procEventoNFe (or in the NFeDFe wrapper) were read as the first,
+// the second lost. They are refused, saying why; a request batch (envEvento)
+// still reads every event.
+TEST(EventoRetorno, DoisEventosNumEventoAutorizadoSaoRecusados)
+{
+    const auto evento = [](int seq) {
+        return QStringLiteral("<evento versao=\"1.00\"><infEvento Id=\"ID11011135260311222333000181650010000001231123456780%1\">"
+                              "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
+                              "<chNFe>35260311222333000181650010000001231123456780</chNFe>"
+                              "<dhEvento>2026-03-10T14:30:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+                              "<nSeqEvento>%2</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
+                              "<descEvento>Cancelamento</descEvento><nProt>135260000000001</nProt>"
+                              "<xJust>Cliente desistiu da compra %2</xJust></detEvento></infEvento></evento>")
+            .arg(seq, 2, 10, QLatin1Char('0'))
+            .arg(seq);
+    };
+    const QString proc = QStringLiteral("<procEventoNFe xmlns=\"%1\" versao=\"1.00\">%2</procEventoNFe>");
+    const struct {
+        const char *caso;
+        QString xml;
+        QString motivo;
+    } casos[] = {
+        {"dois eventos", proc.arg(kNS, evento(1) + evento(2) + retEvento(135)),
+         QStringLiteral("Arquivo xml incorreto: o elemento procEventoNFe contém 2 elementos evento; só um é aceito.")},
+        {"duas respostas", proc.arg(kNS, evento(1) + retEvento(135) + retEvento(135)),
+         QStringLiteral("Arquivo xml incorreto: o elemento procEventoNFe contém 2 elementos retEvento; só um é aceito.")},
+        {"dois eventos no NFeDFe",
+         QStringLiteral("<NFeDFe><procEventoNFe>%1%2</procEventoNFe></NFeDFe>")
+             .arg(proc.arg(kNS, evento(1) + retEvento(135)), proc.arg(kNS, evento(2) + retEvento(135))),
+         QStringLiteral("Arquivo xml incorreto: o elemento procEventoNFe contém 2 elementos procEventoNFe; só um é "
+                        "aceito.")},
+        {"dois infEvento num evento",
+         QStringLiteral("<evento xmlns=\"%1\" versao=\"1.00\"><infEvento Id=\"A\"/><infEvento Id=\"B\"/></evento>").arg(kNS),
+         QStringLiteral("Arquivo xml incorreto: o elemento evento contém 2 elementos infEvento; só um é aceito.")},
+        {"nProt duas vezes na resposta",
+         proc.arg(kNS, evento(1) + retEvento(135).replace(QStringLiteral("</nProt>"), QStringLiteral("</nProt><nProt>1</nProt>"))),
+         QStringLiteral("Arquivo xml incorreto: o elemento infEvento contém 2 elementos nProt; só um é aceito.")},
+    };
+    for (const auto &c : casos) {
+        TRetEventoNFe r;
+        r.XmlRetorno = c.xml;
+        EXPECT_FALSE(r.LerXml()) << c.caso;
+        EXPECT_EQ(r.MsgErro, c.motivo) << c.caso;
+    }
+
+    // A request batch of two cancellations: both read, in order.
+    TRetEventoNFe lote;
+    lote.XmlRetorno =
+        QStringLiteral("<envEvento xmlns=\"%1\" versao=\"1.00\"><idLote>7</idLote>%2%3</envEvento>").arg(kNS, evento(1), evento(2));
+    ASSERT_TRUE(lote.LerXml()) << lote.MsgErro.toStdString();
+    EXPECT_TRUE(lote.MsgErro.isEmpty());
+    ASSERT_EQ(lote.Eventos.Count(), 2);
+    EXPECT_EQ(lote.Eventos[0].InfEvento.nSeqEvento, 1);
+    EXPECT_EQ(lote.Eventos[1].InfEvento.nSeqEvento, 2);
+    EXPECT_EQ(lote.Eventos[1].InfEvento.detEvento.xJust, QStringLiteral("Cliente desistiu da compra 2"));
+}
+
 TEST(EventoRetorno, AssinaturaSoDaRaiz)
 {
     const QString sig = QStringLiteral("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><Reference URI=\"#ID1\">"

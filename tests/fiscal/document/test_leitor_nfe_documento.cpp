@@ -51,7 +51,7 @@ QString nfceVenda()
         "<infNFeSupl><qrCode><![CDATA[https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=%1|2|2|1|ABC]]></qrCode>"
         "<urlChave>https://www.homologacao.nfce.fazenda.sp.gov.br/consulta</urlChave></infNFeSupl>"
         "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><Reference URI=\"#NFe%1\">"
-        "<DigestValue>DIGEST=</DigestValue></Reference></SignedInfo><SignatureValue>SIG=</SignatureValue>"
+        "<DigestValue>RElHRVNU</DigestValue></Reference></SignedInfo><SignatureValue>SIG=</SignatureValue>"
         "<KeyInfo><X509Data><X509Certificate>CERT=</X509Certificate></X509Data></KeyInfo></Signature>")
                                .arg(kChave);
     return documento(corpo, QStringLiteral("4.00"), depois);
@@ -63,7 +63,7 @@ QString protocolo()
                "<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000001\"><tpAmb>2</tpAmb>"
                "<verAplic>SP_NFCE_PL_009_V400</verAplic><chNFe>%1</chNFe>"
                "<dhRecbto>2026-12-12T10:21:05-03:00</dhRecbto><nProt>135260000000001</nProt>"
-               "<digVal>DIGEST=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+               "<digVal>RElHRVNU</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
                "</infProt></protNFe>")
         .arg(kChave);
 }
@@ -184,7 +184,7 @@ TEST(LeitorNFeDocumento, NFCeDeVendaCampoACampo)
     EXPECT_EQ(nfe->infNFeSupl.urlChave, "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
 
     EXPECT_EQ(nfe->signature.URI, "#NFe" + kChave);
-    EXPECT_EQ(nfe->signature.DigestValue, "DIGEST=");
+    EXPECT_EQ(nfe->signature.DigestValue, "RElHRVNU");
     EXPECT_EQ(nfe->signature.SignatureValue, "SIG=");
     EXPECT_EQ(nfe->signature.X509Certificate, "CERT=");
 
@@ -213,7 +213,7 @@ TEST(LeitorNFeDocumento, EnvelopeLeProtocoloEMesmoDocumento)
         EXPECT_EQ(p.dhRecbto.offsetFromUtc(), -3 * 3600);
         EXPECT_EQ(p.Id, "ID135260000000001");
         EXPECT_EQ(p.nProt, "135260000000001");
-        EXPECT_EQ(p.digVal, "DIGEST=");
+        EXPECT_EQ(p.digVal, "RElHRVNU");
         EXPECT_EQ(p.cStat, 100);
         EXPECT_EQ(p.xMotivo, "Autorizado o uso da NF-e");
         EXPECT_EQ(p.cMsg, 0);
@@ -268,16 +268,18 @@ TEST(LeitorNFeDocumento, NamespaceDaNFeComQualquerPrefixo)
     // of another namespace inside it is not taken for the layout's.
     const QString prefixado = QStringLiteral(
         "<nfe:NFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\"><nfe:infNFe versao=\"4.00\" Id=\"NFe%1\">"
-        "<nfe:ide><nfe:nNF>7</nfe:nNF><x:serie xmlns:x=\"urn:outro\">5</x:serie></nfe:ide>"
-        "<nfe:emit><nfe:CNPJ>12345678000195</nfe:CNPJ></nfe:emit></nfe:infNFe>"
+        "<nfe:ide><nfe:cUF>35</nfe:cUF><nfe:mod>65</nfe:mod><nfe:nNF>7</nfe:nNF>"
+        "<x:serie xmlns:x=\"urn:outro\">5</x:serie></nfe:ide>"
+        "<nfe:emit><nfe:CNPJ>12345678000195</nfe:CNPJ></nfe:emit><nfe:det nItem=\"1\"/><nfe:total/><nfe:pag/>"
+        "</nfe:infNFe>"
         "<ns1:Signature xmlns:ns1=\"http://www.w3.org/2000/09/xmldsig#\"><ns1:SignedInfo><ns1:Reference URI=\"#NFe%1\">"
-        "<ns1:DigestValue>D=</ns1:DigestValue></ns1:Reference></ns1:SignedInfo>"
+        "<ns1:DigestValue>RA==</ns1:DigestValue></ns1:Reference></ns1:SignedInfo>"
         "<ns1:SignatureValue>S=</ns1:SignatureValue></ns1:Signature></nfe:NFe>").arg(kChave);
     const auto nfe = ler(prefixado);
     EXPECT_EQ(nfe->Ide.nNF, 7);
     EXPECT_EQ(nfe->Ide.serie, 0);
     EXPECT_EQ(nfe->Emit.CNPJCPF, "12345678000195");
-    EXPECT_EQ(nfe->signature.DigestValue, "D=");
+    EXPECT_EQ(nfe->signature.DigestValue, "RA==");
     EXPECT_EQ(nfe->signature.SignatureValue, "S=");
 }
 
@@ -554,7 +556,7 @@ TEST(LeitorNFeDocumento, SegundaLeituraSobrescreveGruposEAcrescentaListas)
                                   QStringLiteral("<autXML><CPF>1</CPF></autXML>") + item(QString()))));
     EXPECT_EQ(nfe.Ide.nNF, 999);
     EXPECT_EQ(nfe.Ide.natOp, ""); // ide present: absent children reset
-    EXPECT_EQ(nfe.Emit.xNome, "MERCADO EXEMPLO LTDA"); // emit absent: kept
+    EXPECT_EQ(nfe.Emit.xNome, ""); // emit (required) present and empty: reset
     EXPECT_EQ(nfe.Det.Count(), 2);
     EXPECT_EQ(nfe.Det[1].Prod.nItem, 1); // the number it was written with
     EXPECT_EQ(nfe.autXML.Count(), 1);
@@ -640,9 +642,9 @@ TEST(LeitorNFeDocumento, GrupoRepetidoEDigestQueNaoEBase64SaoErros)
          "Arquivo xml incorreto: o elemento ICMS do item contém 2 grupos (ICMSSN102, ICMSSN102); só um é aceito."},
         {"segundo imposto", QString(nfce).replace(QStringLiteral("<infAdProd>"), QStringLiteral("<imposto/><infAdProd>")),
          "Arquivo xml incorreto: o elemento det contém 2 elementos imposto; só um é aceito."},
-        {"digest com @", QString(nfce).replace(QStringLiteral("DIGEST="), QStringLiteral("@@@")),
+        {"digest com @", QString(nfce).replace(QStringLiteral("RElHRVNU"), QStringLiteral("@@@")),
          "Valor inválido no campo Reference/DigestValue: \"@@@\" não é um valor em base64"},
-        {"digest com acento", QString(nfce).replace(QStringLiteral("DIGEST="), QStringLiteral("DIGÉST=")),
+        {"digest com acento", QString(nfce).replace(QStringLiteral("RElHRVNU"), QStringLiteral("DIGÉST=")),
          "Valor inválido no campo Reference/DigestValue: \"DIGÉST=\" não é um valor em base64"},
     };
     for (const auto &c : casos) {
@@ -650,5 +652,90 @@ TEST(LeitorNFeDocumento, GrupoRepetidoEDigestQueNaoEBase64SaoErros)
         EXPECT_EQ(erroAoLer(nfe, c.xml), QString::fromUtf8(c.mensagem)) << c.nome;
     }
     // The document as written reads, with its digest.
-    EXPECT_EQ(ler(nfce)->signature.DigestValue, QStringLiteral("DIGEST="));
+    EXPECT_EQ(ler(nfce)->signature.DigestValue, QStringLiteral("RElHRVNU"));
+}
+
+// Malformed documents that loaded as success: a required group missing (or
+// in another namespace), a field or group the layout gives once given twice
+// below the top level, codes outside their domain, a digest cut short. Each
+// is refused with the field named, and the model read before is untouched.
+TEST(LeitorNFeDocumento, DocumentosMalFormadosSaoRecusadosNomeandoOCampo)
+{
+    const QString nfce = nfceVenda();
+    const QString autorizada = envelope(QStringLiteral("nfeProc"), nfce.mid(nfce.indexOf(QLatin1String("<NFe"))));
+    const auto sem = [](QString xml, const QString &de, const QString &ate) {
+        const qsizetype a = xml.indexOf(de);
+        const qsizetype b = xml.lastIndexOf(ate);
+        return xml.remove(a, b + ate.size() - a);
+    };
+    const auto troca = [](QString xml, const QString &de, const QString &para) { return xml.replace(de, para); };
+    const QString pis = QStringLiteral("<PIS><PISNT><CST>07</CST></PISNT></PIS>");
+    const QString cofins = QStringLiteral("<COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS>");
+    const QString pag = QStringLiteral("<pag><detPag><tPag>01</tPag><vPag>60.00</vPag></detPag></pag>");
+    const QString digest = QStringLiteral("<DigestValue>RElHRVNU</DigestValue>");
+    const QString incorreto = QStringLiteral("Arquivo xml incorreto: ");
+    const struct {
+        const char *caso;
+        QString xml;
+        QString mensagem;
+    } casos[] = {
+        {"sem ide", sem(nfce, "<ide>", "</ide>"), incorreto + "falta o grupo obrigatório infNFe/ide."},
+        {"sem emit", sem(nfce, "<emit>", "</emit>"), incorreto + "falta o grupo obrigatório infNFe/emit."},
+        {"sem det", sem(nfce, "<det ", "</det>"), incorreto + "falta o grupo obrigatório infNFe/det."},
+        {"sem total", sem(nfce, "<total>", "</total>"), incorreto + "falta o grupo obrigatório infNFe/total."},
+        {"sem pag", sem(nfce, "<pag>", "</pag>"), incorreto + "falta o grupo obrigatório infNFe/pag."},
+        {"total em outro namespace", troca(nfce, "<total>", "<total xmlns=\"urn:outro\">"),
+         incorreto + "o grupo obrigatório infNFe/total está no namespace urn:outro, e não no namespace da NF-e "
+                     "(http://www.portalfiscal.inf.br/nfe)."},
+        {"total sem namespace", troca(nfce, "<total>", "<total xmlns=\"\">"),
+         incorreto + "o grupo obrigatório infNFe/total está sem namespace, e não no namespace da NF-e "
+                     "(http://www.portalfiscal.inf.br/nfe)."},
+        {"pag duas vezes", troca(nfce, "<infAdic>", pag + "<infAdic>"),
+         incorreto + "o elemento infNFe contém 2 elementos pag; só um é aceito."},
+        {"dois subgrupos de PIS", troca(nfce, pis, "<PIS><PISNT><CST>07</CST></PISNT><PISOutr><CST>99</CST>"
+                                                   "<vBC>49.00</vBC><pPIS>1.65</pPIS><vPIS>0.81</vPIS></PISOutr></PIS>"),
+         incorreto + "o elemento PIS contém 2 grupos (PISNT, PISOutr); só um é aceito."},
+        {"dois subgrupos de COFINS",
+         troca(nfce, cofins, "<COFINS><COFINSAliq><CST>01</CST><vBC>49.00</vBC><pCOFINS>7.60</pCOFINS>"
+                             "<vCOFINS>3.72</vCOFINS></COFINSAliq><COFINSNT><CST>07</CST></COFINSNT></COFINS>"),
+         incorreto + "o elemento COFINS contém 2 grupos (COFINSAliq, COFINSNT); só um é aceito."},
+        {"vNF duas vezes", troca(nfce, "<vNF>49.00</vNF>", "<vNF>49.00</vNF><vNF>1.00</vNF>"),
+         incorreto + "o elemento ICMSTot contém 2 elementos vNF; só um é aceito."},
+        {"nNF duas vezes", troca(nfce, "<nNF>123</nNF>", "<nNF>123</nNF><nNF>124</nNF>"),
+         incorreto + "o elemento ide contém 2 elementos nNF; só um é aceito."},
+        {"CNPJ do emitente duas vezes",
+         troca(nfce, "<CNPJ>12345678000195</CNPJ>", "<CNPJ>12345678000195</CNPJ><CNPJ>99888777000166</CNPJ>"),
+         incorreto + "o elemento emit contém 2 elementos CNPJ; só um é aceito."},
+        {"nProt duas vezes",
+         troca(autorizada, "<nProt>135260000000001</nProt>", "<nProt>135260000000001</nProt><nProt>1</nProt>"),
+         incorreto + "o elemento infProt contém 2 elementos nProt; só um é aceito."},
+        {"cStat 100 e depois 110", troca(autorizada, "<cStat>100</cStat>", "<cStat>100</cStat><cStat>110</cStat>"),
+         incorreto + "o elemento infProt contém 2 elementos cStat; só um é aceito."},
+        {"modelo 57", troca(nfce, "<mod>65</mod>", "<mod>57</mod>"),
+         "Valor inválido no campo ide/mod: \"57\" não é o modelo da NF-e (55) nem o da NFC-e (65)"},
+        {"modelo 1", troca(nfce, "<mod>65</mod>", "<mod>01</mod>"),
+         "Valor inválido no campo ide/mod: \"01\" não é o modelo da NF-e (55) nem o da NFC-e (65)"},
+        {"estado 99", troca(nfce, "<cUF>35</cUF>", "<cUF>99</cUF>"),
+         "Valor inválido no campo ide/cUF: \"99\" não é o código de um estado"},
+        {"estado 10", troca(nfce, "<cUF>35</cUF>", "<cUF>10</cUF>"),
+         "Valor inválido no campo ide/cUF: \"10\" não é o código de um estado"},
+        {"digest de um caractere", troca(nfce, digest, "<DigestValue>A</DigestValue>"),
+         "Valor inválido no campo Reference/DigestValue: \"A\" não é um valor em base64"},
+        {"digest de cinco caracteres", troca(nfce, digest, "<DigestValue>AAAAA</DigestValue>"),
+         "Valor inválido no campo Reference/DigestValue: \"AAAAA\" não é um valor em base64"},
+        {"digest com igual a mais", troca(nfce, digest, "<DigestValue>QUJD=</DigestValue>"),
+         "Valor inválido no campo Reference/DigestValue: \"QUJD=\" não é um valor em base64"},
+        {"digVal cortado", troca(autorizada, "<digVal>RElHRVNU</digVal>", "<digVal>QUJD=</digVal>"),
+         "Valor inválido no campo infProt/digVal: \"QUJD=\" não é um valor em base64"},
+    };
+    for (const auto &c : casos) {
+        TNFe nfe;
+        lerEm(nfe, nfce);
+        EXPECT_EQ(erroAoLer(nfe, c.xml), c.mensagem) << c.caso;
+    }
+    // Whole base64, with and without padding, reads.
+    for (const char *d : {"QUJD", "QUI=", "QQ==", "q1Zb5bU0H5qUy3MvYDQXKu0e1ls="}) {
+        const auto nfe = ler(troca(nfce, digest, QStringLiteral("<DigestValue>%1</DigestValue>").arg(QLatin1String(d))));
+        EXPECT_EQ(nfe->signature.DigestValue, QLatin1String(d));
+    }
 }

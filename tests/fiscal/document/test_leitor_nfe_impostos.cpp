@@ -238,10 +238,10 @@ TEST(LeitorNFeImpostos, PISCOFINSIIEISSQN)
     EXPECT_EQ(i.ISSQN.nProcesso, "P1");
     EXPECT_EQ(i.ISSQN.indIncentivo, TindIncentivo::iiNao);
 
-    // A later PIS subgroup overwrites what an earlier one set.
-    const TPIS &pis = impostoDe(QStringLiteral(
-        "<PIS><PISAliq><CST>01</CST><vBC>10.00</vBC><pPIS>1.65</pPIS><vPIS>0.17</vPIS></PISAliq>"
-        "<PISNT><CST>04</CST></PISNT></PIS>")).PIS;
-    EXPECT_EQ(pis.CST, TCSTPis::pis04);
-    EXPECT_EQ(pis.vBC, Currency::fromInt(10));
+    // Two PIS subgroups: one would be read over the other; the item is refused.
+    TNFe nfe;
+    EXPECT_EQ(erroAoLer(nfe, documento(item(QStringLiteral(
+                  "<PIS><PISAliq><CST>01</CST><vBC>10.00</vBC><pPIS>1.65</pPIS><vPIS>0.17</vPIS></PISAliq>"
+                  "<PISNT><CST>04</CST></PISNT></PIS>")))),
+              QStringLiteral("Arquivo xml incorreto: o elemento PIS contém 2 grupos (PISAliq, PISNT); só um é aceito."));
 }

@@ -125,13 +125,43 @@ TEST(XmlWriterBase, SpecExamplesAndOptions)
     EXPECT_EQ(w.CriarElemento("evento").name(), "p:evento");
 }
 
+// Accents typed as a letter followed by a combining mark, and the invisible
+// marks text pasted from elsewhere carries, leave no "?" behind.
+TEST(XmlWriterBase, AccentFilterDropsCombiningAndInvisibleMarks)
+{
+    TVUZoXmlWriterOptions o;
+    const auto u = [](const char16_t *t) { return QString::fromUtf16(t); };
+    const struct {
+        const char *caso;
+        QString entrada;
+        QString saida;
+    } casos[] = {
+        {"agudo combinado", u(u"Cafe\u0301"), QStringLiteral("Cafe")},
+        {"til e cedilha combinados", u(u"Pa\u0303o de ac\u0327u\u0301car"), QStringLiteral("Pao de acucar")},
+        {"dois acentos na mesma letra", u(u"o\u0302\u0323"), QStringLiteral("o")},
+        {"letra composta fora do 1252", u(u"\u0101\u0113\u012B\u014D\u016B \u0160\u017D"), QStringLiteral("aeiou SZ")},
+        {"marca da direita para a esquerda", u(u"ARROZ\u200F 5KG"), QStringLiteral("ARROZ 5KG")},
+        {"marca de ordem de bytes", u(u"\uFEFFFEIJAO"), QStringLiteral("FEIJAO")},
+        {"espaco de largura zero", u(u"CA\u200BFE"), QStringLiteral("CAFE")},
+        {"junção de largura zero", u(u"PA\u200D\u200CO"), QStringLiteral("PAO")},
+        {"hifen discreto", u(u"GUARA\u00ADNA"), QStringLiteral("GUARANA")},
+        {"letras sem forma latina", u(u"\u4E2D\u6587 \u03A9"), QStringLiteral("?? ?")},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(FiltrarTextoXML(c.entrada, o), c.saida) << c.caso;
+    // Without the filter the accents stay as typed.
+    o.RetirarAcentos = false;
+    EXPECT_EQ(FiltrarTextoXML(u(u"Cafe\u0301"), o), u(u"Cafe\u0301"));
+}
+
 TEST(XmlWriterBase, TextFilter)
 {
     TVUZoXmlWriterOptions o;
     EXPECT_EQ(FiltrarTextoXML(QString::fromUtf8("  Açúcar   e  Café\r\nlinha 2\rlinha3  "), o),
               "Acucar e Cafe;linha 2;linha3");
-    // "€" is in Windows-1252 (0x80) but not printable ASCII; "ā" is not in it.
-    EXPECT_EQ(FiltrarTextoXML(QString::fromUtf8("ÀÉÎÕÜÇÑ×Øß÷þÿ€ā"), o), "AEIOUCNx0B/by ?");
+    // "€" is in Windows-1252 (0x80) but not printable ASCII; "ā" is not in
+    // it but is an "a" with a mark.
+    EXPECT_EQ(FiltrarTextoXML(QString::fromUtf8("ÀÉÎÕÜÇÑ×Øß÷þÿ€ā"), o), "AEIOUCNx0B/by a");
     // Controls become blanks, whatever the options; backspace and tab too.
     EXPECT_EQ(FiltrarTextoXML(QString("a") + QChar(8) + "b" + QChar(1) + "c\td", o), "a b c d");
     // Plain ASCII: unchanged when clean, else filtered as any other text.

@@ -1,12 +1,17 @@
 // Access key and the checks of document codes.
 
 #include "fiscal/services/ChaveAcesso.h"
+#include "fiscal/document/NFeModelo.h"
+#include "fiscal/services/NotasFiscaisComponente.h"
 #include "fiscal/services/VUZoDFeConfiguracoes.h"
 #include "fiscal/services/VUZoDFeException.h"
+
+#include "tests/support/FusoDaMaquina.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QSet>
 
 namespace {
@@ -328,6 +333,50 @@ TEST(ChaveAcesso, TimeZonesOfStates)
                   .secsTo(DataHoraNoFuso(TTimeZoneModoDeteccao::tzPCN, QString(), QStringLiteral("MT"), agora)),
               -3600);
     EXPECT_EQ(DataHoraNoFuso(TTimeZoneModoDeteccao::tzSistema, QString(), QString(), agora), agora.toLocalTime());
+}
+
+// The offset of a fiscal instant comes from the configuration and the
+// document's state, never from the machine's clock zone (except where the
+// configuration itself asks for the machine's zone).
+TEST(ChaveAcesso, ConfiguredOffsetAndTheFieldSetWithIt)
+{
+    using M = TTimeZoneModoDeteccao;
+    const QDateTime instante(QDate(2026, 3, 10), QTime(14, 21, 14), Qt::UTC);
+    const struct {
+        M modo;
+        const char *manual;
+        const char *uf;
+        const char *fuso;
+    } casos[] = {
+        {M::tzManual, "-03:00", "SP", "-03:00"}, {M::tzManual, "-04:00", "SP", "-04:00"},
+        {M::tzManual, "-0300", "AC", "-03:00"},  {M::tzManual, " -5:00 ", "SP", "-05:00"},
+        {M::tzManual, "", "MT", "-04:00"},       {M::tzManual, "America/Sao_Paulo", "AC", "-05:00"},
+        {M::tzPCN, "-01:00", "GO", "-03:00"},    {M::tzPCN, "", "AM", "-04:00"},
+        {M::tzPCN, "", "XX", "-03:00"},          {M::tzPCN, "", "", "-03:00"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(FusoConfigurado(c.modo, QLatin1String(c.manual), QLatin1String(c.uf), instante), QLatin1String(c.fuso))
+            << c.manual << " " << c.uf;
+    for (const char *tz : {"UTC", "Asia/Tokyo", "America/Sao_Paulo"}) {
+        FusoDaMaquina maquina(tz);
+        EXPECT_EQ(FusoConfigurado(M::tzPCN, QString(), QStringLiteral("SP"), instante), QStringLiteral("-03:00")) << tz;
+        // The machine's own zone only when the configuration asks for it.
+        EXPECT_EQ(FusoConfigurado(M::tzSistema, QString(), QStringLiteral("SP"), instante),
+                  FormatarFuso(QTimeZone::systemTimeZone().offsetFromUtc(instante)))
+            << tz;
+
+        // A field set through the helper holds the state's clock and
+        // carries the offset: the writer and the QR code write both.
+        TNFe n;
+        n.Ide.cUF = 51;
+        TVUZoNFe nfe;
+        nfe.Configuracoes().WebServices().TimeZoneConf().ModoDeteccao = M::tzPCN;
+        DefinirAgoraFiscal(nfe, n.Ide.cUF, n.Ide.dEmi, n.Ide.FusodhEmi, instante);
+        EXPECT_EQ(ToQDateTime(n.Ide.dEmi), QDateTime(QDate(2026, 3, 10), QTime(10, 21, 14))) << tz;
+        EXPECT_EQ(n.Ide.FusodhEmi.Para(n.Ide.dEmi), QStringLiteral("-04:00")) << tz;
+        DefinirAgoraFiscal(nfe, 0, n.Ide.dhCont, n.Ide.FusodhCont, instante.addMSecs(750));
+        EXPECT_EQ(ToQDateTime(n.Ide.dhCont).time().msec(), 0) << tz; // whole seconds, as written
+    }
 }
 
 TEST(ChaveAcesso, AlphanumericIssuerKeepsItsLettersAndTheirWeight)

@@ -102,8 +102,10 @@ TEST(IBPTax, FirstRecordLineDecidesValidityAndErrors)
     EXPECT_EQ(ibpt.VigenciaInicio(), 0.0);
     EXPECT_EQ(ibpt.VersaoArquivo(), QString());
 
+    // A header alone is no table: refused, the one read stays.
     ibpt.Arquivo = QStringList{QString::fromLatin1(kCabecalho)};
-    EXPECT_EQ(ibpt.ImportarArquivo(), 0); // header alone: empty table
+    EXPECT_THROW(ibpt.ImportarArquivo(), EVUZoIBPTax);
+    EXPECT_EQ(ibpt.Itens().Count(), 1);
 
     TVUZoIBPTax vazio;
     struct Caso { std::function<void()> acao; QString msg; };
@@ -242,6 +244,31 @@ TEST(IBPTax, BadRecordIsLeftOutAndAFileWithoutRecordsIsRefused)
         EXPECT_EQ(ibpt.Itens().Count(), 2);
         EXPECT_EQ(ibpt.VersaoArquivo(), QStringLiteral("V2"));
         EXPECT_TRUE(ibpt.Procurar(QStringLiteral("22021000"), ex, desc, tabela, fn, fi, est, mun));
+    }
+    // Files with no record at all are refused the same way: taken, every
+    // receipt would show no tax with nobody told.
+    const struct {
+        const char *caso;
+        QByteArray conteudo;
+    } semRegistro[] = {
+        {"só o cabeçalho", cabecalho},
+        {"cabeçalho e linhas em branco", cabecalho + "\r\n\r\n  \r\n\t\r\n"},
+        {"uma linha de outro texto", "Servico indisponivel, tente mais tarde\r\n"},
+    };
+    for (const auto &c : semRegistro) {
+        const QString arquivo = grava(QStringLiteral("semregistro%1.csv").arg(++n), c.conteudo);
+        try {
+            ibpt.AbrirTabela(arquivo);
+            ADD_FAILURE() << c.caso << ": a file without records was taken";
+        } catch (const EVUZoIBPTax &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Tabela IBPT recusada: o arquivo não tem nenhuma linha de registro "
+                                                  "(código;ex;tipo;descrição;alíquotas;...) depois do cabeçalho. A "
+                                                  "tabela anterior continua em uso."))
+                << c.caso;
+        }
+        EXPECT_EQ(ibpt.Itens().Count(), 2) << c.caso;
+        EXPECT_EQ(ibpt.VersaoArquivo(), QStringLiteral("V2")) << c.caso;
+        EXPECT_TRUE(ibpt.Procurar(QStringLiteral("22021000"), ex, desc, tabela, fn, fi, est, mun)) << c.caso;
     }
     // With no table before, the message promises none.
     TVUZoIBPTax novo;

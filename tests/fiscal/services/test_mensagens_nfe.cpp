@@ -205,6 +205,53 @@ TEST(MensagensNFe, ConsultationAnswerReadsProtocolCancellationAndEvents)
     EXPECT_FALSE(ruim.LerXml());
 }
 
+// The authority's answers with a field given twice ("cStat" 100 then 110
+// was read as authorized), a digest cut short, or an authorised event with
+// two events: each unread, with the reason.
+TEST(MensagensNFe, AnswersWithAFieldTwiceOrADigestCutShortAreNotRead)
+{
+    const QString prot = protNFe(kChave, QStringLiteral("152240000000001"));
+    const QString consulta = QStringLiteral("<retConsSitNFe versao=\"4.00\" %1><tpAmb>2</tpAmb><cStat>100</cStat>"
+                                            "<xMotivo>Autorizado o uso da NF-e</xMotivo><cUF>52</cUF><chNFe>%2</chNFe>%3"
+                                            "</retConsSitNFe>")
+                                 .arg(kNS, kChave);
+    const QString evento = QStringLiteral("<procEventoNFe versao=\"1.00\" %1><evento versao=\"1.00\"><infEvento Id=\"A\">"
+                                          "<tpEvento>110111</tpEvento></infEvento></evento><evento versao=\"1.00\">"
+                                          "<infEvento Id=\"B\"><tpEvento>110111</tpEvento></infEvento></evento>"
+                                          "</procEventoNFe>")
+                               .arg(kNS);
+    const struct {
+        const char *caso;
+        QString xml;
+        QString motivo;
+    } casos[] = {
+        {"cStat 100 e depois 110", consulta.arg(QString(prot).replace("<cStat>100</cStat>", "<cStat>100</cStat><cStat>110</cStat>")),
+         QStringLiteral("Arquivo xml incorreto: o elemento infProt contém 2 elementos cStat; só um é aceito.")},
+        {"nProt duas vezes", consulta.arg(QString(prot).replace("</nProt>", "</nProt><nProt>1</nProt>")),
+         QStringLiteral("Arquivo xml incorreto: o elemento infProt contém 2 elementos nProt; só um é aceito.")},
+        {"dois protocolos", consulta.arg(prot + prot),
+         QStringLiteral("Arquivo xml incorreto: o elemento retConsSitNFe contém 2 elementos protNFe; só um é aceito.")},
+        {"cStat da resposta duas vezes", QString(consulta.arg(prot)).replace("<cStat>100</cStat><xMotivo>",
+                                                                           "<cStat>100</cStat><cStat>110</cStat><xMotivo>"),
+         QStringLiteral("Arquivo xml incorreto: o elemento retConsSitNFe contém 2 elementos cStat; só um é aceito.")},
+        {"digVal cortado", consulta.arg(QString(prot).replace("<digVal>abc=</digVal>", "<digVal>QUJD=</digVal>")),
+         QStringLiteral("Valor inválido em digVal: \"QUJD=\" não é um valor em base64")},
+        {"evento autorizado com dois eventos", consulta.arg(prot + evento),
+         QStringLiteral("Evento 1 da consulta ilegível: Arquivo xml incorreto: o elemento procEventoNFe contém 2 "
+                        "elementos evento; só um é aceito.")},
+    };
+    for (const auto &c : casos) {
+        TRetConsSitNFe r;
+        r.XmlRetorno = c.xml;
+        EXPECT_FALSE(r.LerXml()) << c.caso;
+        EXPECT_EQ(r.MsgErro, c.motivo) << c.caso;
+    }
+    TRetConsSitNFe boa;
+    boa.XmlRetorno = consulta.arg(prot);
+    ASSERT_TRUE(boa.LerXml()) << boa.MsgErro.toStdString();
+    EXPECT_EQ(boa.protNFe().cStat, 100);
+}
+
 TEST(MensagensNFe, ProcessedEnvelopeFromTextsAndFromAnswerFiles)
 {
     const QString nfe = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"

@@ -281,6 +281,32 @@ TEST(NotasFiscaisCarga, ArquivoUTF8ComBytesWindows1252Recusado)
     EXPECT_TRUE(c.notas()[0].NFe().Emit.xNome.startsWith(QStringLiteral("JOÃO "))) << c.notas()[0].NFe().Emit.xNome.toStdString();
 }
 
+// An authorized file whose protocol says 100 and then 110, or whose model is
+// no NF-e's: refused naming the field, and the collection keeps only what it
+// held.
+TEST(NotasFiscaisCarga, AutorizadoAmbiguoOuForaDoDominioNadaCarrega)
+{
+    const QString inteiro = envelope(nota1().xml, protocolo(nota1().chave));
+    ASSERT_FALSE(inteiro.isEmpty());
+    const struct {
+        const char *caso;
+        QString texto;
+        QString mensagem;
+    } casos[] = {
+        {"cStat 100 e depois 110", QString(inteiro).replace("<cStat>100</cStat>", "<cStat>100</cStat><cStat>110</cStat>"),
+         QStringLiteral("Arquivo xml incorreto: o elemento infProt contém 2 elementos cStat; só um é aceito.")},
+        {"modelo 57", QString(inteiro).replace("<mod>65</mod>", "<mod>57</mod>"),
+         QStringLiteral("Valor inválido no campo ide/mod: \"57\" não é o modelo da NF-e (55) nem o da NFC-e (65)")},
+    };
+    for (const auto &c : casos) {
+        Componente comp;
+        ASSERT_TRUE(comp.notas().LoadFromString(nota2().xml));
+        EXPECT_EQ(mensagemDe([&] { comp.notas().LoadFromString(c.texto); }), c.mensagem) << c.caso;
+        ASSERT_EQ(comp.notas().Count(), 1) << c.caso;
+        EXPECT_EQ(comp.notas()[0].NFe().Ide.nNF, 502) << c.caso;
+    }
+}
+
 // Fault: when the second document of a text failed, the first one stayed in
 // the collection although the load raised.
 TEST(NotasFiscaisCarga, CargaTudoOuNada)

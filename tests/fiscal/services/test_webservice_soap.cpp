@@ -6,6 +6,7 @@
 #include "fiscal/services/NFeWebServices.h"
 #include "tests/fiscal/services/test_sefaz_apoio.h"
 #include "tests/platform/xml/test_sign_certificado.h"
+#include "tests/support/FusoDaMaquina.h"
 
 #include <atomic>
 #include <latch>
@@ -327,6 +328,22 @@ TEST_F(WebServiceSoap, SharedAuthorityClockAnHourOffIsTakenAsItsZone)
     sefaz.responder(kServico, QString(RetConsStatServ(107)).replace(QLatin1String("2024-03-10T10:20:30-03:00"), adiantado));
     ASSERT_TRUE(Status().Executar());
     EXPECT_LE(std::abs(ToQDateTime(Status().dhRecbto()).secsTo(agora)), 5);
+
+    // A machine whose clock is set to another zone than the shop's is no
+    // hour off: the shared authority's stamp in the shop's offset, right,
+    // stays as it came.
+    {
+        FusoDaMaquina maquina("UTC");
+        nfe->Configuracoes().WebServices().TimeZoneConf().ModoDeteccao = TTimeZoneModoDeteccao::tzManual;
+        nfe->Configuracoes().WebServices().TimeZoneConf().TimeZoneStr = QStringLiteral("-03:00");
+        const QDateTime relogio = RelogioNoFuso(QDateTime(), QStringLiteral("-03:00"));
+        sefaz.responder(kServico, QString(RetConsStatServ(107))
+                                      .replace(QLatin1String("2024-03-10T10:20:30-03:00"),
+                                               relogio.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss-03:00"))));
+        ASSERT_TRUE(Status().Executar());
+        EXPECT_LE(std::abs(ToQDateTime(Status().dhRecbto()).secsTo(relogio)), 5);
+        nfe->Configuracoes().WebServices().TimeZoneConf().ModoDeteccao = TTimeZoneModoDeteccao::tzSistema;
+    }
 
     EXPECT_EQ(Status().ModeloDFDaChave(kChaveTeste), TnfeModeloDF::moNFCe);
     EXPECT_EQ(Status().ModeloDFDaChave(QString(kChaveTeste).replace(20, 2, QStringLiteral("55"))), TnfeModeloDF::moNFe);

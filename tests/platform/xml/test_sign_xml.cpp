@@ -222,6 +222,51 @@ TEST(XmlSign, ErrorsAreReportedInPortuguese)
     EXPECT_THROW(signXml(TestNFeXml(), SigningKey()), SignError);
 }
 
+// An Id that is no XML name, or that another element of the document also
+// carries, gives a reference no verifier resolves: the signer refuses it and
+// the document is left as it was.
+TEST(XmlSign, IdThatIsNoXmlNameOrIsRepeatedIsRefused)
+{
+    const QString chave = QStringLiteral("NFe52240312345678000195650010000001231123456780");
+    const QString nome = QStringLiteral("O atributo Id \"%1\" do elemento infNFe não é um nome XML válido (começa por "
+                                        "letra ou \"_\", sem espaços nem \":\"); o elemento não pode ser assinado");
+    const struct {
+        const char *caso;
+        QString xml;
+        QString mensagem;
+    } casos[] = {
+        {"começa por dígito", QString(TestNFeXml()).replace(chave, QStringLiteral("52240312345678000195650010000001231123456780")),
+         nome.arg(QStringLiteral("52240312345678000195650010000001231123456780"))},
+        {"com espaço", QString(TestNFeXml()).replace(chave, QStringLiteral("NFe 5224")), nome.arg(QStringLiteral("NFe 5224"))},
+        {"com dois-pontos", QString(TestNFeXml()).replace(chave, QStringLiteral("nfe:5224")), nome.arg(QStringLiteral("nfe:5224"))},
+        {"com traço no início", QString(TestNFeXml()).replace(chave, QStringLiteral("-NFe5224")), nome.arg(QStringLiteral("-NFe5224"))},
+        {"repetido em outro elemento",
+         QString(TestNFeXml()).replace(QStringLiteral("<ide>"), QStringLiteral("<ide Id=\"%1\">").arg(chave)),
+         QStringLiteral("Id \"%1\" repetido no XML").arg(chave)},
+        {"repetido fora do elemento assinado",
+         QString(TestNFeXml()).replace(QStringLiteral("<infNFeSupl>"), QStringLiteral("<infNFeSupl Id=\"%1\">").arg(chave)),
+         QStringLiteral("Id \"%1\" repetido no XML").arg(chave)},
+    };
+    for (const auto &c : casos) {
+        Document doc;
+        doc.loadFromXml(c.xml);
+        const QString antes = doc.toXml();
+        try {
+            signElement(doc, doc.root().findAnyNs(QStringLiteral("infNFe")), Key(), SignOptions());
+            ADD_FAILURE() << c.caso << ": assinado";
+        } catch (const SignError &e) {
+            EXPECT_EQ(e.message(), c.mensagem) << c.caso;
+        }
+        EXPECT_EQ(doc.toXml(), antes) << c.caso;
+    }
+    // Names with a point, a hyphen or an underscore inside sign and verify.
+    for (const char *id : {"_NFe1", "NFe-1.a", "ID135"}) {
+        QString erro;
+        const QString assinado = signXml(QString(TestNFeXml()).replace(chave, QLatin1String(id)), Key());
+        EXPECT_TRUE(verifyXml(assinado, &erro)) << id << " " << erro.toStdString();
+    }
+}
+
 TEST(XmlSign, VerificationRefusesUnsignedAndForeignKeyData)
 {
     QString err;

@@ -2,6 +2,8 @@
 // against the loopback authority.
 #include "apoio_gerenciar.h"
 
+#include "tests/support/FusoDaMaquina.h"
+
 #include <QFrame>
 
 using namespace gerenciar_teste;
@@ -111,6 +113,34 @@ TEST_F(CancelamentoNFCe, CancelamentoRegistradoMarcaTudoNumaTransacaoEImprimeOEv
     EXPECT_FALSE(tela->pnlCFCancelamento->isVisible());
     // Listed again, red.
     EXPECT_EQ(tela->CorLinha(Linha(venda)), QColor(255, 0, 0));
+}
+
+// On a machine whose clock is set to another zone, the cancellation says
+// when it was asked for: the real instant in the state's offset (the
+// shop's, PARAMETROS.TIMEZONE), never the machine's clock with "-03:00".
+TEST_F(CancelamentoNFCe, HoraDoEventoEhOInstanteRealEmQualquerFusoDaMaquina)
+{
+    const char *fusos[] = {"UTC", "America/Sao_Paulo", "Asia/Tokyo"};
+    QList<int> vendas;
+    for (int i = 0; i < 3; ++i)
+        vendas << VendaAutorizada();
+    UsaAutoridadeLoopback();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(fusos[i]);
+        FusoDaMaquina maquina(fusos[i]);
+        const int venda = vendas[i];
+        const VendaGravada v = LeVendaGravada(*base, venda);
+        sefaz.responder(kEvento, RetEnvEvento(128, {{v.chave, 135}}, kProtocoloEvento));
+        const int antes = sefaz.quantidade(kEvento);
+        const QDateTime inicio = QDateTime::currentDateTimeUtc();
+        Cancela(venda, kJustificativa);
+        const QDateTime fim = QDateTime::currentDateTimeUtc();
+        ASSERT_EQ(sefaz.quantidade(kEvento), antes + 1) << Mensagens();
+        EXPECT_TRUE(InstanteRealNoFuso(TextoDoElemento(sefaz.ultima(kEvento).mensagem, QStringLiteral("dhEvento")),
+                                       QStringLiteral("-03:00"), inicio, fim));
+        EXPECT_EQ(Valor(QStringLiteral("SELECT CANCELADA_VEN FROM VENDAS WHERE COD_VEN = %1").arg(venda)).toInt(), 1)
+            << Mensagens();
+    }
 }
 
 TEST_F(CancelamentoNFCe, FalhaAoGravarNaoDeixaNadaPelaMetadeEAConsultaConclui)
