@@ -52,22 +52,33 @@ const QString kAlter = QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA 
 
 } // namespace
 
+// The released entries stay as they were; every later one names what it
+// makes, so a database that has it skips it; the list ends empty.
 TEST_F(Atualizacao, ListaDoProgramaTerminaComEntradaVazia)
 {
     MontaComandosSql();
-    ASSERT_EQ(aComandosSql.size(), 3u);
+    ASSERT_GT(aComandosSql.size(), 3u);
     EXPECT_EQ(aComandosSql[0].sql, "update Caixa set cod_emp = 1 where cod_emp = 1");
     EXPECT_EQ(aComandosSql[0].modulo, "Teste");
     EXPECT_EQ(aComandosSql[1].sql, kAlter);
     EXPECT_EQ(aComandosSql[1].modulo, "CONTA_CLIENTE");
-    EXPECT_TRUE(aComandosSql[2].sql.isEmpty());
-    EXPECT_TRUE(aComandosSql[2].modulo.isEmpty());
+    for (size_t i = 2; i + 1 < aComandosSql.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(aComandosSql[i].sql.isEmpty());
+        EXPECT_FALSE(aComandosSql[i].modulo.isEmpty());
+        EXPECT_FALSE(aComandosSql[i].existe.isEmpty());
+    }
+    EXPECT_TRUE(aComandosSql.back().sql.isEmpty());
+    EXPECT_TRUE(aComandosSql.back().modulo.isEmpty());
 }
 
-// The program's list on a database that already has the column (a new
-// schema): the counter decides what runs and what fails.
+// The program's list on a database that already has everything (the demo):
+// the counter decides what runs and what fails.
 TEST_F(Atualizacao, ContadorDecideOQueRodaNaListaDoPrograma)
 {
+    MontaComandosSql();
+    const int n = int(aComandosSql.size());
+    const int fim = n - 1; // the empty last entry
     struct Caso {
         QString contador;
         int contadorDepois;
@@ -75,15 +86,17 @@ TEST_F(Atualizacao, ContadorDecideOQueRodaNaListaDoPrograma)
         QStringList mensagens;
     };
     const QList<Caso> casos = {
-        // From 0: command 0 runs, the ALTER fails (column there), counter stays 1.
-        {QStringLiteral("0"), 1, 3, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
-        // Stuck at 1: the same failure at every login.
-        {QStringLiteral("1"), 1, 2, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
-        {QStringLiteral("NULL"), 1, 3, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        // From 0: command 0 runs, the ALTER fails (column there), the later
+        // entries find their objects: the counter passes them all.
+        {QStringLiteral("0"), fim, n, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        {QStringLiteral("1"), fim, n - 1, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        {QStringLiteral("NULL"), fim, n, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        // A new database's counter: everything found, nothing said.
+        {QStringLiteral("2"), fim, n - 2, {}},
         // Up to date: the gauge shows for the empty entry, nothing runs.
-        {QStringLiteral("2"), 2, 1, {}},
+        {QString::number(fim), fim, 1, {}},
         // A newer program's counter: nothing at all.
-        {QStringLiteral("5"), 5, -1, {}},
+        {QString::number(n + 3), n + 3, -1, {}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.contador.toStdString());
@@ -147,6 +160,62 @@ TEST_F(Atualizacao, ComandoQueFalhaEPuladoQuandoOSeguinteFunciona)
     prompt.limpa();
     EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
     EXPECT_TRUE(prompt.registros().isEmpty());
+}
+
+// An entry that finds what it makes is skipped; one without a check runs
+// as its text stands (a procedure body's ":variables" included); one that
+// fails because another station made its object meanwhile is not an error.
+TEST_F(Atualizacao, EntradaQueAchaSeuObjetoEPuladaEAsOutrasRodam)
+{
+    DefineComandosSqlTeste([] {
+        return std::vector<ComandoSql>{
+            {QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA INTEGER DEFAULT 0"), QStringLiteral("CONTA_CLIENTE"),
+             ExisteColuna(QStringLiteral("CONTA_CLIENTE"), QStringLiteral("QTD_PESSOA"))},
+            {QStringLiteral("CREATE OR ALTER PROCEDURE P_TESTE_UPGRADE (A INTEGER) RETURNS (B INTEGER) AS "
+                            "BEGIN B = :A + 1; SUSPEND; END"),
+             QStringLiteral("P_TESTE_UPGRADE")},
+            {QStringLiteral("CREATE INDEX IX_TESTE_UPGRADE ON CONTA_CLIENTE (QTD_PESSOA)"), QStringLiteral("CONTA_CLIENTE"),
+             ExisteIndice(QStringLiteral("IX_TESTE_UPGRADE"))},
+            // Made by "another station" (an autonomous transaction), then an error.
+            {QStringLiteral("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN EXECUTE STATEMENT "
+                            "'ALTER TABLE CONTA_CLIENTE ADD QTD_CORRIDA INTEGER' WITH AUTONOMOUS TRANSACTION; "
+                            "X = CAST('nao e numero' AS INTEGER); END"),
+             QStringLiteral("CONTA_CLIENTE"), ExisteColuna(QStringLiteral("CONTA_CLIENTE"), QStringLiteral("QTD_CORRIDA"))},
+        };
+    });
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        prompt.limpa();
+        Contador("0");
+        EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+        EXPECT_TRUE(prompt.registros().isEmpty()) << prompt.textos(PromptKind::Atencao).join(" / ").toStdString();
+        EXPECT_EQ(Contador().toInt(), 4);
+        EXPECT_EQ(Valor("SELECT B FROM P_TESTE_UPGRADE(41)").toInt(), 42);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_TESTE_UPGRADE'").toInt(), 1);
+        EXPECT_TRUE(ColunaExiste("CONTA_CLIENTE", "QTD_CORRIDA"));
+    }
+}
+
+// Entries found done move the counter with the next step written: when the
+// last command fails after them, it is the one tried again.
+TEST_F(Atualizacao, ComandoQueFalhaDepoisDeEntradasFeitasETentadoDeNovo)
+{
+    const QString falha = QStringLiteral("UPDATE TABELA_QUE_NAO_EXISTE SET X = 1");
+    DefineComandosSqlTeste([falha] {
+        return std::vector<ComandoSql>{
+            {QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA INTEGER DEFAULT 0"), QStringLiteral("CONTA_CLIENTE"),
+             ExisteColuna(QStringLiteral("CONTA_CLIENTE"), QStringLiteral("QTD_PESSOA"))},
+            {falha, QStringLiteral("FALHA")},
+        };
+    });
+    Contador("0");
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        prompt.limpa();
+        EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{Erro(1, QStringLiteral("FALHA"), falha)});
+        EXPECT_EQ(Contador().toInt(), 1);
+    }
 }
 
 TEST_F(Atualizacao, LoginAplicaOsComandosEMostraOProgressoNoDialogo)
