@@ -122,17 +122,6 @@ protected:
         DM = nullptr;
         InicioDemo::TearDown();
     }
-    // The central data module on the test's database, as the login has it.
-    void AbreModulo()
-    {
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        for (pdv::db::Database *b : {&dm->IBDatabase, &dm->IBDatabaseServer}) {
-            b->setDatabaseName(base->path());
-            b->setParams(pdv::test::embeddedParams());
-            b->open();
-        }
-    }
     std::unique_ptr<TDM> dm;
 };
 
@@ -175,7 +164,7 @@ TEST_F(CodigosSenhaEspecial, AtualizacaoTrazCadaCodigoAUmBancoNovoVazio)
     Executa(QStringLiteral("INSERT INTO GRUPO_USUARIO (COD_GRUPO, NOME_GRUPO, SUPER_GRUPO) VALUES (2, 'CAIXAS', 'N')"));
     Executa(QStringLiteral("INSERT INTO USUARIO (COD_USU, NOME_USU, SENHA_USU, COD_GRUPO) VALUES (1, 'GERENTE', '1', 1)"));
     Executa(QStringLiteral("INSERT INTO USUARIO (COD_USU, NOME_USU, SENHA_USU, COD_GRUPO) VALUES (2, 'OPERADOR', '2', 2)"));
-    AbreModulo();
+    dm = ModuloDeDadosNaCopia();
     EXPECT_TRUE(AtualizaBancoDados());
     EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
 

@@ -13,13 +13,7 @@ protected:
     void SetUp() override
     {
         InicioDemo::SetUp();
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        for (pdv::db::Database *b : {&dm->IBDatabase, &dm->IBDatabaseServer}) {
-            b->setDatabaseName(base->path());
-            b->setParams(pdv::test::embeddedParams());
-            b->open();
-        }
+        dm = ModuloDeDadosNaCopia();
     }
     void TearDown() override
     {
