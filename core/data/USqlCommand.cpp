@@ -209,23 +209,32 @@ bool AtualizaBancoDados(QLabel *lblMensagem, QProgressBar *ggProgress)
     for (int i = inicio; i < n; ++i) {
         const ComandoSql &cmd = aComandosSql[size_t(i)];
         if (!cmd.sql.isEmpty()) {
+            // An entry found done is passed quietly: a new database, which
+            // has them all, shows nothing and lets no event through.
+            bool feito = false;
+            try {
+                feito = jaFeito(cmd);
+            } catch (const std::exception &) {
+                desfaz();
+            }
+            if (feito) {
+                pendente = i + 1;
+                if (ggProgress)
+                    ggProgress->setValue(ggProgress->value() + 1);
+                continue;
+            }
             try {
                 Mostra(lblMensagem, cmd.modulo);
                 Repinta(lblMensagem);
-                if (jaFeito(cmd)) {
-                    pendente = i + 1;
-                } else {
-                    if (tr.inTransaction())
-                        tr.commit();
-                    // As the text stands: procedure bodies hold ":variables".
-                    DM->IBDatabase.executeImmediate(cmd.sql);
-                    Mostra(lblMensagem, cmd.modulo);
-                    gravaContador(i + 1);
-                }
+                if (tr.inTransaction())
+                    tr.commit();
+                // As the text stands: procedure bodies hold ":variables".
+                DM->IBDatabase.executeImmediate(cmd.sql);
+                Mostra(lblMensagem, cmd.modulo);
+                gravaContador(i + 1);
             } catch (const std::exception &) {
                 desfaz();
                 // Another station may have made it meanwhile.
-                bool feito = false;
                 try {
                     feito = jaFeito(cmd);
                 } catch (const std::exception &) {
