@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QScreen>
+#include <QThreadPool>
 #include <QWidget>
 
 namespace {
@@ -153,7 +154,19 @@ void EnviaEmailSuporte(const QString &destinatarios, const QString &arquivoTela,
 {
     try {
         AdicionaMensagemSistema(QStringLiteral("Suporte"), QStringLiteral("Enviando Email para o Suporte"));
-        Envia(MontaEmailSuporteHtml(destinatarios, arquivoTela, mensagem));
+        const pdv::net::MailMessage email = MontaEmailSuporteHtml(destinatarios, arquivoTela, mensagem);
+        bool configurado = false;
+        const pdv::net::SmtpSettings smtp = ConfiguracaoEmailSuporte(nullptr, &configurado);
+        if (!configurado || email.to.join(QString()).trimmed().isEmpty())
+            return;
+        // Nobody waits for this notice: a mailbox slow to answer must not
+        // hold the register (the message is made here, sent meanwhile).
+        QThreadPool::globalInstance()->start([smtp, email] {
+            try {
+                pdv::net::sendMail(smtp, email);
+            } catch (...) {
+            }
+        });
     } catch (...) {
         // Support messages never disturb the user.
     }

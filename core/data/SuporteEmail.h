@@ -29,7 +29,8 @@ pdv::net::SmtpSettings ConfiguracaoEmailSuporte(QString *remetente = nullptr, bo
 pdv::net::MailMessage MontaEmailSuporteHtml(const QString &destinatarios, const QString &arquivoTela,
                                             const QString &mensagem);
 
-// Sends it; failures are swallowed.
+// Sends it in the background (the caller does not wait for the mailbox);
+// failures are swallowed.
 void EnviaEmailSuporte(const QString &destinatarios, const QString &arquivoTela, const QString &mensagem);
 
 // JPEG of the main window (or of the whole screen) in <program>/Erros;

@@ -20,6 +20,56 @@ void DefineComandosSqlTeste(std::function<std::vector<ComandoSql>()> lista)
     g_listaTeste = std::move(lista);
 }
 
+QString ExisteColuna(const QString &tabela, const QString &coluna)
+{
+    return QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' AND RDB$FIELD_NAME = '%2'")
+        .arg(tabela, coluna);
+}
+
+QString ExisteTabela(const QString &tabela)
+{
+    return QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(tabela);
+}
+
+QString ExisteIndice(const QString &indice)
+{
+    return QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'").arg(indice);
+}
+
+QString ExisteGerador(const QString &gerador)
+{
+    return QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = '%1'").arg(gerador);
+}
+
+QString ExisteProcedimento(const QString &procedimento)
+{
+    return QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = '%1'").arg(procedimento);
+}
+
+QString ExisteGatilho(const QString &gatilho)
+{
+    return QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1'").arg(gatilho);
+}
+
+ComandoSql NovaAutorizacao(const QString &apelido, const QString &descricao, const char *obrigaObs,
+                           const char *autorizado, const char *existirAutorizado)
+{
+    // One statement, so the code never stays without its grants. The codes
+    // are the program's own texts, never typed by a user.
+    const QString sql =
+        QStringLiteral("EXECUTE BLOCK AS BEGIN "
+                       "INSERT INTO AUTORIZACOES (COD_AUTORIZACAO, APELIDO_AUTORIZACAO, DESCRICAO, OBRIGA_OBS, "
+                       "AUTORIZADO, EXISTIR_AUTORIZADO) SELECT COALESCE(MAX(COD_AUTORIZACAO), 0) + 1, '%1', '%2', "
+                       "'%3', '%4', '%5' FROM AUTORIZACOES; "
+                       "INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) SELECT U.COD_USU, A.COD_AUTORIZACAO "
+                       "FROM USUARIO U JOIN GRUPO_USUARIO G ON G.COD_GRUPO = U.COD_GRUPO "
+                       "JOIN AUTORIZACOES A ON A.APELIDO_AUTORIZACAO = '%1' WHERE G.SUPER_GRUPO = 'S'; END")
+            .arg(apelido, QString(descricao).replace(QLatin1Char('\''), QStringLiteral("''")),
+                 QLatin1String(obrigaObs), QLatin1String(autorizado), QLatin1String(existirAutorizado));
+    return {sql, QStringLiteral("AUTORIZACOES"),
+            QStringLiteral("SELECT 1 FROM AUTORIZACOES WHERE APELIDO_AUTORIZACAO = '%1'").arg(apelido)};
+}
+
 bool MontaComandosSql()
 {
     aComandosSql.clear();
@@ -28,24 +78,70 @@ bool MontaComandosSql()
         aComandosSql.push_back({});
         return true;
     }
-    aComandosSql.push_back({QStringLiteral("update Caixa set cod_emp = 1 where cod_emp = 1"), QStringLiteral("Teste")});
-    aComandosSql.push_back({QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA INTEGER DEFAULT 0;"),
-                            QStringLiteral("CONTA_CLIENTE")});
-    // Product codes drawn from a sequence (two stations never draw the same
-    // code). Both entries may run again on a database that has them.
-    aComandosSql.push_back({QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS (SELECT 1 FROM RDB$GENERATORS WHERE "
-                                           "RDB$GENERATOR_NAME = 'GNT_COD_PRODUTO')) THEN EXECUTE STATEMENT 'CREATE "
-                                           "SEQUENCE GNT_COD_PRODUTO'; END"),
-                            QStringLiteral("GNT_COD_PRODUTO")});
-    aComandosSql.push_back(
-        {QStringLiteral("EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE OR ALTER PROCEDURE SP_PROXIMO_COD_PRODUTO "
-                        "RETURNS (COD_PRO INTEGER) AS DECLARE VARIABLE MAIOR INTEGER; BEGIN COD_PRO = NEXT VALUE FOR "
-                        "GNT_COD_PRODUTO; SELECT MAX(P.COD_PRO) FROM PRODUTO P WHERE P.COD_PRO >= :COD_PRO INTO "
-                        ":MAIOR; IF (MAIOR >= COD_PRO) THEN COD_PRO = GEN_ID(GNT_COD_PRODUTO, MAIOR + 1 - COD_PRO); "
-                        "SUSPEND; END'; END"),
-         QStringLiteral("SP_PROXIMO_COD_PRODUTO")});
+    std::vector<ComandoSql> &l = aComandosSql;
+    l.push_back({QStringLiteral("update Caixa set cod_emp = 1 where cod_emp = 1"), QStringLiteral("Teste")});
+    l.push_back({QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA INTEGER DEFAULT 0;"),
+                 QStringLiteral("CONTA_CLIENTE")});
+    // 2-4: the register's own NFC-e series and environment, told to the
+    // others; the management list's window by emission time.
+    l.push_back({QStringLiteral("ALTER TABLE CAIXA ADD NFCE_SERIE INTEGER"), QStringLiteral("CAIXA"),
+                 ExisteColuna(QStringLiteral("CAIXA"), QStringLiteral("NFCE_SERIE"))});
+    l.push_back({QStringLiteral("ALTER TABLE CAIXA ADD NFCE_AMBIENTE CHAR(1)"), QStringLiteral("CAIXA"),
+                 ExisteColuna(QStringLiteral("CAIXA"), QStringLiteral("NFCE_AMBIENTE"))});
+    l.push_back({QStringLiteral("CREATE INDEX IX_VENDAS_NFCE_EMISSAO ON VENDAS (NFCE_EMISSAO)"), QStringLiteral("VENDAS"),
+                 ExisteIndice(QStringLiteral("IX_VENDAS_NFCE_EMISSAO"))});
+    // 5-39: every special-password code the program asks for.
+    l.push_back(NovaAutorizacao(QStringLiteral("D72916"), QStringLiteral("Liberar cliente em atraso"), "N", "N", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("D85473"), QStringLiteral("Liberar cliente acima do limite"), "N", "N", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("G33194"), QStringLiteral("Vender para cliente bloqueado"), "N", "N", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00158"), QStringLiteral("Liberar situação do cliente"), "N", "N", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00021"), QStringLiteral("Cadastrar cliente com nome repetido"), "N", "N", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00022"), QStringLiteral("Cadastrar cliente com CPF/CNPJ repetido"), "N", "N", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("Q39253"), QStringLiteral("Sangria e suprimento de caixa"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("Y75276"), QStringLiteral("Fechamento de caixa"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("G89937"), QStringLiteral("Relatório de caixa ainda aberto"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("V54232"), QStringLiteral("Alterar as horas de um caixa"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("X66670"), QStringLiteral("Excluir sangria ou suprimento"), "S", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("L27289"), QStringLiteral("Cancelar item da venda"), "N", "N", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("M29360"), QStringLiteral("Cancelar venda"), "S", "N", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("O74815"), QStringLiteral("Venda a prazo acima do limite do cliente"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("P00054"), QStringLiteral("Alterar a data de emissão do cheque"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00014"), QStringLiteral("Receber cheque vencido"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00017"), QStringLiteral("Cheques acima da quantidade da classe"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00018"), QStringLiteral("Cheques acima do valor da classe"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("P00009"), QStringLiteral("Debitar o crédito do cliente"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00116"), QStringLiteral("Alterar o acréscimo do recebimento"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00034"), QStringLiteral("Desconto no recebimento"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00031"), QStringLiteral("Alterar a data do recebimento"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("B33954"), QStringLiteral("Receber parcela com boleto"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00104"), QStringLiteral("Alterar preço de produto"), "N", "N", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("A00081"), QStringLiteral("Gravar produto sem NCM"), "N", "N", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("X44151"), QStringLiteral("Fechar mesa ocupada"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("T84316"), QStringLiteral("Receber conta da mesa"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("W21869"), QStringLiteral("Consultar mesas abertas"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("R69392"), QStringLiteral("Listar contas de mesas"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("S93903"), QStringLiteral("Cancelar item da mesa"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("L47449"), QStringLiteral("Liberar o desconto no fechamento da venda"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("Z56355"), QStringLiteral("Desconto acima do limite do caixa"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("X49992"), QStringLiteral("Preço abaixo do preço de referência"), "N", "S", "N"));
+    l.push_back(NovaAutorizacao(QStringLiteral("S24384"), QStringLiteral("Importar orçamento vencido"), "N", "S", "S"));
+    l.push_back(NovaAutorizacao(QStringLiteral("J13633"), QStringLiteral("Cancelar NFC-e"), "N", "S", "N"));
+    // 40-41: product codes drawn from a sequence, so two stations never
+    // draw the same code.
+    l.push_back({QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS (SELECT 1 FROM RDB$GENERATORS WHERE "
+                                "RDB$GENERATOR_NAME = 'GNT_COD_PRODUTO')) THEN EXECUTE STATEMENT 'CREATE "
+                                "SEQUENCE GNT_COD_PRODUTO'; END"),
+                 QStringLiteral("GNT_COD_PRODUTO"), ExisteGerador(QStringLiteral("GNT_COD_PRODUTO"))});
+    l.push_back({QStringLiteral("EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE OR ALTER PROCEDURE SP_PROXIMO_COD_PRODUTO "
+                                "RETURNS (COD_PRO INTEGER) AS DECLARE VARIABLE MAIOR INTEGER; BEGIN COD_PRO = NEXT VALUE FOR "
+                                "GNT_COD_PRODUTO; SELECT MAX(P.COD_PRO) FROM PRODUTO P WHERE P.COD_PRO >= :COD_PRO INTO "
+                                ":MAIOR; IF (MAIOR >= COD_PRO) THEN COD_PRO = GEN_ID(GNT_COD_PRODUTO, MAIOR + 1 - COD_PRO); "
+                                "SUSPEND; END'; END"),
+                 QStringLiteral("SP_PROXIMO_COD_PRODUTO"), ExisteProcedimento(QStringLiteral("SP_PROXIMO_COD_PRODUTO"))});
+    // New entries go above this line, at the end of the list.
+
     // The list always ends with an empty slot; empty entries are skipped.
-    aComandosSql.push_back({});
+    l.push_back({});
     return true;
 }
 
@@ -93,37 +189,89 @@ bool AtualizaBancoDados(QLabel *lblMensagem, QProgressBar *ggProgress)
         ggProgress->show();
     }
 
+    // The counter passes the entries found done with the next step written,
+    // so that a database that has them all costs one commit, not one each.
+    int pendente = -1;
+    auto gravaContador = [&](int valor) {
+        q.setSQL(QStringLiteral("update CONFIGGERAL set COMANDOSQL_PAF = :PROXIMO"));
+        q.paramByName(QStringLiteral("PROXIMO")).setInteger(valor);
+        tr.ensureStarted();
+        q.execSQL();
+        tr.commit();
+        pendente = -1;
+    };
+    auto jaFeito = [&](const ComandoSql &cmd) {
+        if (cmd.existe.isEmpty())
+            return false;
+        q.setSQL(cmd.existe);
+        tr.ensureStarted();
+        q.open();
+        const bool existe = !q.isEmpty();
+        q.close();
+        return existe;
+    };
+    auto desfaz = [&] {
+        try {
+            if (tr.inTransaction())
+                tr.rollback();
+        } catch (...) {
+        }
+    };
+
     for (int i = inicio; i < n; ++i) {
         const ComandoSql &cmd = aComandosSql[size_t(i)];
         if (!cmd.sql.isEmpty()) {
+            // An entry found done is passed quietly: a new database, which
+            // has them all, shows nothing and lets no event through.
+            bool feito = false;
             try {
-                q.setSQL(cmd.sql);
+                feito = jaFeito(cmd);
+            } catch (const std::exception &) {
+                desfaz();
+            }
+            if (feito) {
+                pendente = i + 1;
+                if (ggProgress)
+                    ggProgress->setValue(ggProgress->value() + 1);
+                continue;
+            }
+            try {
                 Mostra(lblMensagem, cmd.modulo);
                 Repinta(lblMensagem);
-                tr.ensureStarted();
-                q.execSQL();
-                tr.commit();
-                q.setSQL(QStringLiteral("update CONFIGGERAL set COMANDOSQL_PAF = :PROXIMO"));
-                q.paramByName(QStringLiteral("PROXIMO")).setInteger(i + 1);
+                if (tr.inTransaction())
+                    tr.commit();
+                // As the text stands: procedure bodies hold ":variables".
+                DM->IBDatabase.executeImmediate(cmd.sql);
                 Mostra(lblMensagem, cmd.modulo);
-                tr.ensureStarted();
-                q.execSQL();
-                tr.commit();
+                gravaContador(i + 1);
             } catch (const std::exception &) {
+                desfaz();
+                // Another station may have made it meanwhile.
                 try {
-                    if (tr.inTransaction())
-                        tr.rollback();
-                } catch (...) {
+                    feito = jaFeito(cmd);
+                } catch (const std::exception &) {
+                    desfaz();
                 }
-                MensagemAtencao(QStringLiteral("Modulo ") + cmd.modulo + QStringLiteral(" pode conter erros!") +
-                                QLatin1Char('\r') + QStringLiteral("Avise à ") + sRodapeEmail + QLatin1Char('\r') +
-                                QLatin1Char('\r') + QStringLiteral("Comando [") + QString::number(i) +
-                                QStringLiteral("][") + cmd.sql + QStringLiteral("] não executado"));
+                if (feito)
+                    pendente = i + 1;
+                else
+                    MensagemAtencao(QStringLiteral("Modulo ") + cmd.modulo + QStringLiteral(" pode conter erros!") +
+                                    QLatin1Char('\r') + QStringLiteral("Avise à ") + sRodapeEmail + QLatin1Char('\r') +
+                                    QLatin1Char('\r') + QStringLiteral("Comando [") + QString::number(i) +
+                                    QStringLiteral("][") + cmd.sql + QStringLiteral("] não executado"));
             }
             Repinta(lblMensagem);
         }
         if (ggProgress)
             ggProgress->setValue(ggProgress->value() + 1);
+    }
+    if (pendente >= 0) {
+        try {
+            gravaContador(pendente);
+        } catch (const std::exception &) {
+            // The entries are checked again at the next login.
+            desfaz();
+        }
     }
 
     if (ggProgress)

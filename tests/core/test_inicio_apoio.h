@@ -64,4 +64,18 @@ protected:
         GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("CaminhoBancoServer"), db);
         GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("OFFLINE"), offline);
     }
+
+    // The central data module alone (no start-up), its register and server
+    // connections open on the test's database, as DM.
+    std::unique_ptr<TDM> ModuloDeDadosNaCopia()
+    {
+        auto dm = std::make_unique<TDM>();
+        DM = dm.get();
+        for (pdv::db::Database *b : {&dm->IBDatabase, &dm->IBDatabaseServer}) {
+            b->setDatabaseName(base->path());
+            b->setParams(pdv::test::embeddedParams());
+            b->open();
+        }
+        return dm;
+    }
 };

@@ -136,8 +136,9 @@ TEST_F(SchemaTest, CatalogOfProgramStatementsPrepares)
 TEST_F(SchemaTest, NewDatabaseIsAtTheCurrentUpgradeLevel)
 {
     tr->startTransaction();
-    // The login upgrade list ends after index 3 (SP_PROXIMO_COD_PRODUTO).
-    EXPECT_EQ(scalar("SELECT COMANDOSQL_PAF FROM CONFIGGERAL"), 4);
+    // After the upgrade list's first two entries: the later ones find their
+    // objects at the first login and move the counter to the end.
+    EXPECT_EQ(scalar("SELECT COMANDOSQL_PAF FROM CONFIGGERAL"), 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CONFIGGERAL"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CONTA_CLIENTE' "
                      "AND RDB$FIELD_NAME = 'QTD_PESSOA'"), 1);

@@ -13,13 +13,7 @@ protected:
     void SetUp() override
     {
         InicioDemo::SetUp();
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        for (pdv::db::Database *b : {&dm->IBDatabase, &dm->IBDatabaseServer}) {
-            b->setDatabaseName(base->path());
-            b->setParams(pdv::test::embeddedParams());
-            b->open();
-        }
+        dm = ModuloDeDadosNaCopia();
     }
     void TearDown() override
     {
@@ -52,24 +46,33 @@ const QString kAlter = QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA 
 
 } // namespace
 
+// The released entries stay as they were; every later one names what it
+// makes, so a database that has it skips it; the list ends empty.
 TEST_F(Atualizacao, ListaDoProgramaTerminaComEntradaVazia)
 {
     MontaComandosSql();
-    ASSERT_EQ(aComandosSql.size(), 5u);
+    ASSERT_GT(aComandosSql.size(), 3u);
     EXPECT_EQ(aComandosSql[0].sql, "update Caixa set cod_emp = 1 where cod_emp = 1");
     EXPECT_EQ(aComandosSql[0].modulo, "Teste");
     EXPECT_EQ(aComandosSql[1].sql, kAlter);
     EXPECT_EQ(aComandosSql[1].modulo, "CONTA_CLIENTE");
-    EXPECT_EQ(aComandosSql[2].modulo, "GNT_COD_PRODUTO");
-    EXPECT_EQ(aComandosSql[3].modulo, "SP_PROXIMO_COD_PRODUTO");
-    EXPECT_TRUE(aComandosSql[4].sql.isEmpty());
-    EXPECT_TRUE(aComandosSql[4].modulo.isEmpty());
+    for (size_t i = 2; i + 1 < aComandosSql.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(aComandosSql[i].sql.isEmpty());
+        EXPECT_FALSE(aComandosSql[i].modulo.isEmpty());
+        EXPECT_FALSE(aComandosSql[i].existe.isEmpty());
+    }
+    EXPECT_TRUE(aComandosSql.back().sql.isEmpty());
+    EXPECT_TRUE(aComandosSql.back().modulo.isEmpty());
 }
 
-// The program's list on a database that already has the column (a new
-// schema): the counter decides what runs and what fails.
+// The program's list on a database that already has everything (the demo):
+// the counter decides what runs and what fails.
 TEST_F(Atualizacao, ContadorDecideOQueRodaNaListaDoPrograma)
 {
+    MontaComandosSql();
+    const int n = int(aComandosSql.size());
+    const int fim = n - 1; // the empty last entry
     struct Caso {
         QString contador;
         int contadorDepois;
@@ -77,17 +80,17 @@ TEST_F(Atualizacao, ContadorDecideOQueRodaNaListaDoPrograma)
         QStringList mensagens;
     };
     const QList<Caso> casos = {
-        // From 0: command 0 runs, the ALTER fails (column there), the
-        // product-code entries run again without harm and move the counter on.
-        {QStringLiteral("0"), 4, 5, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
-        {QStringLiteral("1"), 4, 4, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
-        {QStringLiteral("NULL"), 4, 5, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
-        // A database that has the sequence and the procedure already.
-        {QStringLiteral("2"), 4, 3, {}},
+        // From 0: command 0 runs, the ALTER fails (column there), the later
+        // entries find their objects: the counter passes them all.
+        {QStringLiteral("0"), fim, n, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        {QStringLiteral("1"), fim, n - 1, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        {QStringLiteral("NULL"), fim, n, {Erro(1, QStringLiteral("CONTA_CLIENTE"), kAlter)}},
+        // A new database's counter: everything found, nothing said.
+        {QStringLiteral("2"), fim, n - 2, {}},
         // Up to date: the gauge shows for the empty entry, nothing runs.
-        {QStringLiteral("4"), 4, 1, {}},
+        {QString::number(fim), fim, 1, {}},
         // A newer program's counter: nothing at all.
-        {QStringLiteral("5"), 5, -1, {}},
+        {QString::number(n + 3), n + 3, -1, {}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.contador.toStdString());
@@ -128,7 +131,8 @@ TEST_F(Atualizacao, BancoAntigoGanhaOSorteioDoCodigoDeProduto)
     Contador(QStringLiteral("2"));
     EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
     EXPECT_TRUE(prompt.registros().isEmpty()) << prompt.textos(PromptKind::Atencao).join('|').toStdString();
-    EXPECT_EQ(Contador().toInt(), 4);
+    MontaComandosSql();
+    EXPECT_EQ(Contador().toInt(), int(aComandosSql.size()) - 1);
     EXPECT_EQ(fonte(), doEsquema);
     const int maior = Valor(QStringLiteral("SELECT MAX(COD_PRO) FROM PRODUTO")).toInt();
     EXPECT_EQ(Valor(QStringLiteral("SELECT COD_PRO FROM SP_PROXIMO_COD_PRODUTO")).toInt(), maior + 1);
@@ -181,6 +185,62 @@ TEST_F(Atualizacao, ComandoQueFalhaEPuladoQuandoOSeguinteFunciona)
     prompt.limpa();
     EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
     EXPECT_TRUE(prompt.registros().isEmpty());
+}
+
+// An entry that finds what it makes is skipped; one without a check runs
+// as its text stands (a procedure body's ":variables" included); one that
+// fails because another station made its object meanwhile is not an error.
+TEST_F(Atualizacao, EntradaQueAchaSeuObjetoEPuladaEAsOutrasRodam)
+{
+    DefineComandosSqlTeste([] {
+        return std::vector<ComandoSql>{
+            {QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA INTEGER DEFAULT 0"), QStringLiteral("CONTA_CLIENTE"),
+             ExisteColuna(QStringLiteral("CONTA_CLIENTE"), QStringLiteral("QTD_PESSOA"))},
+            {QStringLiteral("CREATE OR ALTER PROCEDURE P_TESTE_UPGRADE (A INTEGER) RETURNS (B INTEGER) AS "
+                            "BEGIN B = :A + 1; SUSPEND; END"),
+             QStringLiteral("P_TESTE_UPGRADE")},
+            {QStringLiteral("CREATE INDEX IX_TESTE_UPGRADE ON CONTA_CLIENTE (QTD_PESSOA)"), QStringLiteral("CONTA_CLIENTE"),
+             ExisteIndice(QStringLiteral("IX_TESTE_UPGRADE"))},
+            // Made by "another station" (an autonomous transaction), then an error.
+            {QStringLiteral("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN EXECUTE STATEMENT "
+                            "'ALTER TABLE CONTA_CLIENTE ADD QTD_CORRIDA INTEGER' WITH AUTONOMOUS TRANSACTION; "
+                            "X = CAST('nao e numero' AS INTEGER); END"),
+             QStringLiteral("CONTA_CLIENTE"), ExisteColuna(QStringLiteral("CONTA_CLIENTE"), QStringLiteral("QTD_CORRIDA"))},
+        };
+    });
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        prompt.limpa();
+        Contador("0");
+        EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+        EXPECT_TRUE(prompt.registros().isEmpty()) << prompt.textos(PromptKind::Atencao).join(" / ").toStdString();
+        EXPECT_EQ(Contador().toInt(), 4);
+        EXPECT_EQ(Valor("SELECT B FROM P_TESTE_UPGRADE(41)").toInt(), 42);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_TESTE_UPGRADE'").toInt(), 1);
+        EXPECT_TRUE(ColunaExiste("CONTA_CLIENTE", "QTD_CORRIDA"));
+    }
+}
+
+// Entries found done move the counter with the next step written: when the
+// last command fails after them, it is the one tried again.
+TEST_F(Atualizacao, ComandoQueFalhaDepoisDeEntradasFeitasETentadoDeNovo)
+{
+    const QString falha = QStringLiteral("UPDATE TABELA_QUE_NAO_EXISTE SET X = 1");
+    DefineComandosSqlTeste([falha] {
+        return std::vector<ComandoSql>{
+            {QStringLiteral("ALTER TABLE CONTA_CLIENTE ADD QTD_PESSOA INTEGER DEFAULT 0"), QStringLiteral("CONTA_CLIENTE"),
+             ExisteColuna(QStringLiteral("CONTA_CLIENTE"), QStringLiteral("QTD_PESSOA"))},
+            {falha, QStringLiteral("FALHA")},
+        };
+    });
+    Contador("0");
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        prompt.limpa();
+        EXPECT_TRUE(AtualizaBancoDados(&lbl, &gauge));
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{Erro(1, QStringLiteral("FALHA"), falha)});
+        EXPECT_EQ(Contador().toInt(), 1);
+    }
 }
 
 TEST_F(Atualizacao, LoginAplicaOsComandosEMostraOProgressoNoDialogo)

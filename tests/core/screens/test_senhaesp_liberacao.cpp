@@ -26,12 +26,13 @@ protected:
         ChamadasModulos().chamadas.clear();
         sNomeUsuario = QStringLiteral("ADMIN");
         sNomeFantasia = QStringLiteral("Mercadinho");
-        // Codes as the callers pass them (the demo's own sale cancellation
-        // gives way to this test's).
+        // Codes as the callers pass them (the demo's own rows of these codes
+        // give way to this test's).
         for (const char *sql : {
                  "DELETE FROM USUARIO_AUTORIZACOES WHERE COD_AUTORIZACAO IN (SELECT COD_AUTORIZACAO FROM AUTORIZACOES "
-                 "WHERE APELIDO_AUTORIZACAO = 'M29360')",
-                 "DELETE FROM AUTORIZACOES WHERE APELIDO_AUTORIZACAO = 'M29360'",
+                 "WHERE APELIDO_AUTORIZACAO IN ('L47449', 'Z56355', 'M29360', 'X49992', 'J13633', 'S24384'))",
+                 "DELETE FROM AUTORIZACOES WHERE APELIDO_AUTORIZACAO IN ('L47449', 'Z56355', 'M29360', 'X49992', "
+                 "'J13633', 'S24384')",
                  "INSERT INTO AUTORIZACOES VALUES (10, 'L47449', 'Liberar desconto', 'N', 'N', 'N')",
                  "INSERT INTO AUTORIZACOES VALUES (11, 'Z56355', 'Desconto percentual', 'N', 'S', 'N')",
                  "INSERT INTO AUTORIZACOES VALUES (12, 'M29360', 'Cancelar venda', 'S', 'N', 'S')",

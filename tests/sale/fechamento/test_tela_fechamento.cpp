@@ -147,8 +147,7 @@ void LiberaComSenha(const QString &senha, bool *pedida)
 TEST_F(FechamentoTela, DescontoDentroDosLimitesComSenhaERecusado)
 {
     Executa("UPDATE PARAMETROS SET DESCONTO_MAXIMO_VENDA = 5, DESCONTO_MAXIMO_VENDA_GERENCIA = 10");
-    Executa("INSERT INTO AUTORIZACOES VALUES (20, 'Z56355', 'Desconto acima do limite', 'N', 'N', 'N')");
-    Executa("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) VALUES (1, 20)");
+    // The demo's release above the cashier's limit, held by ADMIN.
     Executa("UPDATE FORMAS_PAGAMENTO SET CONCEDER_DESCONTO = 'S' WHERE CODIGO = 4");
     iCodUsuario = 2;
     const int venda = AbreVendaComItens({{1, "1", "80"}});
@@ -179,7 +178,9 @@ TEST_F(FechamentoTela, DescontoDentroDosLimitesComSenhaERecusado)
     EXPECT_TRUE(pedida);
     EXPECT_EQ(f->cValorDesconto, V("5.60"));
     EXPECT_EQ(f->EdtValorDesconto->text(), "5,60");
-    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM LIBERACOES WHERE COD_AUTORIZACAO = 20"), 1);
+    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM LIBERACOES L JOIN AUTORIZACOES A ON A.COD_AUTORIZACAO = L.COD_AUTORIZACAO "
+                      "WHERE A.APELIDO_AUTORIZACAO = 'Z56355' AND L.COD_USUARIO_AUTORIZOU = 1"),
+              1);
     QStringList tipos;
     for (const FormaFechamento &fp : f->CDSFormas)
         tipos << fp.TIPO + "=" + FormatFloat("0.00", fp.VALOR);

@@ -15,15 +15,8 @@ const QString kProtocoloEvento = QStringLiteral("135260000099999");
 
 class CancelamentoNFCe : public GerenciarNFCe {
 protected:
-    void SetUp() override
-    {
-        GerenciarNFCe::SetUp();
-        // The shop's release for the cancellation, granted at once to its
-        // holder, the administrator logged in.
-        Executa(QStringLiteral("INSERT INTO AUTORIZACOES (COD_AUTORIZACAO, APELIDO_AUTORIZACAO, DESCRICAO, AUTORIZADO) "
-                               "VALUES (14, 'J13633', 'Cancelar NFC-e', 'S')"));
-        Executa(QStringLiteral("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) VALUES (1, 14)"));
-    }
+    // The demo's release for the cancellation (J13633) is granted at once to
+    // its holder, the administrator logged in.
     // An authorized sale with a stock exit and an open instalment.
     int VendaComFinanceiro()
     {

@@ -79,10 +79,8 @@ TEST_F(TelaImporta, OrcamentosRecusados)
     // A sale of this register already made from budget 56 (linked by CODIGO).
     NoCaixa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, COD_EMP, COD_DAV, CANCELADA_VEN) VALUES (900, 1, 56, 0)"));
     NoCaixa(QStringLiteral("UPDATE PARAMETROS SET DAV_DIAS_BLOQUEIO = 5"));
-    NoCaixa(QStringLiteral("INSERT INTO AUTORIZACOES (COD_AUTORIZACAO, APELIDO_AUTORIZACAO, DESCRICAO, OBRIGA_OBS, "
-                           "AUTORIZADO, EXISTIR_AUTORIZADO) VALUES (3101, 'S24384', 'Vender orçamento vencido', 'N', "
-                           "'N', 'N')"));
-    NoCaixa(QStringLiteral("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) VALUES (1, 3101)"));
+    // The demo's release of a budget past its days (S24384) is ADMIN's: the
+    // cashier is asked for his password.
 
     struct Caso {
         const char *digitado;
