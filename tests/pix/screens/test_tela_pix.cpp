@@ -235,6 +235,14 @@ TEST_F(TelaPix, APaymentAfterTheScreenClosedIsFoundByTheNextChargeOfTheSaleAndNo
     ASSERT_TRUE(Espera([&] { return !f.isVisible(); }));
     EXPECT_FALSE(f.Resultado.paga());
     EXPECT_EQ(Linhas(txid), "N 30.00 0.00 N");
+    // The cashier is told the code can still be paid, and the caller knows.
+    EXPECT_TRUE(f.Resultado.bCobrancaAberta);
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QString::fromUtf8("A cobrança Pix não pôde ser cancelada no provedor: o QR Code ainda pode "
+                                            "ser pago pelo cliente.\rValor R$ 30,00 - TxID: ") +
+                          txid +
+                          QString::fromUtf8("\rAntes de esta venda receber outro pagamento, a cobrança será consultada "
+                                            "de novo: se o cliente pagar, o Pix entra como pagamento da venda.")});
 
     // The customer pays it afterwards; the cashier confirms the closing again.
     const QString e2e = psp.pagar(txid);
