@@ -1183,7 +1183,9 @@ bool TFrmFechaVenda::Confirma()
     }
 
     if (!PagamentosTelas()) {
-        FocaGrade();
+        // The payment screen that closed leaves no window active: the
+        // cashier's keys come back here.
+        Reativa(DBGridFormas);
         btnOK->setEnabled(true);
         return false;
     }
@@ -1216,7 +1218,7 @@ bool TFrmFechaVenda::PixEmAbertoResolvido()
     if (r.bLiberada)
         return true;
     btnOK->setEnabled(true);
-    FocaGrade();
+    Reativa(DBGridFormas);
     return false;
 }
 
