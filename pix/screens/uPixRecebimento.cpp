@@ -687,6 +687,12 @@ void TfrmPixRecebimento::tmCronometroTimer()
     // provider before another one is made.
     if (TemCobrancaAberta() && ConsultaERemove())
         return;
+    if (TemCobrancaAberta()) {
+        // Still payable: a second code would let the customer pay twice.
+        AvisaCobrancaAberta();
+        tmFecharTela->start(TemposPix().fechaMs);
+        return;
+    }
     int resposta = IDNO;
     {
         Ocupado o(m_ocupado);
@@ -736,11 +742,13 @@ void TfrmPixRecebimento::done(int r)
             const bool pago = ConsultaERemove();
             if (pago || Removida(FluxoDadosStatusCobranca))
                 Espera(TemposPix().esperaFinalMs);
-            else if (TemCobrancaAberta())
+            else if (TemCobrancaAberta() && !Resultado.bCobrancaAberta)
                 AvisaCobrancaAberta();
         }
         if (frmMonitorDuplo)
             frmMonitorDuplo->MostraPagina(0);
+        // A removal that went through at the last try leaves nothing payable.
+        Resultado.bCobrancaAberta = Resultado.bCobrancaAberta && TemCobrancaAberta();
     }
     if (frmPixRecebimento == this)
         frmPixRecebimento = nullptr;
