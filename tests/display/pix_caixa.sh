@@ -63,17 +63,8 @@ confere_janela "^Atenção" pix-recebido-no-fechamento
 tecla Return
 confere_janela "^Fechamento de Caixa" pix-contado
 tecla Next
-# The NFC-e goes out in contingency (no authority within reach): its
-# messages, each looked at and confirmed.
 sleep 3
-n=0
-while espera_janela "^Atenção" 4 >/dev/null; do
-  n=$((n + 1))
-  confere_janela "^Atenção" "pix-nfce-mensagem-$n"
-  tecla Return
-  sleep 1.5
-  ((n < 5)) || falha "more messages than expected after the closing"
-done
+confirma_mensagens_nfce pix-nfce-mensagem
 confere_janela "^Vendas " pix-venda-fechada
 
 # The next sale: the provider keeps refusing the removal, and nobody pays.
@@ -105,14 +96,7 @@ tecla Next
 confere_janela "^Pix em aberto" pix2-pergunta-de-novo novo
 tecla $SIM
 sleep 3
-n=0
-while espera_janela "^Atenção" 4 >/dev/null; do
-  n=$((n + 1))
-  confere_janela "^Atenção" "pix2-nfce-mensagem-$n"
-  tecla Return
-  sleep 1.5
-  ((n < 5)) || falha "more messages than expected after the closing"
-done
+confirma_mensagens_nfce pix2-nfce-mensagem
 confere_janela "^Vendas " pix2-venda-fechada
 
 # The customer pays the code afterwards. The cashier leaves the program.

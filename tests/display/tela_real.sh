@@ -246,6 +246,21 @@ danfce_em_pdf() {
   falha "no PDF in $DADOS/Impressos says \"$1\": $(ls "$DADOS/Impressos" 2>&1)"
 }
 
+# After a closing, the messages of its NFC-e (with no authority within
+# reach it goes out in contingency): the attention window is one window shown
+# again for each message on the way; while it shows, it is looked at (named
+# <prefix>-1, -2...) and confirmed.
+confirma_mensagens_nfce() {
+  local n=0
+  while espera_janela "^Atenção" 4 >/dev/null; do
+    n=$((n + 1))
+    confere_janela "^Atenção" "$1-$n"
+    tecla Return
+    sleep 1.5
+    ((n < 5)) || falha "more messages than expected after the closing"
+  done
+}
+
 # Keys as a keyboard types them (XTEST), to whatever window has the focus.
 tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
 digita() { xdotool type --delay 60 "$1"; sleep 0.3; }

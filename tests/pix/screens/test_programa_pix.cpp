@@ -99,6 +99,10 @@ protected:
                          .arg(venda))
             .toString();
     }
+    // On the closing: the sale by PIX, PageDown; on the charge screen the
+    // provider will refuse `remocoes` removals and the cashier leaves it
+    // (Esc). True when the closing is back with the keys.
+    bool PixDeixadoComRemocaoRecusada(const QPointer<TFrmFechaVenda> &f, QString &txid, int remocoes);
     QList<RecordedRequest> Pedidos(const QByteArray &metodo, const QString &inicio)
     {
         QList<RecordedRequest> r;
@@ -175,6 +179,15 @@ void Tecla(QWidget *tela, Qt::Key k)
     QTest::keyClick(w ? w : tela, k);
 }
 
+bool ProgramaPix::PixDeixadoComRemocaoRecusada(const QPointer<TFrmFechaVenda> &f, QString &txid, int remocoes)
+{
+    ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+    ValorNaFormaFechamento(f, 4, QStringLiteral("49,80"));
+    DeixaCobrancaComRemocaoRecusada(psp, txid, remocoes);
+    Tecla(f, Qt::Key_PageDown);
+    return DeVoltaAoFechamento(f, Mensagens());
+}
+
 } // namespace
 
 TEST_F(ProgramaPix, ASaleClosedFromTheSaleScreenWithAPaidPixCharge)
@@ -225,24 +238,8 @@ TEST_F(ProgramaPix, AChargeLeftOpenByAnEarlierRunAndPaidMeanwhileIsRecordedAtThe
 {
     // What a run stopped with its charge on the screen leaves: the charge at
     // the provider and its creation row.
-    const auto &certs = pdv::testnet::TestCertificates::get();
-    TVUZoPixCD cd;
-    cd.Recebedor().setNome(QStringLiteral("Loja"));
-    cd.Recebedor().setCidade(QStringLiteral("Goiania"));
-    TVUZoPSPInter inter;
-    EnderecosDoPSP(&inter)->DefinirTodos(psp.urlHost());
-    inter.setClientID(QStringLiteral("cliente-loopback"));
-    inter.setClientSecret(QStringLiteral("segredo-loopback"));
-    inter.setArquivoChavePrivada(certs.clientKey);
-    inter.setArquivoCertificado(certs.clientCert);
-    inter.Http().Settings().caFile = certs.caCert;
-    inter.Http().Settings().useSystemCAs = false;
-    inter.setChavePIX(kChave);
-    cd.setPSP(&inter);
-    inter.epCob().CobSolicitada().setchave(kChave);
-    inter.epCob().CobSolicitada().valor().setoriginal(*Currency::parse(QStringLiteral("15.00")));
-    ASSERT_TRUE(inter.epCob().CriarCobrancaImediata()) << inter.epCob().Problema().AsJSON().toStdString();
-    const QString txid = inter.epCob().CobGerada().txId();
+    const QString txid = CobrancaDeFora("15.00");
+    ASSERT_FALSE(txid.isEmpty());
     Executa(QStringLiteral("INSERT INTO PIX (COD_VEN, COD_FORMA, COD_USU, COMPUTADOR, PIX_ID_TRANSACAO, PIX_VALOR, "
                            "PIX_VALOR_RECEBIDO, CONFIRMADO) VALUES (77, 4, 2, '%1', '%2', 15, 0, 'N')")
                 .arg(RetornaNomeComputador(), txid));
@@ -396,11 +393,7 @@ TEST_F(ProgramaPix, ACodeLeftPayableIsQueriedBeforeTheSaleTakesCashAndItsPayment
         janela, QStringLiteral("2*7891234000071"),
         [&](TFrmFechaVenda *fechamento) {
             QPointer<TFrmFechaVenda> f = fechamento;
-            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
-            ValorNaFormaFechamento(f, 4, QStringLiteral("49,80"));
-            DeixaCobrancaComRemocaoRecusada(psp, txid, 1);
-            Tecla(f, Qt::Key_PageDown);
-            if (!DeVoltaAoFechamento(f, Mensagens()))
+            if (!PixDeixadoComRemocaoRecusada(f, txid, 1))
                 return;
             avisoRemocao = prompt.textos(PromptKind::Atencao);
             remocoes = int(Pedidos("PATCH", QStringLiteral("/pix/v2/cob/")).size());
@@ -466,11 +459,7 @@ TEST_F(ProgramaPix, ACodeStillPayableHoldsTheSaleUntilTheCashierDecidesAndALater
         janela, QStringLiteral("2*7891234000071"),
         [&](TFrmFechaVenda *fechamento) {
             QPointer<TFrmFechaVenda> f = fechamento;
-            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
-            ValorNaFormaFechamento(f, 4, QStringLiteral("49,80"));
-            DeixaCobrancaComRemocaoRecusada(psp, txid, 100);
-            Tecla(f, Qt::Key_PageDown);
-            if (!DeVoltaAoFechamento(f, Mensagens()))
+            if (!PixDeixadoComRemocaoRecusada(f, txid, 100))
                 return;
             remocoesAntes = int(Pedidos("PATCH", QStringLiteral("/pix/v2/cob/")).size());
 
