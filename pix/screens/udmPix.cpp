@@ -494,7 +494,7 @@ bool TdmPixCobranca::DevolvePix(const RegistroPix &pago, QString &sErro)
         ep.DevolucaoSolicitada().Clear();
         ep.DevolucaoSolicitada().setvalor(pago.cValorRecebido);
         ep.DevolucaoSolicitada().setnatureza(ndORIGINAL);
-        QString referencia = pago.iCodVen > 0 ? QStringLiteral("venda %1").arg(pago.iCodVen) : pago.sTxID;
+        const QString referencia = pago.iCodVen > 0 ? QStringLiteral("venda %1").arg(pago.iCodVen) : pago.sTxID;
         ep.DevolucaoSolicitada().setdescricao(QStringLiteral("Devolucao do Pix da ") + referencia);
         // One id per payment: the provider answers a repeated request with
         // the refund it already made.
