@@ -44,6 +44,7 @@ public:
     RespostaCobrancaPix CobrancaPix(const PedidoCobrancaPix &p) override { return CobrancaPixTela(p); }
     bool SmartTef(const PedidoSmartTefFechamento &p) override { return SmartTefFechamento(p); }
     bool TefDiscado(const PedidoTefDiscadoFechamento &p) override { return TefDiscadoFechamento(p); }
+    PixAbertoVenda PixEmAberto(int iCodVenda) override { return ResolvePixAbertoDaVenda(iCodVenda); }
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/base/DocumentChecks.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -286,14 +287,13 @@ void TVUZoBRCode::setMerchantCategoryCode(int v)
 int TVUZoBRCode::TransactionCurrency() const { return toInt(Value(idCurrency)); }
 void TVUZoBRCode::setTransactionCurrency(int v) { SetValue(idCurrency, pad(v, 3)); }
 
+static Currency ValorDoCampo54(const QString &valor);
+
 Currency TVUZoBRCode::TransactionAmount() const
 {
-    QString t = Value(idAmount).trimmed();
-    t.replace(u',', u'.');
-    const qsizetype last = t.lastIndexOf(u'.');
-    if (last >= 0)
-        t = t.left(last).remove(u'.') + t.mid(last);
-    return Currency::parse(t).value_or(Currency());
+    // No field: the payer chooses the amount.
+    const QString t = Value(idAmount);
+    return t.isEmpty() ? Currency() : ValorDoCampo54(t);
 }
 
 void TVUZoBRCode::setTransactionAmount(Currency v)
@@ -398,46 +398,34 @@ QString TVUZoBRCode::AsString() const
     return payload.append(crc);
 }
 
-// An amount read from a code must come back the same when the code is made
-// again: digits with "." or "," and at most two decimals, above zero, within
-// the field's 13 characters. Anything else would read as no amount (the
-// payer's choice) or as another amount.
-static void ConferirValorLido(const QString &valor)
+// Field 54 as a payload carries it: digits, one dot and two decimals (the
+// "0.00" form the code is made with), above zero, in at most 13
+// characters. Anything else is refused naming the field: read leniently,
+// "1.2.3" or "1.234.567,89" would be another amount, and ".50" or "10."
+// an amount the code does not state.
+static Currency ValorDoCampo54(const QString &valor)
 {
-    if (valor.isEmpty())
-        return;
     if (valor.size() > kTamanhoValor)
         throw EVUZoPixException(QStringLiteral("String EMV inválida: o campo 54 (valor) tem %1 caracteres, no máximo %2")
                                     .arg(valor.size())
                                     .arg(kTamanhoValor));
-    bool ok = true, digito = false;
-    qsizetype ultimo = -1;
-    for (qsizetype i = 0; i < valor.size(); ++i) {
-        const QChar c = valor.at(i);
-        if (c == u'.' || c == u',')
-            ultimo = i;
-        else if (c >= u'0' && c <= u'9')
-            digito = true;
-        else
-            ok = false;
-    }
-    ok = ok && digito && (ultimo < 0 || valor.size() - ultimo - 1 <= 2);
-    if (ok) {
-        QString t = valor;
-        t.replace(u',', u'.');
-        if (ultimo >= 0)
-            t = t.left(ultimo).remove(u'.') + t.mid(ultimo);
-        const auto v = Currency::parse(t);
-        ok = v && *v > Currency();
-    }
-    if (!ok)
-        throw EVUZoPixException(QStringLiteral("String EMV inválida: o campo 54 (valor) \"%1\" não é um valor").arg(valor));
+    const qsizetype ponto = valor.size() - 3;
+    bool ok = ponto >= 1 && valor.at(ponto) == u'.';
+    for (qsizetype i = 0; ok && i < valor.size(); ++i)
+        ok = i == ponto || (valor.at(i) >= u'0' && valor.at(i) <= u'9');
+    const std::optional<Currency> v = ok ? Currency::parse(valor) : std::nullopt;
+    if (!v || *v <= Currency())
+        throw EVUZoPixException(QStringLiteral("String EMV inválida: o campo 54 (valor) \"%1\" não é um valor no formato "
+                                               "0.00 (dígitos, um ponto e duas casas decimais)")
+                                    .arg(valor));
+    return *v;
 }
 
 void TVUZoBRCode::setAsString(const QString &text)
 {
     TVUZoEMVList::setAsString(text);
-    ConferirValorLido(Value(idAmount));
+    if (!Value(idAmount).isEmpty())
+        ValorDoCampo54(Value(idAmount));
     const std::pair<int, TVUZoEMVList *> templates[] = {
         {idMerchantAccount, &fMerchantAccountInformation},
         {idMerchantAccountOther, &fMerchantAccountOtherInformation},

@@ -1,6 +1,8 @@
 #include "pix/screens/InstalaPix.h"
 
 #include "core/data/Modulos.h"
+#include "core/data/ProdutosComandos.h"
+#include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
 #include "core/screens/USelEmp.h"
 #include "pix/screens/uPixRecebimento.h"
@@ -34,12 +36,90 @@ RespostaCobrancaPix CobrancaPixTela(const PedidoCobrancaPix &pedido)
     return f.Resultado;
 }
 
+namespace {
+
+QString ValorPix(Currency v)
+{
+    return FormatFloat(QStringLiteral("0.00"), v);
+}
+
+QString CabecalhoPixTardio(const PixResolvido &p)
+{
+    return QStringLiteral("Pix recebido depois que a cobrança foi fechada.\r%1\rValor recebido R$ %2\rTxID: %3\r")
+        .arg(Referencia(p.pix), ValorPix(p.pix.cValorRecebido), p.pix.sTxID);
+}
+
+QString VendaRecebidaDeOutraForma(const PixResolvido &p)
+{
+    return p.venda == VendaDoPix::Cancelada ? QStringLiteral("A venda %1 foi cancelada").arg(p.pix.iCodVen)
+                                            : QStringLiteral("A venda %1 já tinha sido recebida de outra forma").arg(p.pix.iCodVen);
+}
+
+// A payment the check recorded, told with what the cashier does next.
+void AvisaPixTardio(TdmPixCobranca &dm, const PixResolvido &p)
+{
+    const QString cabecalho = CabecalhoPixTardio(p);
+    if (p.bDevolvido) {
+        MensagemAtencao(cabecalho + VendaRecebidaDeOutraForma(p) +
+                        QStringLiteral(": o valor foi devolvido ao pagador pelo provedor. Nada mais a fazer."));
+        return;
+    }
+    if (!p.sErroDevolucao.isEmpty()) {
+        MensagemAtencao(cabecalho + VendaRecebidaDeOutraForma(p) +
+                        QStringLiteral(", mas o provedor recusou a devolução ao pagador:\r%1\r"
+                                       "A devolução será pedida de novo na próxima abertura do programa; se a recusa "
+                                       "continuar, devolva o valor ao cliente pelo banco.")
+                            .arg(p.sErroDevolucao));
+        return;
+    }
+    switch (p.venda) {
+    case VendaDoPix::Aberta:
+        MensagemAtencao(cabecalho + QStringLiteral("A venda %1 continua aberta: abra-a na tela de vendas e feche-a; "
+                                                   "o Pix recebido entra como pagamento, sem nova cobrança.")
+                                        .arg(p.pix.iCodVen));
+        return;
+    case VendaDoPix::Fechada:
+    case VendaDoPix::Cancelada: {
+        // Paid twice: the cashier says whether the provider gives it back.
+        const QString situacao = p.venda == VendaDoPix::Cancelada
+                                     ? QStringLiteral("A venda %1 foi cancelada").arg(p.pix.iCodVen)
+                                     : QStringLiteral("A venda %1 já foi fechada com outro pagamento").arg(p.pix.iCodVen);
+        if (Pergunta(cabecalho + situacao + QStringLiteral(": o cliente pagou duas vezes.\r"
+                                                           "Devolver R$ %1 ao pagador pelo provedor agora?")
+                                                .arg(ValorPix(p.pix.cValorRecebido)),
+                     QStringLiteral("Pix recebido em duplicidade")) != IDYES) {
+            MensagemAtencao(QStringLiteral("O Pix de R$ %1 ficou registrado na venda %2, sem devolução: acerte o valor "
+                                           "com o cliente.")
+                                .arg(ValorPix(p.pix.cValorRecebido))
+                                .arg(p.pix.iCodVen));
+            return;
+        }
+        QString erro;
+        if (dm.DevolvePix(p.pix, erro))
+            MensagemAtencao(QStringLiteral("Devolução pedida ao provedor: R$ %1 voltam ao pagador do Pix da venda %2.")
+                                .arg(ValorPix(p.pix.cValorRecebido))
+                                .arg(p.pix.iCodVen));
+        else
+            MensagemAtencao(QStringLiteral("O provedor recusou a devolução do Pix da venda %1:\r%2\r"
+                                           "Devolva R$ %3 ao cliente pelo banco.")
+                                .arg(p.pix.iCodVen)
+                                .arg(erro, ValorPix(p.pix.cValorRecebido)));
+        return;
+    }
+    case VendaDoPix::Nenhuma:
+        break;
+    }
+    MensagemAtencao(cabecalho + QStringLiteral("O recebimento foi registrado; confira o pagamento desta cobrança."));
+}
+
+} // namespace
+
 void ResolvePixNaPartida()
 {
     TdmPixCobranca *dm = DmPix();
     if (!dm)
         return;
-    QList<RegistroPix> pagas;
+    QList<PixResolvido> pagas;
     try {
         if (CobrancasPixAbertas(0, 0, QDate::currentDate().addDays(-3)).isEmpty())
             return;
@@ -48,10 +128,89 @@ void ResolvePixNaPartida()
     } catch (const std::exception &) {
         return;
     }
-    for (const RegistroPix &p : pagas)
-        MensagemAtencao(QStringLiteral("Pix recebido depois que a cobrança foi fechada.\r%1\rValor recebido R$ %2\r"
-                                       "TxID: %3\rO recebimento foi registrado; confira o pagamento desta cobrança.")
-                            .arg(Referencia(p), FormatFloat(QStringLiteral("0.00"), p.cValorRecebido), p.sTxID));
+    for (const PixResolvido &p : pagas)
+        AvisaPixTardio(*dm, p);
+}
+
+PixAbertoVenda ResolvePixAbertoDaVenda(int iCodVenda)
+{
+    PixAbertoVenda r;
+    TdmPixCobranca *dm = DmPix();
+    if (!dm || iCodVenda <= 0)
+        return r;
+    const QDate desde = QDate::currentDate().addDays(-3);
+    QList<PixResolvido> resolvidas;
+    try {
+        if (CobrancasPixAbertas(iCodVenda, 0, desde).isEmpty())
+            return r;
+        // Queried, and removed when still payable; the closing waits for it.
+        resolvidas = dm->ResolveCobrancasAbertas(iCodVenda, 0, true, 15000);
+    } catch (const std::exception &e) {
+        MensagemAtencao(QStringLiteral("Erro ao consultar as cobranças Pix da venda\r") + pdv::core::TextoErro(e));
+        r.bLiberada = false;
+        return r;
+    }
+    for (const PixResolvido &p : resolvidas) {
+        if (p.bDevolvido || !p.sErroDevolucao.isEmpty()) {
+            AvisaPixTardio(*dm, p);
+            continue;
+        }
+        r.bRecebido = true;
+        GravaLogOperacao(QStringLiteral("Pix - pagamento da cobrança %1 da venda %2 encontrado no fechamento: R$ %3")
+                             .arg(p.pix.sTxID)
+                             .arg(iCodVenda)
+                             .arg(ValorPix(p.pix.cValorRecebido)));
+        MensagemAtencao(QStringLiteral("Pix recebido nesta venda depois que a cobrança foi fechada.\r"
+                                       "Valor recebido R$ %1 - TxID: %2\r"
+                                       "O valor foi lançado na forma Pix: confira as formas de pagamento e confirme "
+                                       "de novo.")
+                            .arg(ValorPix(p.pix.cValorRecebido), p.pix.sTxID));
+    }
+    if (r.bRecebido) {
+        r.bLiberada = false;
+        return r;
+    }
+
+    // Still payable, and the cashier has not decided yet.
+    QList<RegistroPix> pendentes;
+    try {
+        for (const RegistroPix &a : CobrancasPixAbertas(iCodVenda, 0, desde))
+            if (!a.bDevolverSePaga())
+                pendentes << a;
+    } catch (const std::exception &e) {
+        MensagemAtencao(QStringLiteral("Erro ao consultar as cobranças Pix da venda\r") + pdv::core::TextoErro(e));
+        r.bLiberada = false;
+        return r;
+    }
+    if (pendentes.isEmpty())
+        return r;
+    QString cobrancas;
+    for (const RegistroPix &a : pendentes)
+        cobrancas += QStringLiteral("Valor R$ %1 - TxID: %2\r").arg(ValorPix(a.cValor), a.sTxID);
+    const QString texto =
+        QStringLiteral("A cobrança Pix desta venda continua aberta no provedor: o cliente ainda pode pagá-la.\r") +
+        cobrancas +
+        QStringLiteral("\rSe o cliente está pagando, responda Não, aguarde o pagamento e confirme de novo: o Pix pago "
+                       "entra como pagamento da venda.\r"
+                       "Receber esta venda de outra forma? Um Pix desta cobrança que chegar depois será devolvido ao "
+                       "pagador.");
+    if (Pergunta(texto, QStringLiteral("Pix em aberto")) != IDYES) {
+        r.bLiberada = false;
+        return r;
+    }
+    try {
+        for (const RegistroPix &a : pendentes) {
+            MarcaDevolucaoPix(a.sTxID);
+            GravaLogOperacao(QStringLiteral("Pix - cobrança %1 da venda %2 em aberto no provedor: venda recebida de outra "
+                                            "forma; um pagamento dela será devolvido")
+                                 .arg(a.sTxID)
+                                 .arg(iCodVenda));
+        }
+    } catch (const std::exception &e) {
+        MensagemAtencao(QStringLiteral("Erro ao gravar a decisão sobre a cobrança Pix\r") + pdv::core::TextoErro(e));
+        r.bLiberada = false;
+    }
+    return r;
 }
 
 void InstalaPix()

@@ -13,5 +13,14 @@ void DesinstalaPix();
 // nothing).
 RespostaCobrancaPix CobrancaPixTela(const PedidoCobrancaPix &pedido);
 
-// The start-up's check of open charges of this station.
+// The start-up's check of open charges of this station: each payment found
+// is told with what to do next (a sale still open is closed with it; one
+// received another way has it given back to the payer).
 void ResolvePixNaPartida();
+
+// Before a sale takes any payment: its charges the provider kept payable are
+// queried (and their removal tried again). A payment found is recorded as
+// the sale's PIX; a charge still payable holds the sale until the cashier
+// decides to receive it another way, a later payment of that charge being
+// then given back.
+PixAbertoVenda ResolvePixAbertoDaVenda(int iCodVenda);

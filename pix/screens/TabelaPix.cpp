@@ -60,6 +60,17 @@ void Encerra(Transaction &tr, const QString &txid)
     q.execSQL();
 }
 
+// A row of that kind for the payment already.
+bool Existe(Transaction &tr, const QString &e2e, const char *confirmado)
+{
+    Query q(&Banco(), &tr);
+    q.setSQL(QStringLiteral("SELECT COUNT(*) FROM PIX WHERE PIX_ID_E2E = :E2E AND CONFIRMADO = :CONFIRMADO"));
+    q.paramByName(QStringLiteral("E2E")).setString(e2e.left(255));
+    q.paramByName(QStringLiteral("CONFIRMADO")).setString(QString::fromLatin1(confirmado));
+    q.open();
+    return q.field(0).asInteger() > 0;
+}
+
 // Runs the work in a transaction of its own, rolled back on any error.
 template <typename F>
 auto Escrita(F &&trabalho)
@@ -99,6 +110,7 @@ QList<RegistroPix> Le(Query &q)
         p.cValorRecebido = q.fieldByName(QStringLiteral("PIX_VALOR_RECEBIDO")).asCurrency();
         p.sConfirmado = q.fieldByName(QStringLiteral("CONFIRMADO")).asString();
         p.sComputador = q.fieldByName(QStringLiteral("COMPUTADOR")).asString();
+        p.sEncerrada = q.fieldByName(QStringLiteral("ENCERRADA")).asString().trimmed();
         p.dDataHora = q.fieldByName(QStringLiteral("DATA_HORA")).asDateTime();
         r << p;
         q.next();
@@ -113,19 +125,39 @@ void GravaCobrancaPix(const RegistroPix &r)
     Escrita([&](Transaction &tr) { Insere(tr, r, "N"); });
 }
 
-bool GravaPagamentoPix(const RegistroPix &r)
+bool GravaPagamentoPix(const RegistroPix &r, bool bEncerra)
 {
     return Escrita([&](Transaction &tr) {
-        Query existe(&Banco(), &tr);
-        existe.setSQL(QStringLiteral("SELECT COUNT(*) FROM PIX WHERE PIX_ID_E2E = :E2E AND CONFIRMADO = 'S'"));
-        existe.paramByName(QStringLiteral("E2E")).setString(r.sE2E.left(255));
-        existe.open();
-        const bool novo = existe.field(0).asInteger() == 0;
-        existe.close();
+        const bool novo = !Existe(tr, r.sE2E, "S");
         if (novo)
             Insere(tr, r, "S");
-        Encerra(tr, r.sTxID);
+        if (bEncerra)
+            Encerra(tr, r.sTxID);
         return novo;
+    });
+}
+
+void GravaDevolucaoPix(const RegistroPix &pago)
+{
+    Escrita([&](Transaction &tr) {
+        if (!Existe(tr, pago.sE2E, "D")) {
+            RegistroPix d = pago;
+            d.cValor = pago.cValorRecebido;
+            d.cValorRecebido = -pago.cValorRecebido;
+            Insere(tr, d, "D");
+        }
+        Encerra(tr, pago.sTxID);
+    });
+}
+
+void MarcaDevolucaoPix(const QString &sTxID)
+{
+    Escrita([&](Transaction &tr) {
+        Query q(&Banco(), &tr);
+        q.setSQL(QStringLiteral("UPDATE PIX SET ENCERRADA = 'D' WHERE PIX_ID_TRANSACAO = :TXID AND CONFIRMADO = 'N' "
+                                "AND ENCERRADA = 'N'"));
+        q.paramByName(QStringLiteral("TXID")).setString(sTxID);
+        q.execSQL();
     });
 }
 
@@ -137,7 +169,7 @@ void EncerraCobrancaPix(const QString &sTxID)
 QList<RegistroPix> CobrancasPixAbertas(int iCodVen, int iCodCredito, const QDate &desde)
 {
     return Leitura(Banco(), [&](Query &q) {
-        QString sql = QStringLiteral("SELECT * FROM PIX WHERE CONFIRMADO = 'N' AND ENCERRADA = 'N' AND DATA_HORA >= :DESDE "
+        QString sql = QStringLiteral("SELECT * FROM PIX WHERE CONFIRMADO = 'N' AND ENCERRADA IN ('N', 'D') AND DATA_HORA >= :DESDE "
                                      "AND PIX_ID_TRANSACAO <> ''");
         if (iCodVen > 0)
             sql += QStringLiteral(" AND COD_VEN = :COD_VEN");
@@ -181,5 +213,24 @@ QList<RegistroPix> PixRelacionados(int iCodVen, int iCodRecebimento, int iCodCre
             q.paramByName(coluna).setInteger(valor);
         }
         return Le(q);
+    });
+}
+
+VendaDoPix SituacaoVendaPix(int iCodVen)
+{
+    if (iCodVen <= 0)
+        return VendaDoPix::Nenhuma;
+    return Leitura(Banco(), [&](Query &q) {
+        // As the sale screen takes a sale up: open while it has no total
+        // and is not cancelled.
+        q.setSQL(QStringLiteral("SELECT TOTAL_VEN, CANCELADA_VEN FROM VENDAS WHERE COD_VEN = :COD_VEN"));
+        q.paramByName(QStringLiteral("COD_VEN")).setInteger(iCodVen);
+        q.open();
+        if (q.eof())
+            return VendaDoPix::Nenhuma;
+        if (q.fieldByName(QStringLiteral("CANCELADA_VEN")).asInteger() == 1)
+            return VendaDoPix::Cancelada;
+        return q.fieldByName(QStringLiteral("TOTAL_VEN")).asCurrency() > Currency() ? VendaDoPix::Fechada
+                                                                                    : VendaDoPix::Aberta;
     });
 }

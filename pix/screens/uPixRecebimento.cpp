@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QPointer<TfrmPixRecebimento> frmPixRecebimento;
 
 TemposTelaPix &TemposPix()
@@ -357,18 +359,22 @@ bool TfrmPixRecebimento::CobrancaAnteriorPaga()
     const int credito = ref.contains(QLatin1String("CREDIT")) ? iCodReferencia : 0;
     if (!dm || (venda <= 0 && credito <= 0))
         return false;
-    QList<RegistroPix> pagas;
+    QList<PixResolvido> resolvidas;
     {
         Ocupado o(m_ocupado);
         try {
-            pagas = dm->ResolveCobrancasAbertas(venda, credito, true);
+            resolvidas = dm->ResolveCobrancasAbertas(venda, credito, true);
         } catch (const std::exception &) {
             return false;
         }
     }
-    if (pagas.isEmpty())
+    // A payment given back (or still to be) is not this one's.
+    const auto paga = std::find_if(resolvidas.cbegin(), resolvidas.cend(), [](const PixResolvido &r) {
+        return !r.bDevolvido && r.sErroDevolucao.isEmpty();
+    });
+    if (paga == resolvidas.cend())
         return false;
-    const RegistroPix &p = pagas.first();
+    const RegistroPix &p = paga->pix;
     sFluxoDadosTxID = p.sTxID;
     sFluxoDadosQRCode = p.sQRCode;
     Resultado.sTxID = p.sTxID;
@@ -608,6 +614,25 @@ bool TfrmPixRecebimento::ConsultaERemove()
     return m_pago;
 }
 
+void TfrmPixRecebimento::AvisaCobrancaAberta()
+{
+    // The provider kept the charge: its code can still be paid, and what
+    // comes next depends on who receives it.
+    Resultado.bCobrancaAberta = true;
+    const QString ref = lblReferencia->text();
+    QString seguinte;
+    if (ref.contains(QLatin1String("VENDA")))
+        seguinte = QStringLiteral("Antes de esta venda receber outro pagamento, a cobrança será consultada de novo: "
+                                  "se o cliente pagar, o Pix entra como pagamento da venda.");
+    else
+        seguinte = QStringLiteral("Se o cliente pagar, o Pix será registrado na próxima consulta desta cobrança "
+                                  "(na próxima abertura do programa).");
+    MensagemAtencao(QStringLiteral("A cobrança Pix não pôde ser cancelada no provedor: o QR Code ainda pode ser pago "
+                                   "pelo cliente.\rValor R$ %1 - TxID: %2\r")
+                        .arg(Dinheiro(Valor()), sFluxoDadosTxID) +
+                    seguinte);
+}
+
 void TfrmPixRecebimento::tmConsultarPagtoTimer()
 {
     tmConsultarPagto->stop();
@@ -662,6 +687,12 @@ void TfrmPixRecebimento::tmCronometroTimer()
     // provider before another one is made.
     if (TemCobrancaAberta() && ConsultaERemove())
         return;
+    if (TemCobrancaAberta()) {
+        // Still payable: a second code would let the customer pay twice.
+        AvisaCobrancaAberta();
+        tmFecharTela->start(TemposPix().fechaMs);
+        return;
+    }
     int resposta = IDNO;
     {
         Ocupado o(m_ocupado);
@@ -711,9 +742,13 @@ void TfrmPixRecebimento::done(int r)
             const bool pago = ConsultaERemove();
             if (pago || Removida(FluxoDadosStatusCobranca))
                 Espera(TemposPix().esperaFinalMs);
+            else if (TemCobrancaAberta() && !Resultado.bCobrancaAberta)
+                AvisaCobrancaAberta();
         }
         if (frmMonitorDuplo)
             frmMonitorDuplo->MostraPagina(0);
+        // A removal that went through at the last try leaves nothing payable.
+        Resultado.bCobrancaAberta = Resultado.bCobrancaAberta && TemCobrancaAberta();
     }
     if (frmPixRecebimento == this)
         frmPixRecebimento = nullptr;

@@ -110,6 +110,8 @@ private:
     void Recebido(const QString &sE2E, Currency cValorPago);
     bool TemCobrancaAberta() const;
     bool ConsultaERemove();
+    // The removal failed: the cashier is told the code can still be paid.
+    void AvisaCobrancaAberta();
     bool CobrancaAnteriorPaga();
     RegistroPix Registro() const;
     Currency Valor() const;

@@ -1,5 +1,6 @@
 #include "pix/screens/udmPix.h"
 
+#include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
 #include "core/routines/Mensagens.h"
@@ -441,10 +442,10 @@ bool TdmPixCobranca::RemoveCobranca(const QString &sTxID)
     return ok;
 }
 
-QList<RegistroPix> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCodCredito, bool bRemoveAbertas,
-                                                           int iTimeOutMs)
+QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCodCredito, bool bRemoveAbertas,
+                                                            int iTimeOutMs)
 {
-    QList<RegistroPix> pagas;
+    QList<PixResolvido> pagas;
     // A charge lives for its lifetime at the provider: a few days cover it.
     const QList<RegistroPix> abertas = CobrancasPixAbertas(iCodVen, iCodCredito, QDate::currentDate().addDays(-3));
     for (const RegistroPix &r : abertas) {
@@ -459,10 +460,17 @@ QList<RegistroPix> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCod
             if (!s.paga() && s.status == stcATIVA && bRemoveAbertas && RemoveCobranca(r.sTxID))
                 s = ConsultaCobranca(r.sTxID);
             if (s.paga()) {
-                RegistroPix p = r;
-                p.sE2E = s.sE2E;
-                p.cValorRecebido = s.cValorPago;
-                GravaPagamentoPix(p);
+                PixResolvido p;
+                p.pix = r;
+                p.pix.sE2E = s.sE2E;
+                p.pix.cValorRecebido = s.cValorPago;
+                p.venda = SituacaoVendaPix(r.iCodVen);
+                const bool devolver =
+                    r.bDevolverSePaga() && (p.venda == VendaDoPix::Fechada || p.venda == VendaDoPix::Cancelada);
+                // A payment still to be given back keeps its charge on the list.
+                GravaPagamentoPix(p.pix, !devolver);
+                if (devolver)
+                    p.bDevolvido = DevolvePix(p.pix, p.sErroDevolucao);
                 pagas << p;
             } else if (s.bConsultada && s.status != stcATIVA && s.status != stcNENHUM) {
                 EncerraCobrancaPix(r.sTxID);
@@ -472,4 +480,41 @@ QList<RegistroPix> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCod
         }
     }
     return pagas;
+}
+
+bool TdmPixCobranca::DevolvePix(const RegistroPix &pago, QString &sErro)
+{
+    sErro.clear();
+    try {
+        if ((iFormaConfigurada != pago.iCodForma || !PSP()) && !ConfiguraPixSemAviso(pago.iCodForma)) {
+            sErro = QStringLiteral("PSP da forma de pagamento %1 não configurado").arg(pago.iCodForma);
+            return false;
+        }
+        TVUZoPixEndPointPix &ep = PSP()->epPix();
+        ep.DevolucaoSolicitada().Clear();
+        ep.DevolucaoSolicitada().setvalor(pago.cValorRecebido);
+        ep.DevolucaoSolicitada().setnatureza(ndORIGINAL);
+        const QString referencia = pago.iCodVen > 0 ? QStringLiteral("venda %1").arg(pago.iCodVen) : pago.sTxID;
+        ep.DevolucaoSolicitada().setdescricao(QStringLiteral("Devolucao do Pix da ") + referencia);
+        // One id per payment: the provider answers a repeated request with
+        // the refund it already made.
+        QString id = QStringLiteral("D");
+        for (const QChar c : pago.sE2E)
+            if (c.isLetterOrNumber() && c.unicode() < 128)
+                id += c;
+        bool ok = false;
+        ExecutaSemTravar([&] { ok = ep.SolicitarDevolucaoPix(pago.sE2E, id.left(35)); });
+        if (!ok) {
+            const QString titulo = ep.Problema().title, detalhe = ep.Problema().detail;
+            sErro = detalhe.isEmpty() ? titulo : titulo.isEmpty() ? detalhe : titulo + QStringLiteral(": ") + detalhe;
+            if (sErro.isEmpty())
+                sErro = QStringLiteral("o provedor não respondeu");
+            return false;
+        }
+        GravaDevolucaoPix(pago);
+        return true;
+    } catch (const std::exception &e) {
+        sErro = pdv::core::TextoErro(e);
+        return false;
+    }
 }

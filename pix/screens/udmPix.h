@@ -41,6 +41,14 @@ struct SituacaoCobrancaPix {
     bool paga() const { return !sE2E.isEmpty(); }
 };
 
+// A payment found by the check of the charges left open.
+struct PixResolvido {
+    RegistroPix pix;          // the creation row with the payment (sE2E, cValorRecebido), recorded
+    VendaDoPix venda = VendaDoPix::Nenhuma; // where the charge's sale stood
+    bool bDevolvido = false;  // given back to the payer: the sale had been received another way
+    QString sErroDevolucao;   // the refund was due and the provider refused it (asked again next time)
+};
+
 class TdmPixCobranca : public TdmPix {
 public:
     TdmPixCobranca();
@@ -83,9 +91,18 @@ public:
     // the last days): each one paid has its payment recorded and is
     // returned; one the provider removed is ended; one still open is removed
     // there when bRemoveAbertas, and then queried once more. A charge whose
-    // provider does not answer stays as it is. iTimeOutMs > 0: the
-    // provider's time-out for these requests.
-    QList<RegistroPix> ResolveCobrancasAbertas(int iCodVen, int iCodCredito, bool bRemoveAbertas, int iTimeOutMs = 0);
+    // provider does not answer stays as it is. A payment of a charge whose
+    // sale the cashier received another way (ENCERRADA "D") is given back
+    // to its payer once that sale is closed or cancelled; while the sale is
+    // open it is the sale's payment. iTimeOutMs > 0: the provider's time-out
+    // for these requests.
+    QList<PixResolvido> ResolveCobrancasAbertas(int iCodVen, int iCodCredito, bool bRemoveAbertas, int iTimeOutMs = 0);
+
+    // Asks the payment's provider to give the whole amount back to its payer
+    // and records the refund. The refund's id comes from the payment, so a
+    // request repeated never gives back twice. False, with the provider's
+    // reason in sErro, when it was refused or not answered.
+    bool DevolvePix(const RegistroPix &pago, QString &sErro);
 
     // The adapter VUZoPixCD1 points at (nullptr before a successful set-up).
     TVUZoPSP *PSP() const { return VUZoPixCD1.PSP(); }

@@ -77,6 +77,7 @@ public:
     RespostaCobrancaPix CobrancaPix(const PedidoCobrancaPix &p) override { return Externos()->CobrancaPix(p); }
     bool SmartTef(const PedidoSmartTefFechamento &p) override { return Externos()->SmartTef(p); }
     bool TefDiscado(const PedidoTefDiscadoFechamento &p) override { return Externos()->TefDiscado(p); }
+    PixAbertoVenda PixEmAberto(int iCodVenda) override { return Externos()->PixEmAberto(iCodVenda); }
 };
 
 } // namespace

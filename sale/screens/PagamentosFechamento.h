@@ -61,7 +61,18 @@ struct RespostaCobrancaPix {
     QString sTxID, sQRCode, sE2E;
     Currency cValorRecebido;
     int iCodRecebimento = 0; // the receipt number drawn for bRecebimento
+    // Not paid, and the provider would not remove the charge: its code can
+    // still be paid (the screen said so).
+    bool bCobrancaAberta = false;
     bool paga() const { return !sE2E.isEmpty(); }
+};
+
+// The PIX charges of a sale that its provider kept payable, settled before
+// the sale takes any payment: a payment found is recorded as the sale's PIX;
+// a charge still payable holds the sale until the cashier decides.
+struct PixAbertoVenda {
+    bool bRecebido = false; // a payment was found and recorded: the closing counts it
+    bool bLiberada = true;  // the sale may take its payments now
 };
 
 struct PedidoCartaoManual {
@@ -116,6 +127,8 @@ public:
     virtual bool SmartTef(const PedidoSmartTefFechamento &p) = 0;
     // True when the exchange was approved (and the receipt closed).
     virtual bool TefDiscado(const PedidoTefDiscadoFechamento &p) = 0;
+    // The sale's PIX charges left payable (none without a PIX area).
+    virtual PixAbertoVenda PixEmAberto(int /*iCodVenda*/) { return {}; }
 };
 
 class IPagamentosFechamento : public IPagamentosReceber, public IPagamentosExternos {};

@@ -1142,6 +1142,9 @@ bool TFrmFechaVenda::Confirma()
                      QString::number(m_venda.iCodVenda));
     GravaLogOperacao(QStringLiteral("         VALOR TOTAL: ") + pnlValorVenda->text());
 
+    if (!PixEmAbertoResolvido())
+        return false;
+
     const ConferenciaFechamento c = ConfereFechamento(CDSFormas, edtValorVenda->value(), cTotalFechamento, cValorDesconto);
     if (c.bAntesDaGaveta) {
         Recusa(c.mensagem);
@@ -1180,7 +1183,9 @@ bool TFrmFechaVenda::Confirma()
     }
 
     if (!PagamentosTelas()) {
-        FocaGrade();
+        // The payment screen that closed leaves no window active: the
+        // cashier's keys come back here.
+        Reativa(DBGridFormas);
         btnOK->setEnabled(true);
         return false;
     }
@@ -1195,6 +1200,26 @@ bool TFrmFechaVenda::Confirma()
     }
     Conclui();
     return true;
+}
+
+// A PIX charge of this sale its provider kept payable is settled before
+// the sale takes any payment: one paid is counted on the PIX form (the
+// cashier sees it and confirms again); one still payable holds the sale
+// until the cashier decides.
+bool TFrmFechaVenda::PixEmAbertoResolvido()
+{
+    const PixAbertoVenda r = PagamentosFechamento().PixEmAberto(m_venda.iCodVenda);
+    if (r.bRecebido) {
+        LePixPagoDaVenda();
+        ContaPixPago();
+        MostraFormas();
+        SaiDaGrade();
+    }
+    if (r.bLiberada)
+        return true;
+    btnOK->setEnabled(true);
+    Reativa(DBGridFormas);
+    return false;
 }
 
 // Items that may not be sold by card or on a receipt; then the sale takes
@@ -1283,7 +1308,9 @@ bool TFrmFechaVenda::PagamentosTelas()
                 m_cValorPix = cv;
             }
             if (!m_pix.paga()) {
-                MensagemAtencao(QStringLiteral("Recebimento de Pix não efetuado"));
+                // A charge still payable was told about by its screen.
+                if (!m_pix.bCobrancaAberta)
+                    MensagemAtencao(QStringLiteral("Recebimento de Pix não efetuado"));
                 return false;
             }
         }

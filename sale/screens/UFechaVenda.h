@@ -184,6 +184,7 @@ private:
     bool DescontoLiberado(Currency cPercentual, bool bComVendedor, QWidget *edit);
     void PreencheContextoLiberacao(bool bComVendedor);
     bool Confirma();
+    bool PixEmAbertoResolvido();
     bool VerificaItensCartao();
     bool PagamentosTelas();
     // With the amounts of the cards the file-exchange TEF approved, one

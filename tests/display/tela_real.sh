@@ -6,7 +6,7 @@
 # root window) and the window's area is compared with the window's own
 # picture: the test fails where they differ or the area is one colour.
 #
-# Usage: tela_real.sh <xvfb|xvfb-openbox|xorg|xorg-openbox> <pdv> <pdv-dbtool> [screenshot folder] [demo folder]
+# Usage: tela_real.sh <xvfb|xvfb-openbox|xorg|xorg-openbox> <pdv> <pdv-dbtool> [screenshot folder] [demo folder] [scene]
 #        tela_real.sh demo <pdv-dbtool> <demo folder>
 # Exit 77 (skipped) where the X server of the mode is not installed.
 # The demo data folder, as ./pdv.sh run makes it, can be made once ("demo")
@@ -30,6 +30,10 @@ fi
 MODO="$1" PDV="$2" DBTOOL="$3"
 SAIDA="${4:-}"
 PRONTA="${5:-}"
+# What the cashier does: a script of this folder (venda_caixa.sh by
+# default); <scene>_antes.sh, when there is one, prepares the data folder
+# and the services around the program before it starts.
+CENA="${6:-venda_caixa}"
 
 for c in xdotool xwd xwininfo convert compare; do
   command -v "$c" >/dev/null || { echo "SKIP: $c not installed"; exit 77; }
@@ -242,16 +246,33 @@ danfce_em_pdf() {
   falha "no PDF in $DADOS/Impressos says \"$1\": $(ls "$DADOS/Impressos" 2>&1)"
 }
 
+# After a closing, the messages of its NFC-e (with no authority within
+# reach it goes out in contingency): the attention window is one window shown
+# again for each message on the way; while it shows, it is looked at (named
+# <prefix>-1, -2...) and confirmed.
+confirma_mensagens_nfce() {
+  local n=0
+  while espera_janela "^Atenção" 4 >/dev/null; do
+    n=$((n + 1))
+    confere_janela "^Atenção" "$1-$n"
+    tecla Return
+    sleep 1.5
+    ((n < 5)) || falha "more messages than expected after the closing"
+  done
+}
+
 # Keys as a keyboard types them (XTEST), to whatever window has the focus.
 tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
 digita() { xdotool type --delay 60 "$1"; sleep 0.3; }
 
 export PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" QT_QPA_PLATFORM=xcb
 mkdir -p "$TMPDIR"
+CENAS="$(dirname "${BASH_SOURCE[0]}")"
+[[ -f $CENAS/${CENA}_antes.sh ]] && source "$CENAS/${CENA}_antes.sh"
 "$PDV" >"$TMP/pdv.log" 2>&1 &
 PDV_PID=$!
 PIDS+=("$PDV_PID")
 
-source "$(dirname "${BASH_SOURCE[0]}")/venda_caixa.sh"
+source "$CENAS/$CENA.sh"
 
 echo "PASS: every window showed on the screen ($MODO); screenshots in $SAIDA"

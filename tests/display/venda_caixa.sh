@@ -48,19 +48,10 @@ digita 50; tecla Return
 confere_janela "^Fechamento de Caixa" fechamento-dinheiro
 tecla Next
 confere_janela "^Atenção" troco novo
-# The change message closes by itself after a few seconds. The demo issues
-# an NFC-e that, with no authority within reach, goes out in contingency;
-# the attention window is one window shown again for each message on the
-# way: while it shows, it is looked at and confirmed.
+# The change message closes by itself after a few seconds; then the
+# NFC-e's messages.
 sleep 5
-n=0
-while espera_janela "^Atenção" 4 >/dev/null; do
-  n=$((n + 1))
-  confere_janela "^Atenção" "nfce-mensagem-$n"
-  tecla Return
-  sleep 1.5
-  ((n < 5)) || falha "more messages than expected after the closing"
-done
+confirma_mensagens_nfce nfce-mensagem
 confere_janela "^Vendas " venda-caixa-livre
 
 # Leave as a cashier does; the sale is in the database as typed.

@@ -241,44 +241,69 @@ TEST(BRCode, FieldLengthPastTheEndIsAnError)
     EXPECT_EQ(mensagemDe([&] { qr.setAsString(QStringLiteral("26060009ab")); }), QStringLiteral("String EMV inválida"));
 }
 
-// An amount read must come back the same after the code is made again:
-// one that is no number, or longer than the field, is refused naming it.
-TEST(BRCode, AmountReadThatWouldComeBackAnotherIsRefused)
+// Field 54 holds digits, one dot and two decimals ("0.00"), above zero, in
+// at most 13 characters: anything else is refused naming the field, never
+// read as another amount (or as none).
+TEST(BRCode, AmountReadOnlyInItsOwnForm)
 {
+    const auto codigo = [](const QString &valor) {
+        return QStringLiteral("000201") + QStringLiteral("54%1").arg(valor.size(), 2, 10, QLatin1Char('0')) + valor +
+               QStringLiteral("5802BR");
+    };
+    const QString forma = QStringLiteral("não é um valor no formato 0.00 (dígitos, um ponto e duas casas decimais)");
     const struct {
         const char *valor;
-        const char *trecho;
+        const char *trecho; // empty: the message of the form
     } ruins[] = {
-        {"abc", "\"abc\" não é um valor"},
-        {"1O.00", "\"1O.00\" não é um valor"},
-        {"-5.00", "\"-5.00\" não é um valor"},
-        {"1e3", "\"1e3\" não é um valor"},
-        {"0.00", "\"0.00\" não é um valor"},
-        {".", "\".\" não é um valor"},
-        {"10.505", "\"10.505\" não é um valor"},
+        {"1.2.3", ""},          // was 12,30
+        {"1.234.567,89", ""},   // thousands and a comma
+        {"1,234.56", ""},
+        {".50", ""},            // no integer part
+        {"10.", ""},            // no decimals
+        {"10", ""},
+        {"10.5", ""},
+        {"10,50", ""},
+        {"10,5", ""},
+        {" 10.00", ""},
+        {"+10.00", ""},
+        {"abc", ""},
+        {"1O.00", ""},
+        {"-5.00", ""},
+        {"1e3", ""},
+        {"1e1.00", ""},
+        {"0.00", ""},
+        {".", ""},
+        {"10.505", ""},
         {"1234567890.123", "tem 14 caracteres, no máximo 13"},
         {"1234567890123.45", "tem 16 caracteres, no máximo 13"},
     };
     for (const auto &c : ruins) {
         const QString valor = QString::fromLatin1(c.valor);
-        const QString texto = QStringLiteral("000201") + QStringLiteral("54%1").arg(valor.size(), 2, 10, QLatin1Char('0')) + valor
-                              + QStringLiteral("5802BR");
+        const QString trecho = *c.trecho ? QString::fromUtf8(c.trecho) : QStringLiteral("\"%1\" ").arg(valor) + forma;
         TVUZoPIXQRCodeEstatico qr;
-        const QString msg = mensagemDe([&] { qr.setAsString(texto); });
+        const QString msg = mensagemDe([&] { qr.setAsString(codigo(valor)); });
         EXPECT_TRUE(msg.startsWith(QStringLiteral("String EMV inválida: o campo 54 (valor)"))) << c.valor << " " << msg.toStdString();
-        EXPECT_TRUE(msg.contains(QString::fromUtf8(c.trecho))) << c.valor << " " << msg.toStdString();
+        EXPECT_TRUE(msg.contains(trecho)) << c.valor << " " << msg.toStdString();
+        // A field set by id is read the same way.
+        TVUZoPIXQRCodeEstatico porId;
+        porId.SetValue(54, valor);
+        EXPECT_EQ(mensagemDe([&] { (void)porId.TransactionAmount(); }), msg) << c.valor;
     }
-    // Amounts that read back as themselves.
-    const struct {
-        const char *valor;
-        const char *centavos;
-    } bons[] = {{"10.50", "10.50"}, {"10", "10.00"}, {"0.01", "0.01"}, {"10,5", "10.50"}, {"9999999999.99", "9999999999.99"}};
-    for (const auto &c : bons) {
-        const QString valor = QString::fromLatin1(c.valor);
+    // Amounts in the field's form read as themselves, and the code made
+    // again carries the same text.
+    for (const char *v : {"10.50", "0.01", "1234.56", "9999999999.99"}) {
+        const QString valor = QString::fromLatin1(v);
         TVUZoPIXQRCodeEstatico qr;
-        qr.setAsString(QStringLiteral("000201") + QStringLiteral("54%1").arg(valor.size(), 2, 10, QLatin1Char('0')) + valor);
-        EXPECT_EQ(ValorPixComoTexto(qr.TransactionAmount()), QString::fromLatin1(c.centavos)) << c.valor;
+        qr.setAsString(codigo(valor));
+        EXPECT_EQ(ValorPixComoTexto(qr.TransactionAmount()), valor);
+        TVUZoPIXQRCodeEstatico refeito;
+        refeito.setTransactionAmount(qr.TransactionAmount());
+        EXPECT_EQ(refeito.Value(54), valor);
     }
+    // No field: no amount (the payer chooses it).
+    TVUZoPIXQRCodeEstatico semValor;
+    semValor.setAsString(QStringLiteral("0002015802BR"));
+    EXPECT_EQ(semValor.TransactionAmount(), Currency());
 }
 
 TEST(BRCode, TxIdRules)

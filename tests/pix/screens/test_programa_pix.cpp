@@ -1,10 +1,15 @@
 // PIX through the program's own start-up: a sale closed from the sale
 // screen with a PIX charge paid at the loopback provider, a charge an
 // earlier run left open that was paid meanwhile, found at the next start,
-// and a PIX paid in a closing the cashier then left (Esc), counted when the
-// sale is closed again (F5), never charged a second time.
+// a PIX paid in a closing the cashier then left (Esc), counted when the
+// sale is closed again (F5), never charged a second time; a charge whose
+// removal the provider refused, queried before the sale takes cash (its
+// payment counted as the PIX; still payable, the sale held until the
+// cashier decides, and a later payment given back at the next start); and
+// what each start says of a payment that came late, with the next step.
 #include "apoio_pix.h"
 
+#include "app/Programa.h"
 #include "core/data/Impressora.h"
 #include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
@@ -19,7 +24,9 @@
 #include <QPlainTextEdit>
 
 using namespace pix_teste;
+using pdv::testnet::RecordedRequest;
 using pdv::testpix::LoopbackPsp;
+using pdv::testpix::respostaProblema;
 
 namespace {
 
@@ -42,9 +49,119 @@ protected:
         ProgramaFixture::TearDown();
     }
 
+    // The next start of the program on this station: the run ends as
+    // main() ends it and begins again (same data folder and database; the
+    // provider keeps its charges).
+    void ProximaPartida()
+    {
+        FinalizaPrograma();
+        DesinstalaPrograma();
+        ReiniciaGlobais();
+        InstalaPrograma();
+        prompt.limpa();
+        psp.limparRequisicoes();
+    }
+    // A charge made at the provider outside this run (its creation row is
+    // the test's to write).
+    QString CobrancaDeFora(const char *valor)
+    {
+        const auto &certs = pdv::testnet::TestCertificates::get();
+        TVUZoPixCD cd;
+        cd.Recebedor().setNome(QStringLiteral("Loja"));
+        cd.Recebedor().setCidade(QStringLiteral("Goiania"));
+        TVUZoPSPInter inter;
+        EnderecosDoPSP(&inter)->DefinirTodos(psp.urlHost());
+        inter.setClientID(QStringLiteral("cliente-loopback"));
+        inter.setClientSecret(QStringLiteral("segredo-loopback"));
+        inter.setArquivoChavePrivada(certs.clientKey);
+        inter.setArquivoCertificado(certs.clientCert);
+        inter.Http().Settings().caFile = certs.caCert;
+        inter.Http().Settings().useSystemCAs = false;
+        inter.setChavePIX(kChave);
+        cd.setPSP(&inter);
+        inter.epCob().CobSolicitada().setchave(kChave);
+        inter.epCob().CobSolicitada().valor().setoriginal(*Currency::parse(QString::fromLatin1(valor)));
+        EXPECT_TRUE(inter.epCob().CriarCobrancaImediata()) << inter.epCob().Problema().AsJSON().toStdString();
+        return inter.epCob().CobGerada().txId();
+    }
+    // Table PIX of a sale: kind, amount received and ENCERRADA of each row.
+    QString LinhasPix(int venda)
+    {
+        return Valor(QStringLiteral("SELECT LIST(CONFIRMADO || ' ' || PIX_VALOR_RECEBIDO || ' ' || ENCERRADA, ', ') FROM "
+                                    "(SELECT * FROM PIX WHERE COD_VEN = %1 ORDER BY ORDEM)")
+                         .arg(venda))
+            .toString();
+    }
+    QString FormasDaVenda(int venda)
+    {
+        return Valor(QStringLiteral("SELECT LIST(COD_FORMA || '=' || VALOR, ' ') FROM (SELECT * FROM "
+                                    "VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = %1 AND VALOR > 0 ORDER BY COD_FORMA)")
+                         .arg(venda))
+            .toString();
+    }
+    // On the closing: the sale by PIX, PageDown; on the charge screen the
+    // provider will refuse `remocoes` removals and the cashier leaves it
+    // (Esc). True when the closing is back with the keys.
+    bool PixDeixadoComRemocaoRecusada(const QPointer<TFrmFechaVenda> &f, QString &txid, int remocoes);
+    QList<RecordedRequest> Pedidos(const QByteArray &metodo, const QString &inicio)
+    {
+        QList<RecordedRequest> r;
+        for (const RecordedRequest &q : psp.requisicoesApi())
+            if (q.method == metodo && QString::fromUtf8(q.path).startsWith(inicio))
+                r << q;
+        return r;
+    }
+
     LoopbackPsp psp;
     TemposCurtos tempos;
 };
+
+// What the charge screen says when the provider keeps its charge.
+QString AvisoCobrancaAberta(const QString &txid)
+{
+    return QString::fromUtf8("A cobrança Pix não pôde ser cancelada no provedor: o QR Code ainda pode ser pago pelo "
+                             "cliente.\rValor R$ 49,80 - TxID: ") +
+           txid +
+           QString::fromUtf8("\rAntes de esta venda receber outro pagamento, a cobrança será consultada de novo: se o "
+                             "cliente pagar, o Pix entra como pagamento da venda.");
+}
+
+// On the charge screen once its charge is on it: the provider will refuse
+// `remocoes` removals, and the cashier leaves the screen (Esc).
+// Back on the closing after a confirmation that must have left it open:
+// the window the cashier types into again. A closing that closed is a
+// failure; the keys that follow then go to the sale screen.
+bool DeVoltaAoFechamento(const QPointer<TFrmFechaVenda> &f, const std::string &mensagens)
+{
+    if (!f || !f->isVisible()) {
+        ADD_FAILURE() << "o fechamento não ficou aberto: " << mensagens;
+        if (FrmVendasCaixa) {
+            FrmVendasCaixa->activateWindow();
+            (void)QTest::qWaitForWindowActive(FrmVendasCaixa);
+            FrmVendasCaixa->edtCodBarra->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+    f->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+    return true;
+}
+
+void DeixaCobrancaComRemocaoRecusada(LoopbackPsp &psp, QString &txid, int remocoes)
+{
+    QuandoAparecer(
+        [] {
+            TfrmPixRecebimento *p = frmPixRecebimento.data();
+            return p && p->FluxoDadosStatusCobranca == stcATIVA ? p : nullptr;
+        },
+        [&psp, &txid, remocoes](QWidget *w) {
+            txid = frmPixRecebimento->sFluxoDadosTxID;
+            psp.responder("PATCH", QStringLiteral("/cob"),
+                          respostaProblema(500, QStringLiteral("Erro interno"), QStringLiteral("Tente mais tarde")),
+                          remocoes);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+}
 
 QStringList ValoresDoFechamento(const TFrmFechaVenda *f)
 {
@@ -60,6 +177,15 @@ void Tecla(QWidget *tela, Qt::Key k)
 {
     QWidget *w = QApplication::focusWidget();
     QTest::keyClick(w ? w : tela, k);
+}
+
+bool ProgramaPix::PixDeixadoComRemocaoRecusada(const QPointer<TFrmFechaVenda> &f, QString &txid, int remocoes)
+{
+    ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+    ValorNaFormaFechamento(f, 4, QStringLiteral("49,80"));
+    DeixaCobrancaComRemocaoRecusada(psp, txid, remocoes);
+    Tecla(f, Qt::Key_PageDown);
+    return DeVoltaAoFechamento(f, Mensagens());
 }
 
 } // namespace
@@ -112,24 +238,8 @@ TEST_F(ProgramaPix, AChargeLeftOpenByAnEarlierRunAndPaidMeanwhileIsRecordedAtThe
 {
     // What a run stopped with its charge on the screen leaves: the charge at
     // the provider and its creation row.
-    const auto &certs = pdv::testnet::TestCertificates::get();
-    TVUZoPixCD cd;
-    cd.Recebedor().setNome(QStringLiteral("Loja"));
-    cd.Recebedor().setCidade(QStringLiteral("Goiania"));
-    TVUZoPSPInter inter;
-    EnderecosDoPSP(&inter)->DefinirTodos(psp.urlHost());
-    inter.setClientID(QStringLiteral("cliente-loopback"));
-    inter.setClientSecret(QStringLiteral("segredo-loopback"));
-    inter.setArquivoChavePrivada(certs.clientKey);
-    inter.setArquivoCertificado(certs.clientCert);
-    inter.Http().Settings().caFile = certs.caCert;
-    inter.Http().Settings().useSystemCAs = false;
-    inter.setChavePIX(kChave);
-    cd.setPSP(&inter);
-    inter.epCob().CobSolicitada().setchave(kChave);
-    inter.epCob().CobSolicitada().valor().setoriginal(*Currency::parse(QStringLiteral("15.00")));
-    ASSERT_TRUE(inter.epCob().CriarCobrancaImediata()) << inter.epCob().Problema().AsJSON().toStdString();
-    const QString txid = inter.epCob().CobGerada().txId();
+    const QString txid = CobrancaDeFora("15.00");
+    ASSERT_FALSE(txid.isEmpty());
     Executa(QStringLiteral("INSERT INTO PIX (COD_VEN, COD_FORMA, COD_USU, COMPUTADOR, PIX_ID_TRANSACAO, PIX_VALOR, "
                            "PIX_VALOR_RECEBIDO, CONFIRMADO) VALUES (77, 4, 2, '%1', '%2', 15, 0, 'N')")
                 .arg(RetornaNomeComputador(), txid));
@@ -264,4 +374,253 @@ TEST_F(ProgramaPix, PixPagoNumFechamentoDeixadoEContadoNoSeguinte)
                         .arg(venda))
                   .toString(),
               txid + QLatin1Char('|') + e2e + QStringLiteral("|20.00"));
+}
+
+// The provider refuses to remove the charge the cashier left (Esc): the
+// screen says the code can still be paid. The customer pays it; the cashier
+// takes the sale in cash. Before the cash is taken the charge is queried:
+// its payment is counted on the PIX form, the cash taken off, and the sale
+// closes with the PIX.
+TEST_F(ProgramaPix, ACodeLeftPayableIsQueriedBeforeTheSaleTakesCashAndItsPaymentCounted)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    DefineSaidaDocumento([](const pdv::print::RenderedDocument &, const SaidaImpressao &) {});
+    QString txid, e2e;
+    QStringList avisoRemocao, avisoConsulta, valoresDepois;
+    int remocoes = 0;
+    const int venda = VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [&](TFrmFechaVenda *fechamento) {
+            QPointer<TFrmFechaVenda> f = fechamento;
+            if (!PixDeixadoComRemocaoRecusada(f, txid, 1))
+                return;
+            avisoRemocao = prompt.textos(PromptKind::Atencao);
+            remocoes = int(Pedidos("PATCH", QStringLiteral("/pix/v2/cob/")).size());
+            prompt.limpa();
+
+            // The customer pays the code; the cashier types the sale in cash.
+            e2e = psp.pagar(txid);
+            ValorNaFormaFechamento(f, 4, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 1, QStringLiteral("49,80"));
+            Tecla(f, Qt::Key_PageDown);
+            if (!DeVoltaAoFechamento(f, Mensagens()))
+                return;
+            avisoConsulta = prompt.textos(PromptKind::Atencao);
+            valoresDepois = ValoresDoFechamento(f);
+            // The cashier confirms again (PageDown, below).
+        },
+        [this] { return Mensagens(); });
+    ASSERT_GT(venda, 0);
+    ASSERT_FALSE(txid.isEmpty()) << Mensagens();
+    EXPECT_EQ(remocoes, 1);
+    // Said once, by the charge screen, with what comes next.
+    EXPECT_EQ(avisoRemocao, QStringList{AvisoCobrancaAberta(txid)});
+    EXPECT_EQ(avisoConsulta,
+              QStringList{QString::fromUtf8("Pix recebido nesta venda depois que a cobrança foi fechada.\r"
+                                            "Valor recebido R$ 49,80 - TxID: ") +
+                          txid +
+                          QString::fromUtf8("\rO valor foi lançado na forma Pix: confira as formas de pagamento e "
+                                            "confirme de novo.")});
+    EXPECT_EQ(valoresDepois, QStringList{QStringLiteral("4=49.8000")});
+    // The sale took the PIX, not cash; the charge and its payment are settled.
+    EXPECT_EQ(FormasDaVenda(venda), "4=49.80");
+    EXPECT_EQ(Valor(QStringLiteral("SELECT PIX_ID_TRANSACAO || '|' || PIX_ID_E2E || '|' || PIX_VALOR_RECEBIDO FROM "
+                                   "VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = %1 AND COD_FORMA = 4")
+                        .arg(venda))
+                  .toString(),
+              txid + QLatin1Char('|') + e2e + QStringLiteral("|49.80"));
+    EXPECT_EQ(LinhasPix(venda), "N 0.00 S, S 49.80 N");
+    EXPECT_EQ(psp.quantidadeCobrancas(), 1);
+    EXPECT_EQ(psp.statusCobranca(txid), "CONCLUIDA");
+
+    // Nothing is left for the next start.
+    ProximaPartida();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+    EXPECT_TRUE(psp.requisicoesApi().isEmpty());
+}
+
+// The provider keeps refusing the removal and nobody pays: the sale takes
+// no other payment until the cashier decides. "No" (the customer is still
+// paying) holds the closing; "Yes" takes the cash, and the payment that
+// arrives afterwards is given back to its payer at the next start: once the
+// provider accepts the refund, asked again at each start until then.
+TEST_F(ProgramaPix, ACodeStillPayableHoldsTheSaleUntilTheCashierDecidesAndALaterPaymentIsGivenBack)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    DefineSaidaDocumento([](const pdv::print::RenderedDocument &, const SaidaImpressao &) {});
+    QString txid;
+    QStringList perguntas;
+    int remocoesAntes = 0, remocoesDepois = 0;
+    QString formasRetida;
+    const int venda = VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [&](TFrmFechaVenda *fechamento) {
+            QPointer<TFrmFechaVenda> f = fechamento;
+            if (!PixDeixadoComRemocaoRecusada(f, txid, 100))
+                return;
+            remocoesAntes = int(Pedidos("PATCH", QStringLiteral("/pix/v2/cob/")).size());
+
+            // In cash: the charge is queried, its removal tried again, and
+            // the cashier asked; "No" holds the sale.
+            ValorNaFormaFechamento(f, 4, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 1, QStringLiteral("49,80"));
+            prompt.respondeNao();
+            Tecla(f, Qt::Key_PageDown);
+            if (!DeVoltaAoFechamento(f, Mensagens()))
+                return;
+            remocoesDepois = int(Pedidos("PATCH", QStringLiteral("/pix/v2/cob/")).size());
+            formasRetida = FormasDaVenda(iCodVendaAtual);
+            // Then "Yes" (the PageDown below).
+            prompt.respondeSim();
+        },
+        [this] { return Mensagens(); });
+    ASSERT_GT(venda, 0);
+    ASSERT_FALSE(txid.isEmpty()) << Mensagens();
+    perguntas = prompt.textos(PromptKind::Pergunta);
+    const QString pergunta =
+        QString::fromUtf8("A cobrança Pix desta venda continua aberta no provedor: o cliente ainda pode pagá-la.\r"
+                          "Valor R$ 49,80 - TxID: ") +
+        txid +
+        QString::fromUtf8("\r\rSe o cliente está pagando, responda Não, aguarde o pagamento e confirme de novo: o Pix "
+                          "pago entra como pagamento da venda.\rReceber esta venda de outra forma? Um Pix desta "
+                          "cobrança que chegar depois será devolvido ao pagador.");
+    EXPECT_EQ(perguntas, QStringList(2, pergunta));
+    EXPECT_EQ(remocoesAntes, 1);
+    EXPECT_EQ(remocoesDepois, 2);
+    // Held: nothing of the sale was recorded before the cashier decided.
+    EXPECT_EQ(formasRetida, QString());
+    // Taken in cash; the charge stays watched, its payment to be given back.
+    EXPECT_EQ(FormasDaVenda(venda), "1=49.80");
+    EXPECT_EQ(LinhasPix(venda), "N 0.00 D");
+    EXPECT_EQ(psp.statusCobranca(txid), "ATIVA");
+
+    // The customer pays the code afterwards. At the next start the provider
+    // refuses the refund once: the cashier is told it is asked again.
+    const QString e2e = psp.pagar(txid);
+    ProximaPartida();
+    psp.responder("PUT", QStringLiteral("/pix/"),
+                  respostaProblema(503, QStringLiteral("Serviço indisponível"), QStringLiteral("Tente mais tarde")), 1);
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QString cabecalho = QString::fromUtf8("Pix recebido depois que a cobrança foi fechada.\rVenda %1\r"
+                                                "Valor recebido R$ 49,80\rTxID: %2\r")
+                                  .arg(venda)
+                                  .arg(txid);
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{cabecalho + QString::fromUtf8("A venda %1 já tinha sido recebida de outra forma, mas o "
+                                                        "provedor recusou a devolução ao pagador:\rServiço "
+                                                        "indisponível: Tente mais tarde\rA devolução será pedida de "
+                                                        "novo na próxima abertura do programa; se a recusa continuar, "
+                                                        "devolva o valor ao cliente pelo banco.")
+                                          .arg(venda)})
+        << Mensagens();
+    EXPECT_EQ(LinhasPix(venda), "N 0.00 D, S 49.80 N");
+
+    // The next start: given back.
+    ProximaPartida();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{cabecalho + QString::fromUtf8("A venda %1 já tinha sido recebida de outra forma: o valor foi "
+                                                        "devolvido ao pagador pelo provedor. Nada mais a fazer.")
+                                          .arg(venda)})
+        << Mensagens();
+    const QList<RecordedRequest> devolucoes = Pedidos("PUT", QStringLiteral("/pix/v2/pix/"));
+    ASSERT_EQ(devolucoes.size(), 1);
+    EXPECT_EQ(devolucoes.at(0).path, "/pix/v2/pix/" + e2e.toUtf8() + "/devolucao/D" + e2e.toUtf8());
+    EXPECT_TRUE(devolucoes.at(0).body.contains(R"("valor":"49.80")")) << devolucoes.at(0).body.toStdString();
+    EXPECT_EQ(LinhasPix(venda), "N 0.00 S, S 49.80 N, D -49.80 N");
+    // The sale keeps its cash.
+    EXPECT_EQ(FormasDaVenda(venda), "1=49.80");
+
+    // Settled: the start after says nothing and asks the provider nothing.
+    ProximaPartida();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+    EXPECT_TRUE(psp.requisicoesApi().isEmpty());
+}
+
+// What a start says of a charge paid after its screen closed, by where its
+// sale stands: open (closed later with it), received another way without a
+// decision (the cashier says whether the provider gives it back), cancelled,
+// or received another way after the cashier decided (given back unasked).
+TEST_F(ProgramaPix, APaymentThatCameLateIsToldAtTheStartWithItsNextStep)
+{
+    struct Caso {
+        int venda;
+        const char *totalVenda; // "0": open
+        int cancelada;
+        const char *encerrada;  // of the creation row
+        const char *resposta;   // to the question, when one is asked ("" none)
+        const char *linhas;     // the sale's PIX rows afterwards
+        bool devolvido;
+        const char *fim;        // the last message, after the header
+    } casos[] = {
+        {501, "0", 0, "N", "", "N 0.00 S, S 15.00 N", false,
+         "A venda 501 continua aberta: abra-a na tela de vendas e feche-a; o Pix recebido entra como pagamento, sem "
+         "nova cobrança."},
+        {502, "15", 0, "N", "S", "N 0.00 S, S 15.00 N, D -15.00 N", true,
+         "Devolução pedida ao provedor: R$ 15,00 voltam ao pagador do Pix da venda 502."},
+        {503, "15", 0, "N", "N", "N 0.00 S, S 15.00 N", false,
+         "O Pix de R$ 15,00 ficou registrado na venda 503, sem devolução: acerte o valor com o cliente."},
+        {504, "15", 1, "N", "S", "N 0.00 S, S 15.00 N, D -15.00 N", true,
+         "Devolução pedida ao provedor: R$ 15,00 voltam ao pagador do Pix da venda 504."},
+        {505, "15", 0, "D", "", "N 0.00 S, S 15.00 N, D -15.00 N", true,
+         "Pix recebido depois que a cobrança foi fechada.\rVenda 505\rValor recebido R$ 15,00\rTxID: %1\rA venda 505 "
+         "já tinha sido recebida de outra forma: o valor foi devolvido ao pagador pelo provedor. Nada mais a fazer."},
+        {506, "0", 0, "D", "", "N 0.00 S, S 15.00 N", false,
+         "A venda 506 continua aberta: abra-a na tela de vendas e feche-a; o Pix recebido entra como pagamento, sem "
+         "nova cobrança."},
+    };
+    QMap<int, QString> txids, e2es;
+    for (const Caso &c : casos) {
+        const QString txid = CobrancaDeFora("15.00");
+        txids[c.venda] = txid;
+        Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI, TOTAL_VEN, CANCELADA_VEN) "
+                               "VALUES (%1, CURRENT_DATE - 1, 1, 1, %2, %3)")
+                    .arg(c.venda)
+                    .arg(QString::fromLatin1(c.totalVenda))
+                    .arg(c.cancelada));
+        Executa(QStringLiteral("INSERT INTO PIX (COD_VEN, COD_FORMA, COD_USU, COMPUTADOR, PIX_ID_TRANSACAO, PIX_VALOR, "
+                               "PIX_VALOR_RECEBIDO, CONFIRMADO, ENCERRADA) VALUES (%1, 4, 2, '%2', '%3', 15, 0, 'N', '%4')")
+                    .arg(c.venda)
+                    .arg(RetornaNomeComputador(), txid, QString::fromLatin1(c.encerrada)));
+        e2es[c.venda] = psp.pagar(txid);
+        if (*c.resposta == 'S')
+            prompt.respondeSim();
+        else if (*c.resposta == 'N')
+            prompt.respondeNao();
+    }
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(prompt.respostasPendentes(), 0);
+    const QStringList avisos = prompt.textos(PromptKind::Atencao);
+    const QStringList perguntas = prompt.textos(PromptKind::Pergunta);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.venda);
+        const QString txid = txids[c.venda];
+        const QString cabecalho = QString::fromUtf8("Pix recebido depois que a cobrança foi fechada.\rVenda %1\r"
+                                                    "Valor recebido R$ 15,00\rTxID: %2\r")
+                                      .arg(c.venda)
+                                      .arg(txid);
+        const QString fim = QString::fromUtf8(c.fim).replace(QStringLiteral("%1"), txid);
+        if (*c.resposta) {
+            const QString situacao = c.cancelada ? QStringLiteral("A venda %1 foi cancelada").arg(c.venda)
+                                                 : QString::fromUtf8("A venda %1 já foi fechada com outro pagamento")
+                                                       .arg(c.venda);
+            EXPECT_TRUE(perguntas.contains(cabecalho + situacao +
+                                           QString::fromUtf8(": o cliente pagou duas vezes.\rDevolver R$ 15,00 ao "
+                                                             "pagador pelo provedor agora?")))
+                << Mensagens();
+            EXPECT_TRUE(avisos.contains(fim)) << Mensagens();
+        } else {
+            EXPECT_TRUE(avisos.contains(fim.startsWith(QStringLiteral("Pix recebido")) ? fim : cabecalho + fim))
+                << Mensagens();
+        }
+        EXPECT_EQ(LinhasPix(c.venda), QString::fromLatin1(c.linhas));
+        EXPECT_EQ(Pedidos("PUT", QStringLiteral("/pix/v2/pix/") + e2es[c.venda]).size(), c.devolvido ? 1 : 0);
+        EXPECT_EQ(psp.statusCobranca(txid), "CONCLUIDA");
+    }
+    EXPECT_EQ(perguntas.size(), 3);
+    EXPECT_EQ(avisos.size(), 6);
 }

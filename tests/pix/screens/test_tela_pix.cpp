@@ -235,6 +235,14 @@ TEST_F(TelaPix, APaymentAfterTheScreenClosedIsFoundByTheNextChargeOfTheSaleAndNo
     ASSERT_TRUE(Espera([&] { return !f.isVisible(); }));
     EXPECT_FALSE(f.Resultado.paga());
     EXPECT_EQ(Linhas(txid), "N 30.00 0.00 N");
+    // The cashier is told the code can still be paid, and the caller knows.
+    EXPECT_TRUE(f.Resultado.bCobrancaAberta);
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QString::fromUtf8("A cobrança Pix não pôde ser cancelada no provedor: o QR Code ainda pode "
+                                            "ser pago pelo cliente.\rValor R$ 30,00 - TxID: ") +
+                          txid +
+                          QString::fromUtf8("\rAntes de esta venda receber outro pagamento, a cobrança será consultada "
+                                            "de novo: se o cliente pagar, o Pix entra como pagamento da venda.")});
 
     // The customer pays it afterwards; the cashier confirms the closing again.
     const QString e2e = psp.pagar(txid);
@@ -275,6 +283,30 @@ TEST_F(TelaPix, AtTheEndOfItsLifetimeTheChargeIsRemovedAndANewOneMadeOnRequest)
     }
     EXPECT_EQ(Pedidos("PATCH").size(), 2);
     EXPECT_FALSE(f.Resultado.paga());
+}
+
+// At the end of its lifetime the provider refuses to remove the charge: it
+// can still be paid, so no second code is offered; the screen says so and
+// closes, once.
+TEST_F(TelaPix, AtTheEndOfItsLifetimeAChargeTheProviderKeepsGetsNoSecondCode)
+{
+    GravaFormaPix(*base, 4, QStringLiteral("Inter"), 1);
+    psp.responder("PATCH", QStringLiteral("/cob"),
+                  respostaProblema(500, QStringLiteral("Erro interno"), QStringLiteral("indisponível")), 100);
+    TfrmPixRecebimento &f = Abre(V("8.00"));
+    ASSERT_TRUE(Ativa(f)) << Mensagens();
+    const QString txid = f.sFluxoDadosTxID;
+    ASSERT_TRUE(Espera([&] { return !f.isVisible(); })) << Mensagens();
+    EXPECT_TRUE(prompt.textos(PromptKind::Pergunta).isEmpty()) << Mensagens();
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao).size(), 1) << Mensagens();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).value(0).startsWith(
+        QString::fromUtf8("A cobrança Pix não pôde ser cancelada no provedor: o QR Code ainda pode ser pago")));
+    EXPECT_EQ(psp.quantidadeCobrancas(), 1);
+    EXPECT_EQ(psp.statusCobranca(txid), "ATIVA");
+    EXPECT_TRUE(f.Resultado.bCobrancaAberta);
+    EXPECT_FALSE(f.Resultado.paga());
+    // Left for the closing's (or the next start's) check.
+    EXPECT_EQ(Linhas(txid), "N 8.00 0.00 N");
 }
 
 TEST_F(TelaPix, AFormWithoutAUsableProviderMakesNoCharge)
