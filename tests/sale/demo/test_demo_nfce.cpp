@@ -7,14 +7,21 @@
 #include "tests/sale/apoio_sefaz.h"
 #include "tests/sale/apoio_venda.h"
 
+#include "cash_receivables/register/UAberturaCaixa.h"
 #include "core/data/ConfiguraNFCe.h"
 #include "core/data/ModeloPaginado.h"
 #include "sale/screens/UGerenciarNFCe.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
 #include "tests/support/ProgramaFixture.h"
+#include "platform/print/ReportPreview.h"
+#include "platform/ui/CurrencyEdit.h"
 #include "tests/support/net/TestServers.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 #include <QRegularExpression>
 
 using namespace venda_teste;
@@ -223,6 +230,74 @@ TEST_F(DemoNFCe, PrimeiraVendaSaiEmContingenciaOfflineEImpressaEmPDF)
     for (int i = 0; i < frmGerenciarNFCe->Lista()->rowCount(); ++i)
         listadas << frmGerenciarNFCe->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger();
     EXPECT_EQ(listadas, QList<int>{venda});
+}
+
+// The register's opening voucher, shown in its preview as the demo's
+// settings ask (visualizarrelatorios), printed from the preview's button:
+// straight to the register's printer, the demo's PDF printer, without a
+// print dialog.
+TEST_F(DemoNFCe, ComprovanteDeAberturaImpressoDaVisualizacaoVaiParaImpressos)
+{
+    ASSERT_NO_FATAL_FAILURE(PreparaComoPdvSh());
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    ASSERT_EQ(iIdCaixa, 0);
+
+    // The opening screen, then the voucher's preview: its print button,
+    // then closed. Any other dialog (a print dialog) is noted and closed.
+    QStringList dialogos;
+    int visualizacoes = 0;
+    bool abriu = false;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (auto *f = qobject_cast<TFrmAberturaCaixa *>(w)) {
+                if (!abriu && !f->EdtData->text().remove('/').trimmed().isEmpty()) {
+                    abriu = true;
+                    f->EdtSuprimento->setText(QStringLiteral("150"));
+                    // Clicked from the event loop: this timer must go on
+                    // watching while the opening runs.
+                    QTimer::singleShot(0, f->BtnOk, &QPushButton::click);
+                }
+            } else if (auto *v = qobject_cast<pdv::print::ReportPreview *>(w)) {
+                if (v->property("impresso").toBool())
+                    continue;
+                v->setProperty("impresso", true);
+                ++visualizacoes;
+                QTimer::singleShot(0, v, [v] {
+                    v->findChild<QPushButton *>(QStringLiteral("btnPrint"))->click();
+                    v->reject();
+                });
+            } else if (auto *d = qobject_cast<QDialog *>(w); d && !qobject_cast<TFrmAberturaCaixa *>(w)) {
+                dialogos << d->metaObject()->className();
+                d->reject();
+            }
+        }
+    });
+    vigia.start();
+    prompt.respondeSim(); // Deseja abrir o Caixa?
+    prompt.respondeSim(); // Deseja Imprimir a Abertura de Caixa
+    prompt.respondeSim(); // Confirma que foi feito a impressão?
+    janela->L001Click();
+    vigia.stop();
+    EXPECT_GT(iIdCaixa, 0) << Mensagens();
+    EXPECT_EQ(visualizacoes, 1);
+    EXPECT_TRUE(dialogos.isEmpty()) << dialogos.join(' ').toStdString();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+
+    const QStringList pdfs = Impressos();
+    ASSERT_EQ(pdfs.size(), 1) << Mensagens();
+    EXPECT_TRUE(pdfs[0].endsWith(QStringLiteral(" ppRelGerencial.pdf"))) << pdfs[0].toStdString();
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    const QString texto = danfe_teste::textoPDF(pdfs[0]);
+    for (const QString &trecho : {QStringLiteral("ABERTURA DE CAIXA"), QStringLiteral("Valor Suprimento: 150,00"),
+                                  QStringLiteral("Usuario: 1 - ADMIN"), QStringLiteral("Tentativas [1]"),
+                                  QStringLiteral("NÃO É DOCUMENTO FISCAL")})
+        EXPECT_TRUE(texto.contains(trecho)) << trecho.toStdString() << " em " << texto.toStdString();
 }
 
 // The README's steps for a real shop, on a fresh demo database: the one
