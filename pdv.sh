@@ -204,7 +204,12 @@ Put the database file back there or correct $key; to start over with the demo sh
 
 cmd_run() {
   if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-    die "no display: neither DISPLAY nor WAYLAND_DISPLAY is set. On a machine without a screen run: xvfb-run ./pdv.sh run"
+    die "no display: neither DISPLAY nor WAYLAND_DISPLAY is set. On a machine without a screen, start a virtual
+screen and a window manager, then the program, each in the background of the same shell:
+  Xvfb :99 -screen 0 1024x768x24 -nolisten tcp &
+  DISPLAY=:99 openbox &
+  DISPLAY=:99 ./pdv.sh run &
+(see the README; avoid xvfb-run, which leaves its Xvfb running when it is killed)"
   fi
   ensure_packages
   build_program
