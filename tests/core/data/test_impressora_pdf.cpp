@@ -8,16 +8,13 @@
 #include "core/data/Impressora.h"
 #include "platform/print/Printers.h"
 #include "platform/print/RenderedDocument.h"
-#include "platform/print/ReportPreview.h"
 #include "platform/print/TextPrinter.h"
+#include "tests/support/VigiaVisualizacao.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 
 namespace {
 
@@ -175,32 +172,9 @@ TEST_F(ImpressoraPDF, BotaoImprimirDaVisualizacaoVaiParaAImpressoraSemDialogo)
 {
     pdv::print::TextPrinter grade(40, 0);
     grade.print(1, 1, QStringLiteral("DA VISUALIZACAO"));
-    QStringList dialogos;
-    QStringList erros;
-    QTimer vigia;
-    vigia.setInterval(5);
-    QObject::connect(&vigia, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible())
-                continue;
-            if (auto *v = qobject_cast<pdv::print::ReportPreview *>(w)) {
-                if (v->property("impresso").toBool())
-                    continue;
-                v->setProperty("impresso", true);
-                QTimer::singleShot(0, v, [v, &erros] {
-                    const bool ok = v->printPages();
-                    erros << (ok ? QString() : v->lastError());
-                    v->reject();
-                });
-            } else if (auto *d = qobject_cast<QDialog *>(w)) {
-                dialogos << d->metaObject()->className();
-                d->reject();
-            }
-        }
-    });
-    vigia.start();
+    VigiaVisualizacao vigia;
     EnviaDocumento(grade.toDocument(), SaidaImpressao{QStringLiteral("RECIBO PDF"), true, true, 1, QStringLiteral("Previa")});
-    ASSERT_EQ(erros, QStringList{QString()});
+    ASSERT_EQ(vigia.erros, QStringList{QString()});
     const QStringList pdfs = Arquivos(saida);
     ASSERT_EQ(pdfs.size(), 1);
     EXPECT_TRUE(pdfs[0].endsWith(QStringLiteral(" Previa.pdf"))) << pdfs[0].toStdString();
@@ -210,12 +184,14 @@ TEST_F(ImpressoraPDF, BotaoImprimirDaVisualizacaoVaiParaAImpressoraSemDialogo)
     ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
     bloqueio.close();
     Mapeia(QStringLiteral("RECIBO PDF"), QStringLiteral("pdf:arquivo/sub"));
-    erros.clear();
+    vigia.erros.clear();
     EnviaDocumento(grade.toDocument(), SaidaImpressao{QStringLiteral("RECIBO PDF"), true, false, 1, QStringLiteral("Previa")});
-    vigia.stop();
-    ASSERT_EQ(erros.size(), 1);
-    EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Impressora RECIBO PDF (PDF em "))) << erros[0].toStdString();
+    vigia.para();
+    ASSERT_EQ(vigia.erros.size(), 1);
+    const QString erro = vigia.erros[0];
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("Impressora RECIBO PDF (PDF em "))) << erro.toStdString();
     ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
-    EXPECT_EQ(prompt.textos(PromptKind::Atencao)[0], QStringLiteral("Erro ao imprimir\r") + erros[0]);
-    EXPECT_TRUE(dialogos.isEmpty()) << dialogos.join(' ').toStdString();
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao)[0], QStringLiteral("Erro ao imprimir\r") + erro);
+    EXPECT_EQ(vigia.visualizacoes, 2);
+    EXPECT_TRUE(vigia.dialogos.isEmpty()) << vigia.dialogos.join(' ').toStdString();
 }

@@ -13,11 +13,10 @@
 #include "sale/screens/UGerenciarNFCe.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
 #include "tests/support/ProgramaFixture.h"
-#include "platform/print/ReportPreview.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "tests/support/VigiaVisualizacao.h"
 #include "tests/support/net/TestServers.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -260,47 +259,27 @@ TEST_F(DemoNFCe, ComprovanteDeAberturaImpressoDaVisualizacaoVaiParaImpressos)
 
     // The opening screen, then the voucher's preview: its print button,
     // then closed. Any other dialog (a print dialog) is noted and closed.
-    QStringList dialogos;
-    int visualizacoes = 0;
     bool abriu = false;
-    QTimer vigia;
-    vigia.setInterval(5);
-    QObject::connect(&vigia, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible())
-                continue;
-            if (auto *f = qobject_cast<TFrmAberturaCaixa *>(w)) {
-                if (!abriu && !f->EdtData->text().remove('/').trimmed().isEmpty()) {
-                    abriu = true;
-                    f->EdtSuprimento->setText(QStringLiteral("150"));
-                    // Clicked from the event loop: this timer must go on
-                    // watching while the opening runs.
-                    QTimer::singleShot(0, f->BtnOk, &QPushButton::click);
-                }
-            } else if (auto *v = qobject_cast<pdv::print::ReportPreview *>(w)) {
-                if (v->property("impresso").toBool())
-                    continue;
-                v->setProperty("impresso", true);
-                ++visualizacoes;
-                QTimer::singleShot(0, v, [v] {
-                    v->findChild<QPushButton *>(QStringLiteral("btnPrint"))->click();
-                    v->reject();
-                });
-            } else if (auto *d = qobject_cast<QDialog *>(w); d && !qobject_cast<TFrmAberturaCaixa *>(w)) {
-                dialogos << d->metaObject()->className();
-                d->reject();
-            }
+    VigiaVisualizacao vigia([&](QWidget *w) {
+        auto *f = qobject_cast<TFrmAberturaCaixa *>(w);
+        if (f && !abriu && !f->EdtData->text().remove('/').trimmed().isEmpty()) {
+            abriu = true;
+            f->EdtSuprimento->setText(QStringLiteral("150"));
+            // Clicked from the event loop: the watch goes on while the
+            // opening runs.
+            QTimer::singleShot(0, f->BtnOk, &QPushButton::click);
         }
+        return f != nullptr;
     });
-    vigia.start();
     prompt.respondeSim(); // Deseja abrir o Caixa?
     prompt.respondeSim(); // Deseja Imprimir a Abertura de Caixa
     prompt.respondeSim(); // Confirma que foi feito a impressão?
     janela->L001Click();
-    vigia.stop();
+    vigia.para();
     EXPECT_GT(iIdCaixa, 0) << Mensagens();
-    EXPECT_EQ(visualizacoes, 1);
-    EXPECT_TRUE(dialogos.isEmpty()) << dialogos.join(' ').toStdString();
+    EXPECT_EQ(vigia.visualizacoes, 1);
+    EXPECT_EQ(vigia.erros, QStringList{QString()});
+    EXPECT_TRUE(vigia.dialogos.isEmpty()) << vigia.dialogos.join(' ').toStdString();
     EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
 
     const QStringList pdfs = Impressos();
