@@ -44,7 +44,6 @@ void DefineJanelasImpressora(ConfiguraImpressoraFn configura, FormatoImpressaoFn
 }
 void DefineSaidaDocumento(SaidaDocumentoFn fn) { g_saida = std::move(fn); }
 
-
 QString NomeComputadorImpressoras()
 {
     return (g_computador ? g_computador() : RetornaNomeComputador()).trimmed().toUpper();
