@@ -5,6 +5,7 @@
 # Maintainer commands:
 #   ./pdv.sh bench                 build and run the benchmarks
 #   ./pdv.sh new-database <file>   create an empty production database (schema only)
+#   ./pdv.sh new-shop <file>       create a shop's database: company 1, register 1, user ADMIN
 set -euo pipefail
 
 # Every Debian package the build, the tests and the program need.
@@ -50,6 +51,9 @@ Usage:
   ./pdv.sh test                 build with sanitizers and run all tests
   ./pdv.sh bench                build and run the benchmarks
   ./pdv.sh new-database <file>  create an empty production database from db/schema
+  ./pdv.sh new-shop <file>      create a shop's database: db/schema, company 1, register 1,
+                                the first user ADMIN (password asked, or PDV_SENHA_ADMIN)
+                                with every right, payment forms
 EOF
 }
 
@@ -204,7 +208,12 @@ Put the database file back there or correct $key; to start over with the demo sh
 
 cmd_run() {
   if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-    die "no display: neither DISPLAY nor WAYLAND_DISPLAY is set. On a machine without a screen run: xvfb-run ./pdv.sh run"
+    die "no display: neither DISPLAY nor WAYLAND_DISPLAY is set. On a machine without a screen, start a virtual
+screen and a window manager, then the program, each in the background of the same shell:
+  Xvfb :99 -screen 0 1024x768x24 -nolisten tcp &
+  DISPLAY=:99 openbox &
+  DISPLAY=:99 ./pdv.sh run &
+(see the README; avoid xvfb-run, which leaves its Xvfb running when it is killed)"
   fi
   ensure_packages
   build_program
@@ -293,6 +302,59 @@ cmd_new_database() {
   say "created $target"
 }
 
+# The special-password codes the program asks for, as the demo defines them
+# (its INSERT INTO AUTORIZACOES statements), so a code added there reaches
+# new shops too.
+authorization_codes() {
+  awk 'toupper($0) ~ /^[[:space:]]*INSERT[[:space:]]+INTO[[:space:]]+AUTORIZACOES[[:space:](]/ { p = 1 }
+       p { print }
+       p && /;[[:space:]]*$/ { p = 0 }' "$ROOT"/db/demo/*.sql
+}
+
+# A shop's database at <file>: db/schema, the authorization codes, db/shop
+# (company 1, register 1, the first user ADMIN with every right, payment
+# forms), and ADMIN's password (given, never glued into SQL). The file
+# appears only when all of it is done.
+create_shop_database() {
+  local target="$1" password="$2" dbtool tmp partial
+  dbtool="${PDV_DBTOOL:-$ROOT/build/bin/pdv-dbtool}"
+  [[ ! -e $target ]] || die "$target already exists; it is not overwritten"
+  mkdir -p "$(dirname "$target")"
+  partial="$(dirname "$target")/.$(basename "$target").novo"
+  rm -f "$partial"
+  tmp="$(mktemp -d "${TMPDIR:-/tmp}/pdv-loja.XXXXXX")"
+  authorization_codes >"$tmp/autorizacoes.sql"
+  if ! grep -qi 'INSERT INTO AUTORIZACOES' "$tmp/autorizacoes.sql" ||
+    ! "$dbtool" create "$partial" "$ROOT/db/schema" "$tmp" "$ROOT/db/shop" ||
+    ! printf '%s\n' "$password" | "$dbtool" password "$partial" ADMIN ||
+    ! mv "$partial" "$target"; then
+    rm -rf "$tmp" "$partial"
+    die "the database $target was not created"
+  fi
+  rm -rf "$tmp"
+}
+
+cmd_new_shop() {
+  [[ -n ${1:-} ]] || die "usage: ./pdv.sh new-shop <file>"
+  local target password again
+  target="$(from_caller "$1")"
+  [[ ! -e $target ]] || die "$target already exists; it is not overwritten"
+  if [[ -n ${PDV_SENHA_ADMIN:-} ]]; then
+    password="$PDV_SENHA_ADMIN"
+  elif [[ -t 0 ]]; then
+    read -r -s -p "Password of the first user, ADMIN (1 to 6 characters): " password; echo
+    read -r -s -p "The same password again: " again; echo
+    [[ $password == "$again" ]] || die "the two passwords differ"
+  else
+    die "no terminal to ask ADMIN's password: set PDV_SENHA_ADMIN"
+  fi
+  [[ -n $password && ${#password} -le 6 ]] || die "ADMIN's password must have 1 to 6 characters"
+  ensure_packages
+  build_program
+  create_shop_database "$target" "$password"
+  say "created $target: company 1, register 1, user ADMIN; set the shop up as the README's \"Issuing NFC-e in a real shop\" says"
+}
+
 # Sourced (by the tests): the functions only.
 [[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 
@@ -301,6 +363,7 @@ case "${1:-}" in
   test) cmd_test ;;
   bench) cmd_bench ;;
   new-database) shift; cmd_new_database "$@" ;;
+  new-shop) shift; cmd_new_shop "$@" ;;
   -h | --help | help) usage ;;
   *) usage >&2; exit 2 ;;
 esac

@@ -337,8 +337,8 @@ void TdmRelatorios::ImpressaoCupomNaoFiscal(int iCodVenda, bool bVisualizar)
     SaidaImpressao saida;
     saida.visualizar = bVisualizar;
     saida.dialogo = bVisualizar;
-    if (!bVisualizar)
-        saida.impressora = ImpressoraNFCe();
+    // The preview's print button prints on the receipt printer too.
+    saida.impressora = ImpressoraNFCe();
     saida.titulo = QStringLiteral("ppRelCF");
     EnviaDocumento(doc, saida);
 }
@@ -349,8 +349,8 @@ void TdmRelatorios::ImpressaoCupomNaoFiscal4(int iCodVenda, bool bVisualizar)
     SaidaImpressao saida;
     saida.visualizar = bVisualizar;
     saida.dialogo = bVisualizar;
-    if (!bVisualizar)
-        saida.impressora = ImpressoraNFCe();
+    // The preview's print button prints on the receipt printer too.
+    saida.impressora = ImpressoraNFCe();
     saida.titulo = QStringLiteral("ppRelCF4");
     EnviaDocumento(doc, saida);
 }

@@ -54,6 +54,32 @@ PeriodoCaixa BuscaPeriodoCaixa(int idCaixa)
     return p;
 }
 
+int ContaNFCeNaoAutorizadas()
+{
+    Transaction tr(&DM->IBDatabase);
+    tr.setReadOnly(true);
+    Query q(&DM->IBDatabase, &tr);
+    q.setSQL(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE COD_EMP = :CODEMP AND COD_CAI = :CODCAI "
+                            "AND NFCE_NUM > 0 AND (NFCE_AMBIENTE = 'P' OR NFCE_AMBIENTE = 'H') "
+                            "AND COALESCE(NFCE_PROTOCOLO, '') = '' AND COALESCE(INUTILIZADA, 'N') = 'N'"));
+    q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+    q.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
+    q.open();
+    const int n = q.field(0).asInteger();
+    tr.commit();
+    return n;
+}
+
+QString AvisoNFCeNaoAutorizadas(int quantidade)
+{
+    if (quantidade <= 0)
+        return QString();
+    const QString nfce = quantidade == 1 ? QStringLiteral("Existe 1 NFC-e deste caixa ainda não autorizada")
+                                         : QStringLiteral("Existem %1 NFC-e deste caixa ainda não autorizadas").arg(quantidade);
+    return nfce + QStringLiteral(" pela SEFAZ (em contingência ou não enviada).\r"
+                                 "Envie pelo Gerenciar NFC-e (Ctrl+G) na tela principal.");
+}
+
 QList<FormaCaixa> BuscaFormasFechamento()
 {
     QList<FormaCaixa> formas;

@@ -37,6 +37,13 @@ struct FormaCaixa {
     QString tipo; // trimmed
     Currency valor;
 };
+// NFC-e of this register and company not yet authorized by the authority
+// (issued in contingency, or not sent): numbered, with no protocol and not
+// voided, as the NFC-e management lists them. Raises on a database error.
+int ContaNFCeNaoAutorizadas();
+// What the operator is told before closing with such receipts; "" for 0.
+QString AvisoNFCeNaoAutorizadas(int quantidade);
+
 // Every payment form but change ("TR"), by code, with value 0.
 QList<FormaCaixa> BuscaFormasFechamento();
 

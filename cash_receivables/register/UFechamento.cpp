@@ -304,6 +304,15 @@ void TFrmFechamento::BtnOkClick()
     // The closing screen is opened with Tag 0: the release is asked again.
     if (Tag == 0 && !PedeSenhaEspecial(QStringLiteral("Y75276")))
         return;
+    // The receipts the authority has not authorized yet are told before
+    // the question, so the operator may send them first.
+    try {
+        const QString aviso = AvisoNFCeNaoAutorizadas(ContaNFCeNaoAutorizadas());
+        if (!aviso.isEmpty())
+            MensagemAtencao(aviso);
+    } catch (const std::exception &) {
+        // The count is a courtesy: the closing goes on without it.
+    }
     if (Pergunta(QStringLiteral("Deseja fechar o Caixa?")) != IDYES)
         return;
 

@@ -44,8 +44,6 @@ void DefineJanelasImpressora(ConfiguraImpressoraFn configura, FormatoImpressaoFn
 }
 void DefineSaidaDocumento(SaidaDocumentoFn fn) { g_saida = std::move(fn); }
 
-QStringList ImpressorasInstaladas() { return g_lista ? g_lista() : pdv::print::printerNames(); }
-
 QString NomeComputadorImpressoras()
 {
     return (g_computador ? g_computador() : RetornaNomeComputador()).trimmed().toUpper();
@@ -112,7 +110,9 @@ QString RetornaCaminhoImpressora(const QString &sImpressora, bool bPerguntar)
 
 void DefineImpressoraNFCe(std::function<QString()> fn) { g_impressoraNFCe = std::move(fn); }
 
-QString ImpressoraNFCe()
+namespace {
+
+QString ImpressoraRecibos(bool bPerguntar)
 {
     if (g_impressoraNFCe)
         return g_impressoraNFCe();
@@ -121,10 +121,30 @@ QString ImpressoraNFCe()
     const QString sConfigurada =
         DM->RetornaStringTabela(QStringLiteral("NFCE_IMPRESSORA"), QStringLiteral("CAIXA"), QStringLiteral("COD_CAI"),
                                 iCodCaixa, {{QStringLiteral("COD_EMP"), iCodEmpresa}});
-    return RetornaCaminhoImpressora(sConfigurada.trimmed(), true);
+    return RetornaCaminhoImpressora(sConfigurada.trimmed(), bPerguntar);
 }
 
-QString ImpressoraPadrao() { return pdv::print::defaultPrinterName().left(256); }
+} // namespace
+
+QString ImpressoraNFCe() { return ImpressoraRecibos(true); }
+
+QString ImpressoraPadrao()
+{
+    const QString sistema = pdv::print::defaultPrinterName();
+    if (!sistema.isEmpty())
+        return sistema.left(256);
+    // A station without a printer of the system (the demo, a PC whose only
+    // printer is the receipt printer) prints on the register's receipt
+    // printer, when it takes pages.
+    try {
+        const QString recibos = ImpressoraRecibos(false).trimmed();
+        if (!recibos.isEmpty() && (!PastaImpressoraPDF(recibos).isEmpty() || !pdv::print::findPrinter(recibos).isEmpty()))
+            return recibos.left(256);
+    } catch (const std::exception &) {
+        // No register row to read: no default printer.
+    }
+    return QString();
+}
 
 void EscolheFormatoImpressao(int iLargura)
 {
@@ -145,10 +165,14 @@ pdv::print::PrinterMap &MapaImpressoras()
 namespace {
 
 // Printers that write each document as a PDF file into a folder, by the
-// printer's name as PrinterMap keys it.
-QMap<QString, QString> &PastasPDF()
+// printer's name as PrinterMap keys it: the name as the INI file writes it
+// and the folder.
+struct ImpressoraArquivoPDF {
+    QString nome, pasta;
+};
+QMap<QString, ImpressoraArquivoPDF> &PastasPDF()
 {
-    static QMap<QString, QString> pastas;
+    static QMap<QString, ImpressoraArquivoPDF> pastas;
     return pastas;
 }
 
@@ -195,7 +219,21 @@ QString ArquivoPDF(const QString &pasta, const QString &titulo)
 
 QString PastaImpressoraPDF(const QString &sImpressora)
 {
-    return sImpressora.trimmed().isEmpty() ? QString() : PastasPDF().value(ChaveImpressora(sImpressora));
+    return sImpressora.trimmed().isEmpty() ? QString() : PastasPDF().value(ChaveImpressora(sImpressora)).pasta;
+}
+
+QStringList ImpressorasInstaladas()
+{
+    QStringList nomes = g_lista ? g_lista() : pdv::print::printerNames();
+    // The station's PDF printers take pages like the system's printers.
+    for (const ImpressoraArquivoPDF &pdf : PastasPDF()) {
+        bool presente = false;
+        for (const QString &n : nomes)
+            presente = presente || NomeBaseImpressora(n) == NomeBaseImpressora(pdf.nome);
+        if (!presente)
+            nomes << pdf.nome;
+    }
+    return nomes;
 }
 
 void CarregaMapaImpressoras()
@@ -215,7 +253,7 @@ void CarregaMapaImpressoras()
             // text receipts reach it as pages too.
             const QString pasta = PastaDestinoPDF(destino);
             if (!pasta.isEmpty())
-                PastasPDF().insert(ChaveImpressora(chave), pasta);
+                PastasPDF().insert(ChaveImpressora(chave), {chave.trimmed(), pasta});
         } else if (!destino.isEmpty()) {
             mapa.set(chave, destino);
         }
@@ -230,7 +268,35 @@ void EnviaDocumento(const pdv::print::RenderedDocument &documento, const SaidaIm
         g_saida(documento, saida);
         return;
     }
-    const QString pastaPDF = saida.visualizar ? QString() : PastaImpressoraPDF(saida.impressora);
+    if (saida.visualizar) {
+        pdv::print::ReportPreview preview(documento);
+        // The preview's print button sends the pages where this print would
+        // have gone, without a dialog.
+        SaidaImpressao impressao = saida;
+        impressao.visualizar = false;
+        impressao.dialogo = false;
+        preview.setPrintHandler([&documento, impressao](QString *erro) {
+            try {
+                EnviaDocumento(documento, impressao);
+                return true;
+            } catch (const ErroImpressao &e) {
+                if (erro)
+                    *erro = e.mensagem();
+                MensagemAtencao(QStringLiteral("Erro ao imprimir\r") + e.mensagem());
+                return false;
+            }
+        });
+        if (saida.zoom > 0)
+            preview.setZoom(pdv::print::ReportPreview::Zoom::Percent, saida.zoom);
+        else
+            preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+        preview.exec();
+        return;
+    }
+    // No printer named: the station's default one.
+    const QString impressora = saida.impressora.trimmed().isEmpty() ? ImpressoraPadrao() : saida.impressora;
+    // A PDF printer has no set-up to show: the file is written.
+    const QString pastaPDF = PastaImpressoraPDF(impressora);
     if (!pastaPDF.isEmpty()) {
         QString erro;
         pdv::print::PdfOptions pdf;
@@ -238,27 +304,16 @@ void EnviaDocumento(const pdv::print::RenderedDocument &documento, const SaidaIm
         pdf.creator = QStringLiteral("PDV-NFCE ZelkorSoft");
         if (!pdv::print::exportPdf(documento, ArquivoPDF(pastaPDF, saida.titulo), pdf, &erro))
             throw ErroImpressao(QStringLiteral("Impressora %1 (PDF em %2): %3")
-                                    .arg(saida.impressora.trimmed(), QDir::toNativeSeparators(pastaPDF), erro));
+                                    .arg(impressora.trimmed(), QDir::toNativeSeparators(pastaPDF), erro));
         return;
     }
     pdv::print::PrintOptions opcoes;
-    opcoes.printerName = saida.impressora.isEmpty() ? QString() : pdv::print::findPrinter(saida.impressora);
-    if (!saida.impressora.isEmpty() && opcoes.printerName.isEmpty())
-        opcoes.printerName = saida.impressora; // printDocument reports the missing printer
+    opcoes.printerName = impressora.isEmpty() ? QString() : pdv::print::findPrinter(impressora);
+    if (!impressora.isEmpty() && opcoes.printerName.isEmpty())
+        opcoes.printerName = impressora; // printDocument reports the missing printer
     opcoes.showDialog = saida.dialogo;
     opcoes.copies = qMax(1, saida.copias);
     opcoes.documentName = saida.titulo;
-    if (saida.visualizar) {
-        if (saida.zoom > 0) {
-            pdv::print::ReportPreview preview(documento);
-            preview.setPrintOptions(opcoes);
-            preview.setZoom(pdv::print::ReportPreview::Zoom::Percent, saida.zoom);
-            preview.exec();
-            return;
-        }
-        pdv::print::showPreview(documento, opcoes);
-        return;
-    }
     QString erro;
     if (!pdv::print::printDocument(documento, opcoes, &erro))
         throw ErroImpressao(erro);

@@ -26,7 +26,9 @@ QString RetornaCaminhoImpressora(const QString &sImpressora, bool bPerguntar = t
 // ("EPSON TM-T20 (REDIRECIONADA 7)" -> "EPSON TM-T20").
 QString NomeBaseImpressora(const QString &sNome);
 
-// Device name of the default printer ("" when there is none).
+// The station's default printer: the system's default one; on a machine
+// without one, the register's receipt printer when it takes pages (a PDF
+// printer or a printer of the system). "" when there is none.
 QString ImpressoraPadrao();
 
 // Shows the A4 / roll choice with the given width; the answer is left in
@@ -43,8 +45,8 @@ void DefineImpressoraNFCe(std::function<QString()> fn);
 QString NomeComputadorImpressoras();
 
 // Replaceable pieces (tests, and the station-identity routine once the
-// start-up wires it): the installed printers in the system's order, the
-// station name, the set-up window (logical name, station -> chosen printer,
+// start-up wires it): the system's printers in its order, the station name,
+// the set-up window (logical name, station -> chosen printer,
 // "" when cancelled) and the format window (width).
 using ListaImpressorasFn = std::function<QStringList()>;
 using NomeComputadorFn = std::function<QString()>;
@@ -57,6 +59,8 @@ void DefineFormatoImpressao(FormatoImpressaoFn fn);        // empty: TfrmSelecio
 // The windows used where no replacement is set: TfrmConfigImpressoras and
 // TfrmSelecionaFormatoImpressaoA4Bobina, installed by InstalaJanelasNucleo.
 void DefineJanelasImpressora(ConfiguraImpressoraFn configura, FormatoImpressaoFn formato);
+// The printers of this station: the system's, then the PDF printers of
+// derereririv.ini [Impressoras] not among them.
 QStringList ImpressorasInstaladas();
 
 // ---- Raw receipt printers ---------------------------------------------------
@@ -82,9 +86,9 @@ public:
 };
 
 struct SaidaImpressao {
-    QString impressora;      // "" = default printer
-    bool visualizar = false; // preview on screen (with its print button)
-    bool dialogo = false;    // print set-up dialog before printing
+    QString impressora;      // "" = the station's default printer (ImpressoraPadrao)
+    bool visualizar = false; // preview on screen; its print button prints on `impressora`, no dialog
+    bool dialogo = false;    // set-up dialog before printing on a printer of the system
     int copias = 1;
     QString titulo;          // job name
     int zoom = 0;            // preview zoom in percent; 0 = page width

@@ -167,6 +167,9 @@ void ReportPreview::showEvent(QShowEvent *event)
 
 bool ReportPreview::printPages()
 {
+    m_lastError.clear();
+    if (m_printHandler)
+        return m_printHandler(&m_lastError);
     PrintOptions options = m_printOptions;
     options.showDialog = true;
     const bool ok = printDocument(m_document, options, &m_lastError, this);

@@ -27,8 +27,12 @@ public:
     explicit ReportPreview(RenderedDocument document, QWidget *parent = nullptr);
 
     const RenderedDocument &document() const { return m_document; }
-    // Options used by the print button (its dialog is always shown).
+    // Options used by the print button (its dialog is always shown), unless
+    // a print handler is set.
     void setPrintOptions(const PrintOptions &options) { m_printOptions = options; }
+    // What the print button does instead: the program sends the pages to the
+    // printer it resolved, without a dialog. False with a message in `error`.
+    void setPrintHandler(std::function<bool(QString *error)> handler) { m_printHandler = std::move(handler); }
     void setPdfOptions(const PdfOptions &options) { m_pdfOptions = options; }
     // Where the PDF button writes; by default a save dialog asks. Returning
     // "" cancels.
@@ -59,6 +63,7 @@ private:
 
     RenderedDocument m_document;
     PrintOptions m_printOptions;
+    std::function<bool(QString *)> m_printHandler;
     PdfOptions m_pdfOptions;
     std::function<QString()> m_pdfPath;
     QComboBox *m_zoomBox = nullptr;

@@ -170,13 +170,13 @@ void ImprimeTicket(const Report &ticket, const QString &impressora)
     saida.copias = 1;
     saida.titulo = ticket.name;
     if (iCodUsuario == 1) {
+        // The preview, whose print button prints on the ticket's printer.
         saida.visualizar = true;
         saida.dialogo = true;
-    } else {
-        if (LogImpressao())
-            MensagemAtencao(impressora);
-        saida.impressora = RetornaCaminhoImpressora(impressora);
+    } else if (LogImpressao()) {
+        MensagemAtencao(impressora);
     }
+    saida.impressora = RetornaCaminhoImpressora(impressora);
     EnviaDocumento(render(ticket), saida);
     if (LogImpressao())
         MensagemAtencao(saida.impressora);

@@ -2,6 +2,7 @@
 // A central data module connected to a fresh demo database (register and
 // server on the same file), a program folder of its own and a scripted
 // prompt service.
+#include "core/data/Impressora.h"
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
 #include "core/routines/untFuncoes.h"
@@ -22,6 +23,9 @@ protected:
         qputenv("PDV_HOME", home.path().toLocal8Bit());
         ReiniciaPastaProgramaIni();
         ReiniciaGlobais();
+        // The printers of this station: none yet (its INI file is empty),
+        // whatever an earlier test of the program mapped.
+        CarregaMapaImpressoras();
         base = std::make_unique<pdv::test::TempDatabase>(true);
         dm = std::make_unique<TDM>();
         DM = dm.get();

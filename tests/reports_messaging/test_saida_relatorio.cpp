@@ -5,6 +5,7 @@
 #include "tests/reports_messaging/test_mensageria_apoio.h"
 
 #include "core/data/Impressora.h"
+#include "platform/print/Printers.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
 #include "reports_messaging/UFrmSendEmail.h"
 
@@ -123,6 +124,32 @@ TEST_F(SaidaRelatorio, TheAutomaticPrintingBoxIsRemembered)
               QStringLiteral("S"));
     TEnviarRelatorioReport d;
     EXPECT_TRUE(d.chkAbrirConfig->isChecked());
+}
+
+// A station whose system has no printer of its own (the demo): its PDF
+// printer is in the box and, as the register's receipt printer, is the
+// default one, so "Imprimir" goes there without a dialog.
+TEST_F(SaidaRelatorio, ThePdfPrinterOfTheStationIsTheDefaultWhenTheSystemHasNone)
+{
+    if (!pdv::print::defaultPrinterName().isEmpty())
+        GTEST_SKIP() << "esta máquina tem uma impressora padrão";
+    GravaValorIni(QStringLiteral("derereririv.ini"), QStringLiteral("Impressoras"), QStringLiteral("IMPRESSORA PDF"),
+                  QStringLiteral("pdf:Impressos"));
+    CarregaMapaImpressoras();
+    Executa(QStringLiteral("UPDATE CAIXA SET NFCE_IMPRESSORA = 'IMPRESSORA PDF'"));
+    TEnviarRelatorioReport d;
+    d.ppReport = &relatorio;
+    QStringList caixa;
+    for (int i = 0; i < d.ComboIMPRESSORA->count(); ++i)
+        caixa << d.ComboIMPRESSORA->itemText(i);
+    EXPECT_EQ(caixa, (QStringList{QStringLiteral("Abrir Configuração"), QStringLiteral("TERMICA"),
+                                  QStringLiteral("LASER"), QStringLiteral("IMPRESSORA PDF")}));
+    EXPECT_EQ(d.ComboIMPRESSORA->currentText(), QStringLiteral("IMPRESSORA PDF"));
+    d.btnImprimir->click();
+    ASSERT_EQ(saidas.size(), 1);
+    EXPECT_EQ(saidas[0].impressora, QStringLiteral("IMPRESSORA PDF"));
+    EXPECT_FALSE(saidas[0].dialogo);
+    EXPECT_FALSE(saidas[0].visualizar);
 }
 
 TEST_F(SaidaRelatorio, PdfNamesAndFolders)

@@ -82,6 +82,17 @@ TEST_F(PedidosCozinha, UmTicketPorSecaoEmCadaImpressoraComASenha)
     EXPECT_TRUE(saidas.isEmpty());
 }
 
+// User 1 sees each ticket in the preview, whose print button prints on the
+// ticket's own printer.
+TEST_F(PedidosCozinha, UsuarioUmVisualizaCadaTicketComSuaImpressora)
+{
+    iCodUsuario = 1;
+    EXPECT_TRUE(EmitePedido(7, false, true));
+    EXPECT_EQ(Impressoras(), (QStringList{"COZINHA 1", "BAR", "CHAPA"}));
+    for (const SaidaImpressao &s : saidas)
+        EXPECT_TRUE(s.visualizar) << s.impressora.toStdString();
+}
+
 TEST_F(PedidosCozinha, UmTicketPorLinhaNoFechamentoQuandoOCaixaPede)
 {
     Executa(QStringLiteral("UPDATE SECAO SET PEDIDO_MESA_TIPO = 'W', IMPRESSORA_PEDIDO = 'COZINHA' WHERE COD_SEC = 7"));

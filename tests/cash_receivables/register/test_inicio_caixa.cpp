@@ -3,6 +3,7 @@
 // receipt printer written to a file.
 #include "tests/support/ProgramaFixture.h"
 
+#include "cash_receivables/register/FechamentoCaixa.h"
 #include "cash_receivables/register/UAberturaCaixa.h"
 #include "cash_receivables/register/UConsVendaCaixa.h"
 #include "cash_receivables/register/UEntradaValores.h"
@@ -146,6 +147,68 @@ TEST_F(InicioCaixa, OpeningWithdrawalClosingAndReviewFromTheMainWindow)
     EXPECT_EQ(FrmConsVendaCaixa->Total(QStringLiteral("edtSuprimento"))->text(), "150,00");
     EXPECT_EQ(FrmConsVendaCaixa->Total(QStringLiteral("edtSangria"))->text(), "100,00");
     EXPECT_EQ(FrmConsVendaCaixa->Total(QStringLiteral("edtFechamento"))->text(), "20,00");
+}
+
+// The closing tells how many NFC-e of this register the authority has not
+// authorized yet (contingency, or sent without an answer) before it asks,
+// so the operator may send them first; authorized, voided, non-fiscal and
+// other registers' receipts do not count.
+TEST_F(InicioCaixa, FechamentoDizQuantasNFCeFaltamAutorizarAntesDaPergunta)
+{
+    Executa(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, HORA_ABRE) "
+                           "VALUES (61, 1, 1, 1, CURRENT_DATE, '00:00')"));
+    const struct {
+        int venda, caixa;
+        const char *numero, *protocolo, *inutilizada;
+    } vendas[] = {
+        {101, 1, "1", "'152260000000001'", "'N'"}, // authorized
+        {102, 1, "2", "NULL", "'N'"},               // contingency
+        {103, 1, "3", "''", "'N'"},                 // sent, no answer kept
+        {104, 1, "4", "NULL", "'S'"},               // number voided
+        {105, 2, "5", "NULL", "'N'"},               // another register
+        {106, 1, "NULL", "NULL", "'N'"},            // non-fiscal receipt
+    };
+    for (const auto &v : vendas)
+        Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, COD_EMP, COD_CAI, COD_USU, DATA_VEN, DATA_HORA_VEN, "
+                               "CANCELADA_VEN, NFCE_NUM, NFCE_SERIE, NFCE_AMBIENTE, NFCE_PROTOCOLO, INUTILIZADA) "
+                               "VALUES (%1, 1, %2, 1, CURRENT_DATE, CURRENT_TIMESTAMP, 0, %3, 1, 'H', %4, %5)")
+                    .arg(v.venda)
+                    .arg(v.caixa)
+                    .arg(QString::fromLatin1(v.numero), QString::fromLatin1(v.protocolo),
+                         QString::fromLatin1(v.inutilizada)));
+
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    prompt.limpa();
+    AoAbrir<TFrmFechamento>([](TFrmFechamento *f) { return !f->edtFormas.isEmpty(); },
+                            [](TFrmFechamento *f) {
+                                f->BtnOk->click();
+                                f->reject();
+                            });
+    prompt.respondeNao(); // Deseja fechar o Caixa?
+    janela->L007Click();
+    // Told first, then asked; answered No, the period stays open.
+    QStringList dito;
+    for (const PromptRequest &r : prompt.registros())
+        dito << r.texto;
+    EXPECT_EQ(dito, (QStringList{QString::fromUtf8("Existem 2 NFC-e deste caixa ainda não autorizadas pela SEFAZ (em "
+                                                   "contingência ou não enviada).\rEnvie pelo Gerenciar NFC-e (Ctrl+G) "
+                                                   "na tela principal."),
+                                 QStringLiteral("Deseja fechar o Caixa?")}));
+    EXPECT_TRUE(Valor(QStringLiteral("SELECT DATA_FECHA FROM ABRE_FECHA_CAIXA WHERE CODIGO = 61")).isNull());
+
+    // With none left, the closing asks at once.
+    Executa(QStringLiteral("UPDATE VENDAS SET NFCE_PROTOCOLO = '152260000000009' WHERE COD_VEN IN (102, 103)"));
+    prompt.limpa();
+    AoAbrir<TFrmFechamento>([](TFrmFechamento *f) { return !f->edtFormas.isEmpty(); },
+                            [](TFrmFechamento *f) {
+                                f->BtnOk->click();
+                                f->reject();
+                            });
+    prompt.respondeNao();
+    janela->L007Click();
+    EXPECT_EQ(prompt.registros().size(), 1) << Mensagens();
+    EXPECT_EQ(caixa::AvisoNFCeNaoAutorizadas(1).left(48), QString::fromUtf8("Existe 1 NFC-e deste caixa ainda não autorizada "));
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "core/data/Gaveta.h"
 #include "core/data/ImpressaoGerencial.h"
 #include "core/data/Impressora.h"
+#include "platform/print/Printers.h"
 #include "platform/print/RenderedDocument.h"
 #include "platform/print/TextPrinter.h"
+#include "tests/support/VigiaVisualizacao.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,9 +33,12 @@ protected:
     void TearDown() override
     {
         DefineImpressoraNFCe({});
+        DefineListaImpressoras({});
         DefineVendaAtualGerencial({});
         DefineOperadorGerencial({});
-        MapaImpressoras().clear();
+        // No printer of this station left for the next test.
+        QFile::remove(CaminhoArquivoIni(QStringLiteral("derereririv.ini")));
+        CarregaMapaImpressoras();
         LimpaTextoGerencial();
         DmDemo::TearDown();
     }
@@ -108,4 +113,85 @@ TEST_F(ImpressoraPDF, GavetaNaoRecebeNadaEPastaImpossivelEErroDeImpressao)
     } catch (const ErroImpressao &e) {
         EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Impressora RECIBO PDF (PDF em "))) << e.mensagem().toStdString();
     }
+}
+
+// The station's printers are the system's and its PDF printers; with no
+// default printer of the system, a print that names none goes to the
+// register's receipt printer when that takes pages, without a dialog.
+TEST_F(ImpressoraPDF, ImpressoraPadraoDaEstacaoSemImpressoraDoSistema)
+{
+    DefineListaImpressoras([] { return QStringList{QStringLiteral("LASER"), QStringLiteral("Recibo PDF")}; });
+    Mapeia(QStringLiteral("Cozinha PDF"), QStringLiteral("pdf:Cozinha"));
+    // A PDF printer the system also has is listed once.
+    EXPECT_EQ(ImpressorasInstaladas(),
+              (QStringList{QStringLiteral("LASER"), QStringLiteral("Recibo PDF"), QStringLiteral("Cozinha PDF")}));
+    DefineListaImpressoras({});
+    if (!pdv::print::defaultPrinterName().isEmpty())
+        GTEST_SKIP() << "esta máquina tem uma impressora padrão";
+
+    pdv::print::TextPrinter grade(40, 0);
+    grade.print(1, 1, QStringLiteral("SEM IMPRESSORA INDICADA"));
+    const struct {
+        const char *recibos; // the register's receipt printer
+        bool dialogo;
+        const char *padrao;  // the station's default printer
+    } casos[] = {
+        {"RECIBO PDF", false, "RECIBO PDF"},
+        {"RECIBO PDF", true, "RECIBO PDF"}, // nothing to set up on a PDF printer
+        {"TERMICA CRUA", false, ""},        // neither a PDF printer nor one of the system
+        {"", false, ""},
+    };
+    Mapeia(QStringLiteral("TERMICA CRUA"), QStringLiteral("file:") + home.filePath(QStringLiteral("cru.bin")));
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.recibos);
+        const QString recibos = QString::fromUtf8(c.recibos);
+        DefineImpressoraNFCe([recibos] { return recibos; });
+        EXPECT_EQ(ImpressoraPadrao(), QString::fromUtf8(c.padrao));
+        const int antes = Arquivos(saida).size();
+        SaidaImpressao s;
+        s.dialogo = c.dialogo;
+        s.titulo = QStringLiteral("Comprovante");
+        if (*c.padrao) {
+            EXPECT_NO_THROW(EnviaDocumento(grade.toDocument(), s));
+            EXPECT_EQ(Arquivos(saida).size(), antes + 1);
+        } else if (!c.dialogo) {
+            try {
+                EnviaDocumento(grade.toDocument(), s);
+                ADD_FAILURE() << "impresso sem impressora";
+            } catch (const ErroImpressao &e) {
+                EXPECT_EQ(e.mensagem(), QStringLiteral("Nenhuma impressora padrão configurada."));
+            }
+            EXPECT_EQ(Arquivos(saida).size(), antes);
+        }
+    }
+}
+
+// The preview's print button prints where the document was going, with no
+// dialog; a print that fails says why and leaves the preview open.
+TEST_F(ImpressoraPDF, BotaoImprimirDaVisualizacaoVaiParaAImpressoraSemDialogo)
+{
+    pdv::print::TextPrinter grade(40, 0);
+    grade.print(1, 1, QStringLiteral("DA VISUALIZACAO"));
+    VigiaVisualizacao vigia;
+    EnviaDocumento(grade.toDocument(), SaidaImpressao{QStringLiteral("RECIBO PDF"), true, true, 1, QStringLiteral("Previa")});
+    ASSERT_EQ(vigia.erros, QStringList{QString()});
+    const QStringList pdfs = Arquivos(saida);
+    ASSERT_EQ(pdfs.size(), 1);
+    EXPECT_TRUE(pdfs[0].endsWith(QStringLiteral(" Previa.pdf"))) << pdfs[0].toStdString();
+
+    // A folder that cannot be made: the message of the print.
+    QFile bloqueio(home.path() + QStringLiteral("/arquivo"));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    Mapeia(QStringLiteral("RECIBO PDF"), QStringLiteral("pdf:arquivo/sub"));
+    vigia.erros.clear();
+    EnviaDocumento(grade.toDocument(), SaidaImpressao{QStringLiteral("RECIBO PDF"), true, false, 1, QStringLiteral("Previa")});
+    vigia.para();
+    ASSERT_EQ(vigia.erros.size(), 1);
+    const QString erro = vigia.erros[0];
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("Impressora RECIBO PDF (PDF em "))) << erro.toStdString();
+    ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao)[0], QStringLiteral("Erro ao imprimir\r") + erro);
+    EXPECT_EQ(vigia.visualizacoes, 2);
+    EXPECT_TRUE(vigia.dialogos.isEmpty()) << vigia.dialogos.join(' ').toStdString();
 }

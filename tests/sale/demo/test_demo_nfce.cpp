@@ -7,14 +7,20 @@
 #include "tests/sale/apoio_sefaz.h"
 #include "tests/sale/apoio_venda.h"
 
+#include "cash_receivables/register/UAberturaCaixa.h"
 #include "core/data/ConfiguraNFCe.h"
 #include "core/data/ModeloPaginado.h"
 #include "sale/screens/UGerenciarNFCe.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
 #include "tests/support/ProgramaFixture.h"
+#include "platform/ui/CurrencyEdit.h"
+#include "tests/support/VigiaVisualizacao.h"
 #include "tests/support/net/TestServers.h"
 
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 #include <QRegularExpression>
 
 using namespace venda_teste;
@@ -41,9 +47,10 @@ QString Desescapa(QString s)
     return s;
 }
 
-// The statements of the README's SQL block of its section `titulo`, as a
-// shop would run them: comments dropped, one statement per ";".
-QStringList PassosSqlDoReadme(const QString &titulo)
+// The statements of the README's SQL block number `bloco` (from 0) of its
+// section `titulo`, as a shop would run them: comments dropped, one
+// statement per ";".
+QStringList PassosSqlDoReadme(const QString &titulo, int bloco = 0)
 {
     QFile f(pdv::test::sourceDir() + QStringLiteral("/README.md"));
     if (!f.open(QIODevice::ReadOnly))
@@ -52,7 +59,9 @@ QStringList PassosSqlDoReadme(const QString &titulo)
     const qsizetype secao = texto.indexOf(QStringLiteral("## ") + titulo);
     if (secao < 0)
         return {};
-    const qsizetype inicio = texto.indexOf(QStringLiteral("```sql\n"), secao);
+    qsizetype inicio = texto.indexOf(QStringLiteral("```sql\n"), secao);
+    for (int i = 0; i < bloco && inicio >= 0; ++i)
+        inicio = texto.indexOf(QStringLiteral("```sql\n"), inicio + 7);
     const qsizetype proxima = texto.indexOf(QStringLiteral("\n## "), secao + 3);
     if (inicio < 0 || (proxima >= 0 && inicio > proxima))
         return {};
@@ -78,17 +87,21 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PdvSh(QStringLiteral("prepare_data")));
         demo = true;
     }
-    // A function of pdv.sh run on the data folder.
-    void PdvSh(const QString &funcao)
+    // A function of pdv.sh run on the data folder (or on the arguments
+    // given).
+    void PdvSh(const QString &funcao, QStringList argumentos = {})
     {
+        if (argumentos.isEmpty())
+            argumentos << home.path();
         QProcess bash;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PDV_DBTOOL"), QStringLiteral(PDV_DBTOOL));
         bash.setProcessEnvironment(env);
         bash.setProcessChannelMode(QProcess::MergedChannels);
-        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"$1\" && %1 \"$2\"").arg(funcao),
-                                            QStringLiteral("bash"), pdv::test::sourceDir() + QStringLiteral("/pdv.sh"),
-                                            home.path()});
+        bash.start(QStringLiteral("bash"),
+                   QStringList{QStringLiteral("-c"), QStringLiteral("source \"$1\" && shift && %1 \"$@\"").arg(funcao),
+                               QStringLiteral("bash"), pdv::test::sourceDir() + QStringLiteral("/pdv.sh")} +
+                       argumentos);
         ASSERT_TRUE(bash.waitForFinished(120000));
         ASSERT_EQ(bash.exitCode(), 0) << bash.readAll().toStdString();
     }
@@ -118,15 +131,23 @@ protected:
 
     // A first sale with three tax situations of the Simples Nacional: rice
     // (CSOSN 102), a soft drink (500) and tomatoes by weight (400); cash 25,00
-    // for 21,00. True in `emitida` when the receipt was issued.
-    int Vende(bool &emitida)
+    // for 21,00. With `soArroz` (a new shop's one product), rice 2 x 10,50.
+    // True in `emitida` when the receipt was issued.
+    int Vende(bool &emitida, bool soArroz = false)
     {
         const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
         iCodVendaAtual = venda;
-        EXPECT_TRUE(GravaItemVenda(venda, 1, 1, 1, 0, 0, V("1"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString()));
-        EXPECT_TRUE(GravaItemVenda(venda, 21, 2, 1, 0, 0, V("1"), V("8"), Currency(), "$", false, 0, 0, 0, 0, QString()));
-        EXPECT_TRUE(
-            GravaItemVenda(venda, 42, 3, 1, 0, 0, V("0.5"), V("6"), Currency(), "$", false, 0, 0, 0, 0, QString()));
+        if (soArroz) {
+            EXPECT_TRUE(
+                GravaItemVenda(venda, 1, 1, 1, 0, 0, V("2"), V("10.5"), Currency(), "$", false, 0, 0, 0, 0, QString()));
+        } else {
+            EXPECT_TRUE(
+                GravaItemVenda(venda, 1, 1, 1, 0, 0, V("1"), V("10"), Currency(), "$", false, 0, 0, 0, 0, QString()));
+            EXPECT_TRUE(
+                GravaItemVenda(venda, 21, 2, 1, 0, 0, V("1"), V("8"), Currency(), "$", false, 0, 0, 0, 0, QString()));
+            EXPECT_TRUE(
+                GravaItemVenda(venda, 42, 3, 1, 0, 0, V("0.5"), V("6"), Currency(), "$", false, 0, 0, 0, 0, QString()));
+        }
         FechamentoVenda f;
         f.iCodVenda = venda;
         f.iModelo = iModeloDocumento;
@@ -225,14 +246,108 @@ TEST_F(DemoNFCe, PrimeiraVendaSaiEmContingenciaOfflineEImpressaEmPDF)
     EXPECT_EQ(listadas, QList<int>{venda});
 }
 
-// The README's steps for a real shop, on a fresh demo database: the one
-// pdv.sh makes, and the tests' demo database where NFC-e was never on.
-class PassosDoReadme : public DemoNFCe, public ::testing::WithParamInterface<bool> {};
+// The register's opening voucher, shown in its preview as the demo's
+// settings ask (visualizarrelatorios), printed from the preview's button:
+// straight to the register's printer, the demo's PDF printer, without a
+// print dialog.
+TEST_F(DemoNFCe, ComprovanteDeAberturaImpressoDaVisualizacaoVaiParaImpressos)
+{
+    ASSERT_NO_FATAL_FAILURE(PreparaComoPdvSh());
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    ASSERT_EQ(iIdCaixa, 0);
+
+    // The opening screen, then the voucher's preview: its print button,
+    // then closed. Any other dialog (a print dialog) is noted and closed.
+    bool abriu = false;
+    VigiaVisualizacao vigia([&](QWidget *w) {
+        auto *f = qobject_cast<TFrmAberturaCaixa *>(w);
+        if (f && !abriu && !f->EdtData->text().remove('/').trimmed().isEmpty()) {
+            abriu = true;
+            f->EdtSuprimento->setText(QStringLiteral("150"));
+            // Clicked from the event loop: the watch goes on while the
+            // opening runs.
+            QTimer::singleShot(0, f->BtnOk, &QPushButton::click);
+        }
+        return f != nullptr;
+    });
+    prompt.respondeSim(); // Deseja abrir o Caixa?
+    prompt.respondeSim(); // Deseja Imprimir a Abertura de Caixa
+    prompt.respondeSim(); // Confirma que foi feito a impressão?
+    janela->L001Click();
+    vigia.para();
+    EXPECT_GT(iIdCaixa, 0) << Mensagens();
+    EXPECT_EQ(vigia.visualizacoes, 1);
+    EXPECT_EQ(vigia.erros, QStringList{QString()});
+    EXPECT_TRUE(vigia.dialogos.isEmpty()) << vigia.dialogos.join(' ').toStdString();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+
+    const QStringList pdfs = Impressos();
+    ASSERT_EQ(pdfs.size(), 1) << Mensagens();
+    EXPECT_TRUE(pdfs[0].endsWith(QStringLiteral(" ppRelGerencial.pdf"))) << pdfs[0].toStdString();
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    const QString texto = danfe_teste::textoPDF(pdfs[0]);
+    for (const QString &trecho : {QStringLiteral("ABERTURA DE CAIXA"), QStringLiteral("Valor Suprimento: 150,00"),
+                                  QStringLiteral("Usuario: 1 - ADMIN"), QStringLiteral("Tentativas [1]"),
+                                  QStringLiteral("NÃO É DOCUMENTO FISCAL")})
+        EXPECT_TRUE(texto.contains(trecho)) << trecho.toStdString() << " em " << texto.toStdString();
+}
+
+// The README's steps for a real shop, on a fresh demo database (the one
+// pdv.sh makes, and the tests' demo database where NFC-e was never on), and
+// on a new shop made by pdv.sh from an empty database, with the README's
+// product.
+enum class Origem { DemoDoPdvSh, DemoDosTestes, LojaNova };
+
+class PassosDoReadme : public DemoNFCe, public ::testing::WithParamInterface<Origem> {
+protected:
+    // pdv.sh's new shop in the data folder, as `./pdv.sh new-shop
+    // data/pdv.fdb` then `./pdv.sh run` make it: the database, then the INI
+    // files naming it and the schemas, no demo.
+    void PreparaLojaNova()
+    {
+        for (const char *ini : {"VidOdo.ini", "Paf_Ecf.ini", "derereririv.ini"})
+            QFile::remove(home.filePath(QString::fromLatin1(ini)));
+        ASSERT_NO_FATAL_FAILURE(
+            PdvSh(QStringLiteral("create_shop_database"), {home.filePath(QStringLiteral("pdv.fdb")), kSenhaAdmin}));
+        ASSERT_NO_FATAL_FAILURE(PdvSh(QStringLiteral("prepare_data")));
+        demo = true;
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Certificado/") + kDemoCertificado)));
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("VUZoNFeServicos.ini"))));
+    }
+    // The codes of AUTORIZACOES in a database, and those USUARIO 1 holds.
+    QStringList Codigos(pdv::db::Database *banco, bool doUsuario1) const
+    {
+        pdv::db::Transaction tr(banco);
+        pdv::db::Query q(banco, &tr);
+        q.setSQL(doUsuario1 ? QStringLiteral("SELECT A.APELIDO_AUTORIZACAO FROM AUTORIZACOES A JOIN USUARIO_AUTORIZACOES "
+                                             "U ON U.COD_AUTORIZACAO = A.COD_AUTORIZACAO WHERE U.COD_USU = 1 ORDER BY 1")
+                            : QStringLiteral("SELECT APELIDO_AUTORIZACAO FROM AUTORIZACOES ORDER BY 1"));
+        q.open();
+        QStringList r;
+        for (; !q.eof(); q.next())
+            r << q.field(0).asString().trimmed();
+        return r;
+    }
+    static inline const QString kSenhaAdmin = QStringLiteral("Lj2026");
+};
 
 TEST_P(PassosDoReadme, LevamANFCeAutorizadaPelaAutoridade)
 {
-    if (GetParam()) {
+    const Origem origem = GetParam();
+    if (origem == Origem::DemoDoPdvSh) {
         ASSERT_NO_FATAL_FAILURE(PreparaComoPdvSh());
+    } else if (origem == Origem::LojaNova) {
+        ASSERT_NO_FATAL_FAILURE(PreparaLojaNova());
+        // The first user holds every code the program asks for: all the
+        // demo defines.
+        auto demoDosTestes = base->connect();
+        const QStringList daDemo = Codigos(demoDosTestes.get(), false);
+        ASSERT_FALSE(daDemo.isEmpty());
+        auto loja = Conecta();
+        EXPECT_EQ(Codigos(loja.get(), false), daDemo);
+        EXPECT_EQ(Codigos(loja.get(), true), daDemo);
     }
     const QStringList passos = PassosSqlDoReadme(QStringLiteral("Issuing NFC-e in a real shop"));
     ASSERT_GE(passos.size(), 4) << "README sem o bloco SQL da seção";
@@ -249,19 +364,30 @@ TEST_P(PassosDoReadme, LevamANFCeAutorizadaPelaAutoridade)
     QFile::remove(home.filePath(QStringLiteral("VUZoNFeServicos.ini")));
     escritor_teste::gravarArquivo(home.filePath(QStringLiteral("VUZoNFeServicos.ini")),
                                   sefaz.tabelaServicos().join(QStringLiteral("\r\n")).toUtf8());
-    if (!GetParam()) {
+    if (origem == Origem::DemoDosTestes) {
         ASSERT_NO_FATAL_FAILURE(PdvSh(QStringLiteral("install_schemas")));
     }
     for (QString passo : passos) {
         passo.replace(QStringLiteral("'senha-do-certificado'"), QLatin1Char('\'') + certs.pfxPassword + QLatin1Char('\''));
         ASSERT_NO_THROW(ExecutaNoBanco(passo)) << passo.toStdString();
     }
+    if (origem == Origem::LojaNova) {
+        const QStringList produto = PassosSqlDoReadme(QStringLiteral("Issuing NFC-e in a real shop"), 1);
+        ASSERT_EQ(produto.size(), 1) << "README sem o produto de uma loja nova";
+        ASSERT_NO_THROW(ExecutaNoBanco(produto[0])) << produto[0].toStdString();
+    }
 
     RespondeOProximoEnvio(sefaz);
-    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    if (origem == Origem::LojaNova) {
+        // The password given to new-shop, the only one ADMIN has.
+        EXPECT_EQ(ValorNoBanco(QStringLiteral("SELECT SENHA_USU FROM USUARIO WHERE COD_USU = 1")).toString(), kSenhaAdmin);
+        ASSERT_NE(IniciaComo(QStringLiteral("ADMIN"), kSenhaAdmin), nullptr) << Mensagens();
+    } else {
+        ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    }
     ASSERT_EQ(iModeloDocumento, MODELO_NFCE) << Mensagens();
     bool emitida = false;
-    const int venda = Vende(emitida);
+    const int venda = Vende(emitida, origem == Origem::LojaNova);
     EXPECT_TRUE(emitida) << Mensagens();
     const VendaGravada v = Le(venda);
     ASSERT_EQ(v.chave.size(), 44) << Mensagens();
@@ -274,6 +400,9 @@ TEST_P(PassosDoReadme, LevamANFCeAutorizadaPelaAutoridade)
     EXPECT_EQ(ChaveDoEnvio(sefaz.ultima(kAutorizacao)), v.chave);
     EXPECT_TRUE(
         DocumentoValido(QStringLiteral("readme-autorizada"), v.xml, false, home.filePath(QStringLiteral("Schemas"))));
+    for (const QString &trecho : {QStringLiteral("<xNome>MERCADINHO DEMONSTRACAO LTDA</xNome>"),
+                                  QStringLiteral("<xLgr>RUA DAS FLORES</xLgr>"), QStringLiteral("<xMun>GOIANIA</xMun>")})
+        EXPECT_TRUE(v.xml.contains(trecho)) << trecho.toStdString() << "\n" << v.xml.toStdString();
 
     const QStringList pdfs = Impressos();
     ASSERT_EQ(pdfs.size(), 1) << Mensagens();
@@ -282,9 +411,17 @@ TEST_P(PassosDoReadme, LevamANFCeAutorizadaPelaAutoridade)
     const QString texto = danfe_teste::textoPDF(pdfs[0]).simplified();
     EXPECT_TRUE(texto.contains(kProtocolo)) << texto.toStdString();
     EXPECT_FALSE(texto.contains(QStringLiteral("CONTINGÊNCIA"))) << texto.toStdString();
+    if (origem == Origem::LojaNova)
+        EXPECT_TRUE(texto.contains(QStringLiteral("2,00 UN x 10,50 21,00"))) << texto.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, PassosDoReadme, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &i) {
-                             return i.param ? std::string("FeitoPeloPdvSh") : std::string("BancoDemoDosTestes");
+INSTANTIATE_TEST_SUITE_P(Demo, PassosDoReadme,
+                         ::testing::Values(Origem::DemoDoPdvSh, Origem::DemoDosTestes, Origem::LojaNova),
+                         [](const ::testing::TestParamInfo<Origem> &i) {
+                             switch (i.param) {
+                             case Origem::DemoDoPdvSh: return std::string("FeitoPeloPdvSh");
+                             case Origem::DemoDosTestes: return std::string("BancoDemoDosTestes");
+                             case Origem::LojaNova: break;
+                             }
+                             return std::string("LojaNovaDoPdvSh");
                          });

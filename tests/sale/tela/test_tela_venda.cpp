@@ -57,6 +57,8 @@ TEST_F(TelaVenda, QuantidadeVezesCodigoEEmbalagem)
 // before any look-up.
 TEST_F(TelaVenda, NumerosGrandesInteirosNaGradeECodigoLongoRecusado)
 {
+    // A shop without a maximum quantity per line (the demo has one).
+    Executa(QStringLiteral("UPDATE PARAMETROS SET QUANT_MAXIMA_VENDAS = 0"));
     NaVenda([&](TFrmVendasCaixa *t) {
         Passa(t, QStringLiteral("99999,99*7891234000071"));
         ASSERT_EQ(Itens(), QStringList{"1 99999.990 24.900 0.00 N"}) << Mensagens();
@@ -88,6 +90,62 @@ TEST_F(TelaVenda, NumerosGrandesInteirosNaGradeECodigoLongoRecusado)
     QFile log(pasta.filePath(logs[0]));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("tem no máximo 20 caracteres")));
+}
+
+// The demo's maximum quantity per line (999): a bar code scanned into the
+// quantity, typed before the code or in the quantity field (F6), is refused
+// with a message and sells nothing; the maximum itself sells.
+TEST_F(TelaVenda, QuantidadeAcimaDoMaximoDaDemoRecusada)
+{
+    ASSERT_EQ(Valor(QStringLiteral("SELECT QUANT_MAXIMA_VENDAS FROM PARAMETROS WHERE COD_EMP = 1")).toInt(), 999);
+    NaVenda([&](TFrmVendasCaixa *t) {
+        const struct {
+            const char *quantidade;
+            bool campoQuantidade; // F6 and the quantity field; else "quantity*code"
+            const char *mensagem; // "" = sold
+        } casos[] = {
+            {"99999999", false, "Quantidade maior que o máximo permitido"},
+            {"1000", false, "Quantidade maior que o máximo permitido"},
+            {"7891234000071", true, "A Quant.digitada ultrapassou a quantidade máxima"},
+            {"999,001", true, "A Quant.digitada ultrapassou a quantidade máxima"},
+            {"999", false, ""},
+        };
+        int vendidos = 0;
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.quantidade);
+            prompt.limpa();
+            // What a refusal left selected in the code field is typed over.
+            t->edtCodBarra->clear();
+            const QString quantidade = QString::fromUtf8(c.quantidade);
+            if (c.campoQuantidade) {
+                t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(t->edtCodBarra, Qt::Key_F6);
+                ASSERT_FALSE(t->edtQuant->isReadOnly());
+                t->edtQuant->setText(quantidade);
+                QTest::keyClick(t->edtQuant, Qt::Key_Return);
+            } else {
+                Passa(t, quantidade + QStringLiteral("*7891234000071"));
+            }
+            if (*c.mensagem) {
+                QStringList ditos;
+                for (const PromptRequest &r : prompt.registros())
+                    ditos << r.texto;
+                EXPECT_EQ(ditos, QStringList{QString::fromUtf8(c.mensagem)});
+                EXPECT_EQ(Itens().size(), vendidos);
+                // The cashier types again: a smaller quantity, or Esc.
+                if (c.campoQuantidade) {
+                    t->edtQuant->setText(QStringLiteral("1"));
+                    QTest::keyClick(t->edtQuant, Qt::Key_Return);
+                    EXPECT_TRUE(t->edtQuant->isReadOnly());
+                }
+            } else {
+                EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+                ++vendidos;
+                ASSERT_EQ(Itens().size(), vendidos);
+                EXPECT_EQ(Itens().last(), QStringLiteral("1 999.000 24.900 0.00 N"));
+            }
+        }
+    });
 }
 
 TEST_F(TelaVenda, CodigoDesconhecidoNaoGravaNada)
