@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <csignal>
@@ -198,6 +199,12 @@ TEST_F(ProgramaTef, ASaleNotRecordedBeforeTheStopHasItsCardsUndoneAtTheNextStart
     EXPECT_EQ(Recebiveis(55), 0);
     const QString avisos = prompt.textos(PromptKind::Aviso).join('|');
     EXPECT_EQ(avisos.count(QStringLiteral("Cancelada a Transação")), 2) << Mensagens();
+    // Each box names the sale the cashier no longer has on screen, and the card's amount.
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_TRUE(avisos.contains(QStringLiteral("Cancelada a Transação\r\rVenda: 55\rRede: 1\rDoc Nº: %1\rValor: %2,00")
+                                        .arg(ledger.at(n - 1).nsu)
+                                        .arg(15 * n)))
+            << Mensagens();
     EXPECT_EQ(ArquivosTefLocais(), QStringList());
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
     EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
@@ -298,6 +305,74 @@ TEST_F(ProgramaTef, ASaleClosedFromTheSaleScreenWithTwoCards)
     EXPECT_EQ(iCodVendaAtual, 0);
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
     EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
+    EXPECT_EQ(ArquivosTefLocais(), QStringList());
+}
+
+// The card wait as the cashier sees it: while the manager holds the card the
+// panel says what is waited for and how long is left; the card it never
+// answered is undone, leaves the grid with its amount to pay again, and the
+// text says what to do next; the card tried again closes the sale.
+TEST_F(ProgramaTef, TheCardWaitShowsWhatIsWaitedForAndAnUnansweredCardLeavesTheGrid)
+{
+    tef::ConfiguracaoTefPadrao().limiteRespostaMs = 3000;
+    sim->defineModo(SimuladorTef::Modo::SemResposta);
+    PreparaCaixaTef(pastas.req(), pastas.resp());
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+
+    QStringList textos;            // the panel's texts during the wait
+    bool botoesDuranteEspera = false;
+    QString depois, totalDepois, restanteDepois;
+    int linhasDepois = -1;
+    const int venda = VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [&](TFrmFechaVenda *f) {
+            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
+            QTimer::singleShot(0, [&] {
+                if (!QTest::qWaitFor([] { return frmTefDiscado && frmTefDiscado->isVisible(); }, 20000))
+                    return;
+                QPointer<TfrmTefDiscado> c = frmTefDiscado.data();
+                QTimer olho;
+                QObject::connect(&olho, &QTimer::timeout, [&] {
+                    if (!c || !c->Ocupado())
+                        return;
+                    botoesDuranteEspera = botoesDuranteEspera || c->btnSair->isEnabled() || c->btnVendas->isEnabled();
+                    if (textos.isEmpty() || textos.last() != c->lblMensagem->text())
+                        textos << c->lblMensagem->text();
+                });
+                olho.start(20);
+                c->btnVendas->click();
+                olho.stop();
+                depois = c->lblMensagem->text();
+                linhasDepois = c->grdFechamento->rowCount();
+                totalDepois = c->edtValorTotalCartoes->text();
+                restanteDepois = c->edtValorParcela->text();
+                // Tried again, the manager answering: the sale closes.
+                sim->defineModo(SimuladorTef::Modo::Aprova);
+                c->btnVendas->click();
+            });
+        },
+        [this] { return Mensagens(); });
+    ASSERT_GT(venda, 0) << Mensagens();
+
+    const QString espera = QStringLiteral("Cartão de R$ 49,80: siga as instruções do Gerenciador Padrão.\n"
+                                          "Aguardando a resposta: faltam %1 de 0:03.");
+    EXPECT_TRUE(textos.contains(espera.arg(QStringLiteral("0:03")))) << textos.join(" | ").toStdString();
+    EXPECT_TRUE(textos.contains(espera.arg(QStringLiteral("0:01")))) << textos.join(" | ").toStdString();
+    EXPECT_FALSE(botoesDuranteEspera);
+    EXPECT_EQ(depois, tef::MSG_SEM_RESPOSTA + tef::MSG_DESFEITA +
+                          QStringLiteral("\nPara tentar de novo, escolha a operadora e tecle 1 - Venda Cartão; para "
+                                         "receber de outra forma, tecle 6 - Sair."));
+    EXPECT_EQ(linhasDepois, 0);
+    EXPECT_EQ(totalDepois, "00,00");
+    EXPECT_EQ(restanteDepois, "49,80");
+    // The card never answered was undone; the second one paid the sale, once.
+    ASSERT_EQ(sim->transacoes().size(), 2);
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
+    EXPECT_EQ(sim->transacoes().at(1).estado, SimuladorTef::Estado::Confirmada);
+    EXPECT_EQ(Formas(venda), "2=49.80");
+    EXPECT_EQ(Recebiveis(venda), 1);
     EXPECT_EQ(ArquivosTefLocais(), QStringList());
 }
 
