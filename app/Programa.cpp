@@ -44,6 +44,8 @@ public:
     RespostaCobrancaPix CobrancaPix(const PedidoCobrancaPix &p) override { return CobrancaPixTela(p); }
     bool SmartTef(const PedidoSmartTefFechamento &p) override { return SmartTefFechamento(p); }
     bool TefDiscado(const PedidoTefDiscadoFechamento &p) override { return TefDiscadoFechamento(p); }
+    SmartTefAprovado SmartTefAprovadoDaVenda(int iCodVenda) override { return SmartTefAprovadoVenda(iCodVenda); }
+    bool EstornaSmartTef(int iCodVenda, QString &sErro) override { return EstornaSmartTefVenda(iCodVenda, sErro); }
 };
 
 } // namespace

@@ -77,6 +77,11 @@ public:
     RespostaCobrancaPix CobrancaPix(const PedidoCobrancaPix &p) override { return Externos()->CobrancaPix(p); }
     bool SmartTef(const PedidoSmartTefFechamento &p) override { return Externos()->SmartTef(p); }
     bool TefDiscado(const PedidoTefDiscadoFechamento &p) override { return Externos()->TefDiscado(p); }
+    SmartTefAprovado SmartTefAprovadoDaVenda(int iCodVenda) override
+    {
+        return Externos()->SmartTefAprovadoDaVenda(iCodVenda);
+    }
+    bool EstornaSmartTef(int iCodVenda, QString &sErro) override { return Externos()->EstornaSmartTef(iCodVenda, sErro); }
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/smarttef/LoopbackSmartTef.h"
 #include "tests/support/TelaFechamento.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <unistd.h>
@@ -70,6 +73,17 @@ protected:
                 });
             },
             [this] { return Mensagens(); });
+    }
+    // The debit card form pays on the SmartTEF terminal of the service at
+    // `url` (VidOdo.ini [SmartTEF]), a debit order started by itself.
+    void PreparaSmartTef(const QString &url, const QString &ca)
+    {
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), url);
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"), ca);
+        Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET SMARTTEF_TOKEN_INTEGRADOR = 'chave-integrador', "
+                               "SMARTTEF_TOKEN_JWT = 'jwt-do-integrador', SMARTTEF_TOKEN_LOJA = 'chave-loja', "
+                               "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
+                               "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
     }
     int Recebiveis(int venda)
     {
@@ -483,13 +497,8 @@ TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
 {
     pdv::testsmarttef::LoopbackSmartTef servico;
     servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), servico.url());
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"), servico.arquivoCA());
     PreparaCaixaTef(pastas.req(), pastas.resp());
-    Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET SMARTTEF_TOKEN_INTEGRADOR = 'chave-integrador', "
-                           "SMARTTEF_TOKEN_JWT = 'jwt-do-integrador', SMARTTEF_TOKEN_LOJA = 'chave-loja', "
-                           "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
-                           "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
+    PreparaSmartTef(servico.url(), servico.arquivoCA());
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
     bool terminal = false;
@@ -530,12 +539,7 @@ TEST_F(ProgramaTef, SmartTefOrdersLeftByAStopAreSettledAtTheNextStart)
     pdv::testsmarttef::LoopbackSmartTef servico;
     servico.ordemAnterior(QStringLiteral("VEN_77"), QStringLiteral("CNC"));
     servico.ordemAnterior(QStringLiteral("VEN_78"), QStringLiteral("PDT"));
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), servico.url());
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"), servico.arquivoCA());
-    Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET SMARTTEF_TOKEN_INTEGRADOR = 'chave-integrador', "
-                           "SMARTTEF_TOKEN_JWT = 'jwt-do-integrador', SMARTTEF_TOKEN_LOJA = 'chave-loja', "
-                           "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
-                           "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
+    PreparaSmartTef(servico.url(), servico.arquivoCA());
     Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, COD_EMP, COD_CAI, TOTAL_VEN) VALUES (79, 1, 1, 10)"));
     Executa(QStringLiteral("INSERT INTO VENDAS_FORMAS_PAGAMENTO (COD_VENDA, COD_FORMA, VALOR) VALUES (79, 2, 10)"));
     // What the screens of the stopped run left, as they write it.
@@ -558,4 +562,191 @@ TEST_F(ProgramaTef, SmartTefOrdersLeftByAStopAreSettledAtTheNextStart)
     ASSERT_EQ(restantes.size(), 1);
     EXPECT_EQ(restantes.at(0).sChargeId, "VEN_77");
     EXPECT_FALSE(restantes.at(0).sPayIdent.isEmpty());
+}
+
+namespace {
+
+// The run killed 0,3 s after the terminal approved the sale's card: started
+// by the test below as a process of its own, on the SmartTEF service it is
+// given; it sells two items of 24,90 on the debit card paid on the terminal.
+class ProgramaSmartTefMorto : public ProgramaComTef {};
+
+// The station of the killed run, started again: its database and program
+// folder as the kill left them.
+class ProgramaSmartTefReiniciado : public ProgramaComTef {
+protected:
+    // Puts back what the killed run left (kept in `foto`).
+    void RestauraParada()
+    {
+        ASSERT_TRUE(QFile::remove(base->path()));
+        ASSERT_TRUE(QFile::copy(foto.filePath(QStringLiteral("banco.fdb")), base->path()));
+        for (const QString &n : QDir(foto.filePath(QStringLiteral("casa"))).entryList(QDir::Files)) {
+            QFile::remove(home.filePath(n));
+            ASSERT_TRUE(QFile::copy(foto.filePath(QStringLiteral("casa/") + n), home.filePath(n))) << n.toStdString();
+        }
+    }
+    QTemporaryDir foto;
+    // The receipts as text, never a preview on screen.
+    TefNaTela ambiente;
+};
+
+} // namespace
+
+TEST_F(ProgramaSmartTefMorto, DISABLED_KilledRightAfterTheTerminalApproved)
+{
+    const QString url = qEnvironmentVariable("PDV_SMARTTEF_MORTO_URL"), ca = qEnvironmentVariable("PDV_SMARTTEF_MORTO_CA");
+    const QString saida = qEnvironmentVariable("PDV_SMARTTEF_MORTO_SAIDA");
+    if (url.isEmpty() || saida.isEmpty())
+        GTEST_SKIP() << "só como processo do teste ProgramaSmartTefReiniciado";
+    PreparaCaixaTef(home.filePath(QStringLiteral("req")), home.filePath(QStringLiteral("resp")));
+    PreparaSmartTef(url, ca);
+    TefNaTela ambiente;
+    {
+        QFile f(saida);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((home.path() + QLatin1Char('\n') + base->path()).toUtf8());
+    }
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    QTimer vigia;
+    bool morre = false;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (!frmSmartTef)
+            return;
+        // Setting it again would start it over.
+        if (frmSmartTef->TimerConsulta->interval() != 40)
+            frmSmartTef->TimerConsulta->setInterval(40);
+        if (frmSmartTef->bPodeLancamentoEfetuado && !morre) {
+            // Approved: 0,3 s later, before the screen closes and the sale is recorded.
+            morre = true;
+            QTimer::singleShot(300, [] { ::kill(::getpid(), SIGKILL); });
+        }
+    });
+    vigia.start(10);
+    VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [](TFrmFechaVenda *f) {
+            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
+        },
+        [this] { return Mensagens(); });
+    ADD_FAILURE() << "o fechamento terminou sem ser interrompido: " << Mensagens();
+}
+
+// A card approved on the SmartTEF terminal 0,3 s before the program was
+// killed. At the next start the cashier is told; F5 on the sale the sale
+// screen takes up offers the approved payment on its form: closed with it,
+// no second order is sent; closed in cash instead, the order is reversed at
+// the service first. Either way the next start says nothing more.
+TEST_F(ProgramaSmartTefReiniciado, ACardApprovedRightBeforeAStopIsTakenOrReversedByTheRecoveredSale)
+{
+    pdv::testsmarttef::LoopbackSmartTef servico;
+    servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
+    {
+        QTemporaryDir trabalho;
+        const QString saida = trabalho.filePath(QStringLiteral("filho.txt"));
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PDV_SMARTTEF_MORTO_URL"), servico.url());
+        env.insert(QStringLiteral("PDV_SMARTTEF_MORTO_CA"), servico.arquivoCA());
+        env.insert(QStringLiteral("PDV_SMARTTEF_MORTO_SAIDA"), saida);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filho.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=ProgramaSmartTefMorto.DISABLED_KilledRightAfterTheTerminalApproved")});
+        ASSERT_TRUE(filho.waitForStarted());
+        ASSERT_TRUE(filho.waitForFinished(240000));
+        ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAllStandardOutput().toStdString();
+        const QStringList caminhos = QString::fromUtf8(LeArquivo(saida)).split(QLatin1Char('\n'));
+        ASSERT_EQ(caminhos.size(), 2);
+        const QString casaFilho = caminhos.at(0), bancoFilho = caminhos.at(1);
+        ASSERT_TRUE(QFile::copy(bancoFilho, foto.filePath(QStringLiteral("banco.fdb"))));
+        ASSERT_TRUE(QDir().mkpath(foto.filePath(QStringLiteral("casa"))));
+        // Its program folder but its INI files: the service's address is this run's.
+        for (const QString &n : QDir(casaFilho).entryList(QDir::Files))
+            if (!n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+                ASSERT_TRUE(QFile::copy(casaFilho + QLatin1Char('/') + n, foto.filePath(QStringLiteral("casa/") + n)));
+        QDir(casaFilho).removeRecursively();
+        QDir(QFileInfo(bancoFilho).absolutePath()).removeRecursively();
+    }
+    // What the killed run left: one order, approved at the service, the sale open.
+    const auto criadas = servico.requisicoes("/commands/order/create");
+    ASSERT_EQ(criadas.size(), 1);
+    const QString ordem = QString::fromStdString(
+        nlohmann::json::parse(servico.requisicoes("/pooling/order/get").last().body.toStdString())
+            .value("payment_identifier", std::string()));
+    ASSERT_EQ(servico.statusDaOrdem(ordem), "CNC");
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), servico.url());
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"), servico.arquivoCA());
+
+    struct Caso {
+        const char *nome;
+        bool dinheiro; // closed in cash instead of with the approved payment
+        const char *formas;
+        const char *status;
+    } casos[] = {
+        {"fechada com o pagamento aprovado", false, "2=49.80", "CNC"},
+        {"fechada em dinheiro", true, "1=49.80", "EST"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FinalizaPrograma();
+        prompt.limpa();
+        RestauraParada();
+        const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
+        ASSERT_EQ(Formas(venda), "");
+
+        TFrmPadraoVidODo *janela = IniciaCaixa();
+        ASSERT_NE(janela, nullptr) << Mensagens();
+        EXPECT_TRUE(prompt.textos(PromptKind::Atencao)
+                        .join('|')
+                        .contains(QStringLiteral("Pagamento SmartTEF aprovado antes da parada do programa.\rVenda %1 - "
+                                                 "Valor R$ 49,80 - VISA NSU")
+                                      .arg(venda)))
+            << Mensagens();
+
+        Currency naFormaSmartTef, emDinheiro;
+        bool terminal = false;
+        if (c.dinheiro)
+            prompt.respondeSim();
+        const int fechada = VendeEFecha(
+            janela, QString(),
+            [&](TFrmFechaVenda *f) {
+                // The approved payment comes on its form, not in cash.
+                naFormaSmartTef = TotalizaFormasPagamento(f->CDSFormas, QString(), 2);
+                emDinheiro = TotalizaFormasPagamento(f->CDSFormas, QString(), 1);
+                if (c.dinheiro) {
+                    ValorNaFormaFechamento(f, 2, QStringLiteral("0"));
+                    ValorNaFormaFechamento(f, 1, QStringLiteral("49,80"));
+                    return;
+                }
+                f->DBGridFormas->setFocus();
+                QApplication::processEvents();
+                QTimer::singleShot(0, [&] {
+                    if (!QTest::qWaitFor([] { return frmSmartTef && frmSmartTef->isVisible(); }, 20000))
+                        return;
+                    terminal = true;
+                    frmSmartTef->TimerConsulta->setInterval(40);
+                    frmSmartTef->TimerFechar->setInterval(40);
+                });
+            },
+            [this] { return Mensagens(); });
+        EXPECT_EQ(fechada, venda);
+        EXPECT_EQ(naFormaSmartTef, Currency::fromScaled(4980, 2));
+        EXPECT_TRUE(emDinheiro.isZero());
+        EXPECT_EQ(terminal, !c.dinheiro);
+        EXPECT_EQ(Formas(venda), QString::fromLatin1(c.formas)) << Mensagens();
+        // Never a second order; in cash, the reversal reached the service.
+        EXPECT_EQ(servico.requisicoes("/commands/order/create").size(), 1);
+        EXPECT_EQ(servico.requisicoes("/commands/order/status/estornar").size(), c.dinheiro ? 1 : 0);
+        EXPECT_EQ(servico.statusDaOrdem(ordem), QString::fromLatin1(c.status));
+
+        // Settled: the next start says nothing of it.
+        FinalizaPrograma();
+        prompt.limpa();
+        ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+        EXPECT_FALSE(prompt.textos(PromptKind::Atencao).join('|').contains(QStringLiteral("SmartTEF"))) << Mensagens();
+        EXPECT_TRUE(OrdensSmartTefPendentes().isEmpty());
+    }
 }
