@@ -539,11 +539,14 @@ TEST_F(ProgramaTef, SmartTefOrdersLeftByAStopAreSettledAtTheNextStart)
     pdv::testsmarttef::LoopbackSmartTef servico;
     servico.ordemAnterior(QStringLiteral("VEN_77"), QStringLiteral("CNC"));
     servico.ordemAnterior(QStringLiteral("VEN_78"), QStringLiteral("PDT"));
+    servico.ordemAnterior(QStringLiteral("VEN_80"), QStringLiteral("CNC"));
     PreparaSmartTef(servico.url(), servico.arquivoCA());
     Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, COD_EMP, COD_CAI, TOTAL_VEN) VALUES (79, 1, 1, 10)"));
     Executa(QStringLiteral("INSERT INTO VENDAS_FORMAS_PAGAMENTO (COD_VENDA, COD_FORMA, VALOR) VALUES (79, 2, 10)"));
+    // Sale 80 was cancelled after its card was approved.
+    Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, COD_EMP, COD_CAI, TOTAL_VEN, CANCELADA_VEN) VALUES (80, 1, 1, 0, 1)"));
     // What the screens of the stopped run left, as they write it.
-    for (int venda : {77, 78, 79})
+    for (int venda : {77, 78, 79, 80})
         GuardaOrdemSmartTef({venda, 2, QStringLiteral("VEN_%1").arg(venda), QString(), QStringLiteral("1.00")});
 
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
@@ -554,6 +557,13 @@ TEST_F(ProgramaTef, SmartTefOrdersLeftByAStopAreSettledAtTheNextStart)
     EXPECT_FALSE(avisos.contains(QStringLiteral("Venda 78"))) << Mensagens();
     ASSERT_EQ(servico.ordensCanceladas().size(), 1);
     EXPECT_EQ(servico.statusDaOrdem(servico.ordensCanceladas().at(0)), "CAN_ERP");
+    // The card of the cancelled sale is given back.
+    EXPECT_TRUE(avisos.contains(QStringLiteral("Pagamento SmartTEF estornado: a venda foi fechada de outra forma ou "
+                                               "cancelada.\rVenda 80 - Valor R$ 1,00")))
+        << Mensagens();
+    ASSERT_EQ(servico.requisicoes("/commands/order/status/estornar").size(), 1);
+    EXPECT_TRUE(servico.requisicoes("/commands/order/status/estornar").at(0).body.contains("OLD-0003"));
+    EXPECT_EQ(servico.statusDaOrdem(QStringLiteral("OLD-0003")), "EST");
     // The recorded sale's order is not even asked for.
     for (const auto &r : servico.requisicoes("/pooling/order/get"))
         EXPECT_FALSE(r.body.contains("VEN_79")) << r.body.toStdString();
@@ -748,5 +758,39 @@ TEST_F(ProgramaSmartTefReiniciado, ACardApprovedRightBeforeAStopIsTakenOrReverse
         ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
         EXPECT_FALSE(prompt.textos(PromptKind::Atencao).join('|').contains(QStringLiteral("SmartTEF"))) << Mensagens();
         EXPECT_TRUE(OrdensSmartTefPendentes().isEmpty());
+    }
+}
+
+// A service that answers an order query with what cannot be a payment (a
+// negative instalment count, an amount money cannot hold, an amount in
+// exponent notation): each start tells the cashier, naming the field, and
+// keeps the order for the next start instead of failing further on.
+TEST_F(ProgramaTef, SmartTefAnswersThatCannotBeAPaymentAreRefusedAtTheStartNamingTheField)
+{
+    pdv::testsmarttef::LoopbackSmartTef servico;
+    PreparaSmartTef(servico.url(), servico.arquivoCA());
+    GuardaOrdemSmartTef({77, 2, QStringLiteral("VEN_77"), QString(), QStringLiteral("49.80")});
+    const struct {
+        const char *resposta;
+        const char *campo;
+    } casos[] = {
+        {R"([{"payment_identifier":"P1","charge_id":"VEN_77","payment_status":"CNC","value":49.8,"installments":-3}])",
+         "installments"},
+        {R"([{"payment_identifier":"P1","charge_id":"VEN_77","payment_status":"CNC","value":1e300}])", "value"},
+        {R"([{"payment_identifier":"P1","charge_id":"VEN_77","payment_status":"CNC","value":"1e15"}])", "value"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.resposta);
+        FinalizaPrograma();
+        prompt.limpa();
+        servico.responderConsulta(pdv::testnet::CannedResponse::json(QByteArray(c.resposta), 200));
+        ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+        const QString avisos = prompt.textos(PromptKind::Atencao).join('|');
+        EXPECT_TRUE(avisos.contains(QStringLiteral("Não foi possível conferir o pagamento SmartTEF da venda 77 (R$ 49,80):"
+                                                   "\rValor inválido no membro \"%1\"")
+                                        .arg(QLatin1String(c.campo))))
+            << Mensagens();
+        ASSERT_EQ(OrdensSmartTefPendentes().size(), 1);
+        EXPECT_FALSE(OrdensSmartTefPendentes().at(0).bAprovada);
     }
 }
