@@ -34,7 +34,7 @@ const QString MSG_CARTAO_SEM_RESPOSTA = QStringLiteral(
 const QString kMascaraValor = QStringLiteral("#####00.00");
 // What the cashier does after a card that was not taken.
 const QString kProximoPasso = QStringLiteral(
-    "Para tentar de novo, escolha a operadora e tecle 1 - Venda Cartão; para receber de outra forma, tecle 6 - Sair.");
+    "Para tentar de novo, escolha a operadora e tecle ALT+1 (Venda Cartão); para receber de outra forma, ALT+6 (Sair).");
 
 QLabel *Rotulo(QWidget *pai, const QString &texto)
 {
@@ -516,7 +516,7 @@ void TfrmTefDiscado::btnVendasClick()
     const Currency falta = rValorTotalVenda - (TotalCartoes() + rValorCheque + rValorDinheiro);
     if (falta > Currency()) {
         MensagemAtencao(QStringLiteral("Os cartões não cobrem a venda: faltam R$ %1.\r"
-                                       "Insira o cartão que falta (operadora, valor e Enter) e tecle 1 - Venda Cartão.")
+                                       "Insira o cartão que falta (operadora, valor e Enter) e tecle ALT+1 (Venda Cartão).")
                             .arg(FormatFloat(QStringLiteral("#,##0.00"), falta)),
                         QString(), false, 10);
         MostraValor(edtValorParcela, falta);

@@ -376,8 +376,8 @@ TEST_F(ProgramaTef, TheCardWaitShowsWhatIsWaitedForAndAnUnansweredCardLeavesTheG
     EXPECT_TRUE(textos.contains(espera.arg(QStringLiteral("0:01")))) << textos.join(" | ").toStdString();
     EXPECT_FALSE(botoesDuranteEspera);
     EXPECT_EQ(depois, tef::MSG_SEM_RESPOSTA + tef::MSG_DESFEITA +
-                          QStringLiteral("\nPara tentar de novo, escolha a operadora e tecle 1 - Venda Cartão; para "
-                                         "receber de outra forma, tecle 6 - Sair."));
+                          QStringLiteral("\nPara tentar de novo, escolha a operadora e tecle ALT+1 (Venda Cartão); "
+                                         "para receber de outra forma, ALT+6 (Sair)."));
     EXPECT_EQ(linhasDepois, 0);
     EXPECT_EQ(totalDepois, "00,00");
     EXPECT_EQ(restanteDepois, "49,80");
@@ -674,9 +674,11 @@ TEST_F(ProgramaSmartTefReiniciado, ACardApprovedRightBeforeAStopIsTakenOrReverse
         ASSERT_TRUE(QFile::copy(bancoFilho, foto.filePath(QStringLiteral("banco.fdb"))));
         ASSERT_TRUE(QDir().mkpath(foto.filePath(QStringLiteral("casa"))));
         // Its program folder but its INI files: the service's address is this run's.
-        for (const QString &n : QDir(casaFilho).entryList(QDir::Files))
-            if (!n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+        for (const QString &n : QDir(casaFilho).entryList(QDir::Files)) {
+            if (!n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) {
                 ASSERT_TRUE(QFile::copy(casaFilho + QLatin1Char('/') + n, foto.filePath(QStringLiteral("casa/") + n)));
+            }
+        }
         QDir(casaFilho).removeRecursively();
         QDir(QFileInfo(bancoFilho).absolutePath()).removeRecursively();
     }

@@ -243,8 +243,9 @@ TEST_F(TelaSmartTef, AnOrderApprovedBeforeAStopIsTakenWithoutANewOrder)
                 r << q.body;
             return r;
         }();
-        if (!c.sai)
+        if (!c.sai) {
             EXPECT_TRUE(consultas.last().contains(id.toUtf8())) << consultas.last().toStdString();
+        }
         tela.reset();
     }
 }

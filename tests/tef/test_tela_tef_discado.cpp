@@ -163,7 +163,7 @@ TEST_F(TelaTefDiscado, ASecondCardRefusedKeepsTheFirstThenThePaymentGoesOnOrIsUn
         EXPECT_TRUE(f.isVisible());
         // The manager's word, then what to do next.
         EXPECT_EQ(f.lblMensagem->text().section(QLatin1Char('\n'), 0, 0), "TRANSACAO NEGADA");
-        EXPECT_TRUE(f.lblMensagem->text().contains("tecle 1 - Venda Cartão")) << f.lblMensagem->text().toStdString();
+        EXPECT_TRUE(f.lblMensagem->text().contains("tecle ALT+1 (Venda Cartão)")) << f.lblMensagem->text().toStdString();
         // The approved card stays; the refused one leaves the grid, its amount to pay again.
         ASSERT_EQ(f.grdFechamento->rowCount(), 1);
         EXPECT_EQ(f.grdFechamento->item(0, 2)->text(), "Aprovado NSU " + Nsu(0));
@@ -263,7 +263,7 @@ TEST_F(TelaTefDiscado, CardsShortOfTheCardAmountAreNotSent)
     f.btnVendas->click();
     EXPECT_EQ(prompt.textos(PromptKind::Atencao).join('|'),
               "Os cartões não cobrem a venda: faltam R$ 70,00.\r"
-              "Insira o cartão que falta (operadora, valor e Enter) e tecle 1 - Venda Cartão.");
+              "Insira o cartão que falta (operadora, valor e Enter) e tecle ALT+1 (Venda Cartão).");
     EXPECT_EQ(f.grdFechamento->rowCount(), 1);
     EXPECT_EQ(f.edtValorParcela->text(), "70,00");
     EXPECT_TRUE(f.edtValorParcela->hasFocus());
