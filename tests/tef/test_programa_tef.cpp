@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -85,6 +86,62 @@ protected:
                                "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
                                "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
     }
+    // The killed runs: a disabled test of this program run as a process of
+    // its own (`ambiente` added to its environment), which tells where its
+    // program folder and database are (Anuncia) and then kills itself. What
+    // it left is kept in `parada` (its database and its program folder but
+    // its INI files) and its own folders go.
+    void RodaMorto(const QString &teste, const QMap<QString, QString> &ambiente)
+    {
+        QTemporaryDir trabalho;
+        const QString saida = trabalho.filePath(QStringLiteral("filho.txt"));
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it)
+            env.insert(it.key(), it.value());
+        env.insert(QStringLiteral("PDV_MORTO_SAIDA"), saida);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filho.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + teste});
+        ASSERT_TRUE(filho.waitForStarted());
+        ASSERT_TRUE(filho.waitForFinished(240000));
+        ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAllStandardOutput().toStdString();
+        const QStringList caminhos = QString::fromUtf8(LeArquivo(saida)).split(QLatin1Char('\n'));
+        ASSERT_EQ(caminhos.size(), 2);
+        const QString casaFilho = caminhos.at(0), bancoFilho = caminhos.at(1);
+        ASSERT_TRUE(QFile::copy(bancoFilho, parada.filePath(QStringLiteral("banco.fdb"))));
+        ASSERT_TRUE(QDir().mkpath(parada.filePath(QStringLiteral("casa"))));
+        // The next start's INI files are this run's own.
+        for (const QString &n : QDir(casaFilho).entryList(QDir::Files)) {
+            if (!n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) {
+                ASSERT_TRUE(QFile::copy(casaFilho + QLatin1Char('/') + n, parada.filePath(QStringLiteral("casa/") + n)));
+            }
+        }
+        QDir(casaFilho).removeRecursively();
+        QDir(QFileInfo(bancoFilho).absolutePath()).removeRecursively();
+    }
+    // In the killed run: where its program folder and database are; false
+    // when it runs on its own (not from RodaMorto).
+    bool Anuncia()
+    {
+        QFile f(qEnvironmentVariable("PDV_MORTO_SAIDA"));
+        if (f.fileName().isEmpty() || !f.open(QIODevice::WriteOnly))
+            return false;
+        f.write((home.path() + QLatin1Char('\n') + base->path()).toUtf8());
+        return true;
+    }
+    // The station of the killed run as the kill left it, for its next start.
+    void RestauraParada()
+    {
+        ASSERT_TRUE(QFile::remove(base->path()));
+        ASSERT_TRUE(QFile::copy(parada.filePath(QStringLiteral("banco.fdb")), base->path()));
+        for (const QString &n : QDir(parada.filePath(QStringLiteral("casa"))).entryList(QDir::Files)) {
+            QFile::remove(home.filePath(n));
+            ASSERT_TRUE(QFile::copy(parada.filePath(QStringLiteral("casa/") + n), home.filePath(n))) << n.toStdString();
+        }
+    }
+    QTemporaryDir parada;
     int Recebiveis(int venda)
     {
         return Valor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER_ADM_CARTAO WHERE COD_VEN = %1").arg(venda)).toInt();
@@ -403,15 +460,9 @@ class ProgramaTefMorto : public ProgramaComTef {};
 TEST_F(ProgramaTefMorto, DISABLED_ClosingKilledBetweenItsReceiptsAndItsConfirmation)
 {
     const QString req = qEnvironmentVariable("PDV_TEF_MORTO_REQ"), resp = qEnvironmentVariable("PDV_TEF_MORTO_RESP");
-    const QString saida = qEnvironmentVariable("PDV_TEF_MORTO_SAIDA");
-    if (req.isEmpty() || saida.isEmpty())
+    if (req.isEmpty() || !Anuncia())
         GTEST_SKIP() << "só como processo do teste ProgramaTef.AClosingKilledBetweenItsReceiptsAndItsConfirmation...";
     PreparaCaixaTef(req, resp);
-    {
-        QFile f(saida);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write((home.path() + QLatin1Char('\n') + base->path()).toUtf8());
-    }
     TefNaTela ambiente;
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
@@ -433,25 +484,9 @@ TEST_F(ProgramaTef, AClosingKilledBetweenItsReceiptsAndItsConfirmationIsSettledA
         if (r.operacao == QLatin1String("CRT") && ++vendas == 2)
             sim->defineModo(SimuladorTef::Modo::QuedaAntesConfirmacao);
     });
-    QTemporaryDir trabalho;
-    const QString saida = trabalho.filePath(QStringLiteral("filho.txt"));
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PDV_TEF_MORTO_REQ"), pastas.req());
-    env.insert(QStringLiteral("PDV_TEF_MORTO_RESP"), pastas.resp());
-    env.insert(QStringLiteral("PDV_TEF_MORTO_SAIDA"), saida);
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=ProgramaTefMorto.DISABLED_ClosingKilledBetweenItsReceiptsAndItsConfirmation")});
-    ASSERT_TRUE(filho.waitForStarted());
-    ASSERT_TRUE(filho.waitForFinished(240000));
-    const QByteArray saidaFilho = filho.readAllStandardOutput();
-    ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << saidaFilho.toStdString();
-    const QStringList caminhos = QString::fromUtf8(LeArquivo(saida)).split(QLatin1Char('\n'));
-    ASSERT_EQ(caminhos.size(), 2);
-    const QString casaFilho = caminhos.at(0), bancoFilho = caminhos.at(1);
+    ASSERT_NO_FATAL_FAILURE(RodaMorto(
+        QStringLiteral("ProgramaTefMorto.DISABLED_ClosingKilledBetweenItsReceiptsAndItsConfirmation"),
+        {{QStringLiteral("PDV_TEF_MORTO_REQ"), pastas.req()}, {QStringLiteral("PDV_TEF_MORTO_RESP"), pastas.resp()}}));
 
     // What the killed run left: the sale recorded, both receipts printed,
     // the second card approved and not confirmed.
@@ -462,15 +497,7 @@ TEST_F(ProgramaTef, AClosingKilledBetweenItsReceiptsAndItsConfirmationIsSettledA
     // The next start on that station: its database and program folder (its
     // own INI files kept), the manager back up (the request it never took is
     // gone with it).
-    ASSERT_TRUE(QFile::remove(base->path()));
-    ASSERT_TRUE(QFile::copy(bancoFilho, base->path()));
-    for (const QString &n : QDir(casaFilho).entryList(QDir::Files)) {
-        if (n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
-            continue;
-        ASSERT_TRUE(QFile::copy(casaFilho + QLatin1Char('/') + n, home.filePath(n))) << n.toStdString();
-    }
-    QDir(casaFilho).removeRecursively();
-    QDir(QFileInfo(bancoFilho).absolutePath()).removeRecursively();
+    ASSERT_NO_FATAL_FAILURE(RestauraParada());
     const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
     EXPECT_EQ(Formas(venda), "2=49.80");
     EXPECT_EQ(Recebiveis(venda), 2);
@@ -585,17 +612,6 @@ class ProgramaSmartTefMorto : public ProgramaComTef {};
 // folder as the kill left them.
 class ProgramaSmartTefReiniciado : public ProgramaComTef {
 protected:
-    // Puts back what the killed run left (kept in `foto`).
-    void RestauraParada()
-    {
-        ASSERT_TRUE(QFile::remove(base->path()));
-        ASSERT_TRUE(QFile::copy(foto.filePath(QStringLiteral("banco.fdb")), base->path()));
-        for (const QString &n : QDir(foto.filePath(QStringLiteral("casa"))).entryList(QDir::Files)) {
-            QFile::remove(home.filePath(n));
-            ASSERT_TRUE(QFile::copy(foto.filePath(QStringLiteral("casa/") + n), home.filePath(n))) << n.toStdString();
-        }
-    }
-    QTemporaryDir foto;
     // The receipts as text, never a preview on screen.
     TefNaTela ambiente;
 };
@@ -605,17 +621,11 @@ protected:
 TEST_F(ProgramaSmartTefMorto, DISABLED_KilledRightAfterTheTerminalApproved)
 {
     const QString url = qEnvironmentVariable("PDV_SMARTTEF_MORTO_URL"), ca = qEnvironmentVariable("PDV_SMARTTEF_MORTO_CA");
-    const QString saida = qEnvironmentVariable("PDV_SMARTTEF_MORTO_SAIDA");
-    if (url.isEmpty() || saida.isEmpty())
+    if (url.isEmpty() || !Anuncia())
         GTEST_SKIP() << "só como processo do teste ProgramaSmartTefReiniciado";
     PreparaCaixaTef(home.filePath(QStringLiteral("req")), home.filePath(QStringLiteral("resp")));
     PreparaSmartTef(url, ca);
     TefNaTela ambiente;
-    {
-        QFile f(saida);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write((home.path() + QLatin1Char('\n') + base->path()).toUtf8());
-    }
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
     QTimer vigia;
@@ -652,36 +662,9 @@ TEST_F(ProgramaSmartTefReiniciado, ACardApprovedRightBeforeAStopIsTakenOrReverse
 {
     pdv::testsmarttef::LoopbackSmartTef servico;
     servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
-    {
-        QTemporaryDir trabalho;
-        const QString saida = trabalho.filePath(QStringLiteral("filho.txt"));
-        QProcess filho;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PDV_SMARTTEF_MORTO_URL"), servico.url());
-        env.insert(QStringLiteral("PDV_SMARTTEF_MORTO_CA"), servico.arquivoCA());
-        env.insert(QStringLiteral("PDV_SMARTTEF_MORTO_SAIDA"), saida);
-        filho.setProcessEnvironment(env);
-        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        filho.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=ProgramaSmartTefMorto.DISABLED_KilledRightAfterTheTerminalApproved")});
-        ASSERT_TRUE(filho.waitForStarted());
-        ASSERT_TRUE(filho.waitForFinished(240000));
-        ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAllStandardOutput().toStdString();
-        const QStringList caminhos = QString::fromUtf8(LeArquivo(saida)).split(QLatin1Char('\n'));
-        ASSERT_EQ(caminhos.size(), 2);
-        const QString casaFilho = caminhos.at(0), bancoFilho = caminhos.at(1);
-        ASSERT_TRUE(QFile::copy(bancoFilho, foto.filePath(QStringLiteral("banco.fdb"))));
-        ASSERT_TRUE(QDir().mkpath(foto.filePath(QStringLiteral("casa"))));
-        // Its program folder but its INI files: the service's address is this run's.
-        for (const QString &n : QDir(casaFilho).entryList(QDir::Files)) {
-            if (!n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) {
-                ASSERT_TRUE(QFile::copy(casaFilho + QLatin1Char('/') + n, foto.filePath(QStringLiteral("casa/") + n)));
-            }
-        }
-        QDir(casaFilho).removeRecursively();
-        QDir(QFileInfo(bancoFilho).absolutePath()).removeRecursively();
-    }
+    ASSERT_NO_FATAL_FAILURE(RodaMorto(QStringLiteral("ProgramaSmartTefMorto.DISABLED_KilledRightAfterTheTerminalApproved"),
+                                      {{QStringLiteral("PDV_SMARTTEF_MORTO_URL"), servico.url()},
+                                       {QStringLiteral("PDV_SMARTTEF_MORTO_CA"), servico.arquivoCA()}}));
     // What the killed run left: one order, approved at the service, the sale open.
     const auto criadas = servico.requisicoes("/commands/order/create");
     ASSERT_EQ(criadas.size(), 1);
@@ -705,7 +688,7 @@ TEST_F(ProgramaSmartTefReiniciado, ACardApprovedRightBeforeAStopIsTakenOrReverse
         SCOPED_TRACE(c.nome);
         FinalizaPrograma();
         prompt.limpa();
-        RestauraParada();
+        ASSERT_NO_FATAL_FAILURE(RestauraParada());
         const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
         ASSERT_EQ(Formas(venda), "");
 
