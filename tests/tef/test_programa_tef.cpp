@@ -34,6 +34,19 @@ using tef::TransacaoTef;
 
 namespace {
 
+// Once the SmartTEF screen the confirmation opens is on screen: its waits
+// made short, and `visto` set.
+void EncurtaTerminal(bool &visto)
+{
+    QTimer::singleShot(0, [&visto] {
+        if (!QTest::qWaitFor([] { return frmSmartTef && frmSmartTef->isVisible(); }, 20000))
+            return;
+        visto = true;
+        frmSmartTef->TimerConsulta->setInterval(40);
+        frmSmartTef->TimerFechar->setInterval(40);
+    });
+}
+
 // The program with a register that pays cards through the manager's file
 // exchange (operator 1 on the folders given) and the debit card form that
 // uses it, the cashier's register period open.
@@ -534,15 +547,8 @@ TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
         [&](TFrmFechaVenda *f) {
             ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
             ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
-            // The terminal's screen starts the debit order by itself; its
-            // waits made short.
-            QTimer::singleShot(0, [&] {
-                if (!QTest::qWaitFor([] { return frmSmartTef && frmSmartTef->isVisible(); }, 20000))
-                    return;
-                terminal = true;
-                frmSmartTef->TimerConsulta->setInterval(40);
-                frmSmartTef->TimerFechar->setInterval(40);
-            });
+            // The terminal's screen starts the debit order by itself.
+            EncurtaTerminal(terminal);
         },
         [this] { return Mensagens(); });
     EXPECT_TRUE(terminal) << Mensagens();
@@ -718,13 +724,7 @@ TEST_F(ProgramaSmartTefReiniciado, ACardApprovedRightBeforeAStopIsTakenOrReverse
                 }
                 f->DBGridFormas->setFocus();
                 QApplication::processEvents();
-                QTimer::singleShot(0, [&] {
-                    if (!QTest::qWaitFor([] { return frmSmartTef && frmSmartTef->isVisible(); }, 20000))
-                        return;
-                    terminal = true;
-                    frmSmartTef->TimerConsulta->setInterval(40);
-                    frmSmartTef->TimerFechar->setInterval(40);
-                });
+                EncurtaTerminal(terminal);
             },
             [this] { return Mensagens(); });
         EXPECT_EQ(fechada, venda);
