@@ -605,6 +605,9 @@ QString TFrmFechaVenda::TextoSmartTefAprovado() const
 
 bool TFrmFechaVenda::ConfereSmartTefAprovado()
 {
+    // Looked at again: a payment approved by an earlier confirmation of this
+    // closing whose recording failed counts as well.
+    LeSmartTefAprovado();
     if (!m_smartTefAprovado.existe())
         return true;
     const int forma = m_smartTefAprovado.iCodFormaPagamento;

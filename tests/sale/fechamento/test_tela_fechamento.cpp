@@ -389,6 +389,7 @@ TEST_F(FechamentoRepetido, SmartTefAprovadoAntesDaParadaEUsadoOuEstornadoAntesDe
         QStringList chamadas;
         const char *formas;
         const char *aviso; // the last message
+        bool depois = false; // approved by an earlier confirmation of this closing
     } casos[] = {
         {"usado", "", "", 0, true, true, {"SmartTef(80,00)"}, "2=80,00 9=0,00", "aprovado nesta venda"},
         {"estornado", "0", "80", 'S', true, true, {"EstornaSmartTef(%1)"}, "1=80,00 9=0,00",
@@ -398,22 +399,31 @@ TEST_F(FechamentoRepetido, SmartTefAprovadoAntesDaParadaEUsadoOuEstornadoAntesDe
          "Não foi possível estornar o pagamento SmartTEF de R$ 80,00:\rHTTP 500: indisponível"},
         {"outro valor na forma", "50", "30", 0, true, false, {}, "",
          "Informe esse valor na forma CARTAO DEBITO para usá-lo, ou zere essa forma"},
+        {"aprovado numa confirmação anterior", "", "", 'S', true, true, {"EstornaSmartTef(%1)"}, "1=80,00 9=0,00",
+         "Pagamento SmartTEF de R$ 80,00 estornado.", true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         prompt.limpa();
         pagamentos->chamadas.clear();
-        pagamentos->smartTefAprovado = {2, V("80"), QStringLiteral("VISA NSU 77")};
+        const SmartTefAprovado aprovado{2, V("80"), QStringLiteral("VISA NSU 77")};
+        pagamentos->smartTefAprovado = c.depois ? SmartTefAprovado() : aprovado;
         pagamentos->estornoSmartTef = c.estorno;
         const int venda = AbreVendaComItens({{1, "1", "80"}});
         TFrmFechaVenda *f = Abre(Dados(venda));
-        // Offered first, on its own form, and the cashier told.
-        EXPECT_EQ(TotalizaFormasPagamento(f->CDSFormas, QString(), 2), V("80"));
-        EXPECT_EQ(TotalizaFormasPagamento(f->CDSFormas, QString(), 1), Currency());
-        EXPECT_EQ(Atencoes().value(0),
-                  "Pagamento SmartTEF aprovado nesta venda antes da parada do programa: R$ 80,00 (VISA NSU 77).\r"
-                  "Ele já está na forma CARTAO DEBITO: confirme o fechamento para usá-lo, sem nova cobrança. Fechar a "
-                  "venda de outra forma estorna esse pagamento.");
+        if (c.depois) {
+            // The card approved while the sale's recording failed; the cashier then pays in cash.
+            pagamentos->smartTefAprovado = aprovado;
+            EXPECT_EQ(TotalizaFormasPagamento(f->CDSFormas, QString(), 1), V("80"));
+        } else {
+            // Offered first, on its own form, and the cashier told.
+            EXPECT_EQ(TotalizaFormasPagamento(f->CDSFormas, QString(), 2), V("80"));
+            EXPECT_EQ(TotalizaFormasPagamento(f->CDSFormas, QString(), 1), Currency());
+            EXPECT_EQ(Atencoes().value(0),
+                      "Pagamento SmartTEF aprovado nesta venda antes da parada do programa: R$ 80,00 (VISA NSU 77).\r"
+                      "Ele já está na forma CARTAO DEBITO: confirme o fechamento para usá-lo, sem nova cobrança. "
+                      "Fechar a venda de outra forma estorna esse pagamento.");
+        }
         if (*c.naForma) {
             DigitaValor(2, QString::fromLatin1(c.naForma));
             DigitaValor(1, QString::fromLatin1(c.emDinheiro));
