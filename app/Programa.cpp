@@ -45,6 +45,8 @@ public:
     bool SmartTef(const PedidoSmartTefFechamento &p) override { return SmartTefFechamento(p); }
     bool TefDiscado(const PedidoTefDiscadoFechamento &p) override { return TefDiscadoFechamento(p); }
     PixAbertoVenda PixEmAberto(int iCodVenda) override { return ResolvePixAbertoDaVenda(iCodVenda); }
+    SmartTefAprovado SmartTefAprovadoDaVenda(int iCodVenda) override { return SmartTefAprovadoVenda(iCodVenda); }
+    bool EstornaSmartTef(int iCodVenda, QString &sErro) override { return EstornaSmartTefVenda(iCodVenda, sErro); }
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tef/InstalaTef.h"
 
 #include "core/routines/Telas.h"
+#include "core/screens/FrmStatus.h"
 #include "core/screens/USelEmp.h"
 #include "platform/base/Format.h"
 #include "sale/screens/PagamentosFechamento.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -51,6 +53,7 @@ public:
         f.iCodigo_Orcamento = p.iCodOrcamento;
         f.sPreTexto = p.sPreTexto;
         f.iCodigo_FormaPagamento = p.iCodFormaPagamento;
+        f.sPayIdentAprovado = p.sPayIdentAprovado;
         f.exec();
         ResultadoSmartTef r;
         r.bPodeLancamentoEfetuado = f.bPodeLancamentoEfetuado;
@@ -118,7 +121,40 @@ bool SmartTefFechamento(const PedidoSmartTefFechamento &p)
     } catch (const std::exception &) {
         // Looked at again at the next start.
     }
+    // The sale's payment approved before a stop is taken, not asked again.
+    for (const OrdemSmartTefPendente &o : OrdensAprovadasDaVenda(p.iCodVenda))
+        if (o.iCodFormaPagamento == p.iCodFormaPagamento && ValorOrdemSmartTef(o) == p.cValor && !o.sPayIdent.isEmpty())
+            pedido.sPayIdentAprovado = o.sPayIdent;
     return cartao->PagaSmartTef(TelaChamadora(), pedido).bPodeLancamentoEfetuado;
+}
+
+SmartTefAprovado SmartTefAprovadoVenda(int iCodVenda)
+{
+    SmartTefAprovado r;
+    if (!PagamentoCartao())
+        return r;
+    for (const OrdemSmartTefPendente &o : OrdensAprovadasDaVenda(iCodVenda)) {
+        try {
+            // Recorded with the sale already: nothing to offer.
+            if (VendaRegistradaComForma(o.iCodVenda, o.iCodFormaPagamento))
+                continue;
+        } catch (const std::exception &) {
+        }
+        r.iCodFormaPagamento = o.iCodFormaPagamento;
+        r.cValor = ValorOrdemSmartTef(o);
+        r.sDetalhe = o.sDetalhe;
+    }
+    return r;
+}
+
+bool EstornaSmartTefVenda(int iCodVenda, QString &sErro)
+{
+    TfrmStatus::Mostra(QStringLiteral("Estornando o pagamento SmartTEF..."));
+    const auto esconde = qScopeGuard([] { TfrmStatus::Esconde(); });
+    for (const OrdemSmartTefPendente &o : OrdensAprovadasDaVenda(iCodVenda))
+        if (!EstornaOrdemSmartTef(o, sErro))
+            return false;
+    return true;
 }
 
 bool TefDiscadoFechamento(const PedidoTefDiscadoFechamento &p)

@@ -14,6 +14,12 @@ struct PedidoSmartTefFechamento;
 struct PedidoTefDiscadoFechamento;
 bool SmartTefFechamento(const PedidoSmartTefFechamento &pedido);
 bool TefDiscadoFechamento(const PedidoTefDiscadoFechamento &pedido);
+// The SmartTEF payment approved for a sale before a stop (SmartTefPendente.h),
+// and its reversal when the sale is closed another way.
+struct SmartTefAprovado;
+class QString;
+SmartTefAprovado SmartTefAprovadoVenda(int iCodVenda);
+bool EstornaSmartTefVenda(int iCodVenda, QString &sErro);
 
 // What the start-up runs: settles a closing left open, if any (and the
 // SmartTEF orders left open, SmartTefPendente.h).

@@ -61,6 +61,7 @@ struct PedidoSmartTef {
     int iCodCliente = 0;
     Currency cValor;
     QString sPreTexto;      // "CAIXA [" + register + "] "
+    QString sPayIdentAprovado; // an order of the sale approved before a stop
 };
 
 struct ResultadoSmartTef {

@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/paths/WindowsPaths.h"
+#include "platform/ui/ChamadaServico.h"
 #include "tef/ServicosTef.h"
 
 #include <QFile>
@@ -24,10 +25,11 @@ void Grava(const QList<OrdemSmartTefPendente> &ordens)
     }
     QByteArray bytes;
     for (const OrdemSmartTefPendente &o : ordens)
-        bytes += QStringLiteral("%1|%2|%3|%4|%5\n")
+        bytes += QStringLiteral("%1|%2|%3|%4|%5|%6|%7\n")
                      .arg(o.iCodVenda)
                      .arg(o.iCodFormaPagamento)
-                     .arg(o.sChargeId, o.sPayIdent, o.sValor)
+                     .arg(o.sChargeId, o.sPayIdent, o.sValor, o.bAprovada ? QStringLiteral("S") : QString(),
+                          QString(o.sDetalhe).replace(QLatin1Char('|'), QLatin1Char('/')).simplified())
                      .toUtf8();
     QSaveFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
@@ -59,8 +61,9 @@ QList<OrdemSmartTefPendente> OrdensSmartTefPendentes()
     if (!f.open(QIODevice::ReadOnly))
         return r;
     for (const QString &linha : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // Lines of an earlier version carry the first five fields only.
         const QStringList c = linha.trimmed().split(QLatin1Char('|'));
-        if (c.size() != 5)
+        if (c.size() < 5 || c.size() > 7)
             continue;
         OrdemSmartTefPendente o;
         o.iCodVenda = c.at(0).toInt();
@@ -68,6 +71,8 @@ QList<OrdemSmartTefPendente> OrdensSmartTefPendentes()
         o.sChargeId = c.at(2);
         o.sPayIdent = c.at(3);
         o.sValor = c.at(4);
+        o.bAprovada = c.value(5) == QLatin1String("S");
+        o.sDetalhe = c.value(6);
         if (!o.sChargeId.isEmpty() || !o.sPayIdent.isEmpty())
             r << o;
     }
@@ -80,7 +85,14 @@ void GuardaOrdemSmartTef(const OrdemSmartTefPendente &ordem)
     bool achou = false;
     for (OrdemSmartTefPendente &o : ordens)
         if (o.sChargeId == ordem.sChargeId && (o.sPayIdent.isEmpty() || o.sPayIdent == ordem.sPayIdent)) {
+            // An approval once seen stays known.
+            const OrdemSmartTefPendente antes = o;
             o = ordem;
+            if (antes.bAprovada && !o.bAprovada && antes.sPayIdent == o.sPayIdent) {
+                o.bAprovada = true;
+                o.sValor = antes.sValor;
+                o.sDetalhe = antes.sDetalhe;
+            }
             achou = true;
             break;
         }
@@ -98,6 +110,20 @@ void EsqueceOrdemSmartTef(const QString &sChargeId, const QString &sPayIdent)
     });
     if (ordens.size() != antes)
         Grava(ordens);
+}
+
+QList<OrdemSmartTefPendente> OrdensAprovadasDaVenda(int iCodVenda)
+{
+    QList<OrdemSmartTefPendente> r;
+    for (const OrdemSmartTefPendente &o : OrdensSmartTefPendentes())
+        if (o.bAprovada && o.iCodVenda == iCodVenda)
+            r << o;
+    return r;
+}
+
+Currency ValorOrdemSmartTef(const OrdemSmartTefPendente &ordem)
+{
+    return Currency::parse(ordem.sValor).value_or(Currency());
 }
 
 ConfiguracaoSmartTef ConfiguraSmartTef(TVUZoSmartTEF &smartTef, int iCodFormaPagamento)
@@ -146,12 +172,106 @@ bool VendaRegistradaComForma(int iCodVenda, int iCodFormaPagamento)
     return registrada;
 }
 
+bool VendaEncerrada(int iCodVenda)
+{
+    pdv::db::Transaction tr(&DM->IBDatabase);
+    tr.setReadOnly(true);
+    pdv::db::Query q(&DM->IBDatabase, &tr);
+    q.setSQL(QStringLiteral("SELECT TOTAL_VEN, CANCELADA_VEN FROM VENDAS WHERE COD_VEN = :VENDA"));
+    q.paramByName(QStringLiteral("VENDA")).setInteger(iCodVenda);
+    q.open();
+    const bool encerrada = !q.isEmpty() && (q.field(0).asCurrency() > Currency() || q.field(1).asInteger() == 1);
+    tr.commit();
+    return encerrada;
+}
+
+namespace {
+
+// The order of the journal among those the service answered: by its
+// identifier, else the newest of its charge id.
+int OrdemEscolhida(const TVUZoSmartTEFCardDetailsList &lista, const OrdemSmartTefPendente &o)
+{
+    int escolhida = -1;
+    for (int i = 0; i < lista.Count(); ++i) {
+        const TVUZoSmartTEFCardDetails &c = lista[i];
+        if (!o.sPayIdent.isEmpty() ? c.payment_identifier == o.sPayIdent
+                                   : (c.charge_id.isEmpty() || c.charge_id == o.sChargeId) &&
+                                         (escolhida < 0 || c.create_at >= lista[escolhida].create_at))
+            escolhida = i;
+    }
+    return escolhida;
+}
+
+bool Estorna(TVUZoSmartTEF &smartTef, const OrdemSmartTefPendente &o, QString &sErro)
+{
+    IVUZoSmartTEFOrderResponsePtr resposta;
+    bool ok = false;
+    ExecutaSemTravar([&] { ok = smartTef.OrdemPagamento().Estornar(o.sPayIdent, resposta); });
+    if (!ok) {
+        sErro = TextoErroSmartTef(smartTef.OrdemPagamento().RespostaErro());
+        if (sErro.isEmpty())
+            sErro = QStringLiteral("o SmartTEF não estornou o pagamento");
+        GravaLogOperacao(QStringLiteral("SmartTEF - ordem %1 (%2) não estornada: %3").arg(o.sPayIdent, o.sChargeId, sErro));
+        return false;
+    }
+    GravaLogOperacao(QStringLiteral("SmartTEF - ordem %1 (%2) da venda %3 estornada: R$ %4")
+                         .arg(o.sPayIdent, o.sChargeId)
+                         .arg(o.iCodVenda)
+                         .arg(FormatFloat(QStringLiteral("#,##0.00"), ValorOrdemSmartTef(o))));
+    EsqueceOrdemSmartTef(o.sChargeId, o.sPayIdent);
+    return true;
+}
+
+QString DescricaoOrdem(const OrdemSmartTefPendente &o)
+{
+    return QStringLiteral("Venda %1 - Valor R$ %2%3")
+        .arg(o.iCodVenda)
+        .arg(FormatFloat(QStringLiteral("#,##0.00"), ValorOrdemSmartTef(o)))
+        .arg(o.sDetalhe.isEmpty() ? QString() : QStringLiteral(" - ") + o.sDetalhe);
+}
+
+QString AvisoAprovada(const OrdemSmartTefPendente &o)
+{
+    return QStringLiteral("Pagamento SmartTEF aprovado antes da parada do programa.\r") + DescricaoOrdem(o) +
+           QStringLiteral("\rA venda não foi fechada: abra a venda e tecle F5. O pagamento aprovado já vem na sua forma "
+                          "de pagamento e o fechamento o usa sem nova cobrança; fechar a venda de outra forma estorna "
+                          "esse pagamento.");
+}
+
+} // namespace
+
+bool EstornaOrdemSmartTef(const OrdemSmartTefPendente &ordem, QString &sErro)
+{
+    try {
+        TVUZoSmartTEF smartTef;
+        ConfiguraSmartTef(smartTef, ordem.iCodFormaPagamento);
+        OrdemSmartTefPendente o = ordem;
+        if (o.sPayIdent.isEmpty()) {
+            // Known by its charge id only: the service names it first.
+            IVUZoSmartTEFCardDetailsListResponsePtr resposta;
+            bool ok = false;
+            ExecutaSemTravar([&] { ok = smartTef.OrdemPagamento().Consultar(QString(), resposta, o.sChargeId); });
+            const int i = ok ? OrdemEscolhida(resposta->cards(), o) : -1;
+            if (i < 0) {
+                sErro = ok ? QStringLiteral("ordem %1 não encontrada no SmartTEF").arg(o.sChargeId)
+                           : TextoErroSmartTef(smartTef.OrdemPagamento().RespostaErro());
+                return false;
+            }
+            o.sPayIdent = resposta->cards()[i].payment_identifier;
+        }
+        return Estorna(smartTef, o, sErro);
+    } catch (const std::exception &e) {
+        sErro = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
 QStringList ResolveSmartTefPendente()
 {
     QStringList avisos;
     if (!DM)
         return avisos;
-    for (const OrdemSmartTefPendente &o : OrdensSmartTefPendentes()) {
+    for (OrdemSmartTefPendente o : OrdensSmartTefPendentes()) {
         try {
             if (VendaRegistradaComForma(o.iCodVenda, o.iCodFormaPagamento)) {
                 EsqueceOrdemSmartTef(o.sChargeId, o.sPayIdent);
@@ -159,51 +279,51 @@ QStringList ResolveSmartTefPendente()
             }
             TVUZoSmartTEF smartTef;
             ConfiguraSmartTef(smartTef, o.iCodFormaPagamento);
-            if (smartTef.GWTokenIntegrador.isEmpty() || smartTef.URLBase.trimmed().isEmpty())
-                continue;
+            bool ok = false;
             IVUZoSmartTEFCardDetailsListResponsePtr resposta;
-            const bool ok = o.sPayIdent.isEmpty()
-                                ? smartTef.OrdemPagamento().Consultar(QString(), resposta, o.sChargeId)
-                                : smartTef.OrdemPagamento().Consultar(o.sPayIdent, resposta);
+            if (!smartTef.GWTokenIntegrador.isEmpty() && !smartTef.URLBase.trimmed().isEmpty())
+                ok = o.sPayIdent.isEmpty() ? smartTef.OrdemPagamento().Consultar(QString(), resposta, o.sChargeId)
+                                           : smartTef.OrdemPagamento().Consultar(o.sPayIdent, resposta);
             if (!ok) {
                 GravaLogOperacao(QStringLiteral("SmartTEF - ordem %1 %2 não consultada na partida: %3")
                                      .arg(o.sChargeId, o.sPayIdent, TextoErroSmartTef(smartTef.OrdemPagamento().RespostaErro())));
+                // An approval seen before the stop is told even so.
+                if (o.bAprovada)
+                    avisos << AvisoAprovada(o);
                 continue;
             }
-            // The order of the journal: by its identifier, else the newest of its charge id.
-            const TVUZoSmartTEFCardDetailsList &lista = resposta->cards();
-            int escolhida = -1;
-            for (int i = 0; i < lista.Count(); ++i) {
-                const TVUZoSmartTEFCardDetails &c = lista[i];
-                if (!o.sPayIdent.isEmpty() ? c.payment_identifier == o.sPayIdent
-                                           : (c.charge_id.isEmpty() || c.charge_id == o.sChargeId) &&
-                                                 (escolhida < 0 || c.create_at >= lista[escolhida].create_at))
-                    escolhida = i;
-            }
+            const int escolhida = OrdemEscolhida(resposta->cards(), o);
             if (escolhida < 0) {
                 // Never created at the service.
                 EsqueceOrdemSmartTef(o.sChargeId, o.sPayIdent);
                 continue;
             }
-            const TVUZoSmartTEFCardDetails &c = lista[escolhida];
+            const TVUZoSmartTEFCardDetails &c = resposta->cards()[escolhida];
             switch (c.payment_status) {
             case TVUZoSmartTEFStatus::stsCNC: {
-                const QString aviso =
-                    QStringLiteral("Pagamento SmartTEF aprovado antes da parada do programa.\r"
-                                   "Venda %1 - Valor R$ %2 - %3 NSU %4\r"
-                                   "A venda não foi fechada: abra a venda e feche-a pelo SmartTEF; o pagamento "
-                                   "aprovado será reconhecido sem nova cobrança.")
-                        .arg(o.iCodVenda)
-                        .arg(FormatFloat(QStringLiteral("#,##0.00"),
-                                         Currency::fromDouble(c.payment_value > 0 ? c.payment_value : c.value)))
-                        .arg(c.card_brand, c.nsu_host.isEmpty() ? c.nsu_sitef : c.nsu_host);
-                GravaLogOperacao(QStringLiteral("SmartTEF - ") + QString(aviso).replace(QLatin1Char('\r'), QLatin1Char(' ')));
-                avisos << aviso;
-                if (o.sPayIdent.isEmpty() && !c.payment_identifier.isEmpty()) {
-                    OrdemSmartTefPendente n = o;
-                    n.sPayIdent = c.payment_identifier;
-                    GuardaOrdemSmartTef(n);
+                o.sPayIdent = c.payment_identifier.isEmpty() ? o.sPayIdent : c.payment_identifier;
+                o.bAprovada = true;
+                o.sValor = QString::number(Currency::fromDouble(c.payment_value > 0 ? c.payment_value : c.value).toDouble(),
+                                           'f', 2);
+                o.sDetalhe = c.card_brand + QStringLiteral(" NSU ") + (c.nsu_host.isEmpty() ? c.nsu_sitef : c.nsu_host);
+                GuardaOrdemSmartTef(o);
+                if (!VendaEncerrada(o.iCodVenda)) {
+                    const QString aviso = AvisoAprovada(o);
+                    GravaLogOperacao(QStringLiteral("SmartTEF - ") + QString(aviso).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+                    avisos << aviso;
+                    break;
                 }
+                // The sale was closed another way or cancelled: the customer
+                // paid it otherwise, the card is given back.
+                QString erro;
+                if (Estorna(smartTef, o, erro))
+                    avisos << QStringLiteral("Pagamento SmartTEF estornado: a venda foi fechada de outra forma ou "
+                                             "cancelada.\r") +
+                                  DescricaoOrdem(o);
+                else
+                    avisos << QStringLiteral("Pagamento SmartTEF de venda fechada de outra forma ou cancelada NÃO "
+                                             "estornado:\r%1\r%2\rO estorno será tentado de novo na próxima partida.")
+                                  .arg(DescricaoOrdem(o), erro);
                 break;
             }
             case TVUZoSmartTEFStatus::stsPDT:
@@ -223,8 +343,15 @@ QStringList ResolveSmartTefPendente()
                 break;
             }
         } catch (const std::exception &e) {
-            GravaLogOperacao(QStringLiteral("SmartTEF - ordem %1 não resolvida na partida: %2")
-                                 .arg(o.sChargeId, QString::fromUtf8(e.what())));
+            // An answer that cannot be read (or a service that cannot be
+            // reached): the order stays for the next start, and the cashier
+            // knows a payment may stand.
+            const QString erro = QString::fromUtf8(e.what());
+            GravaLogOperacao(QStringLiteral("SmartTEF - ordem %1 não resolvida na partida: %2").arg(o.sChargeId, erro));
+            avisos << QStringLiteral("Não foi possível conferir o pagamento SmartTEF da venda %1 (R$ %2):\r%3\r"
+                                     "Ele será conferido de novo na próxima partida.")
+                          .arg(o.iCodVenda)
+                          .arg(FormatFloat(QStringLiteral("#,##0.00"), ValorOrdemSmartTef(o)), erro);
         }
     }
     for (const QString &a : avisos)

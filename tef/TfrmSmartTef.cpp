@@ -187,7 +187,20 @@ void TfrmSmartTef::FormShow()
         resize(width(), 250);
 
     m_configurado = !VUZoSmartTEF.GWTokenIntegrador.isEmpty() && !VUZoSmartTEF.URLBase.trimmed().isEmpty();
-    if (m_configurado) {
+    if (m_configurado && !sPayIdentAprovado.isEmpty()) {
+        // The payment approved before the stop: looked at, never asked again.
+        m_aprovadaAntes = true;
+        sCodTransacao = QStringLiteral("VEN_") + QString::number(iCodigo_Venda);
+        sPayIdent = sPayIdentAprovado;
+        m_ordemEnviada = true;
+        for (QPushButton *b : Botoes())
+            b->setEnabled(false);
+        btnCancelar->setFocus();
+        lblMensagem->setText(QStringLiteral("Pagamento aprovado antes da parada do programa: conferindo no SmartTEF"));
+        lblMensagem->show();
+        TimerConsulta->start();
+        QTimer::singleShot(0, this, [this] { TimerConsultaTimer(); });
+    } else if (m_configurado) {
         HabilitaBotoes(true);
         TimerIniciar->start();
     } else {
@@ -356,6 +369,25 @@ QString TfrmSmartTef::TrataStatusPagamento(const QString &sStatus)
 {
     if (sStatus == QLatin1String("CNC")) {
         TimerConsulta->stop();
+        // Known as paid before the sale is recorded: a stop from here on
+        // finds the approval at the next start.
+        if (!bPodeLancamentoEfetuado) {
+            OrdemSmartTefPendente aprovada;
+            aprovada.iCodVenda = iCodigo_Venda;
+            aprovada.iCodFormaPagamento = iCodigo_FormaPagamento;
+            aprovada.sChargeId = sCodTransacao;
+            aprovada.sPayIdent = sPayIdent.isEmpty() ? OrdemAtual.payment_identifier : sPayIdent;
+            aprovada.sValor = QString::number(
+                OrdemAtual.payment_value > 0 ? OrdemAtual.payment_value : OrdemAtual.value, 'f', 2);
+            aprovada.bAprovada = true;
+            aprovada.sDetalhe = OrdemAtual.card_brand + QStringLiteral(" NSU ") +
+                                (OrdemAtual.nsu_host.isEmpty() ? OrdemAtual.nsu_sitef : OrdemAtual.nsu_host);
+            try {
+                GuardaOrdemSmartTef(aprovada);
+            } catch (const std::exception &e) {
+                GravaLogOperacao(QStringLiteral("SmartTEF - ") + QString::fromUtf8(e.what()));
+            }
+        }
         bPodeLancamentoEfetuado = true;
         lblMensagem->setText(QStringLiteral("PAGAMENTO EFETUADO"));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -364,7 +396,11 @@ QString TfrmSmartTef::TrataStatusPagamento(const QString &sStatus)
     }
     if (sStatus == QLatin1String("PDT") || sStatus == QLatin1String("PROC_PAG"))
         return QStringLiteral("AGUARDANDO PAGAMENTO");
-    if (sStatus == QLatin1String("CAN_ERP") || sStatus == QLatin1String("REJ_PAG")) {
+    // An approval from before the stop may have been reversed since: the
+    // sale is to be paid again.
+    const bool estornada = m_aprovadaAntes && sStatus == QLatin1String("EST");
+    if (sStatus == QLatin1String("CAN_ERP") || sStatus == QLatin1String("REJ_PAG") || estornada) {
+        m_aprovadaAntes = false;
         TimerConsulta->stop();
         EsqueceOrdemSmartTef(sCodTransacao, sPayIdent);
         // The next order gets its own identifier; this one never counts again.
@@ -373,6 +409,8 @@ QString TfrmSmartTef::TrataStatusPagamento(const QString &sStatus)
         m_ordemEnviada = false;
         HabilitaBotoes(true);
         bPodeLancamentoEfetuado = false;
+        if (estornada)
+            return QStringLiteral("PAGAMENTO ESTORNADO");
         return sStatus == QLatin1String("CAN_ERP") ? QStringLiteral("CANCELADO SISTEMA") : QStringLiteral("CANCELADO POS");
     }
     return QString();
@@ -389,7 +427,8 @@ void TfrmSmartTef::btnCancelarClick()
         return;
     TimerIniciar->stop();
     TimerConsulta->stop();
-    if (OrdemAberta()) {
+    // The approval from before the stop stays: the closing takes it or has it reversed.
+    if (OrdemAberta() && !m_aprovadaAntes) {
         m_ocupado = true;
         QString erro;
         bool cancelada = false;

@@ -7,6 +7,10 @@
 // Leaving while an order is still open looks at it once more: a payment that
 // arrived counts; otherwise the order is cancelled at the service, so the
 // terminal cannot take a payment for a sale that was left.
+//
+// Given an order of the sale the terminal approved before a stop of the
+// program (sPayIdentAprovado), the screen sends no new order: it checks that
+// one at the service and takes its payment; leaving leaves it approved.
 
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "tef/PagamentoCartao.h"
@@ -35,6 +39,8 @@ public:
     QString sPreTexto;
     bool bPodeLancamentoEfetuado = false;
     int Tag = 0;
+    // An order of this sale approved before a stop of the program.
+    QString sPayIdentAprovado;
 
     // ---- Set by the screen ----
     int iTipoRecebimento = 0;
@@ -90,6 +96,7 @@ private:
     bool m_ordemEnviada = false;
     bool m_saindo = false;
     bool m_configurado = false;
+    bool m_aprovadaAntes = false;
     // Orders of this screen that ended (refused or cancelled): a later query
     // by charge id never takes them for the current one.
     QSet<QString> m_encerradas;

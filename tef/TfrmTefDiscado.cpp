@@ -32,6 +32,9 @@ const QString MSG_CARTAO_SEM_RESPOSTA = QStringLiteral(
     "O Gerenciador Padrão não confirmou o desfazimento do cartão sem resposta. Verifique o Gerenciador Padrão e "
     "tente novamente.");
 const QString kMascaraValor = QStringLiteral("#####00.00");
+// What the cashier does after a card that was not taken.
+const QString kProximoPasso = QStringLiteral(
+    "Para tentar de novo, escolha a operadora e tecle ALT+1 (Venda Cartão); para receber de outra forma, ALT+6 (Sair).");
 
 QLabel *Rotulo(QWidget *pai, const QString &texto)
 {
@@ -500,13 +503,26 @@ void TfrmTefDiscado::btnVendasClick()
 {
     if (m_ocupado || Tag != 0)
         return;
-    if (cdsFechamentoCupom.isEmpty())
+    // What the rows do not cover (nothing typed, or a card not taken) goes
+    // on one more card of the selected operator.
+    if (TotalCartoes() < rValorCartao)
         InsereParcelaCartao();
     if (cdsFechamentoCupom.isEmpty())
         return;
     resultadoImpressao = false;
     if (iTefModo != 2)
         return;
+    // The sale is never recorded with cards short of its card amount.
+    const Currency falta = rValorTotalVenda - (TotalCartoes() + rValorCheque + rValorDinheiro);
+    if (falta > Currency()) {
+        MensagemAtencao(QStringLiteral("Os cartões não cobrem a venda: faltam R$ %1.\r"
+                                       "Insira o cartão que falta (operadora, valor e Enter) e tecle ALT+1 (Venda Cartão).")
+                            .arg(FormatFloat(QStringLiteral("#,##0.00"), falta)),
+                        QString(), false, 10);
+        MostraValor(edtValorParcela, falta);
+        edtValorParcela->setFocus();
+        return;
+    }
     // A closing of another sale still open with the manager is settled first.
     if (cartoes.isEmpty() && !PendenciaResolvida()) {
         grdOperadoras->setFocus();
@@ -590,6 +606,12 @@ void TfrmTefDiscado::btnVendasClick()
                     cartoes.removeLast();
                 }
                 GravaDiario();
+                // The card not taken leaves the grid: its amount is to pay again.
+                cdsFechamentoCupom.removeAt(i);
+                AtualizaGrade();
+                MostraValor(edtValorParcela, rValorCartao - TotalCartoes());
+                const QString dito = lblMensagem->text().trimmed();
+                lblMensagem->setText((dito.isEmpty() ? QString() : dito + QLatin1Char('\n')) + kProximoPasso);
                 grdOperadoras->setFocus();
                 return;
             }

@@ -92,6 +92,26 @@ void ColocaResto(FormasFechamento &formas, int linha, Currency cValorVenda)
     formas[linha].VALOR = cValorVenda - outras;
 }
 
+bool PoeValorRecebido(FormasFechamento &formas, int iCodFormaPagamento, Currency cValor)
+{
+    int linha = -1;
+    for (int i = 0; i < formas.size(); ++i)
+        if (formas[i].CODIGO == iCodFormaPagamento)
+            linha = i;
+    if (linha < 0)
+        return false;
+    Currency falta = cValor - formas[linha].VALOR;
+    formas[linha].VALOR = cValor;
+    for (int i = 0; i < formas.size() && falta > Currency(); ++i) {
+        if (i == linha || formas[i].VALOR <= Currency())
+            continue;
+        const Currency tira = std::min(falta, formas[i].VALOR);
+        formas[i].VALOR -= tira;
+        falta -= tira;
+    }
+    return true;
+}
+
 ResumoFormas ResumeFormas(const FormasFechamento &formas, Currency cDevido)
 {
     ResumoFormas r;

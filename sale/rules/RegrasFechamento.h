@@ -50,6 +50,10 @@ Currency Troco(const FormasFechamento &formas, Currency cTotalFechamento, Curren
 // Ctrl+Enter: the row gets the gross sale value minus the other rows (the
 // discount is not taken off).
 void ColocaResto(FormasFechamento &formas, int linha, Currency cValorVenda);
+// A payment already received (a paid PIX, an approved card) on its form: the
+// form holds `cValor`, what it gained taken off the other rows in list order.
+// False when the form is not in the list.
+bool PoeValorRecebido(FormasFechamento &formas, int iCodFormaPagamento, Currency cValor);
 
 // ---- Confirmation -----------------------------------------------------------------
 

@@ -78,6 +78,11 @@ public:
     bool SmartTef(const PedidoSmartTefFechamento &p) override { return Externos()->SmartTef(p); }
     bool TefDiscado(const PedidoTefDiscadoFechamento &p) override { return Externos()->TefDiscado(p); }
     PixAbertoVenda PixEmAberto(int iCodVenda) override { return Externos()->PixEmAberto(iCodVenda); }
+    SmartTefAprovado SmartTefAprovadoDaVenda(int iCodVenda) override
+    {
+        return Externos()->SmartTefAprovadoDaVenda(iCodVenda);
+    }
+    bool EstornaSmartTef(int iCodVenda, QString &sErro) override { return Externos()->EstornaSmartTef(iCodVenda, sErro); }
 };
 
 } // namespace

@@ -91,6 +91,17 @@ struct PedidoSmartTefFechamento {
     int iCodFormaPagamento = 0;
 };
 
+// A SmartTEF payment the terminal approved for a sale whose closing did not
+// record it (a stop of the program in between): the closing offers it on
+// its form, its SmartTEF screen takes it without a new order, and closing
+// the sale another way has it reversed first.
+struct SmartTefAprovado {
+    int iCodFormaPagamento = 0;
+    Currency cValor;
+    QString sDetalhe; // "VISA NSU 1234"
+    bool existe() const { return iCodFormaPagamento > 0; }
+};
+
 // The file-exchange TEF of a sale: once every card is approved the TEF
 // screen has the closing recorded, with one payment means per card, and its
 // receipt closed (fechaVenda), before it confirms the last card.
@@ -129,6 +140,15 @@ public:
     virtual bool TefDiscado(const PedidoTefDiscadoFechamento &p) = 0;
     // The sale's PIX charges left payable (none without a PIX area).
     virtual PixAbertoVenda PixEmAberto(int /*iCodVenda*/) { return {}; }
+    // The SmartTEF payment approved for the sale and not yet recorded with
+    // it, if any; and its reversal at the service (true once reversed, else
+    // false with the reason).
+    virtual SmartTefAprovado SmartTefAprovadoDaVenda(int iCodVenda) { return {}; }
+    virtual bool EstornaSmartTef(int iCodVenda, QString &sErro)
+    {
+        sErro = QStringLiteral("SmartTEF não instalado");
+        return false;
+    }
 };
 
 class IPagamentosFechamento : public IPagamentosReceber, public IPagamentosExternos {};

@@ -454,6 +454,7 @@ void TFrmFechaVenda::FormShow()
     // A PIX charge of this sale paid in an earlier closing that was left
     // (Esc) is counted here and never charged again.
     LePixPagoDaVenda();
+    LeSmartTefAprovado();
     FormasPagamento();
     btnOK->setEnabled(true);
     bDescontoLiberado = false;
@@ -477,6 +478,11 @@ void TFrmFechaVenda::FormShow()
     }
     lblTipoVenda->setText(m_venda.sTipoVenda);
     FocaGrade(true);
+    if (m_smartTefAprovado.existe())
+        MensagemAtencao(TextoSmartTefAprovado() + QStringLiteral(".\rEle já está na forma ") +
+                        DescricaoForma(m_smartTefAprovado.iCodFormaPagamento) +
+                        QStringLiteral(": confirme o fechamento para usá-lo, sem nova cobrança. Fechar a venda de "
+                                       "outra forma estorna esse pagamento."));
 }
 
 // ---- Payment forms ---------------------------------------------------------------------
@@ -524,6 +530,9 @@ void TFrmFechaVenda::FormasPagamento()
     if (!algumValor && !CDSFormas.isEmpty())
         CDSFormas.last().VALOR = edtValorVenda->value();
     ContaPixPago();
+    // An approved SmartTEF payment is offered first, on its own form.
+    if (m_smartTefAprovado.existe())
+        PoeValorRecebido(CDSFormas, m_smartTefAprovado.iCodFormaPagamento, m_smartTefAprovado.cValor);
     MostraFormas();
     AtualizaRecebido();
 }
@@ -562,33 +571,81 @@ void TFrmFechaVenda::LePixPagoDaVenda()
 
 QString TFrmFechaVenda::DescricaoFormaPix() const
 {
+    return DescricaoForma(m_iFormaPix);
+}
+
+QString TFrmFechaVenda::DescricaoForma(int iCodFormaPagamento) const
+{
     for (const FormaFechamento &f : CDSFormas)
-        if (f.CODIGO == m_iFormaPix)
+        if (f.CODIGO == iCodFormaPagamento)
             return f.DESCRICAO.trimmed();
-    return QString::number(m_iFormaPix);
+    return QString::number(iCodFormaPagamento);
+}
+
+// ---- SmartTEF payment approved before a stop ---------------------------------------------
+
+void TFrmFechaVenda::LeSmartTefAprovado()
+{
+    m_smartTefAprovado = SmartTefAprovado();
+    if (m_venda.iCodVenda <= 0)
+        return;
+    try {
+        m_smartTefAprovado = PagamentosFechamento().SmartTefAprovadoDaVenda(m_venda.iCodVenda);
+    } catch (const std::exception &e) {
+        MensagemAtencao(QStringLiteral("Erro ao consultar o pagamento SmartTEF da venda\r") + pdv::core::TextoErro(e));
+    }
+}
+
+QString TFrmFechaVenda::TextoSmartTefAprovado() const
+{
+    return QStringLiteral("Pagamento SmartTEF aprovado nesta venda antes da parada do programa: R$ ") +
+           FormatFloat(QStringLiteral("#,##0.00"), m_smartTefAprovado.cValor) +
+           (m_smartTefAprovado.sDetalhe.isEmpty() ? QString() : QStringLiteral(" (") + m_smartTefAprovado.sDetalhe + ')');
+}
+
+bool TFrmFechaVenda::ConfereSmartTefAprovado()
+{
+    // Looked at again: a payment approved by an earlier confirmation of this
+    // closing whose recording failed counts as well.
+    LeSmartTefAprovado();
+    if (!m_smartTefAprovado.existe())
+        return true;
+    const int forma = m_smartTefAprovado.iCodFormaPagamento;
+    const Currency naForma = TotalizaFormasPagamento(QString(), forma);
+    // On its form: its SmartTEF screen takes it, with no new order.
+    if (naForma == m_smartTefAprovado.cValor)
+        return true;
+    if (!naForma.isZero()) {
+        MensagemAtencao(TextoSmartTefAprovado() + QStringLiteral(".\rInforme esse valor na forma ") + DescricaoForma(forma) +
+                        QStringLiteral(" para usá-lo, ou zere essa forma para estorná-lo e receber de outra forma."));
+        return false;
+    }
+    if (Pergunta(TextoSmartTefAprovado() + QStringLiteral(".\rFechar a venda de outra forma estorna esse pagamento no "
+                                                          "SmartTEF.\r\rEstornar o pagamento e continuar?")) != IDYES)
+        return false;
+    QString erro;
+    if (!PagamentosFechamento().EstornaSmartTef(m_venda.iCodVenda, erro)) {
+        MensagemAtencao(QStringLiteral("Não foi possível estornar o pagamento SmartTEF de R$ ") +
+                        FormatFloat(QStringLiteral("#,##0.00"), m_smartTefAprovado.cValor) + QStringLiteral(":\r") + erro +
+                        QStringLiteral("\rA venda continua aberta: tente de novo, ou feche-a com o pagamento aprovado "
+                                       "na forma ") +
+                        DescricaoForma(forma) + QLatin1Char('.'));
+        return false;
+    }
+    MensagemAtencao(QStringLiteral("Pagamento SmartTEF de R$ ") +
+                    FormatFloat(QStringLiteral("#,##0.00"), m_smartTefAprovado.cValor) +
+                    QStringLiteral(" estornado. A venda segue com as outras formas."));
+    m_smartTefAprovado = SmartTefAprovado();
+    return true;
 }
 
 void TFrmFechaVenda::ContaPixPago()
 {
     if (!m_pix.paga() || m_iFormaPix <= 0)
         return;
-    int linhaPix = -1;
-    for (int i = 0; i < CDSFormas.size(); ++i)
-        if (CDSFormas[i].CODIGO == m_iFormaPix)
-            linhaPix = i;
-    if (linhaPix < 0)
-        return;
     // What was received goes on the PIX form, taken off the form that held
     // the sale's value.
-    Currency falta = m_cValorPix - CDSFormas[linhaPix].VALOR;
-    CDSFormas[linhaPix].VALOR = m_cValorPix;
-    for (int i = 0; i < CDSFormas.size() && falta > Currency(); ++i) {
-        if (i == linhaPix || CDSFormas[i].VALOR <= Currency())
-            continue;
-        const Currency tira = std::min(falta, CDSFormas[i].VALOR);
-        CDSFormas[i].VALOR -= tira;
-        falta -= tira;
-    }
+    PoeValorRecebido(CDSFormas, m_iFormaPix, m_cValorPix);
 }
 
 void TFrmFechaVenda::FiltraFormasTipoVenda()
@@ -1182,6 +1239,13 @@ bool TFrmFechaVenda::Confirma()
         return false;
     }
 
+    // A SmartTEF payment approved before a stop is taken, or reversed
+    // before any other payment is asked for.
+    if (!ConfereSmartTefAprovado()) {
+        FocaGrade();
+        btnOK->setEnabled(true);
+        return false;
+    }
     if (!PagamentosTelas()) {
         // The payment screen that closed leaves no window active: the
         // cashier's keys come back here.

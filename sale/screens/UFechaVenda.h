@@ -14,7 +14,9 @@
 //
 // A confirmation may be repeated after any refusal or failure: the closing
 // of a sale is one transaction that rewrites the same rows, a customer
-// credit is debited once per sale, a paid PIX charge is not made again, and
+// credit is debited once per sale, a paid PIX charge is not made again, a
+// SmartTEF payment approved before a stop of the program is taken (or
+// reversed before the sale closes another way) and never asked again, and
 // a sale whose fiscal document already exists keeps its recorded payments
 // and gets no second document.
 //
@@ -222,6 +224,13 @@ private:
     RespostaCobrancaPix m_pix;
     int m_iFormaPix = 0;
     Currency m_cValorPix;
+    QString DescricaoForma(int iCodFormaPagamento) const;
+    // A SmartTEF payment of this sale approved before a stop of the program:
+    // offered on its form; closing another way reverses it first.
+    void LeSmartTefAprovado();
+    QString TextoSmartTefAprovado() const;
+    bool ConfereSmartTefAprovado();
+    SmartTefAprovado m_smartTefAprovado;
     Currency m_cTotalPromissoria;
 };
 

@@ -59,6 +59,35 @@ void EsperaProcessandoEventos(int ms)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+namespace {
+
+QString MinutosSegundos(int segundos)
+{
+    return QStringLiteral("%1:%2").arg(segundos / 60).arg(segundos % 60, 2, 10, QLatin1Char('0'));
+}
+
+// "cartão de R$ 49,80", of the amount in cents.
+QString CartaoDe(const QString &centavos)
+{
+    return QStringLiteral("cartão de R$ ") + ValorCentavosFormatado(centavos);
+}
+
+} // namespace
+
+QString TextoEsperaGerenciador(const QString &oQue, int segundos, int limiteSegundos)
+{
+    return QStringLiteral("%1: aguardando o Gerenciador Padrão receber a transação (%2 de %3 s).")
+        .arg(oQue)
+        .arg(segundos)
+        .arg(limiteSegundos);
+}
+
+QString TextoEsperaResposta(const QString &oQue, int restanteSegundos, int limiteSegundos)
+{
+    return QStringLiteral("%1: siga as instruções do Gerenciador Padrão.\nAguardando a resposta: faltam %2 de %3.")
+        .arg(oQue, MinutosSegundos(restanteSegundos), MinutosSegundos(limiteSegundos));
+}
+
 ConfiguracaoTef &ConfiguracaoTefPadrao()
 {
     static ConfiguracaoTef c;
@@ -141,24 +170,37 @@ void TTefDiscado::LimpaRespostaAnterior(const QString &pastaResposta)
     Remove(resp + kIntpos);
 }
 
-bool TTefDiscado::EsperaStatus(const QString &pastaResposta, int tentativas)
+bool TTefDiscado::EsperaStatus(const QString &pastaResposta, int tentativas, const QString &oQue)
 {
     const QString status = PastaMapeada(pastaResposta) + kStatus;
+    const int limite = (tentativas * m_cfg.pausaMs + 999) / 1000;
     for (int i = 1; i <= tentativas; ++i) {
         if (QFile::exists(status))
             return true;
+        // Said only once the manager keeps the program waiting.
+        if (i > 1)
+            m_amb.Mensagem(TextoEsperaGerenciador(oQue, (i - 1) * m_cfg.pausaMs / 1000, limite));
         m_amb.Espera(m_cfg.pausaMs);
     }
     return QFile::exists(status);
 }
 
 TTefDiscado::Espera TTefDiscado::EsperaResposta(const QString &pastaResposta, const QString &identificacao,
-                                                ArquivoTef &resposta, QByteArray &bytes)
+                                                ArquivoTef &resposta, QByteArray &bytes, const QString &oQue)
 {
     const QString arquivo = PastaMapeada(pastaResposta) + kIntpos;
+    const int limite = (m_cfg.limiteRespostaMs + 999) / 1000;
+    int restanteMostrado = -1;
     QElapsedTimer relogio;
     relogio.start();
     while (relogio.elapsed() < m_cfg.limiteRespostaMs) {
+        // The customer may be typing the password: the screen shows what is
+        // waited for and the time left, second by second.
+        const int restante = int((m_cfg.limiteRespostaMs - relogio.elapsed() + 999) / 1000);
+        if (restante != restanteMostrado) {
+            restanteMostrado = restante;
+            m_amb.Mensagem(TextoEsperaResposta(oQue, restante, limite));
+        }
         if (QFile::exists(arquivo)) {
             // The manager may still be writing it.
             m_amb.Espera(m_cfg.pausaMs);
@@ -231,7 +273,9 @@ int TTefDiscado::Requisicao(const QString &operacao, const QString &documento, c
     if (venda)
         Remove(ArquivoLocal(Imprime(n)));
 
-    if (!EsperaStatus(sPastaRespostaTef, tentativas)) {
+    const QString oQue = venda ? QStringLiteral("Cartão de R$ ") + ValorCentavosFormatado(valor)
+                               : QStringLiteral("Menu administrativo");
+    if (!EsperaStatus(sPastaRespostaTef, tentativas, oQue)) {
         // Taken back before the manager took it: nothing to undo.
         Remove(req + kIntpos);
         transacao->estado = EstadoTef::Recusada;
@@ -240,7 +284,7 @@ int TTefDiscado::Requisicao(const QString &operacao, const QString &documento, c
     }
     ArquivoTef resposta;
     QByteArray bytes;
-    const Espera espera = EsperaResposta(sPastaRespostaTef, identificacao, resposta, bytes);
+    const Espera espera = EsperaResposta(sPastaRespostaTef, identificacao, resposta, bytes, oQue);
     if (espera == Espera::SemResposta) {
         Remove(req + kIntpos);
         Remove(resp + kStatus);
@@ -264,7 +308,8 @@ int TTefDiscado::Requisicao(const QString &operacao, const QString &documento, c
             // The manager may have approved it: undone, never left charged.
             MontaArquivoTef ncn;
             ncn.campo(OPERACAO, QStringLiteral("NCN")).campo(IDENTIFICACAO, identificacao);
-            texto += EnviaEConfirma(sPastaRequisicaoTef, sPastaRespostaTef, ncn.bytes())
+            texto += EnviaEConfirma(sPastaRequisicaoTef, sPastaRespostaTef, ncn.bytes(),
+                                    QStringLiteral("Desfazimento do cartão"))
                          ? QStringLiteral(" A transação foi desfeita.")
                          : QStringLiteral(" Não foi possível desfazer a transação: verifique no Gerenciador Padrão.");
         }
@@ -292,8 +337,8 @@ int TTefDiscado::Requisicao(const QString &operacao, const QString &documento, c
         if (!resposta.comprovante.isEmpty())
             Grava(ArquivoLocal(venda ? Imprime(n) : QStringLiteral("IMPRIME.TXT")),
                   TextoComprovante(resposta.comprovante));
-        if (resposta.tem(MENSAGEM))
-            m_amb.Mensagem(resposta.valor(MENSAGEM));
+        // The manager's message, or none: the wait's text is over.
+        m_amb.Mensagem(resposta.valor(MENSAGEM));
         if (venda)
             Grava(ArquivoLocal(kPendente), QByteArray::number(n) + "\r\n");
         for (auto it = resposta.campos.cbegin(); it != resposta.campos.cend(); ++it)
@@ -317,11 +362,11 @@ int TTefDiscado::Requisicao(const QString &operacao, const QString &documento, c
 }
 
 bool TTefDiscado::EnviaEConfirma(const QString &pastaRequisicao, const QString &pastaResposta,
-                                 const QByteArray &bytes)
+                                 const QByteArray &bytes, const QString &oQue)
 {
     LimpaRespostaAnterior(pastaResposta);
     EnviaRequisicao(pastaRequisicao, bytes);
-    if (EsperaStatus(pastaResposta, m_cfg.tentativasConfirmacao)) {
+    if (EsperaStatus(pastaResposta, m_cfg.tentativasConfirmacao, oQue)) {
         Remove(PastaMapeada(pastaResposta) + kStatus);
         return true;
     }
@@ -338,7 +383,8 @@ bool TTefDiscado::TefConfirma(const TransacaoTef &t)
     for (int c : {IDENTIFICACAO, DOCUMENTO, REDE, NSU, CONTROLE})
         if (t.campos.contains(c))
             pedido.campo(c, t.campos.value(c));
-    if (!EnviaEConfirma(t.pastaRequisicao, t.pastaResposta, pedido.bytes()))
+    if (!EnviaEConfirma(t.pastaRequisicao, t.pastaResposta, pedido.bytes(),
+                        QStringLiteral("Confirmação do ") + CartaoDe(t.valorCentavos())))
         return false;
     Remove(ArquivoLocal(kTefTxt));
     return true;
@@ -364,8 +410,17 @@ bool TTefDiscado::TefConfirma(int n)
 
 void TTefDiscado::CaixaTransacao(const QString &titulo, const TransacaoTef &t)
 {
-    m_amb.Informa(titulo + QStringLiteral("\r\rRede: ") + t.rede() + QStringLiteral("\rDoc Nº: ") + t.nsu() +
-                  QStringLiteral("\rValor: ") + ValorCentavosFormatado(t.valorCentavos()));
+    m_amb.Informa(titulo + QStringLiteral("\r\r") + DadosTransacao(t));
+}
+
+QString TTefDiscado::DadosTransacao(const TransacaoTef &t)
+{
+    // The sale it belonged to, when the request named it: a box shown at the
+    // next start is about a sale the cashier no longer has on screen.
+    const QString venda = t.campos.value(DOCUMENTO).trimmed();
+    return (venda.isEmpty() ? QString() : QStringLiteral("Venda: ") + venda + QLatin1Char('\r')) +
+           QStringLiteral("Rede: ") + t.rede() + QStringLiteral("\rDoc Nº: ") + t.nsu() + QStringLiteral("\rValor: ") +
+           ValorCentavosFormatado(t.valorCentavos());
 }
 
 bool TTefDiscado::TefNaoConfirma(const TransacaoTef &t)
@@ -376,7 +431,8 @@ bool TTefDiscado::TefNaoConfirma(const TransacaoTef &t)
     for (int c : {IDENTIFICACAO, REDE, NSU, CONTROLE})
         if (t.campos.contains(c))
             pedido.campo(c, t.campos.value(c));
-    if (!EnviaEConfirma(t.pastaRequisicao, t.pastaResposta, pedido.bytes()))
+    if (!EnviaEConfirma(t.pastaRequisicao, t.pastaResposta, pedido.bytes(),
+                        QStringLiteral("Desfazimento do ") + CartaoDe(t.valorCentavos())))
         return false;
     Remove(ArquivoLocal(kTefTxt));
     CaixaTransacao(QStringLiteral("Cancelada a Transação"), t);
@@ -422,7 +478,8 @@ bool TTefDiscado::DesfazSolicitada(TransacaoTef &t)
     for (int c : {IDENTIFICACAO, REDE, NSU, CONTROLE})
         if (t.campos.contains(c))
             ncn.campo(c, t.campos.value(c));
-    if (!EnviaEConfirma(t.pastaRequisicao, t.pastaResposta, ncn.bytes())) {
+    if (!EnviaEConfirma(t.pastaRequisicao, t.pastaResposta, ncn.bytes(),
+                        QStringLiteral("Desfazimento do ") + CartaoDe(t.valorCentavos()))) {
         // An approval read just now still has to be undone.
         t.estado = EstadoTef::Solicitada;
         return false;
@@ -450,14 +507,15 @@ ResultadoCancelamento TTefDiscado::TefCancela(const TransacaoTef &t, int k, QStr
     const QString req = PastaMapeada(t.pastaRequisicao), resp = PastaMapeada(t.pastaResposta);
     LimpaRespostaAnterior(t.pastaResposta);
     EnviaRequisicao(t.pastaRequisicao, pedido.bytes());
-    if (!EsperaStatus(t.pastaResposta, m_cfg.tentativasConfirmacao)) {
+    const QString oQue = QStringLiteral("Cancelamento do ") + CartaoDe(t.valorCentavos());
+    if (!EsperaStatus(t.pastaResposta, m_cfg.tentativasConfirmacao, oQue)) {
         Remove(req + kIntpos);
         m_amb.Mensagem(MSG_GERENCIADOR_INATIVO);
         return ResultadoCancelamento::SemResposta;
     }
     ArquivoTef resposta;
     QByteArray bytes;
-    const Espera espera = EsperaResposta(t.pastaResposta, QString(), resposta, bytes);
+    const Espera espera = EsperaResposta(t.pastaResposta, QString(), resposta, bytes, oQue);
     if (espera == Espera::SemResposta) {
         Remove(req + kIntpos);
         Remove(resp + kStatus);
@@ -476,6 +534,7 @@ ResultadoCancelamento TTefDiscado::TefCancela(const TransacaoTef &t, int k, QStr
     Remove(resp + kStatus);
     Grava(resp + Cancelamento(k), bytes);
     Remove(resp + kIntpos);
+    m_amb.Mensagem(resposta.valor(MENSAGEM));
     if (mensagem)
         *mensagem = resposta.valor(MENSAGEM);
     return resposta.aprovado() ? ResultadoCancelamento::Cancelada : ResultadoCancelamento::Recusada;
@@ -508,10 +567,8 @@ bool TTefDiscado::DesfazTransacoes(QList<TransacaoTef> &transacoes)
             if (r == ResultadoCancelamento::Recusada) {
                 // Never told as cancelled: the customer is still charged.
                 t.estado = EstadoTef::CancelamentoRecusado;
-                m_amb.Informa(QStringLiteral("A transação NÃO foi cancelada pelo Gerenciador Padrão.") +
-                              QStringLiteral("\r\rRede: ") + t.rede() + QStringLiteral("\rDoc Nº: ") + t.nsu() +
-                              QStringLiteral("\rValor: ") + ValorCentavosFormatado(t.valorCentavos()) +
-                              (mensagem.isEmpty() ? QString() : QStringLiteral("\r\r") + mensagem));
+                m_amb.Informa(QStringLiteral("A transação NÃO foi cancelada pelo Gerenciador Padrão.\r\r") +
+                              DadosTransacao(t) + (mensagem.isEmpty() ? QString() : QStringLiteral("\r\r") + mensagem));
                 continue;
             }
             t.estado = EstadoTef::CancelamentoAprovado;

@@ -74,6 +74,13 @@ inline const QString MSG_NAO_DESFEITA = QStringLiteral(
 // approval nor as a refusal of something else.
 inline const QString MSG_RESPOSTA_INVALIDA = QStringLiteral("Resposta do Gerenciador Padrão ilegível (%1).");
 
+// What the screen says while the manager is waited for: what is waited for
+// and for how long. `oQue` names the operation ("Cartão de R$ 49,80").
+// Taking the request: the seconds waited so far and the limit.
+QString TextoEsperaGerenciador(const QString &oQue, int segundos, int limiteSegundos);
+// The answer: the time left and the limit, as m:ss.
+QString TextoEsperaResposta(const QString &oQue, int restanteSegundos, int limiteSegundos);
+
 // Where a card transaction stands with the manager.
 enum class EstadoTef {
     Solicitada,           // requested, answer not known yet
@@ -182,20 +189,24 @@ public:
     IAmbienteTef &Ambiente() { return m_amb; }
 
     // The box that tells the cashier what became of a transaction: the title,
-    // then network, NSU and amount.
+    // then the sale, network, NSU and amount.
     void CaixaTransacao(const QString &titulo, const TransacaoTef &t);
+    // Its lines: the sale (when known), network, NSU and amount.
+    static QString DadosTransacao(const TransacaoTef &t);
 
 private:
     enum class Espera { Pronta, Invalida, SemResposta };
 
     void EnviaRequisicao(const QString &pastaRequisicao, const QByteArray &bytes);
     void LimpaRespostaAnterior(const QString &pastaResposta);
-    bool EsperaStatus(const QString &pastaResposta, int tentativas);
+    // The waits tell the screen what they wait for (`oQue`) and how long.
+    bool EsperaStatus(const QString &pastaResposta, int tentativas, const QString &oQue);
     Espera EsperaResposta(const QString &pastaResposta, const QString &identificacao, ArquivoTef &resposta,
-                        QByteArray &bytes);
+                          QByteArray &bytes, const QString &oQue);
     int Requisicao(const QString &operacao, const QString &documento, const QString &valor, int n,
                    const QDateTime &momento, int tentativas, bool venda, TransacaoTef *transacao);
-    bool EnviaEConfirma(const QString &pastaRequisicao, const QString &pastaResposta, const QByteArray &bytes);
+    bool EnviaEConfirma(const QString &pastaRequisicao, const QString &pastaResposta, const QByteArray &bytes,
+                        const QString &oQue);
     void Trace(const QString &texto, int brancos);
     static void Remove(const QString &arquivo);
     static bool Grava(const QString &arquivo, const QByteArray &bytes);

@@ -1,5 +1,9 @@
 #include "tef/smarttef/VUZoAPISchema.h"
 
+#include "platform/base/Currency.h"
+
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 #include <typeinfo>
@@ -20,24 +24,41 @@ namespace {
                                 .arg(QString::fromLatin1(nome), valor.left(40), QString::fromUtf8(porque)));
 }
 
-// Every whole number of these records is held in an int: a larger one cut
-// down would be another instalment count or id.
+// Every whole number of these records is a count, an id or a status held in
+// an int: a larger one cut down would be another instalment count or id, and
+// none of them is ever below zero.
 qint64 NoIntervalo(const char *nome, const TVUZoJSONObject &m, qint64 v)
 {
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         ValorInvalido(nome, m, "fora do intervalo de um inteiro");
+    if (v < 0)
+        ValorInvalido(nome, m, "valor negativo");
     return v;
 }
 
-// The numbers these records carry are amounts: a NaN, an infinity or a
-// negative amount is no payment.
+// The numbers these records carry are amounts: a NaN, an infinity, a
+// negative amount or one the program's money cannot hold is no payment; it
+// is refused here, where the answer is read, not later where it is used.
 double Valor(const char *nome, const TVUZoJSONObject &m, double v)
 {
     if (!std::isfinite(v))
         ValorInvalido(nome, m, "não é um número");
     if (v < 0)
         ValorInvalido(nome, m, "valor negativo");
+    try {
+        (void)Currency::fromDouble(v);
+    } catch (const std::exception &) {
+        ValorInvalido(nome, m, "valor fora do intervalo");
+    }
     return v;
+}
+
+// An amount sent as text: digits with an optional point and decimals, as
+// "49.80"; an exponent, a sign or a comma is not an amount.
+bool TextoDeValor(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    return re.match(s).hasMatch();
 }
 
 } // namespace
@@ -133,6 +154,8 @@ double lerNumero(const TVUZoJSONObject &j, const char *nome)
         const QString s = QString::fromStdString(m->get<std::string>()).trimmed();
         if (s.isEmpty())
             return 0;
+        if (!TextoDeValor(s))
+            ValorInvalido(nome, *m, "não é um valor decimal");
         bool ok = false;
         const double v = s.toDouble(&ok);
         if (ok)

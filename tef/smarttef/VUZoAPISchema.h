@@ -34,8 +34,10 @@ void logico(TVUZoJSONObject &j, const char *nome, bool v);
 void dataHora(TVUZoJSONObject &j, const char *nome, const QDateTime &v);
 
 // Absent and null members read as empty, 0 or false; a member of the wrong
-// kind raises EVUZoAPIException naming it. Whole numbers must fit an int;
-// numbers are amounts: NaN, infinities and negatives are refused the same way.
+// kind raises EVUZoAPIException naming it. Whole numbers are counts and ids:
+// they must fit an int and not be negative. Numbers are amounts: NaN,
+// infinities, negatives, amounts the program's money cannot hold and texts
+// that are not plain decimals ("1e15", "1.2.3") are refused the same way.
 const TVUZoJSONObject *membro(const TVUZoJSONObject &j, const char *nome);
 QString lerTexto(const TVUZoJSONObject &j, const char *nome);
 qint64 lerInteiro(const TVUZoJSONObject &j, const char *nome);

@@ -434,7 +434,7 @@ TEST_F(DemoTest, DemoShopHasWhatTheProgramNeedsToStart)
     EXPECT_EQ(scalar("SELECT ST FROM CAIXA WHERE COD_CAI = 1 AND COD_EMP = 1"), 99);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARAMETROS WHERE COD_EMP = 1"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MUNICIPIOS WHERE CODIGO_MUNICIPIO = 5208707"), 1);
-    EXPECT_EQ(scalar("SELECT COMANDOSQL_PAF FROM CONFIGGERAL"), 4);
+    EXPECT_EQ(scalar("SELECT COMANDOSQL_PAF FROM CONFIGGERAL"), 2);
     // Every payment kind the closing screen knows.
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT TIPO) FROM FORMAS_PAGAMENTO WHERE TIPO IN "
                      "('DN', 'CA', 'CV', 'TI', 'PR', 'CH', 'BO', 'TR')"), 8);

@@ -12,12 +12,17 @@
 #include "tests/support/smarttef/LoopbackSmartTef.h"
 #include "tests/support/TelaFechamento.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
+
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <unistd.h>
@@ -28,6 +33,19 @@ using tef::EstadoTef;
 using tef::TransacaoTef;
 
 namespace {
+
+// Once the SmartTEF screen the confirmation opens is on screen: its waits
+// made short, and `visto` set.
+void EncurtaTerminal(bool &visto)
+{
+    QTimer::singleShot(0, [&visto] {
+        if (!QTest::qWaitFor([] { return frmSmartTef && frmSmartTef->isVisible(); }, 20000))
+            return;
+        visto = true;
+        frmSmartTef->TimerConsulta->setInterval(40);
+        frmSmartTef->TimerFechar->setInterval(40);
+    });
+}
 
 // The program with a register that pays cards through the manager's file
 // exchange (operator 1 on the folders given) and the debit card form that
@@ -70,6 +88,73 @@ protected:
             },
             [this] { return Mensagens(); });
     }
+    // The debit card form pays on the SmartTEF terminal of the service at
+    // `url` (VidOdo.ini [SmartTEF]), a debit order started by itself.
+    void PreparaSmartTef(const QString &url, const QString &ca)
+    {
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), url);
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"), ca);
+        Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET SMARTTEF_TOKEN_INTEGRADOR = 'chave-integrador', "
+                               "SMARTTEF_TOKEN_JWT = 'jwt-do-integrador', SMARTTEF_TOKEN_LOJA = 'chave-loja', "
+                               "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
+                               "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
+    }
+    // The killed runs: a disabled test of this program run as a process of
+    // its own (`ambiente` added to its environment), which tells where its
+    // program folder and database are (Anuncia) and then kills itself. What
+    // it left is kept in `parada` (its database and its program folder but
+    // its INI files) and its own folders go.
+    void RodaMorto(const QString &teste, const QMap<QString, QString> &ambiente)
+    {
+        QTemporaryDir trabalho;
+        const QString saida = trabalho.filePath(QStringLiteral("filho.txt"));
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it)
+            env.insert(it.key(), it.value());
+        env.insert(QStringLiteral("PDV_MORTO_SAIDA"), saida);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filho.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + teste});
+        ASSERT_TRUE(filho.waitForStarted());
+        ASSERT_TRUE(filho.waitForFinished(240000));
+        ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAllStandardOutput().toStdString();
+        const QStringList caminhos = QString::fromUtf8(LeArquivo(saida)).split(QLatin1Char('\n'));
+        ASSERT_EQ(caminhos.size(), 2);
+        const QString casaFilho = caminhos.at(0), bancoFilho = caminhos.at(1);
+        ASSERT_TRUE(QFile::copy(bancoFilho, parada.filePath(QStringLiteral("banco.fdb"))));
+        ASSERT_TRUE(QDir().mkpath(parada.filePath(QStringLiteral("casa"))));
+        // The next start's INI files are this run's own.
+        for (const QString &n : QDir(casaFilho).entryList(QDir::Files)) {
+            if (!n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) {
+                ASSERT_TRUE(QFile::copy(casaFilho + QLatin1Char('/') + n, parada.filePath(QStringLiteral("casa/") + n)));
+            }
+        }
+        QDir(casaFilho).removeRecursively();
+        QDir(QFileInfo(bancoFilho).absolutePath()).removeRecursively();
+    }
+    // In the killed run: where its program folder and database are; false
+    // when it runs on its own (not from RodaMorto).
+    bool Anuncia()
+    {
+        QFile f(qEnvironmentVariable("PDV_MORTO_SAIDA"));
+        if (f.fileName().isEmpty() || !f.open(QIODevice::WriteOnly))
+            return false;
+        f.write((home.path() + QLatin1Char('\n') + base->path()).toUtf8());
+        return true;
+    }
+    // The station of the killed run as the kill left it, for its next start.
+    void RestauraParada()
+    {
+        ASSERT_TRUE(QFile::remove(base->path()));
+        ASSERT_TRUE(QFile::copy(parada.filePath(QStringLiteral("banco.fdb")), base->path()));
+        for (const QString &n : QDir(parada.filePath(QStringLiteral("casa"))).entryList(QDir::Files)) {
+            QFile::remove(home.filePath(n));
+            ASSERT_TRUE(QFile::copy(parada.filePath(QStringLiteral("casa/") + n), home.filePath(n))) << n.toStdString();
+        }
+    }
+    QTemporaryDir parada;
     int Recebiveis(int venda)
     {
         return Valor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER_ADM_CARTAO WHERE COD_VEN = %1").arg(venda)).toInt();
@@ -198,6 +283,12 @@ TEST_F(ProgramaTef, ASaleNotRecordedBeforeTheStopHasItsCardsUndoneAtTheNextStart
     EXPECT_EQ(Recebiveis(55), 0);
     const QString avisos = prompt.textos(PromptKind::Aviso).join('|');
     EXPECT_EQ(avisos.count(QStringLiteral("Cancelada a Transação")), 2) << Mensagens();
+    // Each box names the sale the cashier no longer has on screen, and the card's amount.
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_TRUE(avisos.contains(QStringLiteral("Cancelada a Transação\r\rVenda: 55\rRede: 1\rDoc Nº: %1\rValor: %2,00")
+                                        .arg(ledger.at(n - 1).nsu)
+                                        .arg(15 * n)))
+            << Mensagens();
     EXPECT_EQ(ArquivosTefLocais(), QStringList());
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
     EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
@@ -301,6 +392,74 @@ TEST_F(ProgramaTef, ASaleClosedFromTheSaleScreenWithTwoCards)
     EXPECT_EQ(ArquivosTefLocais(), QStringList());
 }
 
+// The card wait as the cashier sees it: while the manager holds the card the
+// panel says what is waited for and how long is left; the card it never
+// answered is undone, leaves the grid with its amount to pay again, and the
+// text says what to do next; the card tried again closes the sale.
+TEST_F(ProgramaTef, TheCardWaitShowsWhatIsWaitedForAndAnUnansweredCardLeavesTheGrid)
+{
+    tef::ConfiguracaoTefPadrao().limiteRespostaMs = 3000;
+    sim->defineModo(SimuladorTef::Modo::SemResposta);
+    PreparaCaixaTef(pastas.req(), pastas.resp());
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+
+    QStringList textos;            // the panel's texts during the wait
+    bool botoesDuranteEspera = false;
+    QString depois, totalDepois, restanteDepois;
+    int linhasDepois = -1;
+    const int venda = VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [&](TFrmFechaVenda *f) {
+            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
+            QTimer::singleShot(0, [&] {
+                if (!QTest::qWaitFor([] { return frmTefDiscado && frmTefDiscado->isVisible(); }, 20000))
+                    return;
+                QPointer<TfrmTefDiscado> c = frmTefDiscado.data();
+                QTimer olho;
+                QObject::connect(&olho, &QTimer::timeout, [&] {
+                    if (!c || !c->Ocupado())
+                        return;
+                    botoesDuranteEspera = botoesDuranteEspera || c->btnSair->isEnabled() || c->btnVendas->isEnabled();
+                    if (textos.isEmpty() || textos.last() != c->lblMensagem->text())
+                        textos << c->lblMensagem->text();
+                });
+                olho.start(20);
+                c->btnVendas->click();
+                olho.stop();
+                depois = c->lblMensagem->text();
+                linhasDepois = c->grdFechamento->rowCount();
+                totalDepois = c->edtValorTotalCartoes->text();
+                restanteDepois = c->edtValorParcela->text();
+                // Tried again, the manager answering: the sale closes.
+                sim->defineModo(SimuladorTef::Modo::Aprova);
+                c->btnVendas->click();
+            });
+        },
+        [this] { return Mensagens(); });
+    ASSERT_GT(venda, 0) << Mensagens();
+
+    const QString espera = QStringLiteral("Cartão de R$ 49,80: siga as instruções do Gerenciador Padrão.\n"
+                                          "Aguardando a resposta: faltam %1 de 0:03.");
+    EXPECT_TRUE(textos.contains(espera.arg(QStringLiteral("0:03")))) << textos.join(" | ").toStdString();
+    EXPECT_TRUE(textos.contains(espera.arg(QStringLiteral("0:01")))) << textos.join(" | ").toStdString();
+    EXPECT_FALSE(botoesDuranteEspera);
+    EXPECT_EQ(depois, tef::MSG_SEM_RESPOSTA + tef::MSG_DESFEITA +
+                          QStringLiteral("\nPara tentar de novo, escolha a operadora e tecle ALT+1 (Venda Cartão); "
+                                         "para receber de outra forma, ALT+6 (Sair)."));
+    EXPECT_EQ(linhasDepois, 0);
+    EXPECT_EQ(totalDepois, "00,00");
+    EXPECT_EQ(restanteDepois, "49,80");
+    // The card never answered was undone; the second one paid the sale, once.
+    ASSERT_EQ(sim->transacoes().size(), 2);
+    EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
+    EXPECT_EQ(sim->transacoes().at(1).estado, SimuladorTef::Estado::Confirmada);
+    EXPECT_EQ(Formas(venda), "2=49.80");
+    EXPECT_EQ(Recebiveis(venda), 1);
+    EXPECT_EQ(ArquivosTefLocais(), QStringList());
+}
+
 namespace {
 
 // The run that is killed: started by the test below as a process of its own,
@@ -314,15 +473,9 @@ class ProgramaTefMorto : public ProgramaComTef {};
 TEST_F(ProgramaTefMorto, DISABLED_ClosingKilledBetweenItsReceiptsAndItsConfirmation)
 {
     const QString req = qEnvironmentVariable("PDV_TEF_MORTO_REQ"), resp = qEnvironmentVariable("PDV_TEF_MORTO_RESP");
-    const QString saida = qEnvironmentVariable("PDV_TEF_MORTO_SAIDA");
-    if (req.isEmpty() || saida.isEmpty())
+    if (req.isEmpty() || !Anuncia())
         GTEST_SKIP() << "processo filho: só como processo do teste ProgramaTef.AClosingKilledBetweenItsReceiptsAndItsConfirmation...";
     PreparaCaixaTef(req, resp);
-    {
-        QFile f(saida);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write((home.path() + QLatin1Char('\n') + base->path()).toUtf8());
-    }
     TefNaTela ambiente;
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
@@ -344,25 +497,9 @@ TEST_F(ProgramaTef, AClosingKilledBetweenItsReceiptsAndItsConfirmationIsSettledA
         if (r.operacao == QLatin1String("CRT") && ++vendas == 2)
             sim->defineModo(SimuladorTef::Modo::QuedaAntesConfirmacao);
     });
-    QTemporaryDir trabalho;
-    const QString saida = trabalho.filePath(QStringLiteral("filho.txt"));
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PDV_TEF_MORTO_REQ"), pastas.req());
-    env.insert(QStringLiteral("PDV_TEF_MORTO_RESP"), pastas.resp());
-    env.insert(QStringLiteral("PDV_TEF_MORTO_SAIDA"), saida);
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=ProgramaTefMorto.DISABLED_ClosingKilledBetweenItsReceiptsAndItsConfirmation")});
-    ASSERT_TRUE(filho.waitForStarted());
-    ASSERT_TRUE(filho.waitForFinished(240000));
-    const QByteArray saidaFilho = filho.readAllStandardOutput();
-    ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << saidaFilho.toStdString();
-    const QStringList caminhos = QString::fromUtf8(LeArquivo(saida)).split(QLatin1Char('\n'));
-    ASSERT_EQ(caminhos.size(), 2);
-    const QString casaFilho = caminhos.at(0), bancoFilho = caminhos.at(1);
+    ASSERT_NO_FATAL_FAILURE(RodaMorto(
+        QStringLiteral("ProgramaTefMorto.DISABLED_ClosingKilledBetweenItsReceiptsAndItsConfirmation"),
+        {{QStringLiteral("PDV_TEF_MORTO_REQ"), pastas.req()}, {QStringLiteral("PDV_TEF_MORTO_RESP"), pastas.resp()}}));
 
     // What the killed run left: the sale recorded, both receipts printed,
     // the second card approved and not confirmed.
@@ -373,15 +510,7 @@ TEST_F(ProgramaTef, AClosingKilledBetweenItsReceiptsAndItsConfirmationIsSettledA
     // The next start on that station: its database and program folder (its
     // own INI files kept), the manager back up (the request it never took is
     // gone with it).
-    ASSERT_TRUE(QFile::remove(base->path()));
-    ASSERT_TRUE(QFile::copy(bancoFilho, base->path()));
-    for (const QString &n : QDir(casaFilho).entryList(QDir::Files)) {
-        if (n.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
-            continue;
-        ASSERT_TRUE(QFile::copy(casaFilho + QLatin1Char('/') + n, home.filePath(n))) << n.toStdString();
-    }
-    QDir(casaFilho).removeRecursively();
-    QDir(QFileInfo(bancoFilho).absolutePath()).removeRecursively();
+    ASSERT_NO_FATAL_FAILURE(RestauraParada());
     const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
     EXPECT_EQ(Formas(venda), "2=49.80");
     EXPECT_EQ(Recebiveis(venda), 2);
@@ -408,13 +537,8 @@ TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
 {
     pdv::testsmarttef::LoopbackSmartTef servico;
     servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), servico.url());
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"), servico.arquivoCA());
     PreparaCaixaTef(pastas.req(), pastas.resp());
-    Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET SMARTTEF_TOKEN_INTEGRADOR = 'chave-integrador', "
-                           "SMARTTEF_TOKEN_JWT = 'jwt-do-integrador', SMARTTEF_TOKEN_LOJA = 'chave-loja', "
-                           "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
-                           "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
+    PreparaSmartTef(servico.url(), servico.arquivoCA());
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
     bool terminal = false;
@@ -423,15 +547,8 @@ TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
         [&](TFrmFechaVenda *f) {
             ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
             ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
-            // The terminal's screen starts the debit order by itself; its
-            // waits made short.
-            QTimer::singleShot(0, [&] {
-                if (!QTest::qWaitFor([] { return frmSmartTef && frmSmartTef->isVisible(); }, 20000))
-                    return;
-                terminal = true;
-                frmSmartTef->TimerConsulta->setInterval(40);
-                frmSmartTef->TimerFechar->setInterval(40);
-            });
+            // The terminal's screen starts the debit order by itself.
+            EncurtaTerminal(terminal);
         },
         [this] { return Mensagens(); });
     EXPECT_TRUE(terminal) << Mensagens();
@@ -455,16 +572,14 @@ TEST_F(ProgramaTef, SmartTefOrdersLeftByAStopAreSettledAtTheNextStart)
     pdv::testsmarttef::LoopbackSmartTef servico;
     servico.ordemAnterior(QStringLiteral("VEN_77"), QStringLiteral("CNC"));
     servico.ordemAnterior(QStringLiteral("VEN_78"), QStringLiteral("PDT"));
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), servico.url());
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"), servico.arquivoCA());
-    Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET SMARTTEF_TOKEN_INTEGRADOR = 'chave-integrador', "
-                           "SMARTTEF_TOKEN_JWT = 'jwt-do-integrador', SMARTTEF_TOKEN_LOJA = 'chave-loja', "
-                           "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
-                           "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
+    servico.ordemAnterior(QStringLiteral("VEN_80"), QStringLiteral("CNC"));
+    PreparaSmartTef(servico.url(), servico.arquivoCA());
     Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, COD_EMP, COD_CAI, TOTAL_VEN) VALUES (79, 1, 1, 10)"));
     Executa(QStringLiteral("INSERT INTO VENDAS_FORMAS_PAGAMENTO (COD_VENDA, COD_FORMA, VALOR) VALUES (79, 2, 10)"));
+    // Sale 80 was cancelled after its card was approved.
+    Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, COD_EMP, COD_CAI, TOTAL_VEN, CANCELADA_VEN) VALUES (80, 1, 1, 0, 1)"));
     // What the screens of the stopped run left, as they write it.
-    for (int venda : {77, 78, 79})
+    for (int venda : {77, 78, 79, 80})
         GuardaOrdemSmartTef({venda, 2, QStringLiteral("VEN_%1").arg(venda), QString(), QStringLiteral("1.00")});
 
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
@@ -475,6 +590,13 @@ TEST_F(ProgramaTef, SmartTefOrdersLeftByAStopAreSettledAtTheNextStart)
     EXPECT_FALSE(avisos.contains(QStringLiteral("Venda 78"))) << Mensagens();
     ASSERT_EQ(servico.ordensCanceladas().size(), 1);
     EXPECT_EQ(servico.statusDaOrdem(servico.ordensCanceladas().at(0)), "CAN_ERP");
+    // The card of the cancelled sale is given back.
+    EXPECT_TRUE(avisos.contains(QStringLiteral("Pagamento SmartTEF estornado: a venda foi fechada de outra forma ou "
+                                               "cancelada.\rVenda 80 - Valor R$ 1,00")))
+        << Mensagens();
+    ASSERT_EQ(servico.requisicoes("/commands/order/status/estornar").size(), 1);
+    EXPECT_TRUE(servico.requisicoes("/commands/order/status/estornar").at(0).body.contains("OLD-0003"));
+    EXPECT_EQ(servico.statusDaOrdem(QStringLiteral("OLD-0003")), "EST");
     // The recorded sale's order is not even asked for.
     for (const auto &r : servico.requisicoes("/pooling/order/get"))
         EXPECT_FALSE(r.body.contains("VEN_79")) << r.body.toStdString();
@@ -483,4 +605,177 @@ TEST_F(ProgramaTef, SmartTefOrdersLeftByAStopAreSettledAtTheNextStart)
     ASSERT_EQ(restantes.size(), 1);
     EXPECT_EQ(restantes.at(0).sChargeId, "VEN_77");
     EXPECT_FALSE(restantes.at(0).sPayIdent.isEmpty());
+}
+
+namespace {
+
+// The run killed 0,3 s after the terminal approved the sale's card: started
+// by the test below as a process of its own, on the SmartTEF service it is
+// given; it sells two items of 24,90 on the debit card paid on the terminal.
+class ProgramaSmartTefMorto : public ProgramaComTef {};
+
+// The station of the killed run, started again: its database and program
+// folder as the kill left them.
+class ProgramaSmartTefReiniciado : public ProgramaComTef {
+protected:
+    // The receipts as text, never a preview on screen.
+    TefNaTela ambiente;
+};
+
+} // namespace
+
+TEST_F(ProgramaSmartTefMorto, DISABLED_KilledRightAfterTheTerminalApproved)
+{
+    const QString url = qEnvironmentVariable("PDV_SMARTTEF_MORTO_URL"), ca = qEnvironmentVariable("PDV_SMARTTEF_MORTO_CA");
+    if (url.isEmpty() || !Anuncia())
+        GTEST_SKIP() << "processo filho: só como processo do teste ProgramaSmartTefReiniciado";
+    PreparaCaixaTef(home.filePath(QStringLiteral("req")), home.filePath(QStringLiteral("resp")));
+    PreparaSmartTef(url, ca);
+    TefNaTela ambiente;
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    QTimer vigia;
+    bool morre = false;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (!frmSmartTef)
+            return;
+        // Setting it again would start it over.
+        if (frmSmartTef->TimerConsulta->interval() != 40)
+            frmSmartTef->TimerConsulta->setInterval(40);
+        if (frmSmartTef->bPodeLancamentoEfetuado && !morre) {
+            // Approved: 0,3 s later, before the screen closes and the sale is recorded.
+            morre = true;
+            QTimer::singleShot(300, [] { ::kill(::getpid(), SIGKILL); });
+        }
+    });
+    vigia.start(10);
+    VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [](TFrmFechaVenda *f) {
+            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
+        },
+        [this] { return Mensagens(); });
+    ADD_FAILURE() << "o fechamento terminou sem ser interrompido: " << Mensagens();
+}
+
+// A card approved on the SmartTEF terminal 0,3 s before the program was
+// killed. At the next start the cashier is told; F5 on the sale the sale
+// screen takes up offers the approved payment on its form: closed with it,
+// no second order is sent; closed in cash instead, the order is reversed at
+// the service first. Either way the next start says nothing more.
+TEST_F(ProgramaSmartTefReiniciado, ACardApprovedRightBeforeAStopIsTakenOrReversedByTheRecoveredSale)
+{
+    pdv::testsmarttef::LoopbackSmartTef servico;
+    servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
+    ASSERT_NO_FATAL_FAILURE(RodaMorto(QStringLiteral("ProgramaSmartTefMorto.DISABLED_KilledRightAfterTheTerminalApproved"),
+                                      {{QStringLiteral("PDV_SMARTTEF_MORTO_URL"), servico.url()},
+                                       {QStringLiteral("PDV_SMARTTEF_MORTO_CA"), servico.arquivoCA()}}));
+    // What the killed run left: one order, approved at the service, the sale open.
+    const auto criadas = servico.requisicoes("/commands/order/create");
+    ASSERT_EQ(criadas.size(), 1);
+    const QString ordem = QString::fromStdString(
+        nlohmann::json::parse(servico.requisicoes("/pooling/order/get").last().body.toStdString())
+            .value("payment_identifier", std::string()));
+    ASSERT_EQ(servico.statusDaOrdem(ordem), "CNC");
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("URL"), servico.url());
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("SmartTEF"), QStringLiteral("ArquivoCA"), servico.arquivoCA());
+
+    struct Caso {
+        const char *nome;
+        bool dinheiro; // closed in cash instead of with the approved payment
+        const char *formas;
+        const char *status;
+    } casos[] = {
+        {"fechada com o pagamento aprovado", false, "2=49.80", "CNC"},
+        {"fechada em dinheiro", true, "1=49.80", "EST"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        FinalizaPrograma();
+        prompt.limpa();
+        ASSERT_NO_FATAL_FAILURE(RestauraParada());
+        const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
+        ASSERT_EQ(Formas(venda), "");
+
+        TFrmPadraoVidODo *janela = IniciaCaixa();
+        ASSERT_NE(janela, nullptr) << Mensagens();
+        EXPECT_TRUE(prompt.textos(PromptKind::Atencao)
+                        .join('|')
+                        .contains(QStringLiteral("Pagamento SmartTEF aprovado antes da parada do programa.\rVenda %1 - "
+                                                 "Valor R$ 49,80 - VISA NSU")
+                                      .arg(venda)))
+            << Mensagens();
+
+        Currency naFormaSmartTef, emDinheiro;
+        bool terminal = false;
+        if (c.dinheiro)
+            prompt.respondeSim();
+        const int fechada = VendeEFecha(
+            janela, QString(),
+            [&](TFrmFechaVenda *f) {
+                // The approved payment comes on its form, not in cash.
+                naFormaSmartTef = TotalizaFormasPagamento(f->CDSFormas, QString(), 2);
+                emDinheiro = TotalizaFormasPagamento(f->CDSFormas, QString(), 1);
+                if (c.dinheiro) {
+                    ValorNaFormaFechamento(f, 2, QStringLiteral("0"));
+                    ValorNaFormaFechamento(f, 1, QStringLiteral("49,80"));
+                    return;
+                }
+                f->DBGridFormas->setFocus();
+                QApplication::processEvents();
+                EncurtaTerminal(terminal);
+            },
+            [this] { return Mensagens(); });
+        EXPECT_EQ(fechada, venda);
+        EXPECT_EQ(naFormaSmartTef, Currency::fromScaled(4980, 2));
+        EXPECT_TRUE(emDinheiro.isZero());
+        EXPECT_EQ(terminal, !c.dinheiro);
+        EXPECT_EQ(Formas(venda), QString::fromLatin1(c.formas)) << Mensagens();
+        // Never a second order; in cash, the reversal reached the service.
+        EXPECT_EQ(servico.requisicoes("/commands/order/create").size(), 1);
+        EXPECT_EQ(servico.requisicoes("/commands/order/status/estornar").size(), c.dinheiro ? 1 : 0);
+        EXPECT_EQ(servico.statusDaOrdem(ordem), QString::fromLatin1(c.status));
+
+        // Settled: the next start says nothing of it.
+        FinalizaPrograma();
+        prompt.limpa();
+        ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+        EXPECT_FALSE(prompt.textos(PromptKind::Atencao).join('|').contains(QStringLiteral("SmartTEF"))) << Mensagens();
+        EXPECT_TRUE(OrdensSmartTefPendentes().isEmpty());
+    }
+}
+
+// A service that answers an order query with what cannot be a payment (a
+// negative instalment count, an amount money cannot hold, an amount in
+// exponent notation): each start tells the cashier, naming the field, and
+// keeps the order for the next start instead of failing further on.
+TEST_F(ProgramaTef, SmartTefAnswersThatCannotBeAPaymentAreRefusedAtTheStartNamingTheField)
+{
+    pdv::testsmarttef::LoopbackSmartTef servico;
+    PreparaSmartTef(servico.url(), servico.arquivoCA());
+    GuardaOrdemSmartTef({77, 2, QStringLiteral("VEN_77"), QString(), QStringLiteral("49.80")});
+    const struct {
+        const char *resposta;
+        const char *campo;
+    } casos[] = {
+        {R"([{"payment_identifier":"P1","charge_id":"VEN_77","payment_status":"CNC","value":49.8,"installments":-3}])",
+         "installments"},
+        {R"([{"payment_identifier":"P1","charge_id":"VEN_77","payment_status":"CNC","value":1e300}])", "value"},
+        {R"([{"payment_identifier":"P1","charge_id":"VEN_77","payment_status":"CNC","value":"1e15"}])", "value"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.resposta);
+        FinalizaPrograma();
+        prompt.limpa();
+        servico.responderConsulta(pdv::testnet::CannedResponse::json(QByteArray(c.resposta), 200));
+        ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+        const QString avisos = prompt.textos(PromptKind::Atencao).join('|');
+        EXPECT_TRUE(avisos.contains(QStringLiteral("Não foi possível conferir o pagamento SmartTEF da venda 77 (R$ 49,80):"
+                                                   "\rValor inválido no membro \"%1\"")
+                                        .arg(QLatin1String(c.campo))))
+            << Mensagens();
+        ASSERT_EQ(OrdensSmartTefPendentes().size(), 1);
+        EXPECT_FALSE(OrdensSmartTefPendentes().at(0).bAprovada);
+    }
 }

@@ -199,8 +199,8 @@ TEST_F(Protocolo, UndoingAClosingOfThreeCardsCancelsTheConfirmedOnes)
     EXPECT_EQ(ledger.at(2).estado, SimuladorTef::Estado::Desfeita);
 
     ASSERT_EQ(amb.caixas.size(), 3);
-    EXPECT_EQ(amb.caixas.at(0), "Cancelada a Transação\r\rRede: 1\rDoc Nº: " + n3 + "\rValor: 30,00");
-    EXPECT_EQ(amb.caixas.at(1), "Cancelada a Transação\r\rRede: 1\rDoc Nº: " + n1 + "\rValor: 10,00");
+    EXPECT_EQ(amb.caixas.at(0), "Cancelada a Transação\r\rVenda: 77\rRede: 1\rDoc Nº: " + n3 + "\rValor: 30,00");
+    EXPECT_EQ(amb.caixas.at(1), "Cancelada a Transação\r\rVenda: 77\rRede: 1\rDoc Nº: " + n1 + "\rValor: 10,00");
     // Two cancellation receipts, each in two copies split by five line ends.
     ASSERT_EQ(amb.impressos.size(), 2);
     const QStringList &r = amb.impressos.at(0);

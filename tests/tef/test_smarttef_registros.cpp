@@ -108,9 +108,11 @@ TEST(SmartTefRegistros, AUserWritesActiveOnlyWhenTrue)
     EXPECT_EQ(u.AsJSON(), "{}");
 }
 
-// Minimal records found by fuzzing: an amount that is not a number or is
-// negative, or a whole number an int cannot hold, is refused naming the
-// member; nothing is truncated into another instalment count.
+// Minimal records found by fuzzing, and answers of a lenient service: an
+// amount that is not a number, is negative, is text that is not a plain
+// decimal or cannot be held as money, or a whole number an int cannot hold
+// or below zero, is refused naming the member; nothing is truncated into
+// another instalment count or read later as another amount.
 TEST(SmartTefRegistros, AmountsAndCountsThatCannotBeHeldAreRefusedNamingTheMember)
 {
     const struct {
@@ -128,6 +130,15 @@ TEST(SmartTefRegistros, AmountsAndCountsThatCannotBeHeldAreRefusedNamingTheMembe
         {R"({"installments":1e10})", "installments"},
         {R"({"installments":18446744073709551615})", "installments"},
         {R"({"user_id":-2147483649})", "user_id"},
+        {R"({"installments":-3})", "installments"},
+        {R"({"user_id":-1})", "user_id"},
+        {R"({"value":1e300})", "value"},
+        {R"({"value":1e15})", "value"},
+        {R"({"value":"1e15"})", "value"},
+        {R"({"value":"1e2"})", "value"},
+        {R"({"value":"1.2.3"})", "value"},
+        {R"({"value":"49,80"})", "value"},
+        {R"({"value":10,"payment_value":"+5"})", "payment_value"},
     };
     for (const auto &c : ruins) {
         TVUZoSmartTEFCardClass cartao;
@@ -144,4 +155,8 @@ TEST(SmartTefRegistros, AmountsAndCountsThatCannotBeHeldAreRefusedNamingTheMembe
     EXPECT_DOUBLE_EQ(cartao.value, 10.5);
     EXPECT_EQ(cartao.installments, 12);
     EXPECT_EQ(cartao.user_id, 2147483647);
+    // Amounts money holds, as a number and as text.
+    cartao.setAsJSON(QStringLiteral(R"({"value":99999999999.99,"payment_value":"49.80"})"));
+    EXPECT_DOUBLE_EQ(cartao.value, 99999999999.99);
+    EXPECT_DOUBLE_EQ(cartao.payment_value, 49.8);
 }

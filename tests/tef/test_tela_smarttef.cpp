@@ -183,6 +183,71 @@ TEST_F(TelaSmartTef, ARefusedOrderGivesTheButtonsBackForANewOrderOfTheSameSale)
     // Paid: kept until the sale's closing is recorded with it.
     ASSERT_EQ(OrdensSmartTefPendentes().size(), 1);
     EXPECT_EQ(OrdensSmartTefPendentes().at(0).sPayIdent, "PAY-0002");
+    // Known as approved: a stop before the closing is recorded finds it so.
+    EXPECT_TRUE(OrdensSmartTefPendentes().at(0).bAprovada);
+    EXPECT_EQ(OrdensSmartTefPendentes().at(0).sDetalhe, "VISA NSU NSU0002");
+}
+
+// The screen given the sale's order approved before a stop: it sends no new
+// order, checks that one and takes its payment; one reversed since gives the
+// buttons back for a new payment; leaving sends no cancellation.
+TEST_F(TelaSmartTef, AnOrderApprovedBeforeAStopIsTakenWithoutANewOrder)
+{
+    const struct {
+        const char *nome;
+        const char *status;
+        bool sai; // the cashier leaves before the answer
+        const char *mensagem;
+        bool paga;
+    } casos[] = {
+        {"aprovada", "CNC", false, "PAGAMENTO EFETUADO", true},
+        {"estornada depois", "EST", false, "PAGAMENTO ESTORNADO", false},
+        {"caixa sai", "CNC", true, "", false},
+    };
+    FormaPagamento(1, QString());
+    int ordem = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        servico.ordemAnterior(QStringLiteral("VEN_7"), QString::fromLatin1(c.status));
+        const QString id = QStringLiteral("OLD-%1").arg(++ordem, 4, 10, QLatin1Char('0'));
+        mensagens.clear();
+        tela = std::make_unique<TfrmSmartTef>();
+        tela->edtValor->setText(QStringLiteral("1,00"));
+        tela->iCodigo_Venda = 7;
+        tela->iCodigo_FormaPagamento = 3;
+        tela->sPayIdentAprovado = id;
+        tela->TimerConsulta->setInterval(40);
+        tela->TimerFechar->setInterval(40);
+        tela->TimerIniciar->setInterval(20);
+        if (c.sai)
+            QTimer::singleShot(0, [this] { tela->btnCancelar->click(); });
+        tela->show();
+        TfrmSmartTef &f = *tela;
+        // Nothing to press while it is checked.
+        EXPECT_FALSE(f.btnCredito->isEnabled());
+        if (c.sai) {
+            ASSERT_TRUE(Espera([&] { return !f.isVisible(); }));
+            EXPECT_TRUE(servico.ordensCanceladas().isEmpty());
+        } else {
+            ASSERT_TRUE(Espera([&] { return mensagens.contains(QString::fromLatin1(c.mensagem)); }))
+                << mensagens.join('|').toStdString();
+            QTest::qWait(150);
+        }
+        EXPECT_EQ(f.bPodeLancamentoEfetuado, c.paga);
+        EXPECT_EQ(f.isVisible(), !c.paga && !c.sai);
+        EXPECT_EQ(f.btnCredito->isEnabled(), !c.paga && !c.sai);
+        EXPECT_TRUE(servico.requisicoes("/commands/order/create").isEmpty());
+        const QList<QByteArray> consultas = [&] {
+            QList<QByteArray> r;
+            for (const auto &q : servico.requisicoes("/pooling/order/get"))
+                r << q.body;
+            return r;
+        }();
+        if (!c.sai) {
+            EXPECT_TRUE(consultas.last().contains(id.toUtf8())) << consultas.last().toStdString();
+        }
+        tela.reset();
+    }
 }
 
 TEST_F(TelaSmartTef, LeavingWhileTheOrderIsPendingCancelsItAtTheService)

@@ -161,13 +161,19 @@ TEST_F(TelaTefDiscado, ASecondCardRefusedKeepsTheFirstThenThePaymentGoesOnOrIsUn
         Parcela(0, QStringLiteral("30,00"));
         f.btnVendas->click();
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(f.lblMensagem->text(), "TRANSACAO NEGADA");
+        // The manager's word, then what to do next.
+        EXPECT_EQ(f.lblMensagem->text().section(QLatin1Char('\n'), 0, 0), "TRANSACAO NEGADA");
+        EXPECT_TRUE(f.lblMensagem->text().contains("tecle ALT+1 (Venda Cartão)")) << f.lblMensagem->text().toStdString();
+        // The approved card stays; the refused one leaves the grid, its amount to pay again.
+        ASSERT_EQ(f.grdFechamento->rowCount(), 1);
         EXPECT_EQ(f.grdFechamento->item(0, 2)->text(), "Aprovado NSU " + Nsu(0));
-        EXPECT_EQ(f.grdFechamento->item(1, 2)->text(), "");
+        EXPECT_EQ(f.edtValorTotalCartoes->text(), "70,00");
+        EXPECT_EQ(f.edtValorParcela->text(), "30,00");
         EXPECT_TRUE(f.btnVendas->isEnabled());
         EXPECT_EQ(fechamentos, 0);
 
         if (!sai) {
+            // The rest goes on a card of the selected operator.
             f.btnVendas->click();
             // No second request for the card already approved.
             EXPECT_EQ(sim->sequencia(),
@@ -203,10 +209,12 @@ TEST_F(TelaTefDiscado, AManagerNotRunningIsToldInTimeAndTheScreenStaysResponsive
     const auto &cfg = tef::ConfiguracaoTefPadrao();
     EXPECT_LT(relogio.ms(), cfg.tentativasVenda * cfg.pausaMs + 3000);
     EXPECT_GT(relogio.tiques, 10);
-    EXPECT_EQ(f.lblMensagem->text(), tef::MSG_GERENCIADOR_INATIVO);
+    EXPECT_TRUE(f.lblMensagem->text().startsWith(tef::MSG_GERENCIADOR_INATIVO + QLatin1Char('\n')))
+        << f.lblMensagem->text().toStdString();
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(f.btnVendas->isEnabled());
-    EXPECT_EQ(f.grdFechamento->rowCount(), 1);
+    EXPECT_EQ(f.grdFechamento->rowCount(), 0);
+    EXPECT_EQ(f.edtValorParcela->text(), "50,00");
     EXPECT_TRUE(f.cartoes.isEmpty());
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
     EXPECT_EQ(ArquivosTefLocais(), QStringList());
@@ -243,6 +251,30 @@ TEST_F(TelaTefDiscado, AmountsThatDoNotFitTheSaleAreCorrected)
         EXPECT_EQ(f.grdFechamento->rowCount(), c.linhas);
         tela.reset();
     }
+}
+
+// A card amount typed short of the sale's and "Venda Cartão" pressed: no card
+// is asked for, so the sale is never recorded with less than it was paid.
+TEST_F(TelaTefDiscado, CardsShortOfTheCardAmountAreNotSent)
+{
+    Simulador();
+    TfrmTefDiscado &f = Tela(Reais(100), Reais(80));
+    f.edtValorParcela->setText(QStringLiteral("10,00"));
+    f.btnVendas->click();
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao).join('|'),
+              "Os cartões não cobrem a venda: faltam R$ 70,00.\r"
+              "Insira o cartão que falta (operadora, valor e Enter) e tecle ALT+1 (Venda Cartão).");
+    EXPECT_EQ(f.grdFechamento->rowCount(), 1);
+    EXPECT_EQ(f.edtValorParcela->text(), "70,00");
+    EXPECT_TRUE(f.edtValorParcela->hasFocus());
+    EXPECT_TRUE(sim->sequencia().isEmpty());
+    EXPECT_EQ(fechamentos, 0);
+
+    // The rest typed on another card: both are paid.
+    Parcela(1, f.edtValorParcela->text());
+    f.btnVendas->click();
+    EXPECT_TRUE(f.bFechaVenda) << f.lblMensagem->text().toStdString();
+    EXPECT_EQ(sim->sequencia().filter(QStringLiteral("CRT")), (QStringList{"CRT 1000", "CRT 7000"}));
 }
 
 TEST_F(TelaTefDiscado, AManagerThatStopsBeforeTheLastConfirmationHasItDoneWhenTheScreenComesBack)
@@ -292,8 +324,9 @@ TEST_F(TelaTefDiscado, ACardNeverAnsweredStaysInTheJournalUntilItsUndoIsAcknowle
     f.btnVendas->click();
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(fechamentos, 0);
-    EXPECT_EQ(f.lblMensagem->text(), tef::MSG_SEM_RESPOSTA + tef::MSG_NAO_DESFEITA);
-    EXPECT_EQ(f.grdFechamento->item(0, 2)->text(), "");
+    EXPECT_TRUE(f.lblMensagem->text().startsWith(tef::MSG_SEM_RESPOSTA + tef::MSG_NAO_DESFEITA + QLatin1Char('\n')))
+        << f.lblMensagem->text().toStdString();
+    EXPECT_EQ(f.grdFechamento->rowCount(), 0);
     tef::DiarioTef d;
     ASSERT_TRUE(d.Carrega(PastaLocalTef()));
     ASSERT_EQ(d.transacoes.size(), 1);

@@ -33,6 +33,9 @@ public:
     bool credito = true, cheques = true, dadosCliente = true, cartaoManual = true, smartTef = false, tef = false;
     RespostaCobrancaPix pix;
     std::function<void(const PedidoDadosCliente &)> aoDadosCliente;
+    // A SmartTEF payment approved before a stop, and whether its reversal works.
+    SmartTefAprovado smartTefAprovado;
+    bool estornoSmartTef = true;
 
     RespostaCreditoCliente CreditoCliente(const PedidoCreditoCliente &p) override
     {
@@ -73,6 +76,17 @@ public:
     {
         chamadas << QStringLiteral("TefDiscado(%1)").arg(p.cValorCartao.toDouble(), 0, 'f', 2);
         return tef;
+    }
+    SmartTefAprovado SmartTefAprovadoDaVenda(int) override { return smartTefAprovado; }
+    bool EstornaSmartTef(int iCodVenda, QString &sErro) override
+    {
+        chamadas << QStringLiteral("EstornaSmartTef(%1)").arg(iCodVenda);
+        if (!estornoSmartTef) {
+            sErro = QStringLiteral("HTTP 500: indisponível");
+            return false;
+        }
+        smartTefAprovado = SmartTefAprovado();
+        return true;
     }
 };
 

@@ -371,6 +371,81 @@ TEST_F(FechamentoRepetido, PixNaoPagoRecusa)
     EXPECT_EQ(Formas(venda), "");
 }
 
+// A SmartTEF payment of 80,00 the terminal approved before a stop: the
+// closing offers it on its form; kept there, the SmartTEF screen takes it;
+// the form zeroed, the payment is reversed (when the cashier agrees and the
+// service does it) before the sale closes another way; any other amount on
+// its form is refused.
+TEST_F(FechamentoRepetido, SmartTefAprovadoAntesDaParadaEUsadoOuEstornadoAntesDeOutraForma)
+{
+    Executa("UPDATE FORMAS_PAGAMENTO SET USA_TEF = 'S', LANCA_CARTAO_MANUAL = 'N', SMARTTEF_TOKEN_LOJA = 'loja' "
+            "WHERE CODIGO = 2");
+    pagamentos->smartTef = true;
+    const struct Caso {
+        const char *nome;
+        const char *naForma, *emDinheiro; // typed; empty: as offered
+        char resposta;                   // to the reversal question: 'S', 'N' or 0 (none asked)
+        bool estorno;                    // the service reverses it
+        bool fecha;
+        QStringList chamadas;
+        const char *formas;
+        const char *aviso; // the last message
+        bool depois = false; // approved by an earlier confirmation of this closing
+    } casos[] = {
+        {"usado", "", "", 0, true, true, {"SmartTef(80,00)"}, "2=80,00 9=0,00", "aprovado nesta venda"},
+        {"estornado", "0", "80", 'S', true, true, {"EstornaSmartTef(%1)"}, "1=80,00 9=0,00",
+         "Pagamento SmartTEF de R$ 80,00 estornado. A venda segue com as outras formas."},
+        {"estorno não confirmado", "0", "80", 'N', true, false, {}, "", "aprovado nesta venda"},
+        {"estorno que falha", "0", "80", 'S', false, false, {"EstornaSmartTef(%1)"}, "",
+         "Não foi possível estornar o pagamento SmartTEF de R$ 80,00:\rHTTP 500: indisponível"},
+        {"outro valor na forma", "50", "30", 0, true, false, {}, "",
+         "Informe esse valor na forma CARTAO DEBITO para usá-lo, ou zere essa forma"},
+        {"aprovado numa confirmação anterior", "", "", 'S', true, true, {"EstornaSmartTef(%1)"}, "1=80,00 9=0,00",
+         "Pagamento SmartTEF de R$ 80,00 estornado.", true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        prompt.limpa();
+        pagamentos->chamadas.clear();
+        const SmartTefAprovado aprovado{2, V("80"), QStringLiteral("VISA NSU 77")};
+        pagamentos->smartTefAprovado = c.depois ? SmartTefAprovado() : aprovado;
+        pagamentos->estornoSmartTef = c.estorno;
+        const int venda = AbreVendaComItens({{1, "1", "80"}});
+        TFrmFechaVenda *f = Abre(Dados(venda));
+        if (c.depois) {
+            // The card approved while the sale's recording failed; the cashier then pays in cash.
+            pagamentos->smartTefAprovado = aprovado;
+            EXPECT_EQ(TotalizaFormasPagamento(f->CDSFormas, QString(), 1), V("80"));
+        } else {
+            // Offered first, on its own form, and the cashier told.
+            EXPECT_EQ(TotalizaFormasPagamento(f->CDSFormas, QString(), 2), V("80"));
+            EXPECT_EQ(TotalizaFormasPagamento(f->CDSFormas, QString(), 1), Currency());
+            EXPECT_EQ(Atencoes().value(0),
+                      "Pagamento SmartTEF aprovado nesta venda antes da parada do programa: R$ 80,00 (VISA NSU 77).\r"
+                      "Ele já está na forma CARTAO DEBITO: confirme o fechamento para usá-lo, sem nova cobrança. "
+                      "Fechar a venda de outra forma estorna esse pagamento.");
+        }
+        if (*c.naForma) {
+            DigitaValor(2, QString::fromLatin1(c.naForma));
+            DigitaValor(1, QString::fromLatin1(c.emDinheiro));
+        }
+        if (c.resposta == 'S')
+            prompt.respondeSim();
+        else if (c.resposta == 'N')
+            prompt.respondeNao();
+        Tecla(Qt::Key_PageDown);
+        EXPECT_EQ(f->VendaFechada(), c.fecha) << Mensagens().toStdString();
+        EXPECT_EQ(prompt.textos(PromptKind::Pergunta).size(), c.resposta ? 1 : 0);
+        QStringList chamadas;
+        for (QString ch : c.chamadas)
+            chamadas << ch.replace(QStringLiteral("%1"), QString::number(venda));
+        EXPECT_EQ(pagamentos->chamadas, chamadas);
+        EXPECT_EQ(Formas(venda), QString::fromLatin1(c.formas));
+        EXPECT_TRUE(Atencoes().last().contains(QString::fromUtf8(c.aviso))) << Mensagens().toStdString();
+        tela.reset();
+    }
+}
+
 // ---- Static PIX and the drawer ---------------------------------------------------------
 
 TEST_F(FechamentoTela, PixSemProvedorMostraOQrCodeEFechaSemTela)

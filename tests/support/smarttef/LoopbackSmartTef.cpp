@@ -55,7 +55,7 @@ struct LoopbackSmartTef::Impl {
     QStringList roteiro;
     QList<Ordem> ordens;
     QStringList tokens, canceladas;
-    std::optional<CannedResponse> respostaCriacao;
+    std::optional<CannedResponse> respostaCriacao, respostaConsulta;
     int sequencia = 0;
 
     bool Loja(const RecordedRequest &r) const
@@ -122,6 +122,11 @@ struct LoopbackSmartTef::Impl {
             std::lock_guard<std::mutex> g(m);
             if (!Loja(r))
                 return Erro(401, QStringLiteral("Token inválido"), r.path);
+            if (respostaConsulta) {
+                const CannedResponse c = *respostaConsulta;
+                respostaConsulta.reset();
+                return c;
+            }
             const json corpo = Objeto(r.body);
             const QString id = Texto(corpo, "payment_identifier"), carga = Texto(corpo, "charge_id");
             json lista = json::array();
@@ -209,6 +214,12 @@ void LoopbackSmartTef::responderCriacao(const CannedResponse &resposta)
 {
     std::lock_guard<std::mutex> g(d->m);
     d->respostaCriacao = resposta;
+}
+
+void LoopbackSmartTef::responderConsulta(const CannedResponse &resposta)
+{
+    std::lock_guard<std::mutex> g(d->m);
+    d->respostaConsulta = resposta;
 }
 
 QList<RecordedRequest> LoopbackSmartTef::requisicoes(const QByteArray &caminho) const

@@ -50,6 +50,8 @@ public:
     void ordemAnterior(const QString &chargeId, const QString &status);
     // The next order creation is answered with this instead.
     void responderCriacao(const pdv::testnet::CannedResponse &resposta);
+    // The next order query is answered with this instead.
+    void responderConsulta(const pdv::testnet::CannedResponse &resposta);
 
     QList<pdv::testnet::RecordedRequest> requisicoes(const QByteArray &caminho = QByteArray()) const;
     int tokensEmitidos() const;

@@ -1,13 +1,14 @@
 // pdv-simulador-tef: the tests' TEF manager, run by hand beside the program.
 //
 //   pdv-simulador-tef [--requisicao DIR] [--resposta DIR]
-//                     [--modo aprova|recusa|inativo|lento|queda|ilegivel] [--demora MS]
+//                     [--modo aprova|recusa|inativo|lento|queda|ilegivel|semresposta] [--demora MS]
 //                     [--rede TEXTO] [--tipo TEXTO]
 //
 // The folders default to the program's C:\TEF_DIAL\REQ and C:\TEF_DIAL\RESP
 // under $PDV_HOME. Each request taken is printed; "queda" stops the manager
 // (exit code 1) when the confirmation arrives, as a crash between the
-// receipt and the confirmation would.
+// receipt and the confirmation would; "semresposta" takes each card and never
+// answers it, as a manager that hangs with the customer at the pinpad.
 #include "tests/support/tef/SimuladorTef.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,7 @@ int main(int argc, char **argv)
     if (args.size() % 2 == 0) {
         // An option without its value, or --help.
         std::fprintf(stderr, "uso: pdv-simulador-tef [--requisicao PASTA] [--resposta PASTA] "
-                             "[--modo aprova|recusa|inativo|lento|queda|ilegivel] [--demora MS] [--rede TEXTO] "
+                             "[--modo aprova|recusa|inativo|lento|queda|ilegivel|semresposta] [--demora MS] [--rede TEXTO] "
                              "[--tipo TEXTO]\n");
         return args.size() == 2 && args.at(1) == QLatin1String("--help") ? 0 : 2;
     }
@@ -57,7 +58,8 @@ int main(int argc, char **argv)
                                             {QStringLiteral("inativo"), M::NaoAtivo},
                                             {QStringLiteral("lento"), M::Lento},
                                             {QStringLiteral("queda"), M::QuedaAntesConfirmacao},
-                                            {QStringLiteral("ilegivel"), M::RespostaIlegivel}};
+                                            {QStringLiteral("ilegivel"), M::RespostaIlegivel},
+                                            {QStringLiteral("semresposta"), M::SemResposta}};
             if (!modos.contains(valor)) {
                 std::fprintf(stderr, "modo desconhecido: %s\n", qPrintable(valor));
                 return 2;
