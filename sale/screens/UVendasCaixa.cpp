@@ -1570,6 +1570,7 @@ void TFrmVendasCaixa::FechaVenda()
     p.iModeloDocumento = iModeloDocumento;
     p.iCodCliente = iCodCliente;
     p.sCodVendedor = EdtCodVend->text().trimmed();
+    p.sNomeVendedor = EdtNomeVend->text().trimmed();
     // The closing opens over this screen: hiding a dialog that runs its own
     // loop would end that loop and take the cashier out of the sale screen.
     const bool fechada = FechaVendaVenda(this, p);
@@ -2027,6 +2028,7 @@ void InstalaVendasCaixa()
         v.iCodCliente = p.iCodCliente;
         v.iCodTipoVenda = iCodTipoVenda;
         v.sCodVendedor = p.sCodVendedor;
+        v.sNomeVendedor = p.sNomeVendedor;
         v.iModeloDocumento = p.iModeloDocumento;
         v.iCodFormaPagamentoVenda = iCodFormaPagamentoVenda;
         v.bDescontoHabilitado = p.bDescontoTotal;
