@@ -271,6 +271,8 @@ void TFrmVendasCaixa::CriaComponentes()
     EdtCodVend->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     EdtCodVend->setToolTip(QStringLiteral("Pressione F2 para Consultar Vendedor"));
     EdtCodVend->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtCodVend));
+    // A code of a few digits; the salesperson's name takes the rest.
+    EdtCodVend->setMaximumWidth(EdtCodVend->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 14);
     EdtNomeVend = new QLineEdit(pnlVendedor);
     EdtNomeVend->setObjectName(QStringLiteral("EdtNomeVend"));
     EdtNomeVend->setReadOnly(true);

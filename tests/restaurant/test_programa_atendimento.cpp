@@ -740,6 +740,9 @@ TEST_F(AtendimentoPrograma, GarconDaMesaNaVendaENoComprovante)
             v->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(v));
             vendedor = v->EdtCodVend->text() + QStringLiteral(" | ") + v->EdtNomeVend->text();
+            // The whole name shows in its box.
+            EXPECT_GE(v->EdtNomeVend->width(),
+                      v->EdtNomeVend->fontMetrics().horizontalAdvance(v->EdtNomeVend->text()) + 8);
             QuandoAparecer([] { return FrmFechaVenda.data(); }, [&](QWidget *w) {
                 QPointer<QWidget> f = w;
                 QTest::keyClick(Foco() ? Foco() : w, Qt::Key_PageDown);
