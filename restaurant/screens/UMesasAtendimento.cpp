@@ -722,9 +722,9 @@ void TfrmMesasAtendimento::PreparaTeclado()
     // Tab follows the work: the table, the item, the buttons of the page on
     // the right (which enter items, waiters or tables too), then the tab's
     // lines, its fees and the commands.
-    QList<QWidget *> ordem = {EdtMesa,     btnPessoas,          EdtCodGarcon,          EdtCodPro, EdtQuant,
-                              mmObservacao, BtnGravar,          BtnCancelar,           btnLancarFracionado,
-                              btnCancelarFracionado, btnBalcao, btnDelMesa,            btnDelEntrega};
+    QList<QWidget *> ordem = {EdtMesa,     btnPessoas,          EdtCodGarcon,          EdtCodPro,
+                              EdtQuant,    mmObservacao,        BtnGravar,             BtnCancelar,
+                              btnLancarFracionado, btnCancelarFracionado, btnBalcao, btnDelMesa, btnDelEntrega};
     for (QPushButton *b : m_botoesMesa)
         ordem << b;
     for (int i = 1; i <= 20; ++i)
@@ -757,9 +757,11 @@ void TfrmMesasAtendimento::FocaBotoesDaPagina()
         if (!m_setasProdutos->foca())
             edtConsProduto->setFocus(Qt::OtherFocusReason);
     } else if (pagina == tsGarcon) {
+        // The waiter typed, when he has a button.
+        const int garcon = StrParaInteiro(EdtCodGarcon->text());
         QPushButton *atual = nullptr;
-        for (int i = 1; i <= iQtdBotoesGarcon && !atual; ++i)
-            if (btnGarcon[i]->property("Tag").toInt() == StrParaInteiro(EdtCodGarcon->text()))
+        for (int i = 1; i <= iQtdBotoesGarcon && garcon > 0 && !atual; ++i)
+            if (btnGarcon[i]->property("Tag").toInt() == garcon)
                 atual = btnGarcon[i];
         m_setasGarcons->foca(atual);
     } else if (PCComanda->currentWidget() == tsDelivery) {
