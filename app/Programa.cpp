@@ -20,6 +20,7 @@
 #include "customers_products/Clientes.h"
 #include "fiscal/services/SslOpenSSL.h"
 #include "pix/screens/InstalaPix.h"
+#include "platform/ui/DevolveTeclado.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/X11Windows.h"
 #include "reports_messaging/Mensageria.h"
@@ -56,6 +57,8 @@ void InstalaPrograma()
     // Every window in the screen's colormap, and keys typed as a screen
     // opens reaching it.
     pdv::ui::installX11WindowFixes();
+    // A dialog that closes gives the keyboard back to its opener.
+    pdv::ui::installDevolveTeclado();
     // Errors that escape a screen go to the daily log and the attention window.
     CriaFrmAtencao();
     InstalaGuardaExcecoes();

@@ -42,7 +42,7 @@ TFrmConsCli::TFrmConsCli(QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmConsCli"));
     setWindowTitle(QStringLiteral("Consulta de Cliente"));
-    resize(820, 500);
+    resize(840, 500);
     if (DM)
         DM->VerificaConexaoBanco();
 
@@ -91,8 +91,9 @@ TFrmConsCli::TFrmConsCli(QWidget *parent)
     DBGrid->verticalHeader()->hide();
     DBGrid->verticalHeader()->setDefaultSectionSize(22);
     DBGrid->horizontalHeader()->setStretchLastSection(true);
+    // A title is never cut: a column is at least as wide as its title.
     for (int c = 0; c < DSQConsCli->columnCount(); ++c)
-        DBGrid->setColumnWidth(c, DSQConsCli->columnSpec(c).width);
+        DBGrid->setColumnWidth(c, qMax(DSQConsCli->columnSpec(c).width, DBGrid->horizontalHeader()->sectionSizeHint(c)));
 
     btnCapturar = new QPushButton(QStringLiteral("&Capturar"), this);
     btnCapturar->setObjectName(QStringLiteral("btnCapturar"));

@@ -257,7 +257,11 @@ void TfrmConsCliRFID::BuscaRFID()
         qMatricula.close();
         IBTrans.commit();
         if (codigo <= 0) {
+            // The next card read replaces the number, not adds to it.
+            edtRFID->clear();
             MensagemAtencao(QStringLiteral("MATRÍCULA não cadastrada"));
+            if (edtRFID->isEnabled())
+                edtRFID->setFocus();
         } else if (!senha.isEmpty()) {
             iCliente = codigo;
             sSenha = senha;
@@ -283,7 +287,10 @@ void TfrmConsCliRFID::edtSenhaEnter()
         sSenha.clear();
         CarregaCliente(iCliente);
     } else {
+        // Typed again from the start.
+        edtSenha->clear();
         MensagemAtencao(QStringLiteral("Senha Inválida"));
+        edtSenha->setFocus();
     }
 }
 

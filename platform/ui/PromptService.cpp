@@ -58,17 +58,26 @@ private:
     bool m_dentro = false;
 };
 
-// Room for the whole caption: a box narrower than its title gets the title
-// cut by the window manager.
+// The width a box needs for its whole caption as the window manager shows
+// it (the program's name follows the box's own title), within the smallest
+// screen: a box narrower than its title gets the title cut.
+int LarguraParaTitulo(const QString &titulo)
+{
+    QString naTela = titulo;
+    const QString programa = QGuiApplication::applicationDisplayName();
+    if (!programa.isEmpty() && !titulo.endsWith(programa))
+        naTela = titulo.isEmpty() ? programa : titulo + QStringLiteral(" \u2014 ") + programa;
+    // The title bar's buttons and margins take about 120 pixels.
+    return qMin(QFontMetrics(QApplication::font()).horizontalAdvance(naTela) + 120, 1000);
+}
+
 void LarguraDoTitulo(QMessageBox *box, const QString &titulo)
 {
     auto *grade = qobject_cast<QGridLayout *>(box->layout());
     if (!grade)
         return;
-    // The title bar's buttons and margins take about 120 pixels.
-    const int largura = QFontMetrics(QApplication::font()).horizontalAdvance(titulo) + 120;
-    grade->addItem(new QSpacerItem(largura, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grade->rowCount(), 0, 1,
-                   grade->columnCount());
+    grade->addItem(new QSpacerItem(LarguraParaTitulo(titulo), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                   grade->rowCount(), 0, 1, grade->columnCount());
 }
 
 QString tituloOuAplicacao(const QString &titulo)
@@ -169,6 +178,10 @@ QInputDialog *QtPromptService::buildInputDialog(const PromptRequest &request, QW
     dlg->setOkButtonText(QStringLiteral("OK"));
     dlg->setCancelButtonText(QStringLiteral("Cancelar"));
     dlg->setWindowModality(Qt::ApplicationModal);
+    // The box sizes itself to its layout: the field carries the width
+    // (less the box's margins).
+    if (auto *campo = dlg->findChild<QLineEdit *>())
+        campo->setMinimumWidth(LarguraParaTitulo(dlg->windowTitle()) - 24);
     new CentraNoDono(dlg);
     return dlg;
 }

@@ -12,6 +12,7 @@
 #include "core/routines/untFuncoes.h"
 #include "core/screens/USenhaEspecial.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/BotoesComSetas.h"
 #include "platform/ui/PromptService.h"
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/screens/ApoioTelasMesa.h"
@@ -29,6 +30,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,9 +59,11 @@ const QString kBotaoLivre = QStringLiteral(
 const QString kBotaoOcupado = QStringLiteral(
     "QPushButton { background-color: #e53935; color: white; font-size: 15pt; font-weight: bold; }"
     "QPushButton:focus { border: 2px solid black; }");
-// The frame of the control the waiter types in, where the style draws none.
+// The frame of the control that has the keyboard, where the style draws
+// none (a check box keeps room for it, so its text does not move).
 const QString kFocoVisivel = QStringLiteral(
-    "QPushButton:focus, QPlainTextEdit:focus { border: 2px solid #1565c0; }");
+    "QPushButton:focus, QPlainTextEdit:focus, QTableView:focus { border: 2px solid #1565c0; }"
+    "QCheckBox { border: 2px solid transparent; } QCheckBox:focus { border-color: #1565c0; }");
 const QString kBotaoVazio = QStringLiteral(
     "QPushButton { background-color: #1e63d6; color: white; font-size: 15pt; font-weight: bold; }"
     "QPushButton:focus { border: 2px solid black; }");
@@ -76,6 +80,7 @@ TfrmMesasAtendimento::TfrmMesasAtendimento(QWidget *parent) : QDialog(parent)
         m_tr.setDatabase(&DM->IBDatabaseServer);
     CriaComponentes();
     FormCreate();
+    PreparaTeclado();
     new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) { return FormKeyDown(ke, alvo); });
 }
 
@@ -97,7 +102,7 @@ void TfrmMesasAtendimento::CriaComponentes()
     pcAtendimento = new QTabWidget(this);
     pcAtendimento->setObjectName(QStringLiteral("pcAtendimento"));
     pcAtendimento->addTab(CriaPaginaPedido(), QStringLiteral("Pedido"));
-    pcAtendimento->setFixedWidth(440);
+    pcAtendimento->setFixedWidth(472);
     meio->addWidget(pcAtendimento);
 
     pcPaginas = new QTabWidget(this);
@@ -106,6 +111,20 @@ void TfrmMesasAtendimento::CriaComponentes()
     tsAtendimento->setObjectName(QStringLiteral("tsAtendimento"));
     auto *la = new QVBoxLayout(tsAtendimento);
     la->setContentsMargins(2, 2, 2, 2);
+    // The kind of tab, over both pages of the board: from the delivery
+    // customer the keyboard goes back to the tables as well.
+    auto *tipo = new QHBoxLayout;
+    tipo->addWidget(Rotulo(tsAtendimento, QStringLiteral("Tipo:")));
+    btnBalcao = BotaoTela(tsAtendimento, "AdvGlowButton1", QStringLiteral("&Balcão"));
+    btnDelMesa = BotaoTela(tsAtendimento, "btnDelMesa", QStringLiteral("Mes&a"));
+    btnDelEntrega = BotaoTela(tsAtendimento, "btnDelEntrega", QStringLiteral("&Entrega"));
+    for (QPushButton *b : {btnBalcao, btnDelMesa, btnDelEntrega})
+        tipo->addWidget(b);
+    tipo->addStretch(1);
+    la->addLayout(tipo);
+    connect(btnBalcao, &QPushButton::clicked, this, &TfrmMesasAtendimento::EdtMesaEnter);
+    connect(btnDelMesa, &QPushButton::clicked, this, &TfrmMesasAtendimento::EdtMesaEnter);
+    connect(btnDelEntrega, &QPushButton::clicked, this, &TfrmMesasAtendimento::btnDelEntregaClick);
     PCComanda = new QTabWidget(tsAtendimento);
     PCComanda->setObjectName(QStringLiteral("PCComanda"));
     tsMesas = CriaPaginaMesas();
@@ -115,9 +134,10 @@ void TfrmMesasAtendimento::CriaComponentes()
     la->addWidget(PCComanda);
     tsGarcon = CriaPaginaGarcons();
     tsProdutos = CriaPaginaProdutos();
-    pcPaginas->addTab(tsAtendimento, QStringLiteral("Atendimento"));
-    pcPaginas->addTab(tsGarcon, QStringLiteral("Garçon"));
-    pcPaginas->addTab(tsProdutos, QStringLiteral("Produtos"));
+    // One page shows at a time; F10 takes the keyboard to its buttons.
+    pcPaginas->addTab(tsAtendimento, QStringLiteral("Atendimento [F10]"));
+    pcPaginas->addTab(tsGarcon, QStringLiteral("Garçon [F10]"));
+    pcPaginas->addTab(tsProdutos, QStringLiteral("Produtos [F10]"));
     meio->addWidget(pcPaginas, 1);
 
     auto *barra = new QHBoxLayout;
@@ -336,9 +356,11 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
-    DBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    for (auto [coluna, largura] : {std::pair{0, 45}, {2, 60}, {3, 65}, {4, 60}, {5, 80}})
-        DBGrid1->setColumnWidth(coluna, largura);
+    // Each column as wide as what it shows (a waiter's whole name too);
+    // the product's name takes the rest.
+    for (int c = 0; c < QBuscaItens->columnCount(); ++c)
+        DBGrid1->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch
+                                                                    : QHeaderView::ResizeToContents);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QMenu *m = MontaMenuObservacao()) {
@@ -369,12 +391,10 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     ft.setPointSize(14);
     ft.setBold(true);
     EdtTotalTotal->setFont(ft);
-    chkTaxaGorjeta = new QCheckBox(QStringLiteral("Tx Gorjeta"), pnlTotais);
+    chkTaxaGorjeta = new QCheckBox(QStringLiteral("Tx Gor&jeta"), pnlTotais);
     chkTaxaGorjeta->setObjectName(QStringLiteral("chkTaxaGorjeta"));
-    chkTaxaGorjeta->setFocusPolicy(Qt::NoFocus);
-    chkTaxaCover = new QCheckBox(QStringLiteral("Tx Cover"), pnlTotais);
+    chkTaxaCover = new QCheckBox(QStringLiteral("Tx Co&ver"), pnlTotais);
     chkTaxaCover->setObjectName(QStringLiteral("chkTaxaCover"));
-    chkTaxaCover->setFocusPolicy(Qt::NoFocus);
     lt->addWidget(lblTotalBruto, 0, 0);
     lt->addWidget(lblValorTotal, 0, 0);
     lt->addWidget(EdtTotalBruto, 1, 0);
@@ -386,7 +406,7 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
 
     auto *lc = new QGridLayout;
     lc->setSpacing(3);
-    CheckManterMesaSelecionada = new QCheckBox(QStringLiteral("Manter Mesa"), p);
+    CheckManterMesaSelecionada = new QCheckBox(QStringLiteral("Ma&nter Mesa"), p);
     CheckManterMesaSelecionada->setObjectName(QStringLiteral("CheckManterMesaSelecionada"));
     btnFinalizarPedido = BotaoTela(p, "btnFinalizarPedido", QStringLiteral("Finalizar Pedido [F12]"));
     BtnConferencia = BotaoTela(p, "BtnConferencia", QStringLiteral("Conferência [F5]"));
@@ -396,10 +416,6 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     btnJuntarMesa = BotaoTela(p, "btnJuntarMesa", QStringLiteral("[F4] Juntar Mesa"));
     BtnSair = BotaoTela(p, "BtnSair", QStringLiteral("&Sair"));
     btnSuporte = BotaoTela(p, "btnSuporte", QStringLiteral("Suporte"));
-    for (QPushButton *b : {btnFinalizarPedido, BtnConferencia, BtnRecebimento, BtnMesasAbertas, btnTrocaMesa,
-                           btnJuntarMesa, BtnSair, btnSuporte})
-        b->setFocusPolicy(Qt::NoFocus);
-    CheckManterMesaSelecionada->setFocusPolicy(Qt::NoFocus);
     lc->addWidget(CheckManterMesaSelecionada, 0, 0);
     lc->addWidget(btnFinalizarPedido, 0, 1);
     lc->addWidget(BtnConferencia, 0, 2);
@@ -445,20 +461,6 @@ QWidget *TfrmMesasAtendimento::CriaPaginaMesas()
     p->setObjectName(QStringLiteral("tsMesas"));
     auto *l = new QVBoxLayout(p);
     l->setContentsMargins(2, 2, 2, 2);
-    auto *tipo = new QHBoxLayout;
-    tipo->addWidget(Rotulo(p, QStringLiteral("Tipo:")));
-    btnBalcao = BotaoTela(p, "AdvGlowButton1", QStringLiteral("Balcão"));
-    btnDelMesa = BotaoTela(p, "btnDelMesa", QStringLiteral("Mesa"));
-    btnDelEntrega = BotaoTela(p, "btnDelEntrega", QStringLiteral("Entrega"));
-    for (QPushButton *b : {btnBalcao, btnDelMesa, btnDelEntrega}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        tipo->addWidget(b);
-    }
-    tipo->addStretch(1);
-    l->addLayout(tipo);
-    connect(btnBalcao, &QPushButton::clicked, this, &TfrmMesasAtendimento::EdtMesaEnter);
-    connect(btnDelMesa, &QPushButton::clicked, this, &TfrmMesasAtendimento::EdtMesaEnter);
-    connect(btnDelEntrega, &QPushButton::clicked, this, &TfrmMesasAtendimento::btnDelEntregaClick);
 
     sbMesas = new QScrollArea(p);
     sbMesas->setObjectName(QStringLiteral("sbMesas"));
@@ -483,6 +485,8 @@ QWidget *TfrmMesasAtendimento::CriaPaginaMesas()
     auto *balcao = new QGroupBox(QStringLiteral("Balcão"), p);
     balcao->setObjectName(QStringLiteral("gbBalcao"));
     auto *gb = new QGridLayout(balcao);
+    // Ten a row in the room the item grid leaves at 1024 pixels.
+    gb->setContentsMargins(2, 2, 2, 2);
     gb->setSpacing(2);
     auto prepara = [this](QPushButton *b) {
         b->setFixedSize(49, 34);
@@ -521,6 +525,7 @@ QWidget *TfrmMesasAtendimento::CriaPaginaDelivery()
     EdtIBGECli->setMaxLength(7);
     EdtCidadeCli = CampoTela(pnlDelivery, "EdtCidadeCli");
     EdtCidadeCli->setReadOnly(true);
+    EdtCidadeCli->setFocusPolicy(Qt::NoFocus);
     EdtCidadeCli->setMaxLength(30);
     EdtCepCli = CampoTela(pnlDelivery, "EdtCepCli");
     EdtCepCli->setInputMask(QStringLiteral("99999-999;_"));
@@ -614,7 +619,6 @@ QWidget *TfrmMesasAtendimento::CriaPaginaGarcons()
     for (int i = 1; i <= iQtdBotoesGarcon; ++i) {
         btnGarcon[i] = BotaoTela(p, QStringLiteral("btnGarcon%1").arg(i).toLatin1().constData(), QString());
         btnGarcon[i]->setMinimumHeight(48);
-        btnGarcon[i]->setFocusPolicy(Qt::NoFocus);
         btnGarcon[i]->setProperty("Tag", 0);
         btnGarcon[i]->hide();
         QPushButton *b = btnGarcon[i];
@@ -634,11 +638,15 @@ QWidget *TfrmMesasAtendimento::CriaPaginaProdutos()
     auto *busca = new QHBoxLayout;
     edtConsProduto = CampoTela(p, "edtConsProduto");
     btnBuscaProduto = BotaoTela(p, "btnBuscaProduto", QStringLiteral("Buscar"));
-    btnBuscaProduto->setFocusPolicy(Qt::NoFocus);
     busca->addWidget(Rotulo(p, QStringLiteral("Produto:")));
     busca->addWidget(edtConsProduto, 1);
     busca->addWidget(btnBuscaProduto);
     l->addLayout(busca);
+    lblTeclasProdutos = Rotulo(p, QStringLiteral("Setas: escolher   Enter: lançar   +: quantidade   "
+                                                 "Menu: frações e tamanhos"));
+    lblTeclasProdutos->setObjectName(QStringLiteral("lblTeclasProdutos"));
+    lblTeclasProdutos->setWordWrap(true);
+    l->addWidget(lblTeclasProdutos);
     connect(btnBuscaProduto, &QPushButton::clicked, this, &TfrmMesasAtendimento::btnBuscaProdutoClick);
     connect(edtConsProduto, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (t.isEmpty())
@@ -672,6 +680,104 @@ QWidget *TfrmMesasAtendimento::CriaPaginaProdutos()
         gbp[n]->hide();
     }
     return p;
+}
+
+// ---- Keyboard -------------------------------------------------------------------------------------
+
+void TfrmMesasAtendimento::PreparaTeclado()
+{
+    // Every command is reached by Tab as well; a click still leaves the
+    // keyboard where the waiter types.
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             chkTaxaGorjeta, chkTaxaCover, CheckManterMesaSelecionada, btnFinalizarPedido, BtnConferencia,
+             BtnRecebimento, BtnMesasAbertas, btnTrocaMesa, btnJuntarMesa, btnSuporte, BtnSair, btnBalcao, btnDelMesa,
+             btnDelEntrega, btnBuscaProduto}) {
+        w->setFocusPolicy(Qt::TabFocus);
+        w->setStyleSheet(kFocoVisivel);
+    }
+    // The scrolled boards are not stops of their own: their buttons are.
+    sbMesas->setFocusPolicy(Qt::NoFocus);
+    if (auto *area = findChild<QScrollArea *>(QStringLiteral("sbQuadrosArea")))
+        area->setFocusPolicy(Qt::NoFocus);
+    // Tab leaves the item grid; the arrows move in it.
+    DBGrid1->setTabKeyNavigation(false);
+    DBGrid1->setStyleSheet(kFocoVisivel);
+    DBGrid1->installEventFilter(this);
+
+    m_setasMesas = new pdv::ui::BotoesComSetas(this);
+    for (QPushButton *b : m_botoesMesa)
+        m_setasMesas->adiciona(b);
+    for (int i = 1; i <= 20; ++i)
+        m_setasMesas->adiciona(btnB[i]);
+    m_setasGarcons = new pdv::ui::BotoesComSetas(this);
+    for (int i = 1; i <= iQtdBotoesGarcon; ++i) {
+        btnGarcon[i]->setStyleSheet(kFocoVisivel);
+        m_setasGarcons->adiciona(btnGarcon[i]);
+    }
+    m_setasProdutos = new pdv::ui::BotoesComSetas(this);
+    for (int n = 1; n <= 12; ++n)
+        for (TfraProdMesa *f : quadro[n])
+            m_setasProdutos->adiciona(f->btnProduto);
+
+    // Tab follows the work: the table, the item, the buttons of the page on
+    // the right (which enter items, waiters or tables too), then the tab's
+    // lines, its fees and the commands.
+    QList<QWidget *> ordem = {EdtMesa,     btnPessoas,          EdtCodGarcon,          EdtCodPro,
+                              EdtQuant,    mmObservacao,        BtnGravar,             BtnCancelar,
+                              btnLancarFracionado, btnCancelarFracionado, btnBalcao, btnDelMesa, btnDelEntrega};
+    for (QPushButton *b : m_botoesMesa)
+        ordem << b;
+    for (int i = 1; i <= 20; ++i)
+        ordem << btnB[i];
+    ordem << edtTelCli << edtCodCli << edtNomeCli << edtEnderecoCli << edtNumeroCli << edtBairroCli << EdtIBGECli
+          << ComboEstadoCli << EdtCepCli << edtPontoReferencia << edtEmailCli << EdtNasc << rbEntrega << rbRetirar
+          << btnNovoCancelaCliente << btnGravarCliente << btnEfetuarPedido;
+    for (int i = 1; i <= iQtdBotoesGarcon; ++i)
+        ordem << btnGarcon[i];
+    ordem << edtConsProduto << btnBuscaProduto;
+    for (int n = 1; n <= 12; ++n)
+        for (TfraProdMesa *f : quadro[n])
+            ordem << f->btnProduto;
+    ordem << DBGrid1 << chkTaxaGorjeta << chkTaxaCover << CheckManterMesaSelecionada << btnFinalizarPedido
+          << BtnConferencia << BtnRecebimento << BtnMesasAbertas << btnTrocaMesa << btnJuntarMesa << btnSuporte
+          << BtnSair;
+    for (int i = 1; i < ordem.size(); ++i)
+        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+}
+
+void TfrmMesasAtendimento::FocaBotoesDaPagina()
+{
+    // A number typed and not taken yet opens its tab first, as Enter does;
+    // the page of the next step is then the one shown.
+    if (QApplication::focusWidget() == EdtMesa && !EdtMesa->text().trimmed().isEmpty() &&
+        (iCodigoContaMesa <= 0 || StrParaInteiro(EdtMesa->text()) != m_contaNaTela))
+        EdtMesaExit();
+    QWidget *pagina = pcPaginas->currentWidget();
+    if (pagina == tsProdutos) {
+        if (!m_setasProdutos->foca())
+            edtConsProduto->setFocus(Qt::OtherFocusReason);
+    } else if (pagina == tsGarcon) {
+        // The waiter typed, when he has a button.
+        const int garcon = StrParaInteiro(EdtCodGarcon->text());
+        QPushButton *atual = nullptr;
+        for (int i = 1; i <= iQtdBotoesGarcon && garcon > 0 && !atual; ++i)
+            if (btnGarcon[i]->property("Tag").toInt() == garcon)
+                atual = btnGarcon[i];
+        m_setasGarcons->foca(atual);
+    } else if (PCComanda->currentWidget() == tsDelivery) {
+        if (pnlDelivery->isVisible())
+            edtTelCli->setFocus(Qt::OtherFocusReason);
+        else
+            btnDelEntrega->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_setasMesas->foca(BotaoMesa(StrParaInteiro(EdtMesa->text())));
+    }
+}
+
+void TfrmMesasAtendimento::MostraTeclaFinalizar()
+{
+    // F12 finishes the order also while its button is hidden.
+    SB[1]->setText(btnFinalizarPedido->isVisibleTo(this) ? QString() : QStringLiteral("[F12] Finalizar Pedido"));
 }
 
 // ---- Creation and show --------------------------------------------------------------------------
@@ -803,6 +909,7 @@ void TfrmMesasAtendimento::CheckManterMesaSelecionadaClick()
         MensagemAtencao(QString::fromUtf8(e.what()));
     }
     btnFinalizarPedido->setVisible(CheckManterMesaSelecionada->isChecked());
+    MostraTeclaFinalizar();
     EdtMesa->setFocus(Qt::OtherFocusReason);
 }
 
@@ -1059,7 +1166,6 @@ void TfrmMesasAtendimento::LimpaTudo()
     lblValorTotal->setVisible(!comTaxa);
     bTabelaPrecoPrazo = false;
     iCodigoContaMesa = 0;
-    SB[1]->clear();
     SB[2]->clear();
     LData->clear();
     LCliente->clear();
@@ -1294,8 +1400,12 @@ bool TfrmMesasAtendimento::FormKeyDown(QKeyEvent *ke, QWidget *alvo)
         btnTrocaMesaClick();
         return true;
     case Qt::Key_F12:
-        if (btnFinalizarPedido->isVisibleTo(this))
-            btnFinalizarPedidoClick();
+        // Whether or not its button shows: a waiter without "Manter Mesa"
+        // finishes the order of the table he takes up again.
+        btnFinalizarPedidoClick();
+        return true;
+    case Qt::Key_F10:
+        FocaBotoesDaPagina();
         return true;
     case Qt::Key_F9:
         if (btnPessoas->isVisibleTo(this) && btnPessoas->isEnabled()) {
@@ -1344,6 +1454,12 @@ bool TfrmMesasAtendimento::FormKeyDown(QKeyEvent *ke, QWidget *alvo)
         edtCodCliEnter();
         return true;
     }
+    if (alvo == edtConsProduto) {
+        // The search, then its first product.
+        btnBuscaProdutoClick();
+        m_setasProdutos->foca();
+        return true;
+    }
     return EnterAvancaOuPressiona(this, ke, alvo);
 }
 
@@ -1366,6 +1482,10 @@ bool TfrmMesasAtendimento::eventFilter(QObject *watched, QEvent *event)
             SelecionaAoEntrar(EdtCodGarcon, razao);
         } else if (watched == edtTelCli && edtTelCli->text().isEmpty()) {
             LimpaEntrega();
+        } else if (watched == DBGrid1 && QBuscaItens->rowCount() > 0 &&
+                   !DBGrid1->selectionModel()->hasSelection()) {
+            // The line the cancel and the notes act on shows at once.
+            DBGrid1->selectRow(DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0);
         }
     } else if (SaidaDoUsuario(event)) {
         if (watched == EdtMesa && !EdtMesa->text().trimmed().isEmpty() &&

@@ -46,6 +46,9 @@ class QTimer;
 class QWidget;
 class TVUZoBAL;
 class TfraProdMesa;
+namespace pdv::ui {
+class BotoesComSetas;
+}
 
 class TfrmMesasAtendimento : public QDialog {
     Q_OBJECT
@@ -168,6 +171,9 @@ public:
 
     // The screen's keys: true when the key was a command.
     bool FormKeyDown(QKeyEvent *ke, QWidget *alvo);
+    // F10: the keyboard goes to the buttons of the right-hand page on
+    // screen (the board, the waiters, the products, the delivery customer).
+    void FocaBotoesDaPagina();
 
     // ---- Components (objectName = the name here) -------------------------------------
     QTabWidget *pcAtendimento = nullptr; // left: "Pedido"
@@ -235,6 +241,7 @@ public:
                 *btnGravarCliente = nullptr, *btnEfetuarPedido = nullptr;
 
     QLabel *lblBalanca = nullptr;
+    QLabel *lblTeclasProdutos = nullptr; // the keys of the product buttons
     QLabel *SB[7] = {};
     QTimer *Timer1 = nullptr, *Timer2 = nullptr;
     TVUZoBAL *VUZoBAL1 = nullptr;
@@ -252,6 +259,10 @@ protected:
 
 private:
     void CriaComponentes();
+    // Tab order, keys and focus frames of every control, once all exist.
+    void PreparaTeclado();
+    // The F12 key on the status bar while "Finalizar Pedido" is hidden.
+    void MostraTeclaFinalizar();
     QWidget *CriaPaginaPedido();
     QWidget *CriaPaginaMesas();
     QWidget *CriaPaginaDelivery();
@@ -294,6 +305,9 @@ private:
     void LancaProdutoTamanho(int codProduto, int tamanho, Currency quant);
 
     pdv::db::Transaction m_tr;     // the tab transaction (server)
+    // The boards the arrows move through: tables and counter positions,
+    // waiters, products.
+    pdv::ui::BotoesComSetas *m_setasMesas = nullptr, *m_setasGarcons = nullptr, *m_setasProdutos = nullptr;
     QList<QPushButton *> m_botoesMesa;
     QList<ItemConta> m_itens;      // lines of the tab on screen
     bool m_mostrado = false;

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -88,6 +89,7 @@ TfraProdMesa::TfraProdMesa(QWidget *parent) : QFrame(parent)
     connect(btnProduto, &QPushButton::clicked, this, &TfraProdMesa::btnProdutoClick);
     connect(btnMais, &QPushButton::clicked, this, &TfraProdMesa::btnMaisClick);
     EdtQuant->installEventFilter(this);
+    btnProduto->installEventFilter(this);
 
     pmProduto = new QMenu(this);
     pmProduto->setObjectName(QStringLiteral("pmProduto"));
@@ -118,10 +120,13 @@ void TfraProdMesa::DefineProduto(int codProduto, const QString &legenda, const Q
     m_codProduto = codProduto;
     btnProduto->setProperty("Tag", codProduto);
     btnProduto->setText(legenda);
+    // The button the keyboard is on carries a thick frame over its colour.
+    QString estilo = QStringLiteral("QPushButton:focus { border: 3px solid black; }");
     const QColor c = CorDaLinha(cor);
     if (c.isValid())
-        btnProduto->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; font-weight: bold; }")
-                                      .arg(c.name(), c.lightness() < 110 ? QStringLiteral("white") : QStringLiteral("black")));
+        estilo += QStringLiteral("QPushButton { background-color: %1; color: %2; font-weight: bold; }")
+                      .arg(c.name(), c.lightness() < 110 ? QStringLiteral("white") : QStringLiteral("black"));
+    btnProduto->setStyleSheet(estilo);
 }
 
 void TfraProdMesa::DefineQuantidades(Currency inicial, Currency passo)
@@ -233,6 +238,12 @@ bool TfraProdMesa::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == EdtQuant && event->type() == QEvent::MouseButtonDblClick) {
         EdtQuantDblClick();
+        return true;
+    }
+    // "+" on the focused button is the "+" beside it.
+    if (watched == btnProduto && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Plus && btnMais->isVisible()) {
+        btnMaisClick();
         return true;
     }
     return QFrame::eventFilter(watched, event);

@@ -271,6 +271,8 @@ void TFrmVendasCaixa::CriaComponentes()
     EdtCodVend->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     EdtCodVend->setToolTip(QStringLiteral("Pressione F2 para Consultar Vendedor"));
     EdtCodVend->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtCodVend));
+    // A code of a few digits; the salesperson's name takes the rest.
+    EdtCodVend->setMaximumWidth(EdtCodVend->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 14);
     EdtNomeVend = new QLineEdit(pnlVendedor);
     EdtNomeVend->setObjectName(QStringLiteral("EdtNomeVend"));
     EdtNomeVend->setReadOnly(true);
@@ -1570,6 +1572,7 @@ void TFrmVendasCaixa::FechaVenda()
     p.iModeloDocumento = iModeloDocumento;
     p.iCodCliente = iCodCliente;
     p.sCodVendedor = EdtCodVend->text().trimmed();
+    p.sNomeVendedor = EdtNomeVend->text().trimmed();
     // The closing opens over this screen: hiding a dialog that runs its own
     // loop would end that loop and take the cashier out of the sale screen.
     const bool fechada = FechaVendaVenda(this, p);
@@ -2027,6 +2030,7 @@ void InstalaVendasCaixa()
         v.iCodCliente = p.iCodCliente;
         v.iCodTipoVenda = iCodTipoVenda;
         v.sCodVendedor = p.sCodVendedor;
+        v.sNomeVendedor = p.sNomeVendedor;
         v.iModeloDocumento = p.iModeloDocumento;
         v.iCodFormaPagamentoVenda = iCodFormaPagamentoVenda;
         v.bDescontoHabilitado = p.bDescontoTotal;

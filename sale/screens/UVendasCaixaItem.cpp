@@ -180,7 +180,9 @@ bool TFrmVendasCaixa::AbreVenda()
     bCaixaLivre = false;
     lblMensagemNFCe->setText(QStringLiteral("-"));
     if (iCodVendedorMesa != 0) {
+        // The tab's waiter, with his name as if typed.
         EdtCodVend->setText(QString::number(iCodVendedorMesa));
+        EdtCodVendExit();
         iCodVendedorMesa = 0;
     }
     try {

@@ -52,6 +52,7 @@ struct PedidoFechamento {
     int iModeloDocumento = 0;
     int iCodCliente = 0;
     QString sCodVendedor;       // the salesperson field
+    QString sNomeVendedor;      // and the name beside it
 };
 
 // The service fee and cover a tab's sale adds, as the table-service screen

@@ -222,9 +222,9 @@ encerra_programa() {
 venda_gravada() {
   local vendas itens
   command -v isql-fb >/dev/null || { echo "isql-fb missing: the database is not read back"; return 0; }
-  vendas="$(echo "SELECT COD_VEN || '|' || TOTAL_VEN FROM VENDAS;" |
+  vendas="$(echo "SELECT COD_VEN || '|' || TOTAL_VEN FROM VENDAS WHERE COD_VEN = ${1%%|*};" |
     isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
-  itens="$(echo "SELECT ORDEM || '|' || CANCELADO FROM ITENS_VENDA ORDER BY ORDEM;" |
+  itens="$(echo "SELECT ORDEM || '|' || CANCELADO FROM ITENS_VENDA WHERE COD_VEN = ${1%%|*} ORDER BY ORDEM;" |
     isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
   [[ $vendas == "$1" ]] || falha "sales recorded: \"$vendas\", expected \"$1\""
   [[ $itens == "$2" ]] || falha "items recorded: \"$itens\", expected \"$2\""
@@ -261,10 +261,63 @@ confirma_mensagens_nfce() {
   done
 }
 
+# ---- A table served by keyboard (mesa_atendimento.sh) ----
+
+# The register serves tables with the customer prompt, persons and the
+# kitchen order sent at the end (F12); the kitchen's printer writes PDFs
+# beside the receipts. Before the program starts.
+prepara_mesas() {
+  command -v isql-fb >/dev/null || { echo "FAIL: isql-fb missing (firebird3.0-utils)"; exit 1; }
+  echo "UPDATE CAIXA SET MESA_SOLICITA_NOME = 'S', BR_PESSOAS_POR_MESA = 'S', IMP_COMANDA_MESA = '2',
+        FP_TIPOIMPRESSAO = 2 WHERE COD_CAI = 1; COMMIT;" |
+    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" >"$TMP/mesas.sql.log" 2>&1 ||
+    { cat "$TMP/mesas.sql.log"; echo "FAIL: table settings"; exit 1; }
+  grep -qi '^COZINHA=' "$DADOS/derereririv.ini" || printf 'COZINHA=pdf:Impressos\r\n' >>"$DADOS/derereririv.ini"
+}
+
+# The window with the keyboard (the X server's input focus) is `$1`.
+foco_em() {
+  local f=""
+  for _ in $(seq 30); do
+    f="$(xdotool getwindowfocus 2>/dev/null)"
+    [[ $f == "$1" ]] && { echo "ok: keyboard on $2"; return 0; }
+    sleep 0.1
+  done
+  falha "the keyboard is on window $f ($(xdotool getwindowname "$f" 2>/dev/null || echo none)), not on $2"
+}
+
+# Called by venda_caixa.sh from the main window, after the sale.
+antes_de_sair() {
+  source "$(dirname "${BASH_SOURCE[0]}")/mesa_atendimento.sh"
+}
+
+# What the table left: its tab closed with three persons and every line sent
+# to the kitchen, its sale (fries and juice; the fee apart) by its waiter,
+# the kitchen's ticket.
+mesa_vendida() {
+  local conta venda pdf ticket=""
+  conta="$(echo "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
+           WHERE I.CODIGO = C.CODIGO AND I.IMPRESSO = 1) FROM CONTA_CLIENTE C WHERE C.CONTA = 5;" |
+    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
+  [[ $conta == "1|3|2" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|2\""
+  venda="$(echo "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || COD_VEND FROM VENDAS WHERE COD_VEN = 2;" |
+    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
+  [[ $venda == "2|31.00|2" ]] || falha "the table's sale (code|items total|waiter): \"$venda\", expected \"2|31.00|2\""
+  command -v pdftotext >/dev/null || { echo "pdftotext missing: the tickets are not read back"; return 0; }
+  for pdf in "$DADOS"/Impressos/*.pdf; do
+    [[ -e $pdf ]] || continue
+    pdftotext "$pdf" - 2>/dev/null | grep -q "MESA: 005" && ticket="$pdf"
+  done
+  [[ -n $ticket ]] || falha "no kitchen ticket for table 5 in $DADOS/Impressos: $(ls "$DADOS/Impressos" 2>&1)"
+  cp "$ticket" "$SAIDA/$MODO-cozinha.pdf"
+  echo "ok: table 5 sold ($venda) and its order printed for the kitchen"
+}
+
 # Keys as a keyboard types them (XTEST), to whatever window has the focus.
 tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
 digita() { xdotool type --delay 60 "$1"; sleep 0.3; }
 
+if [[ $CENA == venda_caixa ]]; then prepara_mesas; fi
 export PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" QT_QPA_PLATFORM=xcb
 mkdir -p "$TMPDIR"
 CENAS="$(dirname "${BASH_SOURCE[0]}")"
@@ -274,5 +327,7 @@ PDV_PID=$!
 PIDS+=("$PDV_PID")
 
 source "$CENAS/$CENA.sh"
+# The cashier's sale goes on to serve a table (mesa_atendimento.sh).
+if [[ $CENA == venda_caixa ]]; then mesa_vendida; fi
 
 echo "PASS: every window showed on the screen ($MODO); screenshots in $SAIDA"

@@ -20,6 +20,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeySequence>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -414,6 +419,382 @@ TEST_F(AtendimentoPrograma, TelaCabeEm1024)
         EXPECT_LE(t->minimumSizeHint().width(), 1024);
         EXPECT_LE(t->minimumSizeHint().height(), 768);
         EXPECT_LE(t->minimumWidth(), 1024);
+    });
+    ASSERT_TRUE(rodou);
+}
+
+namespace {
+
+// A control by name as the checks below name it: a product button by its
+// frame ("btn2P50"), since every frame names its button alike.
+QString NomeControle(QWidget *w)
+{
+    if (w && w->objectName() == QLatin1String("btnProduto") && w->parentWidget())
+        return w->parentWidget()->objectName();
+    return Nome(w);
+}
+
+// Waits for the window to have the keyboard again (the platform activates
+// it through the event loop).
+bool ComTeclado(QWidget *w)
+{
+    return QTest::qWaitFor([w] { return w && QApplication::activeWindow() == w; }, 3000);
+}
+
+} // namespace
+
+// Tab walks every control of a tab on screen, in the order of the work, each
+// stop showing the focus; Shift+Tab walks the same stops back. The boards
+// of buttons are one stop each (the arrows move inside).
+TEST_F(AtendimentoPrograma, TabPassaPorCadaControleComFocoVisivel)
+{
+    Executa(QStringLiteral("UPDATE CAIXA SET BR_TAXA_SERVICO = 10, BR_TAXA_COVER = 5, BR_PESSOAS_POR_MESA = 'S' "
+                           "WHERE COD_CAI = 1"));
+    ManterMesa(false);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        DigitaTeclas(QStringLiteral("5\n2\n50\n\n\n\n5\n"));
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("EdtCodPro")) << Mensagens();
+        ASSERT_EQ(t->QBuscaItens->rowCount(), 1);
+        const QStringList esperado = {
+            "EdtCodPro",      "EdtQuant",        "mmObservacao",  "BtnGravar",
+            "BtnCancelar",    "edtConsProduto",  "btnBuscaProduto", "btn4P21",
+            "DBGrid1",        "chkTaxaGorjeta",  "chkTaxaCover",  "CheckManterMesaSelecionada",
+            "BtnConferencia", "BtnRecebimento",  "BtnMesasAbertas", "btnTrocaMesa",
+            "btnJuntarMesa",  "btnSuporte",      "BtnSair"};
+        QStringList ida, semFoco;
+        for (int i = 0; i < esperado.size(); ++i) {
+            QWidget *w = Foco();
+            ida << NomeControle(w);
+            ASSERT_TRUE(w && w->isVisible()) << ida.join(QLatin1Char(' ')).toStdString();
+            QApplication::processEvents();
+            const QImage com = w->grab().toImage();
+            if (i + 1 < esperado.size())
+                Tecla(Qt::Key_Tab);
+            else
+                t->EdtCodPro->setFocus();
+            QApplication::processEvents();
+            if (w->grab().toImage() == com)
+                semFoco << NomeControle(w);
+        }
+        EXPECT_EQ(ida.join(QLatin1Char(' ')).toStdString(), esperado.join(QLatin1Char(' ')).toStdString());
+        EXPECT_TRUE(semFoco.isEmpty()) << "foco invisível em: " << semFoco.join(QLatin1Char(' ')).toStdString();
+
+        // Back from the last command to the product field, stop by stop.
+        t->BtnSair->setFocus(Qt::TabFocusReason);
+        QStringList volta;
+        for (int i = 0; i < esperado.size(); ++i) {
+            volta.prepend(NomeControle(Foco()));
+            if (i + 1 < esperado.size())
+                Tecla(Qt::Key_Backtab);
+        }
+        EXPECT_EQ(volta.join(QLatin1Char(' ')).toStdString(), esperado.join(QLatin1Char(' ')).toStdString());
+        // Before the product: the waiter, the persons, the table.
+        QStringList antes;
+        for (int i = 0; i < 3; ++i) {
+            Tecla(Qt::Key_Backtab);
+            antes << NomeControle(Foco());
+        }
+        EXPECT_EQ(antes.join(QLatin1Char(' ')).toStdString(), "EdtCodGarcon btnPessoas EdtMesa");
+    });
+    ASSERT_TRUE(rodou);
+}
+
+// F10 takes the keyboard to the buttons of the page on the right and the
+// arrows move among them: a table is opened from the board, the waiter
+// chosen from his buttons, a product launched from its board with "+" for
+// two, the flavours of a product with add-ons reached by Enter, and the
+// product's menu by the Menu key.
+TEST_F(AtendimentoPrograma, BotoesDaDireitaPorF10ESetas)
+{
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    bool sabores = false;
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        Tecla(Qt::Key_F10);
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("btnM1"));
+        Tecla(Qt::Key_Right);
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("btnM2"));
+        QWidget *dois = Foco();
+        Tecla(Qt::Key_Down);
+        ASSERT_NE(Foco(), dois);
+        EXPECT_EQ(Foco()->x(), dois->x()) << Nome(Foco()).toStdString();
+        EXPECT_GT(Foco()->y(), dois->y());
+        Tecla(Qt::Key_Up);
+        EXPECT_EQ(Foco(), dois);
+        for (int i = 0; i < 3; ++i)
+            Tecla(Qt::Key_Right);
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("btnM5"));
+        Tecla(Qt::Key_Return);
+        EXPECT_EQ(t->EdtMesa->text(), QStringLiteral("5"));
+        EXPECT_GT(t->iCodigoContaMesa, 0) << Mensagens();
+        ASSERT_EQ(t->pcPaginas->currentWidget(), t->tsGarcon);
+
+        Tecla(Qt::Key_F10);
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("btnGarcon1"));
+        Tecla(Qt::Key_Right);
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("btnGarcon2"));
+        Tecla(Qt::Key_Return);
+        EXPECT_EQ(t->EdtNomeGarcon->text(), QStringLiteral("MARIA SOUZA"));
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("EdtCodPro"));
+        ASSERT_EQ(t->pcPaginas->currentWidget(), t->tsProdutos);
+
+        // Cola 2L, Suco, Fritas, X-Burguer from the top.
+        Tecla(Qt::Key_F10);
+        ASSERT_EQ(NomeControle(Foco()), QStringLiteral("btn4P21"));
+        Tecla(Qt::Key_Down);
+        Tecla(Qt::Key_Down);
+        ASSERT_EQ(NomeControle(Foco()), QStringLiteral("btn2P50"));
+        auto *fritas = t->findChild<TfraProdMesa *>(QStringLiteral("btn2P50"));
+        ASSERT_NE(fritas, nullptr);
+        Tecla(Qt::Key_Plus);
+        EXPECT_EQ(fritas->EdtQuant->text(), QStringLiteral("2"));
+        Tecla(Qt::Key_Return);
+        EXPECT_EQ(Linhas(5), QStringLiteral("50 2 x 22 [0]")) << Mensagens();
+
+        // Shift+Tab leaves the board, Tab comes back to the button used last.
+        fritas->btnProduto->setFocus(Qt::OtherFocusReason);
+        Tecla(Qt::Key_Backtab);
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("btnBuscaProduto"));
+        Tecla(Qt::Key_Tab);
+        EXPECT_EQ(NomeControle(Foco()), QStringLiteral("btn2P50"));
+        Tecla(Qt::Key_Tab);
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("DBGrid1"));
+
+        // The sizes and fractions menu.
+        fritas->btnProduto->setFocus(Qt::OtherFocusReason);
+        QuandoAparecer([fritas] { return fritas->pmProduto->isVisible() ? fritas->pmProduto : nullptr; },
+                       [](QWidget *menu) { menu->hide(); });
+        QContextMenuEvent menuTecla(QContextMenuEvent::Keyboard, QPoint(4, 4));
+        QApplication::sendEvent(fritas->btnProduto, &menuTecla);
+        EXPECT_TRUE(QTest::qWaitFor([fritas] { return !fritas->pmProduto->isVisible(); }, 2000));
+
+        // X-Burguer has flavours and add-ons: Enter on it shows them.
+        QuandoAparecer([] { return qobject_cast<TfrmSaboresAdicionais *>(QApplication::activeModalWidget()); },
+                       [&](QWidget *w) {
+                           sabores = true;
+                           static_cast<QDialog *>(w)->reject();
+                       });
+        fritas->btnProduto->setFocus(Qt::OtherFocusReason);
+        Tecla(Qt::Key_Down);
+        ASSERT_EQ(NomeControle(Foco()), QStringLiteral("btn1P49"));
+        Tecla(Qt::Key_Return);
+    });
+    ASSERT_TRUE(rodou);
+    EXPECT_TRUE(sabores);
+}
+
+// The main commands with a key shown in their caption (the underlined
+// letter): Alt and the letter does what a click does.
+TEST_F(AtendimentoPrograma, TeclasDosComandosPrincipais)
+{
+    Executa(QStringLiteral("UPDATE CAIXA SET BR_TAXA_SERVICO = 10, BR_TAXA_COVER = 5, BR_PESSOAS_POR_MESA = 'S' "
+                           "WHERE COD_CAI = 1"));
+    ManterMesa(false);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        struct Caso {
+            Qt::Key tecla;
+            QAbstractButton *controle;
+            std::function<bool()> fez;
+        };
+        const auto confere = [](const QList<Caso> &casos) {
+            for (const Caso &c : casos) {
+                const QString letra = QKeySequence(c.tecla).toString();
+                SCOPED_TRACE(c.controle->objectName().toStdString() + " Alt+" + letra.toStdString());
+                EXPECT_TRUE(c.controle->text().contains(QLatin1Char('&') + letra, Qt::CaseInsensitive))
+                    << c.controle->text().toStdString();
+                ASSERT_FALSE(c.fez()) << "já estava feito";
+                QTest::keyClick(Foco(), c.tecla, Qt::AltModifier);
+                EXPECT_TRUE(QTest::qWaitFor(c.fez, 2000));
+            }
+        };
+        // No tab on screen: the kinds of tab on the board's page.
+        t->EdtMesa->setFocus();
+        const auto naEntrega = [t] { return t->PCComanda->currentWidget() == t->tsDelivery && t->edtTelCli->hasFocus(); };
+        const auto nasMesas = [t] { return t->PCComanda->currentWidget() == t->tsMesas; };
+        confere({{Qt::Key_E, t->btnDelEntrega, naEntrega},
+                 {Qt::Key_A, t->btnDelMesa, nasMesas},
+                 {Qt::Key_E, t->btnDelEntrega, naEntrega},
+                 {Qt::Key_B, t->btnBalcao, nasMesas}});
+        // A tab on screen: its fees, and keeping it after each item.
+        t->EdtMesa->setFocus();
+        DigitaTeclas(QStringLiteral("5\n2\n"));
+        ASSERT_TRUE(t->chkTaxaGorjeta->isChecked() && t->chkTaxaCover->isChecked());
+        confere({{Qt::Key_J, t->chkTaxaGorjeta, [t] { return !t->chkTaxaGorjeta->isChecked(); }},
+                 {Qt::Key_V, t->chkTaxaCover, [t] { return !t->chkTaxaCover->isChecked(); }},
+                 {Qt::Key_N, t->CheckManterMesaSelecionada, [t] {
+                      return t->CheckManterMesaSelecionada->isChecked() && t->btnFinalizarPedido->isVisible();
+                  }}});
+        // 22.00 without fee and cover ("Manter Mesa" put the focus on the table).
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("EdtMesa"));
+        t->EdtCodPro->setFocus();
+        DigitaTeclas(QStringLiteral("50\n\n\n\n"));
+        EXPECT_EQ(t->EdtTotalTotal->text(), QStringLiteral("22,00"));
+    });
+    ASSERT_TRUE(rodou);
+}
+
+// Without "Manter Mesa" every item sends the waiter back to the table
+// number; he takes the table up again and F12 sends its order to the
+// kitchen, though the button is hidden: the key shows on the status bar.
+TEST_F(AtendimentoPrograma, F12SemManterMesaMandaOPedido)
+{
+    Executa(QStringLiteral("UPDATE CAIXA SET IMP_COMANDA_MESA = '2', FP_TIPOIMPRESSAO = 2 WHERE COD_CAI = 1"));
+    ManterMesa(false);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        EXPECT_FALSE(t->btnFinalizarPedido->isVisible());
+        EXPECT_EQ(t->SB[1]->text(), QStringLiteral("[F12] Finalizar Pedido"));
+        t->EdtMesa->setFocus();
+        DigitaTeclas(QStringLiteral("5\n2\n49\n2\n\n\n"));
+        ASSERT_EQ(Linhas(5), QStringLiteral("49 2 x 18 [0]")) << Mensagens();
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("EdtMesa"));
+        DigitaTeclas(QStringLiteral("5\n"));
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("EdtCodPro")) << Mensagens();
+        Tecla(Qt::Key_F12);
+        EXPECT_EQ(Linhas(5), QStringLiteral("49 2 x 18 [1]")) << Mensagens();
+        EXPECT_EQ(TicketsCozinha().size(), 1);
+        // With the box ticked the button shows and says its key itself.
+        QTest::keyClick(Foco(), Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([t] { return t->btnFinalizarPedido->isVisible(); }, 2000));
+        EXPECT_TRUE(t->SB[1]->text().isEmpty());
+    });
+    ASSERT_TRUE(rodou);
+}
+
+// The customer prompt of a new table and the persons box (F9) given back the
+// keyboard when they close: the waiter's code typed next is taken with its
+// name, and the product code lands in the product field.
+TEST_F(AtendimentoPrograma, TecladoVoltaDepoisDoClienteEDasPessoas)
+{
+    Executa(QStringLiteral("UPDATE CAIXA SET MESA_SOLICITA_NOME = 'S', BR_PESSOAS_POR_MESA = 'S' WHERE COD_CAI = 1"));
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    bool cliente = false, pessoas = false;
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        QuandoAparecer([] { return QApplication::activeModalWidget() &&
+                                           QApplication::activeModalWidget()->objectName() == "frmMesaInformeCliente"
+                                       ? QApplication::activeModalWidget()
+                                       : nullptr; },
+                       [&](QWidget *w) {
+                           cliente = true;
+                           EXPECT_TRUE(ComTeclado(w));
+                           QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+                       });
+        DigitaTeclas(QStringLiteral("5\n"));
+        ASSERT_TRUE(cliente);
+        ASSERT_TRUE(ComTeclado(t)) << "a tela não voltou a ter o teclado";
+        EXPECT_EQ(QApplication::focusWidget(), t->EdtCodGarcon);
+        DigitaTeclas(QStringLiteral("2\n"));
+        EXPECT_EQ(t->EdtNomeGarcon->text(), QStringLiteral("MARIA SOUZA")) << Mensagens();
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("EdtCodPro"));
+
+        // The persons in the program's own box, typed into it.
+        PromptService *roteiro = PromptService::install(nullptr);
+        QuandoAparecer([] { return qobject_cast<QInputDialog *>(QApplication::activeModalWidget()); },
+                       [&](QWidget *w) {
+                           pessoas = true;
+                           EXPECT_TRUE(ComTeclado(w));
+                           QWidget *campo = w->focusWidget() ? w->focusWidget() : w;
+                           QTest::keyClicks(campo, QStringLiteral("3"));
+                           QTest::keyClick(campo, Qt::Key_Return);
+                       });
+        Tecla(Qt::Key_F9);
+        PromptService::install(roteiro);
+        ASSERT_TRUE(pessoas);
+        EXPECT_EQ(t->PessoasDaTela(), 3);
+        ASSERT_TRUE(ComTeclado(t)) << "a tela não voltou a ter o teclado";
+        EXPECT_EQ(QApplication::focusWidget(), t->EdtCodPro);
+        DigitaTeclas(QStringLiteral("49\n"));
+        EXPECT_EQ(t->EdtNomePro->text(), QStringLiteral("X-BURGUER"));
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("EdtQuant"));
+        DigitaTeclas(QStringLiteral("2\n\n\n"));
+    });
+    ASSERT_TRUE(rodou);
+    EXPECT_EQ(Linhas(5), QStringLiteral("49 2 x 18 [0]"));
+}
+
+// The tab's waiter goes to the sale with his name: the sale screen shows
+// it beside his code and the receipt prints both.
+TEST_F(AtendimentoPrograma, GarconDaMesaNaVendaENoComprovante)
+{
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    QString vendedor;
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        DigitaTeclas(QStringLiteral("5\n2\n50\n\n\n\n"));
+        ASSERT_EQ(Linhas(5), QStringLiteral("50 1 x 22 [0]")) << Mensagens();
+        QuandoAparecer([] { return FrmVendasCaixa.data(); }, [&](QWidget *) {
+            QPointer<TFrmVendasCaixa> v = FrmVendasCaixa.data();
+            v->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(v));
+            vendedor = v->EdtCodVend->text() + QStringLiteral(" | ") + v->EdtNomeVend->text();
+            // The whole name shows in its box.
+            EXPECT_GE(v->EdtNomeVend->width(),
+                      v->EdtNomeVend->fontMetrics().horizontalAdvance(v->EdtNomeVend->text()) + 8);
+            QuandoAparecer([] { return FrmFechaVenda.data(); }, [&](QWidget *w) {
+                QPointer<QWidget> f = w;
+                QTest::keyClick(Foco() ? Foco() : w, Qt::Key_PageDown);
+                if (f && f->isVisible())
+                    f->close();
+            });
+            QTest::keyClick(v->edtCodBarra, Qt::Key_F5);
+            if (v && v->isVisible())
+                v->done(QDialog::Rejected);
+        });
+        Tecla(Qt::Key_F7);
+    });
+    ASSERT_TRUE(rodou);
+    EXPECT_EQ(vendedor, QStringLiteral("2 | MARIA SOUZA"));
+    QStringList comprovantes;
+    for (int i = 0; i < documentos.size(); ++i)
+        if (saidas[i].titulo == QLatin1String("COMPROVANTE DE VENDA"))
+            comprovantes << TextoPdf(documentos[i]);
+    ASSERT_EQ(comprovantes.size(), 1) << Mensagens();
+    EXPECT_TRUE(comprovantes[0].contains(QStringLiteral("Nome: 2-MARIA SOUZA"))) << comprovantes[0].toStdString();
+}
+
+// At 1024x768 the item grid shows the usual names whole: products, waiters,
+// quantities and amounts, and every title.
+TEST_F(AtendimentoPrograma, GradeDeItensMostraOsNomesInteiros)
+{
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->setWindowState(Qt::WindowNoState);
+        t->setGeometry(0, 0, 1024, 768);
+        t->EdtMesa->setFocus();
+        // The longest names of the demo's menu and waiters.
+        DigitaTeclas(QStringLiteral("5\n3\n50\n\n\n\n25\n12\n\n\n22\n\n\n\n49\n\n\n\n"));
+        ASSERT_EQ(t->QBuscaItens->rowCount(), 4) << Mensagens();
+        QApplication::processEvents();
+        QAbstractItemView *grade = t->DBGrid1;
+        QStringList cortadas;
+        for (int c = 0; c < t->QBuscaItens->columnCount(); ++c) {
+            const int largura = t->DBGrid1->columnWidth(c);
+            const int titulo = t->DBGrid1->horizontalHeader()->sectionSizeHint(c);
+            if (largura < grade->sizeHintForColumn(c) || largura < titulo)
+                cortadas << QStringLiteral("%1 (%2 < %3/%4)")
+                                .arg(t->QBuscaItens->headerData(c, Qt::Horizontal).toString())
+                                .arg(largura)
+                                .arg(grade->sizeHintForColumn(c))
+                                .arg(titulo);
+        }
+        EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(QStringLiteral(", ")).toStdString();
+        // The grid itself is not cut by the screen.
+        EXPECT_LE(t->DBGrid1->mapTo(t, QPoint(t->DBGrid1->width(), 0)).x(), 1024);
     });
     ASSERT_TRUE(rodou);
 }

@@ -235,6 +235,23 @@ TEST(PromptQt, SuccessHasTheInformationIconAndTheTitleFitsTheBox)
     EXPECT_GT(sucesso->width(), QFontMetrics(QApplication::font()).horizontalAdvance(r.titulo));
 }
 
+// The input box's caption, with the program's name the window manager adds
+// after it, fits its title bar.
+TEST(PromptQt, InputBoxTitleFitsWithTheProgramName)
+{
+    const QString antes = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("PDV-NFCE ZelkorSoft"));
+    PromptRequest r;
+    r.kind = PromptKind::Entrada;
+    r.titulo = QStringLiteral("Número de Pessoas");
+    r.texto = QStringLiteral("Informe o numero de pessoas da mesa 5");
+    std::unique_ptr<QInputDialog> dlg(QtPromptService::buildInputDialog(r));
+    dlg->show();
+    const QString naBarra = r.titulo + QStringLiteral(" \u2014 PDV-NFCE ZelkorSoft");
+    EXPECT_GT(dlg->width(), QFontMetrics(QApplication::font()).horizontalAdvance(naBarra) + 100);
+    QGuiApplication::setApplicationDisplayName(antes);
+}
+
 TEST(PromptQt, BoxesOpenCentredOnTheWindowTheyBelongTo)
 {
     QWidget janela;
