@@ -37,12 +37,13 @@ inline void ValorNaFormaFechamento(TFrmFechaVenda *f, int forma, const QString &
     QApplication::processEvents();
 }
 
-// From the main window's sale button: `codigo` typed into the sale screen,
-// F5, `noFechamento` on the closing (it types the amounts, and may arm a
-// timer for the payment screen the confirmation opens), PageDown; then the
-// sale screen is left. The sale's code (0 when the sale screen did not
-// open). A closing that stays open is a failure, told with `mensagens`.
-inline int VendeEFecha(TFrmPadraoVidODo *janela, const QString &codigo,
+// From the main window's sale button: each of `codigos` typed into the sale
+// screen with Enter, F5, `noFechamento` on the closing (it types the
+// amounts, and may arm a timer for the payment screen the confirmation
+// opens; the sale screen is still there beneath), PageDown; then the sale
+// screen is left. The sale's code (0 when the sale screen did not open). A
+// closing that stays open is a failure, told with `mensagens`.
+inline int VendeEFecha(TFrmPadraoVidODo *janela, const QStringList &codigos,
                        const std::function<void(TFrmFechaVenda *)> &noFechamento,
                        const std::function<std::string()> &mensagens)
 {
@@ -54,8 +55,10 @@ inline int VendeEFecha(TFrmPadraoVidODo *janela, const QString &codigo,
         t->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(t));
         t->edtCodBarra->setFocus(Qt::OtherFocusReason);
-        QTest::keyClicks(t->edtCodBarra, codigo);
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+        for (const QString &codigo : codigos) {
+            QTest::keyClicks(t->edtCodBarra, codigo);
+            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+        }
         venda = iCodVendaAtual;
         QTimer::singleShot(0, [&] {
             QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
@@ -80,4 +83,11 @@ inline int VendeEFecha(TFrmPadraoVidODo *janela, const QString &codigo,
     });
     janela->btnEcf->click();
     return venda;
+}
+
+inline int VendeEFecha(TFrmPadraoVidODo *janela, const QString &codigo,
+                       const std::function<void(TFrmFechaVenda *)> &noFechamento,
+                       const std::function<std::string()> &mensagens)
+{
+    return VendeEFecha(janela, QStringList{codigo}, noFechamento, mensagens);
 }
