@@ -17,11 +17,14 @@
 #include "core/routines/untFuncoes.h"
 #include "core/screens/USelEmp.h"
 #include "fiscal/document/NFeProc.h"
+#include "fiscal/document/XmlWriterBase.h"
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+
+#include <array>
 
 using pdv::core::DesfazTransacao;
 using pdv::core::TextoErro;
@@ -257,7 +260,7 @@ void EnviaSmsAutorizada(NotaFiscal &nota, const QString &sNome, const QString &s
     m += QStringLiteral("em ") + agora.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" as ") +
          agora.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" ") + q;
     const QString logo = LogoSms();
-    const QString pdf = ImpressoraDANFCe().ImprimePDF(nota.NFe(), DM->DANFE_NFCE);
+    const QString pdf = ImprimePDFDANFCe(nota.NFe(), DM->DANFE_NFCE);
     const QString fone = sTelefone.trimmed();
     int lote = 0;
     dmSms->InsereSmsMysql(QString(), QString(), fone, m, lote, logo, true);
@@ -278,7 +281,7 @@ QString DescricaoEmitida(const NotaFiscal &nota)
 void ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &depois = {})
 {
     try {
-        ImpressoraDANFCe().Imprime(nota.NFe(), DM->DANFE_NFCE);
+        ImprimeDANFCe(nota.NFe());
     } catch (const std::exception &e) {
         try {
             MarcaEtapa(venda, QStringLiteral("R"), QStringLiteral("I"));
@@ -401,6 +404,82 @@ void AvisaEtapaEmissao(const QString &etapa)
 {
     if (Observador())
         Observador()(etapa);
+}
+
+// ---- Printing ---------------------------------------------------------------------------
+
+namespace {
+
+// While a note prints, the emitter's texts of the shop's record where the
+// XML holds them through the accent filter (and only there: a text that
+// differs in more than the filter's doing prints as the document has it).
+// The note gets its own texts back afterwards: its XML is never rewritten.
+class TextosDaLoja {
+public:
+    explicit TextosDaLoja(TNFe &nfe) : m_nfe(nfe)
+    {
+        for (int i = 0; i < int(m_antes.size()); ++i)
+            m_antes[i] = *Campos(nfe)[i];
+        if (!DM)
+            return;
+        TVUZoXmlWriterOptions filtro;
+        const TConfiguracoesNFe &cfg = DM->NFCe().Configuracoes();
+        filtro.RetirarAcentos = cfg.Geral().RetirarAcentos();
+        filtro.RetirarEspacos = cfg.Geral().RetirarEspacos();
+        filtro.QuebraLinha = cfg.WebServices().QuebradeLinha();
+        try {
+            Transaction tr(&DM->IBDatabase);
+            tr.setReadOnly(true);
+            Query q(&DM->IBDatabase, &tr);
+            q.setSQL(QStringLiteral("select CNPJ_EMP, RAZAO_EMP, FANTASIA_EMP, END_EMP, BAI_EMP, CID_EMP from EMPRESA"));
+            q.open();
+            for (; !q.eof(); q.next()) {
+                if (SomenteNumeros(q.field(0).asString()) != nfe.Emit.CNPJCPF)
+                    continue;
+                const std::array<QString *, 5> campos = Campos(nfe);
+                for (int i = 0; i < int(campos.size()); ++i) {
+                    const QString daLoja = q.field(i + 1).asString().trimmed();
+                    if (!daLoja.isEmpty() && daLoja != *campos[i] && FiltrarTextoXML(daLoja, filtro) == *campos[i])
+                        *campos[i] = daLoja;
+                }
+                break;
+            }
+            tr.commit();
+        } catch (const std::exception &) {
+            // The document's own texts print.
+        }
+    }
+    ~TextosDaLoja()
+    {
+        const std::array<QString *, 5> campos = Campos(m_nfe);
+        for (int i = 0; i < int(campos.size()); ++i)
+            *campos[i] = m_antes[i];
+    }
+    TextosDaLoja(const TextosDaLoja &) = delete;
+    TextosDaLoja &operator=(const TextosDaLoja &) = delete;
+
+private:
+    static std::array<QString *, 5> Campos(TNFe &n)
+    {
+        return {&n.Emit.xNome, &n.Emit.xFant, &n.Emit.EnderEmit.xLgr, &n.Emit.EnderEmit.xBairro,
+                &n.Emit.EnderEmit.xMun};
+    }
+    TNFe &m_nfe;
+    std::array<QString, 5> m_antes;
+};
+
+} // namespace
+
+void ImprimeDANFCe(TNFe &nfe)
+{
+    const TextosDaLoja textos(nfe);
+    ImpressoraDANFCe().Imprime(nfe, DM->DANFE_NFCE);
+}
+
+QString ImprimePDFDANFCe(TNFe &nfe, const TDANFCeConfig &config)
+{
+    const TextosDaLoja textos(nfe);
+    return ImpressoraDANFCe().ImprimePDF(nfe, config);
 }
 
 // ---- Emission -------------------------------------------------------------------------

@@ -3,6 +3,11 @@
 #include "apoio_programa.h"
 
 #include "sale/data/GerenciaNFCe.h"
+#include "core/data/ModeloPaginado.h"
+#include "sale/screens/UGerenciarNFCe.h"
+
+#include <QTableView>
+#include <QTest>
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -309,6 +314,61 @@ TEST_F(NFCeNoPrograma, ImpressaoQueFalhaEAvisadaUmaVezEListadaNoInicio)
     ImprimeNFCe(*LeVendaNFCe(venda));
     ASSERT_EQ(impressos.size(), 1);
     EXPECT_EQ(Le(venda).etapa, "F");
+}
+
+// ---- A contingency receipt sent later from the management screen ---------------------
+
+// Printed at the checkout in contingency, sent from the NFC-e management
+// screen (F6) once the authority is back: the receipt printed then is the
+// authorized document as it is, with its labelled protocol, without the
+// contingency notice, with the shop's name as it was printed first.
+TEST_F(NFCeNoPrograma, ContingenciaEnviadaDaGerenciaImprimeODocumentoAutorizado)
+{
+    // Contingency from the start, as a shop sets it while its link is down.
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'C'"));
+    TFrmPadraoVidODo *j = IniciaAdmin();
+    ASSERT_NE(j, nullptr) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    ASSERT_TRUE(emitida) << Mensagens();
+    const VendaGravada antes = Le(venda);
+    ASSERT_TRUE(antes.contingencia);
+    ASSERT_EQ(impressos.size(), 1);
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    const QString primeiro = TextoImpresso(0);
+    ASSERT_TRUE(primeiro.contains(QStringLiteral("EMITIDA EM CONTINGÊNCIA"))) << primeiro.toStdString();
+
+    // The authority does not know the document yet.
+    sefaz.responder(kConsulta, RetConsSitNFe(217, QString::fromUtf8("Rejeição: NF-e não consta na base de dados da SEFAZ"),
+                                             antes.chave));
+    RespondeOProximoEnvio(sefaz);
+    prompt.limpa();
+    j->GerenciarNFCe1->trigger();
+    ASSERT_TRUE(frmGerenciarNFCe) << Mensagens();
+    int linha = -1;
+    for (int i = 0; i < frmGerenciarNFCe->Lista()->rowCount(); ++i)
+        if (frmGerenciarNFCe->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger() == venda)
+            linha = i;
+    ASSERT_GE(linha, 0);
+    frmGerenciarNFCe->DBGridCF->setCurrentIndex(frmGerenciarNFCe->Lista()->index(linha, 0));
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F6);
+
+    const VendaGravada depois = Le(venda);
+    ASSERT_EQ(depois.protocolo, kProtocolo) << Mensagens();
+    ASSERT_EQ(impressos.size(), 2) << Mensagens();
+    const QString segundo = TextoImpresso(1);
+    EXPECT_FALSE(segundo.contains(QStringLiteral("CONTINGÊNCIA"))) << segundo.toStdString();
+    EXPECT_FALSE(segundo.contains(QStringLiteral("Pendente de autoriza"), Qt::CaseInsensitive)) << segundo.toStdString();
+    EXPECT_TRUE(segundo.contains(QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO ") + kProtocolo))
+        << segundo.toStdString();
+    EXPECT_FALSE(segundo.contains(QStringLiteral("Via Estabelecimento"))) << segundo.toStdString();
+    // The shop's name as the first print had it.
+    const QString loja = primeiro.left(primeiro.indexOf(QStringLiteral(" CNPJ")));
+    EXPECT_TRUE(segundo.startsWith(loja)) << loja.toStdString() << "\n" << segundo.toStdString();
+    // Only the print: the stored document is the one the authority signed off.
+    EXPECT_EQ(Le(venda).xml.indexOf(QStringLiteral("Demonstração")), -1);
+    EXPECT_TRUE(segundo.contains(antes.chave.mid(0, 4))) << segundo.toStdString();
 }
 
 // ---- The register's series against the other registers -------------------------------
