@@ -7,6 +7,7 @@
 #include "sale/data/ServicosNFCeComponente.h"
 
 #include "core/data/Arquivos.h"
+#include "core/data/ConfiguraNFCe.h"
 #include "core/data/ConferenciaNFCe.h"
 #include "core/data/Modulos.h"
 #include "core/data/ProdutosComandos.h"
@@ -24,6 +25,9 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <array>
 
 using pdv::core::DesfazTransacao;
@@ -325,12 +329,55 @@ bool Autorizada(int venda, NotaFiscal &nota, const RespostaSefaz &r, const QStri
     return true;
 }
 
-// The authority's verdict on a note that was sent without an answer.
-RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave)
+// While a call to the authority runs, what it waits for shows in the status
+// window under the step's text.
+class EsperaNoStatus {
+public:
+    explicit EsperaNoStatus(const QString &texto) { DM->EsperaNFCe = texto; }
+    ~EsperaNoStatus() { DM->EsperaNFCe.clear(); }
+    EsperaNoStatus(const EsperaNoStatus &) = delete;
+    EsperaNoStatus &operator=(const EsperaNoStatus &) = delete;
+};
+
+// The component's time-out for one call, given back afterwards.
+class TempoLimite {
+public:
+    explicit TempoLimite(int ms) : m_antes(DM->NFCe().Configuracoes().WebServices().TimeOut())
+    {
+        DM->NFCe().Configuracoes().WebServices().SetTimeOut(ms);
+    }
+    ~TempoLimite() { DM->NFCe().Configuracoes().WebServices().SetTimeOut(m_antes); }
+    TempoLimite(const TempoLimite &) = delete;
+    TempoLimite &operator=(const TempoLimite &) = delete;
+
+private:
+    int m_antes;
+};
+
+QString Segundos(qint64 ms)
+{
+    return QString::number((ms + 999) / 1000) + QStringLiteral(" s");
+}
+
+// The shortest query of a note sent without an answer.
+constexpr qint64 kConsultaMinimaMs = 1000;
+
+// The authority's verdict on a note that was sent without an answer. The
+// query gets what is left of the cashier's whole wait (`restanteMs`, at
+// least a second): a silent authority costs the send's time-out and a short
+// query, never a second full time-out.
+RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave, qint64 restanteMs)
 {
     if (envio.tipo != RespostaSefaz::Tipo::SemResposta)
         return envio;
-    const RespostaSefaz c = AutorizadorNFCe().Consulta(chave);
+    const int limite = int(std::max(restanteMs, kConsultaMinimaMs));
+    RespostaSefaz c;
+    {
+        const TempoLimite tempo(limite);
+        const EsperaNoStatus espera(QStringLiteral("A SEFAZ não respondeu ao envio: consultando a NFC-e (até %1)")
+                                        .arg(Segundos(limite)));
+        c = AutorizadorNFCe().Consulta(chave);
+    }
     if (c.autorizada())
         return c;
     RespostaSefaz r = envio;
@@ -638,7 +685,16 @@ bool EmiteNFCe(int iCodVenda)
         NotaFiscal &nota = Notas().Items(0);
         const QString chave = nota.NumID();
         if (DM->NFCe().Configuracoes().Geral().FormaEmissao() == TVUZoTipoEmissao::teNormal) {
-            RespostaSefaz r = Resolve(AutorizadorNFCe().Autoriza(nota.XMLOriginal(), chave), chave);
+            const TemposNFCe tempos = LeTemposNFCe();
+            QElapsedTimer relogio;
+            relogio.start();
+            RespostaSefaz envio;
+            {
+                const EsperaNoStatus espera(
+                    QStringLiteral("Aguardando a resposta da SEFAZ (até %1)").arg(Segundos(tempos.envioMs)));
+                envio = AutorizadorNFCe().Autoriza(nota.XMLOriginal(), chave);
+            }
+            RespostaSefaz r = Resolve(envio, chave, tempos.esperaMs - relogio.elapsed());
             // A duplicate of this very key is the same document, authorized before.
             if (r.respondida() && r.cStat == 204) {
                 const RespostaSefaz c = AutorizadorNFCe().Consulta(chave);

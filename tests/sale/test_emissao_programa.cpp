@@ -4,8 +4,10 @@
 
 #include "sale/data/GerenciaNFCe.h"
 #include "core/data/ModeloPaginado.h"
+#include "core/screens/FrmStatus.h"
 #include "sale/screens/UGerenciarNFCe.h"
 
+#include <QLabel>
 #include <QTableView>
 #include <QTest>
 
@@ -314,6 +316,66 @@ TEST_F(NFCeNoPrograma, ImpressaoQueFalhaEAvisadaUmaVezEListadaNoInicio)
     ImprimeNFCe(*LeVendaNFCe(venda));
     ASSERT_EQ(impressos.size(), 1);
     EXPECT_EQ(Le(venda).etapa, "F");
+}
+
+// ---- A silent authority ----------------------------------------------------------------
+
+// The send and the status query after it share one wait the station sets
+// (VidOdo.ini [Servicos]): with 3 s for the send and 4 s in all, the query
+// gets the second that is left, so an answer it would read after two comes
+// too late and the sale goes to contingency. The status window says at each
+// step what the cashier is waiting for.
+TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
+{
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"), QStringLiteral("3"));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"), QStringLiteral("4"));
+    auto mutex = std::make_shared<std::mutex>();
+    auto telas = std::make_shared<QStringList>();
+    auto nota = std::make_shared<std::pair<QString, QString>>();
+    // What the status window shows while the request is at the authority
+    // (the program waits in the call meanwhile).
+    const auto tela = [mutex, telas] {
+        std::lock_guard lock(*mutex);
+        *telas << (frmStatus && frmStatus->isVisible() ? frmStatus->lblStatus->text() : QStringLiteral("(sem janela)"));
+    };
+    sefaz.responderCom(kAutorizacao, [=](const TestSefaz::Requisicao &r) {
+        tela();
+        {
+            std::lock_guard lock(*mutex);
+            *nota = {ChaveDoEnvio(r), DigestDoEnvio(r)};
+        }
+        QThread::msleep(4500);
+        return RetEnviNFe(104, QStringLiteral("Lote processado"),
+                          ProtNFe(ChaveDoEnvio(r), DigestDoEnvio(r), 100, QStringLiteral("Autorizado o uso da NF-e"),
+                                  kProtocolo));
+    });
+    sefaz.responderCom(kConsulta, [=](const TestSefaz::Requisicao &) {
+        tela();
+        QThread::msleep(2000);
+        std::lock_guard lock(*mutex);
+        return RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), nota->first,
+                             ProtNFe(nota->first, nota->second));
+    });
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    EXPECT_TRUE(emitida) << Mensagens();
+
+    const VendaGravada v = Le(venda);
+    EXPECT_TRUE(v.contingencia) << Mensagens();
+    EXPECT_TRUE(v.protocolo.isEmpty());
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
+    EXPECT_EQ(sefaz.quantidade(kConsulta), 1);
+    const QStringList log = LogNFCe(venda);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("NFCE Erro no Envio:\r"))) << log[0].toStdString();
+    std::lock_guard lock(*mutex);
+    EXPECT_EQ(*telas, (QStringList{QString::fromUtf8("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ (até 3 s)"),
+                                   QString::fromUtf8("Consultando NFCe...\nA SEFAZ não respondeu ao envio: consultando a "
+                                                     "NFC-e (até 1 s)")}));
+    // Once it is over the window is gone.
+    EXPECT_FALSE(frmStatus && frmStatus->isVisible());
 }
 
 // ---- A contingency receipt sent later from the management screen ---------------------
