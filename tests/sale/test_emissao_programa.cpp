@@ -7,6 +7,7 @@
 #include "core/screens/FrmStatus.h"
 #include "sale/screens/UGerenciarNFCe.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
@@ -431,6 +432,19 @@ TEST_F(NFCeNoPrograma, ContingenciaEnviadaDaGerenciaImprimeODocumentoAutorizado)
     // Only the print: the stored document is the one the authority signed off.
     EXPECT_EQ(Le(venda).xml.indexOf(QStringLiteral("Demonstração")), -1);
     EXPECT_TRUE(segundo.contains(antes.chave.mid(0, 4))) << segundo.toStdString();
+
+    // A shop renamed since: a reprint shows the name the document carries,
+    // never one it does not.
+    Executa(QStringLiteral("UPDATE EMPRESA SET FANTASIA_EMP = 'Outra Loja' WHERE COD_EMP = 1"));
+    if (!frmGerenciarNFCe->chkNFCeTodasSituacoes->isChecked())
+        QTest::mouseClick(frmGerenciarNFCe->chkNFCeTodasSituacoes, Qt::LeftButton);
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F5);
+    for (int i = 0; i < frmGerenciarNFCe->Lista()->rowCount(); ++i)
+        if (frmGerenciarNFCe->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger() == venda)
+            frmGerenciarNFCe->DBGridCF->setCurrentIndex(frmGerenciarNFCe->Lista()->index(i, 0));
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
+    ASSERT_EQ(impressos.size(), 3) << Mensagens();
+    EXPECT_TRUE(TextoImpresso(2).startsWith(QStringLiteral("Mercadinho Demonstracao CNPJ"))) << TextoImpresso(2).toStdString();
 }
 
 // ---- The register's series against the other registers -------------------------------
