@@ -6,6 +6,7 @@
 #include "core/data/Impressora.h"
 #include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
+#include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 using pdv::db::DbError;
@@ -271,6 +273,38 @@ QString AvisoVencimentoCertificado(int dias, const QDate &vencimento)
            vencimento.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+static StatusNFe StatusDoComponente(TStatusVUZoNFe s)
+{
+    switch (s) {
+    case TStatusVUZoNFe::stIdle: return StatusNFe::stIdle;
+    case TStatusVUZoNFe::stNFeStatusServico: return StatusNFe::stNFeStatusServico;
+    case TStatusVUZoNFe::stNFeRecepcao: return StatusNFe::stNFeRecepcao;
+    case TStatusVUZoNFe::stNFeRetRecepcao: return StatusNFe::stNFeRetRecepcao;
+    case TStatusVUZoNFe::stNFeConsulta: return StatusNFe::stNFeConsulta;
+    case TStatusVUZoNFe::stNFeCancelamento: return StatusNFe::stNFeCancelamento;
+    case TStatusVUZoNFe::stNFeInutilizacao: return StatusNFe::stNFeInutilizacao;
+    case TStatusVUZoNFe::stNFeRecibo: return StatusNFe::stNFeRecibo;
+    case TStatusVUZoNFe::stNFeCadastro: return StatusNFe::stNFeCadastro;
+    case TStatusVUZoNFe::stNFeEmail: return StatusNFe::stNFeEmail;
+    case TStatusVUZoNFe::stNFeCCe: return StatusNFe::stNFeCCe;
+    case TStatusVUZoNFe::stNFeEvento: return StatusNFe::stNFeEvento;
+    default: return StatusNFe::stNFeOutro;
+    }
+}
+
+TemposNFCe LeTemposNFCe()
+{
+    const auto segundos = [](const char *chave, int padrao) {
+        bool ok = false;
+        const int s = LeServico(QString::fromLatin1(chave)).toInt(&ok);
+        return ok && s > 0 ? s : padrao;
+    };
+    TemposNFCe t;
+    t.envioMs = segundos("NFCeTempoEnvio", 30) * 1000;
+    t.esperaMs = std::max(segundos("NFCeTempoEspera", 35) * 1000, t.envioMs);
+    return t;
+}
+
 void AplicaPadroesNFCe(TVUZoNFe &nfe)
 {
     TConfiguracoesNFe &cfg = nfe.Configuracoes();
@@ -305,6 +339,8 @@ TVUZoNFe &TDM::NFCe()
         m_danfce->SetSaida(&saida);
         AplicaConfigDANFCe(*m_danfce, DANFE_NFCE);
         AplicaPadroesNFCe(*m_nfce);
+        // Each web-service step of the component shows in the status window.
+        m_nfce->OnStatusChange = [this](TVUZoComponente *) { NFCeStatusChange(StatusDoComponente(m_nfce->Status())); };
     }
     return *m_nfce;
 }
@@ -361,6 +397,7 @@ void TDM::ConfiguraNFCe()
     if (!Campo(q, "ESTADO_NFE").isEmpty())
         cfg.WebServices().SetUF(Campo(q, "ESTADO_NFE"));
     cfg.WebServices().SetVisualizar(false);
+    cfg.WebServices().SetTimeOut(LeTemposNFCe().envioMs);
     cfg.Geral().SetExibirErroSchema(true);
     cfg.Arquivos().SetSepararPorMes(true);
     cfg.Arquivos().SetPathNFe(Local(Campo(q, "NFCE_PASTA_TRANSMITIDAS")));

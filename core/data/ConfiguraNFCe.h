@@ -69,6 +69,16 @@ inline const QString kArquivoCadeiaSefaz = QStringLiteral("cadeia-sefaz.pem");
 // brand) as a local path.
 QString PastaNFCe();
 
+// How long a sale's NFC-e may hold the cashier (ms): the send, and the whole
+// wait of a send left unanswered and the status query that follows it.
+// VidOdo.ini [Servicos] NFCeTempoEnvio and NFCeTempoEspera, in seconds;
+// 30 and 35 when not set (the whole wait is never shorter than the send).
+struct TemposNFCe {
+    int envioMs = 30000;
+    int esperaMs = 35000;
+};
+TemposNFCe LeTemposNFCe();
+
 // Certificate warning for an expiry `dias` days away (rounded): the label
 // text, or empty when nothing is to be said. A certificate that expires
 // today is warned like one that expires tomorrow.

@@ -393,10 +393,13 @@ void TDM::NFCeStatusChange(StatusNFe status)
     case StatusNFe::stNFeEvento: texto = QStringLiteral("Enviando Evento..."); break;
     case StatusNFe::stNFeOutro: break;
     }
+    if (!texto.isEmpty() && !EsperaNFCe.isEmpty())
+        texto += QLatin1Char('\n') + EsperaNFCe;
     if (!texto.isEmpty() && OnStatusNFCe)
         OnStatusNFCe(texto);
+    // The window paints while the call blocks; the cashier's keys wait.
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 QString TDM::CapturaTitulo() const

@@ -69,6 +69,9 @@ public:
     // the screens install with DefineJanelaStatusNFCe.
     std::function<void(const QString &texto)> OnStatusNFCe;
     static void DefineJanelaStatusNFCe(std::function<void(const QString &texto)> fn);
+    // What the running web-service call waits for ("Aguardando a resposta
+    // da SEFAZ (até 30 s)"), shown under the step's text; empty: nothing.
+    QString EsperaNFCe;
 
     // ---- Connections --------------------------------------------------------
     pdv::db::Database IBDatabase;       // the register's database

@@ -6,6 +6,7 @@
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
 #include "core/routines/Mensagens.h"
+#include "platform/base/Rounding.h"
 
 #include <memory>
 
@@ -29,6 +30,19 @@ auto LeituraCompartilhada(TDM &dm, F &&f)
         DesfazTransacao(dm.IBTransaction);
         throw;
     }
+}
+
+// The items of an opened query (QUANT, VALOR, DESCONTO) as the sale adds
+// them: each item's amount in cents, by the register's truncation, less
+// its discount.
+Currency SomaItens(Query &q)
+{
+    q.open();
+    Currency total;
+    for (; !q.eof(); q.next())
+        total += ItemAmount(q.field(0).asCurrency(), q.field(1).asCurrency(), bTruncar) - q.field(2).asCurrency();
+    q.close();
+    return total;
 }
 
 } // namespace
@@ -234,14 +248,10 @@ Currency TDM::CancelaItemVenda(int iCodigoVenda, int iOrdem)
             u.paramByName(QStringLiteral("ORD")).setInteger(iOrdem);
             u.execSQL();
             Query &q = Comando(*this, "TotalVendaAtiva", IBDatabase, IBTransaction,
-                               QStringLiteral("SELECT SUM((QUANT*VALOR)-DESCONTO) TOTAL FROM ITENS_VENDA WHERE COD_VEN = "
+                               QStringLiteral("SELECT QUANT, VALOR, DESCONTO FROM ITENS_VENDA WHERE COD_VEN = "
                                               ":CODVEN AND CANCELADO = 0"));
             q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodigoVenda);
-            q.open();
-            const auto f = q.field(0);
-            const Currency r = f.isNull() ? Currency() : f.asCurrency();
-            q.close();
-            return r;
+            return SomaItens(q);
         });
     } catch (const std::exception &) {
         MensagemAtencao(QStringLiteral("Erro ao cancelar o item"), QString(), false, 10);
@@ -253,16 +263,12 @@ Currency TDM::TotalizaProdutos(const QString &sTipo, int iCodVenda)
 {
     return LeituraCompartilhada(*this, [&] {
         Query &q = Comando(*this, "TotalizaProdutos", IBDatabase, IBTransaction,
-                           QStringLiteral("SELECT SUM((QUANT * VALOR) - DESCONTO) TOTAL FROM ITENS_VENDA \n"
+                           QStringLiteral("SELECT QUANT, VALOR, DESCONTO FROM ITENS_VENDA \n"
                                           "WHERE COD_VEN = :CODVEN AND PRODUTO_PROMOCAO = :PROMOCAO \n"
                                           "  AND CANCELADO = 0"));
         q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
         q.paramByName(QStringLiteral("PROMOCAO")).setString(sTipo);
-        q.open();
-        const auto f = q.field(0);
-        const Currency r = f.isNull() ? Currency() : f.asCurrency();
-        q.close();
-        return r;
+        return SomaItens(q);
     });
 }
 

@@ -127,10 +127,14 @@ void TVUZoNFeFRClass::CarregaParametros()
             }
             break;
         case TVUZoTipoEmissao::teOffLine:
-            p.Definir(QStringLiteral("Contingencia_Valor"), protocoloRecebido);
-            p.Definir(QStringLiteral("nProt"), prot.nProt);
-            p.Definir(QStringLiteral("dhRecbto"), prot.dhRecbto);
-            break;
+            if (prot.nProt.isEmpty() && dono.Protocolo.isEmpty()) {
+                p.Definir(QStringLiteral("Contingencia_Valor"), protocoloRecebido);
+                p.Definir(QStringLiteral("nProt"), prot.nProt);
+                p.Definir(QStringLiteral("dhRecbto"), prot.dhRecbto);
+                break;
+            }
+            // Authorized since: its protocol prints as any other's.
+            [[fallthrough]];
         default: {
             p.Definir(QStringLiteral("ChaveAcesso_Descricao"), QStringLiteral("CHAVE DE ACESSO"));
             p.Definir(QStringLiteral("Contingencia_ID"), QString());

@@ -354,8 +354,11 @@ void TVUZoNFeFRClass::AntesDeImprimir(const QString &ANome, bool &AVisivel, Repo
             AVisivel = !par.Texto(QStringLiteral("Contingencia_Valor")).isEmpty();
         if (e("ValorTributos"))
             AVisivel = DataSet(QStringLiteral("CalculoImposto")).Numero(QStringLiteral("VTotTrib")) > 0;
+        // Once authorized, a document issued in contingency prints as any
+        // authorized one: no contingency heading, no second copy's caption.
         if (e("ChildContingenciaCabecalho") || e("ChildContingenciaIdentificacao"))
-            AVisivel = m_nfe->Ide.tpEmis != TVUZoTipoEmissao::teNormal;
+            AVisivel = m_nfe->Ide.tpEmis != TVUZoTipoEmissao::teNormal && m_nfe->procNFe.nProt.trimmed().isEmpty()
+                && DANFEClassOwner().Protocolo.trimmed().isEmpty();
     } else if (m_nfe->Ide.modelo == 55 && m_nfe->Ide.tpImp == TVUZoTipoImpressao::tiSimplificado) {
         if (e("PageHeader1") || e("ImgLogo"))
             AVisivel = !par.Texto(QStringLiteral("Imagem")).isEmpty();

@@ -102,3 +102,10 @@ Currency ItemTotalTruncated(Currency quantity, Currency unitPrice)
     const __int128 cents = (__int128(quantity.raw()) * unitPrice.raw() + 900) / 1000000;
     return Currency::fromRaw(toInt64(cents * 100));
 }
+
+Currency ItemAmount(Currency quantity, Currency unitPrice, bool truncate)
+{
+    if (truncate)
+        return ItemTotalTruncated(quantity, unitPrice);
+    return MulDiv(quantity, unitPrice, Currency::fromInt(1), 2, RoundingMode::HalfAwayFromZero);
+}

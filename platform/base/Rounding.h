@@ -70,3 +70,9 @@ inline Currency ItemTotal(Currency quantity, Currency unitPrice, bool truncate)
 {
     return truncate ? ItemTotalTruncated(quantity, unitPrice) : quantity * unitPrice;
 }
+// What an item is sold for, in cents: the amount its line shows, that the
+// sale's total adds up, that is charged and that its receipt states. Cut
+// as above when the register truncates; otherwise the exact Q x P rounded
+// once to cents with halves up, as the line shows it (1,5 x 4,99 = 7,485
+// gives 7,49).
+Currency ItemAmount(Currency quantity, Currency unitPrice, bool truncate);

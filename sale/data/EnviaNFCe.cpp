@@ -7,6 +7,7 @@
 #include "sale/data/ServicosNFCeComponente.h"
 
 #include "core/data/Arquivos.h"
+#include "core/data/ConfiguraNFCe.h"
 #include "core/data/ConferenciaNFCe.h"
 #include "core/data/Modulos.h"
 #include "core/data/ProdutosComandos.h"
@@ -18,11 +19,17 @@
 #include "core/screens/USelEmp.h"
 #include "fiscal/document/NFeProc.h"
 #include "fiscal/services/ChaveAcesso.h"
+#include "fiscal/document/XmlWriterBase.h"
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <array>
 
 using pdv::core::DesfazTransacao;
 using pdv::core::TextoErro;
@@ -258,7 +265,7 @@ void EnviaSmsAutorizada(NotaFiscal &nota, const QString &sNome, const QString &s
     m += QStringLiteral("em ") + agora.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" as ") +
          agora.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" ") + q;
     const QString logo = LogoSms();
-    const QString pdf = ImpressoraDANFCe().ImprimePDF(nota.NFe(), DM->DANFE_NFCE);
+    const QString pdf = ImprimePDFDANFCe(nota.NFe(), DM->DANFE_NFCE);
     const QString fone = sTelefone.trimmed();
     int lote = 0;
     dmSms->InsereSmsMysql(QString(), QString(), fone, m, lote, logo, true);
@@ -279,7 +286,7 @@ QString DescricaoEmitida(const NotaFiscal &nota)
 void ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &depois = {})
 {
     try {
-        ImpressoraDANFCe().Imprime(nota.NFe(), DM->DANFE_NFCE);
+        ImprimeDANFCe(nota.NFe());
     } catch (const std::exception &e) {
         try {
             MarcaEtapa(venda, QStringLiteral("R"), QStringLiteral("I"));
@@ -323,12 +330,55 @@ bool Autorizada(int venda, NotaFiscal &nota, const RespostaSefaz &r, const QStri
     return true;
 }
 
-// The authority's verdict on a note that was sent without an answer.
-RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave)
+// While a call to the authority runs, what it waits for shows in the status
+// window under the step's text.
+class EsperaNoStatus {
+public:
+    explicit EsperaNoStatus(const QString &texto) { DM->EsperaNFCe = texto; }
+    ~EsperaNoStatus() { DM->EsperaNFCe.clear(); }
+    EsperaNoStatus(const EsperaNoStatus &) = delete;
+    EsperaNoStatus &operator=(const EsperaNoStatus &) = delete;
+};
+
+// The component's time-out for one call, given back afterwards.
+class TempoLimite {
+public:
+    explicit TempoLimite(int ms) : m_antes(DM->NFCe().Configuracoes().WebServices().TimeOut())
+    {
+        DM->NFCe().Configuracoes().WebServices().SetTimeOut(ms);
+    }
+    ~TempoLimite() { DM->NFCe().Configuracoes().WebServices().SetTimeOut(m_antes); }
+    TempoLimite(const TempoLimite &) = delete;
+    TempoLimite &operator=(const TempoLimite &) = delete;
+
+private:
+    int m_antes;
+};
+
+QString Segundos(qint64 ms)
+{
+    return QString::number((ms + 999) / 1000) + QStringLiteral(" s");
+}
+
+// The shortest query of a note sent without an answer.
+constexpr qint64 kConsultaMinimaMs = 1000;
+
+// The authority's verdict on a note that was sent without an answer. The
+// query gets what is left of the cashier's whole wait (`restanteMs`, at
+// least a second): a silent authority costs the send's time-out and a short
+// query, never a second full time-out.
+RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave, qint64 restanteMs)
 {
     if (envio.tipo != RespostaSefaz::Tipo::SemResposta)
         return envio;
-    const RespostaSefaz c = AutorizadorNFCe().Consulta(chave);
+    const int limite = int(std::max(restanteMs, kConsultaMinimaMs));
+    RespostaSefaz c;
+    {
+        const TempoLimite tempo(limite);
+        const EsperaNoStatus espera(QStringLiteral("A SEFAZ não respondeu ao envio: consultando a NFC-e (até %1)")
+                                        .arg(Segundos(limite)));
+        c = AutorizadorNFCe().Consulta(chave);
+    }
     if (c.autorizada())
         return c;
     RespostaSefaz r = envio;
@@ -402,6 +452,82 @@ void AvisaEtapaEmissao(const QString &etapa)
 {
     if (Observador())
         Observador()(etapa);
+}
+
+// ---- Printing ---------------------------------------------------------------------------
+
+namespace {
+
+// While a note prints, the emitter's texts of the shop's record where the
+// XML holds them through the accent filter (and only there: a text that
+// differs in more than the filter's doing prints as the document has it).
+// The note gets its own texts back afterwards: its XML is never rewritten.
+class TextosDaLoja {
+public:
+    explicit TextosDaLoja(TNFe &nfe) : m_nfe(nfe)
+    {
+        for (int i = 0; i < int(m_antes.size()); ++i)
+            m_antes[i] = *Campos(nfe)[i];
+        if (!DM)
+            return;
+        TVUZoXmlWriterOptions filtro;
+        const TConfiguracoesNFe &cfg = DM->NFCe().Configuracoes();
+        filtro.RetirarAcentos = cfg.Geral().RetirarAcentos();
+        filtro.RetirarEspacos = cfg.Geral().RetirarEspacos();
+        filtro.QuebraLinha = cfg.WebServices().QuebradeLinha();
+        try {
+            Transaction tr(&DM->IBDatabase);
+            tr.setReadOnly(true);
+            Query q(&DM->IBDatabase, &tr);
+            q.setSQL(QStringLiteral("select CNPJ_EMP, RAZAO_EMP, FANTASIA_EMP, END_EMP, BAI_EMP, CID_EMP from EMPRESA"));
+            q.open();
+            for (; !q.eof(); q.next()) {
+                if (SomenteNumeros(q.field(0).asString()) != nfe.Emit.CNPJCPF)
+                    continue;
+                const std::array<QString *, 5> campos = Campos(nfe);
+                for (int i = 0; i < int(campos.size()); ++i) {
+                    const QString daLoja = q.field(i + 1).asString().trimmed();
+                    if (!daLoja.isEmpty() && daLoja != *campos[i] && FiltrarTextoXML(daLoja, filtro) == *campos[i])
+                        *campos[i] = daLoja;
+                }
+                break;
+            }
+            tr.commit();
+        } catch (const std::exception &) {
+            // The document's own texts print.
+        }
+    }
+    ~TextosDaLoja()
+    {
+        const std::array<QString *, 5> campos = Campos(m_nfe);
+        for (int i = 0; i < int(campos.size()); ++i)
+            *campos[i] = m_antes[i];
+    }
+    TextosDaLoja(const TextosDaLoja &) = delete;
+    TextosDaLoja &operator=(const TextosDaLoja &) = delete;
+
+private:
+    static std::array<QString *, 5> Campos(TNFe &n)
+    {
+        return {&n.Emit.xNome, &n.Emit.xFant, &n.Emit.EnderEmit.xLgr, &n.Emit.EnderEmit.xBairro,
+                &n.Emit.EnderEmit.xMun};
+    }
+    TNFe &m_nfe;
+    std::array<QString, 5> m_antes;
+};
+
+} // namespace
+
+void ImprimeDANFCe(TNFe &nfe)
+{
+    const TextosDaLoja textos(nfe);
+    ImpressoraDANFCe().Imprime(nfe, DM->DANFE_NFCE);
+}
+
+QString ImprimePDFDANFCe(TNFe &nfe, const TDANFCeConfig &config)
+{
+    const TextosDaLoja textos(nfe);
+    return ImpressoraDANFCe().ImprimePDF(nfe, config);
 }
 
 // ---- Emission -------------------------------------------------------------------------
@@ -560,7 +686,16 @@ bool EmiteNFCe(int iCodVenda)
         NotaFiscal &nota = Notas().Items(0);
         const QString chave = nota.NumID();
         if (DM->NFCe().Configuracoes().Geral().FormaEmissao() == TVUZoTipoEmissao::teNormal) {
-            RespostaSefaz r = Resolve(AutorizadorNFCe().Autoriza(nota.XMLOriginal(), chave), chave);
+            const TemposNFCe tempos = LeTemposNFCe();
+            QElapsedTimer relogio;
+            relogio.start();
+            RespostaSefaz envio;
+            {
+                const EsperaNoStatus espera(
+                    QStringLiteral("Aguardando a resposta da SEFAZ (até %1)").arg(Segundos(tempos.envioMs)));
+                envio = AutorizadorNFCe().Autoriza(nota.XMLOriginal(), chave);
+            }
+            RespostaSefaz r = Resolve(envio, chave, tempos.esperaMs - relogio.elapsed());
             // A duplicate of this very key is the same document, authorized before.
             if (r.respondida() && r.cStat == 204) {
                 const RespostaSefaz c = AutorizadorNFCe().Consulta(chave);

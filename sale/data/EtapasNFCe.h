@@ -5,7 +5,9 @@
 #include <QString>
 
 class NotaFiscal;
+class TNFe;
 struct RespostaSefaz;
+struct TDANFCeConfig;
 namespace pdv::db {
 class Transaction;
 }
@@ -31,3 +33,11 @@ void ArmazenaAutorizada(int iCodVenda, NotaFiscal &nota, const QString &etapa = 
 // A receipt whose print had failed (stage 'R') was printed again: nothing
 // more is due for it.
 void ConcluiReimpressaoNFCe(int iCodVenda);
+
+// The DANFC-e of a note through the installed printer, on paper (with the
+// central data module's settings) or as a PDF. The shop's name and address
+// print as the shop writes them: the XML carries them through the accent
+// filter, so a document read back from it (a reprint, a contingency note
+// sent later) would otherwise lose the accents its first print showed.
+void ImprimeDANFCe(TNFe &nfe);
+QString ImprimePDFDANFCe(TNFe &nfe, const TDANFCeConfig &config);

@@ -287,7 +287,7 @@ void ImprimeNFCe(const NFCeDaVenda &v)
     NotaFiscal &nota = CarregaNotaDaVenda(v);
     if (v.autorizada() && nota.NFe().procNFe.nProt.trimmed().isEmpty())
         nota.NFe().procNFe.nProt = v.sProtocolo;
-    ImpressoraDANFCe().Imprime(nota.NFe(), DM->DANFE_NFCE);
+    ImprimeDANFCe(nota.NFe());
     if (v.impressaoPendente())
         ConcluiReimpressaoNFCe(v.iCodVenda);
 }
@@ -304,7 +304,7 @@ std::optional<EmailNFCe> MontaEmailNFCe(const NFCeDaVenda &v)
     NotaFiscal &nota = CarregaNotaDaVenda(v);
     TDANFCeConfig pdf = DM->DANFE_NFCE;
     pdf.PathPDF = PastaTrabalhoNFCe().chopped(1);
-    e.anexos << ImpressoraDANFCe().ImprimePDF(nota.NFe(), pdf);
+    e.anexos << ImprimePDFDANFCe(nota.NFe(), pdf);
 
     // The customer's addresses, which the operator may change.
     if (v.iCodCliente > 0) {

@@ -8,6 +8,7 @@
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
 #include "platform/base/Format.h"
+#include "platform/base/Rounding.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
 
 #include <QDateTime>
@@ -99,7 +100,7 @@ QList<ItemImpressao> LeItens(int iCodVenda)
             i.codigoBarra = T(q, "CODIGO_BARRA_PRO");
             i.nome = T(q, "NOME_PRO");
             i.unidade = T(q, "UNIDADE");
-            i.total = i.quantidade * i.valor;
+            i.total = ItemAmount(i.quantidade, i.valor, bTruncar); // as the sale charged it
             r.append(i);
         }
     });

@@ -4,6 +4,7 @@
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/IbsCbs.h"
+#include "sale/rules/RegrasFechamento.h"
 
 #include "core/data/ConferenciaNFCe.h"
 #include "core/data/ConfiguraNFCe.h"
@@ -356,8 +357,9 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     Query &q = l.q();
     q.setSQL(QStringLiteral(
         "Select V.COD_CLI, V.NFCE_NUM, V.NFCE_SERIE, V.TAXA_GORJETA, V.DESCONTO_VEN, V.TOTAL_VEN, V.COD_USU, "
-        "V.COD_VEND, V.COD_ES, VEND.NOME_VEND, U.NOME_USU, V.TAXA_COVER from VENDAS V "
+        "V.COD_VEND, V.COD_ES, VEND.NOME_VEND, U.NOME_USU, V.TAXA_COVER, CX.TRUNCAR_CAI from VENDAS V "
         "LEFT JOIN VENDEDOR VEND ON VEND.COD_VEND = V.COD_VEND LEFT JOIN USUARIO U ON U.COD_USU = V.COD_USU "
+        "LEFT JOIN CAIXA CX ON CX.COD_CAI = V.COD_CAI AND CX.COD_EMP = V.COD_EMP "
         "where V.cod_ven = :VENDA and V.cod_emp = :EMP"));
     q.paramByName(QStringLiteral("VENDA")).setInteger(iCodVenda);
     q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
@@ -366,6 +368,9 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
         throw std::runtime_error(QStringLiteral("Venda %1 não encontrada nesta empresa").arg(iCodVenda).toStdString());
     const Currency descontoVenda = C(q, "DESCONTO_VEN");
     const Currency bruto = C(q, "TOTAL_VEN") + descontoVenda;
+    // The items go out for what the sale charged: cut by the truncation of
+    // the register that sold them.
+    const bool truncar = S(q, "TRUNCAR_CAI").trimmed() == QLatin1String("S");
     sLinhaVendedorNFCe = QStringLiteral("Vend: ") + S(q, "COD_VEND") + QStringLiteral(": ") + S(q, "NOME_VEND");
     sLinhaOperadorNFCe = QStringLiteral("Operador: ") + S(q, "COD_USU") + QStringLiteral(": ") + S(q, "NOME_USU");
     const Currency servico = C(q, "TAXA_GORJETA") + C(q, "TAXA_COVER");
@@ -474,8 +479,14 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     q.paramByName(QStringLiteral("emp")).setInteger(iCodEmpresa);
     q.open();
     const int itens = q.recordCount();
+    QList<ItemRateio> vendidos;
+    for (q.first(); !q.eof(); q.next()) {
+        const Currency valor = ItemAmount(C(q, "QUANT"), C(q, "VALOR"), truncar);
+        vendidos.append({valor, valor - C(q, "DESCONTO")});
+    }
+    const QList<Currency> partes = RateiaDescontoVenda(vendidos, descontoVenda, bruto);
     int contador = 0;
-    Currency rateado, somaProd, somaDesc, somaTrib, somaBC, somaICMS;
+    Currency somaProd, somaDesc, somaTrib, somaBC, somaICMS;
     SomasIbsCbs somasIbs;
     TabelasIbsCbs tabelasIbs(l.banco(), l.tr(), iCodEmpresa);
     QString ncmInvalidos;
@@ -527,9 +538,9 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
         prod.uCom = unidade;
         prod.qCom = quant;
         prod.vUnCom = valor.toDouble();
-        // Two decimals, as the document shows it: its totals are then the
-        // sums of what its items show.
-        prod.vProd = RoundHalfEven(quant * valor, 2);
+        // What the sale charged for the item: the document's totals are then
+        // the sums of what its items show, and the amount charged.
+        prod.vProd = vendidos[contador - 1].cValor;
         prod.vDesc = C(q, "DESCONTO");
 
         const QString informacoes = S(q, "INFORMACOES_PRODUTO").left(500);
@@ -541,17 +552,9 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
             det.infAdProd = QStringLiteral("Desconto R$ ") + FormatFloat(QStringLiteral("0.00"), prod.vDesc) +
                             QLatin1Char(' ') + det.infAdProd;
 
-        if (contador < itens) {
-            const Currency parte = bruto > Currency() ? RoundHalfEven(prod.vProd * descontoVenda / bruto, 2) : Currency();
-            prod.vDesc += parte;
-            if (parte > Currency())
-                rateado += parte;
-        } else {
-            if (rateado < descontoVenda)
-                prod.vDesc += descontoVenda - rateado;
-            if (acrescimo > Currency())
-                prod.vOutro = acrescimo;
-        }
+        prod.vDesc += partes[contador - 1];
+        if (contador == itens && acrescimo > Currency())
+            prod.vOutro = acrescimo;
         somaDesc += prod.vDesc;
         somaProd += prod.vProd;
 

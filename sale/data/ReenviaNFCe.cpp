@@ -139,7 +139,7 @@ DesfechoConsulta ConsultaEGravaNFCe(const NFCeDaVenda &v, bool bImprime, Respost
         }
         if (bImprime) {
             try {
-                ImpressoraDANFCe().Imprime(nota.NFe(), DM->DANFE_NFCE);
+                ImprimeDANFCe(nota.NFe());
             } catch (const std::exception &e) {
                 GravaLogNFCe(QStringLiteral("NFC-e autorizada; a impressão falhou: ") + TextoErro(e),
                              v.iCodVenda);

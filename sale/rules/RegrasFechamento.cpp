@@ -243,6 +243,31 @@ bool AplicaFormasComDesconto(FormasFechamento &formas, int iCodFormaPagamentoVen
     return true;
 }
 
+QList<Currency> RateiaDescontoVenda(const QList<ItemRateio> &itens, Currency cDesconto, Currency cBruto)
+{
+    QList<Currency> partes(itens.size());
+    if (itens.isEmpty() || cDesconto <= Currency())
+        return partes;
+    const auto cabe = [](Currency parte, Currency limite) {
+        return std::max(Currency(), std::min(parte, limite));
+    };
+    Currency rateado;
+    const qsizetype ultimo = itens.size() - 1;
+    for (qsizetype i = 0; i < ultimo; ++i) {
+        const Currency parte = cBruto > Currency() ? MulDiv(itens[i].cValor, cDesconto, cBruto, 2) : Currency();
+        partes[i] = cabe(std::min(parte, cDesconto - rateado), itens[i].cLimite);
+        rateado += partes[i];
+    }
+    partes[ultimo] = cabe(cDesconto - rateado, itens[ultimo].cLimite);
+    Currency resto = cDesconto - rateado - partes[ultimo];
+    for (qsizetype i = ultimo - 1; i >= 0 && resto > Currency(); --i) {
+        const Currency mais = cabe(resto, itens[i].cLimite - partes[i]);
+        partes[i] += mais;
+        resto -= mais;
+    }
+    return partes;
+}
+
 Currency SomaTributos(const QList<ItemTributos> &itens, bool bTruncar)
 {
     Currency soma;

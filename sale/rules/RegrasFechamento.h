@@ -2,8 +2,8 @@
 // Rules of the sale closing that need neither a screen nor the database:
 // which payment forms a sale may use, the amounts typed against them
 // (received, still to pay, change), the checks a confirmation makes before
-// any payment screen is shown, the sale discount with its two limits, and
-// the approximate tax sum of the items.
+// any payment screen is shown, the sale discount with its two limits and
+// its spreading over the items, and the approximate tax sum of the items.
 #include "platform/base/Currency.h"
 
 #include <QList>
@@ -117,6 +117,18 @@ Currency CentavosDe(Currency cValor);
 // and every other row 0. False (rows untouched) when no row grants
 // discounts ("S").
 bool AplicaFormasComDesconto(FormasFechamento &formas, int iCodFormaPagamentoVenda, Currency cLiquido);
+
+// The sale discount D spread over the items of its receipt. Every item but
+// the last takes its amount x D / the gross total, rounded to cents with
+// halves to even; the last takes what is left. No item takes more than it
+// has after its own discount (`limite`), and the shares never add up to
+// more than D: a share that would pass D is cut, and what the last item
+// cannot hold goes to the items before it, from the last one up. The
+// shares add up to D whenever the items can hold it.
+struct ItemRateio {
+    Currency cValor, cLimite;
+};
+QList<Currency> RateiaDescontoVenda(const QList<ItemRateio> &itens, Currency cDesconto, Currency cBruto);
 
 // ---- Tax sum ---------------------------------------------------------------------------
 

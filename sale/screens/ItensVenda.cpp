@@ -36,7 +36,7 @@ pdv::db::ResultSetPtr LeItensVenda(pdv::db::Database &banco, pdv::db::Transactio
 
 Currency ValorTotalItem(Currency quantidade, Currency valor, Currency desconto, bool truncar)
 {
-    return ItemTotal(quantidade, valor, truncar) - desconto;
+    return ItemAmount(quantidade, valor, truncar) - desconto;
 }
 
 ModeloItensVenda::ModeloItensVenda(QObject *parent) : QAbstractTableModel(parent) {}

@@ -1,7 +1,7 @@
 #pragma once
 // The items of a sale as the sale screen and the customer monitor show
-// them: every row, cancelled ones included (drawn in red), with the item
-// total (truncated to cents when the register truncates) less the item's
+// them: every row, cancelled ones included (drawn in red), with the item's
+// amount in cents (truncated when the register truncates) less the item's
 // discount, and promotion items underlined.
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "sale/rules/RegrasPreco.h"
@@ -25,7 +25,8 @@ class Transaction;
 pdv::db::ResultSetPtr LeItensVenda(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVenda,
                                    int depoisDe = 0);
 
-// VALOR_TOTAL of a row: Q x P (truncated when `truncar`) less DESCONTO.
+// VALOR_TOTAL of a row: the item's amount in cents (ItemAmount, truncated
+// when `truncar`) less DESCONTO.
 Currency ValorTotalItem(Currency quantidade, Currency valor, Currency desconto, bool truncar);
 
 class ModeloItensVenda : public QAbstractTableModel {

@@ -605,7 +605,7 @@ void TFrmVendasCaixa::GravaProduto()
 void TFrmVendasCaixa::ImprimeNoMemo(bool bMesa)
 {
     const QString texto = bPromocao ? QStringLiteral("Pp ") + sDescricao : sDescricao;
-    cValorTotalItem = ItemTotal(cQuantidade, cValorUnitario, bTruncar);
+    cValorTotalItem = ItemAmount(cQuantidade, cValorUnitario, bTruncar);
     if (bMesa) {
         MemoItens->show();
         MemoItens->appendPlainText(QString::number(iOrdemItem).leftJustified(6) + QLatin1Char(' ') +
@@ -697,7 +697,7 @@ void TFrmVendasCaixa::EdtTotalVendaChange()
 
 void TFrmVendasCaixa::CalculaTotalProduto()
 {
-    EdtTotalItem->setValor(edtQuant->Valor() * EdtValorUnitario->Valor());
+    EdtTotalItem->setValor(ItemAmount(edtQuant->Valor(), EdtValorUnitario->Valor(), bTruncar));
 }
 
 void TFrmVendasCaixa::LimpaProduto(bool bFocus)

@@ -1,20 +1,14 @@
-// A sale's NFC-e in the program started as main() starts it: the authority
-// and the DANFC-e printer the start-up installs (the central data module's
-// NF-e component and its printer), against the loopback authority. The
-// receipt pages are caught where every printed document leaves the program
-// and read back from their PDF.
-#include "apoio_sefaz.h"
-#include "apoio_venda.h"
+// A sale's NFC-e in the program started as main() starts it, against the
+// loopback authority (apoio_programa.h).
+#include "apoio_programa.h"
 
-#include "core/data/Impressora.h"
 #include "core/data/ModeloPaginado.h"
-#include "fiscal/services/NotasFiscaisComponente.h"
-#include "platform/print/Printers.h"
+#include "core/screens/FrmStatus.h"
 #include "sale/data/GerenciaNFCe.h"
 #include "sale/screens/UGerenciarNFCe.h"
-#include "tests/core/test_inicio_apoio.h"
-#include "tests/fiscal/danfe/test_danfe_apoio.h"
 #include "tests/support/FusoDaMaquina.h"
+
+#include <QLabel>
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -29,118 +23,6 @@
 
 using namespace venda_teste;
 using namespace sefaz_venda;
-
-namespace {
-
-class NFCeNoPrograma : public InicioDemo {
-protected:
-    void SetUp() override
-    {
-        InicioDemo::SetUp();
-        {
-            auto c = base->connect();
-            PreparaEmpresa(*c);
-            c->executeImmediate("UPDATE CAIXA SET R01_MARCA_ECF = 'NFC-E' WHERE COD_CAI = 1");
-        }
-        PreparaPastas(home.path(), false);
-        // The shop's certificate is one of the loopback authority's CA: the
-        // authority asks for a client certificate of it.
-        const auto &certs = pdv::testnet::TestCertificates::get();
-        ASSERT_TRUE(QFile::copy(certs.clientPfx, home.filePath(QStringLiteral("Certificado/sefaz-teste.pfx"))));
-        Executa(QStringLiteral("UPDATE PARAMETROS SET CAMINHO_CERTIFICADO = 'sefaz-teste.pfx', SENHA_CERTIFICADO = '%1'")
-                    .arg(certs.pfxPassword));
-        // The authority's chain and its addresses, where an installation keeps them.
-        ASSERT_TRUE(QFile::copy(certs.caCert, home.filePath(QStringLiteral("Certificado/") + kArquivoCadeiaSefaz)));
-        EscreveTabelaServicos(sefaz.tabelaServicos());
-        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("TesteInternet"),
-                 QStringLiteral("http://127.0.0.1:9/"));
-        DefineSaidaDocumento([this](const pdv::print::RenderedDocument &d, const SaidaImpressao &s) {
-            impressos.append({d, s});
-        });
-    }
-    void TearDown() override
-    {
-        InicioDemo::TearDown();
-        DefineSaidaDocumento({});
-    }
-
-    void EscreveTabelaServicos(const QStringList &linhas)
-    {
-        escritor_teste::gravarArquivo(home.filePath(QStringLiteral("VUZoNFeServicos.ini")),
-                                      linhas.join(QStringLiteral("\r\n")).toUtf8());
-    }
-    // The authority out of reach: its addresses name a port where nothing listens.
-    void AutoridadeForaDoAr()
-    {
-        QStringList tabela = sefaz.tabelaServicos();
-        tabela.replaceInStrings(sefaz.baseUrl(), QStringLiteral("https://127.0.0.1:9"));
-        EscreveTabelaServicos(tabela);
-    }
-
-    // The recorded sale, closed as the closing screen closes it: 3 items, a
-    // discount of 1.00 on 60.00, cash 60.00 with 1.00 change. True in
-    // `emitida` when the receipt was issued.
-    int Vende(bool &emitida)
-    {
-        const int venda = GravaVendaTresItens();
-        EXPECT_TRUE(GravaFechamentoVenda(FechamentoTresItens(venda, iModeloDocumento)));
-        emitida = !FechaCupomFiscal(iModeloDocumento);
-        return venda;
-    }
-
-    VendaGravada Le(int venda) { return LeVendaGravada(*base, venda); }
-
-    QStringList LogNFCe(int venda) { return LogNFCeDaVenda(*base, venda); }
-
-    // The text of a printed receipt, read back from its PDF.
-    QString TextoImpresso(int i)
-    {
-        const QString pdf = home.filePath(QStringLiteral("impresso-%1.pdf").arg(i));
-        QString erro;
-        EXPECT_TRUE(pdv::print::exportPdf(impressos.value(i).documento, pdf, {}, &erro)) << erro.toStdString();
-        return danfe_teste::textoPDF(pdf).simplified();
-    }
-
-    // An authorized sale made by the administrator (who may cancel), with
-    // the program started; 0 when either failed.
-    int VendaAutorizadaComoAdmin(TFrmPadraoVidODo *&janela)
-    {
-        RespondeOProximoEnvio(sefaz);
-        janela = IniciaAdmin();
-        if (!janela)
-            return 0;
-        bool emitida = false;
-        const int venda = Vende(emitida);
-        return emitida ? venda : 0;
-    }
-
-    // The management screen opened from the main window's menu, every
-    // situation listed, on the sale; false when it is not listed.
-    bool SelecionaNaGerencia(TFrmPadraoVidODo *janela, int venda)
-    {
-        janela->GerenciarNFCe1->trigger();
-        if (!frmGerenciarNFCe)
-            return false;
-        // The list opens on those not yet authorized.
-        QTest::mouseClick(frmGerenciarNFCe->chkNFCeTodasSituacoes, Qt::LeftButton);
-        QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F5);
-        for (int i = 0; i < frmGerenciarNFCe->Lista()->rowCount(); ++i)
-            if (frmGerenciarNFCe->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger() == venda) {
-                frmGerenciarNFCe->DBGridCF->setCurrentIndex(frmGerenciarNFCe->Lista()->index(i, 0));
-                return true;
-            }
-        return false;
-    }
-
-    struct Impresso {
-        pdv::print::RenderedDocument documento;
-        SaidaImpressao saida;
-    };
-    QList<Impresso> impressos;
-    pdv::testnet::TestSefaz sefaz;
-};
-
-} // namespace
 
 TEST_F(NFCeNoPrograma, VendaAutorizadaGuardaONfeProcEImprimeODANFCe)
 {
@@ -437,6 +319,134 @@ TEST_F(NFCeNoPrograma, ImpressaoQueFalhaEAvisadaUmaVezEListadaNoInicio)
     ImprimeNFCe(*LeVendaNFCe(venda));
     ASSERT_EQ(impressos.size(), 1);
     EXPECT_EQ(Le(venda).etapa, "F");
+}
+
+// ---- A silent authority ----------------------------------------------------------------
+
+// The send and the status query after it share one wait the station sets
+// (VidOdo.ini [Servicos]): with 3 s for the send and 4 s in all, the query
+// gets the second that is left, so an answer it would read after two comes
+// too late and the sale goes to contingency. The status window says at each
+// step what the cashier is waiting for.
+TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
+{
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"), QStringLiteral("3"));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"), QStringLiteral("4"));
+    auto mutex = std::make_shared<std::mutex>();
+    auto telas = std::make_shared<QStringList>();
+    auto nota = std::make_shared<std::pair<QString, QString>>();
+    // What the status window shows while the request is at the authority
+    // (the program waits in the call meanwhile).
+    const auto tela = [mutex, telas] {
+        std::lock_guard lock(*mutex);
+        *telas << (frmStatus && frmStatus->isVisible() ? frmStatus->lblStatus->text() : QStringLiteral("(sem janela)"));
+    };
+    sefaz.responderCom(kAutorizacao, [=](const TestSefaz::Requisicao &r) {
+        tela();
+        {
+            std::lock_guard lock(*mutex);
+            *nota = {ChaveDoEnvio(r), DigestDoEnvio(r)};
+        }
+        QThread::msleep(4500);
+        return RetEnviNFe(104, QStringLiteral("Lote processado"),
+                          ProtNFe(ChaveDoEnvio(r), DigestDoEnvio(r), 100, QStringLiteral("Autorizado o uso da NF-e"),
+                                  kProtocolo));
+    });
+    sefaz.responderCom(kConsulta, [=](const TestSefaz::Requisicao &) {
+        tela();
+        QThread::msleep(2000);
+        std::lock_guard lock(*mutex);
+        return RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), nota->first,
+                             ProtNFe(nota->first, nota->second));
+    });
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    EXPECT_TRUE(emitida) << Mensagens();
+
+    const VendaGravada v = Le(venda);
+    EXPECT_TRUE(v.contingencia) << Mensagens();
+    EXPECT_TRUE(v.protocolo.isEmpty());
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
+    EXPECT_EQ(sefaz.quantidade(kConsulta), 1);
+    const QStringList log = LogNFCe(venda);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("NFCE Erro no Envio:\r"))) << log[0].toStdString();
+    std::lock_guard lock(*mutex);
+    EXPECT_EQ(*telas, (QStringList{QString::fromUtf8("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ (até 3 s)"),
+                                   QString::fromUtf8("Consultando NFCe...\nA SEFAZ não respondeu ao envio: consultando a "
+                                                     "NFC-e (até 1 s)")}));
+    // Once it is over the window is gone.
+    EXPECT_FALSE(frmStatus && frmStatus->isVisible());
+}
+
+// ---- A contingency receipt sent later from the management screen ---------------------
+
+// Printed at the checkout in contingency, sent from the NFC-e management
+// screen (F6) once the authority is back: the receipt printed then is the
+// authorized document as it is, with its labelled protocol, without the
+// contingency notice, with the shop's name as it was printed first.
+TEST_F(NFCeNoPrograma, ContingenciaEnviadaDaGerenciaImprimeODocumentoAutorizado)
+{
+    // Contingency from the start, as a shop sets it while its link is down.
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'C'"));
+    TFrmPadraoVidODo *j = IniciaAdmin();
+    ASSERT_NE(j, nullptr) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    ASSERT_TRUE(emitida) << Mensagens();
+    const VendaGravada antes = Le(venda);
+    ASSERT_TRUE(antes.contingencia);
+    ASSERT_EQ(impressos.size(), 1);
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    const QString primeiro = TextoImpresso(0);
+    ASSERT_TRUE(primeiro.contains(QStringLiteral("EMITIDA EM CONTINGÊNCIA"))) << primeiro.toStdString();
+
+    // The authority does not know the document yet.
+    sefaz.responder(kConsulta, RetConsSitNFe(217, QString::fromUtf8("Rejeição: NF-e não consta na base de dados da SEFAZ"),
+                                             antes.chave));
+    RespondeOProximoEnvio(sefaz);
+    prompt.limpa();
+    j->GerenciarNFCe1->trigger();
+    ASSERT_TRUE(frmGerenciarNFCe) << Mensagens();
+    int linha = -1;
+    for (int i = 0; i < frmGerenciarNFCe->Lista()->rowCount(); ++i)
+        if (frmGerenciarNFCe->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger() == venda)
+            linha = i;
+    ASSERT_GE(linha, 0);
+    frmGerenciarNFCe->DBGridCF->setCurrentIndex(frmGerenciarNFCe->Lista()->index(linha, 0));
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F6);
+
+    const VendaGravada depois = Le(venda);
+    ASSERT_EQ(depois.protocolo, kProtocolo) << Mensagens();
+    ASSERT_EQ(impressos.size(), 2) << Mensagens();
+    const QString segundo = TextoImpresso(1);
+    EXPECT_FALSE(segundo.contains(QStringLiteral("CONTINGÊNCIA"))) << segundo.toStdString();
+    EXPECT_FALSE(segundo.contains(QStringLiteral("Pendente de autoriza"), Qt::CaseInsensitive)) << segundo.toStdString();
+    EXPECT_TRUE(segundo.contains(QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO ") + kProtocolo))
+        << segundo.toStdString();
+    EXPECT_FALSE(segundo.contains(QStringLiteral("Via Estabelecimento"))) << segundo.toStdString();
+    // The shop's name as the first print had it.
+    const QString loja = primeiro.left(primeiro.indexOf(QStringLiteral(" CNPJ")));
+    EXPECT_TRUE(segundo.startsWith(loja)) << loja.toStdString() << "\n" << segundo.toStdString();
+    // Only the print: the stored document is the one the authority signed off.
+    EXPECT_EQ(Le(venda).xml.indexOf(QStringLiteral("Demonstração")), -1);
+    EXPECT_TRUE(segundo.contains(antes.chave.mid(0, 4))) << segundo.toStdString();
+
+    // A shop renamed since: a reprint shows the name the document carries,
+    // never one it does not.
+    Executa(QStringLiteral("UPDATE EMPRESA SET FANTASIA_EMP = 'Outra Loja' WHERE COD_EMP = 1"));
+    if (!frmGerenciarNFCe->chkNFCeTodasSituacoes->isChecked())
+        QTest::mouseClick(frmGerenciarNFCe->chkNFCeTodasSituacoes, Qt::LeftButton);
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F5);
+    for (int i = 0; i < frmGerenciarNFCe->Lista()->rowCount(); ++i)
+        if (frmGerenciarNFCe->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger() == venda)
+            frmGerenciarNFCe->DBGridCF->setCurrentIndex(frmGerenciarNFCe->Lista()->index(i, 0));
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
+    ASSERT_EQ(impressos.size(), 3) << Mensagens();
+    EXPECT_TRUE(TextoImpresso(2).startsWith(QStringLiteral("Mercadinho Demonstracao CNPJ"))) << TextoImpresso(2).toStdString();
 }
 
 // ---- The register's series against the other registers -------------------------------

@@ -37,13 +37,14 @@ inline void ValorNaFormaFechamento(TFrmFechaVenda *f, int forma, const QString &
     QApplication::processEvents();
 }
 
-// From the main window's sale button: `codigo` typed into the sale screen
-// (empty: nothing typed, the sale the screen took up is closed), F5,
-// `noFechamento` on the closing (it types the amounts, and may arm a timer
-// for the payment screen the confirmation opens), PageDown; then the sale
+// From the main window's sale button: each of `codigos` typed into the sale
+// screen with Enter (none, or an empty one: the sale the screen took up
+// is closed as it is), F5, `noFechamento` on the closing (it types the
+// amounts, and may arm a timer for the payment screen the confirmation
+// opens; the sale screen is still there beneath), PageDown; then the sale
 // screen is left. The sale's code (0 when the sale screen did not open). A
 // closing that stays open is a failure, told with `mensagens`.
-inline int VendeEFecha(TFrmPadraoVidODo *janela, const QString &codigo,
+inline int VendeEFecha(TFrmPadraoVidODo *janela, const QStringList &codigos,
                        const std::function<void(TFrmFechaVenda *)> &noFechamento,
                        const std::function<std::string()> &mensagens)
 {
@@ -55,7 +56,9 @@ inline int VendeEFecha(TFrmPadraoVidODo *janela, const QString &codigo,
         t->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(t));
         t->edtCodBarra->setFocus(Qt::OtherFocusReason);
-        if (!codigo.isEmpty()) {
+        for (const QString &codigo : codigos) {
+            if (codigo.isEmpty())
+                continue;
             QTest::keyClicks(t->edtCodBarra, codigo);
             QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
         }
@@ -83,4 +86,11 @@ inline int VendeEFecha(TFrmPadraoVidODo *janela, const QString &codigo,
     });
     janela->btnEcf->click();
     return venda;
+}
+
+inline int VendeEFecha(TFrmPadraoVidODo *janela, const QString &codigo,
+                       const std::function<void(TFrmFechaVenda *)> &noFechamento,
+                       const std::function<std::string()> &mensagens)
+{
+    return VendeEFecha(janela, QStringList{codigo}, noFechamento, mensagens);
 }

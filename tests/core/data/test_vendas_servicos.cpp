@@ -20,7 +20,7 @@ protected:
         const char *itens[] = {
             "900, 1, 1, 2, 10, 0, 'N'",      // 20,00
             "900, 2, 2, 1, 5.5, 0.5, 'S'",   // 5,00
-            "900, 3, 3, 3, 0.333, 0, 'N'",   // 0,999
+            "900, 3, 3, 3, 0.333, 0, 'N'",   // 0,999 sold for 1,00 (0,99 when truncating)
             "900, 4, 4, 1, 100, 0, 'N'",     // already cancelled
         };
         for (const char *i : itens)
@@ -33,11 +33,12 @@ protected:
 
 TEST_F(VendasServicos, CancelaItemDevolveONovoTotal)
 {
-    EXPECT_EQ(dm->CancelaItemVenda(900, 1), C("5.999"));
+    // Each item counts what it is sold for, in cents.
+    EXPECT_EQ(dm->CancelaItemVenda(900, 1), C("6"));
     // An item already cancelled leaves the total as it was.
-    EXPECT_EQ(dm->CancelaItemVenda(900, 1), C("5.999"));
-    EXPECT_EQ(dm->CancelaItemVenda(900, 4), C("5.999"));
-    EXPECT_EQ(dm->CancelaItemVenda(900, 2), C("0.999"));
+    EXPECT_EQ(dm->CancelaItemVenda(900, 1), C("6"));
+    EXPECT_EQ(dm->CancelaItemVenda(900, 4), C("6"));
+    EXPECT_EQ(dm->CancelaItemVenda(900, 2), C("1"));
     EXPECT_EQ(dm->CancelaItemVenda(900, 3), Currency());
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = 900 AND CANCELADO = 1")), 4);
     EXPECT_FALSE(dm->IBTransaction.inTransaction());
@@ -57,9 +58,13 @@ TEST_F(VendasServicos, TotaisDePromocaoENormaisSomamOTotalAtivo)
     const Currency promocao = dm->TotalizaProdutos(QStringLiteral("S"), 900);
     const Currency normal = dm->TotalizaProdutos(QStringLiteral("N"), 900);
     EXPECT_EQ(promocao, C("5"));
-    EXPECT_EQ(normal, C("20.999"));
-    EXPECT_EQ(promocao + normal, C("25.999"));
+    EXPECT_EQ(normal, C("21"));
+    EXPECT_EQ(promocao + normal, C("26"));
     EXPECT_EQ(dm->TotalizaProdutos(QStringLiteral("S"), 901), Currency());
+    // A register that truncates cuts the 0,999 to 0,99, as its sale screen does.
+    bTruncar = true;
+    EXPECT_EQ(dm->TotalizaProdutos(QStringLiteral("N"), 900), C("20.99"));
+    bTruncar = false;
 }
 
 TEST_F(VendasServicos, CancelaVendaPeloCupomDeHoje)

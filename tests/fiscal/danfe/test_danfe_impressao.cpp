@@ -131,6 +131,27 @@ TEST(DANFCeImpressao, FaixasDeContingenciaSoNaNotaEmContingencia)
     EXPECT_TRUE(comum.contains(normal.NFe().infNFeSupl.qrCode));
 }
 
+// Sent later and authorized, a note issued in contingency prints as any
+// authorized one: no contingency heading or notice, no copy caption, and
+// its protocol under its title.
+TEST(DANFCeImpressao, ContingenciaJaAutorizadaImprimeComoAutorizada)
+{
+    Impressora imp;
+    NotaFiscal &offline = novaNota(imp, fixture("contingencia_offline"));
+    TProcNFe &p = offline.NFe().procNFe;
+    p.nProt = QStringLiteral("135260000012345");
+    p.dhRecbto = QDateTime(QDate(2026, 3, 15), QTime(10, 30, 5));
+    p.cStat = 100;
+    imp.danfe.ViaConsumidor = true;
+    imp.danfe.ImprimirDANFE();
+    ASSERT_EQ(imp.saida.envios.size(), 1);
+    const QString texto = imp.saida.envios.first().paginas.dump();
+    for (const char *ausente : {"CONTINGÊNCIA", "Pendente de autorização", "Via Consumidor", "Sem Autorização"})
+        EXPECT_FALSE(texto.contains(QString::fromUtf8(ausente))) << ausente << "\n" << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("135260000012345 15/03/2026 10:30:05"))) << texto.toStdString();
+}
+
 TEST(DANFCeImpressao, ImpressoraSemDialogoComDialogoVisualizacaoECopias)
 {
     Impressora imp;

@@ -185,6 +185,30 @@ TEST(Rounding, ItemTotalTruncatesToCentsAfterAddingANinthOfAMil)
     EXPECT_THROW(ItemTotalTruncated(max, max), std::overflow_error);
 }
 
+TEST(Rounding, ItemAmountIsRoundedOnceToCents)
+{
+    struct Case {
+        const char *quantity, *price, *truncated, *rounded;
+    };
+    const Case cases[] = {
+        {"1.5", "4.99", "7.48", "7.49"},      // 7,485: halves up, not to the even 8
+        {"0.65", "32.9", "21.38", "21.39"},   // 21,385
+        {"0.15", "59.9", "8.98", "8.99"},     // 8,985
+        {"0.45", "9.9", "4.45", "4.46"},      // 4,455: the even digit would give 4,46 too
+        {"2.5", "4.99", "12.47", "12.48"},    // 12,475
+        {"3", "0.333", "0.99", "1"},          // 0,999
+        {"0.335", "12.99", "4.35", "4.35"},   // 4,35165
+        {"0.5", "14.9699", "7.48", "7.48"},   // 7,48495: once from the exact product, not via 7,4850
+        {"-1.5", "4.99", "-7.48", "-7.49"},   // a return: halves away from zero
+        {"0", "5", "0", "0"},
+    };
+    for (const auto &c : cases) {
+        const Currency q = C(c.quantity), p = C(c.price);
+        EXPECT_EQ(ItemAmount(q, p, true), C(c.truncated)) << c.quantity << " x " << c.price;
+        EXPECT_EQ(ItemAmount(q, p, false), C(c.rounded)) << c.quantity << " x " << c.price;
+    }
+}
+
 TEST(Rounding, ItemOfThreeAtAThirdShowsAsTheGridShowsIt)
 {
     // Truncation on: 0,99. Off: 0,999 kept, shown with two decimals as 1,00.

@@ -79,6 +79,17 @@ TEST_F(Impressoes, ComprovanteDeVendaComDescontoNaImpressoraDoCaixa)
     const QString semDesconto = Simples(grade.join('\n'));
     EXPECT_FALSE(semDesconto.contains("SUBTOTAL"));
     EXPECT_TRUE(semDesconto.contains("TOTAL 80,00")) << semDesconto.toStdString();
+
+    // Each line as the sale charged it: 0,45 kg x 9,90 = 4,455 is 4,46, and
+    // 4,45 on a register that truncates.
+    d.iCodVenda = AbreVendaComItens({{48, "0.45", "9.9"}});
+    d.cValorVenda = V("4.46");
+    EXPECT_TRUE(Simples(LayoutComprovanteVenda(d).grid().join('\n')).contains("0,45 9,90 4,46"));
+    bTruncar = true;
+    d.cValorVenda = V("4.45");
+    const QString truncada = Simples(LayoutComprovanteVenda(d).grid().join('\n'));
+    bTruncar = false;
+    EXPECT_TRUE(truncada.contains("0,45 9,90 4,45")) << truncada.toStdString();
 }
 
 TEST_F(Impressoes, DocumentoAuxiliarEModelosSemImpressao)

@@ -2,6 +2,8 @@
 // confirmation, the discount limits, the tax sum and the printout choice.
 #include "sale/rules/RegrasFechamento.h"
 
+#include "platform/base/Format.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -195,6 +197,46 @@ TEST(RegrasFechamento, SoAsFormasQueConcedemDescontoFicam)
     EXPECT_FALSE(AplicaFormasComDesconto(nenhuma, 2, V("75")));
     EXPECT_EQ(nenhuma.size(), 1);
     EXPECT_EQ(nenhuma[0].VALOR, V("80"));
+}
+
+TEST(RegrasFechamento, DescontoDaVendaRateadoSemPassarDoDescontoNemDoItem)
+{
+    struct Caso {
+        const char *nome;
+        QStringList itens; // "amount/what it has after its own discount"
+        const char *desconto, *bruto;
+        const char *partes;
+    };
+    const Caso casos[] = {
+        {"the rest on the last item", {"10/10", "20/20", "30/30"}, "1", "60", "0,17 0,33 0,50"},
+        {"halves to even", {"0.25/0.25", "0.75/0.75"}, "0.02", "1", "0,00 0,02"},
+        // Four shares of 0,0063 would each round up to 0,01: 0,04 for 0,03.
+        {"never more than the discount", {"1.99/1.99", "1.99/1.99", "1.99/1.99", "1.99/1.99", "1.49/1.49"}, "0.03",
+         "9.45", "0,01 0,01 0,01 0,00 0,00"},
+        // The last item was given away by its own discount: what it cannot
+        // hold goes to the item before it.
+        {"an item with nothing left", {"3/3", "3/3", "1/0"}, "3", "9", "1,00 2,00 0,00"},
+        {"back over several items", {"1/1", "1/0.5", "2/0"}, "1.5", "3.5", "1,00 0,50 0,00"},
+        {"no discount", {"5/5", "5/5"}, "0", "10", "0,00 0,00"},
+        {"no gross total", {"5/5", "5/5"}, "1", "0", "0,00 1,00"},
+        {"one item", {"7.49/7.49"}, "0.49", "7.49", "0,49"},
+    };
+    for (const Caso &c : casos) {
+        QList<ItemRateio> itens;
+        for (const QString &i : c.itens)
+            itens.append({*Currency::parse(i.section('/', 0, 0)), *Currency::parse(i.section('/', 1, 1))});
+        const QList<Currency> partes = RateiaDescontoVenda(itens, V(c.desconto), V(c.bruto));
+        QStringList texto;
+        Currency soma;
+        for (int i = 0; i < partes.size(); ++i) {
+            texto << FormatFloat(QStringLiteral("0.00"), partes[i]);
+            soma += partes[i];
+            EXPECT_LE(partes[i], itens[i].cLimite) << c.nome << " item " << i;
+        }
+        EXPECT_EQ(texto.join(' '), QString::fromLatin1(c.partes)) << c.nome;
+        EXPECT_LE(soma, V(c.desconto)) << c.nome;
+    }
+    EXPECT_TRUE(RateiaDescontoVenda({}, V("1"), V("1")).isEmpty());
 }
 
 TEST(RegrasFechamento, SomaDosTributosComESemTruncamento)
