@@ -8,6 +8,7 @@
 #include "apoio_venda.h"
 
 #include "core/data/Impressora.h"
+#include "core/data/ModeloPaginado.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/print/Printers.h"
 #include "sale/screens/UGerenciarNFCe.h"
