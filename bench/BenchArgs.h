@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "bench/EscritasSincronas.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -103,33 +105,6 @@ public:
 private:
     std::map<std::string, Tempos> medianas;
 };
-
-// Wall clock for what the cashier waits on (disk writes included); CPU time
-// for work that never waits, so that a busy machine does not fail it.
-enum class MedidaTempo { Real, Cpu };
-
-// Prints "budget: <name>: <time> (budget <limit>) ok|OVER BUDGET" and says
-// whether the benchmark ran and kept within its budget (in nanoseconds).
-inline bool InformaOrcamento(const std::string &nome, const Medianas &m, double orcamentoNs, const char *unidade,
-                             MedidaTempo medida = MedidaTempo::Real)
-{
-    const double divisor = std::string(unidade) == "ms" ? 1e6 : std::string(unidade) == "us" ? 1e3 : 1.0;
-    const auto it = m.ns.find(nome);
-    if (it == m.ns.end()) {
-        const auto erro = m.erros.find(nome);
-        std::string texto = erro == m.erros.end() ? std::string() : ": " + erro->second;
-        std::replace(texto.begin(), texto.end(), '\n', ' ');
-        std::printf("budget: %s: NOT MEASURED%s (budget %.3f %s)\n", nome.c_str(), texto.c_str(), orcamentoNs / divisor,
-                    unidade);
-        return false;
-    }
-    const double v = medida == MedidaTempo::Real ? it->second.realNs : it->second.cpuNs;
-    const bool dentro = v <= orcamentoNs;
-    std::printf("budget: %s: %.3f %s %s (budget %.3f %s, %.0f%%) %s\n", nome.c_str(), v / divisor, unidade,
-                medida == MedidaTempo::Real ? "wall" : "CPU", orcamentoNs / divisor, unidade, 100.0 * v / orcamentoNs,
-                dentro ? "ok" : "OVER BUDGET");
-    return dentro;
-}
 
 // The station's data folder: PDV_BENCH_DADOS (set by `./pdv.sh bench`),
 // else the checkout's ./data, as `./pdv.sh run` uses it.
@@ -218,3 +193,87 @@ inline void InformaEscritas(const std::string &nome, const EscritasMedidas &e)
     std::printf("synchronous writes: %s: %.1f per run (%.1f fsync, %.1f writes to synchronous files)\n", nome.c_str(),
                 e.PorVez(), e.FsyncsPorVez(), e.EscritasPorVez());
 }
+
+// Median time of a synchronous 8 KB write in the folder, in ms: what each of
+// the engine's forced page writes costs on this disk at this moment. -1
+// when it cannot be measured.
+inline double EscritaSincronaMs(const QString &pasta)
+{
+    const QByteArray nome = QFile::encodeName(QDir(pasta).filePath(QStringLiteral("disco.bin")));
+    const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_DSYNC, 0600);
+    if (fd < 0)
+        return -1;
+    std::vector<char> pagina(8192, 'x');
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (::pwrite(fd, pagina.data(), pagina.size(), off_t(i % 4) * 8192) != ssize_t(pagina.size()))
+            break;
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    ::close(fd);
+    ::unlink(nome.constData());
+    if (ms.empty())
+        return -1;
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    return ms[ms.size() / 2];
+}
+
+// The disk's time for one synchronous write, as MedeDisco measured it (-1:
+// not measured).
+inline double &DiscoMs()
+{
+    static double ms = -1;
+    return ms;
+}
+
+// Measures the disk of the work folder (PastaNoDisco) just before the
+// timing, so that the figure beside each budget is the disk of this run,
+// not one a run before it or the benchmark's own writes left behind.
+inline void MedeDisco()
+{
+    DiscoMs() = EscritaSincronaMs(PastaNoDisco().path());
+    if (DiscoMs() < 0)
+        std::printf("disk: the synchronous write could not be measured in %s\n", qPrintable(PastaNoDisco().path()));
+    else
+        std::printf("disk: a synchronous 8 KB write takes %.3f ms in %s (measured before the timing)\n", DiscoMs(),
+                    qPrintable(PastaNoDisco().path()));
+}
+
+// Wall clock for what the cashier waits on (disk writes included); CPU time
+// for work that never waits, so that a busy machine does not fail it.
+enum class MedidaTempo { Real, Cpu };
+
+// Prints "budget: <name>: <time> (budget <limit>) ok|OVER BUDGET" and says
+// whether the benchmark ran and kept within its budget (in nanoseconds).
+// With the path's synchronous writes the line also gives them, and the
+// disk's own time for one (MedeDisco), so that a reader tells the program's
+// cost from the disk's.
+inline bool InformaOrcamento(const std::string &nome, const Medianas &m, double orcamentoNs, const char *unidade,
+                             MedidaTempo medida = MedidaTempo::Real, const EscritasMedidas *escritas = nullptr)
+{
+    const double divisor = std::string(unidade) == "ms" ? 1e6 : std::string(unidade) == "us" ? 1e3 : 1.0;
+    const auto it = m.ns.find(nome);
+    if (it == m.ns.end()) {
+        const auto erro = m.erros.find(nome);
+        std::string texto = erro == m.erros.end() ? std::string() : ": " + erro->second;
+        std::replace(texto.begin(), texto.end(), '\n', ' ');
+        std::printf("budget: %s: NOT MEASURED%s (budget %.3f %s)\n", nome.c_str(), texto.c_str(), orcamentoNs / divisor,
+                    unidade);
+        return false;
+    }
+    const double v = medida == MedidaTempo::Real ? it->second.realNs : it->second.cpuNs;
+    const bool dentro = v <= orcamentoNs;
+    std::printf("budget: %s: %.3f %s %s (budget %.3f %s, %.0f%%) %s", nome.c_str(), v / divisor, unidade,
+                medida == MedidaTempo::Real ? "wall" : "CPU", orcamentoNs / divisor, unidade, 100.0 * v / orcamentoNs,
+                dentro ? "ok" : "OVER BUDGET");
+    if (medida == MedidaTempo::Cpu)
+        std::printf("; %.3f %s wall", it->second.realNs / divisor, unidade);
+    if (escritas && escritas_sincronas::Ativa() && escritas->PorVez() >= 0)
+        std::printf("; %.1f synchronous writes per run", escritas->PorVez());
+    if (escritas && DiscoMs() >= 0)
+        std::printf(", the disk %.3f ms per synchronous write", DiscoMs());
+    std::printf("\n");
+    return dentro;
+}
+

@@ -2,6 +2,7 @@
 
 #include "pix/VUZoPIXException.h"
 #include "pix/VUZoPIXUtil.h"
+#include "platform/base/Crc16.h"
 #include "platform/base/DocumentChecks.h"
 
 #include <algorithm>
@@ -50,33 +51,51 @@ QString pad(int value, int width)
 {
     if (value < 0)
         return QLatin1Char('-') + pad(-value, width - 1);
-    QString s = QString::number(value);
-    if (s.size() < width)
-        s.prepend(QString(width - s.size(), u'0'));
+    char16_t digitos[10];
+    int n = 0;
+    do {
+        digitos[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    const int zeros = std::max(width - n, 0);
+    QString s(zeros + n, Qt::Uninitialized);
+    char16_t *p = reinterpret_cast<char16_t *>(s.data());
+    std::fill_n(p, zeros, u'0');
+    std::reverse_copy(digitos, digitos + n, p + zeros);
     return s;
 }
 
-// Ids and lengths of the elements: always two digits (0 to 99).
-void appendDoisDigitos(QString &out, int value)
+// True when the text has nothing but blanks and control characters, as
+// PixTrim would leave it empty.
+bool EmBranco(QStringView s)
 {
-    out.append(QChar(u'0' + value / 10)).append(QChar(u'0' + value % 10));
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() <= 0x20; });
 }
 
-// The element "IILLvalue" of a value trimmed as PixTrim does and cut to 99
-// characters; nothing for a value that is blank.
-void appendElemento(QString &out, int id, QStringView value)
+// Printable ASCII, BS, LF and CR: what a code keeps as it is.
+inline bool Simples(char16_t u)
+{
+    return (u >= 0x20 && u < 0x7F) || u == 0x08 || u == 0x0A || u == 0x0D;
+}
+
+// The value of an element as PixTrim leaves it, cut to 99 characters;
+// empty for a blank value.
+QStringView ValorDoElemento(QStringView value)
 {
     qsizetype first = 0, last = value.size() - 1;
     while (first <= last && value.at(first).unicode() <= 0x20)
         ++first;
     while (last >= first && value.at(last).unicode() <= 0x20)
         --last;
-    const qsizetype n = std::min<qsizetype>(last - first + 1, 99);
-    if (n <= 0)
-        return;
-    appendDoisDigitos(out, id);
-    appendDoisDigitos(out, int(n));
-    out.append(value.mid(first, n));
+    return value.mid(first, std::min<qsizetype>(last - first + 1, 99));
+}
+
+// Ids and lengths of the elements: always two digits (0 to 99).
+char16_t *EscreveDoisDigitos(char16_t *p, int value)
+{
+    *p++ = char16_t(u'0' + value / 10);
+    *p++ = char16_t(u'0' + value % 10);
+    return p;
 }
 
 int toInt(const QString &s)
@@ -97,14 +116,18 @@ void checarId(int id)
 QString PixTextoASCII(const QString &text)
 {
     // Most values are plain ASCII already: keep them, without a copy.
-    const auto simples = [](char16_t u) { return (u >= 0x20 && u < 0x7F) || u == 0x08 || u == 0x0A || u == 0x0D; };
-    if (std::all_of(text.cbegin(), text.cend(), [&](QChar c) { return simples(c.unicode()); }))
+    const char16_t *u16 = reinterpret_cast<const char16_t *>(text.constData());
+    // Printable ASCII, checked without a branch per character.
+    unsigned fora = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        fora |= unsigned(char16_t(u16[i] - 0x20) >= 0x5F);
+    if (fora == 0 || std::all_of(u16, u16 + text.size(), Simples))
         return text;
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if ((u >= 0x20 && u < 0x7F) || u == 0x08 || u == 0x0A || u == 0x0D)
+        if (Simples(u))
             out.append(c);
         else if (u >= 0xC0 && u <= 0xFF)
             out.append(QLatin1Char(kLatin1Fold[u - 0xC0]));
@@ -160,13 +183,29 @@ void TVUZoTLV::setAsString(const QString &text)
 
 QString TVUZoEMVList::AsString() const
 {
+    return Serializa(0);
+}
+
+// The elements "IILLvalue" in ascending id order, blank values left out,
+// written at once into a text with `reserva` characters more at its end.
+QString TVUZoEMVList::Serializa(qsizetype reserva) const
+{
+    QVarLengthArray<std::pair<int, QStringView>, 16> elementos;
     qsizetype tamanho = 0;
-    for (const auto &item : fItems)
-        tamanho += 4 + item.second.size();
-    QString out;
-    out.reserve(tamanho + 8); // room for the CRC element
-    for (const auto &[id, raw] : fItems)
-        appendElemento(out, id, raw);
+    for (const auto &[id, raw] : fItems) {
+        const QStringView v = ValorDoElemento(raw);
+        if (v.isEmpty())
+            continue;
+        elementos.append({id, v});
+        tamanho += 4 + v.size();
+    }
+    QString out(tamanho + reserva, Qt::Uninitialized);
+    char16_t *p = reinterpret_cast<char16_t *>(out.data());
+    for (const auto &[id, v] : elementos) {
+        p = EscreveDoisDigitos(p, id);
+        p = EscreveDoisDigitos(p, int(v.size()));
+        p = std::copy(v.utf16(), v.utf16() + v.size(), p);
+    }
     return out;
 }
 
@@ -204,6 +243,27 @@ QString TVUZoEMVList::Value(int id) const
     checarId(id);
     const auto it = Posicao(id);
     return it != fItems.end() && it->first == id ? it->second : QString();
+}
+
+QStringView TVUZoEMVList::Valor(int id) const
+{
+    const auto it = Posicao(id);
+    return it != fItems.end() && it->first == id ? QStringView(it->second) : QStringView();
+}
+
+void TVUZoEMVList::PoeGerado(int id, const QString &value) const
+{
+    if (value.size() >= 100)
+        throw EVUZoPixException(QStringLiteral("O tamanho máximo para conteúdo EMV é 99"));
+    const auto it = Posicao(id);
+    const bool existe = it != fItems.end() && it->first == id;
+    if (value.isEmpty()) {
+        if (existe)
+            fItems.erase(it);
+    } else if (existe)
+        it->second = value;
+    else
+        fItems.insert(it, {id, value});
 }
 
 void TVUZoEMVList::SetValue(int id, const QString &value)
@@ -353,49 +413,56 @@ QString TVUZoBRCode::AsString() const
 {
     ChecarCamposDaVariante();
     const QString obrigatorio = QStringLiteral("Campo obrigatório, não informado: %1");
-    if (PayloadFormatIndicator() == 0)
+    if (Valor(idPayloadFormat).toInt() == 0)
         Reportar(obrigatorio.arg(QStringLiteral("PayloadFormatIndicator")));
-    if (Value(idCategoryCode).isEmpty())
+    if (Valor(idCategoryCode).isEmpty())
         Reportar(obrigatorio.arg(QStringLiteral("MerchantCategoryCode")));
-    if (TransactionCurrency() == 0)
+    if (Valor(idCurrency).toInt() == 0)
         Reportar(obrigatorio.arg(QStringLiteral("TransactionCurrency")));
     // Serialization drops values that are blank after trimming.
-    if (PixTrim(CountryCode()).isEmpty())
+    if (EmBranco(Valor(idCountry)))
         Reportar(obrigatorio.arg(QStringLiteral("CountryCode")));
-    if (PixTrim(MerchantName()).isEmpty())
+    if (EmBranco(Valor(idName)))
         Reportar(obrigatorio.arg(QStringLiteral("MerchantName")));
-    if (PixTrim(MerchantCity()).isEmpty())
+    if (EmBranco(Valor(idCity)))
         Reportar(obrigatorio.arg(QStringLiteral("MerchantCity")));
 
-    auto &self = const_cast<TVUZoBRCode &>(*this);
+    // Every value was folded to ASCII when it was set: the templates and the
+    // code made of them are ASCII too and go in as they are.
     if (!fMerchantAccountInformation.IsEmpty()) {
-        fMerchantAccountInformation.SetValue(0, kGui);
+        fMerchantAccountInformation.PoeGerado(0, kGui);
         QString templ = fMerchantAccountInformation.AsString();
         // A long description must not stop the charge: give up the excess
         // of the free text rather than refuse the whole code.
         if (templ.size() >= 100 && EncurtarTemplate26(fMerchantAccountInformation, templ.size() - 99))
             templ = fMerchantAccountInformation.AsString();
-        self.SetValue(idMerchantAccount, templ);
+        PoeGerado(idMerchantAccount, templ);
     } else
-        self.SetValue(idMerchantAccount, QString());
+        PoeGerado(idMerchantAccount, QString());
     if (!fMerchantAccountOtherInformation.IsEmpty()) {
-        fMerchantAccountOtherInformation.SetValue(0, kOther);
-        self.SetValue(idMerchantAccountOther, fMerchantAccountOtherInformation.AsString());
+        fMerchantAccountOtherInformation.PoeGerado(0, kOther);
+        PoeGerado(idMerchantAccountOther, fMerchantAccountOtherInformation.AsString());
     } else
-        self.SetValue(idMerchantAccountOther, QString());
-    self.SetValue(idAdditionalData, fAdditionalDataField.IsEmpty() ? QString() : fAdditionalDataField.AsString());
+        PoeGerado(idMerchantAccountOther, QString());
+    PoeGerado(idAdditionalData, fAdditionalDataField.IsEmpty() ? QString() : fAdditionalDataField.AsString());
     if (!fUnreservedTemplates.IsEmpty()) {
-        fUnreservedTemplates.SetValue(0, kOther);
-        self.SetValue(idUnreserved, fUnreservedTemplates.AsString());
+        fUnreservedTemplates.PoeGerado(0, kOther);
+        PoeGerado(idUnreserved, fUnreservedTemplates.AsString());
     } else
-        self.SetValue(idUnreserved, QString());
+        PoeGerado(idUnreserved, QString());
 
-    self.SetValue(idCRC, QString());
-    QString payload = TVUZoEMVList::AsString();
-    payload.append(QLatin1String("6304"));
-    const QString crc = CalcularCRC16PIX(payload);
-    self.SetValue(idCRC, crc);
-    return payload.append(crc);
+    PoeGerado(idCRC, QString());
+    QString payload = Serializa(8);
+    char16_t *p = reinterpret_cast<char16_t *>(payload.data()) + payload.size() - 8;
+    p = std::copy_n(u"6304", 4, p);
+    // ASCII: each unit is the byte the QR code carries.
+    const uint16_t crc =
+        pdv::crc16::Continua1021(0xFFFF, reinterpret_cast<const char16_t *>(payload.constData()), payload.size() - 4);
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    for (const int deslocamento : {12, 8, 4, 0})
+        *p++ = hex[(crc >> deslocamento) & 0xF];
+    PoeGerado(idCRC, payload.right(4));
+    return payload;
 }
 
 // Field 54 as a payload carries it: digits, one dot and two decimals (the

@@ -62,6 +62,8 @@ public:
     void Assign(const TVUZoEMVList &source) { fItems = source.fItems; }
 
 protected:
+    friend class TVUZoBRCode; // fills its templates' generated ids
+
     // By ascending id. A code has about a dozen elements: kept in the
     // object, a code is made without a memory allocation per element.
     // Generation rebuilds the template ids and the CRC on a const code.
@@ -69,6 +71,12 @@ protected:
     mutable Itens fItems;
     // Where the id is, or would go.
     Itens::iterator Posicao(int id) const;
+    QString Serializa(qsizetype reserva) const;
+    // The value of an id, empty when there is none.
+    QStringView Valor(int id) const;
+    // SetValue for a text made here of values already folded (templates,
+    // the CRC): the same limits, without folding it again.
+    void PoeGerado(int id, const QString &value) const;
 };
 
 class TVUZoBRCode : public TVUZoEMVList {

@@ -1,5 +1,6 @@
 // Start-up as the cashier sees it: the program started as a new process on a
-// real display (an Xvfb of its own), on the demo shop in the embedded
+// real display (the one given in DISPLAY, with its window manager; an Xvfb
+// of its own when none is given), on the demo shop in the embedded
 // database, and timed
 //   - from the launch until its login window is mapped on the screen;
 //   - from the Enter that confirms the login (CAIXA / 1234, typed as a
@@ -182,7 +183,9 @@ public:
     Tela &operator=(const Tela &) = delete;
 
     // Waits for a window whose title begins with `titulo` to be mapped while
-    // `vivo` holds; the window and the moment it was mapped.
+    // `vivo` holds; the window and the moment it was mapped. Under a window
+    // manager the root sees the frame mapped, with the program's window in
+    // it: the frame's children are looked at too.
     std::pair<xcb_window_t, Relogio::time_point> EsperaJanela(const std::string &titulo,
                                                              const std::function<bool()> &vivo)
     {
@@ -196,6 +199,9 @@ public:
                 const xcb_window_t janela = reinterpret_cast<xcb_map_notify_event_t *>(ev)->window;
                 if (Nome(janela).rfind(titulo, 0) == 0)
                     return {janela, agora};
+                for (const xcb_window_t filha : Filhas(janela))
+                    if (Nome(filha).rfind(titulo, 0) == 0 && Visivel(filha))
+                        return {filha, agora};
             }
             if (xcb_connection_has_error(m_con))
                 Falha("the display connection broke");
@@ -224,6 +230,21 @@ public:
     }
 
 private:
+    std::vector<xcb_window_t> Filhas(xcb_window_t janela)
+    {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> r(
+            xcb_query_tree_reply(m_con, xcb_query_tree(m_con, janela), nullptr), &free);
+        if (!r)
+            return {};
+        const xcb_window_t *f = xcb_query_tree_children(r.get());
+        return std::vector<xcb_window_t>(f, f + xcb_query_tree_children_length(r.get()));
+    }
+    bool Visivel(xcb_window_t janela)
+    {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> r(
+            xcb_get_window_attributes_reply(m_con, xcb_get_window_attributes(m_con, janela), nullptr), &free);
+        return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
     xcb_atom_t Atomo(const char *nome)
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> r(
@@ -414,12 +435,21 @@ int main(int argc, char **argv)
         ctx.pasta = pasta.path();
         PreparaPasta(ctx.pasta);
         ctx.saida = QFile::encodeName(QDir(ctx.pasta).filePath(QStringLiteral("saida.log"))).toStdString();
-        ctx.xvfb = std::make_unique<Xvfb>();
-        ctx.tela = std::make_unique<Tela>(ctx.xvfb->display());
+        // The display given, as the cashier's; a screen of our own only when
+        // there is none.
+        std::string display = qEnvironmentVariable("DISPLAY").toStdString();
+        if (display.empty()) {
+            ctx.xvfb = std::make_unique<Xvfb>();
+            display = ctx.xvfb->display();
+            std::printf("screen: an Xvfb of its own on %s (DISPLAY is not set)\n", display.c_str());
+        } else {
+            std::printf("screen: the display given, %s\n", display.c_str());
+        }
+        ctx.tela = std::make_unique<Tela>(display);
         // The running-window check looks in the temporary folder: a run of
         // the program elsewhere on the machine must not answer it.
         const std::string home = QFile::encodeName(ctx.pasta).toStdString();
-        ctx.ambiente = Ambiente({{"DISPLAY", ctx.xvfb->display()},
+        ctx.ambiente = Ambiente({{"DISPLAY", display},
                                  {"PDV_HOME", home},
                                  {"TMPDIR", home},
                                  {"XDG_RUNTIME_DIR", home},
@@ -429,6 +459,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    MedeDisco();
     Medianas medianas;
     benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();

@@ -9,13 +9,19 @@
 // Each pair also runs inside one open transaction (argument 1): without the
 // commit, which waits on the disk, the layer's own cost stands out.
 //
-// Budget: the layer within 1.3 times the bare API. The summary prints each
-// ratio; the exit code is 2 when one is over.
+// Budget: the layer within 1.3 times the bare API in CPU time: a commit's
+// wall time is the disk's, which neither side decides and which a busy disk
+// makes vary from one run to the next. What the disk does is compared
+// instead by the synchronous writes each operation makes, which must be the
+// same on both sides. The database lives beside the station's data folder,
+// on its disk. The summary prints each ratio with both sides' wall times and
+// writes; the exit code is 2 when one is over.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchArgs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -59,6 +65,28 @@ struct Keys {
 QTemporaryDir *g_dir;
 Database *g_db;
 int g_nextCode = 1000000;
+// Benchmark -> synchronous writes per operation.
+std::map<std::string, double> g_escritas;
+
+// Counts the synchronous writes of the loop that follows, per iteration.
+class ContaEscritas {
+public:
+    ContaEscritas(const char *nome, const benchmark::State &state)
+        : m_nome(std::string(nome) + "/" + std::to_string(state.range(0))), m_state(state),
+          m_antes(escritas_sincronas::Agora())
+    {
+    }
+    ~ContaEscritas()
+    {
+        if (m_state.iterations() > 0)
+            g_escritas[m_nome] = double((escritas_sincronas::Agora() - m_antes).total()) / double(m_state.iterations());
+    }
+
+private:
+    std::string m_nome;
+    const benchmark::State &m_state;
+    escritas_sincronas::Contagem m_antes;
+};
 
 QString productName(int code)
 {
@@ -101,6 +129,7 @@ void LayerSelectByKey(benchmark::State &state)
     if (perSelect)
         tr.commit();
     Keys keys;
+    ContaEscritas conta("LayerSelectByKey", state);
     for (auto _ : state) {
         if (perSelect)
             tr.startTransaction();
@@ -127,6 +156,7 @@ void LayerInsertCommit(benchmark::State &state)
     q.prepare();
     if (perInsert)
         tr.commit();
+    ContaEscritas conta("LayerInsertCommit", state);
     for (auto _ : state) {
         const int code = g_nextCode++;
         state.PauseTiming();
@@ -186,6 +216,7 @@ void BareSelectByKey(benchmark::State &state)
         const bool perSelect = state.range(0) == 0;
         ITransaction *t = perSelect ? nullptr : att->startTransaction(&st, sizeof kTpb, kTpb);
         Keys keys;
+        ContaEscritas conta("BareSelectByKey", state);
         for (auto _ : state) {
             if (perSelect)
                 t = att->startTransaction(&st, sizeof kTpb, kTpb);
@@ -246,6 +277,7 @@ void BareInsertCommit(benchmark::State &state)
         const int scale = -s.in->getScale(&st, 2);
         const bool perInsert = state.range(0) == 0;
         ITransaction *t = perInsert ? nullptr : att->startTransaction(&st, sizeof kTpb, kTpb);
+        ContaEscritas conta("BareInsertCommit", state);
         for (auto _ : state) {
             const int code = g_nextCode++;
             state.PauseTiming();
@@ -287,7 +319,7 @@ int main(int argc, char **argv)
     // Commits wait on the disk and the machine may be busy: by default each
     // benchmark runs five times, interleaved at random, and the medians compare.
     IniciaBenchmark(argc, argv, true);
-    QTemporaryDir dir;
+    QTemporaryDir dir(PastaNoDisco().filePath(QStringLiteral("db-XXXXXX")));
     g_dir = &dir;
     try {
         createDatabase();
@@ -295,6 +327,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not make the benchmark database: %s\n", e.what());
         return 1;
     }
+    MedeDisco();
     Medianas reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -313,10 +346,17 @@ int main(int argc, char **argv)
             std::printf("budget: %s: NOT MEASURED (budget %.2f)\n", p.what, kBudget);
             continue;
         }
-        const double ratio = l->second.realNs / b->second.realNs;
-        over += ratio > kBudget;
-        std::printf("budget: %s: layer %.1f us, bare %.1f us, ratio %.2f (budget %.2f) %s\n", p.what,
-                    l->second.realNs / 1e3, b->second.realNs / 1e3, ratio, kBudget, ratio > kBudget ? "OVER BUDGET" : "ok");
+        const double ratio = l->second.cpuNs / b->second.cpuNs;
+        // The same statements must make the same disk waits.
+        const double el = g_escritas.count(p.layer) ? g_escritas[p.layer] : -1;
+        const double eb = g_escritas.count(p.bare) ? g_escritas[p.bare] : -1;
+        const bool mesmasEscritas = std::abs(el - eb) < 0.05;
+        over += ratio > kBudget || !mesmasEscritas;
+        std::printf("budget: %s: layer %.1f us CPU, bare %.1f us CPU, ratio %.2f (budget %.2f) %s; wall %.1f / %.1f us; "
+                    "%.2f / %.2f synchronous writes per operation%s, the disk %.3f ms per synchronous write\n",
+                    p.what, l->second.cpuNs / 1e3, b->second.cpuNs / 1e3, ratio, kBudget,
+                    ratio > kBudget ? "OVER BUDGET" : "ok", l->second.realNs / 1e3, b->second.realNs / 1e3, el, eb,
+                    mesmasEscritas ? "" : " DIFFER", DiscoMs());
     }
     delete g_db;
     return over ? 2 : 0;

@@ -139,11 +139,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not build and sign the 50-item NFC-e: %s\n", e.what());
         return 1;
     }
+    MedeDisco();
     Medianas medianas;
     benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
     cenario.reset();
-    const bool dentro = InformaOrcamento("BM_DANFCe50ItensPDF", medianas, kOrcamentoMs * 1e6, "ms");
+    const bool dentro = InformaOrcamento("BM_DANFCe50ItensPDF", medianas, kOrcamentoMs * 1e6, "ms", MedidaTempo::Real,
+                                         &g_escritas);
     InformaEscritas("BM_DANFCe50ItensPDF", g_escritas);
     return dentro ? 0 : 2;
 }

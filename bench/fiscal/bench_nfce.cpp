@@ -124,11 +124,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "official NF-e schemas missing in %s\n", qPrintable(kPastaSchemas));
         return 1;
     }
+    MedeDisco();
     Medianas medianas;
     benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
 
-    bool dentro = InformaOrcamento("AssinarValidarGravar/50", medianas, kOrcamento50Ms * 1e6, "ms");
+    bool dentro = InformaOrcamento("AssinarValidarGravar/50", medianas, kOrcamento50Ms * 1e6, "ms",
+                                   MedidaTempo::Real, &g_escritas[50]);
     for (const auto &[itens, e] : g_escritas)
         InformaEscritas("AssinarValidarGravar/" + std::to_string(itens), e);
     const auto m50 = medianas.ns.find("AssinarValidarGravar/50");

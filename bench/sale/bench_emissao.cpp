@@ -39,7 +39,6 @@ constexpr int kItens = 50;
 constexpr double kOrcamentoMs = 15.0;
 
 TDM *g_dm = nullptr;
-int g_venda = 0;
 
 Currency V(const char *t)
 {
@@ -91,16 +90,25 @@ void Prepara(const QString &pasta)
     iStatusInternet = 0;
     bOnline = true;
 
-    g_venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+}
+
+// A sale of 50 items recorded through the sale records and closed, its
+// NFC-e due.
+int NovaVenda()
+{
+    const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+    if (venda <= 0)
+        throw std::runtime_error("a venda não foi aberta");
     Currency total;
     for (int i = 1; i <= kItens; ++i) {
         const Currency preco = Currency::fromRaw(10000 * (i % 9 + 1) + 900);
-        GravaItemVenda(g_venda, i, i, 1, 0, 0, Currency::fromInt(1 + i % 3), preco, Currency(), QStringLiteral("$"),
-                       false, 0, 0, 0, 0, QString());
+        if (!GravaItemVenda(venda, i, i, 1, 0, 0, Currency::fromInt(1 + i % 3), preco, Currency(), QStringLiteral("$"),
+                            false, 0, 0, 0, 0, QString()))
+            throw std::runtime_error("um item não foi gravado");
         total += Currency::fromInt(1 + i % 3) * preco;
     }
     FechamentoVenda fechamento;
-    fechamento.iCodVenda = g_venda;
+    fechamento.iCodVenda = venda;
     fechamento.iModelo = MODELO_NFCE;
     fechamento.cDesconto = V("2.50");
     fechamento.cTotal = total - fechamento.cDesconto;
@@ -108,14 +116,7 @@ void Prepara(const QString &pasta)
     fechamento.meios = {{QStringLiteral("CARTAO DEBITO"), V("100")}, {QStringLiteral("DINHEIRO"), fechamento.cTotal - V("100")}};
     if (!GravaFechamentoVenda(fechamento))
         throw std::runtime_error("não gravou o fechamento da venda");
-}
-
-// The recorded sale as it was before its first emission.
-void SemNFCe()
-{
-    Executa(QStringLiteral("UPDATE VENDAS SET NFCE_NUM = NULL, NFCE_SERIE = NULL, NFCE_AMBIENTE = NULL, "
-                           "NFCE_CHAVE = NULL, NFCE_XML = NULL, NFCE_ETAPA = 'P' WHERE COD_VEN = %1")
-                .arg(g_venda));
+    return venda;
 }
 
 EscritasMedidas g_escritas;
@@ -125,11 +126,17 @@ void VendaGravadaAteNFCeProntaParaEnvio(benchmark::State &state)
     g_escritas = EscritasMedidas();
     for (auto _ : state) {
         state.PauseTiming();
-        SemNFCe();
+        int venda = 0;
+        try {
+            venda = NovaVenda();
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
         state.ResumeTiming();
         g_escritas.Inicio();
         PreparoNFCe preparo;
-        const bool pronta = PreparaNFCe(g_venda, preparo);
+        const bool pronta = PreparaNFCe(venda, preparo);
         g_escritas.Fim();
         if (!pronta) {
             state.SkipWithError("a NFC-e não ficou pronta (veja o log da venda)");
@@ -158,11 +165,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not prepare the benchmark: %s\n", e.what());
         return 1;
     }
+    MedeDisco();
     Medianas medianas;
     benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
     const bool dentro =
-        InformaOrcamento("VendaGravadaAteNFCeProntaParaEnvio", medianas, kOrcamentoMs * 1e6, "ms");
+        InformaOrcamento("VendaGravadaAteNFCeProntaParaEnvio", medianas, kOrcamentoMs * 1e6, "ms",
+                         MedidaTempo::Real, &g_escritas);
     InformaEscritas("VendaGravadaAteNFCeProntaParaEnvio", g_escritas);
     DM = nullptr;
     delete g_dm;

@@ -155,10 +155,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not prepare the benchmark: %s\n", e.what());
         return 1;
     }
+    MedeDisco();
     Medianas medianas;
     benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
-    const bool dentro = InformaOrcamento("ConfirmacaoAteVendaGravadaEComprovanteImpresso", medianas, kOrcamentoMs * 1e6, "ms");
+    const bool dentro = InformaOrcamento("ConfirmacaoAteVendaGravadaEComprovanteImpresso", medianas,
+                                         kOrcamentoMs * 1e6, "ms", MedidaTempo::Real, &g_escritas);
     InformaEscritas("ConfirmacaoAteVendaGravadaEComprovanteImpresso", g_escritas);
     if (!prompt.registros().isEmpty())
         std::fprintf(stderr, "messages during the run: %s\n", prompt.registros().first().texto.toUtf8().constData());

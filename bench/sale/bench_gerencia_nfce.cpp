@@ -26,6 +26,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,7 @@ const int kTamanhos[] = {0, 10000, 100000};
 TDM *g_dm = nullptr;
 int g_historico = 0; // earlier sales in the database now
 int g_codigo = 0;    // last sale code used
+std::map<std::string, EscritasMedidas> g_escritas; // benchmark -> synchronous writes per page
 QString g_erro;
 
 // Inserts `quantas` sales with an NFC-e, `kPorDia` a day backwards from
@@ -128,7 +130,8 @@ void Pagina(benchmark::State &state, bool todas)
     // Of the two days' 600 sales, 60 are not authorized and 12 of those on
     // register 2.
     const int esperadas = todas ? kPagina : 48;
-    EscritasMedidas escritas;
+    EscritasMedidas &escritas = g_escritas[(todas ? "PrimeiraPaginaTodas/" : "PrimeiraPagina/") +
+                                           std::to_string(state.range(0))] = EscritasMedidas();
     for (auto _ : state) {
         escritas.Inicio();
         const pdv::db::ResultSetPtr rs = ListaNFCe(f, 1, kPagina);
@@ -164,6 +167,7 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("PrimeiraPagina", PrimeiraPagina)->Arg(n)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("PrimeiraPaginaTodas", PrimeiraPaginaTodas)->Arg(n)->Unit(benchmark::kMillisecond);
     }
+    MedeDisco();
     Medianas medianas;
     benchmark::RunSpecifiedBenchmarks(&medianas);
     benchmark::Shutdown();
@@ -173,7 +177,9 @@ int main(int argc, char **argv)
     bool dentro = true;
     for (const int n : kTamanhos)
         for (const char *nome : {"PrimeiraPagina/", "PrimeiraPaginaTodas/"})
-            dentro = InformaOrcamento(nome + std::to_string(n), medianas, kOrcamentoMs * 1e6, "ms") && dentro;
+            dentro = InformaOrcamento(nome + std::to_string(n), medianas, kOrcamentoMs * 1e6, "ms", MedidaTempo::Real,
+                                      &g_escritas[nome + std::to_string(n)]) &&
+                     dentro;
     DM = nullptr;
     delete g_dm;
     return !g_erro.isEmpty() ? 1 : dentro ? 0 : 2;

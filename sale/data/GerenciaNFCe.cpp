@@ -63,13 +63,16 @@ QString ClausulaSituacao(SituacaoLista s)
 
 // A read on the shop's server database.
 template <typename F>
-ResultSetPtr LeServidor(F &&monta)
+ResultSetPtr LeServidor(F &&monta, bool manterComandos = false)
 {
-    return Leitura(DM->IBDatabaseServer, [&](Query &q) {
-        monta(q);
-        q.open();
-        return q.resultSet();
-    });
+    return Leitura(
+        DM->IBDatabaseServer,
+        [&](Query &q) {
+            monta(q);
+            q.open();
+            return q.resultSet();
+        },
+        manterComandos);
 }
 
 QString Anexa(const QString &linha)
@@ -159,7 +162,7 @@ ResultSetPtr ListaNFCe(const FiltroNFCe &f, int primeira, int ultima)
             q.paramByName(QStringLiteral("NF%1").arg(i)).setInteger(f.numeros[i]);
         q.paramByName(QStringLiteral("PRIMEIRA")).setInteger(primeira);
         q.paramByName(QStringLiteral("ULTIMA")).setInteger(ultima);
-    });
+    }, /*manterComandos=*/true); // every page and F5 runs it again
 }
 
 ResultSetPtr ItensDaNFCe(int iCodVenda)

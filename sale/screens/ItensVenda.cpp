@@ -7,6 +7,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QBrush>
 
 using pdv::db::Value;
@@ -186,4 +188,86 @@ QVariant ModeloItensVenda::headerData(int section, Qt::Orientation orientation, 
         return {};
     static const char *const titulos[] = {"Item", "Descrição", "Quant.", "Unit.", "Total"};
     return section >= 0 && section < 5 ? QString::fromUtf8(titulos[section]) : QVariant();
+}
+
+// ---- The grid ------------------------------------------------------------------------
+
+GradeItensVenda::GradeItensVenda(QWidget *parent) : QTableView(parent)
+{
+    // No row lit under the mouse: the grid is read, never pointed at, and
+    // rows that scroll under a resting pointer would be painted again.
+    viewport()->setAttribute(Qt::WA_Hover, false);
+    setMouseTracking(false);
+    // Scrolled by pixels: the rows already shown move by exactly the height
+    // of the row added, and the view never shifts them again afterwards to
+    // line the top row up (which by items it does, repainting them all).
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A flat scrollbar: its slider moves with every item, and the shaded
+    // one of the style is painted with gradients the raster engine splits
+    // among worker threads, the cashier's thread waiting on them each time.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #e6e6e6; width: 16px; margin: 0px; border: none; } "
+        "QScrollBar::handle:vertical { background: #a8a8a8; min-height: 24px; } "
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; background: none; } "
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+}
+
+void GradeItensVenda::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *antigo = this->model())
+        disconnect(antigo, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    m_tudo = true;
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::rowsInserted, this, &GradeItensVenda::Acrescimo);
+    const auto tudo = [this] { m_tudo = true; };
+    connect(model, &QAbstractItemModel::modelReset, this, tudo);
+    connect(model, &QAbstractItemModel::layoutChanged, this, tudo);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, tudo);
+    connect(model, &QAbstractItemModel::rowsMoved, this, tudo);
+    connect(model, &QAbstractItemModel::columnsInserted, this, tudo);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, tudo);
+    connect(model, &QAbstractItemModel::columnsMoved, this, tudo);
+}
+
+void GradeItensVenda::verticalScrollbarValueChanged(int valor)
+{
+    // What the view does, but the row under a resting mouse pointer: after
+    // each item the grid scrolls, and marking the row that now lies under
+    // the pointer would paint two more rows for nothing.
+    if (model() && verticalScrollBar()->maximum() == valor && model()->canFetchMore(rootIndex()))
+        model()->fetchMore(rootIndex());
+}
+
+void GradeItensVenda::Acrescimo(const QModelIndex &pai, int primeira, int ultima)
+{
+    // Rows after the last one only: one put before others moves them.
+    if (pai.isValid() || ultima != model()->rowCount() - 1) {
+        m_tudo = true;
+        return;
+    }
+    m_acrescimoDesde = m_acrescimoDesde < 0 ? primeira : qMin(m_acrescimoDesde, primeira);
+}
+
+void GradeItensVenda::doItemsLayout()
+{
+    const int desde = m_acrescimoDesde;
+    const bool tudo = m_tudo || desde < 0;
+    m_acrescimoDesde = -1;
+    m_tudo = false;
+    if (tudo) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    // What the table view's layout does, with the repaint limited to the
+    // appended rows and below them (the empty area they now cover).
+    updateGeometries();
+    if (!verticalHeader()->updatesEnabled())
+        verticalHeader()->setUpdatesEnabled(true);
+    const int topo = rowViewportPosition(desde);
+    QRect area = viewport()->rect();
+    if (topo > area.top())
+        area.setTop(topo);
+    viewport()->update(area);
 }

@@ -13,6 +13,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QList>
+#include <QTableView>
 
 namespace pdv::db {
 class Database;
@@ -68,4 +69,28 @@ private:
     QFont m_fonte;
     int m_ordem = -1, m_cod = -1, m_desc = -1, m_quant = -1, m_valor = -1, m_desconto = -1, m_cancelado = -1,
         m_promocao = -1;
+};
+
+// The grid of a sale's items. An item entered appends a row at the end:
+// only that row, the rows whose selection changes and the strip a scroll
+// uncovers are painted again, not every row of the grid (the view lays its
+// items out again after every insertion and would repaint them all). Any
+// other change of the model lays out and repaints the whole grid as a table
+// view does.
+class GradeItensVenda : public QTableView {
+    Q_OBJECT
+public:
+    explicit GradeItensVenda(QWidget *parent = nullptr);
+    void setModel(QAbstractItemModel *model) override;
+    void doItemsLayout() override;
+
+protected:
+    void verticalScrollbarValueChanged(int valor) override;
+
+private:
+    void Acrescimo(const QModelIndex &pai, int primeira, int ultima);
+    // First row appended since the last layout; -1: none, or something else
+    // changed and the whole grid is laid out again.
+    int m_acrescimoDesde = -1;
+    bool m_tudo = true;
 };

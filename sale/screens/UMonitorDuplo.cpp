@@ -70,7 +70,7 @@ TfrmMonitorDuplo::TfrmMonitorDuplo(QWidget *parent)
     tsItens = new QWidget;
     tsItens->setObjectName(QStringLiteral("tsItens"));
     qBuscaItensGrid = new ModeloItensVenda(this);
-    gridItens = new QTableView(tsItens);
+    gridItens = new GradeItensVenda(tsItens);
     gridItens->setObjectName(QStringLiteral("gridItens"));
     gridItens->setModel(qBuscaItensGrid);
     gridItens->setSelectionBehavior(QAbstractItemView::SelectRows);

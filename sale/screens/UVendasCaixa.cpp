@@ -109,6 +109,14 @@ QString IniConfig(const char *chave)
     return LeValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("Configuracoes"), QString::fromLatin1(chave)).trimmed();
 }
 
+// The border that shows the focus, on the fields and the grids that take it.
+// The items grid never takes the focus and no rule names it: a grid that a
+// rule names is painted through the style sheet, its background with the
+// panels behind it, and an item added would repaint most of the screen.
+constexpr const char *kBordaFoco =
+    "QLineEdit { border: 1px solid #8a8a8a; padding: 2px; } "
+    "QLineEdit:focus, #grdConsProd:focus, #StringGrid:focus { border: 3px solid #FFB000; padding: 0px; }";
+
 QFrame *Painel(QWidget *pai, const char *nome)
 {
     auto *p = new QFrame(pai);
@@ -305,7 +313,7 @@ void TFrmVendasCaixa::CriaComponentes()
     // Centre: items, quick search, total and the entry row.
     pnlProdutos = Painel(this, "pnlProdutos");
     qBuscaItensGrid = new ModeloItensVenda(this);
-    gridItens = new QTableView(pnlProdutos);
+    gridItens = new GradeItensVenda(pnlProdutos);
     gridItens->setObjectName(QStringLiteral("gridItens"));
     gridItens->setModel(qBuscaItensGrid);
     gridItens->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -726,7 +734,7 @@ void TFrmVendasCaixa::CriaComponentes()
         w->installEventFilter(this);
 
     // Focus always shows where the cashier types.
-    setStyleSheet(QStringLiteral("QLineEdit:focus, QTableView:focus { border: 3px solid #FFB000; }"));
+    setStyleSheet(QLatin1String(kBordaFoco));
     DefineCorCodigo(kCl3DLight);
     DefineCorQuantidade(kCl3DLight);
 }
@@ -1646,7 +1654,7 @@ void TFrmVendasCaixa::AplicaCoresTela()
         css += QStringLiteral("#btnF5 { background-color: %1; color: white; font-weight: bold; } ")
                    .arg(vermelho ? QStringLiteral("#008000") : QStringLiteral("#FF0000"));
     }
-    css += QStringLiteral("QLineEdit:focus, QTableView:focus { border: 3px solid #FFB000; }");
+    css += QLatin1String(kBordaFoco);
     setStyleSheet(css);
 }
 

@@ -16,6 +16,9 @@
 #include "sale/screens/VizinhosVenda.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
+#include <QPaintEvent>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QTableWidget>
@@ -280,6 +283,76 @@ TEST_F(TelaVenda, FatorDoTipoDeVenda)
         Passa(t, QStringLiteral("2*7891234000071"));
         EXPECT_EQ(Itens(), QStringList{"1 2.000 27.390 0.00 N"}) << Mensagens();
         ConfereTela(t, 1, QStringLiteral("54,78"));
+    });
+}
+
+namespace {
+
+// The area of the paint events a widget receives while it watches.
+struct AreaPintada : QObject {
+    long long area = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            for (const QRect &r : static_cast<QPaintEvent *>(e)->region())
+                area += qlonglong(r.width()) * r.height();
+        return false;
+    }
+};
+
+// What the screen holds for the widget: its part of the window's backing
+// store, where only the parts repainted were drawn again.
+QImage NaTela(QWidget *w)
+{
+    QBackingStore *bs = w->window()->backingStore();
+    if (!bs || !bs->paintDevice() || bs->paintDevice()->devType() != QInternal::Image)
+        return {};
+    const QImage &imagem = *static_cast<QImage *>(bs->paintDevice());
+    const qreal escala = imagem.devicePixelRatio();
+    const QRect r(w->mapTo(w->window(), QPoint(0, 0)) * escala, w->size() * escala);
+    return imagem.copy(r).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// An item entered repaints the grid's new row and the one that loses the
+// selection, not every row; what the screen then shows is the grid as a
+// fresh paint of the whole sale draws it. The customer monitor shows the
+// same rows.
+TEST_F(TelaVenda, ItemNovoPintaSoAsLinhasQueMudaram)
+{
+    NaVenda([&](TFrmVendasCaixa *t) {
+        QTableView *grade = t->gridItens;
+        // More items than the grid shows: it scrolls with each one. Each is
+        // painted before the next, as the cashier's event loop does.
+        for (int i = 0; i < 30; ++i) {
+            Passa(t, QStringLiteral("7891234000071"));
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(t->ModeloItens()->rowCount(), 30) << Mensagens();
+        const int altura = grade->rowHeight(29);
+        ASSERT_GT(altura, 0);
+        ASSERT_LT(grade->viewport()->height(), 30 * altura) << "a grade mostra a venda toda: nada rola";
+
+        AreaPintada pintada;
+        grade->viewport()->installEventFilter(&pintada);
+        Passa(t, QStringLiteral("7891234000149"));
+        QApplication::processEvents();
+        grade->viewport()->removeEventFilter(&pintada);
+        ASSERT_EQ(t->ModeloItens()->rowCount(), 31) << Mensagens();
+        // The new row and the row that was selected; the whole grid would be
+        // several times that.
+        EXPECT_GT(pintada.area, 0);
+        EXPECT_LE(pintada.area, 3LL * altura * grade->viewport()->width())
+            << "a grade foi pintada de novo por inteiro";
+
+        // What is on the screen is what a whole repaint of the grid shows.
+        const QImage naTela = NaTela(grade->viewport());
+        ASSERT_FALSE(naTela.isNull());
+        EXPECT_TRUE(naTela == grade->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "linhas velhas ficaram na tela";
+        EXPECT_EQ(grade->currentIndex().row(), 30);
+        ConfereTela(t, 31, t->edtRzTotalVenda->text());
     });
 }
 
