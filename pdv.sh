@@ -267,7 +267,10 @@ cmd_bench() {
   cmake --build "$ROOT/build-bench" -j "$JOBS"
   # Every benchmark runs, whatever the one before it gave; each gets a data
   # folder of its own for the program's logs, kept with its output in a
-  # temporary folder. The summary lists each budget line ("budget: ...").
+  # temporary folder. The summary lists each budget line ("budget: ..."),
+  # which gives the path's synchronous writes and the disk's own time for
+  # one, and the disk measured by each benchmark just before its timing
+  # ("disk: ..."), so the program's cost reads apart from the disk's.
   local logs bench name rc line failed=() summary=()
   logs="$(mktemp -d "${TMPDIR:-/tmp}/pdv-bench.XXXXXX")"
   # The benchmarks keep their databases and files beside the station's data
@@ -281,7 +284,7 @@ cmd_bench() {
     rc=0
     PDV_HOME="$logs/$name" "$bench" 2>&1 | tee "$logs/$name.log" || rc=$?
     summary+=("$name: $( ((rc == 0)) && echo passed || echo "FAILED (exit $rc)")")
-    while IFS= read -r line; do summary+=("  ${line#budget: }"); done < <(grep -aoE '(budget|synchronous writes): .*' "$logs/$name.log" || true)
+    while IFS= read -r line; do summary+=("  ${line#budget: }"); done < <(grep -aoE '(budget|disk): .*' "$logs/$name.log" || true)
     ((rc == 0)) || failed+=("$name")
   done < <(find "$ROOT/build-bench/bin" -maxdepth 1 -type f -perm -u+x -name 'bench_*' | sort)
   ((${#summary[@]})) || die "no benchmark programs were built"

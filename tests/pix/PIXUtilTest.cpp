@@ -157,6 +157,13 @@ TEST(PIXUtil, Crc16)
         EXPECT_EQ(crcBitABit(s), crcTabela(s)) << s.constData();
     }
     EXPECT_EQ(crcBitABit("123456789"), 0x29B1);
+    // Every length up to a few blocks: the table walk takes eight bytes, then
+    // four, then one at a time.
+    const QByteArray longo = samples[3];
+    for (int n = 0; n <= 40; ++n)
+        EXPECT_EQ(CalcularCRC16PIX(QString::fromLatin1(longo.left(n))),
+                  QStringLiteral("%1").arg(crcTabela(longo.left(n)), 4, 16, QLatin1Char('0')).toUpper())
+            << n;
     // Outside ASCII the text counts in Windows-1252.
     EXPECT_EQ(CalcularCRC16PIX(QString::fromUtf8("Pão de açúcar €")),
               QStringLiteral("%1").arg(crcTabela("P\xe3o de a\xe7\xfa" "car \x80"), 4, 16, QLatin1Char('0')).toUpper());
