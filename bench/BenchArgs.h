@@ -174,6 +174,8 @@ public:
         state.counters["escritas_sinc"] = double(m_soma.escritas) / double(m_vezes);
     }
     double PorVez() const { return m_vezes ? double(m_soma.total()) / double(m_vezes) : -1; }
+    // Those of the thread that timed the path (the cashier's).
+    double DoFioPorVez() const { return m_vezes ? double(m_soma.doFio) / double(m_vezes) : -1; }
     double FsyncsPorVez() const { return m_vezes ? double(m_soma.fsyncs) / double(m_vezes) : -1; }
     double EscritasPorVez() const { return m_vezes ? double(m_soma.escritas) / double(m_vezes) : -1; }
 
@@ -190,8 +192,9 @@ inline void InformaEscritas(const std::string &nome, const EscritasMedidas &e)
         std::printf("synchronous writes: %s: NOT COUNTED (the counter is not linked)\n", nome.c_str());
         return;
     }
-    std::printf("synchronous writes: %s: %.1f per run (%.1f fsync, %.1f writes to synchronous files)\n", nome.c_str(),
-                e.PorVez(), e.FsyncsPorVez(), e.EscritasPorVez());
+    std::printf("synchronous writes: %s: %.1f per run (%.1f fsync, %.1f writes to synchronous files; %.1f by the path's "
+                "own thread, the rest by the database engine's threads)\n",
+                nome.c_str(), e.PorVez(), e.FsyncsPorVez(), e.EscritasPorVez(), e.DoFioPorVez());
 }
 
 // Median time of a synchronous 8 KB write in the folder, in ms: what each of
@@ -270,7 +273,8 @@ inline bool InformaOrcamento(const std::string &nome, const Medianas &m, double 
     if (medida == MedidaTempo::Cpu)
         std::printf("; %.3f %s wall", it->second.realNs / divisor, unidade);
     if (escritas && escritas_sincronas::Ativa() && escritas->PorVez() >= 0)
-        std::printf("; %.1f synchronous writes per run", escritas->PorVez());
+        std::printf("; %.1f synchronous writes per run (%.1f by the path's own thread)", escritas->PorVez(),
+                    escritas->DoFioPorVez());
     if (escritas && DiscoMs() >= 0)
         std::printf(", the disk %.3f ms per synchronous write", DiscoMs());
     std::printf("\n");

@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<long long> g_fsyncs{0};
 std::atomic<long long> g_escritas{0};
+thread_local long long t_doFio = 0;
 
 template <typename F>
 F Proxima(const char *nome)
@@ -39,6 +40,7 @@ int fsync(int fd)
 {
     static const auto real = Proxima<int (*)(int)>("fsync");
     ++g_fsyncs;
+    ++t_doFio;
     return real(fd);
 }
 
@@ -46,22 +48,27 @@ int fdatasync(int fd)
 {
     static const auto real = Proxima<int (*)(int)>("fdatasync");
     ++g_fsyncs;
+    ++t_doFio;
     return real(fd);
 }
 
 ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t pos)
 {
     static const auto real = Proxima<ssize_t (*)(int, const void *, size_t, off64_t)>("pwrite64");
-    if (Sincrono(fd))
+    if (Sincrono(fd)) {
         ++g_escritas;
+        ++t_doFio;
+    }
     return real(fd, buf, n, pos);
 }
 
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t pos)
 {
     static const auto real = Proxima<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
-    if (Sincrono(fd))
+    if (Sincrono(fd)) {
         ++g_escritas;
+        ++t_doFio;
+    }
     return real(fd, buf, n, pos);
 }
 
@@ -70,8 +77,10 @@ ssize_t write(int fd, const void *buf, size_t n)
     static const auto real = Proxima<ssize_t (*)(int, const void *, size_t)>("write");
     // Terminals and pipes are never synchronous files; skip the check for
     // the standard streams, which the benchmark itself writes to.
-    if (fd > 2 && Sincrono(fd))
+    if (fd > 2 && Sincrono(fd)) {
         ++g_escritas;
+        ++t_doFio;
+    }
     return real(fd, buf, n);
 }
 
@@ -81,7 +90,7 @@ namespace escritas_sincronas {
 
 Contagem Agora()
 {
-    return {g_fsyncs.load(), g_escritas.load()};
+    return {g_fsyncs.load(), g_escritas.load(), t_doFio};
 }
 
 bool Ativa()

@@ -15,17 +15,22 @@ namespace escritas_sincronas {
 struct Contagem {
     long long fsyncs = 0;  // fsync and fdatasync
     long long escritas = 0; // writes to O_SYNC / O_DSYNC files
+    // Of both, those the calling thread made itself (the others are the
+    // database engine's own threads: its garbage collector, its cache
+    // writer).
+    long long doFio = 0;
     long long total() const { return fsyncs + escritas; }
-    Contagem operator-(const Contagem &o) const { return {fsyncs - o.fsyncs, escritas - o.escritas}; }
+    Contagem operator-(const Contagem &o) const { return {fsyncs - o.fsyncs, escritas - o.escritas, doFio - o.doFio}; }
     Contagem &operator+=(const Contagem &o)
     {
         fsyncs += o.fsyncs;
         escritas += o.escritas;
+        doFio += o.doFio;
         return *this;
     }
 };
 
-// The counts since the process started.
+// The counts since the process started; doFio those of the calling thread.
 Contagem Agora();
 
 // True when the counting functions are the ones the process calls (a

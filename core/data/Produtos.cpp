@@ -100,7 +100,7 @@ int TDM::CodigoBarraProduto(const QString &sCodBarra, int iCodPro)
 
 void TDM::TabelaPreco(int codtpv)
 {
-    ReiniciaLeitura(IBTRConsulta);
+    ReiniciaConsulta(IBTRConsulta);
     try {
         Query &q = Comando(*this, "TabelaPreco", IBDatabase, IBTRConsulta,
                            QStringLiteral("SELECT TABELA_PRECO_TPV, ACRESCIMO_TPV, DESCONTO_TPV \n"

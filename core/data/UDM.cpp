@@ -431,7 +431,7 @@ Value TDM::Retorna(const QString &CampoRetorno, const QString &tabela, const QSt
         VerificaIdentificador(c.coluna);
 
     VerificaConexaoBanco();
-    ReiniciaLeitura(IBTransRetorna);
+    ReiniciaConsulta(IBTransRetorna);
     try {
         qRetorna.close();
         qRetorna.setSQL(QStringLiteral("SELECT ") + CampoRetorno + QStringLiteral(" FROM ") + tabela);
@@ -492,7 +492,7 @@ Currency TDM::RetornaCurrencyTabela(const QString &CampoRetorno, const QString &
 
 QString TDM::BuscaTefonesCliente(int iCodCli)
 {
-    ReiniciaTransacao(IBTRConsulta);
+    ReiniciaConsulta(IBTRConsulta);
     qConsulta.close();
     qConsulta.setSQL(QStringLiteral(
         "SELECT FONE FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND DESATIVADO <> 'S'"));
@@ -508,7 +508,7 @@ QString TDM::BuscaTefonesCliente(int iCodCli)
 
 QStringList TDM::BuscaTefonesClienteComboBox(int iCodCli)
 {
-    ReiniciaTransacao(IBTRConsulta);
+    ReiniciaConsulta(IBTRConsulta);
     QConsulta4.close();
     QConsulta4.setSQL(QStringLiteral("SELECT FONE FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND DESATIVADO "
                                      "<> 'S' AND FONE <> ''"));
@@ -612,7 +612,7 @@ Currency TDM::ConsultaSaldoCliente(int iCodCliente)
     const QString unificar =
         RetornaStringTabela(QStringLiteral("UNIFICAR_CREDITOS_CLI"), QStringLiteral("CONFIGGERAL"), QString(), 0)
             .trimmed();
-    ReiniciaTransacao(IBTransCli);
+    ReiniciaConsulta(IBTransCli);
     qAtualizaSaldo.close();
     qAtualizaSaldo.setSQL(QStringLiteral("SELECT SUM(VR_CREDITO) SALDO FROM CLIENTE_CRED WHERE COD_CLI = :CODCLI"));
     if (unificar == QLatin1String("N"))

@@ -17,9 +17,25 @@ using pdv::db::Value;
 
 namespace {
 
-// One read in the shared transaction: restart it, run, commit.
+// One read in the shared transaction: restarted as a read-only snapshot
+// (its start and commit write nothing to disk), run, committed.
 template <typename F>
 auto LeituraCompartilhada(TDM &dm, F &&f)
+{
+    ReiniciaConsulta(dm.IBTransaction);
+    try {
+        auto r = f();
+        dm.IBTransaction.commit();
+        return r;
+    } catch (...) {
+        DesfazTransacao(dm.IBTransaction);
+        throw;
+    }
+}
+
+// One change in the shared transaction: restart it, run, commit.
+template <typename F>
+auto PassoCompartilhado(TDM &dm, F &&f)
 {
     ReiniciaTransacao(dm.IBTransaction);
     try {
@@ -241,7 +257,7 @@ QString TDM::IndiceRelGerencial(const QString &sTipo)
 Currency TDM::CancelaItemVenda(int iCodigoVenda, int iOrdem)
 {
     try {
-        return LeituraCompartilhada(*this, [&] {
+        return PassoCompartilhado(*this, [&] {
             Query &u = Comando(*this, "CancelaItemVenda", IBDatabase, IBTransaction,
                                QStringLiteral("UPDATE ITENS_VENDA SET CANCELADO = 1  WHERE COD_VEN = :CODVEN AND ORDEM = :ORD"));
             u.paramByName(QStringLiteral("CODVEN")).setInteger(iCodigoVenda);
@@ -288,7 +304,7 @@ void TDM::CancelaVenda(int iCooVenda)
         return;
     for (const QString &sql : {QStringLiteral("UPDATE VENDAS SET CANCELADA_VEN = 1 WHERE COD_VEN = :CODVEN"),
                                QStringLiteral("UPDATE ITENS_VENDA SET VENDA_CANCELADA = 1 WHERE COD_VEN = :CODVEN")}) {
-        LeituraCompartilhada(*this, [&] {
+        PassoCompartilhado(*this, [&] {
             Query q(&IBDatabase, &IBTransaction);
             q.setSQL(sql);
             q.paramByName(QStringLiteral("CODVEN")).setInteger(codVen);

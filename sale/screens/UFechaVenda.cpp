@@ -547,6 +547,7 @@ void TFrmFechaVenda::LePixPagoDaVenda()
     try {
         pdv::db::Transaction tr(&DM->IBDatabase);
         tr.setReadOnly(true);
+        tr.setIsolation(pdv::db::Transaction::Isolation::Snapshot);
         pdv::db::Query q(&DM->IBDatabase, &tr);
         q.setSQL(QStringLiteral("SELECT COD_FORMA, PIX_ID_TRANSACAO, PIX_QRCODE, PIX_ID_E2E, PIX_VALOR_RECEBIDO "
                                 "FROM PIX WHERE COD_VEN = :VENDA AND CONFIRMADO = 'S' ORDER BY ORDEM"));
