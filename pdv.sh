@@ -58,12 +58,16 @@ EOF
 }
 
 # Installs the packages of the list that are missing; apt is not touched when
-# everything is there.
+# everything is there. One query for the whole list: a query per package
+# cost the launch half a second.
 ensure_packages() {
-  local missing=() p status
+  local missing=() p name status
+  local -A installed=()
+  while read -r name status; do
+    [[ $status == "install ok installed" ]] && installed[$name]=1
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
   for p in "${PACKAGES[@]}"; do
-    status="$(dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null || true)"
-    [[ $status == *"install ok installed"* ]] || missing+=("$p")
+    [[ -n ${installed[$p]:-} ]] || missing+=("$p")
   done
   ((${#missing[@]} == 0)) && return 0
   [[ $(id -u) -eq 0 ]] || die "missing packages: ${missing[*]} (run as root to install them)"
@@ -84,11 +88,19 @@ build_program() {
   use_ccache
   # -g1: file and line in a crash's backtrace, at a quarter less compile
   # time than full debug information.
-  cmake -S "$ROOT" -B "$ROOT/build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DPDV_SANITIZE=OFF -DPDV_BUILD_TESTS=OFF -DPDV_BUILD_BENCH=OFF
+  local args=(-S "$ROOT" -B "$ROOT/build" -G Ninja
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    -DPDV_SANITIZE=OFF -DPDV_BUILD_TESTS=OFF -DPDV_BUILD_BENCH=OFF)
+  # Configured once with these options: the build itself runs cmake again
+  # when a CMakeLists.txt changes, and a configure of its own on every
+  # launch cost it a third of a second.
+  local stamp="$ROOT/build/.pdv-configure"
+  if [[ ! -f $ROOT/build/build.ninja || ! -f $stamp || "$(<"$stamp")" != "${args[*]}" ]]; then
+    cmake "${args[@]}"
+    printf '%s' "${args[*]}" >"$stamp"
+  fi
   cmake --build "$ROOT/build" -j "$JOBS"
 }
 
