@@ -4,6 +4,7 @@
 
 #include "app/Programa.h"
 #include "core/startup/Inicio.h"
+#include "platform/db/Engine.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/QtTranslations.h"
@@ -11,6 +12,26 @@
 #include <QDir>
 
 #include <cstdio>
+#include <cstdlib>
+
+#include <dlfcn.h>
+
+// The C library's exit(), for the whole process: the program exports its own
+// (see CMakeLists.txt). Qt's X11 layer calls exit(1) when the connection to
+// the display breaks, and exit() runs the exit handlers, the database
+// engine's among them, with the database attached: the engine then spun for
+// ever, holding the lock folder every program of the data folder waits for.
+// During the run, exit() ends it first as a signal does; elsewhere it is the
+// C library's.
+extern "C" void exit(int status) noexcept
+{
+    EncerraPorExit(status);
+    using Exit = void (*)(int);
+    const auto daBiblioteca = reinterpret_cast<Exit>(::dlsym(RTLD_NEXT, "exit"));
+    if (daBiblioteca)
+        daBiblioteca(status);
+    std::_Exit(status);
+}
 
 int main(int argc, char **argv)
 {
@@ -29,9 +50,14 @@ int main(int argc, char **argv)
     const QString programFolder = AppPaths::programFolder();
     if (!QDir::setCurrent(programFolder))
         std::fprintf(stderr, "pdv: pasta de dados inacessível: %s\n", qPrintable(programFolder));
+    // The embedded engine's locks in the data folder, before anything reaches
+    // the engine: a program of another data folder never waits on this one.
+    const QString semTravas = pdv::db::useLockFolder(pdv::db::lockFolderOf(programFolder));
+    if (!semTravas.isEmpty())
+        std::fprintf(stderr, "pdv: %s\n", qPrintable(semTravas));
 
     InstalaPrograma();
     const int resultado = ExecutaPrograma();
     DesinstalaPrograma();
-    return resultado;
+    TerminaPrograma(resultado);
 }

@@ -100,12 +100,8 @@ CONF
     ;;
   *) echo "FAIL: unknown mode $MODO"; exit 2 ;;
 esac
-# The server picks a free display and writes its number: several runs of
-# this test (and other X servers) can share the machine.
-for _ in $(seq 150); do [[ -s $TMP/tela ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$TMP/tela" 2>/dev/null)"
-for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-if ! xwininfo -root >/dev/null 2>&1; then
+source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
+if ! espera_servidor_x "$TMP/tela"; then
   cat "$TMP/x.log" "$TMP/xorg.log" 2>/dev/null | tail -20
   # Xorg needs rights a sandbox may not grant (consoles, devices): that
   # machine cannot run this mode. Xvfb always starts.
@@ -124,47 +120,13 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
 # The demo shop in a data folder of its own, as ./pdv.sh run makes it.
 DADOS="$TMP/dados"
-if [[ -n $PRONTA && -e $PRONTA/pdv.fdb ]]; then
-  mkdir -p "$DADOS" && cp -R "$PRONTA/." "$DADOS/" || { echo "FAIL: copy of $PRONTA"; exit 1; }
-  for ini in "${INIS[@]}"; do rm -f "$DADOS/$ini"; done
-fi
-( source "$ROOT_REPO/pdv.sh" && PDV_DBTOOL="$DBTOOL" prepare_data "$DADOS" ) >"$TMP/prepara.log" 2>&1 ||
-  { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
+dados_demo "$PRONTA" "$DADOS" >"$TMP/prepara.log" 2>&1 || { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
 
 N=0
 # The whole screen as a PNG, kept for a person to look at.
 captura_tela() {
   N=$((N + 1))
   import -window root "$SAIDA/$(printf '%02d' "$N")-$MODO-$1.png" 2>/dev/null
-}
-
-# The id of the visible window whose title matches, waiting for it; with
-# "novo", only a window opened after the last one found (X gives the windows
-# of a client growing ids). Sets ULTIMA to the window found.
-ULTIMA=0
-espera_janela() {
-  local titulo="$1" prazo="${2:-30}" novo="${3:-}" w
-  for _ in $(seq $((prazo * 10))); do
-    w="$(xdotool search --onlyvisible --name "$titulo" 2>/dev/null | sort -n | tail -n 1)"
-    if [[ -n $w ]] && { [[ -z $novo ]] || ((w > ULTIMA)); }; then
-      ((w > ULTIMA)) && ULTIMA="$w"
-      echo "$w"
-      return 0
-    fi
-    kill -0 "$PDV_PID" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits until no visible window has the title.
-espera_sumir() {
-  local titulo="$1" prazo="${2:-30}"
-  for _ in $(seq $((prazo * 10))); do
-    [[ -z $(xdotool search --onlyvisible --name "$titulo" 2>/dev/null) ]] && return 0
-    sleep 0.1
-  done
-  falha "window \"$titulo\" did not close"
 }
 
 # The screen at the window's place against the window's own picture, read
@@ -218,10 +180,8 @@ encerra_programa() {
 venda_gravada() {
   local vendas itens
   command -v isql-fb >/dev/null || { echo "isql-fb missing: the database is not read back"; return 0; }
-  vendas="$(echo "SELECT COD_VEN || '|' || TOTAL_VEN FROM VENDAS;" |
-    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
-  itens="$(echo "SELECT ORDEM || '|' || CANCELADO FROM ITENS_VENDA ORDER BY ORDEM;" |
-    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
+  vendas="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN FROM VENDAS;")"
+  itens="$(consulta_dados "$DADOS" "SELECT ORDEM || '|' || CANCELADO FROM ITENS_VENDA ORDER BY ORDEM;")"
   [[ $vendas == "$1" ]] || falha "sales recorded: \"$vendas\", expected \"$1\""
   [[ $itens == "$2" ]] || falha "items recorded: \"$itens\", expected \"$2\""
   echo "ok: sale recorded ($vendas; items $itens)"
@@ -241,10 +201,6 @@ danfce_em_pdf() {
   done
   falha "no PDF in $DADOS/Impressos says \"$1\": $(ls "$DADOS/Impressos" 2>&1)"
 }
-
-# Keys as a keyboard types them (XTEST), to whatever window has the focus.
-tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
-digita() { xdotool type --delay 60 "$1"; sleep 0.3; }
 
 export PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" QT_QPA_PLATFORM=xcb
 mkdir -p "$TMPDIR"

@@ -1,5 +1,6 @@
 #include "tests/support/TestDatabase.h"
 
+#include "platform/db/Engine.h"
 #include "platform/db/Script.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,19 @@
 #include <QLockFile>
 
 namespace pdv::test {
+
+PrivateEngineLocks::PrivateEngineLocks() : m_dir(QDir::tempPath() + QStringLiteral("/pdv-travas-XXXXXX"))
+{
+    const QString erro = m_dir.isValid() ? db::useLockFolder(m_dir.path()) : m_dir.errorString();
+    if (!erro.isEmpty())
+        qFatal("%s", qPrintable(erro));
+}
+
+PrivateEngineLocks::~PrivateEngineLocks()
+{
+    // Nothing of the engine may come back to the folder once it is removed.
+    db::shutdownEngine(10000);
+}
 
 QString sourceDir()
 {

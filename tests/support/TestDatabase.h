@@ -19,6 +19,21 @@ QString templateDatabase(bool withDemo = false);
 // user_name, password and lc_ctype for the embedded test databases.
 QStringList embeddedParams();
 
+// The embedded engine's locks (FIREBIRD_LOCK) in a folder of this process,
+// removed at the end after the engine has shut down: test programs running
+// side by side never wait on each other's engine, as programs of two data
+// folders never do. One object for the whole main(), made before any test.
+class PrivateEngineLocks {
+public:
+    PrivateEngineLocks();
+    ~PrivateEngineLocks();
+    PrivateEngineLocks(const PrivateEngineLocks &) = delete;
+    PrivateEngineLocks &operator=(const PrivateEngineLocks &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // A private copy of the template in a temporary folder, removed afterwards.
 class TempDatabase {
 public:
