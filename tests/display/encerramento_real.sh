@@ -5,9 +5,10 @@
 # and the table screen, it is ended by "Sair", SIGTERM, SIGINT, the end of
 # its X server, the end of the X server and SIGTERM at once, and a second
 # signal; its database's detach is held up by another process of its lock
-# folder once after "Sair" and once after SIGTERM. Meanwhile a CPU hog runs
-# and another process attaches a database through the same lock folder over
-# and over. After each end: the program is gone within the limit, another
+# folder after "Sair", after SIGTERM and after two SIGTERMs; a start-up held
+# up in the engine the same way is ended too. Meanwhile two CPU hogs run and
+# another process attaches a database through the same lock folder over and
+# over. After each end: the program is gone within the limit, another
 # process opens its database at once, and every item of the open sale is
 # there (each run at the sale adds one). While one data folder's engine is
 # held up, a program of another data folder starts and ends as usual.
@@ -15,12 +16,12 @@
 # Usage: encerramento_real.sh <pdv> <pdv-dbtool> <demo folder> [repetitions]
 #   the demo folder as "tela_real.sh demo" makes it; the ends of the X
 #   server and SIGTERM at once at the sale, which hung the program before,
-#   run `repetitions` times more (default 8).
+#   run `repetitions` times more (default 6).
 # Exit 77 (skipped) where a tool it needs is not installed.
 set -uo pipefail
 
 PDV="$1" DBTOOL="$2" PRONTA="$3"
-REPETICOES="${4:-8}"
+REPETICOES="${4:-6}"
 ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # Seconds the program may take to be gone after the way out: the program's
 # own limit is 5 s, the rest is for the sanitizer build's exit on a loaded
@@ -60,8 +61,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" QT_QPA_PLATFORM=xcb
 dados_demo "$PRONTA" "$DADOS" >"$TMP/prepara.log" 2>&1 || { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
 dados_demo "$PRONTA" "$OUTRA" >>"$TMP/prepara.log" 2>&1 || { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
 
-# The load: a CPU hog, and another database attached and detached over and
-# over through the program's lock folder.
+# The load: two CPU hogs (every core of a small machine), and another
+# database attached and detached over and over through the program's lock
+# folder.
+( while :; do :; done ) &
 ( while :; do :; done ) &
 cp "$DADOS/pdv.fdb" "$TMP/vizinho.fdb"
 (
@@ -180,6 +183,7 @@ prende() {
 solta() {
   [[ -n $TRAVA ]] && kill "$TRAVA" 2>/dev/null && wait "$TRAVA" 2>/dev/null
   TRAVA=""
+  return 0
 }
 
 # While this data folder's engine is held up, a program of another data
@@ -200,11 +204,26 @@ outra_pasta_livre() {
   PDV_PID=$pid
 }
 
-# One run: the screen reached, the way out taken, then the checks.
+# One run: the screen reached, the way out taken, then the checks. The
+# screen "partida" is the start-up held up in the engine by another process
+# of the lock folder: the end cannot finish there, the time limit ends it.
 caso() {
   local tela="$1" saida="$2" rc inicio decorrido itens log motivo=""
-  inicia
-  "vai_$tela"
+  if [[ $tela == partida ]]; then
+    prende
+    inicia
+    # In the engine: its start-up lock open, and waited for.
+    for _ in $(seq 300); do
+      ls -l /proc/"$PDV_PID"/fd 2>/dev/null | grep -q "$TRAVAS/fb_init" && break
+      sleep 0.1
+    done
+    sleep 0.5
+    [[ -z $(xdotool search --onlyvisible --name "^Login" 2>/dev/null) ]] ||
+      falha "the start-up was not held up by the engine's lock"
+  else
+    inicia
+    "vai_$tela"
+  fi
   usa_travas "$PDV_PID" "$DADOS"
   inicio=$(date +%s%N)
   case "$saida" in
@@ -230,21 +249,22 @@ caso() {
   fi
   wait "$PDV_PID"
   rc=$?
+  # The status of each way out, and whether the time limit had to end it.
+  local esperado="" pelo_limite=0
   case "$saida" in
-    travado-segundo)
-      ((rc == 1)) || falha "$tela, $saida: exit status $rc"
-      grep -q "o encerramento não terminou" "$TMP/pdv.log" && falha "$tela, $saida: the second signal did not end it"
-      solta
-      ;;
-    travado*)
-      ((rc == 1)) || falha "$tela, $saida: exit status $rc"
-      grep -q "o encerramento não terminou" "$TMP/pdv.log" || falha "$tela, $saida: not ended by the time limit"
-      [[ $saida == travado ]] && outra_pasta_livre
-      solta
-      ;;
-    sair | sigterm | sigint) ((rc == 0)) || falha "$tela, $saida: exit status $rc" ;;
-    x) ((rc == 1)) || falha "$tela, $saida: exit status $rc" ;;
+    sair | sigterm | sigint) esperado=0 ;;
+    x | travado-segundo) esperado=1 ;;
+    travado | travado-sair) esperado=1 pelo_limite=1 ;;
   esac
+  [[ $tela == partida ]] && esperado=1 pelo_limite=1 motivo=""
+  [[ -z $esperado ]] || ((rc == esperado)) || falha "$tela, $saida: exit status $rc, not $esperado"
+  if grep -q "o encerramento não terminou" "$TMP/pdv.log"; then
+    ((pelo_limite)) || falha "$tela, $saida: ended by the time limit, not by its own end"
+  else
+    ((!pelo_limite)) || falha "$tela, $saida: not ended by the time limit"
+  fi
+  [[ $saida == travado ]] && outra_pasta_livre
+  solta
   kill "$XPID" 2>/dev/null
   # The orderly end, not the time limit, ended it; "Sair" logs its own line.
   if [[ -n $motivo ]]; then
@@ -262,6 +282,7 @@ caso() {
 }
 
 # The question shows while the register is closed: those cases come first.
+for saida in sigterm x x+sigterm; do caso partida "$saida"; done
 for saida in sigterm x x+sigterm segundo; do caso pergunta "$saida"; done
 abre_caixa
 for saida in sair sigterm sigint x x+sigterm; do caso login "$saida"; done
