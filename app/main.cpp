@@ -16,13 +16,14 @@
 
 #include <dlfcn.h>
 
-// The C library's exit(), for the whole process: the program exports its own
-// (see CMakeLists.txt). Qt's X11 layer calls exit(1) when the connection to
-// the display breaks, and exit() runs the exit handlers, the database
-// engine's among them, with the database attached: the engine then spun for
-// ever, holding the lock folder every program of the data folder waits for.
-// During the run, exit() ends it first as a signal does; elsewhere it is the
-// C library's.
+// exit() for the whole process: the program exports this one (see
+// CMakeLists.txt), so the libraries it loads call it instead of the C
+// library's. Qt's X11 layer calls exit(1) when the connection to the display
+// breaks, and the C library's exit() runs the exit handlers, the database
+// engine's among them, with the database still attached: the engine then
+// spins for ever holding the lock folder that every program of the data
+// folder waits for. During the run the end comes first, as a signal brings
+// it (EncerraPorExit); elsewhere the C library's exit() follows.
 extern "C" void exit(int status) noexcept
 {
     EncerraPorExit(status);

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +45,9 @@ constexpr unsigned kLimiteMotorMs = 2000;
 
 std::thread::id g_threadPrincipal;
 // Between InstalaFimLimitado and the end of ExecutaPrograma.
-bool g_emExecucao = false;
+std::atomic<bool> g_emExecucao{false};
 // EncerraExecucao has begun.
-bool g_encerrando = false;
+std::atomic<bool> g_encerrando{false};
 
 QString MotivoDoFim(int razao)
 {
@@ -58,9 +59,8 @@ QString MotivoDoFim(int razao)
     case SIGHUP:
         return QStringLiteral("Encerrado pelo sistema (SIGHUP)");
     case pdv::os::DisplayLost:
-        return QStringLiteral("Encerrado: conexão com a tela perdida");
     default:
-        return QStringLiteral("Encerrado (saída %1)").arg(razao);
+        return QStringLiteral("Encerrado: conexão com a tela perdida");
     }
 }
 
@@ -124,7 +124,9 @@ void EncerraPorExit(int status)
         std::fflush(nullptr);
         pdv::os::hardExit(status);
     }
-    EncerraExecucao(pdv::ui::displayLost() ? MotivoDoFim(pdv::os::DisplayLost) : MotivoDoFim(status), status);
+    EncerraExecucao(pdv::ui::displayLost() ? MotivoDoFim(pdv::os::DisplayLost)
+                                           : QStringLiteral("Encerrado (saída %1)").arg(status),
+                    status);
 }
 
 void TerminaPrograma(int status)

@@ -11,9 +11,22 @@
 
 namespace pdv::test {
 
-PrivateEngineLocks::PrivateEngineLocks() : m_dir(QDir::tempPath() + QStringLiteral("/pdv-travas-XXXXXX"))
+namespace {
+// Set by the test process that made the folder, for its children.
+constexpr const char *kTravasDoPai = "PDV_TESTE_TRAVAS";
+}
+
+PrivateEngineLocks::PrivateEngineLocks()
 {
-    const QString erro = m_dir.isValid() ? db::useLockFolder(m_dir.path()) : m_dir.errorString();
+    QString pasta = qEnvironmentVariable(kTravasDoPai);
+    if (pasta.isEmpty() || !QFileInfo(pasta).isDir()) {
+        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pdv-travas-XXXXXX"));
+        if (!m_dir->isValid())
+            qFatal("%s", qPrintable(m_dir->errorString()));
+        pasta = m_dir->path();
+        qputenv(kTravasDoPai, QFile::encodeName(pasta));
+    }
+    const QString erro = db::useLockFolder(pasta);
     if (!erro.isEmpty())
         qFatal("%s", qPrintable(erro));
 }
@@ -21,7 +34,8 @@ PrivateEngineLocks::PrivateEngineLocks() : m_dir(QDir::tempPath() + QStringLiter
 PrivateEngineLocks::~PrivateEngineLocks()
 {
     // Nothing of the engine may come back to the folder once it is removed.
-    db::shutdownEngine(10000);
+    if (m_dir)
+        db::shutdownEngine(10000);
 }
 
 QString sourceDir()
