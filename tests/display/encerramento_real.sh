@@ -92,13 +92,21 @@ vivo() {
 
 # A new X server and the program on it, with a temporary folder of its own.
 inicia() {
+  rm -f "$TMP/tela"
   Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
   XPID=$!
-  espera_servidor_x "$TMP/tela" || { cat "$TMP/x.log"; falha "the X server did not start"; }
+  espera_servidor_x "$TMP/tela" || { cat "$TMP/x.log"; falha "the X server did not start (display \"$DISPLAY\")"; }
   ULTIMA=0
   mkdir -p "$TMP/tmp"
   PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" "$PDV" >"$TMP/pdv.log" 2>&1 &
   PDV_PID=$!
+}
+
+# The X server ended and gone: the next one may take its display only then.
+fecha_x() {
+  kill "$XPID" 2>/dev/null
+  wait "$XPID" 2>/dev/null
+  return 0
 }
 
 # The screens, each reached from the start by keyboard. ITENS counts the
@@ -161,7 +169,7 @@ abre_caixa() {
   tecla alt+s
   for _ in $(seq $((LIMITE * 10))); do vivo "$PDV_PID" || break; sleep 0.1; done
   vivo "$PDV_PID" && falha "the program did not end after Sair"
-  kill "$XPID" 2>/dev/null
+  fecha_x
 }
 
 # Holds the lock folder's start-up lock, as a process of the folder stuck
@@ -265,7 +273,7 @@ caso() {
   fi
   [[ $saida == travado ]] && outra_pasta_livre
   solta
-  kill "$XPID" 2>/dev/null
+  fecha_x
   # The orderly end, not the time limit, ended it; "Sair" logs its own line.
   if [[ -n $motivo ]]; then
     log="$(cat "$DADOS"/PAF*.TXT | iconv -f WINDOWS-1252 -t UTF-8 | tail -n 3)"

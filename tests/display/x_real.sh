@@ -3,12 +3,18 @@
 # program it drives.
 
 # The X server started with -displayfd writes its display number to the file
-# `$1`: waits for it and for the server to answer, and exports DISPLAY.
-# Several servers (and runs of these tests) can share the machine.
+# `$1` (removed before the server starts: what an earlier server wrote there
+# must not pass for it): waits for it and for the server to answer, and
+# exports DISPLAY. Several servers (and runs of these tests) can share the
+# machine.
 espera_servidor_x() {
-  local arquivo="$1"
-  for _ in $(seq 150); do [[ -s $arquivo ]] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n 1 "$arquivo" 2>/dev/null)"
+  local arquivo="$1" numero=""
+  for _ in $(seq 150); do
+    numero="$(head -n 1 "$arquivo" 2>/dev/null)"
+    [[ $numero =~ ^[0-9]+$ ]] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$numero"
   for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && return 0; sleep 0.1; done
   xwininfo -root >/dev/null 2>&1
 }
