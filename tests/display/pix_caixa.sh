@@ -17,18 +17,7 @@ com_foco() {
   falha "the keys go to \"$nome\", not to \"$1\""
 }
 
-confere_janela "^Login" login
-digita CAIXA; tecla Return; digita 1234; tecla Return
-confere_janela "^$APP\$" principal
-tecla Return
-confere_janela "^$APP\$" pergunta-caixa-fechado novo
-tecla $SIM
-confere_janela "^Abertura do Caixa" abertura
-tecla alt+a
-confere_janela "^$APP\$" pergunta-abrir novo
-tecla $SIM
-confere_janela "^$APP\$" pergunta-imprimir novo
-tecla Return
+entra_e_abre_caixa nao
 
 espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"
 xdotool type --delay 30 '2*7891234000071'; xdotool key Return

@@ -221,6 +221,24 @@ confirma_mensagens_nfce() {
   done
 }
 
+# The cashier logs in and the sale button opens the register, which was
+# closed: opened with no float, its voucher printed or not ("sim"/"nao").
+entra_e_abre_caixa() {
+  confere_janela "^Login" login
+  digita CAIXA; tecla Return; digita 1234; tecla Return
+  confere_janela "^$APP\$" principal
+  PRINCIPAL="$ULTIMA"
+  tecla Return
+  confere_janela "^$APP\$" pergunta-caixa-fechado novo
+  tecla $SIM
+  confere_janela "^Abertura do Caixa" abertura
+  tecla alt+a
+  confere_janela "^$APP\$" pergunta-abrir novo
+  tecla $SIM
+  confere_janela "^$APP\$" pergunta-imprimir novo
+  if [[ $1 == sim ]]; then tecla $SIM; else tecla Return; fi
+}
+
 # ---- A table served by keyboard (mesa_atendimento.sh) ----
 
 # The register serves tables with the customer prompt, persons and the
