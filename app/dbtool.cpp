@@ -10,6 +10,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Engine.h"
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
 #include "platform/db/Transaction.h"
@@ -61,14 +62,24 @@ int DefineSenha(const QString &arquivo, const QString &usuario)
 
 } // namespace
 
+#include <QFileInfo>
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("password"))
-        return DefineSenha(args[2], args[3]);
-    if (args.size() < 4 || args[1] != QLatin1String("create"))
+    const bool senha = args.size() == 4 && args[1] == QLatin1String("password");
+    if (!senha && (args.size() < 4 || args[1] != QLatin1String("create")))
         return Uso();
+    // The locks of the folder the database is in, as the program of that
+    // data folder keeps them.
+    const QString semTravas = pdv::db::useLockFolder(pdv::db::lockFolderOf(QFileInfo(args[2]).absolutePath()));
+    if (!semTravas.isEmpty()) {
+        std::fprintf(stderr, "Erro ao abrir o banco de dados %s:\n%s\n", qPrintable(args[2]), qPrintable(semTravas));
+        return 1;
+    }
+    if (senha)
+        return DefineSenha(args[2], args[3]);
     try {
         pdv::db::createDatabaseFromScripts(args[2], args.mid(3));
     } catch (const std::exception &e) {

@@ -624,6 +624,10 @@ void TFrmPadraoVidODo::FormShow()
             b->setFocus(Qt::OtherFocusReason);
             break;
         }
+    // The window takes the keyboard: on a station without a window manager
+    // no window would, and the menu's Alt keys ("&Sair") reach only the
+    // active window.
+    activateWindow();
 
     Timer1->start();
     Timer1Timer();

@@ -8,19 +8,24 @@
 #include "core/routines/Mensagens.h"
 #include "core/screens/UPadraoVidOdo.h"
 #include "core/screens/USenha.h"
-#include "platform/db/EngineSignals.h"
+#include "platform/db/Database.h"
+#include "platform/db/Engine.h"
+#include "platform/os/ExitDeadline.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/ui/DisplayWatch.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -32,20 +37,45 @@ bool MostraLogin()
     return g_loginConcluido;
 }
 
-// A request from the system to end the run (shutdown, service stop, Ctrl+C)
-// ends it from whatever screen is open, without asking anything: the work
-// not yet committed is rolled back, so an open sale keeps what was recorded
-// and is taken up on the next start; the close is logged as "&Sair" logs it.
-[[noreturn]] void EncerraPorSinal(int sinal)
+// However the run ends, the process is gone this long after the end began:
+// the cashier can start the program again at once.
+constexpr int kLimiteEncerramentoMs = 5000;
+// The engine's own shutdown gets a part of it.
+constexpr unsigned kLimiteMotorMs = 2000;
+
+std::thread::id g_threadPrincipal;
+// Between InstalaFimLimitado and the end of ExecutaPrograma.
+std::atomic<bool> g_emExecucao{false};
+// EncerraExecucao has begun.
+std::atomic<bool> g_encerrando{false};
+
+QString MotivoDoFim(int razao)
 {
-    GravaLogOperacao(QStringLiteral("Encerrado pelo sistema (%1)")
-                         .arg(sinal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")));
-    const auto bancos = [] {
-        return DM ? std::vector<pdv::db::Database *>{&DM->IBDatabase, &DM->IBDatabaseServer, &DM->IBDatabaseSite}
-                  : std::vector<pdv::db::Database *>{};
-    };
-    for (pdv::db::Database *b : bancos())
-        b->rollbackAll();
+    switch (razao) {
+    case SIGTERM:
+        return QStringLiteral("Encerrado pelo sistema (SIGTERM)");
+    case SIGINT:
+        return QStringLiteral("Encerrado pelo sistema (SIGINT)");
+    case SIGHUP:
+        return QStringLiteral("Encerrado pelo sistema (SIGHUP)");
+    case pdv::os::DisplayLost:
+    default:
+        return QStringLiteral("Encerrado: conexão com a tela perdida");
+    }
+}
+
+// The run ends from outside (a signal, the display gone), from whatever
+// screen is open, without asking anything: the work not yet committed is
+// rolled back, so an open sale keeps what was recorded and is taken up on the
+// next start; the close is logged as "&Sair" logs it. The windows and the
+// loops of open dialogs are left as they stand: no code of theirs runs after
+// this, and nothing here draws on the screen, which may be gone.
+[[noreturn]] void EncerraExecucao(const QString &motivo, int status)
+{
+    pdv::os::startExitDeadline();
+    g_encerrando = true;
+    GravaLogOperacao(motivo);
+    pdv::db::rollbackAllConnections();
     if (FrmPadraoVidODo && g_loginConcluido) {
         try {
             FrmPadraoVidODo->FormClose();
@@ -53,17 +83,26 @@ bool MostraLogin()
             ExceptionGuard::errorLog().write(PdvApplication::title(), QString::fromUtf8(e.what()));
         }
     }
-    for (pdv::db::Database *b : bancos()) {
-        try {
-            b->close();
-        } catch (...) {
-            // A connection already gone has nothing left to release.
-        }
-    }
-    std::fflush(nullptr);
-    // The windows and the loops of open dialogs are left as they stand: no
-    // code of theirs runs after this.
-    std::_Exit(0);
+    TerminaPrograma(status);
+}
+
+void EncerraPorPedido(int razao)
+{
+    // The display lost ends as Qt's X11 layer ends it, with status 1.
+    EncerraExecucao(MotivoDoFim(razao), razao == pdv::os::DisplayLost ? 1 : 0);
+}
+
+// Every way out of the run ends within the limit, and never through the
+// exit handlers with a connection attached.
+void InstalaFimLimitado()
+{
+    g_threadPrincipal = std::this_thread::get_id();
+    g_encerrando = false;
+    pdv::os::installExitDeadline(kLimiteEncerramentoMs);
+    pdv::os::installTerminationHandler(EncerraPorPedido);
+    pdv::db::keepEngineOnSignals();
+    pdv::ui::watchDisplayLoss();
+    g_emExecucao = true;
 }
 
 } // namespace
@@ -71,6 +110,32 @@ bool MostraLogin()
 bool LoginConcluido()
 {
     return g_loginConcluido;
+}
+
+void EncerraPorExit(int status)
+{
+    if (!g_emExecucao)
+        return;
+    pdv::os::startExitDeadline();
+    // Another thread cannot touch the main thread's connections, nor can an
+    // end already under way start again: the engine leaves the database as a
+    // crash leaves it.
+    if (std::this_thread::get_id() != g_threadPrincipal || g_encerrando) {
+        std::fflush(nullptr);
+        pdv::os::hardExit(status);
+    }
+    EncerraExecucao(pdv::ui::displayLost() ? MotivoDoFim(pdv::os::DisplayLost)
+                                           : QStringLiteral("Encerrado (saída %1)").arg(status),
+                    status);
+}
+
+void TerminaPrograma(int status)
+{
+    pdv::os::startExitDeadline();
+    pdv::db::closeAllConnections();
+    pdv::db::shutdownEngine(kLimiteMotorMs);
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 bool VerificaJanelaAberta(const QString &titulo)
@@ -145,6 +210,8 @@ TFrmPadraoVidODo *AbrePrograma()
 
 void FinalizaPrograma()
 {
+    // The end has begun: a detach that hangs must not keep the process.
+    pdv::os::startExitDeadline();
     delete FrmPadraoVidODo.data();
     if (DM) {
         DM->DataModuleDestroy();
@@ -165,10 +232,13 @@ int ExecutaPrograma()
         RegistraFalhaPartida(PdvApplication::title(), semGravacao);
         return 1;
     }
-    pdv::os::installTerminationHandler(EncerraPorSinal);
-    pdv::db::keepEngineOnSignals();
+    InstalaFimLimitado();
     struct Desinstala {
-        ~Desinstala() { pdv::os::uninstallTerminationHandler(); }
+        ~Desinstala()
+        {
+            pdv::os::uninstallTerminationHandler();
+            g_emExecucao = false;
+        }
     } desinstala;
     if (!VerificaJanelaAberta())
         return 0;

@@ -37,3 +37,16 @@ int ExecutaPrograma();
 
 // True once a user has logged in and chosen a company in this run.
 bool LoginConcluido();
+
+// exit() called during ExecutaPrograma's run (Qt's X11 layer calls exit(1)
+// when the connection to the display breaks): the run ends here as a signal
+// ends it, before any exit handler, and the process with `status`. Returns,
+// doing nothing, outside the run: exit() then goes on as usual.
+void EncerraPorExit(int status);
+
+// The end of the process for main(), after DesinstalaPrograma: the
+// connections still open closed, the database engine shut down, then _exit,
+// within the time limit of the end. The exit handlers do not run: the
+// engine's would run its shutdown again, and with a connection attached that
+// can spin for ever holding the engine's lock folder.
+[[noreturn]] void TerminaPrograma(int status);

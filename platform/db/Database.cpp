@@ -1,7 +1,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/DbError.h"
-#include "platform/db/EngineSignals.h"
+#include "platform/db/Engine.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <utility>
 
 namespace pdv::db {
@@ -19,6 +21,16 @@ void clearStatementPool(StatementPool *pool);
 
 namespace {
 std::atomic<uint64_t> g_generation{0};
+
+// Every connection object alive, for the end of a run.
+std::mutex g_allMutex;
+std::vector<Database *> g_all;
+
+std::vector<Database *> allConnections()
+{
+    std::lock_guard lock(g_allMutex);
+    return g_all;
+}
 
 QString paramName(const QString &entry)
 {
@@ -44,15 +56,25 @@ bool isServerName(const QString &name)
     return true;
 }
 
-Database::Database() = default;
+Database::Database()
+{
+    std::lock_guard lock(g_allMutex);
+    g_all.push_back(this);
+}
 
 Database::Database(const QString &databaseName, const QStringList &params)
-    : m_name(databaseName), m_params(params)
+    : Database()
 {
+    m_name = databaseName;
+    m_params = params;
 }
 
 Database::~Database()
 {
+    {
+        std::lock_guard lock(g_allMutex);
+        std::erase(g_all, this);
+    }
     try {
         close();
     } catch (...) {
@@ -148,23 +170,6 @@ void Database::open()
         afterConnect();
 }
 
-namespace {
-int recusaDesligarPorSinal(const int reason, const int, void *)
-{
-    return reason == fb_shutrsn_signal ? 1 : 0;
-}
-} // namespace
-
-void keepEngineOnSignals()
-{
-    static const bool registrado = [] {
-        ISC_STATUS_ARRAY st{};
-        fb_shutdown_callback(st, recusaDesligarPorSinal, fb_shut_confirmation, nullptr);
-        return st[1] == 0;
-    }();
-    (void)registrado;
-}
-
 void Database::adopt(Database &other)
 {
     if (m_attachment || !other.m_attachment || &other == this)
@@ -207,6 +212,23 @@ void Database::close()
     m_attachment = nullptr;
     if (afterDisconnect)
         afterDisconnect();
+}
+
+void rollbackAllConnections() noexcept
+{
+    for (Database *db : allConnections())
+        db->rollbackAll();
+}
+
+void closeAllConnections() noexcept
+{
+    for (Database *db : allConnections()) {
+        try {
+            db->close();
+        } catch (...) {
+            // A connection already gone has nothing left to release.
+        }
+    }
 }
 
 bool Database::testConnected()

@@ -98,6 +98,12 @@ private:
     StatementPool *m_pool = nullptr;
 };
 
+// The end of a run asked for from outside: every transaction of every
+// connection object alive rolled back, then every connection closed. For the
+// thread that uses the connections (the program's main thread).
+void rollbackAllConnections() noexcept;
+void closeAllConnections() noexcept;
+
 // "host:path" names go to a server; anything else is a file for the embedded engine.
 bool isServerName(const QString &databaseName);
 

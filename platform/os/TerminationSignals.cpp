@@ -1,8 +1,11 @@
 #include "platform/os/TerminationSignals.h"
 
+#include "platform/os/ExitDeadline.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <utility>
@@ -13,17 +16,29 @@ namespace pdv::os {
 
 namespace {
 
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 int g_pipe[2] = {-1, -1};
 QSocketNotifier *g_notifier = nullptr;
-std::function<void(int)> g_onSignal;
+std::function<void(int)> g_onEnd;
+std::atomic<int> g_signalsReceived{0};
+
+void writeReason(int reason) noexcept
+{
+    if (g_pipe[1] < 0)
+        return;
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t w = ::write(g_pipe[1], &reason, sizeof reason);
+    errno = saved;
+}
 
 extern "C" void handleSignal(int signal)
 {
     // Only async-signal-safe calls here.
-    const int saved = errno;
-    const unsigned char n = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t w = ::write(g_pipe[1], &n, 1);
-    errno = saved;
+    if (g_signalsReceived.fetch_add(1) > 0)
+        hardExit(1);
+    startExitDeadline();
+    writeReason(signal);
 }
 
 void closePipe()
@@ -37,40 +52,47 @@ void closePipe()
 
 } // namespace
 
-bool installTerminationHandler(std::function<void(int)> onSignal)
+bool installTerminationHandler(std::function<void(int)> onEnd)
 {
     uninstallTerminationHandler();
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
-    g_onSignal = std::move(onSignal);
+    g_onEnd = std::move(onEnd);
+    g_signalsReceived = 0;
     g_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(g_notifier, &QSocketNotifier::activated, g_notifier, [] {
-        unsigned char n = 0;
-        if (::read(g_pipe[0], &n, 1) != 1 || !g_onSignal)
+        int reason = 0;
+        if (::read(g_pipe[0], &reason, sizeof reason) != sizeof reason || !g_onEnd)
             return;
-        // A second signal while the first is handled changes nothing.
-        const std::function<void(int)> chamada = std::exchange(g_onSignal, nullptr);
-        chamada(n);
+        // Whatever comes after the first reason changes nothing here.
+        const std::function<void(int)> chamada = std::exchange(g_onEnd, nullptr);
+        chamada(reason);
     });
     struct sigaction sa {};
     sa.sa_handler = handleSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTERM, &sa, nullptr) != 0 || ::sigaction(SIGINT, &sa, nullptr) != 0) {
-        uninstallTerminationHandler();
-        return false;
-    }
+    for (const int s : kSignals)
+        if (::sigaction(s, &sa, nullptr) != 0) {
+            uninstallTerminationHandler();
+            return false;
+        }
     return true;
 }
 
 void uninstallTerminationHandler()
 {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int s : kSignals)
+        std::signal(s, SIG_DFL);
     delete g_notifier;
     g_notifier = nullptr;
-    g_onSignal = nullptr;
+    g_onEnd = nullptr;
     closePipe();
+}
+
+void requestTermination(int reason) noexcept
+{
+    writeReason(reason);
 }
 
 }

@@ -1,18 +1,31 @@
 #pragma once
-// SIGTERM and SIGINT (system shutdown, service stop, Ctrl+C) handed to the
-// main thread's event loop: the signal handler only writes the signal number
-// to a pipe, and the callback runs in the main thread from whatever event
-// loop is running, a modal dialog's included. The callback runs once.
+// SIGTERM, SIGINT and SIGHUP (system shutdown, service stop, Ctrl+C, the
+// terminal closed) handed to the main thread's event loop: the signal handler
+// only writes the signal number to a pipe, and the callback runs in the main
+// thread from whatever event loop is running, a modal dialog's included. The
+// callback runs once.
+//
+// The first signal also starts the bounded end (ExitDeadline.h), so a main
+// thread that does not come back to its event loop still ends; a second
+// signal ends the process at once.
 
 #include <functional>
 
 namespace pdv::os {
 
-// Replaces the handlers of SIGTERM and SIGINT. Needs a QCoreApplication.
-// False when the pipe or the handlers could not be set up.
-bool installTerminationHandler(std::function<void(int signal)> onSignal);
+// Replaces the handlers of SIGTERM, SIGINT and SIGHUP. Needs a
+// QCoreApplication. False when the pipe or the handlers could not be set up.
+bool installTerminationHandler(std::function<void(int reason)> onEnd);
 
 // The default handlers again; the callback is dropped.
 void uninstallTerminationHandler();
+
+// Asks for the same end from any thread or a signal handler, for a reason of
+// the caller's (a value no signal has: see the reasons below). Not counted
+// as a signal. Does nothing when no handler is installed.
+void requestTermination(int reason) noexcept;
+
+// The reason given when the connection to the display was lost.
+inline constexpr int DisplayLost = 1000;
 
 }

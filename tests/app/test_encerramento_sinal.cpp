@@ -1,7 +1,8 @@
-// The program ends cleanly on SIGTERM and SIGINT: a real run of the program
-// (its own process, the demo shop), signalled while its login is on screen,
-// exits at once with status 0 and notes the end in the operation log; the
-// database is left usable.
+// The program ends cleanly on SIGTERM, SIGINT and SIGHUP: a real run of the
+// program (its own process, the demo shop), signalled while its login is on
+// screen, exits at once with status 0 and notes the end in the operation
+// log; the database is left usable, and the engine kept its locks in the
+// data folder.
 
 #include "tests/support/ProgramaFixture.h"
 
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -73,8 +75,10 @@ TEST_P(EncerramentoPorSinal, EncerraNoLoginERegistra)
 
     // Nothing left locked or half written: the database answers.
     EXPECT_GT(Valor(QStringLiteral("select count(*) from USUARIO")).toInt(), 0);
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("firebird-lock/fb_init"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinais, EncerramentoPorSinal,
-                         ::testing::Values(CasoSinal{SIGTERM, "SIGTERM"}, CasoSinal{SIGINT, "SIGINT"}),
+                         ::testing::Values(CasoSinal{SIGTERM, "SIGTERM"}, CasoSinal{SIGINT, "SIGINT"},
+                                           CasoSinal{SIGHUP, "SIGHUP"}),
                          [](const auto &i) { return std::string(i.param.nome); });

@@ -65,14 +65,7 @@ tecla Next
 confere_janela "^Visualização" mesa-comprovante novo
 tecla Escape
 espera_sumir "^Visualização"
-n=0
-while espera_janela "^Atenção" 4 >/dev/null; do
-  n=$((n + 1))
-  confere_janela "^Atenção" "mesa-mensagem-$n"
-  tecla Return
-  sleep 1.5
-  ((n < 5)) || falha "more messages than expected after the table's sale"
-done
+confirma_mensagens_nfce mesa-mensagem
 espera_sumir "^Vendas " 60
 confere_janela "$MESAS_TITULO" mesa-de-volta
 foco_em "$MESAS" "the table screen after the sale"

@@ -17,18 +17,7 @@ com_foco() {
   falha "the keys go to \"$nome\", not to \"$1\""
 }
 
-confere_janela "^Login" login
-digita CAIXA; tecla Return; digita 1234; tecla Return
-confere_janela "^$APP\$" principal
-tecla Return
-confere_janela "^$APP\$" pergunta-caixa-fechado novo
-tecla $SIM
-confere_janela "^Abertura do Caixa" abertura
-tecla alt+a
-confere_janela "^$APP\$" pergunta-abrir novo
-tecla $SIM
-confere_janela "^$APP\$" pergunta-imprimir novo
-tecla Return
+entra_e_abre_caixa nao
 
 espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"
 xdotool type --delay 30 '2*7891234000071'; xdotool key Return
@@ -123,7 +112,7 @@ exec 7>&-
 # What the database holds: the first sale by PIX, the second in cash; the
 # first charge paid, the second paid and given back.
 if command -v isql-fb >/dev/null; then
-  sql() { echo "$1" | isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT|LIST)/' | xargs; }
+  sql() { consulta_dados "$DADOS" "$1"; }
   formas="$(sql "SELECT COD_VENDA || ':' || COD_FORMA || '=' || VALOR FROM VENDAS_FORMAS_PAGAMENTO WHERE VALOR > 0 ORDER BY COD_VENDA, COD_FORMA;")"
   [[ $formas == "1:4=49.80 2:1=49.80" ]] || falha "payments recorded: \"$formas\""
   pix="$(sql "SELECT COD_VEN || ':' || CONFIRMADO || ENCERRADA || '=' || PIX_VALOR_RECEBIDO FROM PIX ORDER BY ORDEM;")"

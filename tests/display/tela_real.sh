@@ -104,12 +104,8 @@ CONF
     ;;
   *) echo "FAIL: unknown mode $MODO"; exit 2 ;;
 esac
-# The server picks a free display and writes its number: several runs of
-# this test (and other X servers) can share the machine.
-for _ in $(seq 150); do [[ -s $TMP/tela ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$TMP/tela" 2>/dev/null)"
-for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-if ! xwininfo -root >/dev/null 2>&1; then
+source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
+if ! espera_servidor_x "$TMP/tela"; then
   cat "$TMP/x.log" "$TMP/xorg.log" 2>/dev/null | tail -20
   # Xorg needs rights a sandbox may not grant (consoles, devices): that
   # machine cannot run this mode. Xvfb always starts.
@@ -128,47 +124,13 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
 # The demo shop in a data folder of its own, as ./pdv.sh run makes it.
 DADOS="$TMP/dados"
-if [[ -n $PRONTA && -e $PRONTA/pdv.fdb ]]; then
-  mkdir -p "$DADOS" && cp -R "$PRONTA/." "$DADOS/" || { echo "FAIL: copy of $PRONTA"; exit 1; }
-  for ini in "${INIS[@]}"; do rm -f "$DADOS/$ini"; done
-fi
-( source "$ROOT_REPO/pdv.sh" && PDV_DBTOOL="$DBTOOL" prepare_data "$DADOS" ) >"$TMP/prepara.log" 2>&1 ||
-  { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
+dados_demo "$PRONTA" "$DADOS" >"$TMP/prepara.log" 2>&1 || { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
 
 N=0
 # The whole screen as a PNG, kept for a person to look at.
 captura_tela() {
   N=$((N + 1))
   import -window root "$SAIDA/$(printf '%02d' "$N")-$MODO-$1.png" 2>/dev/null
-}
-
-# The id of the visible window whose title matches, waiting for it; with
-# "novo", only a window opened after the last one found (X gives the windows
-# of a client growing ids). Sets ULTIMA to the window found.
-ULTIMA=0
-espera_janela() {
-  local titulo="$1" prazo="${2:-30}" novo="${3:-}" w
-  for _ in $(seq $((prazo * 10))); do
-    w="$(xdotool search --onlyvisible --name "$titulo" 2>/dev/null | sort -n | tail -n 1)"
-    if [[ -n $w ]] && { [[ -z $novo ]] || ((w > ULTIMA)); }; then
-      ((w > ULTIMA)) && ULTIMA="$w"
-      echo "$w"
-      return 0
-    fi
-    kill -0 "$PDV_PID" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits until no visible window has the title.
-espera_sumir() {
-  local titulo="$1" prazo="${2:-30}"
-  for _ in $(seq $((prazo * 10))); do
-    [[ -z $(xdotool search --onlyvisible --name "$titulo" 2>/dev/null) ]] && return 0
-    sleep 0.1
-  done
-  falha "window \"$titulo\" did not close"
 }
 
 # The screen at the window's place against the window's own picture, read
@@ -222,10 +184,8 @@ encerra_programa() {
 venda_gravada() {
   local vendas itens
   command -v isql-fb >/dev/null || { echo "isql-fb missing: the database is not read back"; return 0; }
-  vendas="$(echo "SELECT COD_VEN || '|' || TOTAL_VEN FROM VENDAS WHERE COD_VEN = ${1%%|*};" |
-    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
-  itens="$(echo "SELECT ORDEM || '|' || CANCELADO FROM ITENS_VENDA WHERE COD_VEN = ${1%%|*} ORDER BY ORDEM;" |
-    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
+  vendas="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN FROM VENDAS WHERE COD_VEN = ${1%%|*};")"
+  itens="$(consulta_dados "$DADOS" "SELECT ORDEM || '|' || CANCELADO FROM ITENS_VENDA WHERE COD_VEN = ${1%%|*} ORDER BY ORDEM;")"
   [[ $vendas == "$1" ]] || falha "sales recorded: \"$vendas\", expected \"$1\""
   [[ $itens == "$2" ]] || falha "items recorded: \"$itens\", expected \"$2\""
   echo "ok: sale recorded ($vendas; items $itens)"
@@ -261,6 +221,24 @@ confirma_mensagens_nfce() {
   done
 }
 
+# The cashier logs in and the sale button opens the register, which was
+# closed: opened with no float, its voucher printed or not ("sim"/"nao").
+entra_e_abre_caixa() {
+  confere_janela "^Login" login
+  digita CAIXA; tecla Return; digita 1234; tecla Return
+  confere_janela "^$APP\$" principal
+  PRINCIPAL="$ULTIMA"
+  tecla Return
+  confere_janela "^$APP\$" pergunta-caixa-fechado novo
+  tecla $SIM
+  confere_janela "^Abertura do Caixa" abertura
+  tecla alt+a
+  confere_janela "^$APP\$" pergunta-abrir novo
+  tecla $SIM
+  confere_janela "^$APP\$" pergunta-imprimir novo
+  if [[ $1 == sim ]]; then tecla $SIM; else tecla Return; fi
+}
+
 # ---- A table served by keyboard (mesa_atendimento.sh) ----
 
 # The register serves tables with the customer prompt, persons and the
@@ -270,7 +248,7 @@ prepara_mesas() {
   command -v isql-fb >/dev/null || { echo "FAIL: isql-fb missing (firebird3.0-utils)"; exit 1; }
   echo "UPDATE CAIXA SET MESA_SOLICITA_NOME = 'S', BR_PESSOAS_POR_MESA = 'S', IMP_COMANDA_MESA = '2',
         FP_TIPOIMPRESSAO = 2 WHERE COD_CAI = 1; COMMIT;" |
-    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" >"$TMP/mesas.sql.log" 2>&1 ||
+    FIREBIRD_LOCK="$DADOS/firebird-lock" isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" >"$TMP/mesas.sql.log" 2>&1 ||
     { cat "$TMP/mesas.sql.log"; echo "FAIL: table settings"; exit 1; }
   grep -qi '^COZINHA=' "$DADOS/derereririv.ini" || printf 'COZINHA=pdf:Impressos\r\n' >>"$DADOS/derereririv.ini"
 }
@@ -296,12 +274,10 @@ antes_de_sair() {
 # the kitchen's ticket.
 mesa_vendida() {
   local conta venda pdf ticket=""
-  conta="$(echo "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
-           WHERE I.CODIGO = C.CODIGO AND I.IMPRESSO = 1) FROM CONTA_CLIENTE C WHERE C.CONTA = 5;" |
-    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
+  conta="$(consulta_dados "$DADOS" "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
+           WHERE I.CODIGO = C.CODIGO AND I.IMPRESSO = 1) FROM CONTA_CLIENTE C WHERE C.CONTA = 5;")"
   [[ $conta == "1|3|2" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|2\""
-  venda="$(echo "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || COD_VEND FROM VENDAS WHERE COD_VEN = 2;" |
-    isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT)/' | xargs)"
+  venda="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || COD_VEND FROM VENDAS WHERE COD_VEN = 2;")"
   [[ $venda == "2|31.00|2" ]] || falha "the table's sale (code|items total|waiter): \"$venda\", expected \"2|31.00|2\""
   command -v pdftotext >/dev/null || { echo "pdftotext missing: the tickets are not read back"; return 0; }
   for pdf in "$DADOS"/Impressos/*.pdf; do

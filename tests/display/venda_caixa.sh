@@ -3,21 +3,8 @@
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 
-confere_janela "^Login" login
-digita CAIXA; tecla Return; digita 1234; tecla Return
-
 # The main window, its first big button focused: Enter opens the sale.
-confere_janela "^$APP\$" principal
-PRINCIPAL="$ULTIMA"
-tecla Return
-confere_janela "^$APP\$" pergunta-caixa-fechado novo
-tecla $SIM
-confere_janela "^Abertura do Caixa" abertura
-tecla alt+a
-confere_janela "^$APP\$" pergunta-abrir novo
-tecla $SIM
-confere_janela "^$APP\$" pergunta-imprimir novo
-tecla $SIM
+entra_e_abre_caixa sim
 confere_janela "^Visualização" previa-abertura
 tecla Escape
 confere_janela "^$APP\$" pergunta-impressao-feita novo

@@ -1,5 +1,6 @@
 #include "tests/support/TestDatabase.h"
 
+#include "platform/db/Engine.h"
 #include "platform/db/Script.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,33 @@
 #include <QLockFile>
 
 namespace pdv::test {
+
+namespace {
+// Set by the test process that made the folder, for its children.
+constexpr const char *kTravasDoPai = "PDV_TESTE_TRAVAS";
+}
+
+PrivateEngineLocks::PrivateEngineLocks()
+{
+    QString pasta = qEnvironmentVariable(kTravasDoPai);
+    if (pasta.isEmpty() || !QFileInfo(pasta).isDir()) {
+        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pdv-travas-XXXXXX"));
+        if (!m_dir->isValid())
+            qFatal("%s", qPrintable(m_dir->errorString()));
+        pasta = m_dir->path();
+        qputenv(kTravasDoPai, QFile::encodeName(pasta));
+    }
+    const QString erro = db::useLockFolder(pasta);
+    if (!erro.isEmpty())
+        qFatal("%s", qPrintable(erro));
+}
+
+PrivateEngineLocks::~PrivateEngineLocks()
+{
+    // Nothing of the engine may come back to the folder once it is removed.
+    if (m_dir)
+        db::shutdownEngine(10000);
+}
 
 QString sourceDir()
 {

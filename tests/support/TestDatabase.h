@@ -19,6 +19,23 @@ QString templateDatabase(bool withDemo = false);
 // user_name, password and lc_ctype for the embedded test databases.
 QStringList embeddedParams();
 
+// The embedded engine's locks (FIREBIRD_LOCK) in a folder of this test
+// process, removed at the end after the engine has shut down: test programs
+// running side by side never wait on each other's engine, as programs of two
+// data folders never do. A child the test starts (this program again) works
+// in its parent's folder, so a child killed on purpose leaves nothing behind.
+// One object for the whole main(), made before any test.
+class PrivateEngineLocks {
+public:
+    PrivateEngineLocks();
+    ~PrivateEngineLocks();
+    PrivateEngineLocks(const PrivateEngineLocks &) = delete;
+    PrivateEngineLocks &operator=(const PrivateEngineLocks &) = delete;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
 // A private copy of the template in a temporary folder, removed afterwards.
 class TempDatabase {
 public:

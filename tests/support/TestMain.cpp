@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "tests/support/SanitizerOptions.h"
+#include "tests/support/TestDatabase.h"
 
 int main(int argc, char **argv)
 {
@@ -12,5 +13,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    const pdv::test::PrivateEngineLocks travas;
     return RUN_ALL_TESTS();
 }

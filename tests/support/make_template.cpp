@@ -8,6 +8,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const pdv::test::PrivateEngineLocks travas;
     try {
         std::printf("%s\n", qPrintable(pdv::test::templateDatabase(false)));
         std::printf("%s\n", qPrintable(pdv::test::templateDatabase(true)));

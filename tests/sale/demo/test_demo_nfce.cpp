@@ -179,6 +179,9 @@ TEST_F(DemoNFCe, PrimeiraVendaSaiEmContingenciaOfflineEImpressaEmPDF)
     ASSERT_NO_FATAL_FAILURE(PreparaComoPdvSh());
     ASSERT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("Certificado/") + kDemoCertificado)));
     ASSERT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("VUZoNFeServicos.ini"))));
+    // The database tool kept the engine's locks in the data folder, where the
+    // program of that folder keeps them.
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("firebird-lock/fb_init"))));
     TFrmPadraoVidODo *j = IniciaCaixa();
     ASSERT_NE(j, nullptr) << Mensagens();
     ASSERT_EQ(iModeloDocumento, MODELO_NFCE) << Mensagens();

@@ -1,0 +1,69 @@
+#include "platform/os/ExitDeadline.h"
+
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pdv::os {
+
+namespace {
+
+int g_deadlinePipe[2] = {-1, -1};
+int g_limitMs = 0;
+std::atomic<bool> g_started{false};
+
+void watchdog()
+{
+    for (;;) {
+        unsigned char c = 0;
+        const ssize_t n = ::read(g_deadlinePipe[0], &c, 1);
+        if (n == 1)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        return;
+    }
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(g_limitMs));
+    char text[160];
+    const int len = std::snprintf(text, sizeof text,
+                                  "pdv: o encerramento não terminou em %d ms; o programa sai sem esperar mais\n",
+                                  g_limitMs);
+    if (len > 0) {
+        [[maybe_unused]] const ssize_t w = ::write(STDERR_FILENO, text, static_cast<size_t>(len));
+    }
+    ::_exit(1);
+}
+
+} // namespace
+
+void installExitDeadline(int limitMs)
+{
+    if (g_deadlinePipe[0] >= 0)
+        return;
+    if (::pipe2(g_deadlinePipe, O_CLOEXEC) != 0)
+        return;
+    g_limitMs = limitMs;
+    std::thread(watchdog).detach();
+}
+
+void startExitDeadline() noexcept
+{
+    if (g_deadlinePipe[1] < 0 || g_started.exchange(true))
+        return;
+    const int saved = errno;
+    const unsigned char c = 1;
+    [[maybe_unused]] const ssize_t w = ::write(g_deadlinePipe[1], &c, 1);
+    errno = saved;
+}
+
+void hardExit(int status) noexcept
+{
+    ::_exit(status);
+}
+
+}

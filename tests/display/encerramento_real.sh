@@ -1,0 +1,302 @@
+#!/usr/bin/env bash
+# The real program ends within a few seconds however it is left, at every
+# screen, and leaves its database free and whole: on an X server of its own,
+# at the login, the main window, a question, the sale with items, the closing
+# and the table screen, it is ended by "Sair", SIGTERM, SIGINT, the end of
+# its X server, the end of the X server and SIGTERM at once, and a second
+# signal; its database's detach is held up by another process of its lock
+# folder after "Sair", after SIGTERM and after two SIGTERMs; a start-up held
+# up in the engine the same way is ended too. Meanwhile two CPU hogs run and
+# another process attaches a database through the same lock folder over and
+# over. After each end: the program is gone within the limit, another
+# process opens its database at once, and every item of the open sale is
+# there (each run at the sale adds one). While one data folder's engine is
+# held up, a program of another data folder starts and ends as usual.
+#
+# Usage: encerramento_real.sh <pdv> <pdv-dbtool> <demo folder> [repetitions]
+#   the demo folder as "tela_real.sh demo" makes it; the ends of the X
+#   server and SIGTERM at once at the sale, which hung the program before,
+#   run `repetitions` times more (default 6).
+# Exit 77 (skipped) where a tool it needs is not installed.
+set -uo pipefail
+
+PDV="$1" DBTOOL="$2" PRONTA="$3"
+REPETICOES="${4:-6}"
+ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# Seconds the program may take to be gone after the way out: the program's
+# own limit is 5 s, the rest is for the sanitizer build's exit on a loaded
+# machine.
+LIMITE=10
+# Seconds another process may wait to open the database afterwards.
+ABRE=5
+
+for c in Xvfb xdotool xwininfo isql-fb flock; do
+  command -v "$c" >/dev/null || { echo "SKIP: $c not installed"; exit 77; }
+done
+
+TMP="$(mktemp -d "${TMPDIR:-/tmp}/encerramento.XXXXXX")"
+DADOS="$TMP/dados" OUTRA="$TMP/outra"
+TRAVAS="$DADOS/firebird-lock"
+# Whatever this script started and is still running: bash's own list, so no
+# other process is ever signalled.
+encerra() {
+  local p
+  for p in $(jobs -p); do kill "$p" 2>/dev/null; done
+  sleep 0.5
+  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
+  rm -rf "$TMP"
+}
+trap encerra EXIT
+falha() {
+  echo "FAIL: $*" >&2
+  echo "--- program output:" >&2
+  tail -n 20 "$TMP/pdv.log" >&2
+  echo "--- operation log:" >&2
+  cat "$DADOS"/PAF*.TXT 2>/dev/null | iconv -f WINDOWS-1252 -t UTF-8 | tail -n 8 >&2
+  exit 1
+}
+source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" QT_QPA_PLATFORM=xcb
+dados_demo "$PRONTA" "$DADOS" >"$TMP/prepara.log" 2>&1 || { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
+dados_demo "$PRONTA" "$OUTRA" >>"$TMP/prepara.log" 2>&1 || { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
+
+# The load: two CPU hogs (every core of a small machine), and another
+# database attached and detached over and over through the program's lock
+# folder.
+( while :; do :; done ) &
+( while :; do :; done ) &
+cp "$DADOS/pdv.fdb" "$TMP/vizinho.fdb"
+(
+  while :; do
+    echo "SELECT COUNT(*) FROM MON\$ATTACHMENTS;" |
+      FIREBIRD_LOCK="$TRAVAS" isql-fb -q -user SYSDBA "$TMP/vizinho.fdb" >/dev/null 2>&1
+    sleep 0.1
+  done
+) &
+
+# The engine of the program `$1` works in the lock folder of the data folder
+# `$2`, and nowhere else.
+usa_travas() {
+  local pastas
+  pastas="$(ls -l /proc/"$1"/fd 2>/dev/null | grep -oE '/[^ ]*/fb_[a-z0-9_]+' | xargs -r -n 1 dirname | sort -u)"
+  [[ $pastas == "$2/firebird-lock" ]] || falha "the program's engine keeps its locks in \"$pastas\", not in $2/firebird-lock"
+}
+
+# True while the process runs (a zombie has ended).
+vivo() {
+  local estado
+  estado="$(ps -o stat= -p "$1" 2>/dev/null)"
+  [[ -n $estado && $estado != Z* ]]
+}
+
+# A new X server and the program on it, with a temporary folder of its own.
+inicia() {
+  rm -f "$TMP/tela"
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+  XPID=$!
+  espera_servidor_x "$TMP/tela" || { cat "$TMP/x.log"; falha "the X server did not start (display \"$DISPLAY\")"; }
+  ULTIMA=0
+  mkdir -p "$TMP/tmp"
+  PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" "$PDV" >"$TMP/pdv.log" 2>&1 &
+  PDV_PID=$!
+}
+
+# The X server ended and gone: the next one may take its display only then.
+fecha_x() {
+  kill "$XPID" 2>/dev/null
+  wait "$XPID" 2>/dev/null
+  return 0
+}
+
+# The screens, each reached from the start by keyboard. ITENS counts the
+# items of the open sale that the program has taken.
+ITENS=0
+vai_login() { espera_janela "^Login" 60 >/dev/null || falha "no login window"; }
+vai_principal() {
+  vai_login
+  digita CAIXA; tecla Return; digita 1234; tecla Return
+  espera_janela "^PDV-NFCE ZelkorSoft\$" 60 >/dev/null || falha "no main window"
+}
+# The question of a register not yet open, on the main window.
+vai_pergunta() {
+  vai_principal
+  tecla Return
+  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null || falha "no question of the closed register"
+}
+# One more item; the product table (F2) opening after it shows that the
+# item's key was handled, the item recorded.
+vai_venda() {
+  vai_principal
+  tecla Return
+  espera_janela "^Vendas " 60 >/dev/null || falha "the sale screen did not open"
+  sleep 0.5
+  xdotool type --delay 30 7891234000071; xdotool key Return
+  tecla F2
+  espera_janela "^Tabela de Produtos" 30 novo >/dev/null || falha "the item was not taken"
+  tecla Escape
+  espera_sumir "^Tabela de Produtos"
+  ITENS=$((ITENS + 1))
+}
+vai_fechamento() {
+  vai_venda
+  tecla F5
+  espera_janela "^Fechamento de Caixa" 30 novo >/dev/null || falha "the closing screen did not open"
+  digita 5
+}
+vai_mesas() {
+  vai_principal
+  tecla Tab Return
+  espera_janela "^Atendimento Mesas" 30 novo >/dev/null || falha "the table screen did not open"
+}
+
+# The register opened once, by keyboard, as a cashier opens it; the sale
+# screen then opens at once.
+abre_caixa() {
+  local sim="shift+Tab Return" # questions open on "Não"
+  inicia
+  vai_pergunta
+  tecla $sim
+  espera_janela "^Abertura do Caixa" 30 >/dev/null || falha "no register opening"
+  tecla alt+a
+  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null && tecla $sim
+  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null && tecla $sim
+  espera_janela "^Visualização" 30 >/dev/null && tecla Escape
+  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null && tecla $sim
+  espera_janela "^Vendas " 60 >/dev/null || falha "the sale screen did not open after the opening"
+  tecla Escape
+  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 >/dev/null
+  tecla alt+s
+  for _ in $(seq $((LIMITE * 10))); do vivo "$PDV_PID" || break; sleep 0.1; done
+  vivo "$PDV_PID" && falha "the program did not end after Sair"
+  fecha_x
+}
+
+# Holds the lock folder's start-up lock, as a process of the folder stuck
+# in the engine holds it, until `solta`.
+TRAVA=""
+prende() {
+  (
+    exec 9>>"$TRAVAS/fb_init"
+    flock -x 9
+    exec sleep 120
+  ) &
+  TRAVA=$!
+  for _ in $(seq 50); do
+    flock -n -x "$TRAVAS/fb_init" true || return 0
+    sleep 0.1
+  done
+  falha "the start-up lock could not be taken"
+}
+solta() {
+  [[ -n $TRAVA ]] && kill "$TRAVA" 2>/dev/null && wait "$TRAVA" 2>/dev/null
+  TRAVA=""
+  return 0
+}
+
+# While this data folder's engine is held up, a program of another data
+# folder starts to its login and ends at SIGTERM.
+outra_pasta_livre() {
+  local pid=$PDV_PID
+  mkdir -p "$TMP/tmp-outra"
+  PDV_HOME="$OUTRA" TMPDIR="$TMP/tmp-outra" "$PDV" >"$TMP/outra.log" 2>&1 &
+  PDV_PID=$!
+  espera_janela "^Login" 60 >/dev/null || { cat "$TMP/outra.log"; falha "a program of another data folder did not start"; }
+  usa_travas "$PDV_PID" "$OUTRA"
+  kill -TERM "$PDV_PID"
+  for _ in $(seq $((LIMITE * 10))); do vivo "$PDV_PID" || break; sleep 0.1; done
+  vivo "$PDV_PID" && falha "a program of another data folder did not end"
+  [[ $(consulta_dados "$OUTRA" "SELECT COUNT(*) FROM USUARIO;") =~ ^[1-9][0-9]*$ ]] ||
+    falha "the other data folder's database does not open"
+  echo "ok: another data folder's program started and ended while this one's engine was held up"
+  PDV_PID=$pid
+}
+
+# One run: the screen reached, the way out taken, then the checks. The
+# screen "partida" is the start-up held up in the engine by another process
+# of the lock folder: the end cannot finish there, the time limit ends it.
+caso() {
+  local tela="$1" saida="$2" rc inicio decorrido itens log motivo=""
+  if [[ $tela == partida ]]; then
+    prende
+    inicia
+    # In the engine: its start-up lock open, and waited for.
+    for _ in $(seq 300); do
+      ls -l /proc/"$PDV_PID"/fd 2>/dev/null | grep -q "$TRAVAS/fb_init" && break
+      sleep 0.1
+    done
+    sleep 0.5
+    [[ -z $(xdotool search --onlyvisible --name "^Login" 2>/dev/null) ]] ||
+      falha "the start-up was not held up by the engine's lock"
+  else
+    inicia
+    "vai_$tela"
+  fi
+  usa_travas "$PDV_PID" "$DADOS"
+  inicio=$(date +%s%N)
+  case "$saida" in
+    sair)
+      if [[ $tela == login ]]; then tecla Escape; else tecla alt+s; fi
+      ;;
+    sigterm) kill -TERM "$PDV_PID"; motivo="Encerrado pelo sistema (SIGTERM)" ;;
+    sigint) kill -INT "$PDV_PID"; motivo="Encerrado pelo sistema (SIGINT)" ;;
+    x) kill "$XPID"; motivo="Encerrado: conexão com a tela perdida" ;;
+    x+sigterm) kill "$XPID"; kill -TERM "$PDV_PID" ;;
+    segundo) kill -TERM "$PDV_PID"; kill -TERM "$PDV_PID" 2>/dev/null ;;
+    travado) prende; kill -TERM "$PDV_PID" ;;
+    travado-sair) prende; tecla alt+s ;;
+    # The second signal ends at once the end the first one could not finish.
+    travado-segundo) prende; kill -TERM "$PDV_PID"; sleep 1; kill -TERM "$PDV_PID" ;;
+  esac
+  while vivo "$PDV_PID" && (($(date +%s%N) - inicio < LIMITE * 1000000000)); do sleep 0.05; done
+  decorrido=$((($(date +%s%N) - inicio) / 1000000))
+  if vivo "$PDV_PID"; then
+    echo "--- threads of the program still running:" >&2
+    cat /proc/"$PDV_PID"/task/*/stat 2>/dev/null | awk '{print $2, $3}' >&2
+    falha "$tela, $saida: still running ${decorrido} ms after the way out"
+  fi
+  wait "$PDV_PID"
+  rc=$?
+  # The status of each way out, and whether the time limit had to end it.
+  local esperado="" pelo_limite=0
+  case "$saida" in
+    sair | sigterm | sigint) esperado=0 ;;
+    x | travado-segundo) esperado=1 ;;
+    travado | travado-sair) esperado=1 pelo_limite=1 ;;
+  esac
+  [[ $tela == partida ]] && esperado=1 pelo_limite=1 motivo=""
+  [[ -z $esperado ]] || ((rc == esperado)) || falha "$tela, $saida: exit status $rc, not $esperado"
+  if grep -q "o encerramento não terminou" "$TMP/pdv.log"; then
+    ((pelo_limite)) || falha "$tela, $saida: ended by the time limit, not by its own end"
+  else
+    ((!pelo_limite)) || falha "$tela, $saida: not ended by the time limit"
+  fi
+  [[ $saida == travado ]] && outra_pasta_livre
+  solta
+  fecha_x
+  # The orderly end, not the time limit, ended it; "Sair" logs its own line.
+  if [[ -n $motivo ]]; then
+    log="$(cat "$DADOS"/PAF*.TXT | iconv -f WINDOWS-1252 -t UTF-8 | tail -n 3)"
+    [[ $log == *"$motivo"* ]] || falha "$tela, $saida: the operation log does not say \"$motivo\""
+  fi
+  # Another process opens the database at once, and the open sale has every
+  # item the program took.
+  inicio=$(date +%s%N)
+  itens="$(PRAZO_CONSULTA=$ABRE consulta_dados "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA WHERE CANCELADO = 0;")" ||
+    falha "$tela, $saida: the database did not open within $ABRE s ($itens)"
+  [[ $itens == "$ITENS" ]] || falha "$tela, $saida: $itens items in the open sale, $ITENS taken"
+  echo "ok: $tela, $saida: gone in ${decorrido} ms (status $rc); database opened in" \
+    "$((($(date +%s%N) - inicio) / 1000000)) ms with the sale's $itens items"
+}
+
+# The question shows while the register is closed: those cases come first.
+for saida in sigterm x x+sigterm; do caso partida "$saida"; done
+for saida in sigterm x x+sigterm segundo; do caso pergunta "$saida"; done
+abre_caixa
+for saida in sair sigterm sigint x x+sigterm; do caso login "$saida"; done
+for saida in sair sigterm x x+sigterm travado-sair; do caso principal "$saida"; done
+for saida in sigterm sigint x x+sigterm segundo travado travado-segundo; do caso venda "$saida"; done
+for saida in sigterm x x+sigterm segundo; do caso fechamento "$saida"; done
+for saida in sigterm x x+sigterm segundo; do caso mesas "$saida"; done
+for _ in $(seq "$REPETICOES"); do caso venda x+sigterm; done
+echo "PASS: every way out ended the program in time, its database free and the sale whole ($ITENS items)"

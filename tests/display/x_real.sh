@@ -1,0 +1,74 @@
+# What the tests of the real program on a real X server share (sourced).
+# The sourcing script defines falha (report and exit) and sets PDV_PID to the
+# program it drives.
+
+# The X server started with -displayfd writes its display number to the file
+# `$1` (removed before the server starts: what an earlier server wrote there
+# must not pass for it): waits for it and for the server to answer, and
+# exports DISPLAY. Several servers (and runs of these tests) can share the
+# machine.
+espera_servidor_x() {
+  local arquivo="$1" numero=""
+  for _ in $(seq 150); do
+    numero="$(head -n 1 "$arquivo" 2>/dev/null)"
+    [[ $numero =~ ^[0-9]+$ ]] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$numero"
+  for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && return 0; sleep 0.1; done
+  xwininfo -root >/dev/null 2>&1
+}
+
+# The demo shop in the data folder `$2`, as ./pdv.sh run makes it, from the
+# demo folder `$1` made once (tela_real.sh demo) when there is one; pdv.sh
+# points the copy's INI files at the copy's database. Needs DBTOOL.
+dados_demo() {
+  local pronta="$1" dados="$2" ini
+  if [[ -n $pronta && -e $pronta/pdv.fdb ]]; then
+    mkdir -p "$dados" && cp -R "$pronta/." "$dados/" || return 1
+    for ini in VidOdo.ini Paf_Ecf.ini derereririv.ini; do rm -f "$dados/$ini"; done
+  fi
+  ( source "$ROOT_REPO/pdv.sh" && PDV_DBTOOL="$DBTOOL" prepare_data "$dados" )
+}
+
+# The values a query of one column gives on the database of the data folder
+# `$1`, on one line; the engine's locks where the program of that folder
+# keeps them. Errors come out as text; fails when the database does not
+# answer within PRAZO_CONSULTA seconds (default 60).
+consulta_dados() {
+  echo "$2" | FIREBIRD_LOCK="$1/firebird-lock" timeout "${PRAZO_CONSULTA:-60}" isql-fb -q -user SYSDBA "$1/pdv.fdb" 2>&1 |
+    awk 'NF && $1 !~ /^(=|CONCAT|COUNT|LIST)/' | xargs
+}
+
+# The id of the visible window whose title matches, waiting for it; with
+# "novo", only a window opened after the last one found (X gives the windows
+# of a client growing ids). Sets ULTIMA to the window found.
+ULTIMA=0
+espera_janela() {
+  local titulo="$1" prazo="${2:-30}" novo="${3:-}" w
+  for _ in $(seq $((prazo * 10))); do
+    w="$(xdotool search --onlyvisible --name "$titulo" 2>/dev/null | sort -n | tail -n 1)"
+    if [[ -n $w ]] && { [[ -z $novo ]] || ((w > ULTIMA)); }; then
+      ((w > ULTIMA)) && ULTIMA="$w"
+      echo "$w"
+      return 0
+    fi
+    kill -0 "$PDV_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until no visible window has the title.
+espera_sumir() {
+  local titulo="$1" prazo="${2:-30}"
+  for _ in $(seq $((prazo * 10))); do
+    [[ -z $(xdotool search --onlyvisible --name "$titulo" 2>/dev/null) ]] && return 0
+    sleep 0.1
+  done
+  falha "window \"$titulo\" did not close"
+}
+
+# Keys as a keyboard types them (XTEST), to whatever window has the focus.
+tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
+digita() { xdotool type --delay 60 "$1"; sleep 0.3; }
