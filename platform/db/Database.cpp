@@ -8,6 +8,8 @@
 #include "platform/base/Win1252.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QRegularExpression>
 #include <atomic>
 #include <mutex>
@@ -84,6 +86,7 @@ Database::~Database()
     for (Transaction *t : m_transactions)
         t->m_db = nullptr;
     destroyStatementPool(m_pool);
+    closeFile();
 }
 
 void Database::clearStatementPool()
@@ -116,7 +119,24 @@ void Database::setParam(const QString &name, const QString &value)
     m_params << name + QLatin1Char('=') + value;
 }
 
-void Database::attach(bool create, int pageSize)
+namespace {
+// The file's forced-writes flag as the engine has it: 1 on, 0 off, -1 unknown.
+int forcedWrites(Firebird::IAttachment *att)
+{
+    const unsigned char items[] = {isc_info_forced_writes, isc_info_end};
+    unsigned char buf[32] = {};
+    FbStatus st;
+    att->getInfo(&st, sizeof items, items, sizeof buf, buf);
+    if (st.failed() || buf[0] != isc_info_forced_writes)
+        return -1;
+    const int len = buf[1] | (buf[2] << 8);
+    if (len < 1 || len > 4)
+        return -1;
+    return isc_portable_integer(buf + 3, static_cast<short>(len)) ? 1 : 0;
+}
+}
+
+Firebird::IAttachment *Database::attachWith(bool create, int pageSize, int forceWrite)
 {
     using namespace Firebird;
     FbStatus st;
@@ -140,6 +160,8 @@ void Database::attach(bool create, int pageSize)
     // not fall through to a local server and its network wait.
     if (!isServerName(m_name))
         dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+    if (forceWrite >= 0)
+        dpb->insertInt(&st, isc_dpb_force_write, forceWrite);
     if (create) {
         dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
         dpb->insertInt(&st, isc_dpb_page_size, pageSize);
@@ -152,9 +174,41 @@ void Database::attach(bool create, int pageSize)
         : fbProvider()->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
     st.check(QStringLiteral("[%1]").arg(m_name));
-    m_attachment = att;
     m_win1252 = charset == QLatin1String("WIN1252");
+    return att;
+}
+
+void Database::attach(bool create, int pageSize)
+{
+    const bool embedded = !isServerName(m_name);
+    // The embedded engine writes its pages without waiting on the disk, and
+    // each commit that wrote waits once for the whole file (syncFile()):
+    // one disk wait per commit instead of one per page the commit touched.
+    // Through a server nothing here can wait on its disk, so the server
+    // keeps forcing every page.
+    const int wanted = embedded ? 0 : 1;
+    m_attachment = attachWith(create, pageSize, create && embedded ? 0 : -1);
+    if (!create && forcedWrites(m_attachment) == 1 - wanted) {
+        // Switching the flag takes the owner's rights; a user without them
+        // works on as the file is.
+        try {
+            Firebird::IAttachment *other = attachWith(false, 0, wanted);
+            FbStatus st;
+            other->detach(&st);
+            if (st.failed())
+                other->release();
+        } catch (const DbError &) {
+        }
+    }
+    if (embedded && m_fileFd < 0)
+        m_fileFd = ::open(QFile::encodeName(m_name).constData(), O_RDONLY | O_CLOEXEC);
     m_generation = ++g_generation;
+}
+
+void Database::syncFile()
+{
+    if (m_fileFd >= 0)
+        ::fdatasync(m_fileFd);
 }
 
 void Database::open()
@@ -181,6 +235,7 @@ void Database::adopt(Database &other)
         beforeConnect();
     m_attachment = std::exchange(other.m_attachment, nullptr);
     m_win1252 = other.m_win1252;
+    m_fileFd = std::exchange(other.m_fileFd, -1);
     m_generation = ++g_generation;
     if (afterConnect)
         afterConnect();
@@ -210,6 +265,7 @@ void Database::close()
         m_attachment->release();
     }
     m_attachment = nullptr;
+    closeFile();
     if (afterDisconnect)
         afterDisconnect();
 }
@@ -243,6 +299,7 @@ bool Database::testConnected()
             t->releaseOnDisconnect();
         m_attachment->release();
         m_attachment = nullptr;
+        closeFile();
         clearStatementPool();
         return false;
     }
@@ -300,6 +357,17 @@ void Database::dropDatabase()
     m_attachment->dropDatabase(&st);
     st.check(QStringLiteral("[%1]").arg(m_name));
     m_attachment = nullptr;
+    closeFile();
+}
+
+void Database::closeFile()
+{
+    // The engine's own threads may have written pages since the last commit
+    // (cleaning old record versions): on the disk before the file is let go.
+    if (m_fileFd >= 0) {
+        ::fdatasync(m_fileFd);
+        ::close(std::exchange(m_fileFd, -1));
+    }
 }
 
 void Database::registerTransaction(Transaction *t)

@@ -8,6 +8,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FbApi.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "tests/support/FirebirdServer.h"
@@ -168,6 +169,38 @@ TEST_F(ServerDb, GeneratorGivesDistinctNumbersToTwoStations)
     EXPECT_EQ(*all.rbegin(), 2 * perStation);
     EXPECT_TRUE(std::is_sorted(got[0].begin(), got[0].end()));
     EXPECT_EQ(a->genId("GNT_TESTE"), 2 * perStation + 1);
+}
+
+// A station writing through the server cannot wait on the server's disk: the
+// server forces each page itself, even on a file an embedded station left
+// with its pages unforced.
+TEST_F(ServerDb, ServerKeepsForcingPagesOfAFileLeftUnforced)
+{
+    using namespace Firebird;
+    auto forced = [](Database *d) {
+        Transaction t(d);
+        Query q(d, &t);
+        q.setSQL("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+        q.open();
+        return q.field(0).asInteger();
+    };
+    EXPECT_EQ(forced(a.get()), 1);
+    a.reset();
+    b.reset();
+    FbStatus st;
+    IXpbBuilder *dpb = fbUtil()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&st, isc_dpb_user_name, FirebirdServer::user().toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_password, FirebirdServer::password().toUtf8().constData());
+    dpb->insertInt(&st, isc_dpb_force_write, 0);
+    const QByteArray name = m_name.toLocal8Bit();
+    IAttachment *att = fbProvider()->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    dpb->dispose();
+    st.check();
+    att->detach(&st);
+    st.check();
+
+    a = connect();
+    EXPECT_EQ(forced(a.get()), 1);
 }
 
 TEST_F(ServerDb, RolledBackWorkLeavesNothing)
