@@ -10,12 +10,6 @@
 // folder, on its disk, and the path's synchronous writes are printed.
 // Budget: 15 ms, wall clock. The summary prints the median against it; the
 // exit code is 2 when it is over.
-//
-// The emission's second durable step is timed too, without a budget of its
-// own: the authority's answer stored on a prepared sale (the protocol put on
-// the note and the authorized document with it written, as ArmazenaAutorizada
-// does when the authority authorizes; no network, no print), with its
-// synchronous writes: the two steps together are the emission's writes.
 
 #include <benchmark/benchmark.h>
 
@@ -27,10 +21,6 @@
 #include "fiscal/services/SslOpenSSL.h"
 #include "platform/db/Script.h"
 #include "sale/data/EmissaoNFCe.h"
-#include "sale/data/EtapasNFCe.h"
-#include "sale/data/ServicosNFCe.h"
-#include "fiscal/services/NotasFiscais.h"
-#include "fiscal/services/NotasFiscaisComponente.h"
 #include "sale/data/UECF.h"
 #include "tests/platform/xml/test_sign_certificado.h"
 
@@ -157,55 +147,9 @@ void VendaGravadaAteNFCeProntaParaEnvio(benchmark::State &state)
     g_escritas.Informa(state);
 }
 
-EscritasMedidas g_escritasAutorizada;
-
-// The authority's answer as it comes for the key: a protNFe element.
-RespostaSefaz Autorizacao(const QString &chave)
-{
-    RespostaSefaz r;
-    r.tipo = RespostaSefaz::Tipo::Respondida;
-    r.cStat = 100;
-    r.xMotivo = QStringLiteral("Autorizado o uso da NF-e");
-    r.nProt = QStringLiteral("152260000123456");
-    r.dhRecbto = QDateTime::currentDateTime();
-    r.xmlProtocolo = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>GO4.0</verAplic>"
-                                    "<chNFe>%1</chNFe><dhRecbto>2026-03-10T10:00:00-03:00</dhRecbto>"
-                                    "<nProt>152260000123456</nProt><digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal>"
-                                    "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>")
-                         .arg(chave);
-    return r;
-}
-
-void NFCeAutorizadaGravada(benchmark::State &state)
-{
-    g_escritasAutorizada = EscritasMedidas();
-    for (auto _ : state) {
-        state.PauseTiming();
-        int venda = 0;
-        try {
-            venda = NovaVenda();
-            PreparoNFCe preparo;
-            if (!PreparaNFCe(venda, preparo))
-                throw std::runtime_error("a NFC-e não ficou pronta (veja o log da venda)");
-        } catch (const std::exception &e) {
-            state.SkipWithError(e.what());
-            break;
-        }
-        NotaFiscal &nota = DM->NFCe().NotasFiscais().Items(0);
-        const QString chave = nota.NFe().infNFe.ID.mid(nota.NFe().infNFe.ID.indexOf(QLatin1Char('e')) + 1);
-        state.ResumeTiming();
-        g_escritasAutorizada.Inicio();
-        AplicaProtocolo(nota, Autorizacao(chave), chave);
-        ArmazenaAutorizada(venda, nota);
-        g_escritasAutorizada.Fim();
-    }
-    g_escritasAutorizada.Informa(state);
-}
-
 } // namespace
 
 BENCHMARK(VendaGravadaAteNFCeProntaParaEnvio)->Unit(benchmark::kMillisecond);
-BENCHMARK(NFCeAutorizadaGravada)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -229,14 +173,6 @@ int main(int argc, char **argv)
         InformaOrcamento("VendaGravadaAteNFCeProntaParaEnvio", medianas, kOrcamentoMs * 1e6, "ms",
                          MedidaTempo::Real, &g_escritas);
     InformaEscritas("VendaGravadaAteNFCeProntaParaEnvio", g_escritas);
-    const auto autorizada = medianas.ns.find("NFCeAutorizadaGravada");
-    if (autorizada != medianas.ns.end())
-        std::printf("the authorized document stored (NFCeAutorizadaGravada): %.3f ms wall\n", autorizada->second.realNs / 1e6);
-    InformaEscritas("NFCeAutorizadaGravada", g_escritasAutorizada);
-    if (escritas_sincronas::Ativa() && g_escritas.PorVez() >= 0 && g_escritasAutorizada.PorVez() >= 0)
-        std::printf("synchronous writes of the emission, both steps: %.1f per sale (%.1f by the path's own thread)\n",
-                    g_escritas.PorVez() + g_escritasAutorizada.PorVez(),
-                    g_escritas.DoFioPorVez() + g_escritasAutorizada.DoFioPorVez());
     DM = nullptr;
     delete g_dm;
     return dentro ? 0 : 2;

@@ -141,35 +141,10 @@ void TDM::LigaEventosLog()
 void TDM::DataModuleDestroy()
 {
     try {
-        m_bancoDocumentos.close();
-    } catch (...) {
-    }
-    try {
         if (IBDatabase.connected())
             IBDatabase.close();
     } catch (...) {
     }
-}
-
-pdv::db::Database &TDM::BancoDocumentos()
-{
-    if (!IBDatabase.connected())
-        IBDatabase.open();
-    if (m_bancoDocumentos.connected() && m_geracaoDocumentos == IBDatabase.generation() &&
-        m_nomeDocumentos == IBDatabase.databaseName())
-        return m_bancoDocumentos;
-    try {
-        m_bancoDocumentos.close();
-    } catch (...) {
-        // A connection already gone has nothing left to release.
-    }
-    m_bancoDocumentos.setDatabaseName(IBDatabase.databaseName());
-    m_bancoDocumentos.setParams(IBDatabase.params());
-    m_bancoDocumentos.setParam(QStringLiteral("lc_ctype"), QStringLiteral("UTF8"));
-    m_bancoDocumentos.open();
-    m_nomeDocumentos = IBDatabase.databaseName();
-    m_geracaoDocumentos = IBDatabase.generation();
-    return m_bancoDocumentos;
 }
 
 void TDM::ConfiguraConexao(Database &banco, const QString &chaveCaminho, const QString &chaveUsuario,

@@ -77,13 +77,6 @@ public:
     pdv::db::Database IBDatabase;       // the register's database
     pdv::db::Database IBDatabaseServer; // the shop's server database
     pdv::db::Database IBDatabaseSite;   // the directory service's site database
-    // The register's database attached again in UTF-8, for the writes that
-    // carry the fiscal documents (NFCE_XML is UTF-8): through the WIN1252
-    // connection the engine copies such a text into a second blob, each
-    // page copied one more forced write the sale waits on. Attached on
-    // first use, and again when the register's connection changed; closed
-    // with it.
-    pdv::db::Database &BancoDocumentos();
 
     // Transactions on the register database.
     pdv::db::Transaction IBTransaction{&IBDatabase}; // the shared transaction
@@ -257,10 +250,6 @@ public:
     bool NFCeEmProducao();
 
 private:
-    pdv::db::Database m_bancoDocumentos;
-    QString m_nomeDocumentos;
-    uint64_t m_geracaoDocumentos = 0;
-
     // The settings ConfiguraNFCe last applied whole (ConfiguraNFCeSeMudou).
     QString m_carimboNFCe;
     std::shared_ptr<TVUZoNFe> m_nfce;

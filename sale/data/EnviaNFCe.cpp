@@ -23,7 +23,6 @@
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/Format.h"
-#include "platform/base/Win1252.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -156,37 +155,6 @@ void Grava(F &&passo)
         DM->IBTransaction.commit();
     } catch (...) {
         DesfazTransacao(DM->IBTransaction);
-        throw;
-    }
-}
-
-// A text written through the documents' connection as the register's own
-// WIN1252 connection would have written it: a character outside the code
-// page becomes '?', so every connection of the program reads the stored
-// document back.
-QString ComoNoCaixa(const QString &texto)
-{
-    return win1252::canEncode(texto) ? texto : win1252::decode(win1252::encode(texto));
-}
-
-// A write of the emission that carries the document, on the documents'
-// connection (TDM::BancoDocumentos): the shared transaction is committed
-// first, as Grava does, so no change of its own waits on this one.
-template <typename F>
-void GravaDocumento(F &&passo)
-{
-    if (DM->IBTransaction.inTransaction())
-        DM->IBTransaction.commit();
-    pdv::db::Database &banco = DM->BancoDocumentos();
-    Transaction tr(&banco);
-    tr.setKeepStatements(true);
-    try {
-        tr.startTransaction();
-        Query q(&banco, &tr);
-        passo(q);
-        tr.commit();
-    } catch (...) {
-        DesfazTransacao(tr);
         throw;
     }
 }
@@ -581,16 +549,16 @@ void ArmazenaAutorizada(int iCodVenda, NotaFiscal &nota, const QString &etapa)
     TNFe &n = nota.NFe();
     const QString chave = n.procNFe.chNFe.isEmpty() ? nota.NumID() : n.procNFe.chNFe;
     const QString xml = XmlAutorizado(nota);
-    GravaDocumento([&](Query &q) {
+    Grava([&](Query &q) {
         q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, NFCE_XML = :XML, "
                                 "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_INF_CPL = :NFCE_INF_CPL, NFCE_QRCODE = :NFCE_QRCODE, "
                                 "STATUS_FISCAL = 0, NFCE_ETAPA = :ETAPA where cod_ven = :venda"));
-        q.paramByName(QStringLiteral("CHAVE")).setString(ComoNoCaixa(chave));
-        q.paramByName(QStringLiteral("PROT")).setString(ComoNoCaixa(n.procNFe.nProt));
-        q.paramByName(QStringLiteral("XML")).setString(ComoNoCaixa(xml));
+        q.paramByName(QStringLiteral("CHAVE")).setString(chave);
+        q.paramByName(QStringLiteral("PROT")).setString(n.procNFe.nProt);
+        q.paramByName(QStringLiteral("XML")).setString(xml);
         q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(n.procNFe.dhRecbto);
         q.paramByName(QStringLiteral("NFCE_INF_CPL")).setString(QString());
-        q.paramByName(QStringLiteral("NFCE_QRCODE")).setString(ComoNoCaixa(n.infNFeSupl.qrCode));
+        q.paramByName(QStringLiteral("NFCE_QRCODE")).setString(n.infNFeSupl.qrCode);
         q.paramByName(QStringLiteral("ETAPA")).setString(etapa);
         q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
         q.execSQL();
@@ -605,14 +573,14 @@ void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando, Transaction 
     const QString chave = n.infNFe.ID.mid(e + 1).left(50);
     try {
         tr.ensureStarted();
-        Query q(tr.database(), &tr);
+        Query q(&DM->IBDatabase, &tr);
         q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, "
                                 "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = :XML, "
                                 "NFCE_ETAPA = IIF(:ENVIANDO = 1, 'E', NFCE_ETAPA) where cod_ven = :venda"));
-        q.paramByName(QStringLiteral("CHAVE")).setString(ComoNoCaixa(chave));
+        q.paramByName(QStringLiteral("CHAVE")).setString(chave);
         q.paramByName(QStringLiteral("PROT")).setString(QString());
         q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(ToQDateTime(n.Ide.dEmi));
-        q.paramByName(QStringLiteral("XML")).setString(ComoNoCaixa(nota.XMLOriginal()));
+        q.paramByName(QStringLiteral("XML")).setString(nota.XMLOriginal());
         q.paramByName(QStringLiteral("ENVIANDO")).setInteger(bEnviando ? 1 : 0);
         q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
         q.execSQL();
@@ -667,15 +635,15 @@ bool EmiteNFCeContingencia(int iCodVenda)
         Notas().Assinar();
         Notas().Validar();
         const int e = n.infNFe.ID.indexOf(QLatin1Char('e'));
-        GravaDocumento([&](Query &q) {
+        Grava([&](Query &q) {
             // A sale that never had a contingency holds no count yet: it starts at one.
             q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, STATUS_FISCAL = COALESCE(STATUS_FISCAL, 0) + 1, "
                                     "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = :XML, "
                                     "NFCE_DH_CONTINGENCIA = :NFCE_DH_CONTINGENCIA, NFCE_ETAPA = 'I' "
                                     "where cod_ven = :venda"));
-            q.paramByName(QStringLiteral("CHAVE")).setString(ComoNoCaixa(n.infNFe.ID.mid(e + 1).left(50)));
+            q.paramByName(QStringLiteral("CHAVE")).setString(n.infNFe.ID.mid(e + 1).left(50));
             q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(ToQDateTime(n.Ide.dEmi));
-            q.paramByName(QStringLiteral("XML")).setString(ComoNoCaixa(nota.XMLOriginal()));
+            q.paramByName(QStringLiteral("XML")).setString(nota.XMLOriginal());
             q.paramByName(QStringLiteral("NFCE_DH_CONTINGENCIA")).setDateTime(DataHoraAtual());
             q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
             q.execSQL();

@@ -26,8 +26,6 @@
 #include <QAction>
 #include <QHash>
 
-#include <memory>
-
 using pdv::db::Query;
 using pdv::db::Transaction;
 
@@ -65,26 +63,24 @@ bool CodigoNaLista(int n, std::initializer_list<std::pair<int, int>> faixas)
     return false;
 }
 
-// The emission's own transactions. The sale, its customer and the settings
-// are read in a read-only snapshot (no disk write); the number and the
-// document are written in one read-write run on the documents' connection
-// (TDM::BancoDocumentos), so one commit makes the number, the key and the
-// document durable together before anything is sent. Whatever ends the
-// preparation early commits what is there (a number taken is kept by the
-// sale); a transaction in error is rolled back.
+// The emission's own transaction. The sale, its customer and the settings
+// are read in a read-only snapshot (no disk write); drawing the number
+// turns it into the one read-write run that also stores the document, so
+// one commit makes the number, the key and the document durable together
+// before anything is sent. Whatever ends the preparation early commits
+// what is there (a number taken is kept by the sale); a transaction in
+// error is rolled back.
 class LeituraVenda {
 public:
     LeituraVenda() : m_tr(DM->tNFCE), m_q(&DM->IBDatabase, &m_tr) { ReiniciaConsulta(m_tr); }
     ~LeituraVenda()
     {
-        for (Transaction *t : {m_escrita.get(), &m_tr}) {
-            if (!t || !t->inTransaction())
-                continue;
-            try {
-                t->commit();
-            } catch (const std::exception &) {
-                t->rollbackQuietly();
-            }
+        if (!m_tr.inTransaction())
+            return;
+        try {
+            m_tr.commit();
+        } catch (const std::exception &) {
+            m_tr.rollbackQuietly();
         }
     }
     LeituraVenda(const LeituraVenda &) = delete;
@@ -92,16 +88,6 @@ public:
     Query &q() { return m_q; }
     pdv::db::Database &banco() { return DM->IBDatabase; }
     Transaction &tr() { return m_tr; }
-    // The run that writes the number and the document.
-    Transaction &escrita()
-    {
-        if (!m_escrita) {
-            m_escrita = std::make_unique<Transaction>(&DM->BancoDocumentos());
-            // Every sale's emission runs the same statements: prepared once.
-            m_escrita->setKeepStatements(true);
-        }
-        return *m_escrita;
-    }
     // A text column of one row (a lookup by key), "" when there is none.
     QString Texto(const QString &sql, const pdv::db::Value &chave)
     {
@@ -121,7 +107,6 @@ public:
 private:
     Transaction &m_tr;
     Query m_q;
-    std::unique_ptr<Transaction> m_escrita;
     QHash<QString, QString> m_cache;
 };
 
@@ -413,12 +398,14 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     q.open();
     codES = q.field(0).asInteger();
     q.close();
-    // From here on the emission writes: the number (with the sale's fiscal
-    // type), then the document, in the one write run.
+    // From here on the transaction writes: the number (with the sale's
+    // fiscal type), then the document.
     const auto numera = [&] {
-        if (numerada)
+        if (numerada) {
+            ReiniciaTransacao(l.tr());
             return;
-        TomaNumeroNFCe(DM->BancoDocumentos(), l.escrita(), iCodVenda, iCodEmpresa, iCodCaixa,
+        }
+        TomaNumeroNFCe(DM->IBDatabase, l.tr(), iCodVenda, iCodEmpresa, iCodCaixa,
                        DM->NFCeEmProducao() ? QStringLiteral("P") : QStringLiteral("H"), false, numero, serie);
         AvisaEtapaEmissao(QStringLiteral("numerada"));
     };
@@ -614,8 +601,7 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
         // Numbered all the same: the receipt is sent again from the NFC-e
         // management screen once the products are mended.
         numera();
-        if (l.escrita().inTransaction())
-            l.escrita().commit();
+        l.tr().commit();
         GravaLogNFCe(QStringLiteral("Existem produtos SEM ou COM [NCM inválidos]:\r") + ncmInvalidos, iCodVenda);
         return false;
     }
@@ -688,14 +674,13 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
         notas.Assinar();
         notas.Validar();
     } catch (const std::exception &e) {
-        if (l.escrita().inTransaction())
-            l.escrita().commit(); // the number stays the sale's
+        l.tr().commit(); // the number stays the sale's
         GravaLogNFCe(QStringLiteral("Erro ao Validar NFCE:\r") + pdv::core::TextoErro(e), iCodVenda);
         return false;
     }
     AvisaEtapaEmissao(QStringLiteral("assinada"));
 
-    GravaPendente(iCodVenda, nota, !contingencia, l.escrita());
+    GravaPendente(iCodVenda, nota, !contingencia, l.tr());
     AvisaEtapaEmissao(QStringLiteral("pre-gravada"));
     return true;
 }

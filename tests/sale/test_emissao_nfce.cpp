@@ -46,37 +46,6 @@ TEST_F(EmissaoNFCe, VendaAutorizadaGuardaProtocoloXmlEQRCodeEImprime)
     EXPECT_EQ(Le(venda).xml, v.xml);
 }
 
-// The document is written through a connection of its own in UTF-8 (the
-// register's WIN1252 connection makes the engine copy it into a second
-// blob): every connection of the program reads back the authority's text
-// with its accents, and a character the register's code page lacks as '?',
-// as it was always stored, never a document no connection can read.
-TEST_F(EmissaoNFCe, DocumentoGuardadoComAcentosELidoDeVoltaPeloCaixa)
-{
-    struct ComAcentos : AutoridadeTeste {
-        using AutoridadeTeste::AutoridadeTeste;
-        RespostaSefaz Autoriza(const QString &xml, const QString &chave) override
-        {
-            RespostaSefaz r = AutoridadeTeste::Autoriza(xml, chave);
-            r.xmlProtocolo.replace(QStringLiteral("Autorizado o uso da NF-e"),
-                                   QStringLiteral("Autorização de uso concedida \u03A9"));
-            return r;
-        }
-    };
-    auto comAcentos = std::make_shared<ComAcentos>(home.path() + QStringLiteral("/sefaz-acentos"));
-    DefineAutorizadorNFCe(comAcentos);
-    const int venda = VendaTresItens();
-    EXPECT_FALSE(FechaCupomFiscal(MODELO_NFCE)) << Atencoes().join("\n").toStdString();
-
-    const QString esperado = QStringLiteral("<xMotivo>Autorização de uso concedida ?</xMotivo>");
-    EXPECT_TRUE(Le(venda).xml.contains(esperado)) << Le(venda).xml.right(300).toStdString();
-    const std::optional<NFCeDaVenda> v = LeVendaNFCe(venda);
-    ASSERT_TRUE(v.has_value());
-    EXPECT_TRUE(v->sXml.contains(esperado));
-    EXPECT_TRUE(XmlDaNFCe(venda).contains(esperado));
-    EXPECT_EQ(v->sEtapa, QStringLiteral("F"));
-}
-
 TEST_F(EmissaoNFCe, AutorizadaComCelularDoCupomEnfileiraOsDoisSms)
 {
     CriaModulosPadrao();
