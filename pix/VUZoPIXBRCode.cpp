@@ -269,17 +269,10 @@ void TVUZoEMVList::PoeGerado(int id, const QString &value) const
 void TVUZoEMVList::SetValue(int id, const QString &value)
 {
     checarId(id);
+    // The length as typed, before the text is made ASCII.
     if (value.size() >= 100)
         throw EVUZoPixException(QStringLiteral("O tamanho máximo para conteúdo EMV é 99"));
-    const auto it = Posicao(id);
-    const bool existe = it != fItems.end() && it->first == id;
-    if (value.isEmpty()) {
-        if (existe)
-            fItems.erase(it);
-    } else if (existe)
-        it->second = PixTextoASCII(value);
-    else
-        fItems.insert(it, {id, PixTextoASCII(value)});
+    PoeGerado(id, value.isEmpty() ? value : PixTextoASCII(value));
 }
 
 // ---- TVUZoBRCode

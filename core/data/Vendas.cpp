@@ -17,12 +17,12 @@ using pdv::db::Value;
 
 namespace {
 
-// One read in the shared transaction: restarted as a read-only snapshot
-// (its start and commit write nothing to disk), run, committed.
-template <typename F>
-auto LeituraCompartilhada(TDM &dm, F &&f)
+// One step in the shared transaction: restarted (`inicia`), run, committed;
+// undone when it fails.
+template <typename Inicia, typename F>
+auto PassoNaCompartilhada(TDM &dm, Inicia &&inicia, F &&f)
 {
-    ReiniciaConsulta(dm.IBTransaction);
+    inicia(dm.IBTransaction);
     try {
         auto r = f();
         dm.IBTransaction.commit();
@@ -33,19 +33,19 @@ auto LeituraCompartilhada(TDM &dm, F &&f)
     }
 }
 
-// One change in the shared transaction: restart it, run, commit.
+// One read: restarted as a read-only snapshot (its start and commit write
+// nothing to disk).
+template <typename F>
+auto LeituraCompartilhada(TDM &dm, F &&f)
+{
+    return PassoNaCompartilhada(dm, [](auto &t) { ReiniciaConsulta(t); }, std::forward<F>(f));
+}
+
+// One change.
 template <typename F>
 auto PassoCompartilhado(TDM &dm, F &&f)
 {
-    ReiniciaTransacao(dm.IBTransaction);
-    try {
-        auto r = f();
-        dm.IBTransaction.commit();
-        return r;
-    } catch (...) {
-        DesfazTransacao(dm.IBTransaction);
-        throw;
-    }
+    return PassoNaCompartilhada(dm, [](auto &t) { ReiniciaTransacao(t); }, std::forward<F>(f));
 }
 
 // The items of an opened query (QUANT, VALOR, DESCONTO) as the sale adds
