@@ -181,14 +181,17 @@ Firebird::IAttachment *Database::attachWith(bool create, int pageSize, int force
 void Database::attach(bool create, int pageSize)
 {
     const bool embedded = !isServerName(m_name);
+    m_attachment = attachWith(create, pageSize, create && embedded ? 0 : -1);
+    if (embedded && m_fileFd < 0)
+        m_fileFd = ::open(QFile::encodeName(m_name).constData(), O_RDONLY | O_CLOEXEC);
     // The embedded engine writes its pages without waiting on the disk, and
     // each commit that wrote waits once for the whole file (syncFile()):
     // one disk wait per commit instead of one per page the commit touched.
-    // Through a server nothing here can wait on its disk, so the server
-    // keeps forcing every page.
-    const int wanted = embedded ? 0 : 1;
-    m_attachment = attachWith(create, pageSize, create && embedded ? 0 : -1);
-    if (!create && forcedWrites(m_attachment) == 1 - wanted) {
+    // Through a server, or on a file this process cannot open for that
+    // wait, nothing here can wait on the disk, so the engine keeps forcing
+    // every page.
+    const int wanted = m_fileFd >= 0 ? 0 : 1;
+    if (forcedWrites(m_attachment) == 1 - wanted) {
         // Switching the flag takes the owner's rights; a user without them
         // works on as the file is.
         try {
@@ -200,8 +203,6 @@ void Database::attach(bool create, int pageSize)
         } catch (const DbError &) {
         }
     }
-    if (embedded && m_fileFd < 0)
-        m_fileFd = ::open(QFile::encodeName(m_name).constData(), O_RDONLY | O_CLOEXEC);
     m_generation = ++g_generation;
 }
 
