@@ -24,7 +24,8 @@ int Uso()
     return 2;
 }
 
-// The column's size, and what the login's password change accepts too.
+// The column's size (the password change screen takes at most 6, and so
+// does ./pdv.sh new-shop).
 constexpr int kTamanhoSenha = 30;
 
 int DefineSenha(const QString &arquivo, const QString &usuario)

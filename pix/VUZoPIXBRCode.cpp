@@ -269,10 +269,8 @@ void TVUZoEMVList::PoeGerado(int id, const QString &value) const
 void TVUZoEMVList::SetValue(int id, const QString &value)
 {
     checarId(id);
-    // The length as typed, before the text is made ASCII.
-    if (value.size() >= 100)
-        throw EVUZoPixException(QStringLiteral("O tamanho máximo para conteúdo EMV é 99"));
-    PoeGerado(id, value.isEmpty() ? value : PixTextoASCII(value));
+    // One character for each: the length checked there is the typed one.
+    PoeGerado(id, PixTextoASCII(value));
 }
 
 // ---- TVUZoBRCode

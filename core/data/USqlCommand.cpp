@@ -26,11 +26,6 @@ QString ExisteColuna(const QString &tabela, const QString &coluna)
         .arg(tabela, coluna);
 }
 
-QString ExisteTabela(const QString &tabela)
-{
-    return QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(tabela);
-}
-
 QString ExisteIndice(const QString &indice)
 {
     return QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'").arg(indice);
@@ -44,11 +39,6 @@ QString ExisteGerador(const QString &gerador)
 QString ExisteProcedimento(const QString &procedimento)
 {
     return QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = '%1'").arg(procedimento);
-}
-
-QString ExisteGatilho(const QString &gatilho)
-{
-    return QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1'").arg(gatilho);
 }
 
 ComandoSql NovaAutorizacao(const QString &apelido, const QString &descricao, const char *obrigaObs,

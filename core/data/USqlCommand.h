@@ -26,11 +26,9 @@ struct ComandoSql {
 // The `existe` queries of the usual entries (names as the catalogue keeps
 // them: upper case).
 QString ExisteColuna(const QString &tabela, const QString &coluna);
-QString ExisteTabela(const QString &tabela);
 QString ExisteIndice(const QString &indice);
 QString ExisteGerador(const QString &gerador);
 QString ExisteProcedimento(const QString &procedimento);
-QString ExisteGatilho(const QString &gatilho);
 
 // A special-password code of the program (AUTORIZACOES) for a database that
 // lacks it, granted to the users of a super group, who hold every right.

@@ -35,8 +35,8 @@ bool hungUp(int fd, int timeoutMs)
 
 void watchConnection(int fd)
 {
-    while (!hungUp(fd, -1)) {
-    }
+    // With no time limit the wait ends only when the server hangs up.
+    hungUp(fd, -1);
     pdv::os::startExitDeadline();
     pdv::os::requestTermination(pdv::os::DisplayLost);
 }

@@ -745,12 +745,17 @@ void TfrmMesasAtendimento::PreparaTeclado()
         QWidget::setTabOrder(ordem[i - 1], ordem[i]);
 }
 
+bool TfrmMesasAtendimento::MesaDigitadaPorAbrir() const
+{
+    return !EdtMesa->text().trimmed().isEmpty()
+        && (iCodigoContaMesa <= 0 || StrParaInteiro(EdtMesa->text()) != m_contaNaTela);
+}
+
 void TfrmMesasAtendimento::FocaBotoesDaPagina()
 {
     // A number typed and not taken yet opens its tab first, as Enter does;
     // the page of the next step is then the one shown.
-    if (QApplication::focusWidget() == EdtMesa && !EdtMesa->text().trimmed().isEmpty() &&
-        (iCodigoContaMesa <= 0 || StrParaInteiro(EdtMesa->text()) != m_contaNaTela))
+    if (QApplication::focusWidget() == EdtMesa && MesaDigitadaPorAbrir())
         EdtMesaExit();
     QWidget *pagina = pcPaginas->currentWidget();
     if (pagina == tsProdutos) {
@@ -1488,8 +1493,7 @@ bool TfrmMesasAtendimento::eventFilter(QObject *watched, QEvent *event)
             DBGrid1->selectRow(DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0);
         }
     } else if (SaidaDoUsuario(event)) {
-        if (watched == EdtMesa && !EdtMesa->text().trimmed().isEmpty() &&
-            (iCodigoContaMesa <= 0 || StrParaInteiro(EdtMesa->text()) != m_contaNaTela))
+        if (watched == EdtMesa && MesaDigitadaPorAbrir())
             EdtMesaExit();
         else if (watched == EdtCodGarcon)
             EdtCodGarconExit();

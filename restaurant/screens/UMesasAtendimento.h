@@ -258,6 +258,8 @@ protected:
     void done(int r) override;
 
 private:
+    // A table number typed in Mesa that is not the tab on the screen yet.
+    bool MesaDigitadaPorAbrir() const;
     void CriaComponentes();
     // Tab order, keys and focus frames of every control, once all exist.
     void PreparaTeclado();

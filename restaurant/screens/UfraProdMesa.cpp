@@ -120,13 +120,15 @@ void TfraProdMesa::DefineProduto(int codProduto, const QString &legenda, const Q
     m_codProduto = codProduto;
     btnProduto->setProperty("Tag", codProduto);
     btnProduto->setText(legenda);
-    // The button the keyboard is on carries a thick frame over its colour.
-    QString estilo = QStringLiteral("QPushButton:focus { border: 3px solid black; }");
+    // On the table screen the button the keyboard is on carries a thick
+    // frame over its colour; the sale screen's buttons never take the focus.
+    QString estilo = iTela == 0 ? QStringLiteral("QPushButton:focus { border: 3px solid black; }") : QString();
     const QColor c = CorDaLinha(cor);
     if (c.isValid())
         estilo += QStringLiteral("QPushButton { background-color: %1; color: %2; font-weight: bold; }")
                       .arg(c.name(), c.lightness() < 110 ? QStringLiteral("white") : QStringLiteral("black"));
-    btnProduto->setStyleSheet(estilo);
+    if (!estilo.isEmpty())
+        btnProduto->setStyleSheet(estilo);
 }
 
 void TfraProdMesa::DefineQuantidades(Currency inicial, Currency passo)

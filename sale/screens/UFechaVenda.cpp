@@ -19,6 +19,7 @@
 #include "platform/ui/PromptService.h"
 #include "sale/data/DadosFechamento.h"
 #include "sale/data/ImpressoesFechamento.h"
+#include "sale/data/LeituraBanco.h"
 #include "sale/data/UECF.h"
 #include "sale/screens/UDadosCupom.h"
 #include "sale/screens/UTotalProdutos.h"
@@ -545,25 +546,22 @@ void TFrmFechaVenda::LePixPagoDaVenda()
     if (m_venda.iCodVenda <= 0 || !DM)
         return;
     try {
-        pdv::db::Transaction tr(&DM->IBDatabase);
-        tr.setReadOnly(true);
-        tr.setIsolation(pdv::db::Transaction::Isolation::Snapshot);
-        pdv::db::Query q(&DM->IBDatabase, &tr);
-        q.setSQL(QStringLiteral("SELECT COD_FORMA, PIX_ID_TRANSACAO, PIX_QRCODE, PIX_ID_E2E, PIX_VALOR_RECEBIDO "
-                                "FROM PIX WHERE COD_VEN = :VENDA AND CONFIRMADO = 'S' ORDER BY ORDEM"));
-        q.paramByName(QStringLiteral("VENDA")).setInteger(m_venda.iCodVenda);
-        q.open();
-        for (; !q.eof(); q.next()) {
-            // Every payment counts; the first one names the charge.
-            if (!m_pix.paga()) {
-                m_iFormaPix = q.fieldByName(QStringLiteral("COD_FORMA")).asInteger();
-                m_pix.sTxID = q.fieldByName(QStringLiteral("PIX_ID_TRANSACAO")).asString();
-                m_pix.sQRCode = q.fieldByName(QStringLiteral("PIX_QRCODE")).asString();
-                m_pix.sE2E = q.fieldByName(QStringLiteral("PIX_ID_E2E")).asString();
+        Leitura(DM->IBDatabase, [&](pdv::db::Query &q) {
+            q.setSQL(QStringLiteral("SELECT COD_FORMA, PIX_ID_TRANSACAO, PIX_QRCODE, PIX_ID_E2E, PIX_VALOR_RECEBIDO "
+                                    "FROM PIX WHERE COD_VEN = :VENDA AND CONFIRMADO = 'S' ORDER BY ORDEM"));
+            q.paramByName(QStringLiteral("VENDA")).setInteger(m_venda.iCodVenda);
+            q.open();
+            for (; !q.eof(); q.next()) {
+                // Every payment counts; the first one names the charge.
+                if (!m_pix.paga()) {
+                    m_iFormaPix = q.fieldByName(QStringLiteral("COD_FORMA")).asInteger();
+                    m_pix.sTxID = q.fieldByName(QStringLiteral("PIX_ID_TRANSACAO")).asString();
+                    m_pix.sQRCode = q.fieldByName(QStringLiteral("PIX_QRCODE")).asString();
+                    m_pix.sE2E = q.fieldByName(QStringLiteral("PIX_ID_E2E")).asString();
+                }
+                m_cValorPix += q.fieldByName(QStringLiteral("PIX_VALOR_RECEBIDO")).asCurrency();
             }
-            m_cValorPix += q.fieldByName(QStringLiteral("PIX_VALOR_RECEBIDO")).asCurrency();
-        }
-        tr.commit();
+        });
         m_pix.cValorRecebido = m_cValorPix;
     } catch (const std::exception &e) {
         MensagemAtencao(QStringLiteral("Erro ao consultar o Pix da venda\r") + pdv::core::TextoErro(e));
