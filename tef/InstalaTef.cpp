@@ -151,9 +151,16 @@ bool EstornaSmartTefVenda(int iCodVenda, QString &sErro)
 {
     TfrmStatus::Mostra(QStringLiteral("Estornando o pagamento SmartTEF..."));
     const auto esconde = qScopeGuard([] { TfrmStatus::Esconde(); });
-    for (const OrdemSmartTefPendente &o : OrdensAprovadasDaVenda(iCodVenda))
+    for (const OrdemSmartTefPendente &o : OrdensAprovadasDaVenda(iCodVenda)) {
+        try {
+            // Recorded with the sale: kept, as the offer keeps it.
+            if (VendaRegistradaComForma(o.iCodVenda, o.iCodFormaPagamento))
+                continue;
+        } catch (const std::exception &) {
+        }
         if (!EstornaOrdemSmartTef(o, sErro))
             return false;
+    }
     return true;
 }
 

@@ -93,7 +93,9 @@ QString RetornaCaminhoImpressora(const QString &sImpressora, bool bPerguntar)
             if (NomeBaseImpressora(instalada) == base)
                 sResultado = instalada;
         }
-        if (sResultado.isEmpty())
+        // Said where the operator is asked for another; a print that only
+        // looks for a default says its own error.
+        if (sResultado.isEmpty() && bPerguntar)
             MensagemAtencao(QStringLiteral("Impressora [") + sConfigurada + QStringLiteral("] não localizada"));
     }
 

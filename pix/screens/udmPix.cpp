@@ -3,6 +3,7 @@
 #include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
+#include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
 #include "pix/engine/VUZoPIXEndPoints.h"
@@ -511,7 +512,15 @@ bool TdmPixCobranca::DevolvePix(const RegistroPix &pago, QString &sErro)
                 sErro = QStringLiteral("o provedor não respondeu");
             return false;
         }
-        GravaDevolucaoPix(pago);
+        // The money went back: a refund row that cannot be written must not
+        // turn that into a refusal (the cashier would give it back again).
+        // The next request of this payment gets the same refund and writes it.
+        try {
+            GravaDevolucaoPix(pago);
+        } catch (const std::exception &e) {
+            GravaLogOperacao(QStringLiteral("Pix - devolução do pagamento %1 feita no provedor, não gravada: %2")
+                                 .arg(pago.sE2E, pdv::core::TextoErro(e)));
+        }
         return true;
     } catch (const std::exception &e) {
         sErro = pdv::core::TextoErro(e);

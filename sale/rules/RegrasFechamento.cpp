@@ -92,7 +92,7 @@ void ColocaResto(FormasFechamento &formas, int linha, Currency cValorVenda)
     formas[linha].VALOR = cValorVenda - outras;
 }
 
-bool PoeValorRecebido(FormasFechamento &formas, int iCodFormaPagamento, Currency cValor)
+bool PoeValorRecebido(FormasFechamento &formas, int iCodFormaPagamento, Currency cValor, int iCodFormaFixa)
 {
     int linha = -1;
     for (int i = 0; i < formas.size(); ++i)
@@ -103,7 +103,8 @@ bool PoeValorRecebido(FormasFechamento &formas, int iCodFormaPagamento, Currency
     Currency falta = cValor - formas[linha].VALOR;
     formas[linha].VALOR = cValor;
     for (int i = 0; i < formas.size() && falta > Currency(); ++i) {
-        if (i == linha || formas[i].VALOR <= Currency())
+        if (i == linha || formas[i].VALOR <= Currency()
+            || (iCodFormaFixa > 0 && formas[i].CODIGO == iCodFormaFixa))
             continue;
         const Currency tira = std::min(falta, formas[i].VALOR);
         formas[i].VALOR -= tira;

@@ -52,8 +52,9 @@ Currency Troco(const FormasFechamento &formas, Currency cTotalFechamento, Curren
 void ColocaResto(FormasFechamento &formas, int linha, Currency cValorVenda);
 // A payment already received (a paid PIX, an approved card) on its form: the
 // form holds `cValor`, what it gained taken off the other rows in list order.
-// False when the form is not in the list.
-bool PoeValorRecebido(FormasFechamento &formas, int iCodFormaPagamento, Currency cValor);
+// `iCodFormaFixa`, when above 0, is a form holding another payment already
+// received: nothing is taken off it. False when the form is not in the list.
+bool PoeValorRecebido(FormasFechamento &formas, int iCodFormaPagamento, Currency cValor, int iCodFormaFixa = 0);
 
 // ---- Confirmation -----------------------------------------------------------------
 

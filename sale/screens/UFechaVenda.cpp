@@ -533,7 +533,8 @@ void TFrmFechaVenda::FormasPagamento()
     ContaPixPago();
     // An approved SmartTEF payment is offered first, on its own form.
     if (m_smartTefAprovado.existe())
-        PoeValorRecebido(CDSFormas, m_smartTefAprovado.iCodFormaPagamento, m_smartTefAprovado.cValor);
+        PoeValorRecebido(CDSFormas, m_smartTefAprovado.iCodFormaPagamento, m_smartTefAprovado.cValor,
+                         m_pix.paga() ? m_iFormaPix : 0);
     MostraFormas();
     AtualizaRecebido();
 }
@@ -644,7 +645,8 @@ void TFrmFechaVenda::ContaPixPago()
         return;
     // What was received goes on the PIX form, taken off the form that held
     // the sale's value.
-    PoeValorRecebido(CDSFormas, m_iFormaPix, m_cValorPix);
+    PoeValorRecebido(CDSFormas, m_iFormaPix, m_cValorPix,
+                     m_smartTefAprovado.existe() ? m_smartTefAprovado.iCodFormaPagamento : 0);
 }
 
 void TFrmFechaVenda::FiltraFormasTipoVenda()

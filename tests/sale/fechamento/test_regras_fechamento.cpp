@@ -94,6 +94,25 @@ TEST(RegrasFechamento, TotaisTrocoEResto)
         EXPECT_FALSE(UsaProvedorPix(QString::fromLatin1(nenhum))) << nenhum;
 }
 
+// A payment received goes on its form and is taken off the others in list
+// order, never off a form that holds another payment received: a paid PIX
+// keeps its amount when an approved card comes too.
+TEST(RegrasFechamento, ValorRecebidoTiradoDasOutrasFormas)
+{
+    // PIX (5) 40 paid, before the cash row holding the rest; card (2) 60 approved.
+    FormasFechamento f = {Forma(5, "PX", "40"), Forma(1, "DN", "60"), Forma(2, "CA", "0")};
+    FormasFechamento sem = f;
+    EXPECT_TRUE(PoeValorRecebido(f, 2, V("60"), 5));
+    EXPECT_EQ(f[0].VALOR, V("40"));
+    EXPECT_EQ(f[1].VALOR, V("0"));
+    EXPECT_EQ(f[2].VALOR, V("60"));
+    // Without the fixed form the first row with a value gives first.
+    EXPECT_TRUE(PoeValorRecebido(sem, 2, V("60")));
+    EXPECT_EQ(sem[0].VALOR, V("0"));
+    EXPECT_EQ(sem[1].VALOR, V("40"));
+    EXPECT_FALSE(PoeValorRecebido(f, 9, V("10"), 5));
+}
+
 // The amount checks, with the cases a cashier meets at the counter.
 TEST(RegrasFechamento, ConferenciaDosValores)
 {
