@@ -328,6 +328,23 @@ TEST_F(Programa, ChavePixLongaDemaisEPixInvalido)
     EXPECT_EQ(prompt.registros()[0].texto, QString::fromUtf8("Pix inválido !"));
 }
 
+// A shop's database left with every page forced (as the engine makes a file,
+// or an older program kept it) is opened by the program's start-up with its
+// pages unforced: each commit then waits once for the whole file.
+TEST_F(Programa, BancoDaEstacaoAbertoSemForcarCadaPagina)
+{
+    pdv::test::setForcedWrites(base->path(), true);
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    pdv::db::Transaction t(&DM->IBDatabase);
+    t.startReadOnly();
+    pdv::db::Query q(&DM->IBDatabase, &t);
+    q.setSQL(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 0);
+    t.commit();
+}
+
 TEST_F(Programa, JanelasDoNucleoInstaladasPelaPartida)
 {
     TFrmPadraoVidODo *janela = IniciaCaixa();

@@ -18,6 +18,9 @@ QString sourceDir();
 QString templateDatabase(bool withDemo = false);
 // user_name, password and lc_ctype for the embedded test databases.
 QStringList embeddedParams();
+// Sets an embedded database file's forced-writes flag, as a tool (or an
+// older program) would leave it.
+void setForcedWrites(const QString &path, bool on);
 
 // The embedded engine's locks (FIREBIRD_LOCK) in a folder of this test
 // process, removed at the end after the engine has shut down: test programs

@@ -8,7 +8,6 @@
 
 #include "bench/EscritasSincronas.h"
 #include "platform/db/Database.h"
-#include "platform/db/FbApi.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "tests/support/TestDatabase.h"
@@ -30,28 +29,6 @@ int forcedWrites(Database &d)
     return v;
 }
 
-// Sets the file's flag as a tool (or an older program) would leave it.
-void setForcedWrites(const QString &path, bool on)
-{
-    using namespace Firebird;
-    FbStatus st;
-    IXpbBuilder *dpb = fbUtil()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    for (const QString &p : pdv::test::embeddedParams()) {
-        if (p.startsWith("user_name="))
-            dpb->insertString(&st, isc_dpb_user_name, p.mid(10).toUtf8().constData());
-        else if (p.startsWith("password="))
-            dpb->insertString(&st, isc_dpb_password, p.mid(9).toUtf8().constData());
-    }
-    dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
-    dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
-    const QByteArray name = path.toLocal8Bit();
-    IAttachment *att = fbProvider()->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-    dpb->dispose();
-    st.check();
-    att->detach(&st);
-    st.check();
-}
-
 }
 
 TEST(CommitDuravel, CounterReachesTheProcess)
@@ -64,7 +41,7 @@ TEST(CommitDuravel, EmbeddedFileIsWrittenUnforcedAndEachWritingCommitWaitsOnce)
     pdv::test::TempDatabase temp;
     // A file left with every page forced (as the engine creates one) is
     // switched when the program opens it, and stays so.
-    setForcedWrites(temp.path(), true);
+    pdv::test::setForcedWrites(temp.path(), true);
     auto d = temp.connect();
     EXPECT_EQ(forcedWrites(*d), 0);
 
