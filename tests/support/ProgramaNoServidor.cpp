@@ -2,25 +2,16 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/EstacaoNoServidor.h"
 #include "tests/support/FirebirdServer.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
-#include <QUuid>
 
 #include <cstdio>
 
 using pdv::test::FirebirdServer;
-
-namespace {
-
-QStringList Parametros()
-{
-    return {"user_name=" + FirebirdServer::user(), "password=" + FirebirdServer::password(), "lc_ctype=WIN1252"};
-}
-
-} // namespace
 
 void ProgramaNoServidor::SetUp()
 {
@@ -30,13 +21,7 @@ void ProgramaNoServidor::SetUp()
         semServidor = true;
         GTEST_SKIP() << porque.toStdString();
     }
-    nome = qEnvironmentVariable(m_variavel);
-    proprio = nome.isEmpty();
-    if (proprio)
-        nome = FirebirdServer::copyDatabase(pdv::test::templateDatabase(true),
-                                            QStringLiteral("%1_%2.fdb")
-                                                .arg(QString::fromLatin1(m_prefixo),
-                                                     QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    nome = EstacaoNoServidor::BancoDaEstacao(m_variavel, m_prefixo, proprio);
     const QString secao = QStringLiteral("ConfiguracaoLocal");
     for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"})
         GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave), nome);
@@ -55,14 +40,14 @@ void ProgramaNoServidor::TearDown()
 
 void ProgramaNoServidor::ExecutaNoServidor(const QString &sql) const
 {
-    pdv::db::Database db(nome, Parametros());
+    pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
     db.open();
     db.executeImmediate(sql);
 }
 
 QString ProgramaNoServidor::TextoNoServidor(const QString &sql) const
 {
-    pdv::db::Database db(nome, Parametros());
+    pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
     db.open();
     pdv::db::Transaction tr(&db);
     pdv::db::Query q(&db, &tr);
