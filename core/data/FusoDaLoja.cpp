@@ -7,9 +7,11 @@
 #include "fiscal/services/ChaveAcesso.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/ExceptionGuard.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -110,6 +112,28 @@ void AplicaFusoDaLoja(const QString &fuso)
         dDataHoraAtual = QDateTime::currentDateTime();
 }
 
+QString ConfereRelogioDoServidor(pdv::db::Database &banco)
+{
+    if (!banco.connected() || !pdv::db::isServerName(banco.databaseName()))
+        return QString();
+    pdv::db::Transaction tr(&banco);
+    tr.setReadOnly(true);
+    pdv::db::Query q(&banco, &tr);
+    q.setSQL(QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"));
+    q.open();
+    const QDateTime servidor = q.field(0).asDateTime();
+    tr.commit();
+    const QDateTime loja = QDateTime::currentDateTime();
+    if (std::abs(servidor.secsTo(loja)) < 30 * 60)
+        return QString();
+    const QString formato = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+    return QStringLiteral("O relógio do servidor do banco de dados [%1] marca %2 e o da loja %3 (fuso %4).\r"
+                          "As datas e horas que o banco preenche sozinho seguem o servidor: acerte a data, a hora "
+                          "ou o fuso horário do servidor para os da loja.")
+        .arg(banco.databaseName(), servidor.toString(formato), loja.toString(formato),
+             FormatarFuso(loja.offsetFromUtc()));
+}
+
 void DefineFusoDaLoja(int codEmpresa)
 {
     if (!DM || !DM->IBDatabase.connected())
@@ -121,6 +145,21 @@ void DefineFusoDaLoja(int codEmpresa)
         // Unreadable settings are told by the steps that need them.
         return;
     }
-    if (!fuso.isEmpty())
-        AplicaFusoDaLoja(fuso);
+    if (fuso.isEmpty())
+        return;
+    AplicaFusoDaLoja(fuso);
+    // Noted once per run and server: the start-up comes here twice.
+    static QStringList conferidos;
+    for (pdv::db::Database *banco : {&DM->IBDatabase, &DM->IBDatabaseServer}) {
+        if (conferidos.contains(banco->databaseName()))
+            continue;
+        try {
+            const QString nota = ConfereRelogioDoServidor(*banco);
+            conferidos << banco->databaseName();
+            if (!nota.isEmpty())
+                ExceptionGuard::errorLog().write(QStringLiteral("DM"), nota);
+        } catch (const std::exception &) {
+            // A server that does not answer is told by the steps that need it.
+        }
+    }
 }

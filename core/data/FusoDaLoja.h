@@ -9,7 +9,10 @@
 //
 // A Firebird server reads its own machine's clock in its own zone: this
 // process cannot change it (Firebird 3 has no session zone). The program
-// binds its own clock wherever it writes a sale's times.
+// binds its own clock where its statements pass the time (the sale, its
+// payments, the register); what the database fills by itself (column
+// defaults, triggers, procedures) follows the server's clock, which the
+// start-up compares with the shop's and notes in the error log when apart.
 
 #include <QString>
 
@@ -33,6 +36,11 @@ void AplicaFusoDaLoja(const QString &fuso);
 // calls it for the company of VidOdo.ini before the login, and again for the
 // company chosen. A failed read leaves the zone as it is.
 void DefineFusoDaLoja(int codEmpresa);
+
+// The note for the error log when the server of `banco` reads a clock at
+// least half an hour away from the shop's (a server in another zone, or
+// with a wrong clock); empty when they agree or `banco` is no server.
+QString ConfereRelogioDoServidor(pdv::db::Database &banco);
 
 // "<-03>3": the POSIX TZ text of an offset in seconds east of UTC.
 QByteArray ZonaPosixDoFuso(int segundos);

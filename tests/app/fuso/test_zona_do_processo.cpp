@@ -5,6 +5,7 @@
 #include "fiscal/document/FusoHorario.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/FusoDaMaquina.h"
 #include "tests/support/TestDatabase.h"
 
@@ -105,6 +106,42 @@ TEST(ZonaDoProcesso, MaquinaNoFusoDoEstadoFicaComoEsta)
     const int maquina = QDateTime::currentDateTime().offsetFromUtc();
     AplicaFusoDaLoja(FormatarFuso(maquina));
     EXPECT_FALSE(qEnvironmentVariableIsSet("TZ"));
+}
+
+// A Firebird server reads its own machine's clock, whatever this process's
+// zone: the start-up's note says so when the shop's clock is elsewhere.
+TEST(ZonaDoProcesso, ServidorNoutroFusoFicaNoLogDeErros)
+{
+    using pdv::test::FirebirdServer;
+    QString porque;
+    if (!FirebirdServer::available(&porque))
+        GTEST_SKIP() << porque.toStdString();
+    const QString nome = FirebirdServer::createDatabase(QStringLiteral("fuso-da-loja.fdb"));
+    struct Apaga {
+        QString nome;
+        ~Apaga() { FirebirdServer::dropDatabase(nome); }
+    } apaga{nome};
+    pdv::db::Database servidor(nome, {QStringLiteral("user_name=") + FirebirdServer::user(),
+                                      QStringLiteral("password=") + FirebirdServer::password()});
+    servidor.open();
+    // The server's zone, to the quarter of an hour.
+    FusoDaMaquina maquina("UTC");
+    const QDateTime relogio = AgoraNoBanco(servidor);
+    const QDateTime comoUtc(relogio.date(), relogio.time(), Qt::UTC);
+    const int doServidor = qRound(QDateTime::currentDateTimeUtc().secsTo(comoUtc) / 900.0) * 900;
+
+    AplicaFusoDaLoja(FormatarFuso(doServidor));
+    EXPECT_EQ(ConfereRelogioDoServidor(servidor), QString());
+    AplicaFusoDaLoja(FormatarFuso(doServidor - 3 * 3600));
+    const QString nota = ConfereRelogioDoServidor(servidor);
+    EXPECT_TRUE(nota.startsWith(QStringLiteral("O relógio do servidor do banco de dados [") + nome)) << nota.toStdString();
+    EXPECT_TRUE(nota.contains(QStringLiteral("(fuso ") + FormatarFuso(doServidor - 3 * 3600) + QLatin1Char(')')))
+        << nota.toStdString();
+
+    // The embedded engine is no server: it reads this process's zone.
+    pdv::test::TempDatabase base;
+    auto embutido = base.connect();
+    EXPECT_EQ(ConfereRelogioDoServidor(*embutido), QString());
 }
 
 } // namespace
