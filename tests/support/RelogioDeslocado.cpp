@@ -31,7 +31,7 @@ bool TempoReal(clockid_t relogio)
 extern "C" int clock_gettime(clockid_t relogio, struct timespec *ts) noexcept
 {
     const int r = RelogioReal(relogio, ts);
-    if (r == 0 && ts && TempoReal(relogio))
+    if (r == 0 && TempoReal(relogio))
         ts->tv_sec += g_deslocamento.load(std::memory_order_relaxed);
     return r;
 }
@@ -40,7 +40,7 @@ extern "C" int gettimeofday(struct timeval *tv, void *) noexcept
 {
     struct timespec ts {};
     const int r = clock_gettime(CLOCK_REALTIME, &ts);
-    if (r == 0 && tv) {
+    if (r == 0) {
         tv->tv_sec = ts.tv_sec;
         tv->tv_usec = ts.tv_nsec / 1000;
     }

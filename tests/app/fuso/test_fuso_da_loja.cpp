@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QDateEdit>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -78,15 +77,6 @@ protected:
     {
         NFCeNoPrograma::TearDown();
         RestauraRelogio();
-    }
-
-    QStringList Impressos() const
-    {
-        QDir d(home.filePath(QStringLiteral("Impressos")));
-        QStringList r;
-        for (const QString &f : d.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
-            r << d.filePath(f);
-        return r;
     }
 
     // The register opened from the main window with its screen's own date
@@ -175,7 +165,7 @@ TEST_P(DiaDaLoja, TudoQueOProgramaMostraGuardaEImprimeEstaNoDiaDaNFCe)
 
     // Impressos/: the opening voucher and the DANFC-e, named by when they
     // were printed; the voucher says when the register was opened.
-    const QStringList impressos = Impressos();
+    const QStringList impressos = PdfsDaPasta(home.filePath(QStringLiteral("Impressos")));
     ASSERT_EQ(impressos.size(), 2) << Mensagens();
     for (const QString &pdf : impressos)
         EXPECT_TRUE(PertoDe(QDateTime::fromString(QFileInfo(pdf).fileName().left(15), QStringLiteral("yyyyMMdd-HHmmss")),
