@@ -32,9 +32,10 @@ QString FusoDaLoja(pdv::db::Database &banco, int codEmpresa);
 // (or set by someone else since).
 void AplicaFusoDaLoja(const QString &fuso);
 
-// FusoDaLoja then AplicaFusoDaLoja, on the register's connection: the start-up
-// calls it for the company of VidOdo.ini before the login, and again for the
-// company chosen. A failed read leaves the zone as it is.
+// FusoDaLoja then AplicaFusoDaLoja, on the register's connection, and each
+// connection's ConfereRelogioDoServidor once per run into the error log: the
+// start-up calls it for the company of VidOdo.ini before the login, and again
+// for the company chosen. A failed read leaves the zone as it is.
 void DefineFusoDaLoja(int codEmpresa);
 
 // The note for the error log when the server of `banco` reads a clock at
