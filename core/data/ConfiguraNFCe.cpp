@@ -467,7 +467,10 @@ void TDM::ConfiguraNFCe()
         if (vencimento.isValid()) {
             certificadoOk = true;
             const int dias = int(std::lround(double(QDateTime::currentDateTime().msecsTo(vencimento)) / 86400000.0));
-            const QString data = vencimento.date().toString(QStringLiteral("dd/MM/yyyy"));
+            // The day of the shop's clock the certificate ends on (the file
+            // gives it in UTC).
+            const QDate dia = vencimento.toLocalTime().date();
+            const QString data = dia.toString(QStringLiteral("dd/MM/yyyy"));
             if (dias < 0) {
                 MensagemAtencao(QStringLiteral("Seu Certificado Já Venceu a [") + QString::number(-dias) +
                                 QStringLiteral("] Dias") + QLatin1Char('\r') +
@@ -477,7 +480,7 @@ void TDM::ConfiguraNFCe()
                 certificadoOk = false;
                 ind.certificado(QStringLiteral("Certificado VENCIDO  em ") + data);
             } else {
-                ind.certificado(AvisoVencimentoCertificado(dias, vencimento.date()));
+                ind.certificado(AvisoVencimentoCertificado(dias, dia));
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "core/data/UDM.h"
 
+#include "core/data/FusoDaLoja.h"
 #include "core/data/Modulos.h"
 #include "core/data/untFuncoesBanco.h"
 #include "core/routines/FalhaPartida.h"
@@ -320,6 +321,8 @@ bool TDM::DataModuleCreate()
                                  e.mensagem());
         return false;
     }
+    // The shop's clock from here on: the login and its log lines already read it.
+    DefineFusoDaLoja(iCodEmpresa);
 
     if (MostraLogin)
         return MostraLogin();

@@ -298,7 +298,8 @@ export PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" QT_QPA_PLATFORM=xcb
 mkdir -p "$TMPDIR"
 CENAS="$(dirname "${BASH_SOURCE[0]}")"
 [[ -f $CENAS/${CENA}_antes.sh ]] && source "$CENAS/${CENA}_antes.sh"
-"$PDV" >"$TMP/pdv.log" 2>&1 &
+# A machine set to UTC: the program keeps the shop's clock (venda_caixa.sh).
+TZ=UTC "$PDV" >"$TMP/pdv.log" 2>&1 &
 PDV_PID=$!
 PIDS+=("$PDV_PID")
 
