@@ -75,6 +75,8 @@ ensure_packages() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
+  # New libraries or tools: the next build looks at everything again.
+  rm -f "$ROOT/build/.pdv-built"
 }
 
 # ccache keyed on paths relative to the checkout, so another clone of the
@@ -84,24 +86,68 @@ use_ccache() {
   export CCACHE_NOHASHDIR=1
 }
 
+# The checkout's top-level names, build folders, data and scratch left out.
+top_level_names() {
+  local n
+  for n in "$ROOT"/* "$ROOT"/.[!.]*; do
+    n="${n##*/}"
+    case "$n" in build* | data | tmp | .git | '.[!.]*' | '*') ;; *) printf '%s\n' "$n" ;; esac
+  done
+}
+
+# True when a file of the checkout (sources, lists, scripts) changed, came or
+# went since the stamp $1 was made: a removed file changes its folder, and the
+# stamp holds the top-level names (the top folder itself changes with every
+# data or build folder made in it). Build folders, the data folder and
+# scratch are not sources.
+sources_changed_since() {
+  local found
+  [[ "$(<"$1")" == "$(top_level_names)" ]] || return 0
+  found="$(find "$ROOT" -mindepth 1 \( -path "$ROOT/build*" -o -path "$ROOT/.git" -o -path "$ROOT/data" -o -path "$ROOT/tmp" \) \
+    -prune -o -newer "$1" -print -quit 2>/dev/null)"
+  [[ -n $found ]]
+}
+
 build_program() {
   use_ccache
+  local build="$ROOT/build" made_in
   # -g1: file and line in a crash's backtrace, at a quarter less compile
   # time than full debug information.
-  local args=(-S "$ROOT" -B "$ROOT/build" -G Ninja
+  local args=(-S "$ROOT" -B "$build" -G Ninja
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     -DPDV_SANITIZE=OFF -DPDV_BUILD_TESTS=OFF -DPDV_BUILD_BENCH=OFF)
+  # A checkout copied or moved elsewhere brings the build folder of its old
+  # place, which cmake refuses: it is configured anew for this place (the
+  # compiler cache gives the objects back).
+  if [[ -f $build/CMakeCache.txt ]]; then
+    made_in="$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$build/CMakeCache.txt")"
+    if [[ $made_in != "$build" ]]; then
+      say "the build folder was made in $made_in; configuring it for $build"
+      rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles" "$build/build.ninja" "$build/.pdv-configure" "$build/.pdv-built"
+    fi
+  fi
   # Configured once with these options: the build itself runs cmake again
   # when a CMakeLists.txt changes, and a configure of its own on every
   # launch cost it a third of a second.
-  local stamp="$ROOT/build/.pdv-configure"
-  if [[ ! -f $ROOT/build/build.ninja || ! -f $stamp || "$(<"$stamp")" != "${args[*]}" ]]; then
+  local stamp="$build/.pdv-configure" built="$build/.pdv-built"
+  if [[ ! -f $build/build.ninja || ! -f $stamp || "$(<"$stamp")" != "${args[*]}" ]]; then
     cmake "${args[@]}"
     printf '%s' "${args[*]}" >"$stamp"
+    rm -f "$built"
   fi
-  cmake --build "$ROOT/build" -j "$JOBS"
+  # Nothing in the checkout changed since the last build: nothing to do.
+  # The build tool would still look at every file and cmake read its file
+  # lists again, seconds of the launch on a busy machine.
+  if [[ -f $built && -x $build/bin/pdv && -x $build/bin/pdv-dbtool ]] && ! sources_changed_since "$built"; then
+    return 0
+  fi
+  # Stamped with the time the build starts: a file changed while it runs is
+  # newer than the stamp, and the next launch builds again.
+  top_level_names >"$built.new"
+  cmake --build "$build" -j "$JOBS"
+  mv -f "$built.new" "$built"
 }
 
 # Fills one INI template of db/demo/ini and writes it the way the program's
@@ -120,6 +166,18 @@ ini_value() {
   local file="$1" key="$2"
   iconv -f WINDOWS-1252 -t UTF-8 "$file" 2>/dev/null | tr -d '\r' |
     sed -n "s/^[[:space:]]*${key}[[:space:]]*=[[:space:]]*//Ip" | head -n 1 | sed 's/[[:space:]]*$//'
+}
+
+# Sets a key of a station's INI file (Windows-1252, CRLF), keeping the rest.
+set_ini_value() {
+  local file="$1" key="$2" value="$3"
+  iconv -f WINDOWS-1252 -t UTF-8 "$file" | tr -d '\r' |
+    awk -v k="$key" -v v="$value" 'BEGIN { IGNORECASE = 1 }
+      { l = $0; sub(/^[[:space:]]+/, "", l) }
+      tolower(substr(l, 1, length(k))) == tolower(k) && substr(l, length(k) + 1) ~ /^[[:space:]]*=/ { print k "=" v; next }
+      { print }' | sed 's/$/\r/' | iconv -f UTF-8 -t WINDOWS-1252 >"$file.tmp" \
+    || { rm -f "$file.tmp"; die "cannot write $file"; }
+  mv "$file.tmp" "$file"
 }
 
 # Copies the official schema package into <data>/Schemas when that folder
@@ -201,6 +259,12 @@ prepare_data() {
       named="$(ini_value "$data/VidOdo.ini" "$key")"
       # A server ("host:path") or a Windows path is checked by the program.
       [[ $named == /* ]] || continue
+      # The data folder moved with its checkout: its database is here now.
+      if [[ ! -e $named && -f $data/${named##*/} ]]; then
+        say "$data/VidOdo.ini ($key) named $named, which is gone; the data folder moved: it names $data/${named##*/} now"
+        set_ini_value "$data/VidOdo.ini" "$key" "$data/${named##*/}"
+        named="$data/${named##*/}"
+      fi
       [[ -e $named ]] || die "$data/VidOdo.ini ($key) names the database $named, which does not exist.
 Put the database file back there or correct $key; to start over with the demo shop, delete the INI files
 (VidOdo.ini, Paf_Ecf.ini, derereririv.ini) of $data."

@@ -86,7 +86,6 @@ Database::~Database()
     for (Transaction *t : m_transactions)
         t->m_db = nullptr;
     destroyStatementPool(m_pool);
-    closeFile();
 }
 
 void Database::clearStatementPool()
@@ -180,36 +179,38 @@ Firebird::IAttachment *Database::attachWith(bool create, int pageSize, int force
 
 void Database::attach(bool create, int pageSize)
 {
-    const bool embedded = !isServerName(m_name);
-    m_attachment = attachWith(create, pageSize, create && embedded ? 0 : -1);
-    if (embedded && m_fileFd < 0)
-        m_fileFd = ::open(QFile::encodeName(m_name).constData(), O_RDONLY | O_CLOEXEC);
-    // The embedded engine writes its pages without waiting on the disk, and
-    // each commit that wrote waits once for the whole file (syncFile()):
-    // one disk wait per commit instead of one per page the commit touched.
-    // Through a server, or on a file this process cannot open for that
-    // wait, nothing here can wait on the disk, so the engine keeps forcing
-    // every page.
-    const int wanted = m_fileFd >= 0 ? 0 : 1;
-    if (forcedWrites(m_attachment) == 1 - wanted) {
+    m_attachment = attachWith(create, pageSize, create && m_buildingFile ? 0 : -1);
+    m_forcedWritesRestored = false;
+    m_generation = ++g_generation;
+    // Every page is written forced (the engine opens the file with O_DSYNC
+    // and writes data, index and blob pages before the page that marks the
+    // commit): a power cut then leaves the file with every committed
+    // transaction whole and nothing of one that was not. A file an earlier
+    // version left unforced gets its forced writes back here.
+    if (m_buildingFile || forcedWrites(m_attachment) != 0)
+        return;
+    try {
         // Switching the flag takes the owner's rights; a user without them
         // works on as the file is.
-        try {
-            Firebird::IAttachment *other = attachWith(false, 0, wanted);
-            FbStatus st;
-            other->detach(&st);
-            if (st.failed())
-                other->release();
-        } catch (const DbError &) {
+        Firebird::IAttachment *other = attachWith(false, 0, 1);
+        FbStatus st;
+        other->detach(&st);
+        if (st.failed())
+            other->release();
+    } catch (const DbError &) {
+        return;
+    }
+    // What the unforced years left in the kernel's cache (and the header
+    // page that switched the flag) reaches the disk before the first page
+    // written forced.
+    if (!isServerName(m_name)) {
+        const int fd = ::open(QFile::encodeName(m_name).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
         }
     }
-    m_generation = ++g_generation;
-}
-
-void Database::syncFile()
-{
-    if (m_fileFd >= 0)
-        ::fdatasync(m_fileFd);
+    m_forcedWritesRestored = forcedWrites(m_attachment) == 1;
 }
 
 void Database::open()
@@ -236,7 +237,7 @@ void Database::adopt(Database &other)
         beforeConnect();
     m_attachment = std::exchange(other.m_attachment, nullptr);
     m_win1252 = other.m_win1252;
-    m_fileFd = std::exchange(other.m_fileFd, -1);
+    m_forcedWritesRestored = std::exchange(other.m_forcedWritesRestored, false);
     m_generation = ++g_generation;
     if (afterConnect)
         afterConnect();
@@ -266,7 +267,6 @@ void Database::close()
         m_attachment->release();
     }
     m_attachment = nullptr;
-    closeFile();
     if (afterDisconnect)
         afterDisconnect();
 }
@@ -300,7 +300,6 @@ bool Database::testConnected()
             t->releaseOnDisconnect();
         m_attachment->release();
         m_attachment = nullptr;
-        closeFile();
         clearStatementPool();
         return false;
     }
@@ -348,6 +347,36 @@ void Database::createDatabase(const QString &name, const QString &user, const QS
     st.check();
 }
 
+void Database::createForBuild(const QString &name, const QStringList &params)
+{
+    Database db(name, params);
+    db.m_buildingFile = true;
+    db.attach(true, 8192);
+    FbStatus st;
+    db.m_attachment->detach(&st);
+    db.m_attachment = nullptr;
+    st.check();
+}
+
+void Database::finishBuild()
+{
+    close();
+    m_buildingFile = false;
+    Firebird::IAttachment *att = attachWith(false, 0, 1);
+    FbStatus st;
+    att->detach(&st);
+    if (st.failed())
+        att->release();
+    st.check(QStringLiteral("[%1]").arg(m_name));
+    const int fd = ::open(QFile::encodeName(m_name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fdatasync(fd) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw DbError::usage(QStringLiteral("Não foi possível gravar no disco o arquivo %1").arg(m_name));
+    }
+    ::close(fd);
+}
+
 void Database::dropDatabase()
 {
     if (!m_attachment)
@@ -358,17 +387,6 @@ void Database::dropDatabase()
     m_attachment->dropDatabase(&st);
     st.check(QStringLiteral("[%1]").arg(m_name));
     m_attachment = nullptr;
-    closeFile();
-}
-
-void Database::closeFile()
-{
-    // The engine's own threads may have written pages since the last commit
-    // (cleaning old record versions): on the disk before the file is let go.
-    if (m_fileFd >= 0) {
-        ::fdatasync(m_fileFd);
-        ::close(std::exchange(m_fileFd, -1));
-    }
 }
 
 void Database::registerTransaction(Transaction *t)

@@ -138,12 +138,14 @@ void createDatabaseFromScripts(const QString &path, const QStringList &folders, 
     QFile::remove(temp);
     QDir().mkpath(QFileInfo(target).absolutePath());
     try {
-        Database::createDatabase(temp, user, password);
-        Database db(temp, {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
-                           QStringLiteral("lc_ctype=WIN1252")});
+        const QStringList params = {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
+                                    QStringLiteral("lc_ctype=WIN1252")};
+        Database::createForBuild(temp, params);
+        Database db(temp, params);
+        db.m_buildingFile = true;
         db.open();
         runScriptFiles(db, files);
-        db.close();
+        db.finishBuild();
     } catch (...) {
         QFile::remove(temp);
         throw;
