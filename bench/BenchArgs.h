@@ -175,13 +175,22 @@ public:
         if (m_banco.isEmpty())
             return;
         escritas_sincronas::ParaGravacao();
+        // PDV_BENCH_PAGINAS=1: every write of each run on stderr, in order.
+        static const bool lista = qEnvironmentVariableIntValue("PDV_BENCH_PAGINAS") == 1;
+        if (lista)
+            std::fprintf(stderr, "run %lld:", m_vezes);
         for (const escritas_sincronas::Evento &e : escritas_sincronas::Eventos()) {
+            if (lista)
+                std::fprintf(stderr, " %s%lld/%d%s", e.tipo == escritas_sincronas::Evento::Tipo::Escrita ? "" : "sync",
+                             e.tamanho ? (long long)(e.posicao / e.tamanho) : -1LL, e.tipoPagina, e.doFio ? "" : "*");
             if (e.tipo != escritas_sincronas::Evento::Tipo::Escrita)
                 continue;
             ++m_paginas[e.tipoPagina];
             m_paginasSemForcar += !e.sincrona;
             m_paginasDoFio += e.doFio;
         }
+        if (lista)
+            std::fprintf(stderr, "\n");
     }
     // Per run, into the benchmark's counters (fsync and synchronous writes).
     void Informa(benchmark::State &state) const
