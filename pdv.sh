@@ -63,6 +63,8 @@ EOF
 ensure_packages() {
   local missing=() p name status
   local -A installed=()
+  # Every package was there at the last build, and none came or went since.
+  [[ -f $ROOT/build/.pdv-built && $ROOT/build/.pdv-built -nt /var/lib/dpkg/status ]] && return 0
   while read -r name status; do
     [[ $status == "install ok installed" ]] && installed[$name]=1
   done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
@@ -163,9 +165,21 @@ write_ini() {
 
 # A key's value in a station's INI file (Windows-1252, CRLF); empty when unset.
 ini_value() {
-  local file="$1" key="$2"
-  iconv -f WINDOWS-1252 -t UTF-8 "$file" 2>/dev/null | tr -d '\r' |
-    sed -n "s/^[[:space:]]*${key}[[:space:]]*=[[:space:]]*//Ip" | head -n 1 | sed 's/[[:space:]]*$//'
+  local file="$1" key="$2" line name
+  # One process for the whole file: the launch reads two keys.
+  while IFS= read -r line; do
+    line="${line%$'\r'}"
+    [[ $line == *=* ]] || continue
+    name="${line%%=*}"
+    name="${name#"${name%%[![:space:]]*}"}"
+    name="${name%"${name##*[![:space:]]}"}"
+    if [[ ${name,,} == "${key,,}" ]]; then
+      line="${line#*=}"
+      line="${line#"${line%%[![:space:]]*}"}"
+      printf '%s\n' "${line%"${line##*[![:space:]]}"}"
+      return 0
+    fi
+  done < <(iconv -f WINDOWS-1252 -t UTF-8 "$file" 2>/dev/null)
 }
 
 # Sets a key of a station's INI file (Windows-1252, CRLF), keeping the rest.
