@@ -1,11 +1,14 @@
 #include "core/data/UDM.h"
 
+#include "platform/db/ForcedWrites.h"
+
 #include "core/data/Modulos.h"
 #include "core/data/untFuncoesBanco.h"
 #include "core/routines/FalhaPartida.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
 #include "platform/db/DbError.h"
+#include "platform/db/ForcedWrites.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -147,7 +150,7 @@ void TDM::LigaEventosLog()
 void TDM::AvisaGravacaoForcadaReligada(const Database &banco)
 {
     // Once: from now on the file keeps every page forced.
-    if (banco.forcedWritesRestored())
+    if (pdv::db::forcedWritesRestored(banco))
         GravaLog(QStringLiteral("Banco de dados [%1]: a gravação forçada (forced writes) estava desligada e foi "
                                 "religada. Cada página volta a ser gravada no disco na ordem do banco: uma queda de "
                                 "energia não deixa venda pela metade.")

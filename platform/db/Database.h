@@ -60,8 +60,8 @@ public:
     // Called around connect and disconnect, for the connection log.
     std::function<void()> beforeConnect, afterConnect, beforeDisconnect, afterDisconnect;
 
-    // Creates a new database file (or server database), every page forced;
-    // it is left closed. Character set WIN1252, page size 8192 unless given.
+    // Creates a new database file (or server database); it is left closed.
+    // Character set WIN1252, page size 8192 unless given.
     static void createDatabase(const QString &name, const QString &user, const QString &password,
                                int pageSize = 8192);
     // Drops the connected database: closes it and removes the file.
@@ -82,22 +82,17 @@ public:
     void clearStatementPool();
     size_t keptStatements() const;
 
-    // True when the last connect found the file with its pages unforced (as
-    // an earlier version of the program left it) and switched its forced
-    // writes back on: for the shop's log, once.
-    bool forcedWritesRestored() const { return m_forcedWritesRestored; }
+    // Waits until every page written to an embedded database's file is on
+    // the disk; nothing for a server's database, whose server forces its
+    // own pages.
+    void syncFile();
 
 private:
     friend class Transaction;
-    friend void createDatabaseFromScripts(const QString &, const QStringList &, const QString &, const QString &);
     void attach(bool create, int pageSize);
     // forceWrite: 0 or 1 sets the file's forced-writes flag, -1 leaves it.
     Firebird::IAttachment *attachWith(bool create, int pageSize, int forceWrite);
-    // A file being built (createDatabaseFromScripts) is written unforced: it
-    // is thrown away unless every script ran. finishBuild() closes it, turns
-    // its forced writes on and waits until it is on the disk.
-    static void createForBuild(const QString &name, const QStringList &params);
-    void finishBuild();
+    void closeFile();
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
 
@@ -109,8 +104,7 @@ private:
     std::vector<Transaction *> m_transactions;
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
     StatementPool *m_pool = nullptr;
-    bool m_buildingFile = false;
-    bool m_forcedWritesRestored = false;
+    int m_fileFd = -1;
 };
 
 // The end of a run asked for from outside: every transaction of every

@@ -1,5 +1,7 @@
 #include "platform/db/Script.h"
 
+#include "platform/db/ForcedWrites.h"
+
 #include "platform/base/Win1252.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -140,12 +142,13 @@ void createDatabaseFromScripts(const QString &path, const QStringList &folders, 
     try {
         const QStringList params = {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
                                     QStringLiteral("lc_ctype=WIN1252")};
-        Database::createForBuild(temp, params);
+        UnforcedBuild build(temp, params);
+        Database::createDatabase(temp, user, password);
         Database db(temp, params);
-        db.m_buildingFile = true;
         db.open();
         runScriptFiles(db, files);
-        db.finishBuild();
+        db.close();
+        build.finish();
     } catch (...) {
         QFile::remove(temp);
         throw;

@@ -10,6 +10,7 @@
 
 #include "bench/EscritasSincronas.h"
 #include "platform/db/Database.h"
+#include "platform/db/ForcedWrites.h"
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
 #include "platform/db/Transaction.h"
@@ -47,10 +48,10 @@ TEST(CommitDuravel, FileLeftUnforcedIsForcedAgainAndEveryPageWaitsOnTheDisk)
     pdv::test::setForcedWrites(temp.path(), false);
     auto d = temp.connect();
     EXPECT_EQ(forcedWrites(*d), 1);
-    EXPECT_TRUE(d->forcedWritesRestored());
+    EXPECT_TRUE(forcedWritesRestored(*d));
     d->close();
     d->open();
-    EXPECT_FALSE(d->forcedWritesRestored());
+    EXPECT_FALSE(forcedWritesRestored(*d));
 
     d->executeImmediate("CREATE TABLE DURAVEL (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40))");
     struct Caso {
@@ -135,7 +136,7 @@ TEST(CommitDuravel, NewFilesAreForced)
         SCOPED_TRACE(arquivo.toStdString());
         Database d(arquivo, pdv::test::embeddedParams());
         d.open();
-        EXPECT_FALSE(d.forcedWritesRestored());
+        EXPECT_FALSE(forcedWritesRestored(d));
         EXPECT_EQ(forcedWrites(d), 1);
     }
 }
