@@ -416,7 +416,8 @@ TEST_P(QuedaNaMarcaDeCommit, CadaMarcaDaVendaDeixaOBancoInteiro)
 // Three items, the closing and its NFC-e write more than ten marks: the sale
 // opened and its items, the closing and the NFC-e due, the NFC-e numbered,
 // signed and stored in contingency, in runs of their own.
-const Queda kQuedas[] = {{true, 1, 4}, {true, 5, 8}, {true, 9, 40}, {false, 1, 4}, {false, 5, 8}, {false, 9, 40}};
+const Queda kQuedas[] = {{true, 1, 3},  {true, 4, 6},  {true, 7, 9},  {true, 10, 40},
+                         {false, 1, 3}, {false, 4, 6}, {false, 7, 9}, {false, 10, 40}};
 
 INSTANTIATE_TEST_SUITE_P(Momento, QuedaNaMarcaDeCommit, ::testing::ValuesIn(kQuedas),
                          [](const ::testing::TestParamInfo<Queda> &i) {
