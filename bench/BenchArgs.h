@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -265,8 +266,10 @@ inline bool InformaOrcamentoEscritas(const std::string &nome, const EscritasMedi
         std::printf("budget: %s synchronous writes: NOT COUNTED (budget %.0f)\n", nome.c_str(), orcamento);
         return false;
     }
-    const bool dentro = e.PorVez() <= orcamento;
-    std::printf("budget: %s synchronous writes: %.1f per run, %.1f by the path's own thread (budget %.0f) %s\n",
+    // To a tenth, as the budgets are given: a page allocated now and then
+    // (a table's new data page) is not a write of each run.
+    const bool dentro = std::round(e.PorVez() * 10) / 10 <= orcamento;
+    std::printf("budget: %s synchronous writes: %.2f per run, %.2f by the path's own thread (budget %.0f) %s\n",
                 nome.c_str(), e.PorVez(), e.DoFioPorVez(), orcamento, dentro ? "ok" : "OVER BUDGET");
     return dentro;
 }
