@@ -24,10 +24,16 @@ PACKAGES=(
 )
 
 CALLER_DIR="$PWD"
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Few commands of its own before the program starts: on a busy machine each
+# one costs the launch a tenth of a second.
+case "${BASH_SOURCE[0]}" in
+  */*) ROOT="$(cd "${BASH_SOURCE[0]%/*}" && pwd)" ;;
+  *) ROOT="$PWD" ;;
+esac
 cd "$ROOT"
 
-JOBS="${PDV_JOBS:-$(nproc)}"
+# Parallel build jobs, counted when a build runs.
+jobs_count() { echo "${PDV_JOBS:-$(nproc)}"; }
 INI_FILES=(VidOdo.ini Paf_Ecf.ini derereririv.ini)
 # The package of official NF-e schemas (under schemas/nfe/) that a new data
 # folder receives; the program looks for the files flat in its Schemas folder.
@@ -123,7 +129,8 @@ build_program() {
   # A checkout copied or moved elsewhere brings the build folder of its old
   # place, which cmake refuses: it is configured anew for this place (the
   # compiler cache gives the objects back).
-  if [[ -f $build/CMakeCache.txt ]]; then
+  local stamp="$build/.pdv-configure" built="$build/.pdv-built"
+  if [[ -f $build/CMakeCache.txt && ! ( -f $stamp && "$(<"$stamp")" == "${args[*]}" ) ]]; then
     made_in="$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$build/CMakeCache.txt")"
     if [[ $made_in != "$build" ]]; then
       say "the build folder was made in $made_in; configuring it for $build"
@@ -133,7 +140,6 @@ build_program() {
   # Configured once with these options: the build itself runs cmake again
   # when a CMakeLists.txt changes, and a configure of its own on every
   # launch cost it a third of a second.
-  local stamp="$build/.pdv-configure" built="$build/.pdv-built"
   if [[ ! -f $build/build.ninja || ! -f $stamp || "$(<"$stamp")" != "${args[*]}" ]]; then
     cmake "${args[@]}"
     printf '%s' "${args[*]}" >"$stamp"
@@ -148,7 +154,7 @@ build_program() {
   # Stamped with the time the build starts: a file changed while it runs is
   # newer than the stamp, and the next launch builds again.
   top_level_names >"$built.new"
-  cmake --build "$build" -j "$JOBS"
+  cmake --build "$build" -j "$(jobs_count)"
   mv -f "$built.new" "$built"
 }
 
@@ -203,7 +209,7 @@ install_schemas() {
   target="$data/Schemas"
   source="$ROOT/schemas/nfe/$SCHEMA_PACKAGE"
   [[ -d $source ]] || die "the schema package $source is missing"
-  mkdir -p "$data"
+  [[ -d $data ]] || mkdir -p "$data"
   if [[ -d $target ]] && compgen -G "$target/*.[xX][sS][dD]" >/dev/null; then
     return 0
   fi
@@ -265,7 +271,7 @@ prepare_demo_nfce() {
 prepare_data() {
   local data="$1" database ini key named dbtool
   dbtool="${PDV_DBTOOL:-$ROOT/build/bin/pdv-dbtool}"
-  mkdir -p "$data"
+  [[ -d $data ]] || mkdir -p "$data"
   install_schemas "$data"
   database="$data/pdv.fdb"
   if [[ -e $data/VidOdo.ini ]]; then
@@ -309,7 +315,7 @@ screen and a window manager, then the program, each in the background of the sam
   build_program
   local data
   if [[ -n ${PDV_HOME:-} ]]; then data="$(from_caller "$PDV_HOME")"; else data="$ROOT/data"; fi
-  mkdir -p "$data"
+  [[ -d $data ]] || mkdir -p "$data"
   data="$(cd "$data" && pwd)"
   prepare_data "$data"
   say "starting the program (data folder $data)"
@@ -330,7 +336,7 @@ cmd_test() {
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
     -DPDV_SANITIZE=ON -DPDV_BUILD_TESTS=ON -DPDV_BUILD_BENCH=ON
   # The benchmarks are compiled here too (not run), so they never rot.
-  cmake --build "$ROOT/build-test" -j "$JOBS"
+  cmake --build "$ROOT/build-test" -j "$(jobs_count)"
   # LeakSanitizer crashes at exit in processes that loaded the embedded
   # Firebird engine; the other checks stay on.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
@@ -341,7 +347,7 @@ cmd_test() {
   # must reach each of its tests, or the server may stop before they run.
   ctest --test-dir "$ROOT/build-test" --show-only=json-v1 2>/dev/null |
     "$ROOT/build-test/tests/support/pdv_fixtures_dos_testes" "$ROOT/build-test/tests/fixtures_dos_programas.txt"
-  ctest --test-dir "$ROOT/build-test" --output-on-failure -j "$JOBS" --output-junit "$junit" || rc=$?
+  ctest --test-dir "$ROOT/build-test" --output-on-failure -j "$(jobs_count)" --output-junit "$junit" || rc=$?
   # Every skip is listed with its reason; one the suite does not document
   # fails the command like a failed test.
   bash "$ROOT/tests/support/pulos.sh" "$junit" || rc=1
@@ -354,7 +360,7 @@ cmd_bench() {
   cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release \
     -DPDV_SANITIZE=OFF -DPDV_BUILD_TESTS=OFF -DPDV_BUILD_BENCH=ON
-  cmake --build "$ROOT/build-bench" -j "$JOBS"
+  cmake --build "$ROOT/build-bench" -j "$(jobs_count)"
   # Every benchmark runs, whatever the one before it gave; each gets a data
   # folder of its own for the program's logs, kept with its output in a
   # temporary folder. The summary lists each budget line ("budget: ..."),
