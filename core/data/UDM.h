@@ -263,6 +263,7 @@ private:
     // same user and character set.
     std::unique_ptr<pdv::db::Database> m_conexaoRecebida;
     void LigaEventosLog();
+    void AvisaGravacaoForcadaReligada(const pdv::db::Database &banco);
     // INI keys the two paths came from (the same key twice when OFFLINE).
     QString m_chaveCaminhoCaixa, m_chaveCaminhoServidor;
     // What the engine said for each name tried by the last connection.
