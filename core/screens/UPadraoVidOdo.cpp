@@ -572,6 +572,9 @@ void TFrmPadraoVidODo::VerificaBancoAcessivel()
     // bounded time, saying who holds it.
     if (!ok && !arquivo.isEmpty() && BancoEmUsoPorOutro(erros.value(arquivo))) {
         DefinePartidaEmEspera(true);
+        std::fprintf(stderr, "pdv: o banco de dados %s está em uso por outro programa (%s); aguardando até %d s\n",
+                     qPrintable(arquivo), qPrintable(pdv::os::describeHolders(pdv::os::fileLockHolders(arquivo))),
+                     EsperaBancoMs / 1000);
         ok = TfrmEsperaBanco::Espera(
             arquivo, EsperaBancoMs, [&] { return abre(arquivo); },
             [&] {

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <ostream>
 #include <csignal>
 #include <thread>
 
@@ -81,6 +82,11 @@ struct CasoSemTela {
     const char *display;
 };
 
+void PrintTo(const CasoSemTela &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
 class SemTela : public ::testing::TestWithParam<CasoSemTela> {};
 
 // isql-fb holding the database `arquivo` open, with the environment given
@@ -98,6 +104,7 @@ public:
         m_isql.setProcessChannelMode(QProcess::MergedChannels);
         m_isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
                                                  arquivo});
+        m_isql.waitForStarted(30000);
     }
     ~Ferramenta() { fecha(); }
     // The answer of one query, or what isql said instead.
@@ -170,6 +177,11 @@ protected:
     }
     QString travas() const { return base->folder() + QStringLiteral("/firebird-lock"); }
     bool vivo(QProcess &p) { return p.state() == QProcess::Running; }
+    static bool Inicia(QProcess &p)
+    {
+        p.start(QStringLiteral(PDV_PROGRAMA), {});
+        return p.waitForStarted(30000);
+    }
     // Ends `p` by a signal and gives its exit status (-1: it did not end).
     int Termina(QProcess &p, int sinal = SIGTERM)
     {
@@ -209,7 +221,7 @@ TEST_P(SemTela, DizPorQueETerminaComStatus1)
     EXPECT_EQ(pdv.exitStatus(), QProcess::NormalExit) << saida.toStdString();
     EXPECT_EQ(pdv.exitCode(), 1) << saida.toStdString();
     EXPECT_TRUE(saida.contains(QStringLiteral("pdv: Não foi possível abrir a tela"))) << saida.toStdString();
-    EXPECT_TRUE(TextoDosArquivos(home.path()).contains(QString::fromUtf8("Não foi possível abrir a tela").toLatin1()))
+    EXPECT_TRUE(TextoDosArquivos(home.path()).contains(QString::fromUtf8("Não foi possível abrir a tela")))
         << "not in the error log";
 }
 
@@ -233,7 +245,7 @@ TEST_F(PartidaReal, FilhoQueChamaExitTerminaSozinho)
     extra.insert(QStringLiteral("PDV_TESTE_FILHO_GATILHO"), gatilho);
     extra.insert(QStringLiteral("PDV_TESTE_FILHO_RELATO"), relato);
     PreparaPrograma(pdv, home.path(), tmp.path(), extra);
-    pdv.start(QStringLiteral(PDV_PROGRAMA), {});
+    ASSERT_TRUE(Inicia(pdv));
     ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
 
@@ -270,10 +282,11 @@ TEST_F(PartidaReal, OutraPastaDeDadosEOutroPrograma)
         g.write(texto);
     }
     PreparaPrograma(pdv, home.path(), tmp.path());
-    pdv.start(QStringLiteral(PDV_PROGRAMA), {});
-    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }));
+    ASSERT_TRUE(Inicia(pdv));
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
     PreparaPrograma(outro, treino.path(), tmp.path());
-    outro.start(QStringLiteral(PDV_PROGRAMA), {});
+    ASSERT_TRUE(Inicia(outro));
     EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(treino.path()); }, 60000, [&] { return vivo(outro); }))
         << outro.readAll().toStdString();
     EXPECT_TRUE(vivo(pdv));
@@ -289,8 +302,9 @@ TEST_F(PartidaReal, FerramentasDoLeiaMeAoLadoDaEstacao)
     // The folder's settings are laid by the program; the tool opened first
     // finds them from an earlier run.
     PreparaPrograma(pdv, home.path(), tmp.path());
-    pdv.start(QStringLiteral(PDV_PROGRAMA), {});
-    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }));
+    ASSERT_TRUE(Inicia(pdv));
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
     EXPECT_EQ(Termina(pdv), 0);
     ASSERT_TRUE(QFileInfo::exists(travas() + QStringLiteral("/firebird.conf")));
 
@@ -307,7 +321,7 @@ TEST_F(PartidaReal, FerramentasDoLeiaMeAoLadoDaEstacao)
     ASSERT_TRUE(isql.consulta(QStringLiteral("select count(*) from USUARIO;")).contains(QLatin1String("FIMCONSULTA")));
     QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
     PreparaPrograma(pdv, home.path(), tmp.path());
-    pdv.start(QStringLiteral(PDV_PROGRAMA), {});
+    ASSERT_TRUE(Inicia(pdv));
     ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
     const QString resposta = isql.consulta(QStringLiteral("select NOME_USU from USUARIO where COD_USU = 2;"));
@@ -315,7 +329,7 @@ TEST_F(PartidaReal, FerramentasDoLeiaMeAoLadoDaEstacao)
 
     const QString caixa = caixaLeiaMe.captured(1);
     EXPECT_EQ(DbTool({QStringLiteral("cashier"), base->path(), caixa}, "4321\n"), 0);
-    EXPECT_TRUE(isql.consulta(QStringLiteral("select count(*) from USUARIO where NOME_USU = '%1';").arg(caixa))
+    EXPECT_TRUE(isql.consulta(QStringLiteral("commit; select count(*) from USUARIO where NOME_USU = '%1';").arg(caixa))
                     .contains(QRegularExpression(QStringLiteral("\\s1\\s"))));
     isql.fecha();
     EXPECT_TRUE(vivo(pdv));
@@ -355,6 +369,11 @@ struct CasoPreso {
     enum { Fecha, Sinal, Limite } fim;
 };
 
+void PrintTo(const CasoPreso &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
 class BancoPreso : public PartidaReal, public ::testing::WithParamInterface<CasoPreso> {};
 
 // A program the engine cannot share the file with holds it: the start-up
@@ -370,8 +389,9 @@ TEST_P(BancoPreso, EsperaNomeiaQuemPrendeETerminaNaoZero)
         // A shared-mode engine whose locks are elsewhere: the settings of
         // the database's folder, laid by the program, and another lock folder.
         PreparaPrograma(pdv, home.path(), tmp.path());
-        pdv.start(QStringLiteral(PDV_PROGRAMA), {});
-        ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }));
+        ASSERT_TRUE(Inicia(pdv));
+        ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
         ASSERT_EQ(Termina(pdv), 0);
         QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
     }
@@ -382,9 +402,18 @@ TEST_P(BancoPreso, EsperaNomeiaQuemPrendeETerminaNaoZero)
     PreparaPrograma(pdv, home.path(), tmp.path());
     QElapsedTimer relogio;
     relogio.start();
-    pdv.start(QStringLiteral(PDV_PROGRAMA), {});
-    // It waits: no login while the file is held.
-    QThread::msleep(3000);
+    ASSERT_TRUE(Inicia(pdv));
+    // It waits, says so, and shows no login while the file is held.
+    QByteArray saida;
+    ASSERT_TRUE(EsperaAte(
+        [&] {
+            pdv.waitForReadyRead(50);
+            saida += pdv.readAll();
+            return saida.contains("aguardando até 20 s");
+        },
+        60000, [&] { return vivo(pdv); }))
+        << saida.toStdString();
+    QThread::msleep(1000);
     ASSERT_TRUE(vivo(pdv)) << pdv.readAll().toStdString();
     EXPECT_FALSE(ChegouAoLogin(home.path()));
     switch (c.fim) {
@@ -392,7 +421,7 @@ TEST_P(BancoPreso, EsperaNomeiaQuemPrendeETerminaNaoZero)
         isql.fecha();
         EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 15000, [&] { return vivo(pdv); }))
             << pdv.readAll().toStdString();
-        std::printf("login %lld ms after the start, the file held for the first 3 s\n",
+        std::printf("login %lld ms after the start, the file held until its wait had begun\n",
                     static_cast<long long>(relogio.elapsed()));
         EXPECT_EQ(Termina(pdv), 0);
         break;
@@ -406,7 +435,7 @@ TEST_P(BancoPreso, EsperaNomeiaQuemPrendeETerminaNaoZero)
             << pdv.readAll().toStdString();
         std::printf("refused %lld ms after the start\n", static_cast<long long>(relogio.elapsed()));
         EXPECT_GE(relogio.elapsed(), 19000);
-        EXPECT_TRUE(TextoDosArquivos(home.path()).contains(QString::fromUtf8("em uso por outro programa").toLatin1()));
+        EXPECT_TRUE(TextoDosArquivos(home.path()).contains(QStringLiteral("em uso por outro programa")));
         // The message waits for the user; a SIGTERM on it ends a failed start.
         EXPECT_EQ(Termina(pdv), 1) << pdv.readAll().toStdString();
         break;
