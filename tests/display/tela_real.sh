@@ -71,9 +71,18 @@ falha() {
 
 case "$MODO" in
   xvfb*)
-    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
-    XPID=$!
-    PIDS+=($!)
+    # A server that does not come up as this run's own is replaced (three
+    # tries): a loaded machine may lose one, never this test.
+    for tentativa in 1 2 3; do
+      rm -f "$TMP/tela"
+      Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+      XPID=$!
+      PIDS+=($!)
+      source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
+      espera_servidor_x "$TMP/tela" "$XPID" && break
+      kill "$XPID" 2>/dev/null
+      wait "$XPID" 2>/dev/null
+    done
     ;;
   xorg*)
     cat >"$TMP/xorg.conf" <<'CONF'

@@ -2,14 +2,20 @@
 # The sourcing script defines falha (report and exit) and sets PDV_PID to the
 # program it drives.
 
-# The X server of process `$1` is the one DISPLAY names, and it answers: the
-# display's lock file (/tmp/.X<n>-lock) holds that process's id. A server of
-# another run that holds the number, or ours gone, is not taken for it.
+# The X server of process `$1` is the one DISPLAY names, and it answers:
+# every socket listening for that display (the file and the abstract one)
+# is that process's. A server of another run that holds the number, or ours
+# gone, is not taken for it (runs that do not see each other's lock files
+# can still meet on the abstract socket).
 verifica_servidor_x() {
-  local pid="$1" numero="${DISPLAY#:}" dono
+  local pid="$1" numero="${DISPLAY#:}" inodes i
   [[ $numero =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null || return 1
-  dono="$(tr -d ' \n' <"/tmp/.X$numero-lock" 2>/dev/null)"
-  [[ $dono == "$pid" ]] && xwininfo -root >/dev/null 2>&1
+  inodes="$(awk -v n="/tmp/.X11-unix/X$numero" '$4 == "00010000" && ($8 == n || $8 == "@" n) { print $7 }' /proc/net/unix)"
+  [[ -n $inodes ]] || return 1
+  for i in $inodes; do
+    ls -l /proc/"$pid"/fd 2>/dev/null | grep -q "socket:\[$i\]" || return 1
+  done
+  xwininfo -root >/dev/null 2>&1
 }
 
 # The X server of process `$2`, started with -displayfd, writes its display
