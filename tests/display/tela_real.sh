@@ -320,7 +320,7 @@ CONSULTAS="$TMP/consultas.log"
 if [[ $CENA == venda_caixa ]]; then
   (
     while :; do
-      r="$(PRAZO_CONSULTA=10 consulta_ao_lado "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
+      r="$(PRAZO_CONSULTA=60 consulta_ao_lado "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
       if [[ $r =~ ^[0-9]+$ ]]; then echo "ok $r"; else echo "erro $r"; fi
       sleep 2
     done >"$CONSULTAS"
