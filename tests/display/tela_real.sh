@@ -71,8 +71,18 @@ falha() {
 
 case "$MODO" in
   xvfb*)
-    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
-    PIDS+=($!)
+    # A server that does not come up as this run's own is replaced (three
+    # tries): a loaded machine may lose one, never this test.
+    for tentativa in 1 2 3; do
+      rm -f "$TMP/tela"
+      Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+      XPID=$!
+      PIDS+=($!)
+      source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
+      espera_servidor_x "$TMP/tela" "$XPID" && break
+      kill "$XPID" 2>/dev/null
+      wait "$XPID" 2>/dev/null
+    done
     ;;
   xorg*)
     cat >"$TMP/xorg.conf" <<'CONF'
@@ -100,12 +110,13 @@ EndSection
 CONF
     Xorg -displayfd 5 -config "$TMP/xorg.conf" -noreset -nolisten tcp -logfile "$TMP/xorg.log" \
       5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+    XPID=$!
     PIDS+=($!)
     ;;
   *) echo "FAIL: unknown mode $MODO"; exit 2 ;;
 esac
 source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
-if ! espera_servidor_x "$TMP/tela"; then
+if ! espera_servidor_x "$TMP/tela" "$XPID"; then
   cat "$TMP/x.log" "$TMP/xorg.log" 2>/dev/null | tail -20
   # Xorg needs rights a sandbox may not grant (consoles, devices): that
   # machine cannot run this mode. Xvfb always starts.
@@ -298,13 +309,36 @@ export PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" QT_QPA_PLATFORM=xcb
 mkdir -p "$TMPDIR"
 CENAS="$(dirname "${BASH_SOURCE[0]}")"
 [[ -f $CENAS/${CENA}_antes.sh ]] && source "$CENAS/${CENA}_antes.sh"
+verifica_servidor_x "$XPID" || falha "the X server of display $DISPLAY is not this test's own"
 # A machine set to UTC: the program keeps the shop's clock (venda_caixa.sh).
 TZ=UTC "$PDV" >"$TMP/pdv.log" 2>&1 &
 PDV_PID=$!
 PIDS+=("$PDV_PID")
 
+# While the cashier sells, a tool beside the station queries its database
+# every 2 s, as the README's isql-fb line does: each query answers.
+CONSULTAS="$TMP/consultas.log"
+if [[ $CENA == venda_caixa ]]; then
+  (
+    while :; do
+      r="$(PRAZO_CONSULTA=60 consulta_ao_lado "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
+      if [[ $r =~ ^[0-9]+$ ]]; then echo "ok $r"; else echo "erro $r"; fi
+      sleep 2
+    done >"$CONSULTAS"
+  ) &
+  CONSULTOR=$!
+  PIDS+=("$CONSULTOR")
+fi
+
 source "$CENAS/$CENA.sh"
 # The cashier's sale goes on to serve a table (mesa_atendimento.sh).
-if [[ $CENA == venda_caixa ]]; then mesa_vendida; fi
+if [[ $CENA == venda_caixa ]]; then
+  kill "$CONSULTOR" 2>/dev/null
+  wait "$CONSULTOR" 2>/dev/null
+  grep -q '^erro' "$CONSULTAS" && falha "a query beside the station failed: $(grep -m 1 '^erro' "$CONSULTAS")"
+  (($(grep -c '^ok' "$CONSULTAS") >= 5)) || falha "too few queries beside the station: $(cat "$CONSULTAS")"
+  echo "ok: $(grep -c '^ok' "$CONSULTAS") queries beside the station during the sale, items $(tail -n 1 "$CONSULTAS")"
+  mesa_vendida
+fi
 
 echo "PASS: every window showed on the screen ($MODO); screenshots in $SAIDA"
