@@ -720,11 +720,10 @@ void TfrmMesasAtendimento::PreparaTeclado()
             m_setasProdutos->adiciona(f->btnProduto);
 
     // Tab follows the work: the table, the item, the buttons of the page on
-    // the right (which enter items, waiters or tables too), then the tab's
-    // lines, its fees and the commands.
-    QList<QWidget *> ordem = {EdtMesa,     btnPessoas,          EdtCodGarcon,          EdtCodPro,
-                              EdtQuant,    mmObservacao,        BtnGravar,             BtnCancelar,
-                              btnLancarFracionado, btnCancelarFracionado, btnBalcao, btnDelMesa, btnDelEntrega};
+    // the right (which enter items, waiters or tables too), the parts of a
+    // fraction picked there, then the tab's lines, its fees and the commands.
+    QList<QWidget *> ordem = {EdtMesa,  btnPessoas,   EdtCodGarcon, EdtCodPro,  EdtQuant,  mmObservacao,
+                              BtnGravar, BtnCancelar, btnBalcao,    btnDelMesa, btnDelEntrega};
     for (QPushButton *b : m_botoesMesa)
         ordem << b;
     for (int i = 1; i <= 20; ++i)
@@ -738,7 +737,7 @@ void TfrmMesasAtendimento::PreparaTeclado()
     for (int n = 1; n <= 12; ++n)
         for (TfraProdMesa *f : quadro[n])
             ordem << f->btnProduto;
-    ordem << DBGrid1 << chkTaxaGorjeta << chkTaxaCover << CheckManterMesaSelecionada << btnFinalizarPedido
+    ordem << btnLancarFracionado << btnCancelarFracionado << DBGrid1 << chkTaxaGorjeta << chkTaxaCover << CheckManterMesaSelecionada << btnFinalizarPedido
           << BtnConferencia << BtnRecebimento << BtnMesasAbertas << btnTrocaMesa << btnJuntarMesa << btnSuporte
           << BtnSair;
     for (int i = 1; i < ordem.size(); ++i)
@@ -1384,6 +1383,15 @@ bool TfrmMesasAtendimento::FormKeyDown(QKeyEvent *ke, QWidget *alvo)
     case Qt::Key_Escape:
         close();
         return true;
+    case Qt::Key_Tab:
+        // Round from the last command to the table number would clear the
+        // parts of a fraction not launched yet: they come first.
+        if (alvo == BtnSair && !(ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
+            pnlFracionado->isVisible() && btnLancarFracionado->isEnabled()) {
+            btnLancarFracionado->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return false;
     case Qt::Key_F3:
     case Qt::Key_F11:
         LimpaTudo();
