@@ -14,6 +14,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/BotoesComSetas.h"
 #include "platform/ui/PromptService.h"
+#include "platform/ui/TextoElidido.h"
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/screens/ApoioTelasMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
@@ -241,7 +242,9 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     BtnConsGarcon = BotaoTela(p, "BtnConsGarcon", QStringLiteral("..."));
     BtnConsGarcon->setFixedWidth(28);
     BtnConsGarcon->setFocusPolicy(Qt::NoFocus);
-    EdtNomeGarcon = CampoTela(p, "EdtNomeGarcon");
+    // A waiter's name holds 60 characters: its start shows, the whole in the tip.
+    EdtNomeGarcon = new pdv::ui::CampoElidido(p);
+    EdtNomeGarcon->setObjectName(QStringLiteral("EdtNomeGarcon"));
     EdtNomeGarcon->setReadOnly(true);
     EdtNomeGarcon->setFocusPolicy(Qt::NoFocus);
     g->addWidget(Rotulo(p, QStringLiteral("Garçon")), 2, 0);
@@ -356,11 +359,15 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
-    // Each column as wide as what it shows (a waiter's whole name too);
-    // the product's name takes the rest.
+    // The numbers as wide as they are, the waiter in the room of about
+    // twelve capitals (a longer name cut, whole in its tip), the product's
+    // name the rest.
     for (int c = 0; c < QBuscaItens->columnCount(); ++c)
-        DBGrid1->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch
-                                                                    : QHeaderView::ResizeToContents);
+        DBGrid1->horizontalHeader()->setSectionResizeMode(c, c == 1   ? QHeaderView::Stretch
+                                                             : c == 5 ? QHeaderView::Fixed
+                                                                      : QHeaderView::ResizeToContents);
+    DBGrid1->setColumnWidth(5, DBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('X')) * 12 + 12);
+    DBGrid1->setTextElideMode(Qt::ElideRight);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QMenu *m = MontaMenuObservacao()) {
@@ -598,7 +605,9 @@ QWidget *TfrmMesasAtendimento::CriaPaginaDelivery()
                          edtPontoReferencia, edtEmailCli, EdtNasc})
         connect(e, &QLineEdit::textEdited, this, &TfrmMesasAtendimento::CampoClienteAlterado);
     connect(ComboEstadoCli, &QComboBox::activated, this, &TfrmMesasAtendimento::CampoClienteAlterado);
-    connect(edtTelCli, &QLineEdit::textChanged, this, [this](const QString &t) {
+    // The cashier emptying the phone starts the customer over; a customer
+    // captured without a home phone keeps the panel as it was filled.
+    connect(edtTelCli, &QLineEdit::textEdited, this, [this](const QString &t) {
         if (t.isEmpty())
             LimpaEntrega();
     });
@@ -617,7 +626,9 @@ QWidget *TfrmMesasAtendimento::CriaPaginaGarcons()
     auto *g = new QGridLayout(p);
     g->setSpacing(4);
     for (int i = 1; i <= iQtdBotoesGarcon; ++i) {
-        btnGarcon[i] = BotaoTela(p, QStringLiteral("btnGarcon%1").arg(i).toLatin1().constData(), QString());
+        // Three a row whatever the names: a long one is cut, whole in the tip.
+        btnGarcon[i] = new pdv::ui::BotaoElidido(p);
+        btnGarcon[i]->setObjectName(QStringLiteral("btnGarcon%1").arg(i));
         btnGarcon[i]->setMinimumHeight(48);
         btnGarcon[i]->setProperty("Tag", 0);
         btnGarcon[i]->hide();
@@ -1300,6 +1311,7 @@ void TfrmMesasAtendimento::CarregaGarcons()
             const int cod = q.field(0).asInteger();
             btnGarcon[i]->setProperty("Tag", cod);
             btnGarcon[i]->setText(QString::number(cod) + QLatin1Char('-') + q.field(1).asString());
+            btnGarcon[i]->setToolTip(btnGarcon[i]->text());
             btnGarcon[i]->setProperty("visivel", true);
             btnGarcon[i]->show();
         }
