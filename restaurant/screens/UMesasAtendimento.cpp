@@ -560,7 +560,8 @@ QWidget *TfrmMesasAtendimento::CriaPaginaDelivery()
     BtnConsCidade = BotaoTela(pnlDelivery, "BtnConsCidade", QStringLiteral("..."));
     btnNovoCancelaCliente = BotaoTela(pnlDelivery, "btnNovoCancelaCliente", QStringLiteral("Novo / Cancela"));
     btnGravarCliente = BotaoTela(pnlDelivery, "btnGravarCliente", QStringLiteral("Gavar"));
-    btnEfetuarPedido = BotaoTela(pnlDelivery, "btnEfetuarPedido", QStringLiteral("Efetuar Pedido"));
+    // Alt+P: the customer found, the order without walking the panel.
+    btnEfetuarPedido = BotaoTela(pnlDelivery, "btnEfetuarPedido", QStringLiteral("Efetuar &Pedido"));
     for (QPushButton *b : {btnConsCliEntrega, BtnConsCidade})
         b->setFocusPolicy(Qt::NoFocus);
     int r = 0;
@@ -702,7 +703,7 @@ void TfrmMesasAtendimento::PreparaTeclado()
     for (QWidget *w : std::initializer_list<QWidget *>{
              chkTaxaGorjeta, chkTaxaCover, CheckManterMesaSelecionada, btnFinalizarPedido, BtnConferencia,
              BtnRecebimento, BtnMesasAbertas, btnTrocaMesa, btnJuntarMesa, btnSuporte, BtnSair, btnBalcao, btnDelMesa,
-             btnDelEntrega, btnBuscaProduto}) {
+             btnDelEntrega, btnBuscaProduto, btnLancarFracionado, btnCancelarFracionado}) {
         w->setFocusPolicy(Qt::TabFocus);
         w->setStyleSheet(kFocoVisivel);
     }

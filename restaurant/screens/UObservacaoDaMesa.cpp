@@ -18,7 +18,7 @@ TfrmObservacaoDaMesa::TfrmObservacaoDaMesa(QWidget *parent) : QDialog(parent)
     // On the red window the control with the keyboard is framed in yellow.
     setStyleSheet(QStringLiteral("QDialog { background-color: #b71c1c; } QLabel { color: white; }"
                                  "QPushButton:focus { border: 3px solid #ffeb3b; background-color: #fff59d; "
-                                 "color: black; font-weight: bold; }"
+                                 "color: black; }"
                                  "QPlainTextEdit { border: 3px solid transparent; }"
                                  "QPlainTextEdit:focus { border-color: #ffeb3b; }"));
     auto *l = new QVBoxLayout(this);

@@ -716,9 +716,8 @@ TEST_F(AtendimentoPrograma, ObservacaoDaEntregaPeloTecladoNaConferencia)
         ASSERT_EQ(t->edtNomeCli->text(), QStringLiteral("MARIA DA SILVA")) << Mensagens();
         EXPECT_EQ(t->edtCodCli->text(), QStringLiteral("2"));
         ASSERT_TRUE(t->btnEfetuarPedido->isEnabled());
-        t->btnEfetuarPedido->setFocus(Qt::TabFocusReason);
-        Tecla(Qt::Key_Return);
-        ASSERT_EQ(t->EdtMesa->text(), QStringLiteral("3001"));
+        Tecla(Qt::Key_P, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([t] { return t->EdtMesa->text() == QLatin1String("3001"); }, 2000)) << Mensagens();
         if (Nome(Foco()) == QLatin1String("EdtCodGarcon"))
             DigitaTeclas(QStringLiteral("2\n"));
         DigitaTeclas(QStringLiteral("50\n\n\n\n"));
