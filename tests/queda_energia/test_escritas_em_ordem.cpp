@@ -9,6 +9,8 @@
 #include "tests/sale/apoio_programa.h"
 
 #include "bench/EscritasSincronas.h"
+#include "platform/db/ForcedWrites.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -216,8 +218,16 @@ TEST(OrdemDasEscritas, PaginasSemForcarESincroniaDepoisDoCommitSaoFaltas)
     EXPECT_TRUE(FaltasDeOrdem(es::Eventos()).isEmpty()) << Resumo(FaltasDeOrdem(es::Eventos()));
     EXPECT_GE(Marcas(es::Eventos()), 1);
 
-    // Unforced by another attachment, as the earlier layer kept the file.
+    // Unforced by another attachment, as the earlier layer kept the file;
+    // attached again (an engine sharing the file by its lock folder reads
+    // the header's flag when it attaches), as the build of a new file does,
+    // which leaves the flag as it is.
+    d.reset();
     pdv::test::setForcedWrites(temp.path(), false);
+    {
+        pdv::db::UnforcedBuild semForcar(temp.path(), pdv::test::embeddedParams());
+        d = temp.connect();
+    }
     ASSERT_TRUE(es::GravaArquivo(QFile::encodeName(temp.path()).constData()));
     insere(100);
     const int fd = ::open(QFile::encodeName(temp.path()).constData(), O_RDONLY);
