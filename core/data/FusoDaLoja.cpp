@@ -2,11 +2,13 @@
 
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
+#include "core/routines/untFuncoes.h"
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/FusoHorario.h"
 #include "fiscal/services/ChaveAcesso.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QDateTime>
@@ -148,6 +150,14 @@ void DefineFusoDaLoja(int codEmpresa)
     if (fuso.isEmpty())
         return;
     AplicaFusoDaLoja(fuso);
+    try {
+        const pdv::ini::IniFile ini(CaminhoArquivoIni(QStringLiteral("VidOdo.ini")));
+        if (ini.value(QStringLiteral("ConfiguracaoLocal"), QStringLiteral("FusoLoja")).trimmed() != fuso)
+            GravaValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"),
+                          QStringLiteral("FusoLoja"), fuso);
+    } catch (const std::exception &) {
+        // Only the next start's early lines miss it; the settings' own check tells of the file.
+    }
     // Noted once per run and server: the start-up comes here twice.
     static QStringList conferidos;
     for (pdv::db::Database *banco : {&DM->IBDatabase, &DM->IBDatabaseServer}) {
@@ -162,4 +172,12 @@ void DefineFusoDaLoja(int codEmpresa)
             // A server that does not answer is told by the steps that need it.
         }
     }
+}
+
+void AplicaFusoGuardado()
+{
+    const pdv::ini::IniFile ini(CaminhoArquivoIni(QStringLiteral("VidOdo.ini")));
+    const QString fuso = ini.value(QStringLiteral("ConfiguracaoLocal"), QStringLiteral("FusoLoja")).trimmed();
+    if (!fuso.isEmpty())
+        AplicaFusoDaLoja(fuso);
 }

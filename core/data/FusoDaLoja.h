@@ -38,6 +38,11 @@ void AplicaFusoDaLoja(const QString &fuso);
 // for the company chosen. A failed read leaves the zone as it is.
 void DefineFusoDaLoja(int codEmpresa);
 
+// The shop's offset last found, kept in VidOdo.ini ([ConfiguracaoLocal]
+// FusoLoja), made the process's zone before the database is reached: what
+// the start-up logs while it waits on the engine reads the shop's clock too.
+void AplicaFusoGuardado();
+
 // The note for the error log when the server of `banco` reads a clock at
 // least half an hour away from the shop's (a server in another zone, or
 // with a wrong clock); empty when they agree or `banco` is no server.

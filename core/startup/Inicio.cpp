@@ -1,5 +1,6 @@
 #include "core/startup/Inicio.h"
 
+#include "core/data/FusoDaLoja.h"
 #include "core/data/Modulos.h"
 #include "core/data/UDM.h"
 #include "core/routines/FalhaPartida.h"
@@ -180,6 +181,8 @@ TFrmPadraoVidODo *CriaModulosEJanela()
     // skipped.
     CriaModulosIniciais();
 
+    // The window's check may wait on the engine, and the end logs its line meanwhile.
+    AplicaFusoGuardado();
     auto *janela = new TFrmPadraoVidODo;
     if (janela->EncerramentoSolicitado()) {
         FinalizaPrograma();

@@ -47,12 +47,19 @@ encerra() {
   rm -rf "$TMP"
 }
 trap encerra EXIT
+# The operation log written last: one file a day, named by the shop's day
+# (a start that never read the shop's zone names it by the machine's).
+log_operacao() {
+  local f
+  f="$(ls -t "$DADOS"/PAF*.TXT 2>/dev/null | head -n 1)"
+  [[ -n $f ]] && iconv -f WINDOWS-1252 -t UTF-8 "$f"
+}
 falha() {
   echo "FAIL: $*" >&2
   echo "--- program output:" >&2
   tail -n 20 "$TMP/pdv.log" >&2
   echo "--- operation log:" >&2
-  cat "$DADOS"/PAF*.TXT 2>/dev/null | iconv -f WINDOWS-1252 -t UTF-8 | tail -n 8 >&2
+  log_operacao | tail -n 8 >&2
   exit 1
 }
 source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
@@ -278,7 +285,7 @@ caso() {
   [[ -z $esperado ]] || ((rc == esperado)) || falha "$tela, $saida: exit status $rc, not $esperado"
   if grep -q "o encerramento não terminou" "$TMP/pdv.log"; then
     ((pelo_limite)) || falha "$tela, $saida: ended by the time limit, not by its own end"
-    cat "$DADOS"/PAF*.TXT | iconv -f WINDOWS-1252 -t UTF-8 | tail -n 3 |
+    log_operacao | tail -n 3 |
       grep -q "Encerrado: o encerramento não terminou em 5 s" ||
       falha "$tela, $saida: the operation log does not say the time limit ended it"
   else
@@ -289,7 +296,7 @@ caso() {
   fecha_x
   # The orderly end, not the time limit, ended it; "Sair" logs its own line.
   if [[ -n $motivo ]]; then
-    log="$(cat "$DADOS"/PAF*.TXT | iconv -f WINDOWS-1252 -t UTF-8 | tail -n 3)"
+    log="$(log_operacao | tail -n 3)"
     [[ $log == *"$motivo"* ]] || falha "$tela, $saida: the operation log does not say \"$motivo\""
   fi
   # Another process opens the database at once, and the open sale has every

@@ -354,6 +354,10 @@ PIDS+=("$PDV_PID")
 CONSULTAS="$TMP/consultas.log"
 if [[ $CENA == venda_caixa ]]; then
   (
+    # The line is for a tool beside a station: the station's first start lays
+    # the engine's settings beside the database (a tool started before that
+    # opens the file in the engine's default mode, and the station waits).
+    for _ in $(seq 600); do [[ -e $DADOS/firebird-lock/firebird.conf ]] && break; sleep 0.1; done
     while :; do
       r="$(PRAZO_CONSULTA=60 consulta_ao_lado "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
       if [[ $r =~ ^[0-9]+$ ]]; then echo "ok $r"; else echo "erro $r"; fi

@@ -6,6 +6,7 @@
 #include "cash_receivables/register/UAberturaCaixa.h"
 #include "core/data/FusoDaLoja.h"
 #include "core/routines/Logs.h"
+#include "core/routines/untFuncoes.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "tests/support/FusoDaMaquina.h"
@@ -185,6 +186,16 @@ TEST_P(DiaDaLoja, TudoQueOProgramaMostraGuardaEImprimeEstaNoDiaDaNFCe)
     ASSERT_TRUE(frmGerenciarNFCe);
     EXPECT_EQ(frmGerenciarNFCe->edtNFCeDataFin->date(), dia);
     EXPECT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();
+
+    // The shop's offset kept in VidOdo.ini: the next start reads the shop's
+    // clock before it reaches the database (a start held up by the engine
+    // logs its end meanwhile).
+    EXPECT_EQ(LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("FusoLoja")),
+              QLatin1String(c.fuso));
+    AplicaFusoDaLoja(QString());
+    EXPECT_EQ(qgetenv("TZ"), QByteArray(c.tz));
+    AplicaFusoGuardado();
+    EXPECT_EQ(qgetenv("TZ"), c.mudaZona ? ZonaPosixDoFuso(FusoEmSegundos(QLatin1String(c.fuso))) : QByteArray(c.tz));
 }
 
 const CasoFusoLoja kCasos[] = {
