@@ -16,8 +16,10 @@ MESAS_TITULO="^Atendimento Mesas"
 
 # The window `$1` lies within the 1024x768 screen (none of it cut).
 na_tela() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local X Y WIDTH HEIGHT
+  # xwininfo's absolute corner: xdotool's counts a window manager's frame
+  # twice.
+  eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "WIDTH="$2} /Height:/{print "HEIGHT="$2}')"
   if ((X < 0 || Y < 0 || WIDTH > 1024 || HEIGHT > 768 || X + WIDTH > 1024 || Y + HEIGHT > 768)); then
     falha "$2: window ${WIDTH}x${HEIGHT}+${X}+${Y} does not fit the 1024x768 screen"
   fi

@@ -75,7 +75,7 @@ case "$MODO" in
     # tries): a loaded machine may lose one, never this test.
     for tentativa in 1 2 3; do
       rm -f "$TMP/tela"
-      Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+      Xvfb -displayfd 5 -screen 0 1024x768x24 -noreset -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
       XPID=$!
       PIDS+=($!)
       source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
@@ -368,11 +368,19 @@ if [[ $CENA == venda_caixa ]]; then
   PIDS+=("$CONSULTOR")
 fi
 
+# The tool leaves before the station ends: the checks after it open the
+# file in the engine's default mode, which a tool beside it would refuse.
+para_consultor() {
+  [[ -n ${CONSULTOR:-} ]] || return 0
+  kill "$CONSULTOR" 2>/dev/null
+  wait "$CONSULTOR" 2>/dev/null
+  CONSULTOR=""
+}
+
 source "$CENAS/$CENA.sh"
 # The cashier's sale goes on to serve a table (mesa_atendimento.sh).
 if [[ $CENA == venda_caixa ]]; then
-  kill "$CONSULTOR" 2>/dev/null
-  wait "$CONSULTOR" 2>/dev/null
+  para_consultor
   grep -q '^erro' "$CONSULTAS" && falha "a query beside the station failed: $(grep -m 1 '^erro' "$CONSULTAS")"
   (($(grep -c '^ok' "$CONSULTAS") >= 5)) || falha "too few queries beside the station: $(cat "$CONSULTAS")"
   echo "ok: $(grep -c '^ok' "$CONSULTAS") queries beside the station during the sale, items $(tail -n 1 "$CONSULTAS")"
