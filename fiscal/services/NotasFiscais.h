@@ -110,9 +110,6 @@ private:
 
 using TNotaFiscal = NotaFiscal;
 
-// Empties a document's protocol data (the note is no longer authorized).
-void LimparProtocolo(TProcNFe &p);
-
 class TNotasFiscais {
 public:
     // AOwner must be the NF-e component: EVUZoNFeException
