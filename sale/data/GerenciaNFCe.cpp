@@ -4,6 +4,7 @@
 #include "sale/data/ServicosNFCe.h"
 
 #include "core/data/Modulos.h"
+#include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
@@ -16,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/paths/WindowsPaths.h"
 #include "platform/ui/PromptService.h"
+#include "platform/xml/XmlSign.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -269,6 +271,26 @@ NotaFiscal &CarregaNotaDaVenda(const NFCeDaVenda &v)
 
 // ---- Print, e-mail, SMS ----------------------------------------------------------
 
+namespace {
+
+// Why a loaded document of an authorized row is not the authorized one;
+// empty when it is. An envelope's protocol was checked by the reader; a
+// signed document stored without it (its protocol kept in the row) must be
+// the row's, unchanged since it was signed.
+QString MotivoNaoAutorizada(const NFCeDaVenda &v, NotaFiscal &nota)
+{
+    if (!v.sChave.isEmpty() && nota.NumID() != v.sChave)
+        return QStringLiteral("O XML é da chave %1 e a venda, da chave %2.").arg(nota.NumID(), v.sChave);
+    if (!nota.NFe().procNFe.nProt.trimmed().isEmpty())
+        return {};
+    QString erro;
+    if (!xml::verifyXml(nota.XMLOriginal(), &erro, QStringLiteral("Id"), QStringLiteral("infNFe")))
+        return QStringLiteral("O XML não traz o protocolo de autorização, e a sua assinatura não confere: %1").arg(erro);
+    return {};
+}
+
+} // namespace
+
 void ImprimeNFCe(const NFCeDaVenda &v)
 {
     if (v.bInutilizada) {
@@ -287,7 +309,26 @@ void ImprimeNFCe(const NFCeDaVenda &v)
         return;
     }
     DM->ConfiguraNFCe();
-    NotaFiscal &nota = CarregaNotaDaVenda(v);
+    // The reader refuses a document that is not what was authorized (or
+    // signed); it is told why and nothing is printed.
+    NotaFiscal *carregada = nullptr;
+    QString motivo;
+    try {
+        carregada = &CarregaNotaDaVenda(v);
+        if (v.autorizada())
+            motivo = MotivoNaoAutorizada(v, *carregada);
+    } catch (const std::exception &e) {
+        motivo = pdv::core::TextoErro(e);
+    }
+    if (!motivo.isEmpty()) {
+        const QString titulo = v.autorizada()
+            ? QStringLiteral("NFC-e %1 não impressa como autorizada: o XML gravado na venda %2 não é o que a SEFAZ "
+                             "autorizou.")
+            : QStringLiteral("NFC-e %1 não impressa: o XML gravado na venda %2 não pôde ser lido.");
+        MensagemAtencao(titulo.arg(v.iNumero).arg(v.iCodVenda) + QLatin1Char('\r') + motivo);
+        return;
+    }
+    NotaFiscal &nota = *carregada;
     if (v.autorizada() && nota.NFe().procNFe.nProt.trimmed().isEmpty())
         nota.NFe().procNFe.nProt = v.sProtocolo;
     ImprimeDANFCe(nota.NFe());

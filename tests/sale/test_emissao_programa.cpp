@@ -449,6 +449,63 @@ TEST_F(NFCeNoPrograma, ContingenciaEnviadaDaGerenciaImprimeODocumentoAutorizado)
     EXPECT_TRUE(TextoImpresso(2).startsWith(QStringLiteral("Mercadinho Demonstracao CNPJ"))) << TextoImpresso(2).toStdString();
 }
 
+// A stored authorized receipt altered in the database after its
+// authorization (its total raised) is refused by the reader when the
+// management screen would print it: the operator is told why and no DANFC-e
+// comes out as authorized. Put back as authorized, it prints again.
+TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
+{
+    RespondeOProximoEnvio(sefaz);
+    TFrmPadraoVidODo *j = IniciaAdmin();
+    ASSERT_NE(j, nullptr) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    ASSERT_TRUE(emitida) << Mensagens();
+    const VendaGravada v = Le(venda);
+    ASSERT_EQ(v.protocolo, kProtocolo);
+    ASSERT_TRUE(v.xml.contains(QStringLiteral("<vNF>59.00</vNF>"))) << v.xml.toStdString();
+    const auto troca = [&](const char *de, const char *para) {
+        Executa(QStringLiteral("UPDATE VENDAS SET NFCE_XML = REPLACE(NFCE_XML, '%1', '%2') WHERE COD_VEN = %3")
+                    .arg(QLatin1String(de), QLatin1String(para))
+                    .arg(venda));
+    };
+    troca("<vNF>59.00</vNF>", "<vNF>159.00</vNF>");
+
+    impressos.clear();
+    prompt.limpa();
+    j->GerenciarNFCe1->trigger();
+    ASSERT_TRUE(frmGerenciarNFCe) << Mensagens();
+    if (!frmGerenciarNFCe->chkNFCeTodasSituacoes->isChecked())
+        QTest::mouseClick(frmGerenciarNFCe->chkNFCeTodasSituacoes, Qt::LeftButton);
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F5);
+    const auto imprime = [&] {
+        for (int i = 0; i < frmGerenciarNFCe->Lista()->rowCount(); ++i)
+            if (frmGerenciarNFCe->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger() == venda)
+                frmGerenciarNFCe->DBGridCF->setCurrentIndex(frmGerenciarNFCe->Lista()->index(i, 0));
+        QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
+    };
+    imprime();
+    EXPECT_TRUE(impressos.isEmpty());
+    const QStringList atencoes = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(atencoes.size(), 1) << Mensagens();
+    EXPECT_TRUE(atencoes[0].startsWith(QStringLiteral("NFC-e %1 não impressa como autorizada: o XML gravado na venda %2 "
+                                                      "não é o que a SEFAZ autorizou.\r")
+                                           .arg(v.numero)
+                                           .arg(venda)))
+        << atencoes[0].toStdString();
+    EXPECT_TRUE(atencoes[0].contains(QStringLiteral("a assinatura não confere com a NF-e como ela está")))
+        << atencoes[0].toStdString();
+
+    troca("<vNF>159.00</vNF>", "<vNF>59.00</vNF>");
+    prompt.limpa();
+    imprime();
+    ASSERT_EQ(impressos.size(), 1) << Mensagens();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils não instalado";
+    EXPECT_TRUE(TextoImpresso(0).contains(QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO ") + kProtocolo));
+}
+
 // ---- The register's series against the other registers -------------------------------
 
 class SerieDoCaixa : public NFCeNoPrograma {
