@@ -4,7 +4,6 @@
 #include "sale/data/ServicosNFCe.h"
 
 #include "core/data/Modulos.h"
-#include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
@@ -273,20 +272,25 @@ NotaFiscal &CarregaNotaDaVenda(const NFCeDaVenda &v)
 
 namespace {
 
-// Why a loaded document of an authorized row is not the authorized one;
-// empty when it is. An envelope's protocol was checked by the reader; a
-// signed document stored without it (its protocol kept in the row) must be
-// the row's, unchanged since it was signed.
-QString MotivoNaoAutorizada(const NFCeDaVenda &v, NotaFiscal &nota)
+// A loaded document of an authorized row is the authorized one: an
+// envelope's protocol was checked by the reader; a signed document stored
+// without it (its protocol kept in the row) must be the row's, unchanged
+// since it was signed. Raises naming what differs.
+void ConfereAutorizada(const NFCeDaVenda &v, NotaFiscal &nota)
 {
-    if (!v.sChave.isEmpty() && nota.NumID() != v.sChave)
-        return QStringLiteral("O XML é da chave %1 e a venda, da chave %2.").arg(nota.NumID(), v.sChave);
-    if (!nota.NFe().procNFe.nProt.trimmed().isEmpty())
-        return {};
+    QString motivo;
     QString erro;
-    if (!xml::verifyXml(nota.XMLOriginal(), &erro, QStringLiteral("Id"), QStringLiteral("infNFe")))
-        return QStringLiteral("O XML não traz o protocolo de autorização, e a sua assinatura não confere: %1").arg(erro);
-    return {};
+    if (!v.sChave.isEmpty() && nota.NumID() != v.sChave)
+        motivo = QStringLiteral("o XML é da chave %1 e a venda, da chave %2.").arg(nota.NumID(), v.sChave);
+    else if (nota.NFe().procNFe.nProt.trimmed().isEmpty()
+             && !xml::verifyXml(nota.XMLOriginal(), &erro, QStringLiteral("Id"), QStringLiteral("infNFe")))
+        motivo = QStringLiteral("o XML não traz o protocolo de autorização, e a sua assinatura não confere: %1").arg(erro);
+    if (!motivo.isEmpty())
+        throw std::runtime_error(QStringLiteral("A NFC-e %1 da venda %2 não é impressa como autorizada: %3")
+                                     .arg(v.iNumero)
+                                     .arg(v.iCodVenda)
+                                     .arg(motivo)
+                                     .toStdString());
 }
 
 } // namespace
@@ -309,26 +313,11 @@ void ImprimeNFCe(const NFCeDaVenda &v)
         return;
     }
     DM->ConfiguraNFCe();
-    // The reader refuses a document that is not what was authorized (or
-    // signed); it is told why and nothing is printed.
-    NotaFiscal *carregada = nullptr;
-    QString motivo;
-    try {
-        carregada = &CarregaNotaDaVenda(v);
-        if (v.autorizada())
-            motivo = MotivoNaoAutorizada(v, *carregada);
-    } catch (const std::exception &e) {
-        motivo = pdv::core::TextoErro(e);
-    }
-    if (!motivo.isEmpty()) {
-        const QString titulo = v.autorizada()
-            ? QStringLiteral("NFC-e %1 não impressa como autorizada: o XML gravado na venda %2 não é o que a SEFAZ "
-                             "autorizou.")
-            : QStringLiteral("NFC-e %1 não impressa: o XML gravado na venda %2 não pôde ser lido.");
-        MensagemAtencao(titulo.arg(v.iNumero).arg(v.iCodVenda) + QLatin1Char('\r') + motivo);
-        return;
-    }
-    NotaFiscal &nota = *carregada;
+    // The reader refuses a document that is not what was authorized; the
+    // screen tells why and nothing is printed.
+    NotaFiscal &nota = CarregaNotaDaVenda(v);
+    if (v.autorizada())
+        ConfereAutorizada(v, nota);
     if (v.autorizada() && nota.NFe().procNFe.nProt.trimmed().isEmpty())
         nota.NFe().procNFe.nProt = v.sProtocolo;
     ImprimeDANFCe(nota.NFe());

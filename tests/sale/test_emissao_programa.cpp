@@ -452,7 +452,8 @@ TEST_F(NFCeNoPrograma, ContingenciaEnviadaDaGerenciaImprimeODocumentoAutorizado)
 // A stored authorized receipt altered in the database after its
 // authorization (its total raised) is refused by the reader when the
 // management screen would print it: the operator is told why and no DANFC-e
-// comes out as authorized. Put back as authorized, it prints again.
+// comes out as authorized. The same with the protocol taken out (a signed
+// document whose protocol only the row keeps). Put back, it prints again.
 TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
 {
     RespondeOProximoEnvio(sefaz);
@@ -463,47 +464,64 @@ TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
     ASSERT_TRUE(emitida) << Mensagens();
     const VendaGravada v = Le(venda);
     ASSERT_EQ(v.protocolo, kProtocolo);
-    ASSERT_TRUE(v.xml.contains(QStringLiteral("<vNF>59.00</vNF>"))) << v.xml.toStdString();
-    const auto troca = [&](const char *de, const char *para) {
-        Executa(QStringLiteral("UPDATE VENDAS SET NFCE_XML = REPLACE(NFCE_XML, '%1', '%2') WHERE COD_VEN = %3")
-                    .arg(QLatin1String(de), QLatin1String(para))
-                    .arg(venda));
+    const QString total = QStringLiteral("<vNF>59.00</vNF>");
+    ASSERT_TRUE(v.xml.contains(total)) << v.xml.toStdString();
+    const auto grava = [&](const QString &xml) {
+        auto c = base->connect();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        q.setSQL(QStringLiteral("UPDATE VENDAS SET NFCE_XML = :XML WHERE COD_VEN = :V"));
+        q.paramByName(QStringLiteral("XML")).setString(xml);
+        q.paramByName(QStringLiteral("V")).setInteger(venda);
+        q.execSQL();
+        tr.commit();
     };
-    troca("<vNF>59.00</vNF>", "<vNF>159.00</vNF>");
+    const QString nfe = v.xml.mid(v.xml.indexOf(QLatin1String("<NFe")),
+                                  v.xml.indexOf(QLatin1String("</NFe>")) + 6 - v.xml.indexOf(QLatin1String("<NFe")));
+    const QString alterado = QStringLiteral("<vNF>159.00</vNF>");
 
     impressos.clear();
-    prompt.limpa();
-    j->GerenciarNFCe1->trigger();
-    ASSERT_TRUE(frmGerenciarNFCe) << Mensagens();
-    if (!frmGerenciarNFCe->chkNFCeTodasSituacoes->isChecked())
-        QTest::mouseClick(frmGerenciarNFCe->chkNFCeTodasSituacoes, Qt::LeftButton);
-    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F5);
-    const auto imprime = [&] {
-        for (int i = 0; i < frmGerenciarNFCe->Lista()->rowCount(); ++i)
-            if (frmGerenciarNFCe->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger() == venda)
-                frmGerenciarNFCe->DBGridCF->setCurrentIndex(frmGerenciarNFCe->Lista()->index(i, 0));
-        QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
+    ASSERT_TRUE(SelecionaNaGerencia(j, venda)) << Mensagens();
+    const struct {
+        const char *caso;
+        QString xml;
+        QString mensagem;
+    } recusados[] = {
+        {"autorizada com o total alterado", QString(v.xml).replace(total, alterado),
+         QStringLiteral("A NF-e autorizada (nfeProc) de chave %1 não confere com a sua autorização: a assinatura não "
+                        "confere com a NF-e como ela está")
+             .arg(v.chave)},
+        {"sem o protocolo e com o total alterado", QString(nfe).replace(total, alterado),
+         QStringLiteral("A NFC-e %1 da venda %2 não é impressa como autorizada: o XML não traz o protocolo de "
+                        "autorização, e a sua assinatura não confere")
+             .arg(v.numero)
+             .arg(venda)},
     };
-    imprime();
-    EXPECT_TRUE(impressos.isEmpty());
-    const QStringList atencoes = prompt.textos(PromptKind::Atencao);
-    ASSERT_EQ(atencoes.size(), 1) << Mensagens();
-    EXPECT_TRUE(atencoes[0].startsWith(QStringLiteral("NFC-e %1 não impressa como autorizada: o XML gravado na venda %2 "
-                                                      "não é o que a SEFAZ autorizou.\r")
-                                           .arg(v.numero)
-                                           .arg(venda)))
-        << atencoes[0].toStdString();
-    EXPECT_TRUE(atencoes[0].contains(QStringLiteral("a assinatura não confere com a NF-e como ela está")))
-        << atencoes[0].toStdString();
+    for (const auto &r : recusados) {
+        SCOPED_TRACE(r.caso);
+        grava(r.xml);
+        prompt.limpa();
+        QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
+        EXPECT_TRUE(impressos.isEmpty());
+        const QStringList atencoes = prompt.textos(PromptKind::Atencao);
+        ASSERT_EQ(atencoes.size(), 1) << Mensagens();
+        EXPECT_TRUE(atencoes[0].startsWith(QStringLiteral("Erro ao imprimir a NFC-e:\r") + r.mensagem))
+            << atencoes[0].toStdString();
+    }
 
-    troca("<vNF>159.00</vNF>", "<vNF>59.00</vNF>");
-    prompt.limpa();
-    imprime();
-    ASSERT_EQ(impressos.size(), 1) << Mensagens();
-    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
-    if (!danfe_teste::ferramentasPDF())
-        GTEST_SKIP() << "poppler-utils não instalado";
-    EXPECT_TRUE(TextoImpresso(0).contains(QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO ") + kProtocolo));
+    // As the authority authorized it (or signed, with the row's protocol),
+    // it prints as authorized.
+    for (const QString &xml : {v.xml, nfe}) {
+        grava(xml);
+        prompt.limpa();
+        impressos.clear();
+        QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
+        ASSERT_EQ(impressos.size(), 1) << Mensagens();
+        EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+        if (!danfe_teste::ferramentasPDF())
+            GTEST_SKIP() << "poppler-utils não instalado";
+        EXPECT_TRUE(TextoImpresso(0).contains(QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO ") + kProtocolo));
+    }
 }
 
 // ---- The register's series against the other registers -------------------------------

@@ -370,8 +370,8 @@ TEST(NotasConferencia, CNPJeCPFInvalidosRecusadosAntesDeAssinar)
         {"CNPJ do destinatário com dígito errado", [](TNFe &n) { n.Dest.CNPJCPF = "33000167000102"; }, "dest/CNPJ"},
         {"CNPJ do responsável técnico", [](TNFe &n) { n.infRespTec.CNPJ = "11222333000182"; }, "infRespTec/CNPJ"},
         {"CNPJ da credenciadora do cartão", [](TNFe &n) { n.pag[1].CNPJ = "11222333000180"; }, "card/CNPJ"},
-        {"CPF do transportador", [](TNFe &n) { n.Transp.Transporta.CNPJCPF = "12345678900"; },
-         "transporta/CPF"},
+        {"CPF do contador autorizado a obter o XML", [](TNFe &n) { n.autXML.New().CNPJCPF = "12345678900"; },
+         "autXML/CPF"},
     };
     int assinadas = 0;
     for (const Emissao &e : casos) {
