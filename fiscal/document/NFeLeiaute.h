@@ -18,21 +18,20 @@ struct TipoLeiaute {
     const char *descricao;
 };
 
-// A field by its path from infNFe ("total/ICMSTot/vNF"); `tipo` names its
-// types separated by "|" (either may match), empty for a group or a field
-// whose text is not checked.
+// A field by its path from infNFe ("total/ICMSTot/vNF") with its types in
+// layout 3.10 (documents below 4.00) and in 4.00 with the IBS/CBS groups:
+// names separated by "|" (either may match), "*" for a group, empty for a
+// field whose text is not checked, null where the layout has no such field.
 struct CampoLeiaute {
     const char *caminho;
-    const char *tipo;
+    const char *tipo310;
+    const char *tipo400;
 };
 
 extern const TipoLeiaute kTipos[];
 extern const int kQuantidadeTipos;
-// Layout 3.10 (documents below 4.00) and 4.00 with the IBS/CBS groups.
-extern const CampoLeiaute kCampos310[];
-extern const int kQuantidadeCampos310;
-extern const CampoLeiaute kCampos400[];
-extern const int kQuantidadeCampos400;
+extern const CampoLeiaute kCampos[];
+extern const int kQuantidadeCampos;
 
 } // namespace leiaute_nfe
 

@@ -44,26 +44,29 @@ const QHash<QString, TipoCompilado> &TiposCompilados()
     return tipos;
 }
 
-TabelaLeiaute montar(const CampoLeiaute *campos, int quantidade)
+TabelaLeiaute montar(bool v400)
 {
     TabelaLeiaute t;
     const auto &tipos = TiposCompilados();
-    for (int i = 0; i < quantidade; ++i) {
+    for (int i = 0; i < kQuantidadeCampos; ++i) {
+        const char *tipo = v400 ? kCampos[i].tipo400 : kCampos[i].tipo310;
+        if (!tipo)
+            continue;
         CampoCompilado c;
-        const QString nomes = QString::fromLatin1(campos[i].tipo);
+        const QString nomes = QString::fromLatin1(tipo);
         c.grupo = nomes == QLatin1String("*");
         if (!c.grupo)
             for (const QString &nome : nomes.split(QLatin1Char('|'), Qt::SkipEmptyParts))
                 c.tipos << &tipos.find(nome).value();
-        t.insert(QString::fromLatin1(campos[i].caminho), c);
+        t.insert(QString::fromLatin1(kCampos[i].caminho), c);
     }
     return t;
 }
 
 const TabelaLeiaute &Tabela(double versao)
 {
-    static const TabelaLeiaute v310 = montar(kCampos310, kQuantidadeCampos310);
-    static const TabelaLeiaute v400 = montar(kCampos400, kQuantidadeCampos400);
+    static const TabelaLeiaute v310 = montar(false);
+    static const TabelaLeiaute v400 = montar(true);
     return versao >= 4.00 ? v400 : v310;
 }
 

@@ -456,26 +456,13 @@ TEST_F(NFCeNoPrograma, ContingenciaEnviadaDaGerenciaImprimeODocumentoAutorizado)
 // document whose protocol only the row keeps). Put back, it prints again.
 TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
 {
-    RespondeOProximoEnvio(sefaz);
-    TFrmPadraoVidODo *j = IniciaAdmin();
-    ASSERT_NE(j, nullptr) << Mensagens();
-    bool emitida = false;
-    const int venda = Vende(emitida);
-    ASSERT_TRUE(emitida) << Mensagens();
+    TFrmPadraoVidODo *j = nullptr;
+    const int venda = VendaAutorizadaComoAdmin(j);
+    ASSERT_NE(venda, 0) << Mensagens();
     const VendaGravada v = Le(venda);
     ASSERT_EQ(v.protocolo, kProtocolo);
     const QString total = QStringLiteral("<vNF>59.00</vNF>");
     ASSERT_TRUE(v.xml.contains(total)) << v.xml.toStdString();
-    const auto grava = [&](const QString &xml) {
-        auto c = base->connect();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("UPDATE VENDAS SET NFCE_XML = :XML WHERE COD_VEN = :V"));
-        q.paramByName(QStringLiteral("XML")).setString(xml);
-        q.paramByName(QStringLiteral("V")).setInteger(venda);
-        q.execSQL();
-        tr.commit();
-    };
     const QString nfe = v.xml.mid(v.xml.indexOf(QLatin1String("<NFe")),
                                   v.xml.indexOf(QLatin1String("</NFe>")) + 6 - v.xml.indexOf(QLatin1String("<NFe")));
     const QString alterado = QStringLiteral("<vNF>159.00</vNF>");
@@ -499,7 +486,7 @@ TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
     };
     for (const auto &r : recusados) {
         SCOPED_TRACE(r.caso);
-        grava(r.xml);
+        GravaXmlDaVenda(venda, r.xml);
         prompt.limpa();
         QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
         EXPECT_TRUE(impressos.isEmpty());
@@ -512,7 +499,7 @@ TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
     // As the authority authorized it (or signed, with the row's protocol),
     // it prints as authorized.
     for (const QString &xml : {v.xml, nfe}) {
-        grava(xml);
+        GravaXmlDaVenda(venda, xml);
         prompt.limpa();
         impressos.clear();
         QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
@@ -713,16 +700,7 @@ TEST_F(NFCeNoPrograma, DocumentoAutorizadoAmbiguoNaoEhImpressoENomeiaOCampo)
     const QString ambiguo = QString(v.xml).replace(QStringLiteral("<cStat>100</cStat>"),
                                                    QStringLiteral("<cStat>100</cStat><cStat>110</cStat>"));
     ASSERT_NE(ambiguo, v.xml);
-    {
-        auto c = base->connect();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("UPDATE VENDAS SET NFCE_XML = :XML WHERE COD_VEN = :V"));
-        q.paramByName(QStringLiteral("XML")).setString(ambiguo);
-        q.paramByName(QStringLiteral("V")).setInteger(venda);
-        q.execSQL();
-        tr.commit();
-    }
+    GravaXmlDaVenda(venda, ambiguo);
 
     ASSERT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();
     prompt.limpa();

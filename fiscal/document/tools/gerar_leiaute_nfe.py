@@ -7,9 +7,9 @@ Usage: gerar_leiaute_nfe.py PASTA_DOS_SCHEMAS SAIDA.cpp
 
 PASTA_DOS_SCHEMAS holds PL_009_V4 (layouts 3.10 and 4.00) and PL_010_V1.30
 (4.00 with the IBS/CBS groups). A field is keyed by its path from infNFe
-("total/ICMSTot/vNF"); the 3.10 table serves documents below 4.00, the union
-of both 4.00 packages the others. A field typed differently by the two 4.00
-packages accepts either type.
+("total/ICMSTot/vNF") with its type in layout 3.10 (documents below 4.00)
+and in 4.00, the union of both 4.00 packages: a field typed differently by
+them accepts either type.
 """
 import re
 import sys
@@ -184,23 +184,28 @@ def main():
     t400a = tabela(pasta, "PL_009_V4", "4.00")
     t400b = tabela(pasta, "PL_010_V1.30", "4.00")
 
-    def linhas(tabelas):
+    def tipos_de(tabelas):
         campos = {}
         for t in tabelas:
             for caminho, tipo in t.items():
                 tipos = campos.setdefault(caminho, [])
                 if tipo not in tipos:
                     tipos.append(tipo)
-        out = []
-        for caminho in sorted(campos):
-            tipos = campos[caminho]
-            # Only what the reader checks: typed fields, and every path of the totals.
-            if tipos in ([""], ["*"]) and not caminho.startswith("total/"):
-                continue
+        for caminho, tipos in campos.items():
             if len(tipos) > 1 and ("" in tipos or "*" in tipos):
                 raise SystemExit("campo de naturezas diferentes nos pacotes: " + caminho)
-            out.append("    {%s, %s}," % (literal(caminho), literal("|".join(tipos))))
-        return out
+        return {c: "|".join(t) for c, t in campos.items()}
+
+    v310 = tipos_de([t310])
+    v400 = tipos_de([t400a, t400b])
+    linhas = []
+    for caminho in sorted(set(v310) | set(v400)):
+        a, b = v310.get(caminho), v400.get(caminho)
+        # Only what the reader checks: typed fields, and every path of the totals.
+        if all(x in (None, "", "*") for x in (a, b)) and not caminho.startswith("total/"):
+            continue
+        linhas.append("    {%s, %s, %s}," % (literal(caminho), literal(a) if a is not None else "nullptr",
+                                             literal(b) if b is not None else "nullptr"))
 
     usados = set()
     for t in (t310, t400a, t400b):
@@ -219,12 +224,9 @@ def main():
                 "const TipoLeiaute kTipos[] = {\n")
         f.write("\n".join(tipos))
         f.write("\n};\nconst int kQuantidadeTipos = int(sizeof(kTipos) / sizeof(kTipos[0]));\n\n"
-                "const CampoLeiaute kCampos310[] = {\n")
-        f.write("\n".join(linhas([t310])))
-        f.write("\n};\nconst int kQuantidadeCampos310 = int(sizeof(kCampos310) / sizeof(kCampos310[0]));\n\n"
-                "const CampoLeiaute kCampos400[] = {\n")
-        f.write("\n".join(linhas([t400a, t400b])))
-        f.write("\n};\nconst int kQuantidadeCampos400 = int(sizeof(kCampos400) / sizeof(kCampos400[0]));\n\n"
+                "const CampoLeiaute kCampos[] = {\n")
+        f.write("\n".join(linhas))
+        f.write("\n};\nconst int kQuantidadeCampos = int(sizeof(kCampos) / sizeof(kCampos[0]));\n\n"
                 "} // namespace leiaute_nfe\n")
 
 
