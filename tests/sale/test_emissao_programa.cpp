@@ -142,6 +142,40 @@ TEST_F(NFCeNoPrograma, RejeicaoFicaNoLogComONumeroQueASegundaTentativaUsa)
     EXPECT_EQ(impressos.size(), 1);
 }
 
+// The consumer's CPF on the receipt with wrong check digits (typed before
+// the screen checked them, or imported): the receipt is not signed nor sent,
+// the cashier is told which field, and the sale waits, its CPF mended, for
+// the next attempt.
+TEST_F(NFCeNoPrograma, CPFDoConsumidorComDigitoErradoNaoEhAssinado)
+{
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const int venda = GravaVendaTresItens();
+    ASSERT_TRUE(GravaFechamentoVenda(FechamentoTresItens(venda, iModeloDocumento)));
+    const auto cpf = [&](const char *numero) {
+        Executa(QStringLiteral("UPDATE VENDAS SET R04_NOME_CLIENTE = 'ANA', R04_CNPJ_CLIENTE = '%1' WHERE COD_VEN = %2")
+                    .arg(QLatin1String(numero))
+                    .arg(venda));
+    };
+    cpf("529.982.247-24");
+    prompt.limpa();
+    EXPECT_TRUE(FechaCupomFiscal(iModeloDocumento));
+    EXPECT_NE(Mensagens().find("Erro ao Validar NFCE:\rA NF-e não foi assinada: o campo dest/CPF (52998224724) não é "
+                               "um CPF válido"),
+              std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 0);
+    EXPECT_TRUE(impressos.isEmpty());
+    const VendaGravada v = Le(venda);
+    EXPECT_TRUE(v.protocolo.isEmpty());
+    EXPECT_FALSE(v.xml.contains(QLatin1String("<Signature")));
+
+    cpf("529.982.247-25");
+    RespondeOProximoEnvio(sefaz);
+    EXPECT_TRUE(EmiteNFCe(venda)) << Mensagens();
+    EXPECT_EQ(Le(venda).protocolo, kProtocolo);
+    EXPECT_EQ(impressos.size(), 1);
+}
+
 TEST_F(NFCeNoPrograma, EnviadaSemRespostaSeResolvePelaConsultaNoProximoInicio)
 {
     // The connection drops after the send, and again on the query that follows.
@@ -453,7 +487,8 @@ TEST_F(NFCeNoPrograma, ContingenciaEnviadaDaGerenciaImprimeODocumentoAutorizado)
 // authorization (its total raised) is refused by the reader when the
 // management screen would print it: the operator is told why and no DANFC-e
 // comes out as authorized. The same with the protocol taken out (a signed
-// document whose protocol only the row keeps). Put back, it prints again.
+// document whose protocol only the row keeps), with a series its key does
+// not have, or a total the layout does not allow. Put back, it prints again.
 TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
 {
     TFrmPadraoVidODo *j = nullptr;
@@ -466,6 +501,8 @@ TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
     const QString nfe = v.xml.mid(v.xml.indexOf(QLatin1String("<NFe")),
                                   v.xml.indexOf(QLatin1String("</NFe>")) + 6 - v.xml.indexOf(QLatin1String("<NFe")));
     const QString alterado = QStringLiteral("<vNF>159.00</vNF>");
+    const QString serie = QStringLiteral("<serie>%1</serie>").arg(v.chave.mid(22, 3).toInt());
+    ASSERT_TRUE(v.xml.contains(serie)) << v.xml.toStdString();
 
     impressos.clear();
     ASSERT_TRUE(SelecionaNaGerencia(j, venda)) << Mensagens();
@@ -483,6 +520,12 @@ TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
                         "autorização, e a sua assinatura não confere")
              .arg(v.numero)
              .arg(venda)},
+        {"de chave que não confere com a série", QString(v.xml).replace(serie, QStringLiteral("<serie>7</serie>")),
+         QStringLiteral("A chave de acesso do Id (%1) não confere com a NF-e: na chave, ide/serie é %2 e, no "
+                        "documento, 007.")
+             .arg(v.chave, v.chave.mid(22, 3))},
+        {"total com 3 decimais", QString(v.xml).replace(total, QStringLiteral("<vNF>59.000</vNF>")),
+         QStringLiteral("Valor inválido no campo ICMSTot/vNF: \"59.000\" não é permitido pelo leiaute")},
     };
     for (const auto &r : recusados) {
         SCOPED_TRACE(r.caso);
