@@ -85,6 +85,21 @@ QString UFdoCodigoIBGE(int codigo)
     return {};
 }
 
+void LimparProtocolo(TProcNFe &p)
+{
+    p.tpAmb = TVUZoTipoAmbiente::taProducao;
+    p.verAplic.clear();
+    p.chNFe.clear();
+    p.dhRecbto = QDateTime();
+    p.nProt.clear();
+    p.digVal.clear();
+    p.cStat = 0;
+    p.xMotivo.clear();
+    p.cMsg = 0;
+    p.xMsg.clear();
+    p.Id.clear();
+}
+
 bool TProcNFe::ProtocoloDoDocumento(const QString &documento, const QString &protocolo)
 {
     // Only the protocol of this very document may wrap it: another key, or

@@ -46,6 +46,9 @@ private:
     bool ProtocoloDoDocumento(const QString &documento, const QString &protocolo);
 };
 
+// Empties a document's protocol data (the document is no longer authorized).
+void LimparProtocolo(TProcNFe &p);
+
 // UTC offset ("-03:00") of a state (by abbreviation) for date-times the
 // authority stamps; Brazil has kept no daylight saving since 2019. Empty
 // for an unknown state.

@@ -1,7 +1,15 @@
 #include "fiscal/document/NFeXmlReader.h"
 
+#include "fiscal/document/ChaveAcessoDFe.h"
+#include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/NFeLeiaute.h"
 #include "fiscal/document/NFeXmlReaderCampos.h"
 #include "platform/base/Format.h"
+#include "platform/xml/XmlSign.h"
+
+#include <libxml/tree.h>
+
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -112,18 +120,17 @@ bool TNFeXmlReader::LerXml()
                        NamespaceNFe()));
 
     xml::Element documento = raiz;
+    xml::Element infProt;
     if (envelope) {
         // An authorized document holds both parts; a file cut short or
         // emptied must not pass for a document without its authorization.
         documento = unico(raiz, "NFe");
-        const xml::Element protNFe = unico(raiz, "protNFe");
-        const xml::Element infProt = unico(protNFe, "infProt");
+        infProt = unico(unico(raiz, "protNFe"), "infProt");
         if (documento.isNull())
             falha("Arquivo xml incorreto: a NF-e autorizada (nfeProc) não contém a NF-e (NFe).");
         if (infProt.isNull())
             falha("Arquivo xml incorreto: a NF-e autorizada (nfeProc) não contém o protocolo de autorização "
                   "(protNFe/infProt).");
-        LerProtNFe(infProt);
     }
 
     const xml::Element infNFe = unico(documento, "infNFe");
@@ -135,6 +142,7 @@ bool TNFeXmlReader::LerXml()
     if (!infNFe.hasAttribute(QStringLiteral("versao")))
         falha("Não encontrei o atributo: versao");
     NFe->infNFe.Versao = lerVersao(infNFe.attribute(QStringLiteral("versao")));
+    ConferirLeiauteNFe(infNFe, NFe->infNFe.Versao);
 
     // The groups every NF-e has: without one of them the reading would
     // leave zeros and blanks where the document said nothing.
@@ -177,7 +185,133 @@ bool TNFeXmlReader::LerXml()
         falha(QStringLiteral("A assinatura do XML não se refere ao infNFe lido: a referência é \"%1\" e o infNFe "
                              "tem o Id \"%2\".")
                   .arg(NFe->signature.URI, NFe->infNFe.ID));
+    ConferirChave(ide);
+
+    if (envelope) {
+        LerProtNFe(infProt);
+        try {
+            ConferirAutorizacao(infProt, assinatura);
+        } catch (...) {
+            // Never left in the document as if it were its authorization.
+            LimparProtocolo(NFe->procNFe);
+            throw;
+        }
+    }
     return true;
+}
+
+void TNFeXmlReader::ConferirChave(const xml::Element &ide)
+{
+    // The key is made of the document's own data: a key that disagrees
+    // would be written again as another key, and the document would lose
+    // its signature and protocol on the way.
+    const QString id = NFe->infNFe.ID;
+    static const QRegularExpression forma(QStringLiteral("\\ANFe([0-9]{6}[0-9A-Z]{12}[0-9]{26})\\z"));
+    const QRegularExpressionMatch m = forma.match(id);
+    if (!m.hasMatch())
+        throw EConvertError(QStringLiteral("Valor inválido no campo infNFe/@Id: \"%1\" não é \"NFe\" seguido da chave "
+                                           "de acesso de 44 caracteres")
+                                .arg(id.left(60)));
+    const QString chave = m.captured(1);
+    int digito = 0;
+    CalcularDigitoChave(chave.left(43), digito);
+    if (chave.at(43).digitValue() != digito)
+        throw EVUZoException(QStringLiteral("A chave de acesso do Id (%1) está errada: o dígito verificador é %2 e o "
+                                            "calculado é %3.")
+                                 .arg(chave, chave.right(1))
+                                 .arg(digito));
+
+    const TIde &d = NFe->Ide;
+    const auto numero = [](int n, int largura) { return QString::number(n).rightJustified(largura, QLatin1Char('0')); };
+    const bool avulsa = !NFe->Avulsa.CNPJ.isEmpty();
+    QString emitente;
+    for (const QChar c : avulsa ? NFe->Avulsa.CNPJ : NFe->Emit.CNPJCPF)
+        if (c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            emitente += c;
+    const QDate emissao = d.dEmi == 0 ? QDate() : ToQDate(d.dEmi);
+    struct Parte {
+        QString campo;
+        QString daChave;
+        QString doDocumento;
+    };
+    const Parte partes[] = {
+        {QStringLiteral("ide/cUF"), chave.mid(0, 2), numero(d.cUF, 2)},
+        {DesdeVersao(3.00) ? QStringLiteral("ano e mês de ide/dhEmi") : QStringLiteral("ano e mês de ide/dEmi"),
+         chave.mid(2, 4), emissao.isValid() ? emissao.toString(QStringLiteral("yyMM")) : QStringLiteral("0000")},
+        {avulsa ? QStringLiteral("avulsa/CNPJ") : emitente.size() == 11 ? QStringLiteral("emit/CPF")
+                                                                        : QStringLiteral("emit/CNPJ"),
+         chave.mid(6, 14), emitente.rightJustified(14, QLatin1Char('0'))},
+        {QStringLiteral("ide/mod"), chave.mid(20, 2), numero(d.modelo, 2)},
+        {QStringLiteral("ide/serie"), chave.mid(22, 3), numero(d.serie, 3)},
+        {QStringLiteral("ide/nNF"), chave.mid(25, 9), numero(d.nNF, 9)},
+        {QStringLiteral("ide/tpEmis"), chave.mid(34, 1), TpEmisToStr(d.tpEmis)},
+        // A cNF read as zero is kept as -2 (the code 0).
+        {QStringLiteral("ide/cNF"), chave.mid(35, 8), numero(d.cNF < 0 ? 0 : d.cNF, 8)},
+    };
+    for (const Parte &p : partes)
+        if (p.daChave != p.doDocumento)
+            throw EVUZoException(QStringLiteral("A chave de acesso do Id (%1) não confere com a NF-e: na chave, %2 é %3 "
+                                                "e, no documento, %4.")
+                                     .arg(chave, p.campo, p.daChave, p.doDocumento));
+    if (!filho(ide, "cDV").isNull() && d.cDV != digito)
+        throw EVUZoException(QStringLiteral("A chave de acesso do Id (%1) não confere com a NF-e: o dígito verificador "
+                                            "da chave é %2 e ide/cDV é %3.")
+                                 .arg(chave)
+                                 .arg(digito)
+                                 .arg(d.cDV));
+}
+
+void TNFeXmlReader::ConferirAutorizacao(const xml::Element &infProt, const xml::Element &assinatura)
+{
+    // Authorized is what the authority authorized: this key, this
+    // environment, and the content it received, whose digest it returned.
+    const TProcNFe &p = NFe->procNFe;
+    const QString chave = NFe->infNFe.ID.mid(3);
+    const auto recusa = [&chave](const QString &motivo) {
+        throw EVUZoException(
+            QStringLiteral("A NF-e autorizada (nfeProc) de chave %1 não confere com a sua autorização: %2").arg(chave, motivo));
+    };
+    const auto ambiente = [](TVUZoTipoAmbiente a) {
+        return (a == TVUZoTipoAmbiente::taProducao ? QStringLiteral("produção") : QStringLiteral("homologação"))
+            + QStringLiteral(" (tpAmb ") + TpAmbToStr(a) + QLatin1Char(')');
+    };
+    if (p.chNFe.isEmpty())
+        recusa(QStringLiteral("o protocolo não informa a chave que autoriza (chNFe)."));
+    if (p.chNFe != chave)
+        recusa(QStringLiteral("o protocolo é da chave %1 (chNFe).").arg(p.chNFe));
+    if (filho(infProt, "tpAmb").isNull())
+        recusa(QStringLiteral("o protocolo não informa o ambiente (tpAmb)."));
+    if (p.tpAmb != NFe->Ide.tpAmb)
+        recusa(QStringLiteral("o protocolo é do ambiente de %1 e a NF-e, do ambiente de %2.")
+                   .arg(ambiente(p.tpAmb), ambiente(NFe->Ide.tpAmb)));
+    if (assinatura.isNull())
+        recusa(QStringLiteral("a NF-e não está assinada (falta o elemento Signature)."));
+    QString erro;
+    if (!xml::verifyXml(TextoSemProtocolo(), &erro, QStringLiteral("Id"), QStringLiteral("infNFe")))
+        recusa(QStringLiteral("a assinatura não confere com a NF-e como ela está: %1.").arg(erro));
+    if (p.digVal.isEmpty())
+        recusa(QStringLiteral("o protocolo não traz o resumo do conteúdo que autoriza (digVal)."));
+    if (p.digVal != NFe->signature.DigestValue)
+        recusa(QStringLiteral("o protocolo foi dado a outro conteúdo: o digVal do protocolo é %1 e o DigestValue da "
+                              "assinatura da NF-e é %2.")
+                   .arg(p.digVal, NFe->signature.DigestValue));
+}
+
+QString TNFeXmlReader::TextoSemProtocolo() const
+{
+    // The envelope as it stands without its protocol, whose own signature
+    // (an authority may sign it) is not the document's.
+    xml::Document copia = xml::Document::parse(Arquivo);
+    xmlNodePtr raiz = xmlDocGetRootElement(copia.handle());
+    for (xmlNodePtr c = raiz ? raiz->children : nullptr; c;) {
+        xmlNodePtr proximo = c->next;
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST "protNFe")) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+        c = proximo;
+    }
+    return copia.toXml(xml::SaveNoEmptyTags);
 }
 
 void TNFeXmlReader::LerProtNFe(const xml::Element &inf)

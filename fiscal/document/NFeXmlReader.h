@@ -6,13 +6,22 @@
 // whatever their prefix. What was read is kept to be written back: the UTC
 // offsets of the times, the item numbers, infProt/@Id.
 //
-// Failures are exceptions and leave the document filled up to that point:
-// std::runtime_error for a missing target, empty text, another root or
-// namespace, an envelope without its NF-e or protocol, a missing or second
-// infNFe, a missing Id or versao, or a signature that does not refer to the
-// infNFe read; xml::XmlError for malformed text; EVUZoException for a code
-// the layout does not list; EConvertError for a value that is not a number
-// or date of its kind (each message names the field and the value).
+// The reader checks what it reports. infNFe holds only what the layout
+// allows (NFeLeiaute.h); the key of the Id is that of the document's own
+// data (state, month of emission, issuer, model, series, number, emission
+// type, code, check digit); an envelope is read, protocol and all, only when
+// the NF-e's signature holds for the document as it stands and the protocol
+// names its key, its environment and its digest (digVal).
+//
+// Failures are exceptions and leave the document filled up to that point,
+// never with a protocol that did not pass: std::runtime_error for a missing
+// target, empty text, another root or namespace, an envelope without its
+// NF-e or protocol, a missing or second infNFe, a missing Id or versao, or a
+// signature that does not refer to the infNFe read; xml::XmlError for
+// malformed text; EVUZoException for a code the layout does not list, a key
+// or an authorization that does not agree with the document (naming what);
+// EConvertError for a value that is not a number or date of its kind (each
+// message names the field and the value).
 
 #include "fiscal/document/NFeModelo.h"
 #include "fiscal/document/XmlReaderBase.h"
@@ -81,6 +90,12 @@ private:
     void LerCompra(const xml::Element &compra);
     void LerCana(const xml::Element &cana);
     void LerInfRespTec(const xml::Element &infRespTec);
+
+    // The key of the Id against the document's data, and an envelope's
+    // protocol against the document it wraps.
+    void ConferirChave(const xml::Element &ide);
+    void ConferirAutorizacao(const xml::Element &infProt, const xml::Element &assinatura);
+    QString TextoSemProtocolo() const;
 
     // Layout gates on infNFe@versao.
     bool DesdeVersao(double versao) const { return NFe->infNFe.Versao >= versao; }

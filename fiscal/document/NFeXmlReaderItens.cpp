@@ -11,20 +11,9 @@ using namespace leitura_nfe;
 void TNFeXmlReader::LerDet(const xml::Element &det)
 {
     TDetCollectionItem &item = NFe->Det.New();
-    // The item keeps the number it was written with; only an item without
-    // one is numbered by its position.
-    item.Prod.nItem = NFe->Det.Count();
-    if (det.hasAttribute(QStringLiteral("nItem"))) {
-        const QString numero = det.attribute(QStringLiteral("nItem")).trimmed();
-        bool ok = !numero.isEmpty();
-        for (QChar c : numero)
-            ok = ok && c.isDigit();
-        const int n = ok ? numero.toInt(&ok) : 0;
-        if (!ok || n <= 0)
-            throw EConvertError(QStringLiteral("Valor inválido no campo det/@nItem: \"%1\" não é um número de item")
-                                    .arg(numero));
-        item.Prod.nItem = n;
-    }
+    // The item keeps the number it was written with (checked with the
+    // layout before the groups are read).
+    item.Prod.nItem = det.attribute(QStringLiteral("nItem")).toInt();
     item.infAdProd = texto(det, "infAdProd");
     LerProd(unico(det, "prod"), item.Prod);
     LerImposto(unico(det, "imposto"), item.Imposto);

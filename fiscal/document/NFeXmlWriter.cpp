@@ -6,6 +6,7 @@
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/NFeProc.h"
 #include "fiscal/document/ChaveAcessoDFe.h"
+#include "fiscal/document/VUZoException.h"
 #include "platform/base/DocumentChecks.h"
 
 #include <QTimeZone>
@@ -33,6 +34,64 @@ bool SemAssinatura(const TSignature &s)
 QString FormatarVersaoNFe(double versao)
 {
     return QString::number(versao, 'f', 2);
+}
+
+void ConferirCNPJCPF(const TNFe &n)
+{
+    // The layout checks only the form of a number: one whose check digits
+    // fail would be signed, accepted and name a taxpayer who does not exist.
+    // `cpf` is the field's name when it may hold a CPF.
+    const auto conferir = [](const QString &cnpj, const QString &cpf, const QString &numero) {
+        QString limpo;
+        for (const QChar c : numero)
+            if (c.isLetterOrNumber())
+                limpo += c.toUpper();
+        if (limpo.isEmpty())
+            return;
+        const bool ehCPF = !cpf.isEmpty() && limpo.size() <= 11;
+        const bool valido = ehCPF ? ValidarCPF(limpo.rightJustified(11, QLatin1Char('0')))
+                                  : ValidarCNPJ(limpo.rightJustified(14, QLatin1Char('0')));
+        if (!valido)
+            throw EVUZoException(QStringLiteral("A NF-e não foi assinada: o campo %1 (%2) não é um %3 válido; os seus "
+                                                "dígitos verificadores não conferem.")
+                                     .arg(ehCPF ? cpf : cnpj, numero.trimmed(),
+                                          ehCPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ")));
+    };
+    const auto par = [&conferir](const char *grupo, const QString &numero) {
+        conferir(QLatin1String(grupo) + QStringLiteral("/CNPJ"), QLatin1String(grupo) + QStringLiteral("/CPF"), numero);
+    };
+    const auto so = [&conferir](const char *campo, const QString &numero) {
+        conferir(QLatin1String(campo), QString(), numero);
+    };
+
+    par("emit", n.Emit.CNPJCPF);
+    so("avulsa/CNPJ", n.Avulsa.CNPJ);
+    for (int i = 0; i < n.Ide.NFref.Count(); ++i) {
+        so("refNF/CNPJ", n.Ide.NFref[i].RefNF.CNPJ);
+        par("refNFP", n.Ide.NFref[i].RefNFP.CNPJCPF);
+    }
+    par("dest", n.Dest.CNPJCPF);
+    par("retirada", n.Retirada.CNPJCPF);
+    par("entrega", n.Entrega.CNPJCPF);
+    for (int i = 0; i < n.autXML.Count(); ++i)
+        par("autXML", n.autXML[i].CNPJCPF);
+    for (int i = 0; i < n.Det.Count(); ++i) {
+        const TDetCollectionItem &d = n.Det[i];
+        so("prod/CNPJFab", d.Prod.CNPJFab);
+        for (int j = 0; j < d.Prod.DI.Count(); ++j)
+            par("DI", d.Prod.DI[j].CNPJ);
+        so("IPI/CNPJProd", d.Imposto.IPI.CNPJProd);
+    }
+    par("transporta", n.Transp.Transporta.CNPJCPF);
+    for (int i = 0; i < n.pag.Count(); ++i) {
+        so("detPag/CNPJPag", n.pag[i].CNPJPag);
+        so("card/CNPJ", n.pag[i].CNPJ);
+        so("card/CNPJReceb", n.pag[i].CNPJReceb);
+    }
+    so("infIntermed/CNPJ", n.infIntermed.CNPJ);
+    so("infRespTec/CNPJ", n.infRespTec.CNPJ);
+    for (int i = 0; i < n.agropecuario.defensivo.Count(); ++i)
+        conferir(QString(), QStringLiteral("defensivo/CPFRespTec"), n.agropecuario.defensivo[i].CPFRespTec);
 }
 
 TNFeXmlWriter::TNFeXmlWriter(TNFe *AOwner) : NFe(AOwner)
@@ -171,8 +230,10 @@ bool TNFeXmlWriter::GerarXml()
     NFe->infNFe.ID = QStringLiteral("NFe") + chave;
     ide.cDV = ExtrairDigitoChave(NFe->infNFe.ID);
     // The key is always built with an 8-digit cNF; reading it back by the
-    // rules of another model (66 keeps 7) would change the next key.
-    ide.cNF = chave.mid(35, 8).toInt();
+    // rules of another model (66 keeps 7) would change the next key. A code
+    // kept as zero (below -1) stays so: as 0 the next key would draw one.
+    if (ide.cNF >= -1)
+        ide.cNF = chave.mid(35, 8).toInt();
 
     xml::Document &doc = Document();
     doc.clear();

@@ -230,3 +230,10 @@ private:
 
 // "4.00": the layout version with two decimals and a point.
 QString FormatarVersaoNFe(double versao);
+
+// Before a document is signed: every CNPJ and CPF it carries (issuer,
+// recipient, places, authorized parties, references, carrier, payments,
+// intermediary, technical contact...) holds its check digits; repeated
+// digits (111.111.111-11) are no number. EVUZoException names the first
+// field that fails. Empty numbers are not checked.
+void ConferirCNPJCPF(const TNFe &n);

@@ -193,20 +193,6 @@ QString JuntarAlertas(const QStringList &alertas)
 
 } // namespace
 
-void LimparProtocolo(TProcNFe &p)
-{
-    p.tpAmb = TVUZoTipoAmbiente::taProducao;
-    p.verAplic.clear();
-    p.chNFe.clear();
-    p.dhRecbto = QDateTime();
-    p.nProt.clear();
-    p.digVal.clear();
-    p.cStat = 0;
-    p.xMotivo.clear();
-    p.cMsg = 0;
-    p.xMsg.clear();
-}
-
 // ---------------------------------------------------------------- NotaFiscal
 
 NotaFiscal::NotaFiscal(TNotasFiscais &AColecao)
@@ -333,6 +319,7 @@ void NotaFiscal::Assinar()
 {
     TVUZoNFe &c = Componente();
     TDFeSSL &ssl = c.SSL();
+    ConferirCNPJCPF(*m_nfe);
     if (!ssl.OnAntesDeAssinar)
         ssl.ValidarCNPJCertificado(m_nfe->Emit.CNPJCPF);
 
@@ -549,14 +536,8 @@ bool NotaFiscal::LerXML(const QString &AXML)
 {
     SetXMLOriginal(AXML);
     m_leitor->Arquivo = m_xmlOriginal;
+    // The reader checks the key and an envelope's protocol against the document.
     m_leitor->LerXml();
-
-    const TProcNFe &prot = m_nfe->procNFe;
-    const QString chave = NumID();
-    if (!prot.chNFe.isEmpty() && !chave.isEmpty() && SomenteDigitos(prot.chNFe) != chave)
-        throw EVUZoNFeException(
-            QStringLiteral("O protocolo de autorização do XML (chave %1) não pertence à NF-e de chave %2.")
-                .arg(SomenteDigitos(prot.chNFe), chave));
     return true;
 }
 

@@ -9,9 +9,10 @@
 // - a signature never outlives the content it signed: signing starts from
 //   an unsigned text, and a generation whose infNFe differs from the signed
 //   one drops the old signature and QR code;
-// - a protocol stays with the document it authorizes: an envelope whose
-//   protNFe names another key is refused on reading, and a document whose
-//   key changed is no longer wrapped with its old protocol;
+// - a protocol stays with the document it authorizes: the reader refuses an
+//   envelope whose document is not the one its protNFe authorized (key,
+//   environment, digest, a signature that holds), and a document whose key
+//   changed is no longer wrapped with its old protocol;
 // - loading reports success only when it added a note.
 
 #include <QString>
@@ -109,9 +110,6 @@ private:
 };
 
 using TNotaFiscal = NotaFiscal;
-
-// Empties a document's protocol data (the note is no longer authorized).
-void LimparProtocolo(TProcNFe &p);
 
 class TNotasFiscais {
 public:

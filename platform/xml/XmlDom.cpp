@@ -649,9 +649,21 @@ QString decodeXmlBytes(const QByteArray &bytesIn)
                                .arg(bad + (bytesIn.size() - b.size())));
         return QString::fromUtf8(b);
     }
+    if (encoding == QLatin1String("US-ASCII") || encoding == QLatin1String("ASCII")) {
+        // ASCII has no byte above 0x7F: such a byte is text of another
+        // encoding (UTF-8 "SÃO" would read as "SÃƒO").
+        for (qsizetype i = 0; i < b.size(); ++i)
+            if (uchar(b.at(i)) > 0x7F)
+                throw XmlError(QStringLiteral("O arquivo declara a codificação %1, mas contém o byte 0x%2 na posição "
+                                              "%3, que não é ASCII; ele foi gravado em outra codificação e não pode "
+                                              "ser lido sem trocar caracteres.")
+                                   .arg(encoding)
+                                   .arg(QString::number(uchar(b.at(i)), 16).toUpper())
+                                   .arg(i + (bytesIn.size() - b.size())));
+        return QString::fromLatin1(b);
+    }
     if (encoding == QLatin1String("ISO-8859-1") || encoding == QLatin1String("WINDOWS-1252")
-        || encoding == QLatin1String("CP1252") || encoding == QLatin1String("LATIN1")
-        || encoding == QLatin1String("US-ASCII"))
+        || encoding == QLatin1String("CP1252") || encoding == QLatin1String("LATIN1"))
         return win1252::decode(b);
     throw XmlError(QStringLiteral("Codificação de caracteres não suportada no XML: %1").arg(encoding));
 }

@@ -48,9 +48,9 @@ QList<DocumentPart> splitDocuments(const QString &text);
 // The bytes of an XML file as text, by the encoding its declaration names:
 // UTF-8 when none is named (a UTF-8 byte-order mark is dropped); ISO-8859-1
 // and Windows-1252 are read as Windows-1252. A file declared (or taken as)
-// UTF-8 holding bytes that are not UTF-8 raises XmlError naming the first
-// bad byte and its position, and so does an encoding this program does not
-// read.
+// UTF-8 holding bytes that are not UTF-8, or declared US-ASCII holding a
+// byte above 0x7F, raises XmlError naming the first bad byte and its
+// position, and so does an encoding this program does not read.
 QString decodeXmlBytes(const QByteArray &bytes);
 
 class Element {

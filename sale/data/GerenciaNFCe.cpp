@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/paths/WindowsPaths.h"
 #include "platform/ui/PromptService.h"
+#include "platform/xml/XmlSign.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -269,6 +270,31 @@ NotaFiscal &CarregaNotaDaVenda(const NFCeDaVenda &v)
 
 // ---- Print, e-mail, SMS ----------------------------------------------------------
 
+namespace {
+
+// A loaded document of an authorized row is the authorized one: an
+// envelope's protocol was checked by the reader; a signed document stored
+// without it (its protocol kept in the row) must be the row's, unchanged
+// since it was signed. Raises naming what differs.
+void ConfereAutorizada(const NFCeDaVenda &v, NotaFiscal &nota)
+{
+    QString motivo;
+    QString erro;
+    if (!v.sChave.isEmpty() && nota.NumID() != v.sChave)
+        motivo = QStringLiteral("o XML é da chave %1 e a venda, da chave %2.").arg(nota.NumID(), v.sChave);
+    else if (nota.NFe().procNFe.nProt.trimmed().isEmpty()
+             && !xml::verifyXml(nota.XMLOriginal(), &erro, QStringLiteral("Id"), QStringLiteral("infNFe")))
+        motivo = QStringLiteral("o XML não traz o protocolo de autorização, e a sua assinatura não confere: %1").arg(erro);
+    if (!motivo.isEmpty())
+        throw std::runtime_error(QStringLiteral("A NFC-e %1 da venda %2 não é impressa como autorizada: %3")
+                                     .arg(v.iNumero)
+                                     .arg(v.iCodVenda)
+                                     .arg(motivo)
+                                     .toStdString());
+}
+
+} // namespace
+
 void ImprimeNFCe(const NFCeDaVenda &v)
 {
     if (v.bInutilizada) {
@@ -287,7 +313,11 @@ void ImprimeNFCe(const NFCeDaVenda &v)
         return;
     }
     DM->ConfiguraNFCe();
+    // The reader refuses a document that is not what was authorized; the
+    // screen tells why and nothing is printed.
     NotaFiscal &nota = CarregaNotaDaVenda(v);
+    if (v.autorizada())
+        ConfereAutorizada(v, nota);
     if (v.autorizada() && nota.NFe().procNFe.nProt.trimmed().isEmpty())
         nota.NFe().procNFe.nProt = v.sProtocolo;
     ImprimeDANFCe(nota.NFe());

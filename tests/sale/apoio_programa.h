@@ -114,6 +114,19 @@ protected:
         return false;
     }
 
+    // The sale's stored document replaced, as a change in the database would.
+    void GravaXmlDaVenda(int venda, const QString &xml)
+    {
+        auto c = base->connect();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        q.setSQL(QStringLiteral("UPDATE VENDAS SET NFCE_XML = :XML WHERE COD_VEN = :V"));
+        q.paramByName(QStringLiteral("XML")).setString(xml);
+        q.paramByName(QStringLiteral("V")).setInteger(venda);
+        q.execSQL();
+        tr.commit();
+    }
+
     // The text of a printed receipt, read back from its PDF.
     QString TextoImpresso(int i)
     {

@@ -142,6 +142,40 @@ TEST_F(NFCeNoPrograma, RejeicaoFicaNoLogComONumeroQueASegundaTentativaUsa)
     EXPECT_EQ(impressos.size(), 1);
 }
 
+// The consumer's CPF on the receipt with wrong check digits (typed before
+// the screen checked them, or imported): the receipt is not signed nor sent,
+// the cashier is told which field, and the sale waits, its CPF mended, for
+// the next attempt.
+TEST_F(NFCeNoPrograma, CPFDoConsumidorComDigitoErradoNaoEhAssinado)
+{
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const int venda = GravaVendaTresItens();
+    ASSERT_TRUE(GravaFechamentoVenda(FechamentoTresItens(venda, iModeloDocumento)));
+    const auto cpf = [&](const char *numero) {
+        Executa(QStringLiteral("UPDATE VENDAS SET R04_NOME_CLIENTE = 'ANA', R04_CNPJ_CLIENTE = '%1' WHERE COD_VEN = %2")
+                    .arg(QLatin1String(numero))
+                    .arg(venda));
+    };
+    cpf("529.982.247-24");
+    prompt.limpa();
+    EXPECT_TRUE(FechaCupomFiscal(iModeloDocumento));
+    EXPECT_NE(Mensagens().find("Erro ao Validar NFCE:\rA NF-e não foi assinada: o campo dest/CPF (52998224724) não é "
+                               "um CPF válido"),
+              std::string::npos)
+        << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 0);
+    EXPECT_TRUE(impressos.isEmpty());
+    const VendaGravada v = Le(venda);
+    EXPECT_TRUE(v.protocolo.isEmpty());
+    EXPECT_FALSE(v.xml.contains(QLatin1String("<Signature")));
+
+    cpf("529.982.247-25");
+    RespondeOProximoEnvio(sefaz);
+    EXPECT_TRUE(EmiteNFCe(venda)) << Mensagens();
+    EXPECT_EQ(Le(venda).protocolo, kProtocolo);
+    EXPECT_EQ(impressos.size(), 1);
+}
+
 TEST_F(NFCeNoPrograma, EnviadaSemRespostaSeResolvePelaConsultaNoProximoInicio)
 {
     // The connection drops after the send, and again on the query that follows.
@@ -449,6 +483,77 @@ TEST_F(NFCeNoPrograma, ContingenciaEnviadaDaGerenciaImprimeODocumentoAutorizado)
     EXPECT_TRUE(TextoImpresso(2).startsWith(QStringLiteral("Mercadinho Demonstracao CNPJ"))) << TextoImpresso(2).toStdString();
 }
 
+// A stored authorized receipt altered in the database after its
+// authorization (its total raised) is refused by the reader when the
+// management screen would print it: the operator is told why and no DANFC-e
+// comes out as authorized. The same with the protocol taken out (a signed
+// document whose protocol only the row keeps), with a series its key does
+// not have, or a total the layout does not allow. Put back, it prints again.
+TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
+{
+    TFrmPadraoVidODo *j = nullptr;
+    const int venda = VendaAutorizadaComoAdmin(j);
+    ASSERT_NE(venda, 0) << Mensagens();
+    const VendaGravada v = Le(venda);
+    ASSERT_EQ(v.protocolo, kProtocolo);
+    const QString total = QStringLiteral("<vNF>59.00</vNF>");
+    ASSERT_TRUE(v.xml.contains(total)) << v.xml.toStdString();
+    const QString nfe = v.xml.mid(v.xml.indexOf(QLatin1String("<NFe")),
+                                  v.xml.indexOf(QLatin1String("</NFe>")) + 6 - v.xml.indexOf(QLatin1String("<NFe")));
+    const QString alterado = QStringLiteral("<vNF>159.00</vNF>");
+    const QString serie = QStringLiteral("<serie>%1</serie>").arg(v.chave.mid(22, 3).toInt());
+    ASSERT_TRUE(v.xml.contains(serie)) << v.xml.toStdString();
+
+    impressos.clear();
+    ASSERT_TRUE(SelecionaNaGerencia(j, venda)) << Mensagens();
+    const struct {
+        const char *caso;
+        QString xml;
+        QString mensagem;
+    } recusados[] = {
+        {"autorizada com o total alterado", QString(v.xml).replace(total, alterado),
+         QStringLiteral("A NF-e autorizada (nfeProc) de chave %1 não confere com a sua autorização: a assinatura não "
+                        "confere com a NF-e como ela está")
+             .arg(v.chave)},
+        {"sem o protocolo e com o total alterado", QString(nfe).replace(total, alterado),
+         QStringLiteral("A NFC-e %1 da venda %2 não é impressa como autorizada: o XML não traz o protocolo de "
+                        "autorização, e a sua assinatura não confere")
+             .arg(v.numero)
+             .arg(venda)},
+        {"de chave que não confere com a série", QString(v.xml).replace(serie, QStringLiteral("<serie>7</serie>")),
+         QStringLiteral("A chave de acesso do Id (%1) não confere com a NF-e: na chave, ide/serie é %2 e, no "
+                        "documento, 007.")
+             .arg(v.chave, v.chave.mid(22, 3))},
+        {"total com 3 decimais", QString(v.xml).replace(total, QStringLiteral("<vNF>59.000</vNF>")),
+         QStringLiteral("Valor inválido no campo ICMSTot/vNF: \"59.000\" não é permitido pelo leiaute")},
+    };
+    for (const auto &r : recusados) {
+        SCOPED_TRACE(r.caso);
+        GravaXmlDaVenda(venda, r.xml);
+        prompt.limpa();
+        QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
+        EXPECT_TRUE(impressos.isEmpty());
+        const QStringList atencoes = prompt.textos(PromptKind::Atencao);
+        ASSERT_EQ(atencoes.size(), 1) << Mensagens();
+        EXPECT_TRUE(atencoes[0].startsWith(QStringLiteral("Erro ao imprimir a NFC-e:\r") + r.mensagem))
+            << atencoes[0].toStdString();
+    }
+
+    // As the authority authorized it (or signed, with the row's protocol),
+    // it prints as authorized.
+    for (const QString &xml : {v.xml, nfe}) {
+        GravaXmlDaVenda(venda, xml);
+        prompt.limpa();
+        impressos.clear();
+        QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F8);
+        ASSERT_EQ(impressos.size(), 1) << Mensagens();
+        EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+        if (!danfe_teste::ferramentasPDF())
+            GTEST_SKIP() << "poppler-utils não instalado";
+        EXPECT_TRUE(TextoImpresso(0).contains(QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO ") + kProtocolo));
+    }
+}
+
 // ---- The register's series against the other registers -------------------------------
 
 class SerieDoCaixa : public NFCeNoPrograma {
@@ -687,16 +792,7 @@ TEST_F(NFCeNoPrograma, DocumentoAutorizadoAmbiguoNaoEhImpressoENomeiaOCampo)
     const QString ambiguo = QString(v.xml).replace(QStringLiteral("<cStat>100</cStat>"),
                                                    QStringLiteral("<cStat>100</cStat><cStat>110</cStat>"));
     ASSERT_NE(ambiguo, v.xml);
-    {
-        auto c = base->connect();
-        pdv::db::Transaction tr(c.get());
-        pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("UPDATE VENDAS SET NFCE_XML = :XML WHERE COD_VEN = :V"));
-        q.paramByName(QStringLiteral("XML")).setString(ambiguo);
-        q.paramByName(QStringLiteral("V")).setInteger(venda);
-        q.execSQL();
-        tr.commit();
-    }
+    GravaXmlDaVenda(venda, ambiguo);
 
     ASSERT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();
     prompt.limpa();

@@ -2,6 +2,7 @@
 // Helpers for the NF-e reader tests: wrap hand-written groups into a
 // document text and read it into a fresh TNFe.
 
+#include "fiscal/document/ChaveAcessoDFe.h"
 #include "fiscal/document/NFeXmlReader.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,56 @@
 
 namespace leitor_teste {
 
-inline const QString kChave = QStringLiteral("35261212345678000195650010000001231123456780");
+// A key of the right form, for the fields that refer to another document.
+inline const QString kChave = QStringLiteral("35261212345678000195650010000001231123456784");
+
+// The access key of a document holding `corpo`, made of its own data as the
+// reader checks it: state, year and month of emission, issuer, model,
+// series, number, emission type and code (an absent part is zeros, an
+// absent tpEmis 1).
+inline QString chaveDoCorpo(const QString &corpo, const QString &versao = QStringLiteral("4.00"))
+{
+    const auto campo = [](const QString &texto, const char *nome) {
+        const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1>\\s*([^<]*?)\\s*</").arg(QLatin1String(nome)));
+        return re.match(texto).captured(1);
+    };
+    const auto grupo = [](const QString &texto, const char *nome) {
+        const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1[ >](.*?)</(?:\\w+:)?%1>").arg(QLatin1String(nome)),
+                                    QRegularExpression::DotMatchesEverythingOption);
+        return re.match(texto).captured(1);
+    };
+    QString ide = grupo(corpo, "ide");
+    ide.remove(QRegularExpression(QStringLiteral("<(?:\\w+:)?NFref>.*?</(?:\\w+:)?NFref>"),
+                                  QRegularExpression::DotMatchesEverythingOption));
+    const auto numero = [&](const char *nome, int largura) {
+        return QString::number(campo(ide, nome).toLongLong()).rightJustified(largura, QLatin1Char('0'));
+    };
+    const bool v3 = versao.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble() >= 3.0;
+    const QString data = campo(ide, v3 ? "dhEmi" : "dEmi");
+    const QString aamm = data.size() >= 7 ? data.mid(2, 2) + data.mid(5, 2) : QStringLiteral("0000");
+    QString emitente = campo(grupo(corpo, "avulsa"), "CNPJ");
+    if (emitente.isEmpty()) {
+        const QString grupoEmit = grupo(corpo, "emit");
+        emitente = campo(grupoEmit, "CNPJ");
+        if (emitente.isEmpty())
+            emitente = campo(grupoEmit, "CPF");
+    }
+    const QString tpEmis = campo(ide, "tpEmis");
+    const QString chave43 = numero("cUF", 2) + aamm + emitente.rightJustified(14, QLatin1Char('0')) + numero("mod", 2)
+        + numero("serie", 3) + numero("nNF", 9) + (tpEmis.isEmpty() ? QStringLiteral("1") : tpEmis)
+        + numero("cNF", 8);
+    int dv = 0;
+    CalcularDigitoChave(chave43, dv);
+    return chave43 + QString::number(dv);
+}
 
 // One NFe document exactly as given: `corpo` goes inside infNFe, `depois`
-// after it (infNFeSupl, Signature).
+// after it (infNFeSupl, Signature); the Id is the key of its own data.
 inline QString documentoCru(const QString &corpo, const QString &versao = QStringLiteral("4.00"),
                             const QString &depois = QString())
 {
     return QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"%1\" Id=\"NFe%2\">")
-               .arg(versao, kChave)
+               .arg(versao, chaveDoCorpo(corpo, versao))
         + corpo + QStringLiteral("</infNFe>") + depois + QStringLiteral("</NFe>");
 }
 

@@ -59,6 +59,11 @@ struct Entrada {
     QString recusaNaLeitura = {};
 };
 
+// A document without its date of emission is not one the layout reads.
+const QString kEmissaoSemData = QStringLiteral("Valor inválido no campo ide/dhEmi: \"\" não é permitido pelo leiaute, que "
+                                               "pede uma data e hora AAAA-MM-DDThh:mm:ss com o fuso (-03:00), sem "
+                                               "frações de segundo");
+
 const std::vector<Entrada> kForaDoLeiaute = {
     {"CST_80", [](TNFe &n) { icms(n).CST = TCSTIcms::cst80; },
      QStringLiteral("N12/CST") + kItem + QStringLiteral(" - CST 80 do ICMS não existe na NF-e/NFC-e."),
@@ -77,9 +82,11 @@ const std::vector<Entrada> kForaDoLeiaute = {
      QStringLiteral("N12a/CSOSN") + kItem + QStringLiteral(" - CSOSN do ICMS não informado (Simples Nacional)."),
      {QStringLiteral("<CSOSN></CSOSN>"), QStringLiteral("<ICMSSN>")}},
     {"emissao_antes_de_1900", [](TNFe &n) { n.Ide.dEmi = Data(1899, 12, 29, 10, 0, 0); },
-     QStringLiteral("B09/dhEmi(Data de emissão) - Data anterior a 31/12/1899: a emissão fica sem data.")},
+     QStringLiteral("B09/dhEmi(Data de emissão) - Data anterior a 31/12/1899: a emissão fica sem data."), {},
+     kEmissaoSemData},
     {"emissao_em_30_12_1899_com_hora", [](TNFe &n) { n.Ide.dEmi = 0.25; },
-     QStringLiteral("B09/dhEmi(Data de emissão) - Data anterior a 31/12/1899: a emissão fica sem data.")},
+     QStringLiteral("B09/dhEmi(Data de emissão) - Data anterior a 31/12/1899: a emissão fica sem data."), {},
+     kEmissaoSemData},
     {"modelo_66", [](TNFe &n) { n.Ide.modelo = 66; },
      QStringLiteral("B06/mod(Modelo do Documento Fiscal) - Modelo 66 não é NF-e (55) nem NFC-e (65)."), {},
      QStringLiteral("Valor inválido no campo ide/mod: \"66\" não é o modelo da NF-e (55) nem o da NFC-e (65)")},

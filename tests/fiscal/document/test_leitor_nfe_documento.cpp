@@ -1,6 +1,7 @@
 // NF-e reader: frame, envelope, identification and parties.
 
 #include "LeitorNFe.h"
+#include "test_escritor_apoio.h"
 
 #include "platform/base/Format.h"
 #include "platform/xml/XmlDom.h"
@@ -12,13 +13,14 @@ using namespace leitor_teste;
 namespace {
 
 // A checkout NFC-e as the program sends it: consumer by CPF, one item,
-// cash and card, the QR code in CDATA and the signature.
-QString nfceVenda()
+// cash and card, the QR code in CDATA and the signature (its values are
+// read, not checked: a bare NFe is not an authorized one).
+QString corpoVenda()
 {
-    const QString corpo = QStringLiteral(
+    return QStringLiteral(
         "<ide><cUF>35</cUF><cNF>12345678</cNF><natOp>VENDA</natOp><mod>65</mod><serie>1</serie>"
         "<nNF>123</nNF><dhEmi>2026-12-12T10:20:30-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest>"
-        "<cMunFG>3550308</cMunFG><tpImp>4</tpImp><tpEmis>9</tpEmis><cDV>0</cDV><tpAmb>2</tpAmb>"
+        "<cMunFG>3550308</cMunFG><tpImp>4</tpImp><tpEmis>9</tpEmis><cDV>%1</cDV><tpAmb>2</tpAmb>"
         "<finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres><indIntermed>0</indIntermed>"
         "<procEmi>0</procEmi><verProc>PDV 1.0</verProc><dhCont>2026-12-12T10:15:00-03:00</dhCont>"
         "<xJust>SEM CONEXAO COM A SEFAZ NO MOMENTO</xJust></ide>"
@@ -47,31 +49,62 @@ QString nfceVenda()
         "<infAdic><infCpl>OBRIGADO PELA PREFERENCIA</infCpl></infAdic>"
         "<infRespTec><CNPJ>99888777000166</CNPJ><xContato>SUPORTE</xContato><email>s@example.com</email>"
         "<fone>1140040000</fone></infRespTec>");
+}
+
+// The key of the sale, made of its data (offline contingency: tpEmis 9).
+QString chaveVenda()
+{
+    return chaveDoCorpo(corpoVenda());
+}
+
+QString nfceVenda()
+{
+    const QString chave = chaveVenda();
     const QString depois = QStringLiteral(
         "<infNFeSupl><qrCode><![CDATA[https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=%1|2|2|1|ABC]]></qrCode>"
         "<urlChave>https://www.homologacao.nfce.fazenda.sp.gov.br/consulta</urlChave></infNFeSupl>"
         "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><Reference URI=\"#NFe%1\">"
         "<DigestValue>RElHRVNU</DigestValue></Reference></SignedInfo><SignatureValue>SIG=</SignatureValue>"
         "<KeyInfo><X509Data><X509Certificate>CERT=</X509Certificate></X509Data></KeyInfo></Signature>")
-                               .arg(kChave);
-    return documento(corpo, QStringLiteral("4.00"), depois);
+                               .arg(chave);
+    return documento(corpoVenda().arg(chave.right(1)), QStringLiteral("4.00"), depois);
 }
 
-QString protocolo()
+// The sale really signed, as an authorized envelope holds it.
+QString nfceVendaAssinada()
+{
+    QString nfe = nfceVenda();
+    nfe.remove(nfe.indexOf(QLatin1String("<Signature")), nfe.indexOf(QLatin1String("</Signature>")) + 12
+                                                             - nfe.indexOf(QLatin1String("<Signature")));
+    xml::SignOptions op;
+    op.signedElement = QStringLiteral("infNFe");
+    op.documentElement = QStringLiteral("NFe");
+    return xml::signXml(nfe, escritor_teste::certificado().chave, op);
+}
+
+QString digestDe(const QString &nfe)
+{
+    const qsizetype a = nfe.indexOf(QLatin1String("<DigestValue>")) + 13;
+    return nfe.mid(a, nfe.indexOf(QLatin1String("</DigestValue>")) - a);
+}
+
+QString protocolo(const QString &digVal = QStringLiteral("RElHRVNU"))
 {
     return QStringLiteral(
                "<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000001\"><tpAmb>2</tpAmb>"
                "<verAplic>SP_NFCE_PL_009_V400</verAplic><chNFe>%1</chNFe>"
                "<dhRecbto>2026-12-12T10:21:05-03:00</dhRecbto><nProt>135260000000001</nProt>"
-               "<digVal>RElHRVNU</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+               "<digVal>%2</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
                "</infProt></protNFe>")
-        .arg(kChave);
+        .arg(chaveVenda(), digVal);
 }
 
+// The NF-e wrapped with the protocol of its own digest.
 QString envelope(const QString &raiz, const QString &nfe)
 {
     return QStringLiteral("<%1 xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">").arg(raiz) + nfe
-        + protocolo() + QStringLiteral("</%1>").arg(raiz);
+        + protocolo(nfe.contains(QLatin1String("<DigestValue>")) ? digestDe(nfe) : QStringLiteral("RElHRVNU"))
+        + QStringLiteral("</%1>").arg(raiz);
 }
 
 QString corpoIde(const QString &ide, const QString &resto = QString())
@@ -85,7 +118,7 @@ TEST(LeitorNFeDocumento, NFCeDeVendaCampoACampo)
 {
     const auto nfe = ler(nfceVenda());
 
-    EXPECT_EQ(nfe->infNFe.ID, "NFe" + kChave);
+    EXPECT_EQ(nfe->infNFe.ID, "NFe" + chaveVenda());
     EXPECT_DOUBLE_EQ(nfe->infNFe.Versao, 4.0);
 
     const TIde &ide = nfe->Ide;
@@ -180,10 +213,10 @@ TEST(LeitorNFeDocumento, NFCeDeVendaCampoACampo)
     EXPECT_EQ(nfe->infRespTec.xContato, "SUPORTE");
 
     EXPECT_EQ(nfe->infNFeSupl.qrCode,
-              "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + kChave + "|2|2|1|ABC");
+              "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + chaveVenda() + "|2|2|1|ABC");
     EXPECT_EQ(nfe->infNFeSupl.urlChave, "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
 
-    EXPECT_EQ(nfe->signature.URI, "#NFe" + kChave);
+    EXPECT_EQ(nfe->signature.URI, "#NFe" + chaveVenda());
     EXPECT_EQ(nfe->signature.DigestValue, "RElHRVNU");
     EXPECT_EQ(nfe->signature.SignatureValue, "SIG=");
     EXPECT_EQ(nfe->signature.X509Certificate, "CERT=");
@@ -193,10 +226,11 @@ TEST(LeitorNFeDocumento, NFCeDeVendaCampoACampo)
 
 TEST(LeitorNFeDocumento, EnvelopeLeProtocoloEMesmoDocumento)
 {
-    const auto nu = ler(nfceVenda());
+    const QString assinada = nfceVendaAssinada();
+    const auto nu = ler(assinada);
     for (const QString raiz : {QStringLiteral("nfeProc"), QStringLiteral("procNFe")}) {
         SCOPED_TRACE(raiz.toStdString());
-        const auto env = ler(envelope(raiz, nfceVenda()));
+        const auto env = ler(envelope(raiz, assinada));
         EXPECT_EQ(env->infNFe.ID, nu->infNFe.ID);
         EXPECT_EQ(env->Ide.nNF, nu->Ide.nNF);
         EXPECT_EQ(env->Emit.CNPJCPF, nu->Emit.CNPJCPF);
@@ -208,16 +242,24 @@ TEST(LeitorNFeDocumento, EnvelopeLeProtocoloEMesmoDocumento)
         const TProcNFe &p = env->procNFe;
         EXPECT_EQ(p.tpAmb, TVUZoTipoAmbiente::taHomologacao);
         EXPECT_EQ(p.verAplic, "SP_NFCE_PL_009_V400");
-        EXPECT_EQ(p.chNFe, kChave);
+        EXPECT_EQ(p.chNFe, chaveVenda());
         EXPECT_EQ(p.dhRecbto, QDateTime(QDate(2026, 12, 12), QTime(10, 21, 5), Qt::OffsetFromUTC, -3 * 3600));
         EXPECT_EQ(p.dhRecbto.offsetFromUtc(), -3 * 3600);
         EXPECT_EQ(p.Id, "ID135260000000001");
         EXPECT_EQ(p.nProt, "135260000000001");
-        EXPECT_EQ(p.digVal, "RElHRVNU");
+        EXPECT_EQ(p.digVal, digestDe(assinada));
         EXPECT_EQ(p.cStat, 100);
         EXPECT_EQ(p.xMotivo, "Autorizado o uso da NF-e");
         EXPECT_EQ(p.cMsg, 0);
     }
+
+    // A signature that does not hold: refused, and no protocol is left in
+    // the document.
+    TNFe falsa;
+    EXPECT_TRUE(erroAoLer(falsa, envelope(QStringLiteral("nfeProc"), nfceVenda()))
+                    .contains(QStringLiteral("a assinatura não confere com a NF-e como ela está")));
+    EXPECT_TRUE(falsa.procNFe.nProt.isEmpty());
+    EXPECT_EQ(falsa.procNFe.cStat, 0);
 }
 
 // Fault: an authorized file emptied of its NF-e or of its protocol loaded
@@ -266,15 +308,16 @@ TEST(LeitorNFeDocumento, NamespaceDaNFeComQualquerPrefixo)
 
     // The same document with prefixes reads as the one without; an element
     // of another namespace inside it is not taken for the layout's.
-    const QString prefixado = QStringLiteral(
-        "<nfe:NFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\"><nfe:infNFe versao=\"4.00\" Id=\"NFe%1\">"
+    const QString corpoPrefixado = QStringLiteral(
         "<nfe:ide><nfe:cUF>35</nfe:cUF><nfe:mod>65</nfe:mod><nfe:nNF>7</nfe:nNF>"
         "<x:serie xmlns:x=\"urn:outro\">5</x:serie></nfe:ide>"
-        "<nfe:emit><nfe:CNPJ>12345678000195</nfe:CNPJ></nfe:emit><nfe:det nItem=\"1\"/><nfe:total/><nfe:pag/>"
-        "</nfe:infNFe>"
+        "<nfe:emit><nfe:CNPJ>12345678000195</nfe:CNPJ></nfe:emit><nfe:det nItem=\"1\"/><nfe:total/><nfe:pag/>");
+    const QString prefixado = (QStringLiteral(
+        "<nfe:NFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\"><nfe:infNFe versao=\"4.00\" Id=\"NFe%1\">")
+        + corpoPrefixado + QStringLiteral("</nfe:infNFe>"
         "<ns1:Signature xmlns:ns1=\"http://www.w3.org/2000/09/xmldsig#\"><ns1:SignedInfo><ns1:Reference URI=\"#NFe%1\">"
         "<ns1:DigestValue>RA==</ns1:DigestValue></ns1:Reference></ns1:SignedInfo>"
-        "<ns1:SignatureValue>S=</ns1:SignatureValue></ns1:Signature></nfe:NFe>").arg(kChave);
+        "<ns1:SignatureValue>S=</ns1:SignatureValue></ns1:Signature></nfe:NFe>")).arg(chaveDoCorpo(corpoPrefixado));
     const auto nfe = ler(prefixado);
     EXPECT_EQ(nfe->Ide.nNF, 7);
     EXPECT_EQ(nfe->Ide.serie, 0);
@@ -398,7 +441,7 @@ TEST(LeitorNFeDocumento, Layout200UsaDatasAntigasEIgnoraCamposNovos)
     nfe.Dest.indIEDest = TindIEDest::inIsento;
     nfe.Dest.IM = QStringLiteral("M1");
     lerEm(nfe, documento(corpoIde(QStringLiteral("<indPag>1</indPag><dEmi>2011-05-06</dEmi><dSaiEnt>2011-05-07</dSaiEnt>"
-                                                 "<hSaiEnt>08:30:00</hSaiEnt><dhEmi>2026-01-01T00:00:00</dhEmi>"
+                                                 "<hSaiEnt>08:30:00</hSaiEnt><dhEmi>2026-01-01T00:00:00-03:00</dhEmi>"
                                                  "<idDest>1</idDest><indFinal>0</indFinal><indPres>1</indPres>"),
                                   QStringLiteral("<dest><CNPJ>11222333000181</CNPJ><idEstrangeiro>X</idEstrangeiro>"
                                                  "<indIEDest>1</indIEDest><IM>Y</IM></dest>")),
@@ -524,7 +567,7 @@ TEST(LeitorNFeDocumento, AvulsaAutXMLEAgropecuario)
     const QString corpo = QStringLiteral(
         "<ide/><avulsa><CNPJ>11222333000181</CNPJ><CPF>999</CPF><xOrgao>SEFAZ</xOrgao><matr>M1</matr>"
         "<xAgente>AGENTE</xAgente><fone>11</fone><UF>SP</UF><nDAR>D1</nDAR><dEmi>2026-01-02</dEmi>"
-        "<vDAR>10.12345</vDAR><repEmi>R1</repEmi><dPag>2026-01-03</dPag></avulsa>"
+        "<vDAR>10.12</vDAR><repEmi>R1</repEmi><dPag>2026-01-03</dPag></avulsa>"
         "<autXML><CNPJ>11222333000181</CNPJ></autXML><autXML><CPF>12345678909</CPF></autXML>"
         "<agropecuario><defensivo><nReceituario>R1</nReceituario><CPFRespTec>111</CPFRespTec></defensivo>"
         "<defensivo><nReceituario>R2</nReceituario></defensivo>"
@@ -535,7 +578,7 @@ TEST(LeitorNFeDocumento, AvulsaAutXMLEAgropecuario)
     EXPECT_EQ(nfe->Avulsa.xOrgao, "SEFAZ");
     EXPECT_EQ(nfe->Avulsa.nDAR, "D1");
     EXPECT_EQ(ToQDate(nfe->Avulsa.dEmi), QDate(2026, 1, 2));
-    EXPECT_EQ(nfe->Avulsa.vDAR, Currency::fromRaw(101234)); // four decimals, half to even
+    EXPECT_EQ(nfe->Avulsa.vDAR, Currency::fromRaw(101200));
     EXPECT_EQ(ToQDate(nfe->Avulsa.dPag), QDate(2026, 1, 3));
     ASSERT_EQ(nfe->autXML.Count(), 2);
     EXPECT_EQ(nfe->autXML[0].CNPJCPF, "11222333000181");
@@ -579,9 +622,14 @@ TEST(LeitorNFeDocumento, ValoresECodigosInvalidosSaoErrosComOCampo)
         {corpoIde(QStringLiteral("<cNF>16a5439</cNF>")), "ide/cNF: \"16a5439\" não é um número inteiro sem sinal"},
         {corpoIde(QStringLiteral("<serie>1 2</serie>")), "ide/serie: \"1 2\" não é um número inteiro sem sinal"},
         {corpoIde(QStringLiteral("<dhEmi>2026-12-12T10:20:00-3:00</dhEmi>")),
-         "ide/dhEmi: \"2026-12-12T10:20:00-3:00\" não é uma data e hora"},
-        {item(QString(), QStringLiteral("<qCom>1.2.3</qCom>")), "prod/qCom: \"1.2.3\" não é um número"},
-        {item(QString(), QStringLiteral("<vProd>abc</vProd>")), "prod/vProd: \"abc\" não é um número"},
+         "ide/dhEmi: \"2026-12-12T10:20:00-3:00\" não é permitido pelo leiaute, que pede uma data e hora "
+         "AAAA-MM-DDThh:mm:ss com o fuso (-03:00), sem frações de segundo"},
+        {item(QString(), QStringLiteral("<qCom>1.2.3</qCom>")),
+         "prod/qCom: \"1.2.3\" não é permitido pelo leiaute, que pede um número sem sinal de até 11 dígitos inteiros e "
+         "até 4 decimais"},
+        {item(QString(), QStringLiteral("<vProd>abc</vProd>")),
+         "prod/vProd: \"abc\" não é permitido pelo leiaute, que pede um número sem sinal de até 13 dígitos inteiros com "
+         "2 decimais"},
         {corpoIde(QStringLiteral("<tpEmis>Z</tpEmis>")), "ide/tpEmis: \"Z\" não é um código do leiaute"},
         {corpoIde(QStringLiteral("<tpNF>7</tpNF>")), "ide/tpNF: \"7\" não é um código do leiaute"},
         {corpoIde(QStringLiteral("<tpAmb></tpAmb>")), "ide/tpAmb: \"\" não é um código do leiaute"},

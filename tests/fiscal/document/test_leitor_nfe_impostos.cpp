@@ -105,11 +105,11 @@ TEST(LeitorNFeImpostos, TodosOsCamposDoICMSVaoParaOCampoCerto)
         "<motDesICMSST>12</motDesICMSST><motRedAdRem>9</motRedAdRem><indDeduzDeson>0</indDeduzDeson>"
         "<cBenefRBC>PR800001</cBenefRBC>");
     for (size_t k = 0; k < valores.size(); ++k)
-        conteudo += QStringLiteral("<%1>%2.0123</%1>").arg(QString::fromLatin1(valores[k].tag)).arg(k + 1);
+        conteudo += QStringLiteral("<%1>%2.01</%1>").arg(QString::fromLatin1(valores[k].tag)).arg(k + 1);
 
     const TICMS &i = impostoDe(icms(QStringLiteral("ICMS90"), conteudo)).ICMS;
     for (size_t k = 0; k < valores.size(); ++k)
-        EXPECT_EQ(i.*(valores[k].campo), Currency::fromRaw(int64_t(k + 1) * 10000 + 123)) << valores[k].tag;
+        EXPECT_EQ(i.*(valores[k].campo), Currency::fromRaw(int64_t(k + 1) * 10000 + 100)) << valores[k].tag;
     EXPECT_EQ(i.orig, TOrigemMercadoria::oeEstrangeiraImportacaoDireta);
     EXPECT_EQ(i.CST, TCSTIcms::cst90);
     EXPECT_EQ(i.modBC, TnfeDeterminacaoBaseIcms::dbiValorOperacao);
@@ -201,7 +201,7 @@ TEST(LeitorNFeImpostos, PISCOFINSIIEISSQN)
         "<PISST><vBC>20.00</vBC><pPIS>1.65</pPIS><vPIS>0.33</vPIS><indSomaPISST>1</indSomaPISST></PISST>"
         "<COFINS><COFINSQtde><CST>03</CST><qBCProd>3.0000</qBCProd><vAliqProd>0.1000</vAliqProd>"
         "<vCOFINS>0.30</vCOFINS></COFINSQtde></COFINS>"
-        "<COFINSST><vBC>30.00</vBC><pCOFINS>7.60</pCOFINS><qBCProd>1.5</qBCProd><vAliqProd>0.2</vAliqProd>"
+        "<COFINSST><vBC>30.00</vBC><pCOFINS>7.60</pCOFINS><qBCProd>1.5000</qBCProd><vAliqProd>0.2000</vAliqProd>"
         "<vCOFINS>2.28</vCOFINS><indSomaCOFINSST>0</indSomaCOFINSST></COFINSST>"
         "<ISSQN><vBC>100.00</vBC><vAliq>5.00</vAliq><vISSQN>5.00</vISSQN><cMunFG>3550308</cMunFG>"
         "<cListServ>14.01</cListServ><vDeducao>1.00</vDeducao><vISSRet>2.00</vISSRet><indISS>1</indISS>"

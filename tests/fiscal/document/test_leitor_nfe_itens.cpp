@@ -22,18 +22,35 @@ TEST(LeitorNFeItens, NumerosDosItensComoForamEscritos)
 {
     const auto nfe = ler(documento(QStringLiteral(
         "<ide/><det nItem=\"5\"><prod><cProd>A</cProd></prod></det><det nItem=\"9\"><prod><cProd>B</cProd></prod></det>"
-        "<det nItem=\"12\"><prod><cProd>C</cProd></prod></det><det><prod><cProd>D</cProd></prod></det>")));
-    ASSERT_EQ(nfe->Det.Count(), 4);
-    const int numeros[] = {5, 9, 12, 4}; // one written without a number keeps its position
-    for (int i = 0; i < 4; ++i) {
+        "<det nItem=\"12\"><prod><cProd>C</cProd></prod></det>")));
+    ASSERT_EQ(nfe->Det.Count(), 3);
+    const int numeros[] = {5, 9, 12};
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(nfe->Det[i].Prod.nItem, numeros[i]);
         EXPECT_EQ(nfe->Det[i].Prod.cProd, QString(QChar('A' + i)));
     }
-    for (const char *ruim : {"0", "-1", "1a", ""}) {
+    // The layout numbers every item, 1 to 990, each once and in order.
+    for (const char *ruim : {"0", "-1", "1a", "", "007", "991"}) {
         TNFe n;
         EXPECT_EQ(erroAoLer(n, documento(QStringLiteral("<det nItem=\"%1\"/>").arg(QLatin1String(ruim)))),
-                  QStringLiteral("Valor inválido no campo det/@nItem: \"%1\" não é um número de item").arg(QLatin1String(ruim)))
+                  QStringLiteral("Valor inválido no campo det/@nItem: \"%1\" não é um número de item de 1 a 990")
+                      .arg(QLatin1String(ruim)))
             << ruim;
+    }
+    const struct {
+        const char *itens;
+        QString mensagem;
+    } casos[] = {
+        {"<det nItem=\"1\"/><det/>", QStringLiteral("Arquivo xml incorreto: o 2º item (det) não tem o atributo nItem.")},
+        {"<det nItem=\"2\"/><det nItem=\"2\"/>",
+         QStringLiteral("Valor inválido no campo det/@nItem: o número 2 está em mais de um item")},
+        {"<det nItem=\"3\"/><det nItem=\"1\"/>",
+         QStringLiteral("Valor inválido no campo det/@nItem: o item 1 vem depois do item 3; os itens vão em ordem "
+                        "crescente")},
+    };
+    for (const auto &c : casos) {
+        TNFe n;
+        EXPECT_EQ(erroAoLer(n, documento(QLatin1String(c.itens))), c.mensagem) << c.itens;
     }
 }
 
@@ -74,9 +91,9 @@ TEST(LeitorNFeItens, ProdutoCompleto)
         "<cAgreg>AG</cAgreg></rastro>"
         "<med><cProdANVISA>1234567890123</cProdANVISA><xMotivoIsencao>ISENTO</xMotivoIsencao><vPMC>9.99</vPMC></med>"
         "<arma><tpArma>1</tpArma><nSerie>S1</nSerie><nCano>C1</nCano><descr>PISTOLA</descr></arma>"
-        "<comb><cProdANP>320102001</cProdANP><pMixGN>1.5</pMixGN><descANP>GASOLINA C</descANP><pGLP>2.1</pGLP>"
-        "<pGNn>3.2</pGNn><pGNi>4.3</pGNi><vPart>5.40</vPart><CODIF>C1</CODIF><qTemp>6.5432</qTemp>"
-        "<UFCons>SP</UFCons><UFcons>RJ</UFcons><CIDE><qBCProd>100.1234</qBCProd><vAliqProd>0.1</vAliqProd>"
+        "<comb><cProdANP>320102001</cProdANP><pMixGN>1.5</pMixGN><descANP>GASOLINA C</descANP><pGLP>2.10</pGLP>"
+        "<pGNn>3.20</pGNn><pGNi>4.30</pGNi><vPart>5.40</vPart><CODIF>C1</CODIF><qTemp>6.5432</qTemp>"
+        "<UFCons>SP</UFCons><UFcons>RJ</UFcons><CIDE><qBCProd>100.1234</qBCProd><vAliqProd>0.1000</vAliqProd>"
         "<vCIDE>10.01</vCIDE></CIDE><encerrante><nBico>1</nBico><nBomba>2</nBomba><nTanque>3</nTanque>"
         "<vEncIni>1000.123</vEncIni><vEncFin>1010.456</vEncFin></encerrante><pBio>12.0</pBio>"
         "<origComb><indImport>1</indImport><cUFOrig>35</cUFOrig><pOrig>60.0</pOrig></origComb>"

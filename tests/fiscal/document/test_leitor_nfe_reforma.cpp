@@ -12,8 +12,8 @@ namespace {
 
 const QString kIBSCBSCompleto = QStringLiteral(
     "<IBSCBS><CST>200</CST><cClassTrib>200001</cClassTrib><indDoacao>1</indDoacao>"
-    "<gIBSCBS><vBC>100.1234</vBC>"
-    "<gIBSUF><pIBSUF>0.1234</pIBSUF><gDif><pDif>10.5</pDif><vDif>0.01</vDif></gDif>"
+    "<gIBSCBS><vBC>100.12</vBC>"
+    "<gIBSUF><pIBSUF>0.1234</pIBSUF><gDif><pDif>10.50</pDif><vDif>0.01</vDif></gDif>"
     "<gDevTrib><vDevTrib>0.02</vDevTrib></gDevTrib><gRed><pRedAliq>60.0000</pRedAliq><pAliqEfet>0.0494</pAliqEfet></gRed>"
     "<vIBSUF>0.12</vIBSUF></gIBSUF>"
     "<gIBSMun><pIBSMun>0.0100</pIBSMun><vIBSMun>0.01</vIBSMun></gIBSMun><vIBS>0.13</vIBS>"
@@ -24,22 +24,22 @@ const QString kIBSCBSCompleto = QStringLiteral(
     "<pAliqEfetRegCBS>0.9000</pAliqEfetRegCBS><vTribRegCBS>0.90</vTribRegCBS></gTribRegular>"
     "<gTribCompraGov><pAliqIBSUF>0.05</pAliqIBSUF><vTribIBSUF>0.06</vTribIBSUF><pAliqIBSMun>0.07</pAliqIBSMun>"
     "<vTribIBSMun>0.08</vTribIBSMun><pAliqCBS>0.09</pAliqCBS><vTribCBS>0.10</vTribCBS></gTribCompraGov></gIBSCBS>"
-    "<gIBSCBSMono><gMonoPadrao><qBCMono>10.1234</qBCMono><adRemIBS>1.1</adRemIBS><adRemCBS>1.2</adRemCBS>"
+    "<gIBSCBSMono><gMonoPadrao><qBCMono>10.1234</qBCMono><adRemIBS>1.10</adRemIBS><adRemCBS>1.20</adRemCBS>"
     "<vIBSMono>11.13</vIBSMono><vCBSMono>12.14</vCBSMono></gMonoPadrao>"
-    "<gMonoReten><qBCMonoReten>2</qBCMonoReten><adRemIBSReten>2.1</adRemIBSReten><vIBSMonoReten>2.2</vIBSMonoReten>"
-    "<adRemCBSReten>2.3</adRemCBSReten><vCBSMonoReten>2.4</vCBSMonoReten></gMonoReten>"
-    "<gMonoRet><qBCMonoRet>3</qBCMonoRet><adRemIBSRet>3.1</adRemIBSRet><vIBSMonoRet>3.2</vIBSMonoRet>"
-    "<adRemCBSRet>3.3</adRemCBSRet><vCBSMonoRet>3.4</vCBSMonoRet></gMonoRet>"
-    "<gMonoDif><pDifIBS>4.1</pDifIBS><vIBSMonoDif>4.2</vIBSMonoDif><pDifCBS>4.3</pDifCBS><vCBSMonoDif>4.4</vCBSMonoDif>"
-    "</gMonoDif><vTotIBSMonoItem>5.1</vTotIBSMonoItem><vTotCBSMonoItem>5.2</vTotCBSMonoItem></gIBSCBSMono>"
-    "<gTransfCred><vIBS>6.1</vIBS><vCBS>6.2</vCBS></gTransfCred>"
-    "<gAjusteCompet><competApur>2026-03</competApur><vIBS>7.1</vIBS><vCBS>7.2</vCBS></gAjusteCompet>"
-    "<gEstornoCred><vIBSEstCred>8.1</vIBSEstCred><vCBSEstCred>8.2</vCBSEstCred></gEstornoCred>"
+    "<gMonoReten><qBCMonoReten>2</qBCMonoReten><adRemIBSReten>2.10</adRemIBSReten><vIBSMonoReten>2.20</vIBSMonoReten>"
+    "<adRemCBSReten>2.30</adRemCBSReten><vCBSMonoReten>2.40</vCBSMonoReten></gMonoReten>"
+    "<gMonoRet><qBCMonoRet>3</qBCMonoRet><adRemIBSRet>3.10</adRemIBSRet><vIBSMonoRet>3.20</vIBSMonoRet>"
+    "<adRemCBSRet>3.30</adRemCBSRet><vCBSMonoRet>3.40</vCBSMonoRet></gMonoRet>"
+    "<gMonoDif><pDifIBS>4.10</pDifIBS><vIBSMonoDif>4.20</vIBSMonoDif><pDifCBS>4.30</pDifCBS><vCBSMonoDif>4.40</vCBSMonoDif>"
+    "</gMonoDif><vTotIBSMonoItem>5.10</vTotIBSMonoItem><vTotCBSMonoItem>5.20</vTotCBSMonoItem></gIBSCBSMono>"
+    "<gTransfCred><vIBS>6.10</vIBS><vCBS>6.20</vCBS></gTransfCred>"
+    "<gAjusteCompet><competApur>2026-03</competApur><vIBS>7.10</vIBS><vCBS>7.20</vCBS></gAjusteCompet>"
+    "<gEstornoCred><vIBSEstCred>8.10</vIBSEstCred><vCBSEstCred>8.20</vCBSEstCred></gEstornoCred>"
     "<gCredPresOper><vBCCredPres>90.00</vBCCredPres><cCredPres>05</cCredPres>"
-    "<gIBSCredPres><pCredPres>1.2345</pCredPres><vCredPres>9.1</vCredPres><vCredPresCondSus>9.2</vCredPresCondSus></gIBSCredPres>"
-    "<gCBSCredPres><pCredPres>2.3456</pCredPres><vCredPres>9.3</vCredPres></gCBSCredPres></gCredPresOper>"
+    "<gIBSCredPres><pCredPres>1.2345</pCredPres><vCredPres>9.10</vCredPres><vCredPresCondSus>9.20</vCredPresCondSus></gIBSCredPres>"
+    "<gCBSCredPres><pCredPres>2.3456</pCredPres><vCredPres>9.30</vCredPres></gCBSCredPres></gCredPresOper>"
     "<gCredPresIBSZFM><competApur>2026-01</competApur><tpCredPresIBSZFM>3</tpCredPresIBSZFM>"
-    "<vCredPresIBSZFM>10.5</vCredPresIBSZFM></gCredPresIBSZFM></IBSCBS>");
+    "<vCredPresIBSZFM>10.50</vCredPresIBSZFM></gCredPresIBSZFM></IBSCBS>");
 
 const QString kIS = QStringLiteral(
     "<IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vBCIS>50.00</vBCIS><pIS>1.2345</pIS>"
@@ -67,7 +67,7 @@ TEST(LeitorNFeReforma, GruposDoItem)
         EXPECT_EQ(t.cClassTrib, "200001");
         EXPECT_EQ(t.indDoacao, TIndicadorEx::tieSim);
         const TgIBSCBS &g = t.gIBSCBS;
-        EXPECT_DOUBLE_EQ(g.vBC, 100.1234);
+        EXPECT_DOUBLE_EQ(g.vBC, 100.12);
         EXPECT_DOUBLE_EQ(g.gIBSUF.pIBSUF, 0.1234);
         EXPECT_DOUBLE_EQ(g.gIBSUF.gDif.pDif, 10.5);
         EXPECT_DOUBLE_EQ(g.gIBSUF.gDif.vDif, 0.01);
@@ -121,7 +121,7 @@ TEST(LeitorNFeReforma, GruposDoItem)
 TEST(LeitorNFeReforma, GrupoSemCBSAindaLeVIBS)
 {
     const auto nfe = ler(documento(item(QStringLiteral(
-        "<IBSCBS><CST>000</CST><gIBSCBS><vBC>10.00</vBC><vIBS>1.5</vIBS></gIBSCBS></IBSCBS>"))));
+        "<IBSCBS><CST>000</CST><gIBSCBS><vBC>10.00</vBC><vIBS>1.50</vIBS></gIBSCBS></IBSCBS>"))));
     const TIBSCBS &t = nfe->Det[0].Imposto.IBSCBS;
     EXPECT_DOUBLE_EQ(t.gIBSCBS.vIBS, 1.5);
     EXPECT_DOUBLE_EQ(t.gIBSCBS.gCBS.pCBS, 0);
@@ -191,14 +191,14 @@ TEST(LeitorNFeReforma, Totais)
     const QString total = QStringLiteral(
         "<ide/><total><ISTot><vIS>1.23</vIS></ISTot>"
         "<IBSCBSTot><vBCIBSCBS>1000.00</vBCIBSCBS>"
-        "<gIBS><gIBSUF><vDif>1.1</vDif><vDevTrib>1.2</vDevTrib><vIBSUF>1.3</vIBSUF></gIBSUF>"
-        "<gIBSMun><vDif>2.1</vDif><vDevTrib>2.2</vDevTrib><vIBSMun>2.3</vIBSMun></gIBSMun>"
-        "<vIBS>3.1</vIBS><vCredPres>3.2</vCredPres><vCredPresCondSus>3.3</vCredPresCondSus></gIBS>"
-        "<gCBS><vDif>4.1</vDif><vDevTrib>4.2</vDevTrib><vCBS>4.3</vCBS><vCredPres>4.4</vCredPres>"
-        "<vCredPresCondSus>4.5</vCredPresCondSus></gCBS>"
-        "<gMono><vIBSMono>5.1</vIBSMono><vCBSMono>5.2</vCBSMono><vIBSMonoReten>5.3</vIBSMonoReten>"
-        "<vCBSMonoReten>5.4</vCBSMonoReten><vIBSMonoRet>5.5</vIBSMonoRet><vCBSMonoRet>5.6</vCBSMonoRet></gMono>"
-        "<gEstornoCred><vIBSEstCred>6.1</vIBSEstCred><vCBSEstCred>6.2</vCBSEstCred></gEstornoCred>"
+        "<gIBS><gIBSUF><vDif>1.10</vDif><vDevTrib>1.20</vDevTrib><vIBSUF>1.30</vIBSUF></gIBSUF>"
+        "<gIBSMun><vDif>2.10</vDif><vDevTrib>2.20</vDevTrib><vIBSMun>2.30</vIBSMun></gIBSMun>"
+        "<vIBS>3.10</vIBS><vCredPres>3.20</vCredPres><vCredPresCondSus>3.30</vCredPresCondSus></gIBS>"
+        "<gCBS><vDif>4.10</vDif><vDevTrib>4.20</vDevTrib><vCBS>4.30</vCBS><vCredPres>4.40</vCredPres>"
+        "<vCredPresCondSus>4.50</vCredPresCondSus></gCBS>"
+        "<gMono><vIBSMono>5.10</vIBSMono><vCBSMono>5.20</vCBSMono><vIBSMonoReten>5.30</vIBSMonoReten>"
+        "<vCBSMonoReten>5.40</vCBSMonoReten><vIBSMonoRet>5.50</vIBSMonoRet><vCBSMonoRet>5.60</vCBSMonoRet></gMono>"
+        "<gEstornoCred><vIBSEstCred>6.10</vIBSEstCred><vCBSEstCred>6.20</vCBSEstCred></gEstornoCred>"
         "</IBSCBSTot></total>");
     const auto nfe = ler(documento(total));
     const TTotal &t = nfe->Total;

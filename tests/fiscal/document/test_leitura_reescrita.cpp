@@ -7,6 +7,8 @@
 
 #include "platform/xml/XmlDom.h"
 
+#include <functional>
+
 using namespace escritor_teste;
 
 namespace {
@@ -26,7 +28,8 @@ QString reescrever(const QString &xml, TNFe &nfe)
 
 // An NF-e with departure and contingency times, as another system wrote it
 // in a state west of Brasília, authorized with the authority's own offset.
-QString nfeComHorarios()
+// `editar` changes the text before it is signed.
+QString nfeComHorarios(const std::function<void(QString &)> &editar = {})
 {
     TNFe n;
     preencherCabecalho(n);
@@ -44,12 +47,19 @@ QString nfeComHorarios()
     nfe.replace(QLatin1String("<dhEmi>2026-03-15T10:30:00-03:00"), QLatin1String("<dhEmi>2026-03-15T10:30:00-02:00"));
     nfe.replace(QLatin1String("<dhSaiEnt>2026-03-15T11:00:00-03:00"), QLatin1String("<dhSaiEnt>2026-03-15T11:00:00-04:00"));
     nfe.replace(QLatin1String("<dhCont>2026-03-15T09:00:00-03:00"), QLatin1String("<dhCont>2026-03-15T09:00:00+01:00"));
+    if (editar)
+        editar(nfe);
+    xml::SignOptions op;
+    op.signedElement = QStringLiteral("infNFe");
+    op.documentElement = QStringLiteral("NFe");
+    xml::SignatureValues assinatura;
+    nfe = xml::signXml(nfe, certificado().chave, op, &assinatura);
     return QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") + nfe
         + QStringLiteral("<protNFe versao=\"4.00\"><infProt Id=\"%1\"><tpAmb>2</tpAmb><verAplic>AM_NFE</verAplic>"
                          "<chNFe>%2</chNFe><dhRecbto>2026-03-15T09:31:00-04:00</dhRecbto><nProt>135260000000777</nProt>"
-                         "<digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt>"
+                         "<digVal>%3</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt>"
                          "</protNFe></nfeProc>")
-              .arg(kChaveProt, n.infNFe.ID.mid(3));
+              .arg(kChaveProt, n.infNFe.ID.mid(3), assinatura.digestValue);
 }
 
 } // namespace
@@ -80,8 +90,8 @@ TEST(LeituraReescrita, HorariosMantemOFusoComQueForamLidos)
 // position.
 TEST(LeituraReescrita, IdDoProtocoloENumerosDosItens)
 {
-    QString original = nfeComHorarios();
-    original.replace(QLatin1String("<det nItem=\"1\">"), QLatin1String("<det nItem=\"4\">"));
+    const QString original = nfeComHorarios(
+        [](QString &t) { t.replace(QLatin1String("<det nItem=\"1\">"), QLatin1String("<det nItem=\"4\">")); });
     TNFe lida;
     const QString texto = reescrever(original, lida);
     EXPECT_TRUE(texto.contains(QStringLiteral("<infProt Id=\"%1\">").arg(kChaveProt))) << texto.toStdString();
@@ -138,9 +148,10 @@ TEST(LeituraReescrita, ImpostoSeletivoDoItemEDoTotal)
 // <nFat></nFat>, which the schema refuses.
 TEST(LeituraReescrita, FaturaSemNumeroContinuaSemNumero)
 {
-    QString original = nfeComHorarios();
-    original.replace(QLatin1String("</transp>"),
-                     QLatin1String("</transp><cobr><fat><vOrig>1.00</vOrig><vLiq>1.00</vLiq></fat></cobr>"));
+    const QString original = nfeComHorarios([](QString &t) {
+        t.replace(QLatin1String("</transp>"),
+                  QLatin1String("</transp><cobr><fat><vOrig>1.00</vOrig><vLiq>1.00</vLiq></fat></cobr>"));
+    });
     TNFe lida;
     const QString texto = reescrever(original, lida);
     EXPECT_TRUE(lida.Cobr.Fat.nFat.isEmpty());

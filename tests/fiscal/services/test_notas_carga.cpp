@@ -44,8 +44,8 @@ const Assinada &nota2()
 QString documentoAntigo(const QString &versao, const QString &indPag = QStringLiteral("0"))
 {
     const bool v2 = versao == QLatin1String("2.00");
-    const QString chave = v2 ? QStringLiteral("35100312345678000195550010000000771000000770")
-                             : QStringLiteral("35150312345678000195650010000000771000000779");
+    const QString chave = v2 ? QStringLiteral("35100312345678000195550010000000771000000779")
+                             : QStringLiteral("35150312345678000195650010000000771000000770");
     const QString data = v2 ? QStringLiteral("<dEmi>2010-03-15</dEmi>")
                             : QStringLiteral("<dhEmi>2015-03-15T10:30:00-03:00</dhEmi>");
     return QStringLiteral(
@@ -168,8 +168,9 @@ TEST(NotasFiscaisCarga, ProtocoloDeOutraNotaRecusado)
     const QString trocado = QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">")
         + nota1().xml + protocolo(nota2().chave) + QStringLiteral("</nfeProc>");
     const QString msg = mensagemDe([&] { c.notas().LoadFromString(trocado); });
-    EXPECT_EQ(msg, QStringLiteral("O protocolo de autorização do XML (chave %1) não pertence à NF-e de chave %2.")
-                       .arg(nota2().chave, nota1().chave));
+    EXPECT_EQ(msg, QStringLiteral("A NF-e autorizada (nfeProc) de chave %1 não confere com a sua autorização: o protocolo "
+                                  "é da chave %2 (chNFe).")
+                       .arg(nota1().chave, nota2().chave));
     EXPECT_EQ(c.notas().Count(), 0);
 
     ASSERT_TRUE(c.notas().LoadFromString(envelope(nota1().xml, protocolo(nota1().chave))));
