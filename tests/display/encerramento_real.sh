@@ -27,8 +27,10 @@ ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # own limit is 5 s, the rest is for the sanitizer build's exit on a loaded
 # machine.
 LIMITE=10
-# Seconds another process may wait to open the database afterwards.
-ABRE=5
+# Seconds another process may take to open the database afterwards: the
+# tool's own start of the engine is most of it (1 s on a quiet machine, 3 to
+# 5 s at load 18), a file still held would take the engine's whole wait.
+ABRE=10
 
 for c in Xvfb xdotool xwininfo isql-fb flock; do
   command -v "$c" >/dev/null || { echo "SKIP: $c not installed"; exit 77; }
