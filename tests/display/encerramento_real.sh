@@ -28,8 +28,7 @@ ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # machine.
 LIMITE=10
 # Seconds another process may take to open the database afterwards: the
-# tool's own start of the engine is most of it (1 s on a quiet machine, 3 to
-# 5 s at load 18), a file still held would take the engine's whole wait.
+# tool's own start of the engine is most of it (3 to 5 s at load 18).
 ABRE=10
 
 for c in Xvfb xdotool xwininfo isql-fb flock; do
