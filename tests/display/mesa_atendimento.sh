@@ -4,8 +4,8 @@
 # empty, waiter 2, three persons (F9), a portion of fries by its code and a
 # juice from the product buttons (F10, arrows), each item sending the
 # waiter back to the table number ("Manter Mesa" unticked), the table taken
-# up again and its order sent to the kitchen (F12), then the tab handed to
-# the sale (F7) and paid in cash. After every window that closes, the
+# up again and its order sent to the kitchen (F12), two weighed plates and
+# the check (F5), then the tab handed to the sale (F7) and paid in cash. After every window that closes, the
 # keyboard must be back on the window under it.
 MESAS_TITULO="^Atendimento Mesas"
 
@@ -48,9 +48,23 @@ confere_janela "$MESAS_TITULO" mesa-dois-itens
 tecla F12
 sleep 1
 foco_em "$MESAS" "the table screen after the kitchen order"
-# The order sent, the screen is back on the number: the table once more.
+# The order sent, the screen is back on the number: the table once more,
+# two plates of 0,650 kg of the self-service meal (38,94 each as the sale
+# charges them), then the check (F5), printed as a PDF.
 digita 5; tecla Return
 sleep 0.5
+digita 52; tecla Return; digita 0,650; tecla Return; tecla Return; tecla Return
+sleep 0.5
+digita 5; tecla Return
+sleep 0.5
+digita 52; tecla Return; digita 0,650; tecla Return; tecla Return; tecla Return
+sleep 0.5
+digita 5; tecla Return
+sleep 0.5
+confere_janela "$MESAS_TITULO" mesa-pesos-total
+tecla F5
+sleep 1
+foco_em "$MESAS" "the table screen after the check"
 
 # F7: the sale of the tab, the waiter's name beside his code, paid in cash.
 tecla F7

@@ -241,13 +241,14 @@ entra_e_abre_caixa() {
 
 # ---- A table served by keyboard (mesa_atendimento.sh) ----
 
-# The register serves tables with the customer prompt, persons and the
-# kitchen order sent at the end (F12); the kitchen's printer writes PDFs
-# beside the receipts. Before the program starts.
+# The register serves tables with the customer prompt, persons, a cover
+# and the kitchen order sent at the end (F12); the kitchen's printer and the
+# 72 mm check write PDFs beside the receipts. Before the program starts.
 prepara_mesas() {
   command -v isql-fb >/dev/null || { echo "FAIL: isql-fb missing (firebird3.0-utils)"; exit 1; }
   echo "UPDATE CAIXA SET MESA_SOLICITA_NOME = 'S', BR_PESSOAS_POR_MESA = 'S', IMP_COMANDA_MESA = '2',
-        FP_TIPOIMPRESSAO = 2 WHERE COD_CAI = 1; COMMIT;" |
+        FP_TIPOIMPRESSAO = 2, BR_TAXA_COVER = 5, CONF_MESA_TIPOIMPRESSAO = '2',
+        CONF_MESA_IMPRESSORA_PADRAO = 'IMPRESSORA PDF' WHERE COD_CAI = 1; COMMIT;" |
     FIREBIRD_LOCK="$DADOS/firebird-lock" isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" >"$TMP/mesas.sql.log" 2>&1 ||
     { cat "$TMP/mesas.sql.log"; echo "FAIL: table settings"; exit 1; }
   grep -qi '^COZINHA=' "$DADOS/derereririv.ini" || printf 'COZINHA=pdf:Impressos\r\n' >>"$DADOS/derereririv.ini"
@@ -269,24 +270,38 @@ antes_de_sair() {
   source "$(dirname "${BASH_SOURCE[0]}")/mesa_atendimento.sh"
 }
 
-# What the table left: its tab closed with three persons and every line sent
-# to the kitchen, its sale (fries and juice; the fee apart) by its waiter,
-# the kitchen's ticket.
+# What the table left: its tab closed with three persons and its first two
+# lines sent to the kitchen, its sale (fries, juice and two plates of 0,650
+# kg at 38,94 each; the fee and cover apart: 10,89 and 15,00) by its
+# waiter, what the sale charged in cash (134,77, as the check says), the
+# kitchen's ticket and the check.
 mesa_vendida() {
-  local conta venda pdf ticket=""
+  local conta venda pago pdf ticket="" conferencia="" texto
   conta="$(consulta_dados "$DADOS" "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
            WHERE I.CODIGO = C.CODIGO AND I.IMPRESSO = 1) FROM CONTA_CLIENTE C WHERE C.CONTA = 5;")"
-  [[ $conta == "1|3|2" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|2\""
-  venda="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || COD_VEND FROM VENDAS WHERE COD_VEN = 2;")"
-  [[ $venda == "2|31.00|2" ]] || falha "the table's sale (code|items total|waiter): \"$venda\", expected \"2|31.00|2\""
+  [[ $conta == "1|3|4" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|4\""
+  venda="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || COD_VEND || '|' || TAXA_GORJETA || '|' ||
+          TAXA_COVER FROM VENDAS WHERE COD_VEN = 2;")"
+  [[ $venda == "2|108.88|2|10.89|15.00" ]] ||
+    falha "the table's sale (code|items total|waiter|fee|cover): \"$venda\", expected \"2|108.88|2|10.89|15.00\""
+  pago="$(consulta_dados "$DADOS" "SELECT SUM(VALOR) FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 2 AND COD_FORMA = 1;")"
+  [[ $pago == "134.77" ]] || falha "the table's sale paid \"$pago\" in cash, expected \"134.77\""
   command -v pdftotext >/dev/null || { echo "pdftotext missing: the tickets are not read back"; return 0; }
   for pdf in "$DADOS"/Impressos/*.pdf; do
     [[ -e $pdf ]] || continue
-    pdftotext "$pdf" - 2>/dev/null | grep -q "MESA: 005" && ticket="$pdf"
+    texto="$(pdftotext "$pdf" - 2>/dev/null)"
+    grep -q "MESA: 005" <<<"$texto" && ticket="$pdf"
+    grep -q "Conferência de Mesa" <<<"$texto" && conferencia="$pdf"
   done
   [[ -n $ticket ]] || falha "no kitchen ticket for table 5 in $DADOS/Impressos: $(ls "$DADOS/Impressos" 2>&1)"
   cp "$ticket" "$SAIDA/$MODO-cozinha.pdf"
-  echo "ok: table 5 sold ($venda) and its order printed for the kitchen"
+  [[ -n $conferencia ]] || falha "no check for table 5 in $DADOS/Impressos: $(ls "$DADOS/Impressos" 2>&1)"
+  cp "$conferencia" "$SAIDA/$MODO-conferencia.pdf"
+  texto="$(pdftotext "$conferencia" - 2>/dev/null | tr -s ' \n' ' ')"
+  for linha in "38,94" "108,88" "10,89" "15,00" "134,77" "44,92" "1 pessoa paga:" "44,93"; do
+    grep -qF -- "$linha" <<<"$texto" || falha "the check does not say \"$linha\": $texto"
+  done
+  echo "ok: table 5 sold ($venda, $pago in cash as its check says) and its order printed for the kitchen"
 }
 
 # Keys as a keyboard types them (XTEST), to whatever window has the focus.
