@@ -284,7 +284,7 @@ mesa_vendida() {
           TAXA_COVER FROM VENDAS WHERE COD_VEN = 2;")"
   [[ $venda == "2|108.88|2|10.89|15.00" ]] ||
     falha "the table's sale (code|items total|waiter|fee|cover): \"$venda\", expected \"2|108.88|2|10.89|15.00\""
-  pago="$(consulta_dados "$DADOS" "SELECT SUM(VALOR) FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 2 AND COD_FORMA = 1;")"
+  pago="$(consulta_dados "$DADOS" "SELECT VALOR || '' FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 2 AND COD_FORMA = 1;")"
   [[ $pago == "134.77" ]] || falha "the table's sale paid \"$pago\" in cash, expected \"134.77\""
   command -v pdftotext >/dev/null || { echo "pdftotext missing: the tickets are not read back"; return 0; }
   for pdf in "$DADOS"/Impressos/*.pdf; do
