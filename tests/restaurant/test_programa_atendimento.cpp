@@ -117,6 +117,37 @@ protected:
                 r << TextoPdf(documentos[i]);
         return r;
     }
+    // F7 on the table screen: the tab's sale, `naVenda` on its screen, then
+    // F5 and the closing confirmed (PageDown) with cash, the whole amount.
+    void VendeEmDinheiroPorF7(const std::function<void(TFrmVendasCaixa *)> &naVenda = {})
+    {
+        QuandoAparecer([] { return FrmVendasCaixa.data(); }, [naVenda](QWidget *) {
+            QPointer<TFrmVendasCaixa> v = FrmVendasCaixa.data();
+            v->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(v));
+            if (naVenda)
+                naVenda(v);
+            QuandoAparecer([] { return FrmFechaVenda.data(); }, [](QWidget *w) {
+                QPointer<QWidget> f = w;
+                QTest::keyClick(Foco() ? Foco() : w, Qt::Key_PageDown);
+                if (f && f->isVisible())
+                    f->close();
+            });
+            QTest::keyClick(v->edtCodBarra, Qt::Key_F5);
+            if (v && v->isVisible())
+                v->done(QDialog::Rejected);
+        });
+        Tecla(Qt::Key_F7);
+    }
+    // The sale receipts printed so far, as text.
+    QStringList Comprovantes()
+    {
+        QStringList r;
+        for (int i = 0; i < documentos.size(); ++i)
+            if (saidas[i].titulo == QLatin1String("COMPROVANTE DE VENDA"))
+                r << TextoPdf(documentos[i]);
+        return r;
+    }
     QString Linhas(int conta)
     {
         QStringList r;
@@ -735,32 +766,16 @@ TEST_F(AtendimentoPrograma, GarconDaMesaNaVendaENoComprovante)
         t->EdtMesa->setFocus();
         DigitaTeclas(QStringLiteral("5\n2\n50\n\n\n\n"));
         ASSERT_EQ(Linhas(5), QStringLiteral("50 1 x 22 [0]")) << Mensagens();
-        QuandoAparecer([] { return FrmVendasCaixa.data(); }, [&](QWidget *) {
-            QPointer<TFrmVendasCaixa> v = FrmVendasCaixa.data();
-            v->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(v));
+        VendeEmDinheiroPorF7([&](TFrmVendasCaixa *v) {
             vendedor = v->EdtCodVend->text() + QStringLiteral(" | ") + v->EdtNomeVend->text();
             // The whole name shows in its box.
             EXPECT_GE(v->EdtNomeVend->width(),
                       v->EdtNomeVend->fontMetrics().horizontalAdvance(v->EdtNomeVend->text()) + 8);
-            QuandoAparecer([] { return FrmFechaVenda.data(); }, [&](QWidget *w) {
-                QPointer<QWidget> f = w;
-                QTest::keyClick(Foco() ? Foco() : w, Qt::Key_PageDown);
-                if (f && f->isVisible())
-                    f->close();
-            });
-            QTest::keyClick(v->edtCodBarra, Qt::Key_F5);
-            if (v && v->isVisible())
-                v->done(QDialog::Rejected);
         });
-        Tecla(Qt::Key_F7);
     });
     ASSERT_TRUE(rodou);
     EXPECT_EQ(vendedor, QStringLiteral("2 | MARIA SOUZA"));
-    QStringList comprovantes;
-    for (int i = 0; i < documentos.size(); ++i)
-        if (saidas[i].titulo == QLatin1String("COMPROVANTE DE VENDA"))
-            comprovantes << TextoPdf(documentos[i]);
+    const QStringList comprovantes = Comprovantes();
     ASSERT_EQ(comprovantes.size(), 1) << Mensagens();
     EXPECT_TRUE(comprovantes[0].contains(QStringLiteral("Nome: 2-MARIA SOUZA"))) << comprovantes[0].toStdString();
 }
@@ -795,21 +810,7 @@ TEST_F(AtendimentoPrograma, MesaDePesosCobraOQueAConferenciaMostra)
         ASSERT_EQ(documentos.size(), antes + 1) << Mensagens();
         conferencia = TextoPdf(documentos.last()).simplified();
 
-        QuandoAparecer([] { return FrmVendasCaixa.data(); }, [&](QWidget *) {
-            QPointer<TFrmVendasCaixa> v = FrmVendasCaixa.data();
-            v->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(v));
-            QuandoAparecer([] { return FrmFechaVenda.data(); }, [&](QWidget *w) {
-                QPointer<QWidget> f = w;
-                QTest::keyClick(Foco() ? Foco() : w, Qt::Key_PageDown);
-                if (f && f->isVisible())
-                    f->close();
-            });
-            QTest::keyClick(v->edtCodBarra, Qt::Key_F5);
-            if (v && v->isVisible())
-                v->done(QDialog::Rejected);
-        });
-        Tecla(Qt::Key_F7);
+        VendeEmDinheiroPorF7();
     });
     ASSERT_TRUE(rodou);
     EXPECT_EQ(bruto, QStringLiteral("175,73"));
@@ -828,13 +829,11 @@ TEST_F(AtendimentoPrograma, MesaDePesosCobraOQueAConferenciaMostra)
               QStringLiteral("208.30"));
     EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(TOTAL AS VARCHAR(20)) FROM CONTA_CLIENTE WHERE CONTA = 5")).toString(),
               QStringLiteral("175.73"));
-    QStringList comprovantes;
-    for (int i = 0; i < documentos.size(); ++i)
-        if (saidas[i].titulo == QLatin1String("COMPROVANTE DE VENDA"))
-            comprovantes << TextoPdf(documentos[i]).simplified();
+    const QStringList comprovantes = Comprovantes();
     ASSERT_EQ(comprovantes.size(), 1) << Mensagens();
+    const QString comprovante = comprovantes[0].simplified();
     for (const char *s : {"Nome: ANA PAULA OLIVEIRA", "CPF/CNPJ: 111.444.777-35", "1,333 59,90 79,85", "TOTAL 208,30"})
-        EXPECT_TRUE(comprovantes[0].contains(QString::fromUtf8(s))) << s << "\n" << comprovantes[0].toStdString();
+        EXPECT_TRUE(comprovante.contains(QString::fromUtf8(s))) << s << "\n" << comprovante.toStdString();
 }
 
 // At 1024x768 the item grid shows the usual names whole: products, waiters,
