@@ -185,7 +185,7 @@ confere_janela() {
 # The program ends by itself (its "Sair"), within a few seconds.
 encerra_programa() {
   for _ in $(seq 100); do
-    kill -0 "$PDV_PID" 2>/dev/null || { wait "$PDV_PID" 2>/dev/null; return 0; }
+    kill -0 "$PDV_PID" 2>/dev/null || { wait "$PDV_PID" 2>/dev/null; para_consultor; return 0; }
     sleep 0.1
   done
   falha "the program did not end after Sair"
@@ -364,11 +364,21 @@ PDV_PID=$!
 PIDS+=("$PDV_PID")
 
 # While the cashier sells, a tool beside the station queries its database
-# every 2 s, as the README's isql-fb line does: each query answers.
+# every 2 s, as the README's isql-fb line does: each query answers. It stops
+# (its last query done) when the program ends: the checks after it open the
+# file without the station's engine folder, which the engine refuses while
+# a tool of that folder holds it.
 CONSULTAS="$TMP/consultas.log"
+CONSULTOR=""
+para_consultor() {
+  [[ -n $CONSULTOR ]] || return 0
+  touch "$TMP/consultor.para"
+  wait "$CONSULTOR" 2>/dev/null
+  CONSULTOR=""
+}
 if [[ $CENA == venda_caixa ]]; then
   (
-    while :; do
+    while [[ ! -e $TMP/consultor.para ]]; do
       r="$(PRAZO_CONSULTA=60 consulta_ao_lado "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
       if [[ $r =~ ^[0-9]+$ ]]; then echo "ok $r"; else echo "erro $r"; fi
       sleep 2
@@ -381,8 +391,7 @@ fi
 source "$CENAS/$CENA.sh"
 # The cashier's sale goes on to serve a table (mesa_atendimento.sh).
 if [[ $CENA == venda_caixa ]]; then
-  kill "$CONSULTOR" 2>/dev/null
-  wait "$CONSULTOR" 2>/dev/null
+  para_consultor
   grep -q '^erro' "$CONSULTAS" && falha "a query beside the station failed: $(grep -m 1 '^erro' "$CONSULTAS")"
   (($(grep -c '^ok' "$CONSULTAS") >= 5)) || falha "too few queries beside the station: $(cat "$CONSULTAS")"
   echo "ok: $(grep -c '^ok' "$CONSULTAS") queries beside the station during the sale, items $(tail -n 1 "$CONSULTAS")"
