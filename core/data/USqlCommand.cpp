@@ -128,6 +128,26 @@ bool MontaComandosSql()
                                 ":MAIOR; IF (MAIOR >= COD_PRO) THEN COD_PRO = GEN_ID(GNT_COD_PRODUTO, MAIOR + 1 - COD_PRO); "
                                 "SUSPEND; END'; END"),
                  QStringLiteral("SP_PROXIMO_COD_PRODUTO"), ExisteProcedimento(QStringLiteral("SP_PROXIMO_COD_PRODUTO"))});
+    // 42: a tab's total adds its lines as the sale charges them, each
+    // rounded once to cents (or cut where the register truncates).
+    l.push_back({QStringLiteral("CREATE OR ALTER PROCEDURE SP_JUNTA_CONTAS_CLIENTES (NEWCOD INTEGER, OLDCOD INTEGER) AS DECLARE "
+                                "VARIABLE PROXIMA INTEGER; DECLARE VARIABLE ORDEM INTEGER; DECLARE VARIABLE CONTA_VELHA INTEGER; "
+                                "DECLARE VARIABLE TRUNCAR CHAR(1); BEGIN IF (NEWCOD IS NULL OR OLDCOD IS NULL OR NEWCOD = "
+                                "OLDCOD) THEN EXIT; IF (NOT EXISTS (SELECT 1 FROM CONTA_CLIENTE C WHERE C.CODIGO = :NEWCOD)) "
+                                "THEN EXCEPTION E_PDV 'Conta de destino ' || :NEWCOD || ' não encontrada'; SELECT C.CONTA FROM "
+                                "CONTA_CLIENTE C WHERE C.CODIGO = :OLDCOD INTO :CONTA_VELHA; SELECT COALESCE(MAX(I.ORDEM), 0) "
+                                "FROM ITENS_CONTA_CLIENTE I WHERE I.CODIGO = :NEWCOD INTO :PROXIMA; FOR SELECT I.ORDEM FROM "
+                                "ITENS_CONTA_CLIENTE I WHERE I.CODIGO = :OLDCOD ORDER BY I.ORDEM INTO :ORDEM DO BEGIN PROXIMA = "
+                                "PROXIMA + 1; UPDATE ITENS_CONTA_CLIENTE I SET I.CODIGO = :NEWCOD, I.ORDEM = :PROXIMA, "
+                                "I.CONTA_ORIGEM = COALESCE(I.CONTA_ORIGEM, :CONTA_VELHA) WHERE I.CODIGO = :OLDCOD AND I.ORDEM = "
+                                ":ORDEM; END SELECT X.TRUNCAR_CAI FROM CONTA_CLIENTE C JOIN CAIXA X ON X.COD_CAI = C.COD_CAI AND "
+                                "X.COD_EMP = C.COD_EMP WHERE C.CODIGO = :NEWCOD INTO :TRUNCAR; UPDATE CONTA_CLIENTE C SET "
+                                "C.TOTAL = (SELECT COALESCE(SUM(IIF(:TRUNCAR = 'S', TRUNC(I.QUANT * I.VALOR + 0.000009, 2), "
+                                "ROUND(I.QUANT * I.VALOR, 2))), 0) FROM ITENS_CONTA_CLIENTE I WHERE I.CODIGO = :NEWCOD AND "
+                                "I.CANCELADO = 0) WHERE C.CODIGO = :NEWCOD; END"),
+                 QStringLiteral("SP_JUNTA_CONTAS_CLIENTES"),
+                 ExisteProcedimento(QStringLiteral("SP_JUNTA_CONTAS_CLIENTES")) +
+                     QStringLiteral(" AND RDB$PROCEDURE_SOURCE CONTAINING 'TRUNCAR_CAI'")});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.

@@ -304,11 +304,15 @@ END^
 -- Moves every line of tab OLDCOD to the end of tab NEWCOD, keeping their
 -- order and remembering the tab they came from (CONTA_ORIGEM = the old tab's
 -- number). The old tab row stays: the callers decide what to do with it.
+-- NEWCOD's TOTAL adds its lines as the sale charges them: each rounded once
+-- to cents, halves up, or cut as ItemAmount cuts them when the tab's
+-- register truncates (CAIXA.TRUNCAR_CAI).
 CREATE PROCEDURE SP_JUNTA_CONTAS_CLIENTES (NEWCOD INTEGER, OLDCOD INTEGER)
 AS
 DECLARE VARIABLE PROXIMA INTEGER;
 DECLARE VARIABLE ORDEM INTEGER;
 DECLARE VARIABLE CONTA_VELHA INTEGER;
+DECLARE VARIABLE TRUNCAR CHAR(1);
 BEGIN
     IF (NEWCOD IS NULL OR OLDCOD IS NULL OR NEWCOD = OLDCOD) THEN EXIT;
     IF (NOT EXISTS (SELECT 1 FROM CONTA_CLIENTE C WHERE C.CODIGO = :NEWCOD)) THEN
@@ -323,9 +327,12 @@ BEGIN
            SET I.CODIGO = :NEWCOD, I.ORDEM = :PROXIMA, I.CONTA_ORIGEM = COALESCE(I.CONTA_ORIGEM, :CONTA_VELHA)
          WHERE I.CODIGO = :OLDCOD AND I.ORDEM = :ORDEM;
     END
+    SELECT X.TRUNCAR_CAI FROM CONTA_CLIENTE C JOIN CAIXA X ON X.COD_CAI = C.COD_CAI AND X.COD_EMP = C.COD_EMP
+     WHERE C.CODIGO = :NEWCOD INTO :TRUNCAR;
     UPDATE CONTA_CLIENTE C
-       SET C.TOTAL = (SELECT COALESCE(SUM(I.QUANT * I.VALOR), 0) FROM ITENS_CONTA_CLIENTE I
-                       WHERE I.CODIGO = :NEWCOD AND I.CANCELADO = 0)
+       SET C.TOTAL = (SELECT COALESCE(SUM(IIF(:TRUNCAR = 'S', TRUNC(I.QUANT * I.VALOR + 0.000009, 2),
+                                              ROUND(I.QUANT * I.VALOR, 2))), 0)
+                        FROM ITENS_CONTA_CLIENTE I WHERE I.CODIGO = :NEWCOD AND I.CANCELADO = 0)
      WHERE C.CODIGO = :NEWCOD;
 END^
 

@@ -26,6 +26,20 @@ QString DataHora(const QDateTime &d)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
 }
 
+// The quantity as the settings print it, with more decimals where it has
+// more (1,333 kg is not printed 1,33): the line's quantity x price then
+// gives the amount it states.
+QString QuantidadeImpressa(TVUZoDFeReport &dono, Currency quantidade)
+{
+    const QString texto = dono.FormatarQuantidade(quantidade.toDouble(), true);
+    int casas = 4;
+    for (int64_t r = quantidade.raw(); casas > 0 && r % 10 == 0; r /= 10)
+        --casas;
+    const qsizetype virgula = texto.indexOf(u',');
+    const int impressas = virgula < 0 ? 0 : int(texto.size() - virgula - 1);
+    return casas > impressas ? FormatarComMascara(quantidade.toDouble(), MascaraDecimais(casas)) : texto;
+}
+
 bool CstatCancelamento(int c) { return c == 101 || c == 151 || c == 155; }
 bool CstatDenegacao(int c) { return c == 110 || c == 301 || c == 302 || c == 303; }
 
@@ -387,7 +401,7 @@ void TVUZoNFeFRClass::CarregaDadosProdutos()
         d.Definir(QStringLiteral("vICMSST"), FormatarValorBR(icms.vICMSST));
         d.Definir(QStringLiteral("DescricaoProduto"), dono.ManterXProd(n, i));
         d.Definir(QStringLiteral("Unidade"), p.uCom);
-        d.Definir(QStringLiteral("Quantidade"), dono.FormatarQuantidade(p.qCom.toDouble(), true));
+        d.Definir(QStringLiteral("Quantidade"), QuantidadeImpressa(dono, p.qCom));
         d.Definir(QStringLiteral("ValorUnitario"), dono.FormatarValorUnitario(p.vUnCom));
         d.Definir(QStringLiteral("ValorLiquido"), FormatarValorBR(dono.CalcularValorLiquidoItem(n, i)));
         d.Definir(QStringLiteral("ValorAcrescimos"), FormatarValorBR(p.vOutro + p.vFrete + p.vSeg));

@@ -5,6 +5,8 @@
 
 #include <QMap>
 
+#include <algorithm>
+
 using namespace pdv::print;
 
 namespace {
@@ -31,6 +33,12 @@ QString Transferida(int origem)
     return QStringLiteral("    Transf. da Mesa: ") + Zeros(origem, 3);
 }
 
+// The persons who pay a cent more or less than the others.
+QString RotuloAjuste(int pessoas)
+{
+    return pessoas == 1 ? QStringLiteral("1 pessoa paga") : QStringLiteral("%1 pessoas pagam").arg(pessoas);
+}
+
 } // namespace
 
 QStringList LinhasConferenciaMesa(int conta, const QDate &data, const QTime &hora, const QList<ItemConta> &itens,
@@ -55,9 +63,13 @@ QStringList LinhasConferenciaMesa(int conta, const QDate &data, const QTime &hor
     if (valores.cover > Currency())
         l << Total(QStringLiteral("TAXA COVER: "), Valor(valores.cover));
     l << Total(QStringLiteral("TOTAL: "), Valor(valores.total)) << QStringLiteral(" ");
-    if (valores.pessoasContam)
+    if (valores.pessoasContam) {
         l << Total(QStringLiteral("PESSOAS P/ MESA: "), QString::number(valores.pessoas))
-          << Total(QStringLiteral("VALOR P/ PESSOA: "), Valor(valores.porPessoa)) << QStringLiteral(" ");
+          << Total(QStringLiteral("VALOR P/ PESSOA: "), Valor(valores.porPessoa));
+        if (valores.pessoasAjuste > 0)
+            l << Total(RotuloAjuste(valores.pessoasAjuste).toUpper() + QStringLiteral(": "), Valor(valores.valorAjuste));
+        l << QStringLiteral(" ");
+    }
     l << QStringLiteral(" ") << QStringLiteral("AGUARDE A EMISSÃO DO CUPOM FISCAL") << QStringLiteral(" ");
     return l;
 }
@@ -96,21 +108,29 @@ QStringList LinhasConferenciaComanda(int conta, const QDate &data, const QTime &
 
 QList<ItemConta> AgrupaItens(const QList<ItemConta> &itens)
 {
-    QMap<std::tuple<QString, int, int64_t, int>, ItemConta> grupos;
+    QMap<std::tuple<QString, int, int64_t, int>, QList<ItemConta>> grupos;
     for (const ItemConta &i : itens) {
         if (i.cancelado)
             continue;
-        const auto chave = std::make_tuple(i.nomeProduto, i.codProduto, i.valor.raw(), i.contaOrigem);
-        auto it = grupos.find(chave);
-        if (it == grupos.end()) {
+        QList<ItemConta> &lista = grupos[std::make_tuple(i.nomeProduto, i.codProduto, i.valor.raw(), i.contaOrigem)];
+        // A line joins a group only when the group's quantity x price still
+        // gives what its lines are charged (two 0,650 kg lines are charged
+        // 38,94 each, while 1,300 kg would print 77,87).
+        const auto junta = std::find_if(lista.begin(), lista.end(), [&](const ItemConta &g) {
+            return TotalItem(g.quant + i.quant, g.valor) == g.total() + i.total();
+        });
+        if (junta != lista.end()) {
+            junta->quant += i.quant;
+        } else {
             ItemConta g = i;
             g.observacao.clear();
-            grupos.insert(chave, g);
-        } else {
-            it->quant += i.quant;
+            lista.append(g);
         }
     }
-    return grupos.values();
+    QList<ItemConta> r;
+    for (const QList<ItemConta> &lista : std::as_const(grupos))
+        r += lista;
+    return r;
 }
 
 namespace {
@@ -195,6 +215,9 @@ std::shared_ptr<Report> MontaConferencia80(const ConferenciaGrafica &c)
                   QString::number(c.valores.pessoas), FonteTicket(10));
             l.par(QStringLiteral("ppCM_PorPessoa"), QStringLiteral("Valor P/ Pessoa:"),
                   FormatFloat(QStringLiteral("#0.00"), c.valores.porPessoa), FonteTicket(10));
+            if (c.valores.pessoasAjuste > 0)
+                l.par(QStringLiteral("ppCM_Ajuste"), RotuloAjuste(c.valores.pessoasAjuste) + QLatin1Char(':'),
+                      FormatFloat(QStringLiteral("#0.00"), c.valores.valorAjuste), FonteTicket(10));
         }
         l.texto(QStringLiteral("ppLblMensagemCupom"), QStringLiteral("AGUARDE A EMISSÃO DO CUPOM FISCAL"),
                 FonteTicket(8, true), Align::Center, c.mensagemCupom);

@@ -67,5 +67,7 @@ std::shared_ptr<pdv::print::Report> MontaConferencia55(const ConferenciaGrafica 
 // sub-total, service fee and total.
 std::shared_ptr<pdv::print::Report> MontaConferenciaSimples(const ConferenciaGrafica &c);
 
-// Lines grouped by product and price, by product name (the grouped list).
+// Lines grouped by product and price, by product name (the grouped list);
+// a line whose amount would change the group's (weights rounded to cents
+// each) stays a line of its own, so the check adds up what the sale charges.
 QList<ItemConta> AgrupaItens(const QList<ItemConta> &itens);

@@ -1,8 +1,12 @@
 #include "restaurant/data/RegrasMesa.h"
 
+#include "core/routines/Globais.h"
 #include "core/routines/untFuncoes.h"
+#include "platform/base/Rounding.h"
 
 #include <QRegularExpression>
+
+#include <cstdlib>
 
 QChar TipoConta(int conta)
 {
@@ -51,7 +55,7 @@ int NumeroDaLegenda(const QString &legenda)
 
 Currency TotalItem(Currency quant, Currency valor)
 {
-    return quant * valor;
+    return ItemAmount(quant, valor, bTruncar);
 }
 
 bool PessoasContam(const TaxasMesa &t)
@@ -66,12 +70,20 @@ ValoresMesa CalculaValoresMesa(const TaxasMesa &t)
     v.pessoasContam = PessoasContam(t);
     v.pessoas = v.pessoasContam ? t.pessoas : 0;
     if (t.gorjeta && t.subtotal > Currency() && t.percentual > Currency())
-        v.servico = t.subtotal * t.percentual / Currency::fromInt(100);
+        v.servico = PercentOf(t.subtotal, t.percentual, 2, RoundingMode::HalfAwayFromZero);
     if (t.comCover && v.pessoasContam && t.cover > Currency())
         v.cover = t.cover * int64_t(t.pessoas);
     v.total = v.subtotal + v.servico + v.cover;
-    if (v.pessoasContam)
-        v.porPessoa = v.total / Currency::fromInt(t.pessoas);
+    if (v.pessoasContam) {
+        v.porPessoa = DivRound(v.total, Currency::fromInt(t.pessoas), 2, RoundingMode::HalfAwayFromZero);
+        // What the rounded shares leave over (or take too much), a cent each.
+        const Currency resto = v.total - v.porPessoa * int64_t(t.pessoas);
+        const Currency centavo = Currency::fromRaw(100);
+        if (!resto.isZero()) {
+            v.pessoasAjuste = int(std::abs(resto.raw()) / centavo.raw());
+            v.valorAjuste = v.porPessoa + (resto < Currency() ? -centavo : centavo);
+        }
+    }
     return v;
 }
 

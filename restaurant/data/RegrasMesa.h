@@ -29,7 +29,9 @@ int NumeroDaLegenda(const QString &legenda);
 
 // ---- Totals --------------------------------------------------------------------------
 
-// QUANT x VALOR in Currency, four decimals rounded half to even.
+// What a line is charged: QUANT x VALOR rounded once to cents as the sale
+// rounds its items (ItemAmount with the register's truncation), so that the
+// tab, its checks and the sale add up the same amounts.
 Currency TotalItem(Currency quant, Currency valor);
 
 // What a table's totals are made of.
@@ -47,15 +49,21 @@ struct ValoresMesa {
     Currency subtotal, servico, cover, total, porPessoa;
     int pessoas = 0;
     bool pessoasContam = false;
+    // When the total does not split evenly: `pessoasAjuste` persons pay
+    // `valorAjuste` (a cent more or less than `porPessoa`), so that the
+    // shares add up to the total.
+    int pessoasAjuste = 0;
+    Currency valorAjuste;
 };
 
 // Persons count for the cover and the split only when the register counts
 // them and there is at least one.
 bool PessoasContam(const TaxasMesa &t);
 // The fee, cover, total and value per person of a table, as the screen
-// shows them and the sale charges them: the fee when its box is ticked and
-// the tab has something to charge, the cover when its box is ticked and
-// persons count.
+// shows them and the sale charges them: the fee (in cents, halves up, as
+// the sale's fee line) when its box is ticked and the tab has something to
+// charge, the cover when its box is ticked and persons count; the value per
+// person in cents, with the persons who pay a cent more or less.
 ValoresMesa CalculaValoresMesa(const TaxasMesa &t);
 
 // The persons typed for a table: a whole number of 0 or more ("00" is 0);

@@ -107,6 +107,35 @@ QList<ItemImpressao> LeItens(int iCodVenda)
     return r;
 }
 
+// The customer a receipt names: the one given for it, else the sale's own
+// (a tab's, one chosen on the sale screen) unless it is the shop's default
+// consumer. The closing of a non-fiscal receipt records no receipt
+// customer, but its printout still names whom the sale was made to.
+DadosImpressaoFechamento ComClienteDaVenda(const DadosImpressaoFechamento &d)
+{
+    if (!d.sNomeClienteCupom.trimmed().isEmpty() || d.iCodCliente <= 0)
+        return d;
+    DadosImpressaoFechamento r = d;
+    Leitura(DM->IBDatabase, [&](Query &q) {
+        q.setSQL(QStringLiteral("SELECT C.NOME_CLI, C.CNPJ_CLI, C.CPF_CLI, C.ENDRES_CLI, C.CIDRES_CLI, C.ESTRES_CLI, "
+                                "P.CLIENTE_PADRAO_VENDA FROM CLIENTE C LEFT JOIN PARAMETROS P ON P.COD_EMP = :EMP "
+                                "WHERE C.COD_CLI = :CLI"));
+        q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+        q.paramByName(QStringLiteral("CLI")).setInteger(d.iCodCliente);
+        q.open();
+        if (q.isEmpty() || q.fieldByName(QStringLiteral("CLIENTE_PADRAO_VENDA")).asInteger() == d.iCodCliente)
+            return;
+        r.sNomeClienteCupom = T(q, "NOME_CLI");
+        if (!FormataCNPJ(T(q, "CNPJ_CLI")).isEmpty())
+            r.sCpfCnpjClienteCupom = T(q, "CNPJ_CLI");
+        else if (!FormataCPF(T(q, "CPF_CLI")).isEmpty())
+            r.sCpfCnpjClienteCupom = T(q, "CPF_CLI");
+        r.sEnderecoClienteCupom = T(q, "ENDRES_CLI") + QStringLiteral(" - ") + T(q, "CIDRES_CLI") + QStringLiteral(" - ") +
+                                  T(q, "ESTRES_CLI");
+    });
+    return r;
+}
+
 QList<Pagamento> LePagamentos(int iCodVenda)
 {
     QList<Pagamento> r;
@@ -153,6 +182,13 @@ QString Valor(Currency v)
     return FormatFloat(kMascara, v);
 }
 
+// A quantity with the decimals it has (a weight's three), at least two:
+// quantity x price then gives the line's total.
+QString Quantidade(Currency v)
+{
+    return FormatFloat(QStringLiteral("#,##0.00##"), v);
+}
+
 QString Zeros(const QString &texto, int largura)
 {
     return PreencheEsquerda(texto, QString::number(largura), QStringLiteral("0"));
@@ -189,12 +225,17 @@ public:
     // An amount right-aligned in the mask's width from the column on.
     void ImpVal(int linha, int coluna, Currency valor, TextStyle estilo = {})
     {
-        m_tp.printRight(Local(linha), std::min(coluna + int(kMascara.size()) - 1, m_tp.columns()), Valor(valor),
-                        estilo);
+        ImpDireita(linha, coluna, Valor(valor), estilo);
     }
+    // A quantity aligned as the amounts.
+    void ImpQtd(int linha, int coluna, Currency quantidade) { ImpDireita(linha, coluna, Quantidade(quantidade), {}); }
     TextPrinter &grade() { return m_tp; }
 
 private:
+    void ImpDireita(int linha, int coluna, const QString &texto, TextStyle estilo)
+    {
+        m_tp.printRight(Local(linha), std::min(coluna + int(kMascara.size()) - 1, m_tp.columns()), texto, estilo);
+    }
     int Local(int linha)
     {
         if (m_linhasPagina <= 0)
@@ -266,7 +307,7 @@ int ImprimeItens(Folha &f, int r, int iCodVenda, ColunasItens c, int &ultimaOrde
         f.Imp(r, 6, Zeros(i.codigoBarra, 14));
         f.Imp(r, 21, i.nome.left(30));
         ++r;
-        f.ImpVal(r, c.quantidade, i.quantidade);
+        f.ImpQtd(r, c.quantidade, i.quantidade);
         f.ImpVal(r, c.valor, i.valor);
         f.ImpVal(r, c.total, i.total);
         if (i.desconto > Currency()) {
@@ -313,8 +354,9 @@ int TotaisEPagamentos(Folha &f, int r, const DadosImpressaoFechamento &d, int re
 
 // ---- Promissory note -----------------------------------------------------------------
 
-QStringList LinhasPromissoria(const DadosImpressaoFechamento &d)
+QStringList LinhasPromissoria(const DadosImpressaoFechamento &dados)
 {
+    const DadosImpressaoFechamento d = ComClienteDaVenda(dados);
     const QString cnpj = LeEmpresa().cnpj;
     QStringList l;
     l << QStringLiteral("Valor da Compra:  R$ ") + Valor(d.cTotalPromissoria) << QStringLiteral(" ");
@@ -352,8 +394,9 @@ void ImprimePromissoria(const DadosImpressaoFechamento &d)
 
 // ---- Tab voucher --------------------------------------------------------------------
 
-TextPrinter LayoutPendura(const DadosImpressaoFechamento &d)
+TextPrinter LayoutPendura(const DadosImpressaoFechamento &dados)
 {
+    const DadosImpressaoFechamento d = ComClienteDaVenda(dados);
     const Empresa e = LeEmpresa();
     Folha f(55, 0);
     f.ImpC(1, 28, e.razao);
@@ -398,8 +441,9 @@ TextPrinter LayoutPendura(const DadosImpressaoFechamento &d)
     return f.grade();
 }
 
-QStringList LinhasPendura(const DadosImpressaoFechamento &d)
+QStringList LinhasPendura(const DadosImpressaoFechamento &dados)
 {
+    const DadosImpressaoFechamento d = ComClienteDaVenda(dados);
     const QString traco = Linha(46);
     const auto v = [](Currency c) { return FormatFloat(QStringLiteral("0.00"), c); };
     QStringList l;
@@ -409,7 +453,7 @@ QStringList LinhasPendura(const DadosImpressaoFechamento &d)
     for (const ItemImpressao &i : LeItens(d.iCodVenda)) {
         l << Zeros(QString::number(i.ordem), 3) + QLatin1Char(' ') + Zeros(i.codigoBarra, 14) + QLatin1Char(' ') +
                  i.nome.left(30);
-        l << v(i.quantidade) + QStringLiteral("x  ") + v(i.valor) + QStringLiteral("  =  ") + v(i.total);
+        l << Quantidade(i.quantidade) + QStringLiteral("x  ") + v(i.valor) + QStringLiteral("  =  ") + v(i.total);
         if (i.desconto > Currency())
             l << QStringLiteral("Desconto   ") + v(i.desconto);
     }
@@ -452,8 +496,9 @@ void ImprimeComprovantePendura(const DadosImpressaoFechamento &d)
 
 // ---- Sale receipt and sale document ---------------------------------------------------
 
-TextPrinter LayoutComprovanteVenda(const DadosImpressaoFechamento &d)
+TextPrinter LayoutComprovanteVenda(const DadosImpressaoFechamento &dados)
 {
+    const DadosImpressaoFechamento d = ComClienteDaVenda(dados);
     const Empresa e = LeEmpresa();
     Folha f(55, 0);
     f.ImpC(1, 28, e.razao);
@@ -486,7 +531,7 @@ TextPrinter LayoutComprovanteVenda(const DadosImpressaoFechamento &d)
         f.Imp(r, 6, Zeros(QStringLiteral("SRV"), 14));
         f.Imp(r, 21, nome);
         ++r;
-        f.ImpVal(r, 27, quantidade);
+        f.ImpQtd(r, 27, quantidade);
         f.ImpVal(r, 36, valor);
         f.ImpVal(r, 46, quantidade * valor);
         ++r;

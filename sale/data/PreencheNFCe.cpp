@@ -357,7 +357,8 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     Query &q = l.q();
     q.setSQL(QStringLiteral(
         "Select V.COD_CLI, V.NFCE_NUM, V.NFCE_SERIE, V.TAXA_GORJETA, V.DESCONTO_VEN, V.TOTAL_VEN, V.COD_USU, "
-        "V.COD_VEND, V.COD_ES, VEND.NOME_VEND, U.NOME_USU, V.TAXA_COVER, CX.TRUNCAR_CAI from VENDAS V "
+        "V.COD_VEND, V.COD_ES, VEND.NOME_VEND, U.NOME_USU, V.TAXA_COVER, V.VALOR_FRETE_ORC, V.VALOR_SEGURO_ORC, "
+        "V.OUTRAS_DESPESAS_ORC, CX.TRUNCAR_CAI from VENDAS V "
         "LEFT JOIN VENDEDOR VEND ON VEND.COD_VEND = V.COD_VEND LEFT JOIN USUARIO U ON U.COD_USU = V.COD_USU "
         "LEFT JOIN CAIXA CX ON CX.COD_CAI = V.COD_CAI AND CX.COD_EMP = V.COD_EMP "
         "where V.cod_ven = :VENDA and V.cod_emp = :EMP"));
@@ -374,6 +375,8 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     sLinhaVendedorNFCe = QStringLiteral("Vend: ") + S(q, "COD_VEND") + QStringLiteral(": ") + S(q, "NOME_VEND");
     sLinhaOperadorNFCe = QStringLiteral("Operador: ") + S(q, "COD_USU") + QStringLiteral(": ") + S(q, "NOME_USU");
     const Currency servico = C(q, "TAXA_GORJETA") + C(q, "TAXA_COVER");
+    // Charged with the sale but never part of the document.
+    const Currency despesasOrcamento = C(q, "VALOR_FRETE_ORC") + C(q, "VALOR_SEGURO_ORC") + C(q, "OUTRAS_DESPESAS_ORC");
     int numero = 0, serie = 0;
     const bool numerada = !S(q, "NFCE_NUM").trimmed().isEmpty();
     if (numerada) {
@@ -627,30 +630,45 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     ibs.gCBS.vCBS = somasIbs.cbs;
     n.Transp.modFrete = TnfeModalidadeFrete::mfSemFrete;
 
-    q.setSQL(QStringLiteral("Select cod_forma, descricao, tabela_preco, tipo, vfp.valor from VENDAS_FORMAS_PAGAMENTO "
-                            "vfp inner join formas_pagamento fp on vfp.cod_forma = fp.codigo  where vfp.cod_venda "
-                            "=:venda order by cod_forma"));
+    q.setSQL(QStringLiteral("Select cod_forma, descricao, tabela_preco, tipo, fp.pix, vfp.valor from "
+                            "VENDAS_FORMAS_PAGAMENTO vfp inner join formas_pagamento fp on vfp.cod_forma = fp.codigo "
+                            " where vfp.cod_venda =:venda order by cod_forma"));
     q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
     q.open();
-    Currency somaPag;
-    int dinheiro = -1;
+    QList<PagamentoDocumento> pagos;
+    QStringList descricoes;
     for (q.first(); !q.eof(); q.next()) {
         const QString tipo = S(q, "tipo").trimmed();
         const Currency valorPago = C(q, "valor");
         if (tipo == QLatin1String("TR") || valorPago <= Currency())
             continue;
+        pagos.append({tipo == QLatin1String("DN"),
+                      tipo == QLatin1String("CA") || S(q, "pix").trimmed() == QLatin1String("S"), valorPago});
+        descricoes.append(S(q, "descricao"));
+    }
+    q.close();
+    if (pagos.isEmpty())
+        throw std::runtime_error("A venda não tem formas de pagamento gravadas");
+    // What the sale charged beyond the document was paid too: the payments
+    // the document lists leave it out, so that they less the change are vNF.
+    const QList<Currency> valores =
+        PagamentosDoDocumento(pagos, (acrescimoNoCupom ? Currency() : servico) + despesasOrcamento, t.vNF);
+    Currency somaPag;
+    int dinheiro = -1;
+    for (qsizetype i = 0; i < pagos.size(); ++i) {
+        if (valores[i] <= Currency())
+            continue;
         TpagCollectionItem &pag = n.pag.Add();
-        if (tipo == QLatin1String("DN")) {
+        if (pagos[i].bDinheiro) {
             pag.tPag = TnfeFormaPagamento::fpDinheiro;
             dinheiro = n.pag.Count() - 1;
         } else {
             pag.tPag = TnfeFormaPagamento::fpOutro;
-            pag.xPag = S(q, "descricao");
+            pag.xPag = descricoes[i];
         }
-        pag.vPag = valorPago;
-        somaPag += valorPago;
+        pag.vPag = valores[i];
+        somaPag += valores[i];
     }
-    q.close();
     if (n.pag.Count() == 0)
         throw std::runtime_error("A venda não tem formas de pagamento gravadas");
     if (somaPag > t.vNF)

@@ -1,6 +1,7 @@
 #include "sale/rules/RegrasCodigo.h"
 
 #include "platform/base/Format.h"
+#include "platform/base/Rounding.h"
 
 #include <limits>
 
@@ -26,6 +27,17 @@ bool LeNumero(const QString &texto, Currency &valor)
 
 } // namespace
 
+Currency QuantidadeGravada(Currency quantidade)
+{
+    return RoundHalfAwayFromZero(quantidade, 3);
+}
+
+bool ItemVendavel(Currency quantidade, Currency valor, bool truncar)
+{
+    const Currency gravada = QuantidadeGravada(quantidade);
+    return gravada > Currency() && ItemAmount(gravada, valor, truncar) > Currency();
+}
+
 EntradaCodigo InterpretaEntrada(const QString &texto, bool precoNoCodigo)
 {
     EntradaCodigo e;
@@ -37,7 +49,7 @@ EntradaCodigo InterpretaEntrada(const QString &texto, bool precoNoCodigo)
         if (codigo.isEmpty()) {
             e.produtoNaoInformado = true;
             e.quantidade = Currency::fromInt(1);
-        } else if (!LeNumero(antes, e.quantidade) || e.quantidade <= Currency()) {
+        } else if (!LeNumero(antes, e.quantidade) || QuantidadeGravada(e.quantidade) <= Currency()) {
             e.quantidadeInvalida = true;
             e.quantidade = Currency();
         } else {

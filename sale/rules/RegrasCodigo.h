@@ -14,10 +14,18 @@ struct EntradaCodigo {
     bool quantidadeDada = false; // a quantity came before "*"
     Currency quantidade;       // that quantity
     bool produtoNaoInformado = false; // "*" with nothing after it
-    bool quantidadeInvalida = false;  // the part before "*" is no quantity above 0
+    bool quantidadeInvalida = false;  // the part before "*" is no quantity recorded above 0
     Currency valorDigitado;    // price typed after "-" (0: none)
     bool valorInvalido = false;       // the part after "-" is no number
 };
+
+// The quantity an item is recorded with: ITENS_VENDA.QUANT keeps three
+// decimals, halves away from zero (0,0004 is recorded 0).
+Currency QuantidadeGravada(Currency quantidade);
+// An item is sold only when its recorded quantity and what it is charged
+// (ItemAmount, cut when `truncar`) are above 0: 0,0001 kg is no item, nor
+// 0,001 kg at 4,99 (0,00499 charged 0,00).
+bool ItemVendavel(Currency quantidade, Currency valor, bool truncar);
 
 // Splits the entry. `precoNoCodigo`: the station allows "code-price"
 // (Paf_Ecf.ini VendaEstoqueNegativo "S"); otherwise "-" stays in the code.

@@ -279,6 +279,43 @@ Currency SomaTributos(const QList<ItemTributos> &itens, bool bTruncar)
     return soma;
 }
 
+QList<Currency> PagamentosDoDocumento(const QList<PagamentoDocumento> &pagamentos, Currency cFora, Currency cVNF)
+{
+    QList<Currency> r;
+    Currency soma, dinheiro;
+    for (const PagamentoDocumento &p : pagamentos) {
+        r.append(p.cValor);
+        soma += p.cValor;
+        if (p.bDinheiro)
+            dinheiro += p.cValor;
+    }
+    if (cFora <= Currency())
+        return r;
+    const Currency troco = std::max(Currency(), soma - cFora - cVNF);
+    // The cash keeps the change it gave.
+    Currency livreDinheiro = std::max(Currency(), dinheiro - troco);
+    Currency falta = cFora;
+    const auto tira = [&](auto escolhe) {
+        for (qsizetype i = 0; i < pagamentos.size() && falta > Currency(); ++i) {
+            if (!escolhe(pagamentos[i]))
+                continue;
+            Currency parte = std::min(falta, r[i]);
+            if (pagamentos[i].bDinheiro)
+                parte = std::min(parte, livreDinheiro);
+            if (parte <= Currency())
+                continue;
+            r[i] -= parte;
+            falta -= parte;
+            if (pagamentos[i].bDinheiro)
+                livreDinheiro -= parte;
+        }
+    };
+    tira([](const PagamentoDocumento &p) { return p.bDinheiro; });
+    tira([](const PagamentoDocumento &p) { return !p.bDinheiro && !p.bProvedor; });
+    tira([](const PagamentoDocumento &p) { return !p.bDinheiro && p.bProvedor; });
+    return r;
+}
+
 ImpressaoVenda EscolheImpressaoVenda(bool bTefEmUso, int iModeloDocumento, int iModeloDocumentoCaixa,
                                      const QString &sImprimeEcf, const QString &sImprimeTodas,
                                      const QString &sModeloImprime)

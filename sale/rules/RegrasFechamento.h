@@ -140,6 +140,23 @@ struct ItemTributos {
 // item total truncated to cents when the register truncates.
 Currency SomaTributos(const QList<ItemTributos> &itens, bool bTruncar);
 
+// ---- Payments of the fiscal document ------------------------------------------------
+
+// A payment row of the sale as its NFC-e lists it.
+struct PagamentoDocumento {
+    bool bDinheiro = false; // TIPO "DN": the change comes from it
+    bool bProvedor = false; // a card or PIX, charged by a provider whose record keeps its amount
+    Currency cValor;
+};
+// The amounts the document lists when the sale charged `cFora` beyond the
+// document (the tab's fee and cover kept out of it, an imported quote's
+// freight, insurance and other expenses): the payments then add up to vNF
+// plus the change given. `cFora` comes off the cash first, down to the
+// change the cash gave, then off the other forms, then off the cards and
+// PIX, each in list order. A payment left with 0 carried nothing of the
+// document.
+QList<Currency> PagamentosDoDocumento(const QList<PagamentoDocumento> &pagamentos, Currency cFora, Currency cVNF);
+
 // ---- Printouts of the closing -----------------------------------------------------------
 
 enum class ImpressaoVenda { Nenhuma, Comprovante, Documento };

@@ -464,7 +464,7 @@ void TFrmVendasCaixa::edtQuantEnter()
         return;
     }
     Currency q;
-    if (!LeValorDigitado(edtQuant->text(), q) || q <= Currency()) {
+    if (!LeValorDigitado(edtQuant->text(), q) || QuantidadeGravada(q) <= Currency()) {
         MensagemAtencao(QStringLiteral("Digite a Quantidade"));
         return;
     }
@@ -582,6 +582,13 @@ bool TFrmVendasCaixa::RegistraProduto()
 
 void TFrmVendasCaixa::GravaProduto()
 {
+    // A quantity or an amount that the record rounds to nothing is no item.
+    if (!ItemVendavel(cQuantidade, cValorUnitario, bTruncar)) {
+        MensagemAtencao(QStringLiteral("Quantidade inválida!"));
+        LimpaProduto(true);
+        RetomaCodigo(TextoDigitado());
+        return;
+    }
     const Currency descontoPromocao = cDescontoPromocao * cQuantidade;
     Currency descontoItem;
     if (cDescontoItem > Currency())

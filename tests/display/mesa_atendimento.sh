@@ -9,9 +9,10 @@
 # menu (the Menu key; Esc closes only the menu), launched from "Lançar"
 # reached by Tab. A delivery (Alt+E, the customer by her phone, Alt+P) with
 # its order sent to the kitchen (F12) and its check (F5) with the note typed
-# and its buttons walked by Tab. Then table 5 handed to the sale (F7) and
-# paid in cash. After every window that closes, the keyboard must be back
-# on the window under it; every window fits the 1024x768 screen.
+# and its buttons walked by Tab. Then table 5 once more: two weighed plates
+# and its check (F5), the tab handed to the sale (F7) and paid in cash.
+# After every window that closes, the keyboard must be back on the window
+# under it; every window fits the 1024x768 screen.
 MESAS_TITULO="^Atendimento Mesas"
 
 # The window `$1` lies within the 1024x768 screen (none of it cut).
@@ -135,9 +136,22 @@ sleep 1
 # The check printed, the screen cleared for the next one (F3).
 tecla F3
 sleep 0.5
-# The order sent, the screen is back on the number: the table once more.
+# Table 5 once more: two plates of 0,650 kg of the self-service meal (38,94
+# each as the sale charges them), then its check (F5), printed as a PDF.
 digita 5; tecla Return
 sleep 0.5
+digita 52; tecla Return; digita 0,650; tecla Return; tecla Return; tecla Return
+sleep 0.5
+digita 5; tecla Return
+sleep 0.5
+digita 52; tecla Return; digita 0,650; tecla Return; tecla Return; tecla Return
+sleep 0.5
+digita 5; tecla Return
+sleep 0.5
+confere_janela "$MESAS_TITULO" mesa-pesos-total
+tecla F5
+sleep 1
+foco_em "$MESAS" "the table screen after the check"
 
 # F7: the sale of the tab, the waiter's name beside his code, paid in cash.
 tecla F7

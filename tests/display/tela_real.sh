@@ -185,7 +185,7 @@ confere_janela() {
 # The program ends by itself (its "Sair"), within a few seconds.
 encerra_programa() {
   for _ in $(seq 100); do
-    kill -0 "$PDV_PID" 2>/dev/null || { wait "$PDV_PID" 2>/dev/null; return 0; }
+    kill -0 "$PDV_PID" 2>/dev/null || { wait "$PDV_PID" 2>/dev/null; para_consultor; return 0; }
     sleep 0.1
   done
   falha "the program did not end after Sair"
@@ -252,8 +252,8 @@ entra_e_abre_caixa() {
 
 # ---- A table served by keyboard (mesa_atendimento.sh) ----
 
-# The register serves tables with the customer prompt, persons and the
-# kitchen order sent at the end (F12), deliveries alike, and prints the
+# The register serves tables with the customer prompt, persons, a cover and
+# the kitchen order sent at the end (F12), deliveries alike, and prints the
 # 72 mm check; the waiter of the tables has a name of 60 characters, the
 # most the column holds. The kitchen's and the check's printers write PDFs
 # beside the receipts. Before the program starts.
@@ -261,7 +261,7 @@ GARCON_LONGO="MARIA APARECIDA DOS SANTOS SOUZA DE OLIVEIRA E ALBUQUERQUE N"
 prepara_mesas() {
   command -v isql-fb >/dev/null || { echo "FAIL: isql-fb missing (firebird3.0-utils)"; exit 1; }
   echo "UPDATE CAIXA SET MESA_SOLICITA_NOME = 'S', BR_PESSOAS_POR_MESA = 'S', IMP_COMANDA_MESA = '2',
-        IMP_COMANDA_DELIVERY = '2', FP_TIPOIMPRESSAO = 2, CONF_MESA_TIPOIMPRESSAO = 2,
+        IMP_COMANDA_DELIVERY = '2', FP_TIPOIMPRESSAO = 2, BR_TAXA_COVER = 5, CONF_MESA_TIPOIMPRESSAO = 2,
         CONF_MESA_IMPRESSORA_PADRAO = 'CONFERENCIA' WHERE COD_CAI = 1;
         UPDATE VENDEDOR SET NOME_VEND = '$GARCON_LONGO' WHERE COD_VEND = 2; COMMIT;" |
     FIREBIRD_LOCK="$DADOS/firebird-lock" isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" >"$TMP/mesas.sql.log" 2>&1 ||
@@ -302,16 +302,22 @@ pdf_com() {
 }
 
 # What the table left: its tab closed with three persons and every line sent
-# to the kitchen, its sale (fries and juice; the fee apart) by its waiter,
-# the kitchen's ticket; table 6 holds half a portion of fries; the delivery
-# was sent to the kitchen as a delivery and its check printed its note.
+# to the kitchen, its sale (fries, juice and two plates of 0,650 kg at 38,94
+# each; the fee and cover apart: 10,89 and 15,00) by its waiter, what the
+# sale charged in cash (134,77, as the check says), the kitchen's ticket and
+# the check; table 6 holds half a portion of fries; the delivery was sent to
+# the kitchen as a delivery and its check printed its note.
 mesa_vendida() {
-  local conta venda pdf ticket="" linhas
+  local conta venda pago pdf ticket="" linhas texto
   conta="$(consulta_dados "$DADOS" "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
            WHERE I.CODIGO = C.CODIGO AND I.IMPRESSO = 1) FROM CONTA_CLIENTE C WHERE C.CONTA = 5;")"
-  [[ $conta == "1|3|2" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|2\""
-  venda="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || COD_VEND FROM VENDAS WHERE COD_VEN = 2;")"
-  [[ $venda == "2|31.00|2" ]] || falha "the table's sale (code|items total|waiter): \"$venda\", expected \"2|31.00|2\""
+  [[ $conta == "1|3|4" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|4\""
+  venda="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || COD_VEND || '|' || TAXA_GORJETA || '|' ||
+          TAXA_COVER FROM VENDAS WHERE COD_VEN = 2;")"
+  [[ $venda == "2|108.88|2|10.89|15.00" ]] ||
+    falha "the table's sale (code|items total|waiter|fee|cover): \"$venda\", expected \"2|108.88|2|10.89|15.00\""
+  pago="$(consulta_dados "$DADOS" "SELECT VALOR || '' FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 2 AND COD_FORMA = 1;")"
+  [[ $pago == "134.77" ]] || falha "the table's sale paid \"$pago\" in cash, expected \"134.77\""
   command -v pdftotext >/dev/null || { echo "pdftotext missing: the tickets are not read back"; return 0; }
   for pdf in "$DADOS"/Impressos/*.pdf; do
     [[ -e $pdf ]] || continue
@@ -319,7 +325,15 @@ mesa_vendida() {
   done
   [[ -n $ticket ]] || falha "no kitchen ticket for table 5 in $DADOS/Impressos: $(ls "$DADOS/Impressos" 2>&1)"
   cp "$ticket" "$SAIDA/$MODO-cozinha.pdf"
-  echo "ok: table 5 sold ($venda) and its order printed for the kitchen"
+  echo "ok: table 5 sold ($venda, $pago in cash) and its order printed for the kitchen"
+  pdf="$(pdf_com "Conferência de Mesa" "134,77")"
+  [[ -n $pdf ]] || falha "no check of table 5 saying 134,77 in $DADOS/Impressos: $(ls "$DADOS/Impressos" 2>&1)"
+  cp "$pdf" "$SAIDA/$MODO-conferencia.pdf"
+  texto="$(pdftotext "$pdf" - 2>/dev/null | tr -s ' \n' ' ')"
+  for linha in "38,94" "108,88" "10,89" "15,00" "134,77" "44,92" "1 pessoa paga:" "44,93"; do
+    grep -qF -- "$linha" <<<"$texto" || falha "the check does not say \"$linha\": $texto"
+  done
+  echo "ok: table 5's check says what the sale charged"
   linhas="$(consulta_dados "$DADOS" "SELECT I.COD_PRO || '|' || I.QUANT FROM ITENS_CONTA_CLIENTE I
             INNER JOIN CONTA_CLIENTE C ON C.CODIGO = I.CODIGO WHERE C.CONTA = 6 AND C.STATUS = 0 ORDER BY I.ORDEM;")"
   [[ $linhas == "50|0.500" ]] || falha "table 6 (product|quantity): \"$linhas\", expected half a portion \"50|0.500\""
@@ -350,15 +364,25 @@ PDV_PID=$!
 PIDS+=("$PDV_PID")
 
 # While the cashier sells, a tool beside the station queries its database
-# every 2 s, as the README's isql-fb line does: each query answers.
+# every 2 s, as the README's isql-fb line does: each query answers. It stops
+# (its last query done) when the program ends: the checks after it open the
+# file without the station's engine folder, which the engine refuses while
+# a tool of that folder holds it.
 CONSULTAS="$TMP/consultas.log"
+CONSULTOR=""
+para_consultor() {
+  [[ -n $CONSULTOR ]] || return 0
+  touch "$TMP/consultor.para"
+  wait "$CONSULTOR" 2>/dev/null
+  CONSULTOR=""
+}
 if [[ $CENA == venda_caixa ]]; then
   (
     # The line is for a tool beside a station: the station's first start lays
     # the engine's settings beside the database (a tool started before that
     # opens the file in the engine's default mode, and the station waits).
     for _ in $(seq 600); do [[ -e $DADOS/firebird-lock/firebird.conf ]] && break; sleep 0.1; done
-    while :; do
+    while [[ ! -e $TMP/consultor.para ]]; do
       r="$(PRAZO_CONSULTA=60 consulta_ao_lado "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
       if [[ $r =~ ^[0-9]+$ ]]; then echo "ok $r"; else echo "erro $r"; fi
       sleep 2
@@ -367,15 +391,6 @@ if [[ $CENA == venda_caixa ]]; then
   CONSULTOR=$!
   PIDS+=("$CONSULTOR")
 fi
-
-# The tool leaves before the station ends: the checks after it open the
-# file in the engine's default mode, which a tool beside it would refuse.
-para_consultor() {
-  [[ -n ${CONSULTOR:-} ]] || return 0
-  kill "$CONSULTOR" 2>/dev/null
-  wait "$CONSULTOR" 2>/dev/null
-  CONSULTOR=""
-}
 
 source "$CENAS/$CENA.sh"
 # The cashier's sale goes on to serve a table (mesa_atendimento.sh).

@@ -46,7 +46,6 @@ tecla Escape
 confere_janela "^$APP\$" principal-de-volta
 # More work of the day, where the mode has some, before leaving.
 if declare -F antes_de_sair >/dev/null; then antes_de_sair; fi
-if declare -F para_consultor >/dev/null; then para_consultor; fi
 tecla alt+s
 encerra_programa
 venda_gravada "1|29.89" "1|0 2|1 3|0"

@@ -122,6 +122,37 @@ protected:
                 r << TextoPdf(documentos[i]);
         return r;
     }
+    // F7 on the table screen: the tab's sale, `naVenda` on its screen, then
+    // F5 and the closing confirmed (PageDown) with cash, the whole amount.
+    void VendeEmDinheiroPorF7(const std::function<void(TFrmVendasCaixa *)> &naVenda = {})
+    {
+        QuandoAparecer([] { return FrmVendasCaixa.data(); }, [naVenda](QWidget *) {
+            QPointer<TFrmVendasCaixa> v = FrmVendasCaixa.data();
+            v->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(v));
+            if (naVenda)
+                naVenda(v);
+            QuandoAparecer([] { return FrmFechaVenda.data(); }, [](QWidget *w) {
+                QPointer<QWidget> f = w;
+                QTest::keyClick(Foco() ? Foco() : w, Qt::Key_PageDown);
+                if (f && f->isVisible())
+                    f->close();
+            });
+            QTest::keyClick(v->edtCodBarra, Qt::Key_F5);
+            if (v && v->isVisible())
+                v->done(QDialog::Rejected);
+        });
+        Tecla(Qt::Key_F7);
+    }
+    // The sale receipts printed so far, as text.
+    QStringList Comprovantes()
+    {
+        QStringList r;
+        for (int i = 0; i < documentos.size(); ++i)
+            if (saidas[i].titulo == QLatin1String("COMPROVANTE DE VENDA"))
+                r << TextoPdf(documentos[i]);
+        return r;
+    }
     QString Linhas(int conta)
     {
         QStringList r;
@@ -931,10 +962,7 @@ TEST_F(AtendimentoPrograma, GarconDaMesaNaVendaENoComprovante)
         t->EdtMesa->setFocus();
         DigitaTeclas(QStringLiteral("5\n2\n50\n\n\n\n"));
         ASSERT_EQ(Linhas(5), QStringLiteral("50 1 x 22 [0]")) << Mensagens();
-        QuandoAparecer([] { return FrmVendasCaixa.data(); }, [&](QWidget *) {
-            QPointer<TFrmVendasCaixa> v = FrmVendasCaixa.data();
-            v->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(v));
+        VendeEmDinheiroPorF7([&](TFrmVendasCaixa *v) {
             vendedor = v->EdtCodVend->text() + QStringLiteral(" | ") + v->EdtNomeVend->text();
             // A usual name shows whole in its box; this one from its start.
             EXPECT_GE(v->EdtNomeVend->width(),
@@ -943,27 +971,70 @@ TEST_F(AtendimentoPrograma, GarconDaMesaNaVendaENoComprovante)
             EXPECT_EQ(v->EdtNomeVend->cursorPosition(), 0);
             EXPECT_LE(v->minimumSizeHint().width(), 1024);
             EXPECT_LE(v->minimumSizeHint().height(), 768);
-            QuandoAparecer([] { return FrmFechaVenda.data(); }, [&](QWidget *w) {
-                QPointer<QWidget> f = w;
-                QTest::keyClick(Foco() ? Foco() : w, Qt::Key_PageDown);
-                if (f && f->isVisible())
-                    f->close();
-            });
-            QTest::keyClick(v->edtCodBarra, Qt::Key_F5);
-            if (v && v->isVisible())
-                v->done(QDialog::Rejected);
         });
-        Tecla(Qt::Key_F7);
     });
     ASSERT_TRUE(rodou);
     EXPECT_EQ(vendedor, QStringLiteral("2 | ") + nome);
-    QStringList comprovantes;
-    for (int i = 0; i < documentos.size(); ++i)
-        if (saidas[i].titulo == QLatin1String("COMPROVANTE DE VENDA"))
-            comprovantes << TextoPdf(documentos[i]);
+    const QStringList comprovantes = Comprovantes();
     ASSERT_EQ(comprovantes.size(), 1) << Mensagens();
     // The receipt's line holds the start of a long name.
     EXPECT_TRUE(comprovantes[0].contains(QStringLiteral("Nome: 2-") + nome.left(30))) << comprovantes[0].toStdString();
+}
+
+// Table 5 of weighed plates as the waiter types them: 0,650 kg, 1,333 kg and
+// 0,650 kg of the self-service meal and a burger, three persons, 10 % fee
+// and 5,00 of cover each. The screen, the tab's stored total, the 72 mm
+// check and its split carry what the sale then charges (each line rounded
+// once: 38,94 + 79,85 + 38,94 + 18,00 = 175,73; 208,30 in all); the F7
+// receipt names the tab's customer and prints the weight whole.
+TEST_F(AtendimentoPrograma, MesaDePesosCobraOQueAConferenciaMostra)
+{
+    Executa(QStringLiteral("UPDATE CAIXA SET BR_TAXA_SERVICO = 10, BR_TAXA_COVER = 5, BR_PESSOAS_POR_MESA = 'S', "
+                           "CONF_MESA_TIPOIMPRESSAO = 2, CONF_MESA_IMPRESSORA_PADRAO = 'CONFERENCIA' WHERE COD_CAI = 1"));
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    QString bruto, total, conferencia;
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        DigitaTeclas(QStringLiteral("5\n2\n52\n0,650\n\n\n52\n1,333\n\n\n52\n0,650\n\n\n49\n\n\n\n"));
+        ASSERT_EQ(Linhas(5), QStringLiteral("52 0,65 x 59,9 [0]; 52 1,333 x 59,9 [0]; 52 0,65 x 59,9 [0]; 49 1 x 18 [0]"))
+            << Mensagens();
+        // The tab is the customer's (asked when the table was opened).
+        Executa(QStringLiteral("UPDATE CONTA_CLIENTE SET COD_CLI = 4 WHERE CONTA = 5 AND STATUS = 0"));
+        prompt.respondeTexto(QStringLiteral("3"));
+        Tecla(Qt::Key_F9);
+        bruto = t->EdtTotalBruto->text();
+        total = t->EdtTotalTotal->text();
+        const int antes = int(documentos.size());
+        Tecla(Qt::Key_F5);
+        ASSERT_EQ(documentos.size(), antes + 1) << Mensagens();
+        conferencia = TextoPdf(documentos.last()).simplified();
+
+        VendeEmDinheiroPorF7();
+    });
+    ASSERT_TRUE(rodou);
+    EXPECT_EQ(bruto, QStringLiteral("175,73"));
+    EXPECT_EQ(total, QStringLiteral("208,30"));
+    for (const char *s : {"38,94", "79,85", "1,333 x 59,90", "Sub-Total: 175,73", "17,57", "Taxa Cover: 15,00",
+                          "Total: 208,30", "Valor P/ Pessoa: 69,43", "1 pessoa paga: 69,44"})
+        EXPECT_TRUE(conferencia.contains(QString::fromUtf8(s))) << s << "\n" << conferencia.toStdString();
+    // What the sale charged: the items, the fee and the cover, in cash.
+    EXPECT_EQ(Valor(QStringLiteral("SELECT TOTAL_VEN || '|' || TAXA_GORJETA || '|' || TAXA_COVER || '|' || COD_CLI "
+                                   "FROM VENDAS WHERE COD_VEN = (SELECT MAX(COD_VEN) FROM VENDAS)"))
+                  .toString(),
+              QStringLiteral("175.73|17.57|15.00|4"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(F.VALOR AS VARCHAR(20)) FROM VENDAS_FORMAS_PAGAMENTO F WHERE F.COD_FORMA = 1 AND "
+                                   "F.COD_VENDA = (SELECT MAX(COD_VEN) FROM VENDAS)"))
+                  .toString(),
+              QStringLiteral("208.30"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(TOTAL AS VARCHAR(20)) FROM CONTA_CLIENTE WHERE CONTA = 5")).toString(),
+              QStringLiteral("175.73"));
+    const QStringList comprovantes = Comprovantes();
+    ASSERT_EQ(comprovantes.size(), 1) << Mensagens();
+    const QString comprovante = comprovantes[0].simplified();
+    for (const char *s : {"Nome: ANA PAULA OLIVEIRA", "CPF/CNPJ: 111.444.777-35", "1,333 59,90 79,85", "TOTAL 208,30"})
+        EXPECT_TRUE(comprovante.contains(QString::fromUtf8(s))) << s << "\n" << comprovante.toStdString();
 }
 
 // At 1024x768 the item grid shows the usual names whole: products, waiters,

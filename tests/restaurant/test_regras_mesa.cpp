@@ -2,6 +2,10 @@
 // cover and split, persons, fractions and the ticket texts.
 #include "restaurant/data/RegrasMesa.h"
 
+#include "core/routines/Globais.h"
+#include "platform/base/Format.h"
+#include "restaurant/data/ConferenciaMesa.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,9 +64,59 @@ TEST(RegrasMesa, TaxaCoverEValorPorPessoa)
     // An empty tab has no fee.
     EXPECT_EQ(CalculaValoresMesa(TaxasMesa{Currency(), C("10"), Currency(), 0, false, true, false}).total, Currency());
 
-    // 100.00 for three persons: 33.33 each (four decimals kept, 2 shown).
+    // 100.00 for three persons: 33.33 each, and one of them 33.34, so the
+    // shares are the total.
     const ValoresMesa tres = CalculaValoresMesa(TaxasMesa{C("100"), Currency(), Currency(), 3, true, true, true});
-    EXPECT_EQ(tres.porPessoa, Currency::fromRaw(333333));
+    EXPECT_EQ(tres.porPessoa, C("33.33"));
+    EXPECT_EQ(tres.pessoasAjuste, 1);
+    EXPECT_EQ(tres.valorAjuste, C("33.34"));
+}
+
+// What the table's figures are made of is what the sale charges: each line
+// rounded once to cents (halves up, or cut where the register truncates),
+// the fee in cents with halves up, the split adding up to the total.
+TEST(RegrasMesa, LinhasTaxaEDivisaoComoAVendaCobra)
+{
+    struct Linha {
+        const char *quant, *valor, *arredondado, *truncado;
+    } linhas[] = {{"0.650", "59.90", "38.94", "38.93"}, {"1.333", "59.90", "79.85", "79.84"},
+                  {"0.455", "59.90", "27.25", "27.25"}, {"1.5", "4.99", "7.49", "7.48"},
+                  {"2", "18", "36", "36"},               {"0.001", "4.99", "0", "0"}};
+    for (const Linha &l : linhas) {
+        bTruncar = false;
+        EXPECT_EQ(TotalItem(C(l.quant), C(l.valor)), C(l.arredondado)) << l.quant << " x " << l.valor;
+        bTruncar = true;
+        EXPECT_EQ(TotalItem(C(l.quant), C(l.valor)), C(l.truncado)) << l.quant << " x " << l.valor;
+    }
+    bTruncar = false;
+
+    struct Mesa {
+        const char *nome, *subtotal;
+        int pessoas;
+        const char *servico, *total, *porPessoa;
+        int ajuste;
+        const char *valorAjuste;
+    } mesas[] = {
+        // 38,94 + 79,85 + 38,94 + 18,00, 10 %, 5,00 of cover each.
+        {"mesa 5", "175.73", 3, "17.57", "208.30", "69.43", 1, "69.44"},
+        // 79,85 + 38,94 + 22,00 + 9,00 for two.
+        // 87,385 each: rounded up, one pays a cent less.
+        {"mesa 7", "149.79", 2, "14.98", "174.77", "87.39", 1, "87.38"},
+        {"divisão exata", "150", 4, "15", "185", "46.25", 0, "0"},
+        {"um terço para cima", "168.18", 3, "16.82", "200", "66.67", 1, "66.66"},
+        // 25,015 each: two of the four pay 25,01.
+        {"dois pagam menos", "72.78", 4, "7.28", "100.06", "25.02", 2, "25.01"},
+    };
+    for (const Mesa &m : mesas) {
+        const ValoresMesa v = CalculaValoresMesa(TaxasMesa{C(m.subtotal), C("10"), C("5"), m.pessoas, true, true, true});
+        EXPECT_EQ(v.servico, C(m.servico)) << m.nome;
+        EXPECT_EQ(v.total, C(m.total)) << m.nome;
+        EXPECT_EQ(v.porPessoa, C(m.porPessoa)) << m.nome;
+        EXPECT_EQ(v.pessoasAjuste, m.ajuste) << m.nome;
+        EXPECT_EQ(v.valorAjuste, C(m.valorAjuste)) << m.nome;
+        EXPECT_EQ(v.porPessoa * int64_t(m.pessoas - v.pessoasAjuste) + v.valorAjuste * int64_t(v.pessoasAjuste), v.total)
+            << m.nome;
+    }
 }
 
 TEST(RegrasMesa, PessoasSaoUmNumeroInteiro)
@@ -113,4 +167,55 @@ TEST(RegrasMesa, TextosDosTickets)
     EXPECT_EQ(MesaDaFicha(QStringLiteral("F007X")), 7);
     EXPECT_EQ(MesaDaFicha(QStringLiteral("012")), 12);
     EXPECT_EQ(MesaDaFicha(QStringLiteral("FABC")), 0);
+}
+
+namespace {
+
+ItemConta LinhaConta(int ordem, int produto, const char *quant, const char *valor, const char *nome)
+{
+    ItemConta i;
+    i.ordem = ordem;
+    i.codProduto = produto;
+    i.quant = C(quant);
+    i.valor = C(valor);
+    i.nomeProduto = i.descCupom = QString::fromLatin1(nome);
+    return i;
+}
+
+} // namespace
+
+// The checks add the lines the sale charges: comanda 3002's two plates of
+// 0,650 kg are 38,94 each and 77,88 together; grouped by product they stay
+// two lines (1,300 kg would print 77,87), while unit lines still group; the
+// table's split prints who pays the odd cent.
+TEST(RegrasMesa, ConferenciasSomamOQueAVendaCobra)
+{
+    const QList<ItemConta> comanda = {LinhaConta(1, 52, "0.650", "59.90", "REFEICAO SELF-SERVICE KG"),
+                                      LinhaConta(2, 52, "0.650", "59.90", "REFEICAO SELF-SERVICE KG")};
+    const QStringList slip = LinhasConferenciaComanda(3002, QDate(2026, 3, 10), QTime(12, 0), comanda, false);
+    EXPECT_TRUE(slip.contains(QStringLiteral("TOTAL: ").rightJustified(39) + QStringLiteral("77,88").rightJustified(9)))
+        << slip.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(SomaItens(comanda), C("77.88"));
+
+    QList<ItemConta> mesa = comanda;
+    mesa << LinhaConta(3, 49, "1", "18", "X-BURGUER") << LinhaConta(4, 49, "2", "18", "X-BURGUER")
+         << LinhaConta(5, 52, "1.333", "59.90", "REFEICAO SELF-SERVICE KG");
+    QStringList grupos;
+    for (const ItemConta &g : AgrupaItens(mesa))
+        grupos << CurrToStr(g.quant) + QStringLiteral(" x ") + CurrToStr(g.valor) + QStringLiteral(" = ") +
+                      CurrToStr(g.total());
+    EXPECT_EQ(grupos, (QStringList{"0,65 x 59,9 = 38,94", "0,65 x 59,9 = 38,94", "1,333 x 59,9 = 79,85", "3 x 18 = 54"}));
+    Currency somaGrupos;
+    for (const ItemConta &g : AgrupaItens(mesa))
+        somaGrupos += g.total();
+    EXPECT_EQ(somaGrupos, SomaItens(mesa));
+
+    const ValoresMesa v = CalculaValoresMesa(TaxasMesa{SomaItens(mesa), C("10"), C("5"), 3, true, true, true});
+    const QStringList check = LinhasConferenciaMesa(5, QDate(2026, 3, 10), QTime(19, 30), mesa, v);
+    for (const QString &l : {QStringLiteral("SUB-TOTAL: ").rightJustified(39) + QStringLiteral("211,73").rightJustified(9),
+                             QStringLiteral("TAXA SERVIÇO: ").rightJustified(39) + QStringLiteral("21,17").rightJustified(9),
+                             QStringLiteral("TOTAL: ").rightJustified(39) + QStringLiteral("247,90").rightJustified(9),
+                             QStringLiteral("VALOR P/ PESSOA: ").rightJustified(39) + QStringLiteral("82,63").rightJustified(9),
+                             QStringLiteral("1 PESSOA PAGA: ").rightJustified(39) + QStringLiteral("82,64").rightJustified(9)})
+        EXPECT_TRUE(check.contains(l)) << l.toStdString() << "\n" << check.join(QLatin1Char('\n')).toStdString();
 }

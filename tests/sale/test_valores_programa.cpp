@@ -9,8 +9,12 @@
 
 #include "cash_receivables/register/UConsVendaCaixa.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "restaurant/data/ContasMesa.h"
+#include "restaurant/screens/UMesasAtendimento.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/ItensVenda.h"
+#include "tests/restaurant/apoio_contas.h"
+#include "tests/restaurant/apoio_telas.h"
 #include "tests/support/TelaFechamento.h"
 
 #include <QComboBox>
@@ -208,4 +212,225 @@ TEST_F(ValoresNoPrograma, CaixaQueTruncaTruncaTambemODocumento)
         {"maca e batata", {"0,45*48", "1,5*43"}, "", "12", "4,45 7,48", "11,93", "0,07"},
     };
     VendeTodos(casos);
+}
+
+namespace {
+
+// A tab paid at the NFC-e register: the amounts typed against the forms
+// (code, amount) and what its document must say.
+struct CasoMesa {
+    const char *nome;
+    bool acrescimoNoCupom; // CAIXA.BR_TS_ACRES_CUPOM
+    QList<std::pair<int, const char *>> formas;
+    const char *vNF;
+    const char *pagamentos; // "tPag:vPag" of each detPag
+    const char *troco;      // the change given, VENDAS_FORMAS_PAGAMENTO's TR row
+};
+
+// "01:175.02 99:74.77": each detPag of the document.
+QString Pagamentos(const QString &xml)
+{
+    QStringList r;
+    const QRegularExpression re(QStringLiteral("<detPag>.*?<tPag>([^<]*)</tPag>.*?<vPag>([^<]*)</vPag>"),
+                                QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = re.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        r << m.captured(1) + QLatin1Char(':') + m.captured(2);
+    }
+    return r.join(QLatin1Char(' '));
+}
+
+class TrocoNoPrograma : public ValoresNoPrograma {
+protected:
+    void SetUp() override
+    {
+        ValoresNoPrograma::SetUp();
+        Executa(QStringLiteral("UPDATE CAIXA SET BR_TAXA_SERVICO = 10, BR_TAXA_COVER = 5, BR_PESSOAS_POR_MESA = 'S' "
+                               "WHERE COD_CAI = 1"));
+        // The debit card recorded as typed, without its instalment screen.
+        Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET LANCA_CARTAO_MANUAL = 'N' WHERE CODIGO = 2"));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(DescartaPassosPendentes(), 0) << "a window the test waited for never came";
+        ValoresNoPrograma::TearDown();
+    }
+
+    // Table 7 of the demo day: 1,333 kg and 0,650 kg of the self-service
+    // meal, fries and a juice (79,85 + 38,94 + 22,00 + 9,00 = 149,79), two
+    // persons: 14,98 of fee and 10,00 of cover, 174,77 to pay.
+    void AbreMesa7()
+    {
+        auto db = base->connect();
+        pdv::db::Transaction tr(db.get());
+        tr.startTransaction();
+        const int codigo = AbreConta(tr, Mesa(7));
+        for (const auto &[produto, quant, valor] : {std::tuple{52, "1.333", "59.90"}, std::tuple{52, "0.650", "59.90"},
+                                                   std::tuple{50, "1", "22"}, std::tuple{51, "1", "9"}})
+            InsereItem(tr, Linha(codigo, produto, quant, valor));
+        GravaPessoas(tr, codigo, 2);
+        AtualizaTotalConta(tr, codigo);
+        tr.commit();
+    }
+
+    // The table screen from the main window, table 7 typed, F6 (the fiscal
+    // receipt), the amounts typed on the closing, PageDown. The sale's code.
+    int VendeMesa(TFrmPadraoVidODo *janela, const CasoMesa &c)
+    {
+        int venda = 0;
+        bool rodou = false;
+        QuandoAparecer([] { return frmMesasAtendimento.data(); }, [&](QWidget *) {
+            QPointer<TfrmMesasAtendimento> t = frmMesasAtendimento.data();
+            rodou = true;
+            t->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(t));
+            t->EdtMesa->setFocus();
+            QTest::keyClicks(t->EdtMesa, QStringLiteral("7"));
+            QTest::keyClick(t->EdtMesa, Qt::Key_Return);
+            EXPECT_EQ(t->EdtTotalTotal->text(), QStringLiteral("174,77")) << Mensagens();
+            QuandoAparecer([] { return FrmVendasCaixa.data(); }, [&](QWidget *) {
+                QPointer<TFrmVendasCaixa> v = FrmVendasCaixa.data();
+                v->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(v));
+                venda = iCodVendaAtual;
+                QuandoAparecer([] { return FrmFechaVenda.data(); }, [&](QWidget *) {
+                    QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
+                    f->activateWindow();
+                    EXPECT_EQ(f->DBGridFormas->item(0, 1)->text(), QStringLiteral("174,77"));
+                    for (const auto &[forma, valor] : c.formas)
+                        ValorNaFormaFechamento(f, forma, QString::fromUtf8(valor));
+                    f->btnOK->setFocus(Qt::TabFocusReason);
+                    QApplication::processEvents();
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+                    if (f && f->isVisible()) {
+                        ADD_FAILURE() << "o fechamento não fechou: " << Mensagens();
+                        f->close();
+                    }
+                });
+                QTest::keyClick(v->edtCodBarra, Qt::Key_F5);
+                if (v && v->isVisible()) {
+                    ADD_FAILURE() << "a venda da mesa não fechou: " << Mensagens();
+                    v->done(QDialog::Rejected);
+                }
+            });
+            QTest::keyClick(t->EdtMesa, Qt::Key_F6);
+            if (t && t->isVisible())
+                t->close();
+        });
+        janela->M017Click();
+        EXPECT_TRUE(rodou);
+        return venda;
+    }
+
+    // The document, the change row and the printed receipt of a sale.
+    void ConfereDocumento(int venda, const char *vNF, const char *pagamentos, const char *troco, int impressosAntes)
+    {
+        const VendaGravada v = Le(venda);
+        EXPECT_EQ(v.protocolo, kProtocolo) << Mensagens();
+        EXPECT_EQ(ConteudoElemento(v.xml, QStringLiteral("vNF")), QString::fromLatin1(vNF));
+        EXPECT_EQ(Pagamentos(v.xml), QString::fromLatin1(pagamentos));
+        const Currency trocoDado = *Currency::parse(QString::fromLatin1(troco));
+        const QString vTroco = ConteudoElemento(v.xml, QStringLiteral("vTroco"));
+        EXPECT_EQ(vTroco.isEmpty() ? Currency() : *Currency::parse(vTroco), trocoDado) << "vTroco";
+        Currency pagos;
+        for (const QString &p : QString::fromLatin1(pagamentos).split(QLatin1Char(' ')))
+            pagos += *Currency::parse(p.section(QLatin1Char(':'), 1));
+        EXPECT_EQ(pagos - trocoDado, *Currency::parse(QString::fromLatin1(vNF))) << "the payments less the change";
+        EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(F.VALOR AS VARCHAR(20)) FROM VENDAS_FORMAS_PAGAMENTO F INNER JOIN "
+                                       "FORMAS_PAGAMENTO P ON P.CODIGO = F.COD_FORMA WHERE P.TIPO = 'TR' AND F.COD_VENDA = %1")
+                          .arg(venda))
+                      .toString(),
+                  QString::fromLatin1(troco))
+            << "the change given";
+        EXPECT_TRUE(DocumentoValido(QStringLiteral("troco-%1").arg(venda), v.xml, false));
+        if (!danfe_teste::ferramentasPDF())
+            return;
+        QString danfce;
+        for (int i = impressosAntes; i < impressos.size(); ++i)
+            if (const QString texto = TextoImpresso(i); texto.contains(QStringLiteral("Valor a Pagar R$")))
+                danfce = texto;
+        ASSERT_FALSE(danfce.isEmpty()) << Mensagens();
+        const QString textoTroco = FormatFloat(QStringLiteral("#,##0.00"), trocoDado);
+        if (trocoDado > Currency())
+            EXPECT_TRUE(danfce.contains(QStringLiteral("Troco R$ ") + textoTroco)) << danfce.toStdString();
+        else
+            EXPECT_FALSE(danfce.contains(QStringLiteral("Troco R$"))) << danfce.toStdString();
+        EXPECT_TRUE(danfce.contains(QStringLiteral("Valor a Pagar R$ ") + Virgula(QString::fromLatin1(vNF))))
+            << danfce.toStdString();
+    }
+};
+
+} // namespace
+
+// Table 7's tab (149,79 of items, 14,98 of fee, 10,00 of cover) paid with
+// cash, a card and both, with the fee and cover out of the document and in
+// it: the document's payments less its change are its vNF, and its change is
+// the change the cashier gave. Out of the document, the fee and cover come
+// off the cash first, the card keeping what it charged.
+TEST_F(TrocoNoPrograma, TaxaEForaDoCupomNaoViraTroco)
+{
+    const QList<CasoMesa> casos = {
+        {"fora: dinheiro com troco", false, {{1, "200"}}, "149.79", "01:175.02", "25.23"},
+        {"fora: cartão", false, {{2, "174,77"}, {1, "0"}}, "149.79", "99:149.79", "0.00"},
+        {"fora: dinheiro e cartão", false, {{1, "100"}, {2, "74,77"}}, "149.79", "01:75.02 99:74.77", "0.00"},
+        {"no cupom: dinheiro com troco", true, {{1, "200"}}, "174.77", "01:200.00", "25.23"},
+        {"no cupom: cartão", true, {{2, "174,77"}, {1, "0"}}, "174.77", "99:174.77", "0.00"},
+        {"no cupom: dinheiro e cartão", true, {{1, "100"}, {2, "74,77"}}, "174.77", "01:100.00 99:74.77", "0.00"},
+    };
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    ASSERT_EQ(iModeloDocumento, MODELO_NFCE);
+    for (const CasoMesa &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(QStringLiteral("UPDATE CAIXA SET BR_TS_ACRES_CUPOM = '%1' WHERE COD_CAI = 1")
+                    .arg(c.acrescimoNoCupom ? QLatin1Char('S') : QLatin1Char('N')));
+        AbreMesa7();
+        prompt.limpa();
+        RespondeOProximoEnvio(sefaz);
+        const int antes = int(impressos.size());
+        const int venda = VendeMesa(janela, c);
+        ASSERT_GT(venda, 0) << Mensagens();
+        EXPECT_EQ(Valor(QStringLiteral("SELECT TOTAL_VEN || '|' || TAXA_GORJETA || '|' || TAXA_COVER FROM VENDAS "
+                                       "WHERE COD_VEN = %1").arg(venda))
+                      .toString(),
+                  QStringLiteral("149.79|14.98|10.00"));
+        ConfereDocumento(venda, c.vNF, c.pagamentos, c.troco, antes);
+        // The weights print with their decimals: 1,333 x 59,90 is 79,85.
+        if (c.acrescimoNoCupom && danfe_teste::ferramentasPDF()) {
+            bool achou = false;
+            for (int i = antes; i < impressos.size(); ++i)
+                achou = achou || TextoImpresso(i).contains(QStringLiteral("1,333 KG x 59,90"));
+            EXPECT_TRUE(achou);
+        }
+    }
+}
+
+// An imported budget's freight (10,00 on 67,17 of goods) is charged with
+// the sale and kept out of the NFC-e: the cash of 80,00 is listed less the
+// freight, and the change is the 2,83 the cashier gave.
+TEST_F(TrocoNoPrograma, FreteDoOrcamentoForaDoCupomNaoViraTroco)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    RespondeOProximoEnvio(sefaz);
+    const int antes = int(impressos.size());
+    QString devido;
+    const int venda = VendeEFecha(
+        janela, QStringList{},
+        [&](TFrmFechaVenda *f) {
+            devido = f->DBGridFormas->item(0, 1)->text();
+            ValorNaFormaFechamento(f, 1, QStringLiteral("80"));
+            f->btnOK->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+        },
+        [this] { return Mensagens(); }, [](TFrmVendasCaixa *t) {
+            QTest::keyClick(t, Qt::Key_O, Qt::ControlModifier);
+            QTest::keyClicks(t->EdtAuxVenda, QStringLiteral("1001"));
+            QTest::keyClick(t->EdtAuxVenda, Qt::Key_Return);
+        });
+    ASSERT_GT(venda, 0) << Mensagens();
+    EXPECT_EQ(devido, QStringLiteral("77,17"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(VALOR_FRETE_ORC AS VARCHAR(20)) FROM VENDAS WHERE COD_VEN = %1").arg(venda)).toString(),
+              QStringLiteral("10.00"));
+    ConfereDocumento(venda, "67.17", "01:70.00", "2.83", antes);
 }

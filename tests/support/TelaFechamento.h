@@ -43,10 +43,12 @@ inline void ValorNaFormaFechamento(TFrmFechaVenda *f, int forma, const QString &
 // amounts, and may arm a timer for the payment screen the confirmation
 // opens; the sale screen is still there beneath), PageDown; then the sale
 // screen is left. The sale's code (0 when the sale screen did not open). A
-// closing that stays open is a failure, told with `mensagens`.
+// closing that stays open is a failure, told with `mensagens`. `antes`,
+// when given, runs on the sale screen before the codes (an import).
 inline int VendeEFecha(TFrmPadraoVidODo *janela, const QStringList &codigos,
                        const std::function<void(TFrmFechaVenda *)> &noFechamento,
-                       const std::function<std::string()> &mensagens)
+                       const std::function<std::string()> &mensagens,
+                       const std::function<void(TFrmVendasCaixa *)> &antes = {})
 {
     int venda = 0;
     QTimer::singleShot(0, [&] {
@@ -56,6 +58,8 @@ inline int VendeEFecha(TFrmPadraoVidODo *janela, const QStringList &codigos,
         t->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(t));
         t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+        if (antes)
+            antes(t);
         for (const QString &codigo : codigos) {
             if (codigo.isEmpty())
                 continue;

@@ -5,7 +5,9 @@
 #include "tests/core/data/apoio_esquema.h"
 
 #include "core/data/USqlCommand.h"
+#include "platform/db/Query.h"
 #include "platform/db/Script.h"
+#include "platform/db/Transaction.h"
 #include "tests/support/ProgramaFixture.h"
 
 #include <QDir>
@@ -59,9 +61,55 @@ protected:
             r << q.field(0).asString() + QLatin1Char(':') + q.field(1).asString();
         return r.join(QLatin1Char(' ')).toStdString();
     }
+    // Two tabs of table `conta` with a plate of 0,650 kg of the meal each,
+    // joined by the database's procedure; the joined tab's TOTAL.
+    QString JuntaDuasContas(int conta)
+    {
+        auto c = base->connect();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        int codigos[2] = {};
+        for (int &codigo : codigos) {
+            q.setSQL(QStringLiteral("SELECT CODIGO FROM SP_INSERT_CONTA_CLIENTE (CURRENT_DATE, CURRENT_TIME, :CONTA, 1, 1)"));
+            q.paramByName(QStringLiteral("CONTA")).setInteger(conta++);
+            q.open();
+            codigo = q.field(0).asInteger();
+            q.close();
+            q.setSQL(QStringLiteral("INSERT INTO ITENS_CONTA_CLIENTE (CODIGO, ORDEM, COD_PRO, COD_VEND, QUANT, VALOR, "
+                                    "COD_EMP, CANCELADO) VALUES (:C, 1, 52, 2, 0.650, 59.90, 1, 0)"));
+            q.paramByName(QStringLiteral("C")).setInteger(codigo);
+            q.execSQL();
+        }
+        q.setSQL(QStringLiteral("EXECUTE PROCEDURE SP_JUNTA_CONTAS_CLIENTES(:N, :V)"));
+        q.paramByName(QStringLiteral("N")).setInteger(codigos[0]);
+        q.paramByName(QStringLiteral("V")).setInteger(codigos[1]);
+        q.execSQL();
+        q.setSQL(QStringLiteral("SELECT TOTAL FROM CONTA_CLIENTE WHERE CODIGO = :C"));
+        q.paramByName(QStringLiteral("C")).setInteger(codigos[0]);
+        q.open();
+        const QString total = q.field(0).asString();
+        q.close();
+        tr.commit();
+        return total;
+    }
 };
 
 } // namespace
+
+// The login gives an older database the procedure that joins tabs as the
+// sale charges them: two plates of 0,650 kg at 59,90 are 38,94 each, 77,88
+// together (the older body added 38,935 twice: 77,87).
+TEST_F(BancoAntigo, JuncaoDeContasSomaComoAVendaDepoisDoLogin)
+{
+    EXPECT_EQ(JuntaDuasContas(11), QStringLiteral("77,87"));
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+    EXPECT_EQ(JuntaDuasContas(21), QStringLiteral("77,88"));
+    // A register that truncates cuts each line: 38,93 twice.
+    Executa(QStringLiteral("UPDATE CAIXA SET TRUNCAR_CAI = 'S' WHERE COD_CAI = 1"));
+    EXPECT_EQ(JuntaDuasContas(31), QStringLiteral("77,86"));
+}
 
 TEST_F(BancoAntigo, LoginLevaAoEsquemaDeUmBancoNovoUmaVezSo)
 {

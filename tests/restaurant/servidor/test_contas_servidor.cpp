@@ -77,8 +77,8 @@ TEST_F(ContasServidor, VidaDeUmaContaDaAberturaAoFechamento)
     EXPECT_EQ(ordens, (QList<int>{1, 2, 3}));
     Passo(*a, [&](Transaction &tr) { CancelaItem(tr, mesa5, 2); });
     const Currency total = Passo(*a, [&](Transaction &tr) { return AtualizaTotalConta(tr, mesa5); });
-    // 2 x 18 + 0.333 x 9 (2.997): the cancelled line counts nowhere.
-    EXPECT_EQ(total, C("38.997"));
+    // 2 x 18 + 0.333 x 9 (2.997, charged 3.00): the cancelled line counts nowhere.
+    EXPECT_EQ(total, C("39"));
     EXPECT_EQ(Valor(QStringLiteral("SELECT TOTAL FROM CONTA_CLIENTE WHERE CODIGO = %1").arg(mesa5)).toString(),
               QStringLiteral("39"));
     EXPECT_EQ(Valor(QStringLiteral("SELECT QUANT FROM ITENS_CONTA_CLIENTE WHERE CODIGO = %1 AND ORDEM = 3").arg(mesa5))

@@ -265,6 +265,48 @@ TEST(RegrasFechamento, SomaDosTributosComESemTruncamento)
     EXPECT_EQ(SomaTributos(itens, false), V("2.999"));
 }
 
+// What the sale charged beyond its document comes off the payments the
+// document lists: off the cash first (never below the change it gave),
+// then the other forms, the cards and PIX last; the payments less the
+// change are then vNF.
+TEST(RegrasFechamento, PagamentosDoDocumentoDeixamDeForaOQueEleNaoCobra)
+{
+    struct Caso {
+        const char *nome;
+        QList<PagamentoDocumento> pagos;
+        const char *fora, *vNF;
+        const char *esperado; // the amounts, blank-separated
+    };
+    const PagamentoDocumento dinheiro{true, false, {}}, cartao{false, true, {}}, cheque{false, false, {}};
+    const auto com = [](PagamentoDocumento p, const char *valor) {
+        p.cValor = V(valor);
+        return p;
+    };
+    const Caso casos[] = {
+        {"nada de fora", {com(dinheiro, "200")}, "0", "174.77", "200"},
+        {"dinheiro e cartão da mesa 7", {com(dinheiro, "100"), com(cartao, "74.77")}, "24.98", "149.79", "75.02 74.77"},
+        {"dinheiro com troco", {com(dinheiro, "200")}, "24.98", "149.79", "175.02"},
+        {"só cartão", {com(cartao, "174.77")}, "24.98", "149.79", "149.79"},
+        {"troco fica no dinheiro", {com(dinheiro, "30"), com(cartao, "150")}, "24.98", "149.79", "5.23 149.79"},
+        {"cheque antes do cartão", {com(cartao, "100"), com(cheque, "74.77")}, "24.98", "149.79", "100 49.79"},
+        {"frete do orçamento", {com(dinheiro, "80")}, "10", "67.17", "70"},
+    };
+    for (const Caso &c : casos) {
+        const QList<Currency> r = PagamentosDoDocumento(c.pagos, V(c.fora), V(c.vNF));
+        QStringList texto;
+        Currency soma, pagos;
+        for (const Currency &v : r) {
+            texto << CurrToStr(v).replace(QLatin1Char(','), QLatin1Char('.'));
+            soma += v;
+        }
+        for (const PagamentoDocumento &p : c.pagos)
+            pagos += p.cValor;
+        EXPECT_EQ(texto.join(QLatin1Char(' ')), QString::fromLatin1(c.esperado)) << c.nome;
+        // The change the document states is the change given.
+        EXPECT_EQ(soma - V(c.vNF), pagos - V(c.fora) - V(c.vNF)) << c.nome;
+    }
+}
+
 TEST(RegrasFechamento, ImpressaoDoComprovanteOuDocumento)
 {
     const struct {

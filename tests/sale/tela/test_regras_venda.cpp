@@ -40,6 +40,10 @@ TEST(RegrasCodigo, EntradaDoCampoDeCodigo)
         {"0*41", false, "41", nullptr, "0", false, true, false},
         {"-2*41", false, "41", nullptr, "0", false, true, false},
         {"abc*41", false, "41", nullptr, "0", false, true, false},
+        // Recorded with three decimals: 0,0001 would be an item of nothing.
+        {"0,0001*43", false, "43", nullptr, "0", false, true, false},
+        {"0,0004*43", false, "43", nullptr, "0", false, true, false},
+        {"0,0005*43", false, "43", "0.0005", "0", false, false, false},
         // A price after "-" only where the station allows it.
         {"41-3.50", true, "41", nullptr, "3.5", false, false, false},
         {"41-3,50", true, "41", nullptr, "3.5", false, false, false},
@@ -61,6 +65,23 @@ TEST(RegrasCodigo, EntradaDoCampoDeCodigo)
         EXPECT_EQ(e.quantidadeInvalida, c.quantidadeInvalida);
         EXPECT_EQ(e.valorInvalido, c.valorInvalido);
     }
+}
+
+// What the item is recorded with and charged must be above 0: the quantity
+// at three decimals, the amount in cents.
+TEST(RegrasCodigo, ItemQueArredondaParaNadaNaoEVendido)
+{
+    struct Caso {
+        const char *quantidade, *valor;
+        bool truncar, vendavel;
+    } casos[] = {{"1", "4.99", false, true},      {"0.0001", "4.99", false, false}, {"0.0004", "59.90", false, false},
+                 {"0.0005", "59.90", false, true}, {"0.001", "4.99", false, false},  {"0.001", "5", false, true},
+                 {"0.001", "5", true, false},      {"0.002", "4.99", true, false},   {"0.002", "4.99", false, true},
+                 {"0", "4.99", false, false},      {"-1", "4.99", false, false},     {"1", "0.004", false, false}};
+    for (const Caso &c : casos)
+        EXPECT_EQ(ItemVendavel(V(c.quantidade), V(c.valor), c.truncar), c.vendavel)
+            << c.quantidade << " x " << c.valor << (c.truncar ? " truncado" : "");
+    EXPECT_EQ(QuantidadeGravada(V("1.3335")), V("1.334"));
 }
 
 TEST(RegrasCodigo, EtiquetaDeBalanca)

@@ -151,6 +151,60 @@ TEST_F(TelaVenda, QuantidadeAcimaDoMaximoDaDemoRecusada)
     });
 }
 
+// A quantity the sale would record as nothing (three decimals), or whose
+// amount would be 0,00, is refused like 0 and -1: no item of 0,000 kg at
+// R$ 0,00 reaches the receipt.
+TEST_F(TelaVenda, QuantidadeQueArredondaParaNadaRecusada)
+{
+    // Quantities typed with three decimals (the demo's register keeps two).
+    Executa(QStringLiteral("UPDATE CAIXA SET CASAS_DECIMAIS = 3 WHERE COD_CAI = 1"));
+    NaVenda([&](TFrmVendasCaixa *t) {
+        const struct {
+            const char *entrada;
+            bool campoQuantidade; // F6 and the quantity field, then the code
+            const char *mensagem; // "" = sold
+        } casos[] = {
+            {"0*43", false, "Quantidade inválida!"},
+            {"-1*43", false, "Quantidade inválida!"},
+            {"0,0001*43", false, "Quantidade inválida!"},
+            // 0,001 kg x 4,99 = 0,00499: an item charged 0,00.
+            {"0,001*43", false, "Quantidade inválida!"},
+            {"0", true, "Digite a Quantidade"},
+            {"0,0001", true, "Digite a Quantidade"},
+            {"0,002*43", false, ""},
+        };
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.entrada);
+            prompt.limpa();
+            t->edtCodBarra->clear();
+            if (c.campoQuantidade) {
+                t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(t->edtCodBarra, Qt::Key_F6);
+                ASSERT_FALSE(t->edtQuant->isReadOnly());
+                t->edtQuant->setText(QString::fromUtf8(c.entrada));
+                QTest::keyClick(t->edtQuant, Qt::Key_Return);
+            } else {
+                Passa(t, QString::fromUtf8(c.entrada));
+            }
+            QStringList ditos;
+            for (const PromptRequest &r : prompt.registros())
+                ditos << r.texto;
+            if (*c.mensagem) {
+                EXPECT_EQ(ditos, QStringList{QString::fromUtf8(c.mensagem)});
+                EXPECT_TRUE(Itens().isEmpty()) << Itens().join(QLatin1Char('|')).toStdString();
+                if (c.campoQuantidade) {
+                    t->edtQuant->setText(QStringLiteral("1"));
+                    QTest::keyClick(t->edtQuant, Qt::Key_Return);
+                    EXPECT_TRUE(t->edtQuant->isReadOnly());
+                }
+            } else {
+                EXPECT_TRUE(ditos.isEmpty()) << Mensagens();
+                EXPECT_EQ(Itens(), QStringList{"43 0.002 4.990 0.00 N"});
+            }
+        }
+    });
+}
+
 TEST_F(TelaVenda, CodigoDesconhecidoNaoGravaNada)
 {
     NaVenda([&](TFrmVendasCaixa *t) {
