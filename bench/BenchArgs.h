@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include "bench/EscritasSincronas.h"
+#include "platform/db/Engine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -154,6 +155,25 @@ inline QTemporaryDir &PastaNoDisco()
     }();
     (void)verificada;
     return pasta;
+}
+
+// The embedded engine as the program runs it: the lock folder beside the
+// database file `banco`, with its settings (ServerMode = Classic, in which
+// every transaction's start writes the header page and its commit the
+// commit mark). Before the benchmark's first call into the engine; exits
+// with a message when the folder or its settings cannot be laid, as the
+// figures would then be of another mode.
+inline void MotorComoOPrograma(const QString &banco)
+{
+    QString aviso;
+    const QString erro = pdv::db::useLockFolderOfDatabase(banco, &aviso);
+    const QString pasta = pdv::db::currentLockFolder();
+    if (!erro.isEmpty() || !aviso.isEmpty() || pasta.isEmpty()) {
+        std::fprintf(stderr, "the engine cannot run as the program runs it: %s\n",
+                     qPrintable(!erro.isEmpty() ? erro : !aviso.isEmpty() ? aviso : QStringLiteral("no lock folder")));
+        std::exit(1);
+    }
+    std::printf("engine: as the program runs it, settings and locks in %s\n", qPrintable(pasta));
 }
 
 // Synchronous writes of the timed part of a benchmark: Inicio() where the

@@ -98,6 +98,7 @@ void CriaBase(const QString &pasta)
 {
     const QString caminho = QDir(pasta).filePath(QStringLiteral("item.fdb"));
     const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
+    MotorComoOPrograma(caminho);
     createDatabaseFromScripts(caminho, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
 
     g_dm = new TDM;
