@@ -11,6 +11,7 @@
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
 #include "fiscal/danfe/NFeDANFCeFR.h"
+#include "fiscal/services/ChaveAcesso.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -403,11 +404,24 @@ void TDM::ConfiguraNFCe()
     cfg.Arquivos().SetPathNFe(Local(Campo(q, "NFCE_PASTA_TRANSMITIDAS")));
     cfg.Arquivos().SetPathInu(Local(Campo(q, "NFCE_PASTA_INUTILIZADAS")));
     // Date-times of the documents: the company's offset when it has one,
-    // else the offset of its state.
+    // else the offset of its state. An offset no clock keeps ("+25:00",
+    // "-03:30") is refused, said once, and the state's is used.
     const QString fuso = Campo(q, "TIMEZONE");
+    const bool fusoAceito = !fuso.isEmpty() && FusoDaLoja(fuso).has_value();
     cfg.WebServices().TimeZoneConf().ModoDeteccao =
-        fuso.isEmpty() ? TTimeZoneModoDeteccao::tzPCN : TTimeZoneModoDeteccao::tzManual;
-    cfg.WebServices().TimeZoneConf().TimeZoneStr = fuso;
+        fusoAceito ? TTimeZoneModoDeteccao::tzManual : TTimeZoneModoDeteccao::tzPCN;
+    cfg.WebServices().TimeZoneConf().TimeZoneStr = fusoAceito ? fuso : QString();
+    if (fuso.isEmpty() || fusoAceito) {
+        m_fusoRecusado.clear();
+    } else if (m_fusoRecusado != fuso) {
+        m_fusoRecusado = fuso;
+        const QString uf = cfg.WebServices().UF();
+        MensagemAtencao(QStringLiteral("O fuso horário \"%1\" de PARAMETROS.TIMEZONE não é aceito: informe um número "
+                                       "inteiro de horas de -11:00 a +12:00 (por exemplo -03:00), ou deixe o campo "
+                                       "vazio para usar o fuso do estado. Até a correção, as NFC-e e os eventos usam o "
+                                       "fuso do estado (%2, %3).")
+                            .arg(fuso, uf, FusoConfigurado(TTimeZoneModoDeteccao::tzPCN, QString(), uf)));
+    }
 
     const QString idCSC = Campo(q, producao ? "NFCE_ID_CSC" : "NFCE_ID_CSC_HOMOLOG");
     cfg.Geral().SetIdCSC(idCSC);

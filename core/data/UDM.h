@@ -252,6 +252,8 @@ public:
 private:
     // The settings ConfiguraNFCe last applied whole (ConfiguraNFCeSeMudou).
     QString m_carimboNFCe;
+    // PARAMETROS.TIMEZONE last refused and said.
+    QString m_fusoRecusado;
     std::shared_ptr<TVUZoNFe> m_nfce;
     // Declared after the component: it goes first and unlinks itself.
     std::shared_ptr<TVUZoNFeDANFCEFR> m_danfce;

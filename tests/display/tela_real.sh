@@ -253,15 +253,23 @@ entra_e_abre_caixa() {
 # ---- A table served by keyboard (mesa_atendimento.sh) ----
 
 # The register serves tables with the customer prompt, persons and the
-# kitchen order sent at the end (F12); the kitchen's printer writes PDFs
+# kitchen order sent at the end (F12), deliveries alike, and prints the
+# 72 mm check; the waiter of the tables has a name of 60 characters, the
+# most the column holds. The kitchen's and the check's printers write PDFs
 # beside the receipts. Before the program starts.
+GARCON_LONGO="MARIA APARECIDA DOS SANTOS SOUZA DE OLIVEIRA E ALBUQUERQUE N"
 prepara_mesas() {
   command -v isql-fb >/dev/null || { echo "FAIL: isql-fb missing (firebird3.0-utils)"; exit 1; }
   echo "UPDATE CAIXA SET MESA_SOLICITA_NOME = 'S', BR_PESSOAS_POR_MESA = 'S', IMP_COMANDA_MESA = '2',
-        FP_TIPOIMPRESSAO = 2 WHERE COD_CAI = 1; COMMIT;" |
+        IMP_COMANDA_DELIVERY = '2', FP_TIPOIMPRESSAO = 2, CONF_MESA_TIPOIMPRESSAO = 2,
+        CONF_MESA_IMPRESSORA_PADRAO = 'CONFERENCIA' WHERE COD_CAI = 1;
+        UPDATE VENDEDOR SET NOME_VEND = '$GARCON_LONGO' WHERE COD_VEND = 2; COMMIT;" |
     FIREBIRD_LOCK="$DADOS/firebird-lock" isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" >"$TMP/mesas.sql.log" 2>&1 ||
     { cat "$TMP/mesas.sql.log"; echo "FAIL: table settings"; exit 1; }
-  grep -qi '^COZINHA=' "$DADOS/derereririv.ini" || printf 'COZINHA=pdf:Impressos\r\n' >>"$DADOS/derereririv.ini"
+  local p
+  for p in COZINHA CONFERENCIA; do
+    grep -qi "^$p=" "$DADOS/derereririv.ini" || printf '%s=pdf:Impressos\r\n' "$p" >>"$DADOS/derereririv.ini"
+  done
 }
 
 # The window with the keyboard (the X server's input focus) is `$1`.
@@ -280,11 +288,25 @@ antes_de_sair() {
   source "$(dirname "${BASH_SOURCE[0]}")/mesa_atendimento.sh"
 }
 
+# The first PDF of the data folder whose text has every one of the texts
+# given (grep patterns); empty when none.
+pdf_com() {
+  local pdf t texto
+  for pdf in "$DADOS"/Impressos/*.pdf; do
+    [[ -e $pdf ]] || continue
+    texto="$(pdftotext "$pdf" - 2>/dev/null)"
+    for t in "$@"; do grep -q -- "$t" <<<"$texto" || continue 2; done
+    echo "$pdf"
+    return 0
+  done
+}
+
 # What the table left: its tab closed with three persons and every line sent
 # to the kitchen, its sale (fries and juice; the fee apart) by its waiter,
-# the kitchen's ticket.
+# the kitchen's ticket; table 6 holds half a portion of fries; the delivery
+# was sent to the kitchen as a delivery and its check printed its note.
 mesa_vendida() {
-  local conta venda pdf ticket=""
+  local conta venda pdf ticket="" linhas
   conta="$(consulta_dados "$DADOS" "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
            WHERE I.CODIGO = C.CODIGO AND I.IMPRESSO = 1) FROM CONTA_CLIENTE C WHERE C.CONTA = 5;")"
   [[ $conta == "1|3|2" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|2\""
@@ -298,6 +320,18 @@ mesa_vendida() {
   [[ -n $ticket ]] || falha "no kitchen ticket for table 5 in $DADOS/Impressos: $(ls "$DADOS/Impressos" 2>&1)"
   cp "$ticket" "$SAIDA/$MODO-cozinha.pdf"
   echo "ok: table 5 sold ($venda) and its order printed for the kitchen"
+  linhas="$(consulta_dados "$DADOS" "SELECT I.COD_PRO || '|' || I.QUANT FROM ITENS_CONTA_CLIENTE I
+            INNER JOIN CONTA_CLIENTE C ON C.CODIGO = I.CODIGO WHERE C.CONTA = 6 AND C.STATUS = 0 ORDER BY I.ORDEM;")"
+  [[ $linhas == "50|0.500" ]] || falha "table 6 (product|quantity): \"$linhas\", expected half a portion \"50|0.500\""
+  echo "ok: table 6 got half a portion of fries through the Menu key"
+  pdf="$(pdf_com "ENTREGA" "ENTREGA: 3001" "PORCAO DE FRITAS")"
+  [[ -n $pdf ]] || falha "no kitchen ticket saying ENTREGA: 3001 in $DADOS/Impressos"
+  ! pdftotext "$pdf" - | grep -q "MESA" || falha "the delivery's kitchen ticket says MESA"
+  cp "$pdf" "$SAIDA/$MODO-cozinha-entrega.pdf"
+  pdf="$(pdf_com "Conferência de Mesa" "Mesa: 3001" "ENTREGA" "Obs.: Portao azul" "Troco para R\$ 50,00")"
+  [[ -n $pdf ]] || falha "no 72 mm check of delivery 3001 with its note in $DADOS/Impressos"
+  cp "$pdf" "$SAIDA/$MODO-conferencia-entrega.pdf"
+  echo "ok: the delivery's kitchen ticket and its check with the note"
 }
 
 # Keys as a keyboard types them (XTEST), to whatever window has the focus.
