@@ -224,6 +224,8 @@ public:
     double PorVez() const { return m_vezes ? double(m_soma.total()) / double(m_vezes) : -1; }
     // Those of the thread that timed the path (the cashier's).
     double DoFioPorVez() const { return m_vezes ? double(m_soma.doFio) / double(m_vezes) : -1; }
+    // The time the path's own thread waited in them, in ms per run.
+    double EsperaMsPorVez() const { return m_vezes ? double(m_soma.nsDoFio) / 1e6 / double(m_vezes) : -1; }
     double FsyncsPorVez() const { return m_vezes ? double(m_soma.fsyncs) / double(m_vezes) : -1; }
     double EscritasPorVez() const { return m_vezes ? double(m_soma.escritas) / double(m_vezes) : -1; }
     // The database file's page writes per run by page type, "" when the
@@ -289,8 +291,9 @@ inline bool InformaOrcamentoEscritas(const std::string &nome, const EscritasMedi
     // To a tenth, as the budgets are given: a page allocated now and then
     // (a table's new data page) is not a write of each run.
     const bool dentro = std::round(e.PorVez() * 10) / 10 <= orcamento;
-    std::printf("budget: %s synchronous writes: %.2f per run, %.2f by the path's own thread (budget %.0f) %s\n",
-                nome.c_str(), e.PorVez(), e.DoFioPorVez(), orcamento, dentro ? "ok" : "OVER BUDGET");
+    std::printf("budget: %s synchronous writes: %.2f per run, %.2f by the path's own thread, which waited %.3f ms "
+                "on the disk for them (budget %.0f) %s\n",
+                nome.c_str(), e.PorVez(), e.DoFioPorVez(), e.EsperaMsPorVez(), orcamento, dentro ? "ok" : "OVER BUDGET");
     return dentro;
 }
 

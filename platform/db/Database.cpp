@@ -22,6 +22,7 @@ namespace pdv::db {
 
 void destroyStatementPool(StatementPool *pool);
 void clearStatementPool(StatementPool *pool);
+void beginSharedReadOnly(Database &db) noexcept;
 void endSharedReadOnly(const Database *db, bool alive) noexcept;
 void moveSharedReadOnly(const Database *from, const Database *to) noexcept;
 
@@ -263,6 +264,7 @@ void Database::open()
     if (beforeConnect)
         beforeConnect();
     attach(false, 0);
+    beginSharedReadOnly(*this);
     if (afterConnect)
         afterConnect();
 }

@@ -921,4 +921,9 @@ QStringList Query::fieldNames() const
     return out;
 }
 
+QByteArray utf8TextBlob(const Database &db, const QString &text)
+{
+    return (db.isWin1252() ? win1252::decode(win1252::encode(text)) : text).toUtf8();
+}
+
 }

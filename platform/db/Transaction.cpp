@@ -88,6 +88,17 @@ void checkSharedReadOnly(const Database &db)
 
 }
 
+// For the connection just opened: its shared read-only transaction started
+// now, so that not even the first look-up writes a page. One that cannot
+// start now starts at the first look-up, which then reports why.
+void beginSharedReadOnly(Database &db) noexcept
+{
+    try {
+        sharedReadOnly(db);
+    } catch (...) {
+    }
+}
+
 // For the connection: its shared read-only transaction ended (committed
 // when `alive`, else only released: the connection is gone).
 void endSharedReadOnly(const Database *db, bool alive) noexcept

@@ -36,7 +36,7 @@ public:
 
     // A read-only read-committed run (startReadOnly, or setReadOnly with the
     // default isolation) runs on the connection's one read-only transaction,
-    // started at the first such run and kept open; its commit, rollback and
+    // started when the connection opens and kept open; its commit, rollback and
     // their retaining forms here leave it running, and it ends with the
     // connection. Each statement sees what was committed before it, as in a
     // run of its own, and the engine counts such a transaction committed at

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "bench/EscritasSincronas.h"
@@ -278,4 +279,73 @@ TEST(LeituraCompartilhada, LostConnectionStartsItAgain)
     EXPECT_FALSE(a->testConnected());
     a->open();
     EXPECT_NE(Le(*a, t, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"), conexao);
+}
+
+// ---- A text stored in a UTF8 text blob from a WIN1252 connection ---------------
+
+// A document's text goes to the disk once: the blob the statement gets is
+// already in the column's character set, so the engine keeps it as it is
+// instead of writing a converted copy of every page beside it. Read back,
+// the text is the one written, accents and all, whichever connection reads.
+TEST(BlobDeTexto, TextIsWrittenOnceInTheColumnsCharacterSet)
+{
+    pdv::test::TempDatabase temp;
+    auto d = temp.connect();
+    ASSERT_TRUE(d->isWin1252());
+    d->executeImmediate("CREATE TABLE DOCUMENTO (ID INTEGER NOT NULL PRIMARY KEY, "
+                        "XML BLOB SUB_TYPE TEXT CHARACTER SET UTF8, LATIN BLOB SUB_TYPE TEXT CHARACTER SET WIN1252)");
+    QString texto;
+    for (int i = 0; texto.size() < 120000; ++i)
+        texto += QStringLiteral("<det nItem=\"%1\"><xProd>PÃO FRANCÊS AÇÚCAR Nº %1 – ok</xProd></det>").arg(i);
+    const qsizetype utf8 = texto.toUtf8().size();
+    struct Caso {
+        bool utf8;
+        qsizetype bytes;
+    };
+    int id = 0;
+    for (const Caso &c : {Caso{true, utf8}, Caso{false, texto.size()}}) {
+        SCOPED_TRACE(c.utf8 ? "UTF8" : "WIN1252");
+        ++id;
+        int blobs = 0, tamanho = 0;
+        const int escritas = EscritasDurante(temp.path(), [&] {
+            Transaction t(d.get());
+            Query q(d.get(), &t);
+            // The document's way (utf8TextBlob) into the UTF8 column; a
+            // text parameter into the column of the connection's own set.
+            if (c.utf8) {
+                q.setSQL(QStringLiteral("INSERT INTO DOCUMENTO (ID, XML) VALUES (:ID, CAST(:TEXTO AS BLOB SUB_TYPE BINARY))"));
+                q.paramByName("TEXTO").setValue(Value(utf8TextBlob(*d, texto)));
+            } else {
+                q.setSQL(QStringLiteral("INSERT INTO DOCUMENTO (ID, LATIN) VALUES (:ID, :TEXTO)"));
+                q.paramByName("TEXTO").setString(texto);
+            }
+            q.paramByName("ID").setInteger(id);
+            q.execSQL();
+            t.commit();
+        });
+        for (const es::Evento &e : es::Eventos()) {
+            blobs += e.tipo == es::Evento::Tipo::Escrita && e.tipoPagina == 8;
+            tamanho = e.tamanho ? int(e.tamanho) : tamanho;
+        }
+        ASSERT_GT(tamanho, 0);
+        // The pages the text fills, one more for the last one's rest; a copy
+        // would double them.
+        EXPECT_LE(blobs, c.bytes / tamanho + 2) << escritas << " page writes in all";
+        EXPECT_GE(blobs, c.bytes / tamanho);
+    }
+    for (const bool win1252 : {true, false}) {
+        SCOPED_TRACE(win1252 ? "read on WIN1252" : "read on UTF8");
+        QStringList params = pdv::test::embeddedParams().filter(QRegularExpression("^(?!lc_ctype)"));
+        params << (win1252 ? QStringLiteral("lc_ctype=WIN1252") : QStringLiteral("lc_ctype=UTF8"));
+        Database outra(temp.path(), params);
+        outra.open();
+        Transaction t(&outra);
+        Query q(&outra, &t);
+        q.setSQL("SELECT XML, LATIN FROM DOCUMENTO ORDER BY ID");
+        q.open();
+        EXPECT_EQ(q.field(0).asString(), texto);
+        q.next();
+        EXPECT_EQ(q.field(1).asString(), texto);
+        t.commit();
+    }
 }
