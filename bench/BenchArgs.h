@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include "bench/EscritasSincronas.h"
+#include "platform/db/Engine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -156,6 +157,25 @@ inline QTemporaryDir &PastaNoDisco()
     return pasta;
 }
 
+// The embedded engine as the program runs it: the lock folder beside the
+// database file `banco`, with its settings (ServerMode = Classic, in which
+// every transaction's start writes the header page and its commit the
+// commit mark). Before the benchmark's first call into the engine; exits
+// with a message when the folder or its settings cannot be laid, as the
+// figures would then be of another mode.
+inline void MotorComoOPrograma(const QString &banco)
+{
+    QString aviso;
+    const QString erro = pdv::db::useLockFolderOfDatabase(banco, &aviso);
+    const QString pasta = pdv::db::currentLockFolder();
+    if (!erro.isEmpty() || !aviso.isEmpty() || pasta.isEmpty()) {
+        std::fprintf(stderr, "the engine cannot run as the program runs it: %s\n",
+                     qPrintable(!erro.isEmpty() ? erro : !aviso.isEmpty() ? aviso : QStringLiteral("no lock folder")));
+        std::exit(1);
+    }
+    std::printf("engine: as the program runs it, settings and locks in %s\n", qPrintable(pasta));
+}
+
 // Synchronous writes of the timed part of a benchmark: Inicio() where the
 // timing resumes, Fim() where it pauses or ends. Given the database file
 // (Arquivo), it also records that file's page writes, to tell them apart by
@@ -204,6 +224,8 @@ public:
     double PorVez() const { return m_vezes ? double(m_soma.total()) / double(m_vezes) : -1; }
     // Those of the thread that timed the path (the cashier's).
     double DoFioPorVez() const { return m_vezes ? double(m_soma.doFio) / double(m_vezes) : -1; }
+    // The time the path's own thread waited in them, in ms per run.
+    double EsperaMsPorVez() const { return m_vezes ? double(m_soma.nsDoFio) / 1e6 / double(m_vezes) : -1; }
     double FsyncsPorVez() const { return m_vezes ? double(m_soma.fsyncs) / double(m_vezes) : -1; }
     double EscritasPorVez() const { return m_vezes ? double(m_soma.escritas) / double(m_vezes) : -1; }
     // The database file's page writes per run by page type, "" when the
@@ -269,8 +291,9 @@ inline bool InformaOrcamentoEscritas(const std::string &nome, const EscritasMedi
     // To a tenth, as the budgets are given: a page allocated now and then
     // (a table's new data page) is not a write of each run.
     const bool dentro = std::round(e.PorVez() * 10) / 10 <= orcamento;
-    std::printf("budget: %s synchronous writes: %.2f per run, %.2f by the path's own thread (budget %.0f) %s\n",
-                nome.c_str(), e.PorVez(), e.DoFioPorVez(), orcamento, dentro ? "ok" : "OVER BUDGET");
+    std::printf("budget: %s synchronous writes: %.2f per run, %.2f by the path's own thread, which waited %.3f ms "
+                "on the disk for them (budget %.0f) %s\n",
+                nome.c_str(), e.PorVez(), e.DoFioPorVez(), e.EsperaMsPorVez(), orcamento, dentro ? "ok" : "OVER BUDGET");
     return dentro;
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <mutex>
 
@@ -17,6 +18,25 @@ namespace {
 std::atomic<long long> g_fsyncs{0};
 std::atomic<long long> g_escritas{0};
 thread_local long long t_doFio = 0;
+thread_local long long t_nsDoFio = 0;
+
+long long AgoraNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// The calling thread's time in the call of a synchronous write or sync:
+// what it waited on the disk for.
+template <typename F>
+auto Espera(F &&chamada)
+{
+    const long long t0 = AgoraNs();
+    auto r = chamada();
+    t_nsDoFio += AgoraNs() - t0;
+    return r;
+}
 
 // The recorded file, by device and inode; g_gravando false when none.
 std::atomic<bool> g_gravando{false};
@@ -126,7 +146,7 @@ int fsync(int fd)
     static const auto real = Proxima<int (*)(int)>("fsync");
     ++g_fsyncs;
     ++t_doFio;
-    const int r = real(fd);
+    const int r = Espera([&] { return real(fd); });
     Sincronia(fd);
     return r;
 }
@@ -136,7 +156,7 @@ int fdatasync(int fd)
     static const auto real = Proxima<int (*)(int)>("fdatasync");
     ++g_fsyncs;
     ++t_doFio;
-    const int r = real(fd);
+    const int r = Espera([&] { return real(fd); });
     Sincronia(fd);
     return r;
 }
@@ -144,25 +164,29 @@ int fdatasync(int fd)
 ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t pos)
 {
     static const auto real = Proxima<ssize_t (*)(int, const void *, size_t, off64_t)>("pwrite64");
-    if (Sincrono(fd)) {
+    const bool sincrona = Sincrono(fd);
+    if (sincrona) {
         ++g_escritas;
         ++t_doFio;
     }
     bool morre = false;
     AntesDeEscrever(fd, buf, n, morre);
-    return Escreveu(fd, buf, n, pos, real(fd, buf, n, pos), morre);
+    const ssize_t r = sincrona ? Espera([&] { return real(fd, buf, n, pos); }) : real(fd, buf, n, pos);
+    return Escreveu(fd, buf, n, pos, r, morre);
 }
 
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t pos)
 {
     static const auto real = Proxima<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
-    if (Sincrono(fd)) {
+    const bool sincrona = Sincrono(fd);
+    if (sincrona) {
         ++g_escritas;
         ++t_doFio;
     }
     bool morre = false;
     AntesDeEscrever(fd, buf, n, morre);
-    return Escreveu(fd, buf, n, pos, real(fd, buf, n, pos), morre);
+    const ssize_t r = sincrona ? Espera([&] { return real(fd, buf, n, pos); }) : real(fd, buf, n, pos);
+    return Escreveu(fd, buf, n, pos, r, morre);
 }
 
 ssize_t write(int fd, const void *buf, size_t n)
@@ -172,13 +196,15 @@ ssize_t write(int fd, const void *buf, size_t n)
     // the standard streams, which the benchmark itself writes to.
     if (fd <= 2)
         return real(fd, buf, n);
-    if (Sincrono(fd)) {
+    const bool sincrona = Sincrono(fd);
+    if (sincrona) {
         ++g_escritas;
         ++t_doFio;
     }
     bool morre = false;
     AntesDeEscrever(fd, buf, n, morre);
-    return Escreveu(fd, buf, n, -1, real(fd, buf, n), morre);
+    const ssize_t r = sincrona ? Espera([&] { return real(fd, buf, n); }) : real(fd, buf, n);
+    return Escreveu(fd, buf, n, -1, r, morre);
 }
 
 } // extern "C"
@@ -187,7 +213,7 @@ namespace escritas_sincronas {
 
 Contagem Agora()
 {
-    return {g_fsyncs.load(), g_escritas.load(), t_doFio};
+    return {g_fsyncs.load(), g_escritas.load(), t_doFio, t_nsDoFio};
 }
 
 bool Ativa()

@@ -27,18 +27,26 @@ struct Contagem {
     // database engine's own threads: its garbage collector, its cache
     // writer).
     long long doFio = 0;
+    // The time the calling thread spent in those calls, in nanoseconds: what
+    // it actually waited on the disk for.
+    long long nsDoFio = 0;
     long long total() const { return fsyncs + escritas; }
-    Contagem operator-(const Contagem &o) const { return {fsyncs - o.fsyncs, escritas - o.escritas, doFio - o.doFio}; }
+    Contagem operator-(const Contagem &o) const
+    {
+        return {fsyncs - o.fsyncs, escritas - o.escritas, doFio - o.doFio, nsDoFio - o.nsDoFio};
+    }
     Contagem &operator+=(const Contagem &o)
     {
         fsyncs += o.fsyncs;
         escritas += o.escritas;
         doFio += o.doFio;
+        nsDoFio += o.nsDoFio;
         return *this;
     }
 };
 
-// The counts since the process started; doFio those of the calling thread.
+// The counts since the process started; doFio and nsDoFio those of the
+// calling thread.
 Contagem Agora();
 
 // True when the counting functions are the ones the process calls (a

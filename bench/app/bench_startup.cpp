@@ -395,6 +395,7 @@ void PreparaPasta(const QString &pasta)
 {
     const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
     const QString banco = QDir(pasta).filePath(QStringLiteral("pdv.fdb"));
+    MotorComoOPrograma(banco);
     pdv::db::createDatabaseFromScripts(banco, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
     for (const char *nome : {"VidOdo.ini", "Paf_Ecf.ini", "derereririv.ini"}) {
         QFile modelo(fonte + QStringLiteral("/db/demo/ini/") + QLatin1String(nome));

@@ -22,10 +22,10 @@
 // work, painting included; the wall time, which adds the disk's waits, is
 // printed beside it). The database lives beside the station's data folder,
 // on its disk. The disk's own synchronous write is measured before the
-// timing and printed beside the budget with the page writes an item made
-// (each one synchronous) that the entry itself waited for: their product is
-// what the disk alone costs an item. The exit code is 2 when one is over, and 1 when an item was not
-// recorded or the screen said anything.
+// timing and printed beside the budget with the synchronous writes an item
+// made that the entry itself waited for, and the time it spent waiting on
+// them, measured. The exit code is 2 when one is over, and 1 when an item
+// was not recorded or the screen said anything.
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +98,7 @@ void CriaBase(const QString &pasta)
 {
     const QString caminho = QDir(pasta).filePath(QStringLiteral("item.fdb"));
     const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
+    MotorComoOPrograma(caminho);
     createDatabaseFromScripts(caminho, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
 
     g_dm = new TDM;
@@ -345,15 +346,19 @@ int main(int argc, char **argv)
                  dentro;
         InformaEscritas("ItemEntry/" + std::to_string(n), g_escritas[n]);
         dentro = InformaOrcamentoEscritas("ItemEntry/" + std::to_string(n), g_escritas[n], kOrcamentoEscritas) && dentro;
-        // What the cashier waits on the disk for an item: the synchronous
-        // writes the entry itself made (the engine's own threads write
-        // beside it), each at the disk's time for one.
+        // What the cashier waits on the disk for an item: the time the
+        // entry's own thread spent in its synchronous writes, measured (the
+        // engine's own threads write beside it, and a write that is not
+        // forced waits on nothing), next to the disk's time for one.
         const double sincronas = g_escritas[n].DoFioPorVez();
-        if (sincronas < 0 || disco < 0 || !escritas_sincronas::Ativa())
+        if (sincronas < 0 || !escritas_sincronas::Ativa())
             continue;
-        const double piso = sincronas * disco;
-        std::printf("  %d products: %.1f synchronous writes per item waited for, %.2f ms on this disk alone%s\n", n,
-                    sincronas, piso, piso > kOrcamentoMs ? " (more than the whole budget)" : "");
+        const double espera = g_escritas[n].EsperaMsPorVez();
+        std::printf("  %d products: %.1f synchronous writes per item waited for, %.2f ms waited on the disk for them%s",
+                    n, sincronas, espera, espera > kOrcamentoMs ? " (more than the whole budget)" : "");
+        if (disco >= 0)
+            std::printf(" (the disk %.3f ms per synchronous write)", disco);
+        std::printf("\n");
     }
     const auto tax = medianas.ns.find("TaxPerItem");
     if (tax != medianas.ns.end())

@@ -35,6 +35,7 @@ inline TDM *CriaBase(const QString &pasta, const QString &arquivo, const QString
 {
     const QString caminho = QDir(pasta).filePath(arquivo);
     const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
+    MotorComoOPrograma(caminho);
     pdv::db::createDatabaseFromScripts(caminho,
                                        {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
     auto *dm = new TDM;

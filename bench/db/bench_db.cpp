@@ -96,6 +96,7 @@ QString productName(int code)
 void createDatabase()
 {
     const QString path = g_dir->filePath(QStringLiteral("bench.fdb"));
+    MotorComoOPrograma(path);
     Database::createDatabase(path, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
     g_db = new Database(path, {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"),
                                QStringLiteral("lc_ctype=WIN1252")});

@@ -59,6 +59,7 @@ void Prepara(const QString &pasta)
 {
     const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
     const QString banco = QDir(pasta).filePath(QStringLiteral("emissao.fdb"));
+    MotorComoOPrograma(banco);
     pdv::db::createDatabaseFromScripts(banco, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
     qputenv("PDV_HOME", pasta.toLocal8Bit());
     QDir().mkpath(pasta + QStringLiteral("/ZelkorPaf"));

@@ -51,6 +51,7 @@ void Prepara(const QString &pasta)
 {
     const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
     const QString banco = QDir(pasta).filePath(QStringLiteral("fechamento.fdb"));
+    MotorComoOPrograma(banco);
     pdv::db::createDatabaseFromScripts(banco, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
     g_dm = new TDM;
     DM = g_dm;

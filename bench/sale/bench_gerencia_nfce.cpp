@@ -84,6 +84,7 @@ void CriaBase(const QString &pasta)
 {
     const QString caminho = QDir(pasta).filePath(QStringLiteral("gerencia.fdb"));
     const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
+    MotorComoOPrograma(caminho);
     pdv::db::createDatabaseFromScripts(caminho, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
     g_dm = new TDM;
     DM = g_dm;

@@ -21,7 +21,7 @@ QString RetornaArquivoBanco(const QString &sTipo, const QString &sPrefixo, int i
     try {
         DM->VerificaConexaoBanco();
         // Reads only: no disk write of its own in the middle of an emission.
-        ReiniciaConsulta(DM->IBTransLayout);
+        ReiniciaLeitura(DM->IBTransLayout);
         // The newest upload of the role names the copy and gives its content,
         // so name and content always belong to the same row.
         Query &q = DM->qArquivo;

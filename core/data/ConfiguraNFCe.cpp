@@ -201,9 +201,9 @@ QString CarimboConfiguracao(pdv::db::Database &banco, QString &formaEnvio)
 {
     Transaction tr(&banco);
     tr.setKeepStatements(true);
-    // One look-up committed right away: a snapshot leaves the sale's write
-    // transaction no page to force at its start.
-    tr.startReadOnlySnapshot();
+    // One look-up on the connection's shared read-only transaction: no page
+    // written for it.
+    tr.startReadOnly();
     Query q(&banco, &tr);
     q.setSQL(QStringLiteral(
         "select E.NFCE, P.NFCE_FORMA_ENVIO, P.NFCE_PASTA_TRANSMITIDAS, P.CAMINHO_CERTIFICADO, P.SENHA_CERTIFICADO, "

@@ -100,7 +100,7 @@ int TDM::CodigoBarraProduto(const QString &sCodBarra, int iCodPro)
 
 void TDM::TabelaPreco(int codtpv)
 {
-    ReiniciaConsulta(IBTRConsulta);
+    ReiniciaLeitura(IBTRConsulta);
     try {
         Query &q = Comando(*this, "TabelaPreco", IBDatabase, IBTRConsulta,
                            QStringLiteral("SELECT TABELA_PRECO_TPV, ACRESCIMO_TPV, DESCONTO_TPV \n"
@@ -131,7 +131,7 @@ void TDM::TabelaPreco(int codtpv)
 Currency TDM::BuscaEstoqueProduto(int iCodPro, int iCodEmp)
 {
     try {
-        ReiniciaConsulta(IBTransaction);
+        ReiniciaLeitura(IBTransaction);
         Query &q = Comando(*this, "BuscaEstoqueProduto", IBDatabase, IBTransaction,
                            QStringLiteral("SELECT SUM(ESTOQUE) ESTOQUE FROM ESTOQUE   WHERE COD_PRO = :CODPRO AND "
                                           "COD_EMP = :CODEMP"));

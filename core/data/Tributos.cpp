@@ -361,7 +361,7 @@ int ContaNFCePendentes()
         return 0;
     try {
         DM->VerificaConexaoBanco();
-        ReiniciaConsulta(DM->IBTRConsultaDM);
+        ReiniciaLeitura(DM->IBTRConsultaDM);
         Query &q = DM->IBSConsultaDM;
         q.close();
         q.setSQL(QStringLiteral("SELECT COUNT(*) NFCE_NAO_AUTORIZADO\n"

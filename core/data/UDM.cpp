@@ -95,13 +95,6 @@ void ReiniciaLeitura(Transaction &tr)
     tr.startReadOnly();
 }
 
-void ReiniciaConsulta(Transaction &tr)
-{
-    if (tr.inTransaction())
-        tr.commit();
-    tr.startReadOnlySnapshot();
-}
-
 TDM::TDM()
 {
     IBDatabase.setParams(ParametrosPadrao());
@@ -452,7 +445,7 @@ Value TDM::Retorna(const QString &CampoRetorno, const QString &tabela, const QSt
         VerificaIdentificador(c.coluna);
 
     VerificaConexaoBanco();
-    ReiniciaConsulta(IBTransRetorna);
+    ReiniciaLeitura(IBTransRetorna);
     try {
         qRetorna.close();
         qRetorna.setSQL(QStringLiteral("SELECT ") + CampoRetorno + QStringLiteral(" FROM ") + tabela);
@@ -513,7 +506,7 @@ Currency TDM::RetornaCurrencyTabela(const QString &CampoRetorno, const QString &
 
 QString TDM::BuscaTefonesCliente(int iCodCli)
 {
-    ReiniciaConsulta(IBTRConsulta);
+    ReiniciaLeitura(IBTRConsulta);
     qConsulta.close();
     qConsulta.setSQL(QStringLiteral(
         "SELECT FONE FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND DESATIVADO <> 'S'"));
@@ -529,7 +522,7 @@ QString TDM::BuscaTefonesCliente(int iCodCli)
 
 QStringList TDM::BuscaTefonesClienteComboBox(int iCodCli)
 {
-    ReiniciaConsulta(IBTRConsulta);
+    ReiniciaLeitura(IBTRConsulta);
     QConsulta4.close();
     QConsulta4.setSQL(QStringLiteral("SELECT FONE FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND DESATIVADO "
                                      "<> 'S' AND FONE <> ''"));
@@ -546,7 +539,7 @@ QStringList TDM::BuscaTefonesClienteComboBox(int iCodCli)
 QString TDM::BuscaCelularCliente(int iCodCli, bool)
 {
     // A look-up in the middle of an emission: no disk write of its own.
-    ReiniciaConsulta(IBTRConsulta);
+    ReiniciaLeitura(IBTRConsulta);
     QConsulta4.close();
     QConsulta4.setSQL(QStringLiteral("SELECT FONE FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND DESATIVADO "
                                      "<> 'S' AND FONE <> '' ORDER BY CODIGO DESC"));
@@ -633,7 +626,7 @@ Currency TDM::ConsultaSaldoCliente(int iCodCliente)
     const QString unificar =
         RetornaStringTabela(QStringLiteral("UNIFICAR_CREDITOS_CLI"), QStringLiteral("CONFIGGERAL"), QString(), 0)
             .trimmed();
-    ReiniciaConsulta(IBTransCli);
+    ReiniciaLeitura(IBTransCli);
     qAtualizaSaldo.close();
     qAtualizaSaldo.setSQL(QStringLiteral("SELECT SUM(VR_CREDITO) SALDO FROM CLIENTE_CRED WHERE COD_CLI = :CODCLI"));
     if (unificar == QLatin1String("N"))

@@ -276,10 +276,7 @@ extern TDM *DM;
 
 // Commit when still active, then start: the step every service runs first.
 void ReiniciaTransacao(pdv::db::Transaction &tr);
-// The same step for a look-up: the transaction starts read-only, so its
-// commit costs no disk write; the next ReiniciaTransacao writes again.
+// The same step for a look-up: the transaction runs read-only on the
+// connection's shared read-only transaction, so neither its start nor its
+// commit writes to the disk; the next ReiniciaTransacao writes again.
 void ReiniciaLeitura(pdv::db::Transaction &tr);
-// The same for a look-up committed right after it, as the item entry makes
-// several of: a read-only snapshot, which spares the next write's commit a
-// page write (Transaction::startReadOnlySnapshot).
-void ReiniciaConsulta(pdv::db::Transaction &tr);

@@ -33,12 +33,12 @@ auto PassoNaCompartilhada(TDM &dm, Inicia &&inicia, F &&f)
     }
 }
 
-// One read: restarted as a read-only snapshot (its start and commit write
+// One read: restarted read-only (its start and commit write
 // nothing to disk).
 template <typename F>
 auto LeituraCompartilhada(TDM &dm, F &&f)
 {
-    return PassoNaCompartilhada(dm, [](auto &t) { ReiniciaConsulta(t); }, std::forward<F>(f));
+    return PassoNaCompartilhada(dm, [](auto &t) { ReiniciaLeitura(t); }, std::forward<F>(f));
 }
 
 // One change.

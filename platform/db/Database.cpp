@@ -22,6 +22,9 @@ namespace pdv::db {
 
 void destroyStatementPool(StatementPool *pool);
 void clearStatementPool(StatementPool *pool);
+void beginSharedReadOnly(Database &db) noexcept;
+void endSharedReadOnly(const Database *db, bool alive) noexcept;
+void moveSharedReadOnly(const Database *from, const Database *to) noexcept;
 
 namespace {
 std::atomic<uint64_t> g_generation{0};
@@ -110,6 +113,7 @@ Database::~Database()
     // Transactions that outlive the connection must not reach back to it.
     for (Transaction *t : m_transactions)
         t->m_db = nullptr;
+    endSharedReadOnly(this, false);
     destroyStatementPool(m_pool);
     markRestored(this, false);
 }
@@ -260,6 +264,7 @@ void Database::open()
     if (beforeConnect)
         beforeConnect();
     attach(false, 0);
+    beginSharedReadOnly(*this);
     if (afterConnect)
         afterConnect();
 }
@@ -274,6 +279,7 @@ void Database::adopt(Database &other)
     if (beforeConnect)
         beforeConnect();
     m_attachment = std::exchange(other.m_attachment, nullptr);
+    moveSharedReadOnly(&other, this);
     m_win1252 = other.m_win1252;
     markRestored(this, forcedWritesRestored(other));
     markRestored(&other, false);
@@ -297,6 +303,7 @@ void Database::close()
     // Transactions left open are rolled back: nothing half-written stays.
     for (Transaction *t : std::vector<Transaction *>(m_transactions))
         t->releaseOnDisconnect();
+    endSharedReadOnly(this, true);
     clearStatementPool();
     FbStatus st;
     m_attachment->detach(&st);
@@ -337,6 +344,7 @@ bool Database::testConnected()
         // The connection is unusable: forget it so a reconnect can start clean.
         for (Transaction *t : std::vector<Transaction *>(m_transactions))
             t->releaseOnDisconnect();
+        endSharedReadOnly(this, false);
         m_attachment->release();
         m_attachment = nullptr;
         clearStatementPool();
@@ -453,6 +461,7 @@ void Database::dropDatabase()
         open();
     for (Transaction *t : std::vector<Transaction *>(m_transactions))
         t->releaseOnDisconnect();
+    endSharedReadOnly(this, true);
     FbStatus st;
     m_attachment->dropDatabase(&st);
     st.check(QStringLiteral("[%1]").arg(m_name));

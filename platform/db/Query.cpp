@@ -186,6 +186,8 @@ struct Query::Impl : PreparedStatement {
     }
 
     ParsedSql parsed;
+    // The text reads the monitoring tables (MON$...).
+    bool monitoring = false;
     std::vector<unsigned char> inBuf, outBuf;
     FbStatus st;
     // Prepared on a transaction whose connection keeps its statements.
@@ -267,6 +269,7 @@ void Query::parseIfNeeded()
     if (m_parsed)
         return;
     m_impl->parsed = parseSql(m_sql);
+    m_impl->monitoring = m_sql.contains(QLatin1String("MON$"), Qt::CaseInsensitive);
     std::vector<Param> params;
     params.reserve(size_t(m_impl->parsed.names.size()));
     for (const QString &name : m_impl->parsed.names) {
@@ -456,6 +459,10 @@ void Query::execute(bool wantRows)
     m_rowsAffected = 0;
     prepare();
     m_tr->ensureStarted();
+    // The monitoring tables keep the figures of a transaction's first look
+    // at them for its whole life: not those of the connection's shared one.
+    if (m_impl->monitoring)
+        m_tr->runOnOwn();
     Impl &d = *m_impl;
     FbStatus &st = d.st;
     IAttachment *att = m_db->attachment();
@@ -912,6 +919,11 @@ QStringList Query::fieldNames() const
         for (const Column &c : m_rs->columns)
             out << c.name;
     return out;
+}
+
+QByteArray utf8TextBlob(const Database &db, const QString &text)
+{
+    return (db.isWin1252() ? win1252::decode(win1252::encode(text)) : text).toUtf8();
 }
 
 }

@@ -134,4 +134,12 @@ private:
     int64_t m_rowsAffected = 0;
 };
 
+// The bytes of a text for a UTF8 text blob column, bound as
+// "CAST(:P AS BLOB SUB_TYPE BINARY)": they go in as they are stored, so the
+// engine keeps the blob it gets instead of writing a converted copy of
+// every page beside it, as it does for a text blob from a WIN1252
+// connection. On such a connection the text keeps only what the connection
+// reads back, as a text parameter would.
+QByteArray utf8TextBlob(const Database &db, const QString &text);
+
 }

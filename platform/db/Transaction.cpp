@@ -4,7 +4,132 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FbApi.h"
 
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
 namespace pdv::db {
+
+namespace {
+
+// The read-only read-committed transaction each connection shares among its
+// read-only runs.
+std::mutex g_sharedMutex;
+std::unordered_map<const Database *, Firebird::ITransaction *> g_shared;
+
+constexpr int kDefaultLockTimeout = 10;
+
+unsigned buildTpb(unsigned char (&tpb)[16], bool readOnly, Transaction::Isolation isolation, int lockTimeout)
+{
+    unsigned n = 0;
+    tpb[n++] = isc_tpb_version3;
+    tpb[n++] = readOnly ? isc_tpb_read : isc_tpb_write;
+    if (isolation == Transaction::Isolation::ReadCommitted) {
+        tpb[n++] = isc_tpb_read_committed;
+        tpb[n++] = isc_tpb_rec_version;
+    } else {
+        tpb[n++] = isc_tpb_concurrency;
+    }
+    if (lockTimeout > 0) {
+        tpb[n++] = isc_tpb_wait;
+        tpb[n++] = isc_tpb_lock_timeout;
+        tpb[n++] = 1;
+        tpb[n++] = static_cast<unsigned char>(std::min(lockTimeout, 255));
+    } else {
+        tpb[n++] = isc_tpb_nowait;
+    }
+    return n;
+}
+
+Firebird::ITransaction *startOn(Database &db, bool readOnly, Transaction::Isolation isolation, int lockTimeout)
+{
+    unsigned char tpb[16];
+    const unsigned n = buildTpb(tpb, readOnly, isolation, lockTimeout);
+    FbStatus st;
+    Firebird::ITransaction *t = db.attachment()->startTransaction(&st, n, tpb);
+    if (st.failed())
+        t = nullptr;
+    st.check();
+    return t;
+}
+
+Firebird::ITransaction *sharedReadOnly(Database &db)
+{
+    std::lock_guard lock(g_sharedMutex);
+    Firebird::ITransaction *&t = g_shared[&db];
+    if (!t) {
+        try {
+            t = startOn(db, true, Transaction::Isolation::ReadCommitted, kDefaultLockTimeout);
+        } catch (...) {
+            g_shared.erase(&db);
+            throw;
+        }
+    }
+    return t;
+}
+
+// A shared transaction the engine no longer knows (its connection lost, or
+// ended from outside) is dropped, for the next run to start a new one.
+void checkSharedReadOnly(const Database &db)
+{
+    std::lock_guard lock(g_sharedMutex);
+    const auto it = g_shared.find(&db);
+    if (it == g_shared.end())
+        return;
+    const unsigned char items[] = {isc_info_tra_id, isc_info_end};
+    unsigned char buf[16];
+    FbStatus st;
+    it->second->getInfo(&st, sizeof items, items, sizeof buf, buf);
+    if (!st.failed())
+        return;
+    it->second->release();
+    g_shared.erase(it);
+}
+
+}
+
+// For the connection just opened: its shared read-only transaction started
+// now, so that not even the first look-up writes a page. One that cannot
+// start now starts at the first look-up, which then reports why.
+void beginSharedReadOnly(Database &db) noexcept
+{
+    try {
+        sharedReadOnly(db);
+    } catch (...) {
+    }
+}
+
+// For the connection: its shared read-only transaction ended (committed
+// when `alive`, else only released: the connection is gone).
+void endSharedReadOnly(const Database *db, bool alive) noexcept
+{
+    Firebird::ITransaction *t = nullptr;
+    {
+        std::lock_guard lock(g_sharedMutex);
+        const auto it = g_shared.find(db);
+        if (it == g_shared.end())
+            return;
+        t = it->second;
+        g_shared.erase(it);
+    }
+    FbStatus st;
+    if (alive)
+        t->commit(&st);
+    if (!alive || st.failed())
+        t->release();
+}
+
+// The connection `from` handed its attachment to `to`, with the transaction.
+void moveSharedReadOnly(const Database *from, const Database *to) noexcept
+{
+    std::lock_guard lock(g_sharedMutex);
+    const auto it = g_shared.find(from);
+    if (it == g_shared.end())
+        return;
+    Firebird::ITransaction *t = it->second;
+    g_shared.erase(it);
+    g_shared[to] = t;
+}
 
 Transaction::Transaction(Database *db)
 {
@@ -13,6 +138,10 @@ Transaction::Transaction(Database *db)
 
 Transaction::~Transaction()
 {
+    if (m_shared) {
+        m_handle = nullptr;
+        m_shared = false;
+    }
     if (m_handle) {
         FbStatus st;
         m_handle->rollback(&st);
@@ -60,36 +189,34 @@ void Transaction::start(bool readOnly, Isolation isolation)
         throw DbError::usage(QStringLiteral("Transação sem banco de dados."));
     if (!m_db->connected())
         m_db->open();
-    unsigned char tpb[16];
-    unsigned n = 0;
-    tpb[n++] = isc_tpb_version3;
-    tpb[n++] = readOnly ? isc_tpb_read : isc_tpb_write;
-    if (isolation == Isolation::ReadCommitted) {
-        tpb[n++] = isc_tpb_read_committed;
-        tpb[n++] = isc_tpb_rec_version;
+    // Reads never wait on a row in read committed with record versions: the
+    // lock time-out of the shared run changes nothing for them.
+    if (readOnly && isolation == Isolation::ReadCommitted) {
+        m_handle = sharedReadOnly(*m_db);
+        m_shared = true;
     } else {
-        tpb[n++] = isc_tpb_concurrency;
+        m_handle = startOn(*m_db, readOnly, isolation, m_lockTimeout);
     }
-    if (m_lockTimeout > 0) {
-        tpb[n++] = isc_tpb_wait;
-        tpb[n++] = isc_tpb_lock_timeout;
-        tpb[n++] = 1;
-        tpb[n++] = static_cast<unsigned char>(std::min(m_lockTimeout, 255));
-    } else {
-        tpb[n++] = isc_tpb_nowait;
-    }
-    FbStatus st;
-    m_handle = m_db->attachment()->startTransaction(&st, n, tpb);
-    if (st.failed())
-        m_handle = nullptr;
-    st.check();
     m_runReadOnly = readOnly;
+}
+
+void Transaction::runOnOwn()
+{
+    if (!m_shared)
+        return;
+    m_handle = startOn(*m_db, true, Isolation::ReadCommitted, m_lockTimeout);
+    m_shared = false;
 }
 
 void Transaction::commit()
 {
     if (!m_handle)
         throw DbError::usage(QStringLiteral("Não há transação ativa para confirmar."));
+    if (m_shared) {
+        m_handle = nullptr;
+        m_shared = false;
+        return;
+    }
     FbStatus st;
     m_handle->commit(&st);
     // On failure the transaction stays open so the caller can roll it back.
@@ -101,6 +228,8 @@ void Transaction::commitRetaining()
 {
     if (!m_handle)
         throw DbError::usage(QStringLiteral("Não há transação ativa para confirmar."));
+    if (m_shared)
+        return;
     FbStatus st;
     m_handle->commitRetaining(&st);
     st.check();
@@ -110,6 +239,13 @@ void Transaction::rollback()
 {
     if (!m_handle)
         return;
+    if (m_shared) {
+        // Rolled back after an error, maybe of the shared transaction itself.
+        m_handle = nullptr;
+        m_shared = false;
+        checkSharedReadOnly(*m_db);
+        return;
+    }
     FbStatus st;
     m_handle->rollback(&st);
     if (st.failed()) {
@@ -131,7 +267,7 @@ void Transaction::rollbackQuietly() noexcept
 
 void Transaction::rollbackRetaining()
 {
-    if (!m_handle)
+    if (!m_handle || m_shared)
         return;
     FbStatus st;
     m_handle->rollbackRetaining(&st);
@@ -142,6 +278,12 @@ void Transaction::releaseOnDisconnect()
 {
     if (!m_handle)
         return;
+    if (m_shared) {
+        // The connection ends the shared transaction itself.
+        m_handle = nullptr;
+        m_shared = false;
+        return;
+    }
     FbStatus st;
     m_handle->rollback(&st);
     if (st.failed())

@@ -34,15 +34,25 @@ public:
     void setKeepStatements(bool keep) { m_keepStatements = keep; }
     bool keepStatements() const { return m_keepStatements; }
 
+    // A read-only read-committed run (startReadOnly, or setReadOnly with the
+    // default isolation) runs on the connection's one read-only transaction,
+    // started when the connection opens and kept open; its commit, rollback and
+    // their retaining forms here leave it running, and it ends with the
+    // connection. Each statement sees what was committed before it, as in a
+    // run of its own, and the engine counts such a transaction committed at
+    // its start, so it holds no record version back. Its start and its
+    // commit each write a page to the disk in the engine's Classic mode: shared,
+    // they are paid once per connection instead of once per look-up. A
+    // statement on the monitoring tables (MON$...), whose figures stay fixed
+    // for a transaction's life, moves the run to a transaction of its own.
     void startTransaction();
     // Starts this run read-only, whatever setReadOnly says; the next
     // startTransaction() follows the setting again. For look-ups on a
-    // transaction that also writes: a read-only commit costs no disk write.
+    // transaction that also writes.
     void startReadOnly();
-    // A read-only snapshot run, for one look-up committed right after it.
-    // After a read-only read-committed run the engine's next write
-    // transaction forces one more page to disk at its start; after this one
-    // it does not. Never for a run kept open: an open snapshot holds old
+    // A read-only snapshot run of its own (a start and a commit paid, as for
+    // a write), for reads that must see one moment of the database across
+    // statements. Never for a run kept open: an open snapshot holds old
     // record versions back from garbage collection.
     void startReadOnlySnapshot();
     // The running transaction can only read.
@@ -63,9 +73,13 @@ public:
 
 private:
     friend class Database;
+    friend class Query;
     // The connection is closing or was lost: drop the handle, rolling back if possible.
     void releaseOnDisconnect();
     void start(bool readOnly, Isolation isolation);
+    // A run on the connection's shared read-only transaction moves to one of
+    // its own, read-only read committed (a look-up of the monitoring tables).
+    void runOnOwn();
 
     Database *m_db = nullptr;
     Firebird::ITransaction *m_handle = nullptr;
@@ -74,6 +88,8 @@ private:
     bool m_runReadOnly = false;
     int m_lockTimeout = 10;
     bool m_keepStatements = false;
+    // The run is on the connection's shared read-only transaction.
+    bool m_shared = false;
 };
 
 }

@@ -127,14 +127,14 @@ void GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r)
         Executa(q, QStringLiteral("UPDATE OUTRAS_SAIDAS SET CANCELADA = 1 WHERE COD_VENDA = :CODVEN"), iCodVenda);
         q.setSQL(QStringLiteral(
             "UPDATE VENDAS SET CANCELADA_VEN = 1, NFCE_PROT_CANCELAMENTO = :PROT, NFCE_COD_EVENTO = '1', "
-            "NFCE_MOTIVO_CANCELAMENTO = :MOTIVO, NFCE_ID_CANCELAMENTO = :ID, NFCE_XML_CANCELAMENTO = :XML, "
+            "NFCE_MOTIVO_CANCELAMENTO = :MOTIVO, NFCE_ID_CANCELAMENTO = :ID, NFCE_XML_CANCELAMENTO = CAST(:XML AS BLOB SUB_TYPE BINARY), "
             "NFCE_DATA_HORA_CANC = :DATAHORA, "
             "NFCE_PROTOCOLO = IIF(COALESCE(NFCE_PROTOCOLO, '') = '', :PROTAUT, NFCE_PROTOCOLO), "
             "STATUS_FISCAL = 0, NFCE_ETAPA = IIF(NFCE_ETAPA IS NULL, NULL, 'F') WHERE COD_VEN = :CODVEN"));
         q.paramByName(QStringLiteral("PROT")).setString(r.sProtocolo);
         q.paramByName(QStringLiteral("MOTIVO")).setString(r.sMotivo.left(kMaximoJustificativa));
         q.paramByName(QStringLiteral("ID")).setString(r.sIdEvento);
-        q.paramByName(QStringLiteral("XML")).setString(r.sXmlEvento);
+        q.paramByName(QStringLiteral("XML")).setValue(pdv::db::Value(pdv::db::utf8TextBlob(DM->IBDatabase, r.sXmlEvento)));
         q.paramByName(QStringLiteral("DATAHORA")).setDateTime(r.dhCancelamento.isValid() ? r.dhCancelamento
                                                                                           : DataHoraAtual());
         if (r.sProtocoloAutorizacao.isEmpty())

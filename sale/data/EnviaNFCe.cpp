@@ -550,12 +550,12 @@ void ArmazenaAutorizada(int iCodVenda, NotaFiscal &nota, const QString &etapa)
     const QString chave = n.procNFe.chNFe.isEmpty() ? nota.NumID() : n.procNFe.chNFe;
     const QString xml = XmlAutorizado(nota);
     Grava([&](Query &q) {
-        q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, NFCE_XML = :XML, "
+        q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, NFCE_XML = CAST(:XML AS BLOB SUB_TYPE BINARY), "
                                 "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_INF_CPL = :NFCE_INF_CPL, NFCE_QRCODE = :NFCE_QRCODE, "
                                 "STATUS_FISCAL = 0, NFCE_ETAPA = :ETAPA where cod_ven = :venda"));
         q.paramByName(QStringLiteral("CHAVE")).setString(chave);
         q.paramByName(QStringLiteral("PROT")).setString(n.procNFe.nProt);
-        q.paramByName(QStringLiteral("XML")).setString(xml);
+        q.paramByName(QStringLiteral("XML")).setValue(pdv::db::Value(pdv::db::utf8TextBlob(DM->IBDatabase, xml)));
         q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(n.procNFe.dhRecbto);
         q.paramByName(QStringLiteral("NFCE_INF_CPL")).setString(QString());
         q.paramByName(QStringLiteral("NFCE_QRCODE")).setString(n.infNFeSupl.qrCode);
@@ -575,12 +575,12 @@ void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando, Transaction 
         tr.ensureStarted();
         Query q(&DM->IBDatabase, &tr);
         q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, "
-                                "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = :XML, "
+                                "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = CAST(:XML AS BLOB SUB_TYPE BINARY), "
                                 "NFCE_ETAPA = IIF(:ENVIANDO = 1, 'E', NFCE_ETAPA) where cod_ven = :venda"));
         q.paramByName(QStringLiteral("CHAVE")).setString(chave);
         q.paramByName(QStringLiteral("PROT")).setString(QString());
         q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(ToQDateTime(n.Ide.dEmi));
-        q.paramByName(QStringLiteral("XML")).setString(nota.XMLOriginal());
+        q.paramByName(QStringLiteral("XML")).setValue(pdv::db::Value(pdv::db::utf8TextBlob(DM->IBDatabase, nota.XMLOriginal())));
         q.paramByName(QStringLiteral("ENVIANDO")).setInteger(bEnviando ? 1 : 0);
         q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
         q.execSQL();
@@ -638,12 +638,12 @@ bool EmiteNFCeContingencia(int iCodVenda)
         Grava([&](Query &q) {
             // A sale that never had a contingency holds no count yet: it starts at one.
             q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, STATUS_FISCAL = COALESCE(STATUS_FISCAL, 0) + 1, "
-                                    "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = :XML, "
+                                    "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = CAST(:XML AS BLOB SUB_TYPE BINARY), "
                                     "NFCE_DH_CONTINGENCIA = :NFCE_DH_CONTINGENCIA, NFCE_ETAPA = 'I' "
                                     "where cod_ven = :venda"));
             q.paramByName(QStringLiteral("CHAVE")).setString(n.infNFe.ID.mid(e + 1).left(50));
             q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(ToQDateTime(n.Ide.dEmi));
-            q.paramByName(QStringLiteral("XML")).setString(nota.XMLOriginal());
+            q.paramByName(QStringLiteral("XML")).setValue(pdv::db::Value(pdv::db::utf8TextBlob(DM->IBDatabase, nota.XMLOriginal())));
             q.paramByName(QStringLiteral("NFCE_DH_CONTINGENCIA")).setDateTime(DataHoraAtual());
             q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
             q.execSQL();

@@ -1,9 +1,8 @@
 #pragma once
-// A read of the sale data in a read-only snapshot of its own, committed at
-// once: neither its start nor its commit costs a disk write, and, unlike a
-// read-only read-committed run, it leaves the engine no page to force at
-// the next write's commit. `ler` gets the query on that transaction and
-// may return what it read; errors reach the caller after the rollback.
+// A read of the sale data in a read-only run, committed at once: it runs on
+// the connection's shared read-only transaction, so neither its start nor
+// its commit costs a disk write. `ler` gets the query on that transaction
+// and may return what it read; errors reach the caller after the rollback.
 // With `manterComandos` the prepared statements stay with the connection
 // for the next read of the same text (a list paged or refreshed).
 #include "core/data/ProdutosComandos.h"
@@ -17,7 +16,6 @@ auto Leitura(pdv::db::Database &banco, F &&ler, bool manterComandos = false)
 {
     pdv::db::Transaction tr(&banco);
     tr.setReadOnly(true);
-    tr.setIsolation(pdv::db::Transaction::Isolation::Snapshot);
     tr.setKeepStatements(manterComandos);
     pdv::db::Query q(&banco, &tr);
     try {

@@ -64,7 +64,7 @@ bool CodigoNaLista(int n, std::initializer_list<std::pair<int, int>> faixas)
 }
 
 // The emission's own transaction. The sale, its customer and the settings
-// are read in a read-only snapshot (no disk write); drawing the number
+// are read read-only (no disk write); drawing the number
 // turns it into the one read-write run that also stores the document, so
 // one commit makes the number, the key and the document durable together
 // before anything is sent. Whatever ends the preparation early commits
@@ -72,7 +72,7 @@ bool CodigoNaLista(int n, std::initializer_list<std::pair<int, int>> faixas)
 // error is rolled back.
 class LeituraVenda {
 public:
-    LeituraVenda() : m_tr(DM->tNFCE), m_q(&DM->IBDatabase, &m_tr) { ReiniciaConsulta(m_tr); }
+    LeituraVenda() : m_tr(DM->tNFCE), m_q(&DM->IBDatabase, &m_tr) { ReiniciaLeitura(m_tr); }
     ~LeituraVenda()
     {
         if (!m_tr.inTransaction())

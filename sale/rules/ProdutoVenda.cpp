@@ -140,7 +140,7 @@ template <typename F>
 auto Leitura(F &&passo)
 {
     try {
-        ReiniciaConsulta(DM->IBTransaction);
+        ReiniciaLeitura(DM->IBTransaction);
         auto r = passo();
         DM->IBTransaction.commit();
         return r;

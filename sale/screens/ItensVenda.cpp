@@ -15,7 +15,7 @@ using pdv::db::Value;
 
 pdv::db::ResultSetPtr LeItensVenda(pdv::db::Database &banco, pdv::db::Transaction &tr, int iCodVenda, int depoisDe)
 {
-    ReiniciaConsulta(tr);
+    ReiniciaLeitura(tr);
     try {
         // Kept prepared: it runs after every item.
         pdv::db::Query &q = pdv::core::Comando(

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "bench/EscritasSincronas.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/ForcedWrites.h"
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
@@ -138,5 +140,212 @@ TEST(CommitDuravel, NewFilesAreForced)
         d.open();
         EXPECT_FALSE(forcedWritesRestored(d));
         EXPECT_EQ(forcedWrites(d), 1);
+    }
+}
+
+// ---- Read-only look-ups on the connection's shared read-only transaction --------
+
+namespace {
+
+// The page writes of the database file at `arquivo` while `f` runs.
+template <typename F>
+int EscritasDurante(const QString &arquivo, F &&f)
+{
+    EXPECT_TRUE(es::GravaArquivo(QFile::encodeName(arquivo).constData()));
+    f();
+    es::ParaGravacao();
+    int n = 0;
+    for (const es::Evento &e : es::Eventos())
+        n += e.tipo == es::Evento::Tipo::Escrita;
+    return n;
+}
+
+// One value read in a read-only run of `t`, committed after it.
+int64_t Le(Database &d, Transaction &t, const char *sql)
+{
+    t.startReadOnly();
+    Query q(&d, &t);
+    q.setSQL(sql);
+    q.open();
+    const int64_t v = q.field(0).asInt64();
+    t.commit();
+    return v;
+}
+
+} // namespace
+
+// After the first look-up of a connection, read-only runs neither start nor
+// commit anything the file must get (the engine's Classic mode writes a
+// page for each), and each sees what another connection committed before
+// it; a statement that fails leaves the shared transaction to the next.
+TEST(LeituraCompartilhada, LookUpsWriteNothingAndSeeEachCommit)
+{
+    pdv::test::TempDatabase temp;
+    auto a = temp.connect();
+    auto b = temp.connect();
+    a->executeImmediate("CREATE TABLE LIDA (ID INTEGER NOT NULL PRIMARY KEY)");
+    Transaction leitura(a.get()), outra(a.get());
+    EXPECT_EQ(Le(*a, leitura, "SELECT COUNT(*) FROM LIDA"), 0);
+    for (int i = 1; i <= 3; ++i) {
+        b->executeImmediate(QStringLiteral("INSERT INTO LIDA (ID) VALUES (%1)").arg(i));
+        int64_t lidas = -1, vistas = -1;
+        EXPECT_EQ(EscritasDurante(temp.path(),
+                                  [&] {
+                                      lidas = Le(*a, leitura, "SELECT COUNT(*) FROM LIDA");
+                                      vistas = Le(*a, outra, "SELECT MAX(ID) FROM LIDA");
+                                  }),
+                  0);
+        EXPECT_EQ(lidas, i);
+        EXPECT_EQ(vistas, i);
+    }
+    // Two runs at once, one ended while the other reads on.
+    leitura.startReadOnly();
+    outra.setReadOnly(true);
+    outra.startTransaction();
+    EXPECT_TRUE(leitura.readOnly() && outra.readOnly());
+    outra.commit();
+    Query q(a.get(), &leitura);
+    q.setSQL("SELECT COUNT(*) FROM LIDA");
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 3);
+    q.setSQL("SELECT NADA FROM LIDA");
+    EXPECT_THROW(q.open(), DbError);
+    leitura.rollback();
+    EXPECT_EQ(EscritasDurante(temp.path(), [&] { EXPECT_EQ(Le(*a, leitura, "SELECT COUNT(*) FROM LIDA"), 3); }), 0);
+
+    // A write run is still a run of its own, and a snapshot too.
+    Transaction escrita(a.get());
+    Query w(a.get(), &escrita);
+    w.setSQL("INSERT INTO LIDA (ID) VALUES (4)");
+    w.execSQL();
+    Transaction deB(b.get());
+    EXPECT_EQ(Le(*b, deB, "SELECT COUNT(*) FROM LIDA"), 3);
+    escrita.commit();
+    Transaction foto(a.get());
+    foto.startReadOnlySnapshot();
+    Query f(a.get(), &foto);
+    f.setSQL("SELECT COUNT(*) FROM LIDA");
+    f.open();
+    EXPECT_EQ(f.field(0).asInteger(), 4);
+    b->executeImmediate("INSERT INTO LIDA (ID) VALUES (5)");
+    f.open();
+    EXPECT_EQ(f.field(0).asInteger(), 4);
+    foto.commit();
+
+    // Closing the connection ends the runs on it; the next connect starts again.
+    leitura.startReadOnly();
+    a->close();
+    EXPECT_FALSE(leitura.inTransaction());
+    a->open();
+    EXPECT_EQ(Le(*a, leitura, "SELECT COUNT(*) FROM LIDA"), 5);
+}
+
+// The monitoring tables keep a transaction's first figures for its whole
+// life: a read-only run on them gets a transaction of its own, and sees
+// the connection that came since the last look.
+TEST(LeituraCompartilhada, MonitoringTablesAreReadAfresh)
+{
+    pdv::test::TempDatabase temp;
+    auto a = temp.connect();
+    Transaction t(a.get());
+    const char *conexoes = "SELECT COUNT(*) FROM MON$ATTACHMENTS";
+    EXPECT_EQ(Le(*a, t, "SELECT COUNT(*) FROM RDB$DATABASE"), 1);
+    const int64_t antes = Le(*a, t, conexoes);
+    auto b = temp.connect();
+    EXPECT_EQ(Le(*a, t, conexoes), antes + 1);
+    b.reset();
+    EXPECT_EQ(Le(*a, t, conexoes), antes);
+}
+
+// A connection cut from outside takes its shared transaction with it: the
+// look-up fails as the connection does, and once connected again the next
+// one reads.
+TEST(LeituraCompartilhada, LostConnectionStartsItAgain)
+{
+    pdv::test::TempDatabase temp;
+    auto a = temp.connect();
+    auto b = temp.connect();
+    Transaction t(a.get());
+    const int64_t conexao = Le(*a, t, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    Transaction fim(b.get());
+    Query q(b.get(), &fim);
+    q.setSQL("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID");
+    q.paramByName("ID").setInteger(conexao);
+    q.execSQL();
+    fim.commit();
+
+    EXPECT_THROW(Le(*a, t, "SELECT COUNT(*) FROM RDB$DATABASE"), DbError);
+    t.rollbackQuietly();
+    EXPECT_FALSE(a->testConnected());
+    a->open();
+    EXPECT_NE(Le(*a, t, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"), conexao);
+}
+
+// ---- A text stored in a UTF8 text blob from a WIN1252 connection ---------------
+
+// A document's text goes to the disk once: the blob the statement gets is
+// already in the column's character set, so the engine keeps it as it is
+// instead of writing a converted copy of every page beside it. Read back,
+// the text is the one written, accents and all, whichever connection reads.
+TEST(BlobDeTexto, TextIsWrittenOnceInTheColumnsCharacterSet)
+{
+    pdv::test::TempDatabase temp;
+    auto d = temp.connect();
+    ASSERT_TRUE(d->isWin1252());
+    d->executeImmediate("CREATE TABLE DOCUMENTO (ID INTEGER NOT NULL PRIMARY KEY, "
+                        "XML BLOB SUB_TYPE TEXT CHARACTER SET UTF8, LATIN BLOB SUB_TYPE TEXT CHARACTER SET WIN1252)");
+    QString texto;
+    for (int i = 0; texto.size() < 120000; ++i)
+        texto += QStringLiteral("<det nItem=\"%1\"><xProd>PÃO FRANCÊS AÇÚCAR Nº %1 – ok</xProd></det>").arg(i);
+    const qsizetype utf8 = texto.toUtf8().size();
+    struct Caso {
+        bool utf8;
+        qsizetype bytes;
+    };
+    int id = 0;
+    for (const Caso &c : {Caso{true, utf8}, Caso{false, texto.size()}}) {
+        SCOPED_TRACE(c.utf8 ? "UTF8" : "WIN1252");
+        ++id;
+        int blobs = 0, tamanho = 0;
+        const int escritas = EscritasDurante(temp.path(), [&] {
+            Transaction t(d.get());
+            Query q(d.get(), &t);
+            // The document's way (utf8TextBlob) into the UTF8 column; a
+            // text parameter into the column of the connection's own set.
+            if (c.utf8) {
+                q.setSQL(QStringLiteral("INSERT INTO DOCUMENTO (ID, XML) VALUES (:ID, CAST(:TEXTO AS BLOB SUB_TYPE BINARY))"));
+                q.paramByName("TEXTO").setValue(Value(utf8TextBlob(*d, texto)));
+            } else {
+                q.setSQL(QStringLiteral("INSERT INTO DOCUMENTO (ID, LATIN) VALUES (:ID, :TEXTO)"));
+                q.paramByName("TEXTO").setString(texto);
+            }
+            q.paramByName("ID").setInteger(id);
+            q.execSQL();
+            t.commit();
+        });
+        for (const es::Evento &e : es::Eventos()) {
+            blobs += e.tipo == es::Evento::Tipo::Escrita && e.tipoPagina == 8;
+            tamanho = e.tamanho ? int(e.tamanho) : tamanho;
+        }
+        ASSERT_GT(tamanho, 0);
+        // The pages the text fills, one more for the last one's rest; a copy
+        // would double them.
+        EXPECT_LE(blobs, c.bytes / tamanho + 2) << escritas << " page writes in all";
+        EXPECT_GE(blobs, c.bytes / tamanho);
+    }
+    for (const bool win1252 : {true, false}) {
+        SCOPED_TRACE(win1252 ? "read on WIN1252" : "read on UTF8");
+        QStringList params = pdv::test::embeddedParams().filter(QRegularExpression("^(?!lc_ctype)"));
+        params << (win1252 ? QStringLiteral("lc_ctype=WIN1252") : QStringLiteral("lc_ctype=UTF8"));
+        Database outra(temp.path(), params);
+        outra.open();
+        Transaction t(&outra);
+        Query q(&outra, &t);
+        q.setSQL("SELECT XML, LATIN FROM DOCUMENTO ORDER BY ID");
+        q.open();
+        EXPECT_EQ(q.field(0).asString(), texto);
+        q.next();
+        EXPECT_EQ(q.field(1).asString(), texto);
+        t.commit();
     }
 }
