@@ -364,8 +364,8 @@ TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
     // Takes the connection and never answers.
     sefaz.responderAtraso(kAutorizacao, 120000);
     sefaz.responderAtraso(kConsulta, 120000);
-    TextosDoStatus status;
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    TextosDoStatus status;
     int batidas = 0;
     QTimer relogio;
     relogio.setInterval(100);
