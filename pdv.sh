@@ -24,10 +24,16 @@ PACKAGES=(
 )
 
 CALLER_DIR="$PWD"
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Few commands of its own before the program starts: on a busy machine each
+# one costs the launch a tenth of a second.
+case "${BASH_SOURCE[0]}" in
+  */*) ROOT="$(cd "${BASH_SOURCE[0]%/*}" && pwd)" ;;
+  *) ROOT="$PWD" ;;
+esac
 cd "$ROOT"
 
-JOBS="${PDV_JOBS:-$(nproc)}"
+# Parallel build jobs, counted when a build runs.
+jobs_count() { echo "${PDV_JOBS:-$(nproc)}"; }
 INI_FILES=(VidOdo.ini Paf_Ecf.ini derereririv.ini)
 # The package of official NF-e schemas (under schemas/nfe/) that a new data
 # folder receives; the program looks for the files flat in its Schemas folder.
@@ -63,6 +69,8 @@ EOF
 ensure_packages() {
   local missing=() p name status
   local -A installed=()
+  # Every package was there at the last build, and none came or went since.
+  [[ -f $ROOT/build/.pdv-built && $ROOT/build/.pdv-built -nt /var/lib/dpkg/status ]] && return 0
   while read -r name status; do
     [[ $status == "install ok installed" ]] && installed[$name]=1
   done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
@@ -75,6 +83,8 @@ ensure_packages() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
+  # New libraries or tools: the next build looks at everything again.
+  rm -f "$ROOT/build/.pdv-built"
 }
 
 # ccache keyed on paths relative to the checkout, so another clone of the
@@ -84,24 +94,68 @@ use_ccache() {
   export CCACHE_NOHASHDIR=1
 }
 
+# The checkout's top-level names, build folders, data and scratch left out.
+top_level_names() {
+  local n
+  for n in "$ROOT"/* "$ROOT"/.[!.]*; do
+    n="${n##*/}"
+    case "$n" in build* | data | tmp | .git | '.[!.]*' | '*') ;; *) printf '%s\n' "$n" ;; esac
+  done
+}
+
+# True when a file of the checkout (sources, lists, scripts) changed, came or
+# went since the stamp $1 was made: a removed file changes its folder, and the
+# stamp holds the top-level names (the top folder itself changes with every
+# data or build folder made in it). Build folders, the data folder and
+# scratch are not sources.
+sources_changed_since() {
+  local found
+  [[ "$(<"$1")" == "$(top_level_names)" ]] || return 0
+  found="$(find "$ROOT" -mindepth 1 \( -path "$ROOT/build*" -o -path "$ROOT/.git" -o -path "$ROOT/data" -o -path "$ROOT/tmp" \) \
+    -prune -o -newer "$1" -print -quit 2>/dev/null)"
+  [[ -n $found ]]
+}
+
 build_program() {
   use_ccache
+  local build="$ROOT/build" made_in
   # -g1: file and line in a crash's backtrace, at a quarter less compile
   # time than full debug information.
-  local args=(-S "$ROOT" -B "$ROOT/build" -G Ninja
+  local args=(-S "$ROOT" -B "$build" -G Ninja
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     -DPDV_SANITIZE=OFF -DPDV_BUILD_TESTS=OFF -DPDV_BUILD_BENCH=OFF)
+  # A checkout copied or moved elsewhere brings the build folder of its old
+  # place, which cmake refuses: it is configured anew for this place (the
+  # compiler cache gives the objects back).
+  local stamp="$build/.pdv-configure" built="$build/.pdv-built"
+  if [[ -f $build/CMakeCache.txt && ! ( -f $stamp && "$(<"$stamp")" == "${args[*]}" ) ]]; then
+    made_in="$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$build/CMakeCache.txt")"
+    if [[ $made_in != "$build" ]]; then
+      say "the build folder was made in $made_in; configuring it for $build"
+      rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles" "$build/build.ninja" "$build/.pdv-configure" "$build/.pdv-built"
+    fi
+  fi
   # Configured once with these options: the build itself runs cmake again
   # when a CMakeLists.txt changes, and a configure of its own on every
   # launch cost it a third of a second.
-  local stamp="$ROOT/build/.pdv-configure"
-  if [[ ! -f $ROOT/build/build.ninja || ! -f $stamp || "$(<"$stamp")" != "${args[*]}" ]]; then
+  if [[ ! -f $build/build.ninja || ! -f $stamp || "$(<"$stamp")" != "${args[*]}" ]]; then
     cmake "${args[@]}"
     printf '%s' "${args[*]}" >"$stamp"
+    rm -f "$built"
   fi
-  cmake --build "$ROOT/build" -j "$JOBS"
+  # Nothing in the checkout changed since the last build: nothing to do.
+  # The build tool would still look at every file and cmake read its file
+  # lists again, seconds of the launch on a busy machine.
+  if [[ -f $built && -x $build/bin/pdv && -x $build/bin/pdv-dbtool ]] && ! sources_changed_since "$built"; then
+    return 0
+  fi
+  # Stamped with the time the build starts: a file changed while it runs is
+  # newer than the stamp, and the next launch builds again.
+  top_level_names >"$built.new"
+  cmake --build "$build" -j "$(jobs_count)"
+  mv -f "$built.new" "$built"
 }
 
 # Fills one INI template of db/demo/ini and writes it the way the program's
@@ -117,9 +171,33 @@ write_ini() {
 
 # A key's value in a station's INI file (Windows-1252, CRLF); empty when unset.
 ini_value() {
-  local file="$1" key="$2"
-  iconv -f WINDOWS-1252 -t UTF-8 "$file" 2>/dev/null | tr -d '\r' |
-    sed -n "s/^[[:space:]]*${key}[[:space:]]*=[[:space:]]*//Ip" | head -n 1 | sed 's/[[:space:]]*$//'
+  local file="$1" key="$2" line name
+  # One process for the whole file: the launch reads two keys.
+  while IFS= read -r line; do
+    line="${line%$'\r'}"
+    [[ $line == *=* ]] || continue
+    name="${line%%=*}"
+    name="${name#"${name%%[![:space:]]*}"}"
+    name="${name%"${name##*[![:space:]]}"}"
+    if [[ ${name,,} == "${key,,}" ]]; then
+      line="${line#*=}"
+      line="${line#"${line%%[![:space:]]*}"}"
+      printf '%s\n' "${line%"${line##*[![:space:]]}"}"
+      return 0
+    fi
+  done < <(iconv -f WINDOWS-1252 -t UTF-8 "$file" 2>/dev/null)
+}
+
+# Sets a key of a station's INI file (Windows-1252, CRLF), keeping the rest.
+set_ini_value() {
+  local file="$1" key="$2" value="$3"
+  iconv -f WINDOWS-1252 -t UTF-8 "$file" | tr -d '\r' |
+    awk -v k="$key" -v v="$value" 'BEGIN { IGNORECASE = 1 }
+      { l = $0; sub(/^[[:space:]]+/, "", l) }
+      tolower(substr(l, 1, length(k))) == tolower(k) && substr(l, length(k) + 1) ~ /^[[:space:]]*=/ { print k "=" v; next }
+      { print }' | sed 's/$/\r/' | iconv -f UTF-8 -t WINDOWS-1252 >"$file.tmp" \
+    || { rm -f "$file.tmp"; die "cannot write $file"; }
+  mv "$file.tmp" "$file"
 }
 
 # Copies the official schema package into <data>/Schemas when that folder
@@ -131,7 +209,7 @@ install_schemas() {
   target="$data/Schemas"
   source="$ROOT/schemas/nfe/$SCHEMA_PACKAGE"
   [[ -d $source ]] || die "the schema package $source is missing"
-  mkdir -p "$data"
+  [[ -d $data ]] || mkdir -p "$data"
   if [[ -d $target ]] && compgen -G "$target/*.[xX][sS][dD]" >/dev/null; then
     return 0
   fi
@@ -193,7 +271,7 @@ prepare_demo_nfce() {
 prepare_data() {
   local data="$1" database ini key named dbtool
   dbtool="${PDV_DBTOOL:-$ROOT/build/bin/pdv-dbtool}"
-  mkdir -p "$data"
+  [[ -d $data ]] || mkdir -p "$data"
   install_schemas "$data"
   database="$data/pdv.fdb"
   if [[ -e $data/VidOdo.ini ]]; then
@@ -201,6 +279,12 @@ prepare_data() {
       named="$(ini_value "$data/VidOdo.ini" "$key")"
       # A server ("host:path") or a Windows path is checked by the program.
       [[ $named == /* ]] || continue
+      # The data folder moved with its checkout: its database is here now.
+      if [[ ! -e $named && -f $data/${named##*/} ]]; then
+        say "$data/VidOdo.ini ($key) named $named, which is gone; the data folder moved: it names $data/${named##*/} now"
+        set_ini_value "$data/VidOdo.ini" "$key" "$data/${named##*/}"
+        named="$data/${named##*/}"
+      fi
       [[ -e $named ]] || die "$data/VidOdo.ini ($key) names the database $named, which does not exist.
 Put the database file back there or correct $key; to start over with the demo shop, delete the INI files
 (VidOdo.ini, Paf_Ecf.ini, derereririv.ini) of $data."
@@ -231,7 +315,7 @@ screen and a window manager, then the program, each in the background of the sam
   build_program
   local data
   if [[ -n ${PDV_HOME:-} ]]; then data="$(from_caller "$PDV_HOME")"; else data="$ROOT/data"; fi
-  mkdir -p "$data"
+  [[ -d $data ]] || mkdir -p "$data"
   data="$(cd "$data" && pwd)"
   prepare_data "$data"
   say "starting the program (data folder $data)"
@@ -252,7 +336,7 @@ cmd_test() {
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
     -DPDV_SANITIZE=ON -DPDV_BUILD_TESTS=ON -DPDV_BUILD_BENCH=ON
   # The benchmarks are compiled here too (not run), so they never rot.
-  cmake --build "$ROOT/build-test" -j "$JOBS"
+  cmake --build "$ROOT/build-test" -j "$(jobs_count)"
   # LeakSanitizer crashes at exit in processes that loaded the embedded
   # Firebird engine; the other checks stay on.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
@@ -263,7 +347,7 @@ cmd_test() {
   # must reach each of its tests, or the server may stop before they run.
   ctest --test-dir "$ROOT/build-test" --show-only=json-v1 2>/dev/null |
     "$ROOT/build-test/tests/support/pdv_fixtures_dos_testes" "$ROOT/build-test/tests/fixtures_dos_programas.txt"
-  ctest --test-dir "$ROOT/build-test" --output-on-failure -j "$JOBS" --output-junit "$junit" || rc=$?
+  ctest --test-dir "$ROOT/build-test" --output-on-failure -j "$(jobs_count)" --output-junit "$junit" || rc=$?
   # Every skip is listed with its reason; one the suite does not document
   # fails the command like a failed test.
   bash "$ROOT/tests/support/pulos.sh" "$junit" || rc=1
@@ -276,7 +360,7 @@ cmd_bench() {
   cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release \
     -DPDV_SANITIZE=OFF -DPDV_BUILD_TESTS=OFF -DPDV_BUILD_BENCH=ON
-  cmake --build "$ROOT/build-bench" -j "$JOBS"
+  cmake --build "$ROOT/build-bench" -j "$(jobs_count)"
   # Every benchmark runs, whatever the one before it gave; each gets a data
   # folder of its own for the program's logs, kept with its output in a
   # temporary folder. The summary lists each budget line ("budget: ..."),

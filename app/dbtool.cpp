@@ -3,6 +3,11 @@
 // pdv-dbtool password <database-file> <user>
 //   Sets the user's password (USUARIO.NOME_USU) to the line read from the
 //   standard input.
+// pdv-dbtool cashier <database-file> <user> [register]
+//   Adds a cashier: a user of the group CAIXAS, operator of the register
+//   (1 when not given) of company 1, with the password read from the
+//   standard input and no special password of his own.
+#include <algorithm>
 #include <cstdio>
 #include <QCoreApplication>
 #include <QStringList>
@@ -20,7 +25,8 @@ namespace {
 int Uso()
 {
     std::fprintf(stderr, "uso: pdv-dbtool create <arquivo.fdb> <pasta-de-scripts>...\n"
-                         "     pdv-dbtool password <arquivo.fdb> <usuário>   (a senha na entrada padrão)\n");
+                         "     pdv-dbtool password <arquivo.fdb> <usuário>   (a senha na entrada padrão)\n"
+                         "     pdv-dbtool cashier <arquivo.fdb> <usuário> [caixa]   (a senha na entrada padrão)\n");
     return 2;
 }
 
@@ -28,17 +34,31 @@ int Uso()
 // does ./pdv.sh new-shop).
 constexpr int kTamanhoSenha = 30;
 
-int DefineSenha(const QString &arquivo, const QString &usuario)
+// The password on the standard input's first line; empty when it is not one.
+QString LeSenha()
 {
     QTextStream entrada(stdin);
     const QString senha = entrada.readLine();
     if (senha.trimmed().isEmpty() || senha.size() > kTamanhoSenha) {
         std::fprintf(stderr, "A senha deve ter de 1 a %d caracteres.\n", kTamanhoSenha);
-        return 1;
+        return {};
     }
-    try {
-        pdv::db::Database db(arquivo, {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"),
+    return senha;
+}
+
+pdv::db::Database Banco(const QString &arquivo)
+{
+    return pdv::db::Database(arquivo, {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"),
                                        QStringLiteral("lc_ctype=WIN1252")});
+}
+
+int DefineSenha(const QString &arquivo, const QString &usuario)
+{
+    const QString senha = LeSenha();
+    if (senha.isEmpty())
+        return 1;
+    try {
+        pdv::db::Database db = Banco(arquivo);
         db.open();
         pdv::db::Transaction tr(&db);
         pdv::db::Query q(&db, &tr);
@@ -61,6 +81,84 @@ int DefineSenha(const QString &arquivo, const QString &usuario)
     return 0;
 }
 
+// Every value bound, none glued into the SQL: the name is the user's text.
+int IncluiCaixa(const QString &arquivo, const QString &nome, const QString &textoCaixa)
+{
+    const QString usuario = nome.trimmed();
+    bool caixaOk = false;
+    const int caixa = textoCaixa.isEmpty() ? 1 : textoCaixa.toInt(&caixaOk);
+    if (!textoCaixa.isEmpty() && (!caixaOk || caixa <= 0)) {
+        std::fprintf(stderr, "Código de caixa inválido: %s\n", qPrintable(textoCaixa));
+        return 1;
+    }
+    const bool soAlgarismos = std::all_of(usuario.begin(), usuario.end(), [](QChar c) { return c.isDigit(); });
+    if (usuario.isEmpty() || usuario.size() > 60 || soAlgarismos) {
+        std::fprintf(stderr, "O nome do usuário deve ter de 1 a 60 caracteres, não só algarismos "
+                             "(um número no login é um código de usuário).\n");
+        return 1;
+    }
+    const QString senha = LeSenha();
+    if (senha.isEmpty())
+        return 1;
+    try {
+        pdv::db::Database db = Banco(arquivo);
+        db.open();
+        pdv::db::Transaction tr(&db);
+        auto valor = [&](const QString &sql, const QString &param, const QVariant &v) {
+            pdv::db::Query q(&db, &tr);
+            q.setSQL(sql);
+            if (!param.isEmpty()) {
+                if (v.typeId() == QMetaType::Int)
+                    q.paramByName(param).setInteger(v.toInt());
+                else
+                    q.paramByName(param).setString(v.toString());
+            }
+            q.open();
+            return q.eof() || q.field(0).isNull() ? -1 : q.field(0).asInteger();
+        };
+        auto falha = [&](const QString &m) {
+            tr.rollback();
+            std::fprintf(stderr, "%s\n", qPrintable(m));
+            return 1;
+        };
+        if (valor(QStringLiteral("SELECT COD_USU FROM USUARIO WHERE NOME_USU = :NOME"), QStringLiteral("NOME"),
+                  usuario) >= 0)
+            return falha(QStringLiteral("O usuário %1 já existe em %2.").arg(usuario, arquivo));
+        if (valor(QStringLiteral("SELECT COD_CAI FROM CAIXA WHERE COD_CAI = :CAIXA"), QStringLiteral("CAIXA"),
+                  caixa) < 0)
+            return falha(QStringLiteral("O caixa %1 não existe em %2.").arg(caixa).arg(arquivo));
+        const int grupo = valor(QStringLiteral("SELECT MIN(COD_GRUPO) FROM GRUPO_USUARIO "
+                                               "WHERE NOME_GRUPO = 'CAIXAS' AND SUPER_GRUPO <> 'S'"),
+                                QString(), {});
+        if (grupo < 0)
+            return falha(QStringLiteral("O grupo de usuários CAIXAS não existe em %1.").arg(arquivo));
+        const int codigo = valor(QStringLiteral("SELECT COALESCE(MAX(COD_USU), 0) + 1 FROM USUARIO"), QString(), {});
+        pdv::db::Query q(&db, &tr);
+        q.setSQL(QStringLiteral("INSERT INTO USUARIO (COD_USU, NOME_USU, SENHA_USU, SENHA_MASTER_USU, COD_GRUPO, "
+                                "COD_CAIXA, OPERADOR_CAIXA, ATIVO) "
+                                "VALUES (:COD, :NOME, :SENHA, NULL, :GRUPO, :CAIXA, 'S', 'S')"));
+        q.paramByName(QStringLiteral("COD")).setInteger(codigo);
+        q.paramByName(QStringLiteral("NOME")).setString(usuario);
+        q.paramByName(QStringLiteral("SENHA")).setString(senha);
+        q.paramByName(QStringLiteral("GRUPO")).setInteger(grupo);
+        q.paramByName(QStringLiteral("CAIXA")).setInteger(caixa);
+        q.execSQL();
+        q.setSQL(QStringLiteral("INSERT INTO EMPRESA_USUARIO (COD_USU, COD_EMP) "
+                                "SELECT :COD, COD_EMP FROM CAIXA WHERE COD_CAI = :CAIXA"));
+        q.paramByName(QStringLiteral("COD")).setInteger(codigo);
+        q.paramByName(QStringLiteral("CAIXA")).setInteger(caixa);
+        q.execSQL();
+        tr.commit();
+        std::printf("Usuário %s (código %d) incluído como operador do caixa %d.\n", qPrintable(usuario), codigo,
+                    caixa);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Erro ao incluir o usuário %s em %s:\n%s\n", qPrintable(usuario),
+                     qPrintable(arquivo), e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 #include <QFileInfo>
@@ -70,7 +168,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool senha = args.size() == 4 && args[1] == QLatin1String("password");
-    if (!senha && (args.size() < 4 || args[1] != QLatin1String("create")))
+    const bool caixa = (args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("cashier");
+    if (!senha && !caixa && (args.size() < 4 || args[1] != QLatin1String("create")))
         return Uso();
     // The locks of the folder the database is in, as the program of that
     // data folder keeps them.
@@ -81,6 +180,8 @@ int main(int argc, char **argv)
     }
     if (senha)
         return DefineSenha(args[2], args[3]);
+    if (caixa)
+        return IncluiCaixa(args[2], args[3], args.value(4));
     try {
         pdv::db::createDatabaseFromScripts(args[2], args.mid(3));
     } catch (const std::exception &e) {

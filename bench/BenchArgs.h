@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -156,14 +157,41 @@ inline QTemporaryDir &PastaNoDisco()
 }
 
 // Synchronous writes of the timed part of a benchmark: Inicio() where the
-// timing resumes, Fim() where it pauses or ends.
+// timing resumes, Fim() where it pauses or ends. Given the database file
+// (Arquivo), it also records that file's page writes, to tell them apart by
+// page type (InformaEscritas).
 class EscritasMedidas {
 public:
-    void Inicio() { m_antes = escritas_sincronas::Agora(); }
+    void Arquivo(const QString &banco) { m_banco = QFile::encodeName(banco); }
+    void Inicio()
+    {
+        if (!m_banco.isEmpty())
+            escritas_sincronas::GravaArquivo(m_banco.constData());
+        m_antes = escritas_sincronas::Agora();
+    }
     void Fim()
     {
         m_soma += escritas_sincronas::Agora() - m_antes;
         ++m_vezes;
+        if (m_banco.isEmpty())
+            return;
+        escritas_sincronas::ParaGravacao();
+        // PDV_BENCH_PAGINAS=1: every write of each run on stderr, in order.
+        static const bool lista = qEnvironmentVariableIntValue("PDV_BENCH_PAGINAS") == 1;
+        if (lista)
+            std::fprintf(stderr, "run %lld:", m_vezes);
+        for (const escritas_sincronas::Evento &e : escritas_sincronas::Eventos()) {
+            if (lista)
+                std::fprintf(stderr, " %s%lld/%d%s", e.tipo == escritas_sincronas::Evento::Tipo::Escrita ? "" : "sync",
+                             e.tamanho ? (long long)(e.posicao / e.tamanho) : -1LL, e.tipoPagina, e.doFio ? "" : "*");
+            if (e.tipo != escritas_sincronas::Evento::Tipo::Escrita)
+                continue;
+            ++m_paginas[e.tipoPagina];
+            m_paginasSemForcar += !e.sincrona;
+            m_paginasDoFio += e.doFio;
+        }
+        if (lista)
+            std::fprintf(stderr, "\n");
     }
     // Per run, into the benchmark's counters (fsync and synchronous writes).
     void Informa(benchmark::State &state) const
@@ -178,10 +206,39 @@ public:
     double DoFioPorVez() const { return m_vezes ? double(m_soma.doFio) / double(m_vezes) : -1; }
     double FsyncsPorVez() const { return m_vezes ? double(m_soma.fsyncs) / double(m_vezes) : -1; }
     double EscritasPorVez() const { return m_vezes ? double(m_soma.escritas) / double(m_vezes) : -1; }
+    // The database file's page writes per run by page type, "" when the
+    // file was not recorded.
+    std::string PaginasPorTipo() const
+    {
+        if (m_banco.isEmpty() || m_vezes == 0)
+            return {};
+        static const std::map<int, const char *> nomes = {{1, "header"},  {2, "page inventory"}, {3, "commit mark (TIP)"},
+                                                          {4, "pointer"}, {5, "data"},           {6, "index root"},
+                                                          {7, "index"},   {8, "blob"},           {9, "generators"}};
+        std::string texto;
+        long long total = 0;
+        for (const auto &[tipo, n] : m_paginas) {
+            total += n;
+            const auto nome = nomes.find(tipo);
+            char parte[96];
+            std::snprintf(parte, sizeof parte, "%s%s %.1f", texto.empty() ? "" : ", ",
+                          nome == nomes.end() ? ("type " + std::to_string(tipo)).c_str() : nome->second,
+                          double(n) / double(m_vezes));
+            texto += parte;
+        }
+        char resumo[160];
+        std::snprintf(resumo, sizeof resumo, "%.1f pages per run (%.1f by the path's own thread, %.1f not forced): ",
+                      double(total) / double(m_vezes), double(m_paginasDoFio) / double(m_vezes),
+                      double(m_paginasSemForcar) / double(m_vezes));
+        return resumo + texto;
+    }
 
 private:
     escritas_sincronas::Contagem m_antes, m_soma;
     long long m_vezes = 0;
+    QByteArray m_banco;
+    std::map<int, long long> m_paginas;
+    long long m_paginasSemForcar = 0, m_paginasDoFio = 0;
 };
 
 // "synchronous writes: <name>: N per run (F fsync, W writes to synchronous
@@ -195,6 +252,26 @@ inline void InformaEscritas(const std::string &nome, const EscritasMedidas &e)
     std::printf("synchronous writes: %s: %.1f per run (%.1f fsync, %.1f writes to synchronous files; %.1f by the path's "
                 "own thread, the rest by the database engine's threads)\n",
                 nome.c_str(), e.PorVez(), e.FsyncsPorVez(), e.EscritasPorVez(), e.DoFioPorVez());
+    const std::string paginas = e.PaginasPorTipo();
+    if (!paginas.empty())
+        std::printf("database pages: %s: %s\n", nome.c_str(), paginas.c_str());
+}
+
+// Prints "budget: <name> synchronous writes: N per run (budget M) ok|OVER
+// BUDGET": every synchronous write of the path, the database engine's own
+// threads' included, each a wait on the disk with the file's pages forced.
+inline bool InformaOrcamentoEscritas(const std::string &nome, const EscritasMedidas &e, double orcamento)
+{
+    if (!escritas_sincronas::Ativa() || e.PorVez() < 0) {
+        std::printf("budget: %s synchronous writes: NOT COUNTED (budget %.0f)\n", nome.c_str(), orcamento);
+        return false;
+    }
+    // To a tenth, as the budgets are given: a page allocated now and then
+    // (a table's new data page) is not a write of each run.
+    const bool dentro = std::round(e.PorVez() * 10) / 10 <= orcamento;
+    std::printf("budget: %s synchronous writes: %.2f per run, %.2f by the path's own thread (budget %.0f) %s\n",
+                nome.c_str(), e.PorVez(), e.DoFioPorVez(), orcamento, dentro ? "ok" : "OVER BUDGET");
+    return dentro;
 }
 
 // Median time of a synchronous 8 KB write in the folder, in ms: what each of

@@ -456,25 +456,32 @@ QString TVUZoBRCode::AsString() const
     return payload;
 }
 
-// Field 54 as a payload carries it: digits, one dot and two decimals (the
-// "0.00" form the code is made with), above zero, in at most 13
+// Field 54 in the forms EMV allows: digits, then a dot with up to two
+// decimals ("10", "10.", "10.5", "10.50"), above zero, in at most 13
 // characters. Anything else is refused naming the field: read leniently,
-// "1.2.3" or "1.234.567,89" would be another amount, and ".50" or "10."
-// an amount the code does not state.
+// "1.2.3" or "1.234.567,89" would be another amount, and ".50", "+10.00"
+// or "1e5" an amount the code does not state in its own form.
 static Currency ValorDoCampo54(const QString &valor)
 {
     if (valor.size() > kTamanhoValor)
         throw EVUZoPixException(QStringLiteral("String EMV inválida: o campo 54 (valor) tem %1 caracteres, no máximo %2")
                                     .arg(valor.size())
                                     .arg(kTamanhoValor));
-    const qsizetype ponto = valor.size() - 3;
-    bool ok = ponto >= 1 && valor.at(ponto) == u'.';
-    for (qsizetype i = 0; ok && i < valor.size(); ++i)
-        ok = i == ponto || (valor.at(i) >= u'0' && valor.at(i) <= u'9');
-    const std::optional<Currency> v = ok ? Currency::parse(valor) : std::nullopt;
+    const auto digito = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype inteiros = 0;
+    while (inteiros < valor.size() && digito(valor.at(inteiros)))
+        ++inteiros;
+    bool ok = inteiros >= 1;
+    if (ok && inteiros < valor.size()) {
+        ok = valor.at(inteiros) == u'.' && valor.size() - inteiros - 1 <= 2;
+        for (qsizetype i = inteiros + 1; ok && i < valor.size(); ++i)
+            ok = digito(valor.at(i));
+    }
+    const std::optional<Currency> v =
+        ok ? Currency::parse(valor.endsWith(u'.') ? valor.chopped(1) : valor) : std::nullopt;
     if (!v || *v <= Currency())
-        throw EVUZoPixException(QStringLiteral("String EMV inválida: o campo 54 (valor) \"%1\" não é um valor no formato "
-                                               "0.00 (dígitos, um ponto e duas casas decimais)")
+        throw EVUZoPixException(QStringLiteral("String EMV inválida: o campo 54 (valor) \"%1\" não é um valor acima de "
+                                               "zero em dígitos, com ponto e até duas casas decimais")
                                     .arg(valor));
     return *v;
 }

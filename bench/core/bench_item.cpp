@@ -23,8 +23,8 @@
 // printed beside it). The database lives beside the station's data folder,
 // on its disk. The disk's own synchronous write is measured before the
 // timing and printed beside the budget with the page writes an item made
-// (each one synchronous): their product is what the disk alone costs an
-// item. The exit code is 2 when one is over, and 1 when an item was not
+// (each one synchronous) that the entry itself waited for: their product is
+// what the disk alone costs an item. The exit code is 2 when one is over, and 1 when an item was not
 // recorded or the screen said anything.
 
 #include <benchmark/benchmark.h>
@@ -64,11 +64,13 @@ namespace {
 constexpr int kPrimeiro = 1000; // above the demo's codes
 constexpr int kMinimo = 1000, kMaximo = 1000000;
 constexpr double kOrcamentoMs = 2.0;
+// Synchronous writes of an item with every page forced: its row, the index
+// of the sale's items, the header page of its transaction and the commit mark.
+constexpr double kOrcamentoEscritas = 4;
 constexpr int kItensPorVenda = 50;
 
 TDM *g_dm = nullptr;
 int g_produtos = 0; // products in the catalogue now
-std::map<int, double> g_escritasPorItem; // catalogue size -> pages written per timed item
 TFrmVendasCaixa *g_tela = nullptr;
 ScriptedPromptService *g_prompt = nullptr;
 
@@ -208,21 +210,6 @@ bool EntraCodigo(const QString &barra)
     return g_tela->ModeloItens()->rowCount() == antes + 1 && g_prompt->registros().isEmpty();
 }
 
-// The engine's count of database pages written since the database was
-// opened (isc_info_writes): with forced writes each one waits on the disk.
-// -1 when the engine does not answer.
-long long PaginasEscritas()
-{
-    const unsigned char pedido[] = {isc_info_writes, isc_info_end};
-    unsigned char resposta[32] = {};
-    pdv::db::FbStatus st;
-    g_dm->IBDatabase.attachment()->getInfo(&st, sizeof pedido, pedido, sizeof resposta, resposta);
-    if (st.failed() || resposta[0] != isc_info_writes)
-        return -1;
-    const short tamanho = short(isc_portable_integer(resposta + 1, 2));
-    return isc_portable_integer(resposta + 3, tamanho);
-}
-
 // The timed entry, a function of its own so that a profiler can count it
 // alone: valgrind --tool=callgrind --collect-atstart=no
 // --toggle-collect='*EntraItemMedido*' bench_item --produtos=N.
@@ -244,11 +231,9 @@ void ItemEntry(benchmark::State &state)
         return;
     }
     Chaves chaves;
-    long long escritas = 0, antes = -1;
+    g_escritas[int(state.range(0))].Arquivo(g_dm->IBDatabase.databaseName());
     for (auto _ : state) {
         state.PauseTiming();
-        if (antes >= 0)
-            escritas += PaginasEscritas() - antes;
         const QString barra = CodigoBarra(chaves.proxima());
         if (g_tela->ModeloItens()->rowCount() >= kItensPorVenda || iCodVendaAtual == 0) {
             // A new sale, opened by its first item.
@@ -258,7 +243,6 @@ void ItemEntry(benchmark::State &state)
                 break;
             }
         }
-        antes = PaginasEscritas();
         state.ResumeTiming();
         g_escritas[int(state.range(0))].Inicio();
         const bool ok = EntraItemMedido(barra);
@@ -267,11 +251,6 @@ void ItemEntry(benchmark::State &state)
             state.SkipWithError("an item was not recorded (or the screen showed a message)");
             break;
         }
-    }
-    // The last item's writes, counted with the timing stopped.
-    if (antes >= 0 && state.iterations() > 0) {
-        escritas += PaginasEscritas() - antes;
-        g_escritasPorItem[int(state.range(0))] = double(escritas) / double(state.iterations());
     }
     g_escritas[int(state.range(0))].Informa(state);
 }
@@ -365,14 +344,16 @@ int main(int argc, char **argv)
                                   &g_escritas[n]) &&
                  dentro;
         InformaEscritas("ItemEntry/" + std::to_string(n), g_escritas[n]);
-        const auto e = g_escritasPorItem.find(n);
-        if (e == g_escritasPorItem.end() || disco < 0)
+        dentro = InformaOrcamentoEscritas("ItemEntry/" + std::to_string(n), g_escritas[n], kOrcamentoEscritas) && dentro;
+        // What the cashier waits on the disk for an item: the synchronous
+        // writes the entry itself made (the engine's own threads write
+        // beside it), each at the disk's time for one.
+        const double sincronas = g_escritas[n].DoFioPorVez();
+        if (sincronas < 0 || disco < 0 || !escritas_sincronas::Ativa())
             continue;
-        // What the disk alone costs an item: below the budget only on a disk
-        // whose synchronous write is fast enough.
-        const double piso = e->second * disco;
-        std::printf("  %d products: %.1f synchronous page writes per item, %.2f ms on this disk alone%s\n", n, e->second,
-                    piso, piso > kOrcamentoMs ? " (more than the whole budget)" : "");
+        const double piso = sincronas * disco;
+        std::printf("  %d products: %.1f synchronous writes per item waited for, %.2f ms on this disk alone%s\n", n,
+                    sincronas, piso, piso > kOrcamentoMs ? " (more than the whole budget)" : "");
     }
     const auto tax = medianas.ns.find("TaxPerItem");
     if (tax != medianas.ns.end())

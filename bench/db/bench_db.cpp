@@ -250,10 +250,8 @@ void BareSelectByKey(benchmark::State &state)
             }
             rs->close(&st);
             rs = nullptr;
-            if (perSelect) {
+            if (perSelect)
                 t->commit(&st);
-                g_db->syncFile(); // a durable commit waits once on the file, as the layer's does
-            }
             benchmark::DoNotOptimize(cod);
             benchmark::DoNotOptimize(nome);
             benchmark::DoNotOptimize(valor);
@@ -299,10 +297,8 @@ void BareInsertCommit(benchmark::State &state)
             const int64_t v = Currency::fromRaw(int64_t(code % 1000) * 1230).toScaled(scale);
             std::memcpy(b + off[2], &v, 8);
             s.stmt->execute(&st, t, s.in, b, nullptr, nullptr);
-            if (perInsert) {
+            if (perInsert)
                 t->commit(&st);
-                g_db->syncFile();
-            }
         }
         if (!perInsert)
             t->commit(&st);

@@ -37,6 +37,8 @@ namespace {
 
 constexpr int kItens = 50;
 constexpr double kOrcamentoMs = 15.0;
+// Synchronous writes of the emission with every page forced.
+constexpr double kOrcamentoEscritas = 15;
 
 TDM *g_dm = nullptr;
 
@@ -124,6 +126,7 @@ EscritasMedidas g_escritas;
 void VendaGravadaAteNFCeProntaParaEnvio(benchmark::State &state)
 {
     g_escritas = EscritasMedidas();
+    g_escritas.Arquivo(g_dm->IBDatabase.databaseName());
     for (auto _ : state) {
         state.PauseTiming();
         int venda = 0;
@@ -173,7 +176,8 @@ int main(int argc, char **argv)
         InformaOrcamento("VendaGravadaAteNFCeProntaParaEnvio", medianas, kOrcamentoMs * 1e6, "ms",
                          MedidaTempo::Real, &g_escritas);
     InformaEscritas("VendaGravadaAteNFCeProntaParaEnvio", g_escritas);
+    const bool escritas = InformaOrcamentoEscritas("VendaGravadaAteNFCeProntaParaEnvio", g_escritas, kOrcamentoEscritas);
     DM = nullptr;
     delete g_dm;
-    return dentro ? 0 : 2;
+    return dentro && escritas ? 0 : 2;
 }

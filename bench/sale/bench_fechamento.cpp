@@ -40,6 +40,8 @@ namespace {
 
 constexpr int kItens = 50;
 constexpr double kOrcamentoMs = 50.0;
+// Synchronous writes of the closing with every page forced.
+constexpr double kOrcamentoEscritas = 8;
 
 TDM *g_dm = nullptr;
 QString g_pdf;
@@ -111,6 +113,7 @@ EscritasMedidas g_escritas;
 void ConfirmacaoAteVendaGravadaEComprovanteImpresso(benchmark::State &state)
 {
     g_escritas = EscritasMedidas();
+    g_escritas.Arquivo(g_dm->IBDatabase.databaseName());
     for (auto _ : state) {
         state.PauseTiming();
         auto tela = std::make_unique<TFrmFechaVenda>(NovaVenda());
@@ -162,11 +165,13 @@ int main(int argc, char **argv)
     const bool dentro = InformaOrcamento("ConfirmacaoAteVendaGravadaEComprovanteImpresso", medianas,
                                          kOrcamentoMs * 1e6, "ms", MedidaTempo::Real, &g_escritas);
     InformaEscritas("ConfirmacaoAteVendaGravadaEComprovanteImpresso", g_escritas);
+    const bool escritas = InformaOrcamentoEscritas("ConfirmacaoAteVendaGravadaEComprovanteImpresso", g_escritas,
+                                                   kOrcamentoEscritas);
     if (!prompt.registros().isEmpty())
         std::fprintf(stderr, "messages during the run: %s\n", prompt.registros().first().texto.toUtf8().constData());
     DefineSaidaDocumento({});
     LiberaModulosPadrao();
     DM = nullptr;
     delete g_dm;
-    return dentro ? 0 : 2;
+    return dentro && escritas ? 0 : 2;
 }

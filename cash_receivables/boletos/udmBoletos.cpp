@@ -205,6 +205,7 @@ bool TDMBoletos::IniciaBoleta(int iCodConta, int iPadraoImpressa)
         }
         iNossoNumero = NumeroGravado(proximo);
         iLenNossoNumero = int(proximo.size());
+        m_iNumeroInicioLote = iNossoNumero;
         if (iNossoNumero <= 0) {
             Atencao(QStringLiteral("Nosso Número da conta inválido: [%1]").arg(proximo));
             return false;
@@ -230,7 +231,8 @@ bool TDMBoletos::InsereBoleto1(int iCodCtr, int iSeq, int iCodRemessa, bool bCar
     return Insere(iCodCtr, iSeq, iCodRemessa, bCarne, TipoOcorrencia::RemessaRegistrar, 0, 0, true);
 }
 
-bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &gravado)
+bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &gravado, int &iContaGravada,
+                           qint64 &iProximoDaConta)
 {
     ReiniciaLeitura(IBTrBoleto);
     QBuscaParc.close();
@@ -308,7 +310,35 @@ bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &gravado)
     if (!obs.isEmpty())
         t.Mensagem << obs.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     gravado = p("NOSSO_NUMERO_BOLETO_PRE").asString().trimmed();
+    iContaGravada = p("CODIGO_CONTA").isNull() ? 0 : p("CODIGO_CONTA").asInteger();
+    iProximoDaConta = 0;
+    if (NumeroGravado(gravado) > 0) {
+        // Read with the instalment: the numbers the account gave up to now.
+        QConta.close();
+        QConta.paramByName(QStringLiteral("codconta")).setInteger(iConta);
+        QConta.open();
+        if (!QConta.isEmpty())
+            iProximoDaConta = NumeroGravado(QConta.fieldByName(QStringLiteral("VUZONOSSONUMEROPROXIMO")).asString());
+        QConta.close();
+    }
     IBTrBoleto.commit();
+    return true;
+}
+
+// The instalment's number came from this account's counter after this
+// batch began (below the next number now) and not from this batch: another
+// station numbered it meanwhile and registers its boleto. A number from
+// before the batch is a boleto printed again; one the counter never gave
+// (typed by hand) is not another station's either.
+bool TDMBoletos::RegistradoPorOutraEstacao(const Titulo &t, qint64 numero, int iContaGravada,
+                                           qint64 iProximoDaConta) const
+{
+    if (t.Ocorrencia != TipoOcorrencia::RemessaRegistrar || iContaGravada != iConta || numero < m_iNumeroInicioLote
+        || numero >= iProximoDaConta)
+        return false;
+    for (const Titulo &deste : m_titulos)
+        if (deste.CodCtr == t.CodCtr && deste.Sequencia == t.Sequencia)
+            return false;
     return true;
 }
 
@@ -347,8 +377,10 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
     }
     Titulo t;
     QString gravado;
+    int contaGravada = 0;
+    qint64 proximoDaConta = 0;
     try {
-        if (!LeParcela(iCodCtr, iSeq, t, gravado))
+        if (!LeParcela(iCodCtr, iSeq, t, gravado, contaGravada, proximoDaConta))
             return false;
     } catch (const pdv::db::DbError &e) {
         IBTrBoleto.rollbackQuietly();
@@ -359,6 +391,14 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
     t.Parcela = iParc;
     t.TotalParcelas = iTotParc;
     t.Carne = bCarne;
+    if (RegistradoPorOutraEstacao(t, NumeroGravado(gravado), contaGravada, proximoDaConta)) {
+        Atencao(QStringLiteral("Boleto da parcela [%1/%2] não registrado: outra estação o registrou com o Nosso "
+                               "Número [%3]")
+                    .arg(iCodCtr)
+                    .arg(iSeq)
+                    .arg(gravado));
+        return false;
+    }
 
     if (bAntigo) {
         if (bCarne && !ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET CARNE_EMITIDO = 'S' WHERE "

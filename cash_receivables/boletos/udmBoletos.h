@@ -11,7 +11,9 @@
 // and the counter advanced in one transaction with the account row locked,
 // before the boleto can be printed: a number that went on paper (or into a
 // PDF that then failed) is never handed out again, and two stations never
-// take the same one.
+// take the same one. Two stations registering the boletos of the same
+// instalments at once: the one that numbers an instalment registers its
+// boleto; the other is told and leaves it out of its batch.
 #include "cash_receivables/boletos/Bancos.h"
 #include "cash_receivables/boletos/LayoutBoleto.h"
 #include "core/data/Modulos.h"
@@ -76,7 +78,9 @@ public:
 private:
     bool Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, TipoOcorrencia ocorrencia, int iParc, int iTotParc,
                 bool bAntigo);
-    bool LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &nossoNumeroGravado);
+    bool LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &nossoNumeroGravado, int &iContaGravada,
+                   qint64 &iProximoDaConta);
+    bool RegistradoPorOutraEstacao(const Titulo &t, qint64 numero, int iContaGravada, qint64 iProximoDaConta) const;
     bool NumeroNovo(Titulo &t, int iCodRemessa, bool bCarne, const QString &gravado, bool bAntigo);
     bool AtualizaCodigos(const Titulo &t);
     bool ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
@@ -93,6 +97,9 @@ private:
     QString m_especieMod, m_carteira, m_especieDoc, m_localPagamento;
     bool m_aceite = false;
     QList<Titulo> m_titulos;
+    // The account's next number when the batch began: a number from there
+    // on that this batch did not give went to another station's boleto.
+    qint64 m_iNumeroInicioLote = 0;
     QHash<QString, QString> m_conta; // the account's row as last read
     QString m_arquivoRemessa;
 

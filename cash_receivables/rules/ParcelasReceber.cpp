@@ -67,7 +67,15 @@ QDate PrimeiroVencimentoDiaFixo(const QDate &hoje, int dia)
         }
     }
     const QDate inicio(ano, mes, 1);
-    return QDate(ano, mes, std::min(dia, inicio.daysInMonth()));
+    const QDate vencimento(ano, mes, std::min(dia, inicio.daysInMonth()));
+    // A later day cut to a short month's end can be today itself (30/04
+    // with day 31): due on the day of the sale, overdue the next morning.
+    // It goes to the customer's day of the next month.
+    if (vencimento <= hoje) {
+        const QDate seguinte = inicio.addMonths(1);
+        return QDate(seguinte.year(), seguinte.month(), std::min(dia, seguinte.daysInMonth()));
+    }
+    return vencimento;
 }
 
 QDate VencimentoDiaFixo(const QDate &hoje, int dia, int indice, int iDiasEntre)

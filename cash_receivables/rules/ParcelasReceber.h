@@ -44,7 +44,8 @@ QString ErroDivisaoParcelas(Currency total, int n);
 
 // The first due date with a fixed due day: day `dia` of this month while
 // today is before it, else of the next month; a day past the month's end is
-// the month's last day.
+// the month's last day. Always after today: where that last day is today
+// (30/04 with day 31), it is the day of the next month (31/05).
 QDate PrimeiroVencimentoDiaFixo(const QDate &hoje, int dia);
 
 // Due date `indice` (0 for the first) of a customer with the fixed due day

@@ -11,6 +11,7 @@
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
 #include "fiscal/danfe/NFeDANFCeFR.h"
+#include "fiscal/services/ChaveAcesso.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -403,11 +404,24 @@ void TDM::ConfiguraNFCe()
     cfg.Arquivos().SetPathNFe(Local(Campo(q, "NFCE_PASTA_TRANSMITIDAS")));
     cfg.Arquivos().SetPathInu(Local(Campo(q, "NFCE_PASTA_INUTILIZADAS")));
     // Date-times of the documents: the company's offset when it has one,
-    // else the offset of its state.
+    // else the offset of its state. An offset no clock keeps ("+25:00",
+    // "-03:30") is refused, said once, and the state's is used.
     const QString fuso = Campo(q, "TIMEZONE");
+    const bool fusoAceito = !fuso.isEmpty() && FusoDaLoja(fuso).has_value();
     cfg.WebServices().TimeZoneConf().ModoDeteccao =
-        fuso.isEmpty() ? TTimeZoneModoDeteccao::tzPCN : TTimeZoneModoDeteccao::tzManual;
-    cfg.WebServices().TimeZoneConf().TimeZoneStr = fuso;
+        fusoAceito ? TTimeZoneModoDeteccao::tzManual : TTimeZoneModoDeteccao::tzPCN;
+    cfg.WebServices().TimeZoneConf().TimeZoneStr = fusoAceito ? fuso : QString();
+    if (fuso.isEmpty() || fusoAceito) {
+        m_fusoRecusado.clear();
+    } else if (m_fusoRecusado != fuso) {
+        m_fusoRecusado = fuso;
+        const QString uf = cfg.WebServices().UF();
+        MensagemAtencao(QStringLiteral("O fuso horário \"%1\" de PARAMETROS.TIMEZONE não é aceito: informe um número "
+                                       "inteiro de horas de -11:00 a +12:00 (por exemplo -03:00), ou deixe o campo "
+                                       "vazio para usar o fuso do estado. Até a correção, as NFC-e e os eventos usam o "
+                                       "fuso do estado (%2, %3).")
+                            .arg(fuso, uf, FusoConfigurado(TTimeZoneModoDeteccao::tzPCN, QString(), uf)));
+    }
 
     const QString idCSC = Campo(q, producao ? "NFCE_ID_CSC" : "NFCE_ID_CSC_HOMOLOG");
     cfg.Geral().SetIdCSC(idCSC);
@@ -467,7 +481,10 @@ void TDM::ConfiguraNFCe()
         if (vencimento.isValid()) {
             certificadoOk = true;
             const int dias = int(std::lround(double(QDateTime::currentDateTime().msecsTo(vencimento)) / 86400000.0));
-            const QString data = vencimento.date().toString(QStringLiteral("dd/MM/yyyy"));
+            // The day of the shop's clock the certificate ends on (the file
+            // gives it in UTC).
+            const QDate dia = vencimento.toLocalTime().date();
+            const QString data = dia.toString(QStringLiteral("dd/MM/yyyy"));
             if (dias < 0) {
                 MensagemAtencao(QStringLiteral("Seu Certificado Já Venceu a [") + QString::number(-dias) +
                                 QStringLiteral("] Dias") + QLatin1Char('\r') +
@@ -477,7 +494,7 @@ void TDM::ConfiguraNFCe()
                 certificadoOk = false;
                 ind.certificado(QStringLiteral("Certificado VENCIDO  em ") + data);
             } else {
-                ind.certificado(AvisoVencimentoCertificado(dias, vencimento.date()));
+                ind.certificado(AvisoVencimentoCertificado(dias, dia));
             }
         }
     }

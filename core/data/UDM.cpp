@@ -1,5 +1,7 @@
 #include "core/data/UDM.h"
 
+#include "core/data/FusoDaLoja.h"
+#include "platform/db/ForcedWrites.h"
 #include "core/data/Modulos.h"
 #include "core/data/untFuncoesBanco.h"
 #include "core/routines/FalhaPartida.h"
@@ -133,11 +135,27 @@ TDM::~TDM()
 void TDM::LigaEventosLog()
 {
     IBDatabase.beforeConnect = [this] { GravaLog(QStringLiteral("Antes de Conectar")); };
-    IBDatabase.afterConnect = [this] { GravaLog(QStringLiteral("Depois de Conectar")); };
+    IBDatabase.afterConnect = [this] {
+        GravaLog(QStringLiteral("Depois de Conectar"));
+        AvisaGravacaoForcadaReligada(IBDatabase);
+    };
     IBDatabase.beforeDisconnect = [this] { GravaLog(QStringLiteral("Antes de DESConectar")); };
     IBDatabase.afterDisconnect = [this] { GravaLog(QStringLiteral("Depois de DESConectar")); };
     IBDatabaseServer.beforeConnect = [this] { GravaLog(QStringLiteral("IBDatabaseServerBeforeConnect")); };
-    IBDatabaseServer.afterConnect = [this] { GravaLog(QStringLiteral("IBDatabaseServerAfterConnect")); };
+    IBDatabaseServer.afterConnect = [this] {
+        GravaLog(QStringLiteral("IBDatabaseServerAfterConnect"));
+        AvisaGravacaoForcadaReligada(IBDatabaseServer);
+    };
+}
+
+void TDM::AvisaGravacaoForcadaReligada(const Database &banco)
+{
+    // Once: from now on the file keeps every page forced.
+    if (pdv::db::forcedWritesRestored(banco))
+        GravaLog(QStringLiteral("Banco de dados [%1]: a gravação forçada (forced writes) estava desligada e foi "
+                                "religada. Cada página volta a ser gravada no disco na ordem do banco: uma queda de "
+                                "energia não deixa venda pela metade.")
+                     .arg(banco.databaseName()));
 }
 
 void TDM::DataModuleDestroy()
@@ -322,6 +340,8 @@ bool TDM::DataModuleCreate()
                                  e.mensagem());
         return false;
     }
+    // The shop's clock from here on: the login and its log lines already read it.
+    DefineFusoDaLoja(iCodEmpresa);
 
     if (MostraLogin)
         return MostraLogin();

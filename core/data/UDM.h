@@ -256,6 +256,8 @@ private:
     StatusNFe m_statusNFCe = StatusNFe::stIdle;
     // The settings ConfiguraNFCe last applied whole (ConfiguraNFCeSeMudou).
     QString m_carimboNFCe;
+    // PARAMETROS.TIMEZONE last refused and said.
+    QString m_fusoRecusado;
     std::shared_ptr<TVUZoNFe> m_nfce;
     // Declared after the component: it goes first and unlinks itself.
     std::shared_ptr<TVUZoNFeDANFCEFR> m_danfce;
@@ -267,6 +269,7 @@ private:
     // same user and character set.
     std::unique_ptr<pdv::db::Database> m_conexaoRecebida;
     void LigaEventosLog();
+    void AvisaGravacaoForcadaReligada(const pdv::db::Database &banco);
     // INI keys the two paths came from (the same key twice when OFFLINE).
     QString m_chaveCaminhoCaixa, m_chaveCaminhoServidor;
     // What the engine said for each name tried by the last connection.

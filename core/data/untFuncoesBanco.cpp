@@ -1,5 +1,7 @@
 #include "core/data/untFuncoesBanco.h"
 
+#include <algorithm>
+
 #include "core/routines/Mensagens.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -128,8 +130,17 @@ int GravaComCodigo(Transaction &tr, const std::function<int()> &sorteia, const s
 int GravaComProximoCodigo(Transaction &tr, const QString &tabela, const QString &coluna, const Complemento &condicao,
                           const std::function<void(int)> &insere, int tentativas)
 {
+    // A clash may come from another station's row not committed yet (its
+    // wait ended as a duplicate key): the greatest code read again would be
+    // the same, so each new attempt goes past the one refused.
+    int tentado = 0;
     return GravaComCodigo(
-        tr, [&] { return LeMaximo(tr, tabela, coluna, condicao) + 1; }, insere, tentativas);
+        tr,
+        [&] {
+            tentado = std::max(LeMaximo(tr, tabela, coluna, condicao) + 1, tentado + 1);
+            return tentado;
+        },
+        insere, tentativas);
 }
 
 int GravaComCodigoSorteado(Transaction &tr, const QString &procedimento, const std::function<void(int)> &insere,

@@ -2,6 +2,7 @@
 
 #include "core/routines/Logs.h"
 #include "platform/db/Database.h"
+#include "platform/os/FileHolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 namespace {
 
 bool g_falhou = false;
+bool g_emEspera = false;
 
 // access() answers for the user the program runs as (the ownership and
 // permission bits alone do not tell that).
@@ -68,9 +70,10 @@ QString DescreveFalhaBanco(const QStringList &tentados, const QString &erroMotor
         return QStringLiteral("Arquivo do banco de dados não encontrado:\r") + Nativo(original) +
                QStringLiteral("\rVerifique ") + onde + QLatin1Char('.');
     }
-    if (Contem(erroMotor, "\"lock\" operation") || Contem(erroMotor, "already opened") ||
-        Contem(erroMotor, "Resource temporarily unavailable") || Contem(erroMotor, "being used by another")) {
+    if (BancoEmUsoPorOutro(erroMotor)) {
+        const QString quem = pdv::os::describeHolders(pdv::os::fileLockHolders(arquivo));
         return QStringLiteral("O banco de dados está em uso por outro programa:\r") + Nativo(arquivo) +
+               (quem.isEmpty() ? QString() : QStringLiteral("\rAberto por: ") + quem) +
                QStringLiteral("\rFeche o outro programa que o abriu (outro PDV ou um servidor Firebird) "
                               "e abra o PDV novamente.");
     }
@@ -83,6 +86,12 @@ QString DescreveFalhaBanco(const QStringList &tentados, const QString &erroMotor
     if (!erroMotor.trimmed().isEmpty())
         m += QLatin1Char('\r') + erroMotor.trimmed();
     return m;
+}
+
+bool BancoEmUsoPorOutro(const QString &erroMotor)
+{
+    return Contem(erroMotor, "\"lock\" operation") || Contem(erroMotor, "already opened") ||
+           Contem(erroMotor, "Resource temporarily unavailable") || Contem(erroMotor, "being used by another");
 }
 
 QString VerificaPastaGravavel(const QString &pasta)
@@ -112,4 +121,15 @@ bool HouveFalhaPartida()
 void ReiniciaFalhaPartida()
 {
     g_falhou = false;
+    g_emEspera = false;
+}
+
+void DefinePartidaEmEspera(bool emEspera)
+{
+    g_emEspera = emEspera;
+}
+
+bool PartidaEmEspera()
+{
+    return g_emEspera;
 }

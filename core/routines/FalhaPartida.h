@@ -12,6 +12,9 @@
 // VidOdo.ini key the name came from.
 QString DescreveFalhaBanco(const QStringList &tentados, const QString &erroMotor, const QString &chave);
 
+// The engine's text says another process holds the database file.
+bool BancoEmUsoPorOutro(const QString &erroMotor);
+
 // A folder the program must write to (settings, logs): empty when it can,
 // else the message that names it.
 QString VerificaPastaGravavel(const QString &pasta);
@@ -22,3 +25,8 @@ void RegistraFalhaPartida(const QString &tela, const QString &mensagem);
 bool HouveFalhaPartida();
 // Start of a run (and of each test).
 void ReiniciaFalhaPartida();
+
+// The start-up waits for what it cannot go on without (the database held by
+// another program): an end meanwhile is a failed start.
+void DefinePartidaEmEspera(bool emEspera);
+bool PartidaEmEspera();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QWidget>
 
@@ -24,7 +25,22 @@ bool TeclasForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
+    auto *w = qobject_cast<QWidget *>(watched);
     auto *ke = static_cast<QKeyEvent *>(event);
+    // A pop-up of the form (a menu, a list dropped down) is a window of its
+    // own: its Enter chooses and its Esc closes only it. In a menu Space
+    // chooses as well, as on the form's buttons.
+    auto *form = qobject_cast<QWidget *>(parent());
+    if (w && form && w->window() != form->window()) {
+        auto *menu = qobject_cast<QMenu *>(w);
+        if (menu && menu->activeAction() && event->type() == QEvent::KeyPress && ke->key() == Qt::Key_Space &&
+            ke->modifiers() == Qt::NoModifier) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &enter);
+            return true;
+        }
+        return false;
+    }
     // Enter and Esc must reach the form before a control or a default
     // button takes them.
     if (event->type() == QEvent::ShortcutOverride) {
@@ -34,7 +50,6 @@ bool TeclasForm::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    auto *w = qobject_cast<QWidget *>(watched);
     return m_tratador && m_tratador(ke, w);
 }
 

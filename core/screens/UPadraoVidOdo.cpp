@@ -11,10 +11,13 @@
 #include "core/routines/Mensagens.h"
 #include "core/routines/Telas.h"
 #include "core/routines/untFuncoes.h"
+#include "core/screens/FrmEsperaBanco.h"
 #include "platform/base/DateUtils.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Engine.h"
 #include "platform/device/PortNames.h"
+#include "platform/os/FileHolders.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "platform/ui/ExceptionGuard.h"
 
@@ -23,6 +26,7 @@
 #include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -41,6 +45,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 QPointer<TFrmPadraoVidODo> FrmPadraoVidODo;
 std::function<void()> TFrmPadraoVidODo::FechaPorta;
@@ -490,6 +496,23 @@ void TFrmPadraoVidODo::FormCreate()
     TDM::MostraIdCaixa = [this](int id) { lblidCaixa->setText(QString::number(id)); };
 }
 
+namespace {
+
+// The processes that hold the database file `arquivo` without holding the
+// lock folder this program shares it through.
+QList<pdv::os::FileHolder> ProgramasForaDasTravas(const QString &arquivo)
+{
+    const QString travas = pdv::db::currentLockFolder();
+    if (travas.isEmpty() || pdv::db::isServerName(arquivo))
+        return {};
+    QStringList compartilhados;
+    for (const QFileInfo &f : QDir(travas).entryInfoList({QStringLiteral("fb_lock_*")}, QDir::Files))
+        compartilhados << f.absoluteFilePath();
+    return pdv::os::fileLockHoldersOutside(arquivo, compartilhados);
+}
+
+} // namespace
+
 void TFrmPadraoVidODo::VerificaBancoAcessivel()
 {
     auto conexao = std::make_unique<pdv::db::Database>();
@@ -501,32 +524,67 @@ void TFrmPadraoVidODo::VerificaBancoAcessivel()
     // about each, to explain the failure with the file that is really there.
     QStringList tentados;
     QHash<QString, QString> erros;
-    auto tenta = [&](const QString &n) {
-        if (tentados.contains(n))
-            return false;
-        tentados << n;
+    auto abre = [&](const QString &n) {
         try {
             banco.setDatabaseName(n);
             banco.open();
-            return true;
+            // A program that opened the file through another lock folder
+            // shares it without the locks that keep the two apart.
+            if (ProgramasForaDasTravas(n).isEmpty())
+                return true;
+            banco.close();
+            erros.insert(n, QStringLiteral("Database already opened by a program of another lock folder"));
+            return false;
         } catch (const std::exception &e) {
             const auto *db = dynamic_cast<const pdv::db::DbError *>(&e);
             erros.insert(n, db ? db->engineText() : QString::fromUtf8(e.what()));
             return false;
         }
     };
+    auto tenta = [&](const QString &n) {
+        if (tentados.contains(n))
+            return false;
+        tentados << n;
+        return abre(n);
+    };
+    // The engine's locks and settings beside the database, before its first
+    // attach: every program and tool of this file shares them.
+    QString avisoTravas;
+    const QString semTravas = pdv::db::useLockFolderOfDatabase(nome, &avisoTravas);
+    for (const QString &m : {semTravas, avisoTravas})
+        if (!m.isEmpty()) {
+            std::fprintf(stderr, "pdv: %s\n", qPrintable(m));
+            ExceptionGuard::errorLog().write(windowTitle(), m);
+        }
     bool ok = !nome.isEmpty() && tenta(nome);
     if (!ok && !nome.isEmpty()) {
         const QString fdb = TrocaExtensao(nome, QStringLiteral(".GDB"), QStringLiteral(".FDB"));
         ok = tenta(fdb) || tenta(TrocaExtensao(fdb, QStringLiteral(".FDB"), QStringLiteral(".GDB")));
     }
+    QString arquivo;
+    for (const QString &t : tentados)
+        if (QFileInfo(t).isFile()) {
+            arquivo = t;
+            break;
+        }
+    // A program the engine cannot share the file with (a tool in the engine's
+    // default mode, a Firebird server) may let it go soon: wait for it, a
+    // bounded time, saying who holds it.
+    if (!ok && !arquivo.isEmpty() && BancoEmUsoPorOutro(erros.value(arquivo))) {
+        DefinePartidaEmEspera(true);
+        std::fprintf(stderr, "pdv: o banco de dados %s está em uso por outro programa (%s); aguardando até %d s\n",
+                     qPrintable(arquivo), qPrintable(pdv::os::describeHolders(pdv::os::fileLockHolders(arquivo))),
+                     EsperaBancoMs / 1000);
+        ok = TfrmEsperaBanco::Espera(
+            arquivo, EsperaBancoMs, [&] { return abre(arquivo); },
+            [&] {
+                const QList<pdv::os::FileHolder> fora = ProgramasForaDasTravas(arquivo);
+                return pdv::os::describeHolders(fora.isEmpty() ? pdv::os::fileLockHolders(arquivo) : fora);
+            });
+        DefinePartidaEmEspera(false);
+    }
     if (!ok) {
-        QString erroMotor = erros.value(nome);
-        for (const QString &t : tentados)
-            if (QFileInfo(t).isFile()) {
-                erroMotor = erros.value(t);
-                break;
-            }
+        const QString erroMotor = arquivo.isEmpty() ? erros.value(nome) : erros.value(arquivo);
         RegistraFalhaPartida(windowTitle(),
                              DescreveFalhaBanco(tentados.isEmpty() ? QStringList{nome} : tentados, erroMotor,
                                                 QStringLiteral("CaminhoBancoPAF")));

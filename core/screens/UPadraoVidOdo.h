@@ -68,6 +68,9 @@ public:
     // True when creation found the register database unreachable (the
     // program must end; the message has been shown).
     bool EncerramentoSolicitado() const { return m_encerrar; }
+    // How long the start-up waits for a database another program holds
+    // (tests shorten it).
+    static inline int EsperaBancoMs = 20000;
     // The register database the creation's check connected to, still open,
     // for the central data module to take over instead of attaching again
     // (once; nullptr afterwards or when the check failed).

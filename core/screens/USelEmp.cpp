@@ -2,6 +2,7 @@
 
 #include "core/data/Tributos.h"
 
+#include "core/data/FusoDaLoja.h"
 #include "core/data/Modulos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Estacao.h"
@@ -188,6 +189,7 @@ void TFrmSelEmp::BtnOkClick()
         Seleciona();
 
     iCodEmpresa = QEmp.fieldByName(QStringLiteral("COD_EMP")).asInteger();
+    DefineFusoDaLoja(iCodEmpresa);
     if (FrmPadraoVidODo)
         FrmPadraoVidODo->DefineTextoStatus(3, Campo(QEmp, "RAZAO_EMP"));
     CarregaEmpresaGlobais(QEmp);

@@ -88,8 +88,16 @@ QString MotivoDoFim(int razao)
 
 void EncerraPorPedido(int razao)
 {
-    // The display lost ends as Qt's X11 layer ends it, with status 1.
-    EncerraExecucao(MotivoDoFim(razao), razao == pdv::os::DisplayLost ? 1 : 0);
+    // The display lost ends as Qt's X11 layer ends it, with status 1; so does
+    // an end while the start-up has failed or waits for what it needs.
+    const bool falhou = razao == pdv::os::DisplayLost || HouveFalhaPartida() || PartidaEmEspera();
+    EncerraExecucao(MotivoDoFim(razao), falhou ? 1 : 0);
+}
+
+// The end's time limit ended the process: the operation log says so too.
+void AnotaFimPeloLimite()
+{
+    GravaLogOperacao(QStringLiteral("Encerrado: o encerramento não terminou em %1 s").arg(kLimiteEncerramentoMs / 1000));
 }
 
 // Every way out of the run ends within the limit, and never through the
@@ -99,6 +107,7 @@ void InstalaFimLimitado()
     g_threadPrincipal = std::this_thread::get_id();
     g_encerrando = false;
     pdv::os::installExitDeadline(kLimiteEncerramentoMs);
+    pdv::os::setExitDeadlineNote(AnotaFimPeloLimite);
     pdv::os::installTerminationHandler(EncerraPorPedido);
     pdv::db::keepEngineOnSignals();
     pdv::ui::watchDisplayLoss();

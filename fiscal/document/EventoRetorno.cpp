@@ -32,6 +32,33 @@ TVUZoTipoEvento tipoEvento(const xml::Element &pai)
     return StrToTpEvento(ok, texto(pai, "tpEvento"));
 }
 
+// The items of a list (the events of a batch, their answers): each one in
+// the NF-e namespace, where this reader looks, and no more than the
+// layout's 20. One elsewhere was skipped and its batch read short.
+QList<xml::Element> itensDaLista(const xml::Element &pai, const char *nome)
+{
+    constexpr int kMaximo = 20;
+    const QList<xml::Element> itens = pai.findAllAnyNs(QString::fromLatin1(nome));
+    for (int i = 0; i < itens.size(); ++i) {
+        const QString ns = itens[i].namespaceUri();
+        if (ns != NamespaceNFe())
+            throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o %1º elemento %2 de %3 está %4, e não no "
+                                                "namespace da NF-e (%5).")
+                                     .arg(i + 1)
+                                     .arg(QString::fromLatin1(nome), pai.localName(),
+                                          ns.isEmpty() ? QStringLiteral("sem namespace")
+                                                       : QStringLiteral("no namespace ") + ns,
+                                          NamespaceNFe()));
+        if (i >= kMaximo)
+            throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o %1º elemento %2 de %3 passa do máximo de %4 "
+                                                "do leiaute.")
+                                     .arg(i + 1)
+                                     .arg(QString::fromLatin1(nome), pai.localName())
+                                     .arg(kMaximo));
+    }
+    return itens;
+}
+
 xml::Element exigir(const xml::Element &e)
 {
     if (e.isNull())
@@ -68,8 +95,11 @@ bool TRetEventoNFe::LerXml()
             if (proc.namespaceUri() != NamespaceNFe())
                 throw std::runtime_error("o evento (procEventoNFe) não está no namespace da NF-e");
             versao = ObterConteudoAtributo(proc, QStringLiteral("versao"));
+            // The event and its one answer, as in a plain procEventoNFe: the
+            // wrapper itself holds no answer.
             LerEventos(proc, true);
-            LerRetorno(doc, raiz);
+            unico(proc, "retEvento");
+            LerRetorno(doc, proc);
         } else if (raiz.namespaceUri() != NamespaceNFe()) {
             throw std::runtime_error(QStringLiteral("o elemento %1 não está no namespace da NF-e").arg(nome).toStdString());
         } else if (nome == QLatin1String("procEventoNFe") || nome == QLatin1String("envEvento")) {
@@ -107,7 +137,7 @@ void TRetEventoNFe::LerEventos(const xml::Element &pai, bool somenteUm)
 {
     // Every event of a batch; InfEvento keeps the first, as one-event
     // callers read it.
-    const QList<xml::Element> eventos = filhos(pai, "evento");
+    const QList<xml::Element> eventos = itensDaLista(pai, "evento");
     if (eventos.isEmpty())
         throw std::runtime_error(QStringLiteral("o elemento %1 não contém o evento (evento)").arg(pai.localName()).toStdString());
     if (somenteUm)
@@ -130,7 +160,7 @@ void TRetEventoNFe::LerRetorno(const xml::Document &doc, const xml::Element &e)
     cOrgao = inteiro(e, "cOrgao");
     cStat = inteiro(e, "cStat");
     xMotivo = texto(e, "xMotivo");
-    for (const xml::Element &ret : filhos(e, "retEvento")) {
+    for (const xml::Element &ret : itensDaLista(e, "retEvento")) {
         const xml::Element inf = filho(ret, "infEvento");
         if (inf.isNull())
             continue;

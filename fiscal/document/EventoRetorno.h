@@ -5,8 +5,10 @@
 // also inside a SOAP envelope's body. Reading never raises: LerXml gives
 // false, keeping what it read so far and saying why in MsgErro, for any
 // other text, an answer outside the NF-e namespace, a value that does not
-// parse, a code no table knows, a field given twice, or an authorised event
-// (procEventoNFe, NFeDFe) holding more than one event.
+// parse, a code no table knows, a field given twice, an authorised event
+// (procEventoNFe, NFeDFe) holding more than one event or answer, or a batch
+// whose events or answers are not all in the NF-e namespace or pass the
+// layout's 20.
 // Reading a second text into the same object appends its answers.
 
 #include "fiscal/document/EventoModelo.h"

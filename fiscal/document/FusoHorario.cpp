@@ -1,5 +1,7 @@
 #include "fiscal/document/FusoHorario.h"
 
+#include <QRegularExpression>
+
 #include <cstdlib>
 
 QString FormatarFuso(int segundos)
@@ -22,6 +24,19 @@ int FusoEmSegundos(const QString &fuso)
         return 0;
     const int s = (h * 60 + m) * 60;
     return fuso[0] == QLatin1Char('-') ? -s : s;
+}
+
+std::optional<int> FusoDaLoja(const QString &texto)
+{
+    static const QRegularExpression re(QStringLiteral("^([+-])(\\d{1,2}):?(\\d{2})$"));
+    const QRegularExpressionMatch m = re.match(texto.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int horas = m.captured(2).toInt();
+    const bool menos = m.captured(1) == QLatin1String("-");
+    if (m.captured(3) != QLatin1String("00") || (menos && horas > 11) || (!menos && horas > 12))
+        return std::nullopt;
+    return (menos ? -horas : horas) * 3600;
 }
 
 QDateTime RelogioNoFuso(const QDateTime &instante, const QString &fuso)

@@ -6,10 +6,16 @@
 
 #include <QString>
 
+#include <optional>
+
 // "+hh:mm" / "-hh:mm" of an offset in seconds east of UTC.
 QString FormatarFuso(int segundos);
 // Seconds east of UTC of "±hh:mm" ("Z" is 0); 0 for any other text.
 int FusoEmSegundos(const QString &fuso);
+// Seconds east of UTC of an offset a shop may configure: "±hh:mm" (also
+// "±h:mm" or "±hhmm") of whole hours from -11:00 to +12:00, the zones a
+// clock keeps. Nothing for any other text ("+25:00", "-03:30", "x").
+std::optional<int> FusoDaLoja(const QString &texto);
 
 // A real instant (any time spec; invalid means now) as the clock of the
 // offset `fuso` ("-03:00") reads it, with no zone of its own: what a fiscal

@@ -185,6 +185,12 @@ QString FiltrarTextoXML(const QString &texto, const TVUZoXmlWriterOptions &opcoe
     if (igual())
         return texto;
     QString t = xml::sanitizeXmlText(texto);
+    // Line and paragraph separators and the wide spaces are blanks: no
+    // code page of the layout has them (they came out as "?", or failed
+    // the schema when accents were kept).
+    for (QChar &c : t)
+        if (c.unicode() > 0x7F && c.category() >= QChar::Separator_Space && c.category() <= QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
     if (opcoes.RetirarAcentos)
         t = retirarAcentos(t);
     // Backspace survives the accent table but XML cannot hold it.

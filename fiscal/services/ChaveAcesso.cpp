@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <memory>
@@ -45,12 +44,10 @@ QString FusoConfigurado(TTimeZoneModoDeteccao AModo, const QString &ATimeZoneStr
     const QDateTime instante = AInstante.isValid() ? AInstante : QDateTime::currentDateTimeUtc();
     if (AModo == TTimeZoneModoDeteccao::tzSistema)
         return FormatarFuso(QTimeZone::systemTimeZone().offsetFromUtc(instante));
-    if (AModo == TTimeZoneModoDeteccao::tzManual) {
-        static const QRegularExpression re(QStringLiteral("^[+-]\\d{1,2}:?\\d{2}$"));
-        const QString manual = ATimeZoneStr.trimmed();
-        if (re.match(manual).hasMatch())
-            return FormatarFuso(-BiasDoFuso(manual) * 60);
-    }
+    // A manual text that is no offset a clock keeps never reaches a document.
+    if (AModo == TTimeZoneModoDeteccao::tzManual)
+        if (const std::optional<int> manual = FusoDaLoja(ATimeZoneStr))
+            return FormatarFuso(*manual);
     const QString fuso = TimeZoneDaUF(AUF);
     return fuso.isEmpty() ? QStringLiteral("-03:00") : fuso;
 }

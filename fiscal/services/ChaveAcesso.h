@@ -27,9 +27,9 @@ QString ExtrairURI(const QString &AXML, const QString &AElemento = QString(), co
 // The offset ("-03:00") the configuration gives a date-time of a document of
 // the state AUF (abbreviation; empty: none known) at the real instant
 // AInstante (invalid: now): under tzManual the manual text when it is an
-// offset, under tzSistema the machine's zone at that instant, else (and for
-// a manual text that is no offset) the state's offset, Brasília's when the
-// state is unknown.
+// offset a shop may set (FusoDaLoja), under tzSistema the machine's zone at
+// that instant, else (and for any other manual text) the state's offset,
+// Brasília's when the state is unknown.
 QString FusoConfigurado(TTimeZoneModoDeteccao AModo, const QString &ATimeZoneStr, const QString &AUF,
                         const QDateTime &AInstante = QDateTime());
 // The same for the component's configuration and a document of the state

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -14,25 +15,21 @@ namespace {
 
 const int kCampos = 13;
 
-// Rate text with "." or ","; only the last separator counts as decimal. An
-// empty rate is 0; anything else must be a finite percentage from 0 to 100,
-// or the approximate tax of every item would be meaningless.
+// Rate text with "." or "," as decimal separator. An empty rate is 0;
+// anything else must be a finite percentage from 0 to 100, or the
+// approximate tax of every item would be meaningless. A percentage never
+// needs a thousands separator: a second separator ("4.2.1") is a typing
+// error, which dropping the first would have read as 42.1.
 std::optional<double> LerAliquota(const QString &texto)
 {
     QString t = texto.trimmed();
     if (t.isEmpty())
         return 0.0;
-    const int ultimo = std::max(t.lastIndexOf(QLatin1Char('.')), t.lastIndexOf(QLatin1Char(',')));
-    QString limpo;
-    for (int i = 0; i < t.size(); ++i) {
-        const QChar c = t.at(i);
-        if (c == QLatin1Char('.') || c == QLatin1Char(','))
-            limpo += i == ultimo ? QStringLiteral(".") : QString();
-        else
-            limpo += c;
-    }
+    if (t.count(QLatin1Char('.')) + t.count(QLatin1Char(',')) > 1)
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    const double v = limpo.toDouble(&ok);
+    const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v) || v < 0 || v > 100)
         return std::nullopt;
     return v;
@@ -56,6 +53,18 @@ QString DecodificarArquivo(const QByteArray &bytes)
     if (!utf8.hasError())
         return s;
     return win1252::decode(bytes);
+}
+
+// The published file starts with its header ("codigo;ex;tipo;..."): no code
+// in the first field and no table kind in the third. A file saved without
+// it starts with a record, which must not be skipped.
+bool EhCabecalho(const QStringList &campos)
+{
+    const QString codigo = campos.value(0).trimmed();
+    const bool temCodigo = std::any_of(codigo.cbegin(), codigo.cend(), [](QChar c) { return c.isDigit(); });
+    bool tipo = false;
+    campos.value(2).trimmed().toInt(&tipo);
+    return !campos.isEmpty() && !temCodigo && !tipo;
 }
 
 QStringList Linhas(const QString &texto)
@@ -161,8 +170,19 @@ int TVUZoIBPTax::ImportarArquivo()
         return campos;
     };
 
-    if (Arquivo.size() > 1) {
-        const QStringList primeira = separar(Arquivo.at(1));
+    // The header is the first line that is not blank, when it is one.
+    int inicio = 0;
+    while (inicio < Arquivo.size() && separar(Arquivo.at(inicio)).isEmpty())
+        ++inicio;
+    if (inicio < Arquivo.size() && EhCabecalho(separar(Arquivo.at(inicio))))
+        ++inicio;
+
+    // The validity comes from the first record line.
+    int primeiroRegistro = inicio;
+    while (primeiroRegistro < Arquivo.size() && separar(Arquivo.at(primeiroRegistro)).isEmpty())
+        ++primeiroRegistro;
+    if (primeiroRegistro < Arquivo.size()) {
+        const QStringList primeira = separar(Arquivo.at(primeiroRegistro));
         if (primeira.size() == kCampos) {
             vigenciaInicio = LerData(primeira.at(8));
             vigenciaFim = LerData(primeira.at(9));
@@ -179,7 +199,8 @@ int TVUZoIBPTax::ImportarArquivo()
             OnErroImportacao(linha, erro);
     };
 
-    for (int i = 1; i < Arquivo.size(); ++i) {
+    // Messages name the file's own line: i + 1.
+    for (int i = inicio; i < Arquivo.size(); ++i) {
         const QString &linha = Arquivo.at(i);
         const QStringList campos = separar(linha);
         // A blank line is skipped: stopping there would lose every later
@@ -187,12 +208,12 @@ int TVUZoIBPTax::ImportarArquivo()
         if (campos.isEmpty())
             continue;
         if (campos.size() < 3 || campos.at(2).trimmed().isEmpty()) {
-            rejeitar(linha, QStringLiteral("Linha %1: Registro inválido, registro em branco!").arg(i));
+            rejeitar(linha, QStringLiteral("Linha %1: Registro inválido, registro em branco!").arg(i + 1));
             continue;
         }
         if (campos.size() != kCampos) {
             rejeitar(linha, QStringLiteral("Linha %1: Registro inválido, quantidade de colunas \"%2\" diferente do esperado \"%3\"!")
-                                .arg(i)
+                                .arg(i + 1)
                                 .arg(campos.size())
                                 .arg(kCampos));
             continue;
@@ -210,7 +231,6 @@ int TVUZoIBPTax::ImportarArquivo()
                                 + QStringLiteral("Tipo de tabela \"%1\" inválido").arg(tipo));
             continue;
         }
-        // i counts from the header (0): the file's own line number is i + 1.
         // A record without NCM or with a rate that is no percentage is left
         // out: read as 0 its items would show no tax, the same as a missing
         // NCM, but without anybody being told.
@@ -246,7 +266,7 @@ int TVUZoIBPTax::ImportarArquivo()
     }
     // A file without one readable record is no table: taking it would empty
     // the one in use and every receipt would show no tax at all.
-    const QString anterior = m_itens.Count() > 0 ? QStringLiteral(" A tabela anterior continua em uso.") : QString();
+    const QString anterior = TabelaAnterior();
     if (lidos == 0 && recusados > 0)
         throw EVUZoIBPTax(QStringLiteral("Tabela IBPT recusada: nenhuma das %1 linhas de registro pôde ser lida.%2")
                               .arg(recusados)
@@ -262,6 +282,11 @@ int TVUZoIBPTax::ImportarArquivo()
     m_versao = versao;
     m_fonte = fonte;
     return m_itens.Count();
+}
+
+QString TVUZoIBPTax::TabelaAnterior() const
+{
+    return m_itens.Count() > 0 ? QStringLiteral(" A tabela anterior continua em uso.") : QString();
 }
 
 bool TVUZoIBPTax::AbrirTabela(const QString &AFileName)
@@ -284,6 +309,9 @@ bool TVUZoIBPTax::AbrirTabela(const QString &AFileName)
             const QStringList anterior = Arquivo;
             Arquivo = Linhas(DecodificarArquivo(f.readAll()));
             try {
+                if (Arquivo.join(QString()).trimmed().isEmpty())
+                    throw EVUZoIBPTax(QStringLiteral("Tabela IBPT recusada: o arquivo \"%1\" está vazio.%2")
+                                          .arg(AFileName, TabelaAnterior()));
                 ImportarArquivo();
             } catch (const EVUZoIBPTax &e) {
                 Arquivo = anterior;
@@ -330,6 +358,9 @@ bool TVUZoIBPTax::DownloadTabela()
     const QStringList anterior = Arquivo;
     Arquivo = Linhas(utf8 ? QString::fromUtf8(corpo) : win1252::decode(corpo));
     try {
+        if (Arquivo.join(QString()).trimmed().isEmpty())
+            throw EVUZoIBPTax(
+                QStringLiteral("Tabela IBPT recusada: a tabela baixada de \"%1\" está vazia.%2").arg(url, TabelaAnterior()));
         ImportarArquivo();
     } catch (const EVUZoIBPTax &) {
         Arquivo = anterior;

@@ -1,7 +1,8 @@
 #pragma once
 // IBPT tax-transparency table: approximate federal, state and municipal tax
 // rates per NCM (or NBS / service code), read from the published CSV (";",
-// 13 fields, header line) from a file or over HTTP.
+// 13 fields, header line) from a file or over HTTP. An empty file or
+// download is refused as such.
 
 #include "fiscal/document/VUZoException.h"
 #include "platform/base/DateUtils.h"
@@ -82,10 +83,13 @@ public:
     bool DownloadTabela();
     bool Procurar(const QString &ACodigo, QString &ex, QString &descricao, int &tabela, double &aliqFedNac,
                   double &aliqFedImp, double &aliqEstadual, double &aliqMunicipal, bool BuscaParcial = false) const;
-    // Parses Arquivo into Itens; the number of records. A line that cannot
-    // be read (blank kind, wrong field count, kind not 0 to 2, no NCM, a rate
-    // that is not a number from 0 to 100) is left out and told through
-    // OnErroImportacao. When no record can be read (none readable, or none
+    // Parses Arquivo into Itens; the number of records. The first line is
+    // the header only when it looks like one (no code, no table kind): a
+    // file saved without it keeps its first record. A line that cannot be
+    // read (blank kind, wrong field count, kind not 0 to 2, no NCM, a rate
+    // that is not a number from 0 to 100 with at most one separator) is
+    // left out and told through OnErroImportacao with the file's own line
+    // number. When no record can be read (none readable, or none
     // at all: a header only, blank lines, other text) the file is refused
     // (EVUZoIBPTax) and the table read before stays.
     int ImportarArquivo();
@@ -94,6 +98,9 @@ public:
     static QStringList SepararCampos(const QString &ALinha);
 
 private:
+    // " A tabela anterior continua em uso." when a table is loaded.
+    QString TabelaAnterior() const;
+
     TVUZoIBPTaxRegistros m_itens;
     TDateTime m_vigenciaInicio = 0;
     TDateTime m_vigenciaFim = 0;

@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Engine.h"
 #include "platform/db/FbApi.h"
+#include "platform/db/ForcedWrites.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/base/Win1252.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <vector>
 #include <utility>
 
@@ -44,6 +46,29 @@ QString paramValue(const QString &entry)
 {
     int eq = entry.indexOf(QLatin1Char('='));
     return eq < 0 ? QString() : entry.mid(eq + 1);
+}
+}
+
+namespace {
+std::mutex g_forcedMutex;
+// Connections whose last connect switched their file's forced writes back on.
+std::set<const Database *> g_restored;
+// Files being built from scripts, by name: written unforced until whole.
+std::set<QString> g_building;
+
+void markRestored(const Database *db, bool restored)
+{
+    std::lock_guard lock(g_forcedMutex);
+    if (restored)
+        g_restored.insert(db);
+    else
+        g_restored.erase(db);
+}
+
+bool beingBuilt(const QString &name)
+{
+    std::lock_guard lock(g_forcedMutex);
+    return g_building.count(name) > 0;
 }
 }
 
@@ -86,7 +111,7 @@ Database::~Database()
     for (Transaction *t : m_transactions)
         t->m_db = nullptr;
     destroyStatementPool(m_pool);
-    closeFile();
+    markRestored(this, false);
 }
 
 void Database::clearStatementPool()
@@ -178,38 +203,52 @@ Firebird::IAttachment *Database::attachWith(bool create, int pageSize, int force
     return att;
 }
 
+bool forcedWritesRestored(const Database &db)
+{
+    std::lock_guard lock(g_forcedMutex);
+    return g_restored.count(&db) > 0;
+}
+
 void Database::attach(bool create, int pageSize)
 {
-    const bool embedded = !isServerName(m_name);
-    m_attachment = attachWith(create, pageSize, create && embedded ? 0 : -1);
-    if (embedded && m_fileFd < 0)
-        m_fileFd = ::open(QFile::encodeName(m_name).constData(), O_RDONLY | O_CLOEXEC);
-    // The embedded engine writes its pages without waiting on the disk, and
-    // each commit that wrote waits once for the whole file (syncFile()):
-    // one disk wait per commit instead of one per page the commit touched.
-    // Through a server, or on a file this process cannot open for that
-    // wait, nothing here can wait on the disk, so the engine keeps forcing
-    // every page.
-    const int wanted = m_fileFd >= 0 ? 0 : 1;
-    if (forcedWrites(m_attachment) == 1 - wanted) {
+    const bool building = beingBuilt(m_name);
+    m_attachment = attachWith(create, pageSize, create && building ? 0 : -1);
+    markRestored(this, false);
+    m_generation = ++g_generation;
+    // Every page is written forced (the engine opens the file with O_DSYNC
+    // and writes data, index and blob pages before the page that marks the
+    // commit): a power cut then leaves the file with every committed
+    // transaction whole and nothing of one that was not. A file an earlier
+    // version left unforced gets its forced writes back here.
+    if (building || forcedWrites(m_attachment) != 0)
+        return;
+    try {
         // Switching the flag takes the owner's rights; a user without them
         // works on as the file is.
-        try {
-            Firebird::IAttachment *other = attachWith(false, 0, wanted);
-            FbStatus st;
-            other->detach(&st);
-            if (st.failed())
-                other->release();
-        } catch (const DbError &) {
-        }
+        Firebird::IAttachment *other = attachWith(false, 0, 1);
+        FbStatus st;
+        other->detach(&st);
+        if (st.failed())
+            other->release();
+    } catch (const DbError &) {
+        return;
     }
-    m_generation = ++g_generation;
+    // What the unforced runs left in the kernel's cache (and the header
+    // page that switched the flag) reaches the disk before the first page
+    // written forced.
+    syncFile();
+    markRestored(this, forcedWrites(m_attachment) == 1);
 }
 
 void Database::syncFile()
 {
-    if (m_fileFd >= 0)
-        ::fdatasync(m_fileFd);
+    if (isServerName(m_name))
+        return;
+    const int fd = ::open(QFile::encodeName(m_name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::close(fd);
 }
 
 void Database::open()
@@ -236,7 +275,8 @@ void Database::adopt(Database &other)
         beforeConnect();
     m_attachment = std::exchange(other.m_attachment, nullptr);
     m_win1252 = other.m_win1252;
-    m_fileFd = std::exchange(other.m_fileFd, -1);
+    markRestored(this, forcedWritesRestored(other));
+    markRestored(&other, false);
     m_generation = ++g_generation;
     if (afterConnect)
         afterConnect();
@@ -266,7 +306,6 @@ void Database::close()
         m_attachment->release();
     }
     m_attachment = nullptr;
-    closeFile();
     if (afterDisconnect)
         afterDisconnect();
 }
@@ -300,7 +339,6 @@ bool Database::testConnected()
             t->releaseOnDisconnect();
         m_attachment->release();
         m_attachment = nullptr;
-        closeFile();
         clearStatementPool();
         return false;
     }
@@ -348,6 +386,67 @@ void Database::createDatabase(const QString &name, const QString &user, const QS
     st.check();
 }
 
+void setForcedWrites(const QString &name, const QStringList &params, bool on)
+{
+    using namespace Firebird;
+    FbStatus st;
+    IXpbBuilder *dpb = fbUtil()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    st.check();
+    for (const QString &p : params) {
+        const QString n = paramName(p);
+        const QByteArray v = paramValue(p).toUtf8();
+        if (n == QLatin1String("user_name") || n == QLatin1String("user"))
+            dpb->insertString(&st, isc_dpb_user_name, v.constData());
+        else if (n == QLatin1String("password"))
+            dpb->insertString(&st, isc_dpb_password, v.constData());
+        else if (n == QLatin1String("sql_role_name"))
+            dpb->insertString(&st, isc_dpb_sql_role_name, v.constData());
+    }
+    if (!isServerName(name))
+        dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+    dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
+    st.check();
+    const QByteArray nome = name.toLocal8Bit();
+    IAttachment *att = fbProvider()->attachDatabase(&st, nome.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    dpb->dispose();
+    st.check(QStringLiteral("[%1]").arg(name));
+    att->detach(&st);
+    if (st.failed()) {
+        st.clear();
+        att->release();
+    }
+}
+
+UnforcedBuild::UnforcedBuild(const QString &name, const QStringList &params) : m_name(name), m_params(params)
+{
+    std::lock_guard lock(g_forcedMutex);
+    g_building.insert(m_name);
+}
+
+UnforcedBuild::~UnforcedBuild()
+{
+    if (!m_building)
+        return;
+    std::lock_guard lock(g_forcedMutex);
+    g_building.erase(m_name);
+}
+
+void UnforcedBuild::finish()
+{
+    {
+        std::lock_guard lock(g_forcedMutex);
+        g_building.erase(m_name);
+        m_building = false;
+    }
+    setForcedWrites(m_name, m_params, true);
+    const int fd = ::open(QFile::encodeName(m_name).constData(), O_RDONLY | O_CLOEXEC);
+    const bool gravado = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!gravado)
+        throw DbError::usage(QStringLiteral("Não foi possível gravar no disco o arquivo %1").arg(m_name));
+}
+
 void Database::dropDatabase()
 {
     if (!m_attachment)
@@ -358,17 +457,6 @@ void Database::dropDatabase()
     m_attachment->dropDatabase(&st);
     st.check(QStringLiteral("[%1]").arg(m_name));
     m_attachment = nullptr;
-    closeFile();
-}
-
-void Database::closeFile()
-{
-    // The engine's own threads may have written pages since the last commit
-    // (cleaning old record versions): on the disk before the file is let go.
-    if (m_fileFd >= 0) {
-        ::fdatasync(m_fileFd);
-        ::close(std::exchange(m_fileFd, -1));
-    }
 }
 
 void Database::registerTransaction(Transaction *t)

@@ -1,5 +1,7 @@
 #include "platform/db/Script.h"
 
+#include "platform/db/ForcedWrites.h"
+
 #include "platform/base/Win1252.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -138,12 +140,15 @@ void createDatabaseFromScripts(const QString &path, const QStringList &folders, 
     QFile::remove(temp);
     QDir().mkpath(QFileInfo(target).absolutePath());
     try {
+        const QStringList params = {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
+                                    QStringLiteral("lc_ctype=WIN1252")};
+        UnforcedBuild build(temp, params);
         Database::createDatabase(temp, user, password);
-        Database db(temp, {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
-                           QStringLiteral("lc_ctype=WIN1252")});
+        Database db(temp, params);
         db.open();
         runScriptFiles(db, files);
         db.close();
+        build.finish();
     } catch (...) {
         QFile::remove(temp);
         throw;

@@ -95,9 +95,6 @@ void Transaction::commit()
     // On failure the transaction stays open so the caller can roll it back.
     st.check();
     m_handle = nullptr;
-    // A commit that could write is on the disk before the caller goes on.
-    if (!m_runReadOnly)
-        m_db->syncFile();
 }
 
 void Transaction::commitRetaining()
@@ -107,8 +104,6 @@ void Transaction::commitRetaining()
     FbStatus st;
     m_handle->commitRetaining(&st);
     st.check();
-    if (!m_runReadOnly)
-        m_db->syncFile();
 }
 
 void Transaction::rollback()

@@ -15,7 +15,10 @@ namespace {
 
 int g_deadlinePipe[2] = {-1, -1};
 int g_limitMs = 0;
+pid_t g_owner = 0;
 std::atomic<bool> g_started{false};
+std::atomic<void (*)()> g_note{nullptr};
+constexpr int kNoteLimitMs = 500;
 
 void watchdog()
 {
@@ -29,6 +32,14 @@ void watchdog()
         return;
     }
     std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(g_limitMs));
+    if (void (*note)() = g_note.load()) {
+        // A note that hangs (a disk that does not answer) cannot hold the end.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kNoteLimitMs));
+            ::_exit(1);
+        }).detach();
+        note();
+    }
     char text[160];
     const int len = std::snprintf(text, sizeof text,
                                   "pdv: o encerramento não terminou em %d ms; o programa sai sem esperar mais\n",
@@ -48,17 +59,23 @@ void installExitDeadline(int limitMs)
     if (::pipe2(g_deadlinePipe, O_CLOEXEC) != 0)
         return;
     g_limitMs = limitMs;
+    g_owner = ::getpid();
     std::thread(watchdog).detach();
 }
 
 void startExitDeadline() noexcept
 {
-    if (g_deadlinePipe[1] < 0 || g_started.exchange(true))
+    if (g_deadlinePipe[1] < 0 || ::getpid() != g_owner || g_started.exchange(true))
         return;
     const int saved = errno;
     const unsigned char c = 1;
     [[maybe_unused]] const ssize_t w = ::write(g_deadlinePipe[1], &c, 1);
     errno = saved;
+}
+
+void setExitDeadlineNote(void (*note)())
+{
+    g_note = note;
 }
 
 void hardExit(int status) noexcept

@@ -16,8 +16,13 @@ void installExitDeadline(int limitMs);
 // The end has begun: the process is gone within the limit; when the watchdog
 // has to end it, with status 1 and a line on stderr. Only the first call
 // counts. Safe in a signal handler and from any thread; nothing happens
-// before the watchdog is installed.
+// before the watchdog is installed, nor in a forked child (the watchdog is
+// its parent's).
 void startExitDeadline() noexcept;
+
+// What the watchdog notes (a log line) before it ends the process, run on
+// its own thread; it gets half a second, then the process ends regardless.
+void setExitDeadlineNote(void (*note)());
 
 // Ends the process at once with `status`: stdio is not flushed and no exit
 // handler runs. Safe in a signal handler.

@@ -22,6 +22,7 @@ int g_pipe[2] = {-1, -1};
 QSocketNotifier *g_notifier = nullptr;
 std::function<void(int)> g_onEnd;
 std::atomic<int> g_signalsReceived{0};
+pid_t g_handlerOwner = 0;
 
 void writeReason(int reason) noexcept
 {
@@ -35,6 +36,15 @@ void writeReason(int reason) noexcept
 extern "C" void handleSignal(int signal)
 {
     // Only async-signal-safe calls here.
+    if (::getpid() != g_handlerOwner) {
+        // A forked child, before its exec: the signal ends it as it would
+        // end any process, and nothing of its parent's end.
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        ::sigaction(signal, &dfl, nullptr);
+        ::raise(signal);
+        return;
+    }
     if (g_signalsReceived.fetch_add(1) > 0)
         hardExit(1);
     startExitDeadline();
@@ -59,6 +69,7 @@ bool installTerminationHandler(std::function<void(int)> onEnd)
         return false;
     g_onEnd = std::move(onEnd);
     g_signalsReceived = 0;
+    g_handlerOwner = ::getpid();
     g_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(g_notifier, &QSocketNotifier::activated, g_notifier, [] {
         int reason = 0;

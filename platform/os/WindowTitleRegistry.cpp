@@ -1,5 +1,7 @@
 #include "platform/os/WindowTitleRegistry.h"
 
+#include "platform/paths/AppPaths.h"
+
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -27,10 +29,18 @@ WindowTitleRegistry::~WindowTitleRegistry()
 
 QString WindowTitleRegistry::socketName(const QString &title)
 {
-    // A digest of the exact UTF-8 text keeps titles that differ only in a
-    // trailing blank apart, and gives a short valid file name whatever the
-    // title holds (socket paths are limited to about 100 bytes).
-    const QByteArray digest = QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex();
+    // One running program per data folder: a copy for another folder (a
+    // training copy) with the same title and temporary folder is another
+    // program. A digest of the exact UTF-8 texts keeps titles that differ
+    // only in a trailing blank apart, and gives a short valid file name
+    // whatever they hold (socket paths are limited to about 100 bytes).
+    const QString folder = AppPaths::programFolder();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(title.toUtf8());
+    hash.addData(QByteArrayView("\n", 1));
+    hash.addData((canonical.isEmpty() ? folder : canonical).toUtf8());
+    const QByteArray digest = hash.result().toHex();
     return QStringLiteral("pdv-janela-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
 }
 

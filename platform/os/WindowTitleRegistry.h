@@ -4,8 +4,9 @@
 // The start-up looks a window up by its title, posts it a close request or
 // brings it back to its normal state. A program that shows a window
 // registers the window's title: it listens on a local socket named
-// after the exact title (blanks included, per user), and the other side
-// reaches it by the same name. Messages are one line each: "close" or "show".
+// after the exact title (blanks included) and the program's data folder, per
+// user, and the other side reaches it by the same name: programs of two data
+// folders never see each other. Messages are one line each: "close" or "show".
 
 #include <QObject>
 #include <QString>
@@ -40,7 +41,7 @@ public:
     static bool postClose(const QString &title);
     static bool postShowNormal(const QString &title);
 
-    // The socket name used for a title (exact text, per user).
+    // The socket name used for a title (exact text, data folder, per user).
     static QString socketName(const QString &title);
 
 private:

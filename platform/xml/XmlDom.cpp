@@ -60,6 +60,106 @@ bool isXmlChar(char32_t c)
         || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// A fiscal document's longest field holds a few kilobytes (a certificate,
+// the additional information), a compressed document of a distribution
+// answer a few hundred. Far beyond that, the copies of the text and the
+// parse took minutes and half a gigabyte before the parser gave up: such a
+// field is refused before anything else, naming it.
+constexpr qsizetype kMaiorCampo = 4 * 1024 * 1024;
+
+bool branco(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// Why a field of the text is too big to be read; empty when none is. It
+// looks at the text as it came, before any copy of it is made.
+QString campoGrandeDemais(QStringView xml)
+{
+    const qsizetype fim = xml.size();
+    const auto recusa = [&](const QString &oque, qsizetype pos) {
+        const QStringView antes = xml.first(pos);
+        return QStringLiteral("XML mal formado: %1 (linha %2, coluna %3) tem mais de %4 MB; nenhum campo de um "
+                              "documento fiscal chega a esse tamanho")
+            .arg(oque)
+            .arg(antes.count(u'\n') + 1)
+            .arg(pos - antes.lastIndexOf(u'\n'))
+            .arg(kMaiorCampo / (1024 * 1024));
+    };
+    const auto ate = [&](qsizetype de, QStringView oque) {
+        const qsizetype i = xml.indexOf(oque, de);
+        return i < 0 ? fim : i;
+    };
+    QStringView elemento;
+    qsizetype inicioTexto = 0;
+    qsizetype texto = 0;
+    qsizetype p = 0;
+    while (p < fim) {
+        // Text, up to the next markup.
+        const qsizetype lt = ate(p, u"<");
+        if (texto == 0)
+            inicioTexto = p;
+        texto += lt - p;
+        if (texto > kMaiorCampo)
+            return recusa(QStringLiteral("o texto do elemento %1").arg(elemento), inicioTexto);
+        if (lt == fim)
+            break;
+        p = lt;
+        const QStringView resto = xml.sliced(p);
+        if (resto.startsWith(u"<![CDATA[")) {
+            // Part of the element's text.
+            const qsizetype e = ate(p + 9, u"]]>");
+            texto += e - (p + 9);
+            if (texto > kMaiorCampo)
+                return recusa(QStringLiteral("o texto do elemento %1").arg(elemento), inicioTexto);
+            p = std::min(e + 3, fim);
+            continue;
+        }
+        texto = 0;
+        if (resto.startsWith(u"<!--") || resto.startsWith(u"<?")) {
+            const bool comentario = resto.startsWith(u"<!--");
+            const qsizetype e = ate(p + 2, comentario ? u"-->" : u"?>");
+            if (e - p > kMaiorCampo)
+                return recusa(comentario ? QStringLiteral("um comentário") : QStringLiteral("uma instrução"), p);
+            p = std::min(e + (comentario ? 3 : 2), fim);
+            continue;
+        }
+        // A tag: its name, then its attributes (a quoted value may hold '>').
+        qsizetype q = p + 1;
+        const bool fecha = q < fim && xml[q] == u'/';
+        if (fecha)
+            ++q;
+        const qsizetype nome = q;
+        while (q < fim && xml[q] != u'>' && xml[q] != u'/' && !branco(xml[q]))
+            ++q;
+        const QStringView esteElemento = xml.sliced(nome, q - nome);
+        if (!fecha)
+            elemento = esteElemento;
+        qsizetype fimNome = q;
+        qsizetype marca = q - p; // the tag without its quoted values
+        while (q < fim && xml[q] != u'>') {
+            const QChar c = xml[q];
+            if (c != u'"' && c != u'\'') {
+                if (!branco(c) && c != u'=')
+                    fimNome = q + 1;
+                ++q;
+                ++marca;
+                continue;
+            }
+            const qsizetype fecho = ate(q + 1, QStringView(&c, 1));
+            if (fecho - (q + 1) > kMaiorCampo) {
+                qsizetype n0 = fimNome;
+                while (n0 > p && !branco(xml[n0 - 1]))
+                    --n0;
+                return recusa(QStringLiteral("o atributo %1 do elemento %2").arg(xml.sliced(n0, fimNome - n0), esteElemento),
+                              q + 1);
+            }
+            q = std::min(fecho + 1, fim);
+        }
+        if (marca > kMaiorCampo)
+            return recusa(QStringLiteral("a marca do elemento %1").arg(esteElemento.left(40)), p);
+        p = std::min(q + 1, fim);
+    }
+    return {};
+}
+
 void requireNode(const xmlNode *n)
 {
     if (!n)
@@ -464,6 +564,8 @@ QList<DocumentPart> splitDocuments(const QString &text)
     QString source = text;
     if (source.startsWith(QChar(0xFEFF)))
         source.remove(0, 1);
+    if (const QString grande = campoGrandeDemais(source); !grande.isEmpty())
+        throw XmlError(grande);
     const QByteArray utf8 = source.toUtf8();
     QList<DocumentPart> documents;
     qsizetype p = 0;
@@ -613,6 +715,8 @@ void Document::loadFromXml(const QString &text)
     QString source = text;
     if (source.startsWith(QChar(0xFEFF)))
         source.remove(0, 1);
+    if (const QString grande = campoGrandeDemais(source); !grande.isEmpty())
+        throw XmlError(grande);
     if (source.trimmed().isEmpty())
         throw XmlError(QStringLiteral("XML mal formado: o texto está vazio"));
     const QByteArray utf8 = source.toUtf8();

@@ -24,6 +24,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <QSet>
 #include <QTimeZone>
 
 #include <mutex>
@@ -42,7 +43,15 @@ thread_local QStringList t_xmlsecErrors;
 void collectXmlsecError(const char *, int, const char *func, const char *errorObject,
                         const char *errorSubject, int reason, const char *msg)
 {
-    QString line = QString::fromUtf8(xmlSecErrorsGetMsg(reason));
+    // The message table is indexed by position, not by reason code.
+    QString line;
+    for (xmlSecSize pos = 0; xmlSecErrorsGetMsg(pos) != nullptr; ++pos)
+        if (xmlSecErrorsGetCode(pos) == reason) {
+            line = QString::fromUtf8(xmlSecErrorsGetMsg(pos));
+            break;
+        }
+    if (line.isEmpty())
+        line = QStringLiteral("erro %1").arg(reason);
     if (msg && *msg)
         line += QStringLiteral(" (%1)").arg(QString::fromUtf8(msg));
     if (errorSubject && *errorSubject)
@@ -73,6 +82,18 @@ void ensureInitialized()
         xmlSecBase64SetDefaultLineSize(0);
         xmlSecSetDefaultLineFeed(reinterpret_cast<const xmlChar *>(""));
         xmlSecErrorsSetCallback(collectXmlsecError);
+        // No signature this program reads uses XSLT: out of the registry,
+        // libxslt cannot be reached from a document at all.
+        // (The registry is rebuilt: a removed item would leave a hole that
+        // its look-ups refuse.)
+        xmlSecPtrListPtr ids = xmlSecTransformIdsGet();
+        QList<xmlSecPtr> kept;
+        for (xmlSecSize i = 0; i < xmlSecPtrListGetSize(ids); ++i)
+            if (xmlSecPtr id = xmlSecPtrListGetItem(ids, i); id && id != static_cast<const void *>(xmlSecTransformXsltId))
+                kept << id;
+        xmlSecPtrListEmpty(ids);
+        for (xmlSecPtr id : kept)
+            xmlSecPtrListAdd(ids, id);
         ok = true;
     });
     if (!ok)
@@ -156,23 +177,6 @@ void registerIds(xmlDocPtr doc, xmlNodePtr node, const QByteArray &idAttr)
     }
 }
 
-// Elements below (and beside) `node` whose attribute idAttr is `value`.
-int contarIds(xmlNodePtr node, const QByteArray &idAttr, const xmlChar *value)
-{
-    int n = 0;
-    for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        if (xmlAttrPtr attr = xmlHasProp(node, BAD_CAST idAttr.constData()); attr && attr->ns == nullptr) {
-            std::unique_ptr<xmlChar, XmlFree> v(xmlNodeListGetString(node->doc, attr->children, 1));
-            if (v && xmlStrEqual(v.get(), value))
-                ++n;
-        }
-        n += contarIds(node->children, idAttr, value);
-    }
-    return n;
-}
-
 void collectByLocalName(xmlNodePtr node, const QByteArray &name, QList<xmlNodePtr> &out)
 {
     for (xmlNodePtr n = node; n; n = n->next) {
@@ -190,7 +194,7 @@ QString attributeText(xmlNodePtr n, const char *name)
     return v ? QString::fromUtf8(reinterpret_cast<const char *>(v.get())) : QString();
 }
 
-void collectIds(xmlNodePtr node, const QByteArray &idAttr, QStringList &seen, QString &repeated)
+void collectIds(xmlNodePtr node, const QByteArray &idAttr, QSet<QString> &seen, QString &repeated)
 {
     for (xmlNodePtr n = node; n && repeated.isEmpty(); n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
@@ -205,11 +209,86 @@ void collectIds(xmlNodePtr node, const QByteArray &idAttr, QStringList &seen, QS
     }
 }
 
+const char *const kC14NWithComments = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315#WithComments";
+const char *const kExcC14N = "http://www.w3.org/2001/10/xml-exc-c14n#";
+const char *const kExcC14NWithComments = "http://www.w3.org/2001/10/xml-exc-c14n#WithComments";
+
+// The algorithms of a fiscal signature. Any other one a document names
+// (XSLT, XPath, base64, ...) would run what the document brings: the
+// signature is refused before xmlsec reads it.
+QString refusedAlgorithm(xmlNodePtr signature)
+{
+    static const QSet<QString> c14n{QLatin1String(kC14N), QLatin1String(kC14NWithComments), QLatin1String(kExcC14N),
+                                    QLatin1String(kExcC14NWithComments)};
+    static const QSet<QString> transforms = c14n + QSet<QString>{QLatin1String(kEnveloped)};
+    static const QSet<QString> digests{QStringLiteral("http://www.w3.org/2000/09/xmldsig#sha1"),
+                                       QStringLiteral("http://www.w3.org/2001/04/xmlenc#sha256"),
+                                       QStringLiteral("http://www.w3.org/2001/04/xmlenc#sha512")};
+    static const QSet<QString> methods{QStringLiteral("http://www.w3.org/2000/09/xmldsig#rsa-sha1"),
+                                       QStringLiteral("http://www.w3.org/2001/04/xmldsig-more#rsa-sha256"),
+                                       QStringLiteral("http://www.w3.org/2001/04/xmldsig-more#rsa-sha512")};
+    for (xmlNodePtr n = signature->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE || !n->ns || !xmlStrEqual(n->ns->href, kDsigNs))
+            continue;
+        const QString name = xs(n->name);
+        const QSet<QString> *allowed = name == QLatin1String("CanonicalizationMethod") ? &c14n
+            : name == QLatin1String("Transform")                                      ? &transforms
+            : name == QLatin1String("DigestMethod")                                   ? &digests
+            : name == QLatin1String("SignatureMethod")                                ? &methods
+                                                                                      : nullptr;
+        if (allowed) {
+            const QString algorithm = attributeText(n, "Algorithm");
+            if (!allowed->contains(algorithm))
+                return QStringLiteral("Assinatura recusada: o algoritmo \"%1\" de %2 não é aceito (uma assinatura "
+                                      "fiscal usa só a transformação enveloped-signature, a canonicalização C14N "
+                                      "inclusiva ou exclusiva, os resumos SHA-1, SHA-256 ou SHA-512 e a assinatura "
+                                      "RSA com eles).")
+                    .arg(algorithm, name);
+            continue; // what a Transform holds is read by its algorithm only
+        }
+        if (name == QLatin1String("Object"))
+            return QStringLiteral("Assinatura recusada: o elemento Object não é aceito numa assinatura fiscal.");
+        if (name == QLatin1String("Reference")) {
+            // "#Id" or the whole document: no XPointer, no other file.
+            const QString uri = attributeText(n, "URI");
+            const QByteArray id = uri.mid(1).toUtf8();
+            if (!uri.isEmpty()
+                && (!uri.startsWith(QLatin1Char('#')) || xmlValidateNCName(BAD_CAST id.constData(), 0) != 0))
+                return QStringLiteral("Assinatura recusada: a referência \"%1\" não é aceita (uma assinatura fiscal "
+                                      "se refere ao elemento assinado por \"#\" e o seu Id).")
+                    .arg(uri);
+        }
+        const QString inner = refusedAlgorithm(n);
+        if (!inner.isEmpty())
+            return inner;
+    }
+    return {};
+}
+
+// The same list for xmlsec, so that nothing else can run even past the
+// check above. The context owns (and frees) the list of the references.
+void enableOnlyFiscalTransforms(xmlSecDSigCtxPtr ctx)
+{
+    xmlSecPtrListPtr references = xmlSecPtrListCreate(xmlSecTransformIdListId);
+    for (xmlSecTransformId id : {xmlSecTransformInclC14NId, xmlSecTransformInclC14NWithCommentsId,
+                                 xmlSecTransformExclC14NId, xmlSecTransformExclC14NWithCommentsId}) {
+        xmlSecPtrListAdd(&ctx->transformCtx.enabledTransforms, (void *)id);
+        xmlSecPtrListAdd(references, (void *)id);
+    }
+    for (xmlSecTransformId id : {xmlSecTransformRsaSha1Id, xmlSecTransformRsaSha256Id, xmlSecTransformRsaSha512Id})
+        xmlSecPtrListAdd(&ctx->transformCtx.enabledTransforms, (void *)id);
+    for (xmlSecTransformId id :
+         {xmlSecTransformEnvelopedId, xmlSecTransformSha1Id, xmlSecTransformSha256Id, xmlSecTransformSha512Id})
+        xmlSecPtrListAdd(references, (void *)id);
+    ctx->enabledReferenceTransforms = references;
+    ctx->flags |= XMLSEC_DSIG_FLAGS_IGNORE_MANIFESTS;
+}
+
 // Why the signatures do not cover what a reader takes; empty when they do.
 QString checkSignedElements(xmlDocPtr doc, const QList<xmlNodePtr> &signatures, const QString &idAttribute,
                             const QString &signedElement)
 {
-    QStringList ids;
+    QSet<QString> ids;
     QString repeated;
     collectIds(xmlDocGetRootElement(doc), idAttribute.toUtf8(), ids, repeated);
     if (!repeated.isEmpty())
@@ -552,8 +631,14 @@ SignatureValues signElement(Document &doc, const Element &element, const Signing
         throw SignError(QStringLiteral("O atributo %1 \"%2\" do elemento %3 não é um nome XML válido (começa por "
                                        "letra ou \"_\", sem espaços nem \":\"); o elemento não pode ser assinado")
                             .arg(QString::fromUtf8(idAttr), xs(idValue.get()), elName));
-    if (contarIds(xmlDocGetRootElement(doc.handle()), idAttr, idValue.get()) > 1)
-        throw SignError(QStringLiteral("Id \"%1\" repetido no XML").arg(xs(idValue.get())));
+    // Any Id given twice, not only this one: the verifiers refuse the text.
+    {
+        QSet<QString> ids;
+        QString repeated;
+        collectIds(xmlDocGetRootElement(doc.handle()), idAttr, ids, repeated);
+        if (!repeated.isEmpty())
+            throw SignError(QStringLiteral("Id \"%1\" repetido no XML").arg(repeated));
+    }
     if (xmlAttrPtr existing = xmlGetID(doc.handle(), idValue.get()); existing == nullptr)
         xmlAddID(nullptr, doc.handle(), idValue.get(), attr);
     else if (existing != attr)
@@ -696,6 +781,9 @@ bool verifyXml(const QString &xmlText, QString *error, const QString &idAttribut
             dsigs.append(s);
     if (dsigs.isEmpty())
         return fail(QStringLiteral("Assinatura não encontrada no XML"));
+    for (xmlNodePtr s : dsigs)
+        if (const QString refused = refusedAlgorithm(s); !refused.isEmpty())
+            return fail(refused);
     const QString problem = checkSignedElements(d, dsigs, idAttribute.isEmpty() ? QStringLiteral("Id") : idAttribute,
                                                 signedElement);
     if (!problem.isEmpty())
@@ -717,6 +805,7 @@ bool verifyXml(const QString &xmlText, QString *error, const QString &idAttribut
             break;
         }
         ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
+        enableOnlyFiscalTransforms(ctx);
         ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
         // Only the certificate in X509Data may give the key.
         xmlSecPtrListAdd(&ctx->keyInfoReadCtx.enabledKeyData, (void *)xmlSecKeyDataX509Id);

@@ -87,7 +87,7 @@ TextPrinter MontaTicketTexto(const TicketTexto &t)
     centrado(1, t.empresa);
     centrado(3, QStringLiteral("Pedido - ") + t.nomeSecao);
     tp.print(5, 1, QStringLiteral("Atendimento: ") + QString::number(t.codigoConta), b);
-    tp.print(6, 1, QStringLiteral("Mesa       : ") + Zeros(t.conta, 4), b);
+    tp.print(6, 1, TipoPedido(t.conta, t.tipoDelivery).leftJustified(11) + QStringLiteral(": ") + Zeros(t.conta, 4), b);
     tp.print(7, 1,
              QStringLiteral("Emissão    : ") + t.dataAbertura.toString(QStringLiteral("dd/MM/yyyy")) +
                  QLatin1Char(' ') + t.horaAbertura.toString(QStringLiteral("hh:mm:ss")),
@@ -146,7 +146,8 @@ std::shared_ptr<Report> MontaTicketCliente(const TicketCliente &t)
 }
 
 std::shared_ptr<Report> MontaTicketAgrupado(const QString &secao, const QString &empresa, const QString &emissao,
-                                            const QString &senha, const QList<LinhaAgrupada> &linhas)
+                                            const QString &tipo, const QString &senha,
+                                            const QList<LinhaAgrupada> &linhas)
 {
     constexpr double w = 71;
     auto r = NovoTicket(QStringLiteral("ppRPTPedidoAgrupado"), 72);
@@ -156,6 +157,7 @@ std::shared_ptr<Report> MontaTicketAgrupado(const QString &secao, const QString 
     c.texto(QStringLiteral("ppLblEmpresa"), empresa, FonteTicket(10), Align::Center);
     c.texto(QStringLiteral("ppLblSecao"), secao, FonteTicket(14, true), Align::Center);
     c.texto(QStringLiteral("ppLblEmissao"), emissao, FonteTicket(8), Align::Center);
+    c.texto(QStringLiteral("ppLblTipoPedido"), tipo, FonteTicket(16, true), Align::Center, !tipo.isEmpty());
     c.regua();
     c.fecha();
     int i = 0;
@@ -172,7 +174,11 @@ std::shared_ptr<Report> MontaTicketAgrupado(const QString &secao, const QString 
     }
     Band &fim = r->addBand(BandKind::Summary, 0, QStringLiteral("ppSummaryBand"));
     BlocoTicket s(fim, w);
-    s.texto(QStringLiteral("ppLblSenha"), senha, FonteTicket(30, true), Align::Center);
+    // As big as one line of the roll takes ("A RETIRAR: 3001" too).
+    double pt = 30;
+    while (pt > 16 && wrapText(FonteTicket(pt, true), senha, w).size() > 1)
+        pt -= 2;
+    s.texto(QStringLiteral("ppLblSenha"), senha, FonteTicket(pt, true), Align::Center);
     s.regua();
     s.espaco(8);
     s.fecha();
@@ -219,7 +225,7 @@ namespace {
 struct LinhaTicket {
     int codigo = 0, ordem = 0, codProduto = 0, codVendedor = 0, conta = 0, codSecao = 0;
     Currency quant;
-    QString observacao, nomeProduto, nomeVendedor, impressoraPedido, nomeSecao, tipo;
+    QString observacao, nomeProduto, nomeVendedor, impressoraPedido, nomeSecao, tipo, tipoDelivery;
     QDate dataAbertura;
     QTime horaAbertura;
 };
@@ -230,7 +236,8 @@ QList<LinhaTicket> LinhasTicket(Transaction &tr, int codigo, bool agrupado)
 {
     Query q(tr.database(), &tr);
     QString sql =
-        QStringLiteral("select ic.*, c.conta, c.data_abertura, c.hora_abertura, p.nome_pro, p.cod_sec, v.nome_vend, "
+        QStringLiteral("select ic.*, c.conta, c.tipo_delivery, c.data_abertura, c.hora_abertura, p.nome_pro, p.cod_sec, "
+                       "v.nome_vend, "
                        "s.impressora_pedido, s.nome_sec, s.pedido_mesa_tipo from produto p "
                        "inner join itens_conta_cliente ic on ic.cod_pro = p.cod_pro "
                        "inner join conta_cliente c on c.codigo = ic.codigo "
@@ -262,6 +269,7 @@ QList<LinhaTicket> LinhasTicket(Transaction &tr, int codigo, bool agrupado)
         l.impressoraPedido = q.fieldByName(QStringLiteral("IMPRESSORA_PEDIDO")).asString().trimmed();
         l.nomeSecao = q.fieldByName(QStringLiteral("NOME_SEC")).asString();
         l.tipo = q.fieldByName(QStringLiteral("PEDIDO_MESA_TIPO")).asString().trimmed();
+        l.tipoDelivery = q.fieldByName(QStringLiteral("TIPO_DELIVERY")).asString().trimmed();
         l.dataAbertura = q.fieldByName(QStringLiteral("DATA_ABERTURA")).asDate();
         l.horaAbertura = q.fieldByName(QStringLiteral("HORA_ABERTURA")).asTime();
         linhas.append(l);
@@ -283,7 +291,7 @@ void ImprimeLinhaAvulsa(const LinhaTicket &l, const ConfigMesa &cfg)
         TicketSecao t;
         t.titulo = QStringLiteral("Pedido - ") + l.nomeSecao;
         t.atendimento = QStringLiteral("Atendimento: ") + QString::number(l.codigo);
-        t.numero = QStringLiteral("Mesa: ") + Zeros(l.conta, 4);
+        t.numero = TipoPedido(l.conta, l.tipoDelivery) + QStringLiteral(": ") + Zeros(l.conta, 4);
         t.emissao = QStringLiteral("Emissão: ") + emissao;
         t.hora = QStringLiteral("Hora Atu.: ") + agora.toString(QStringLiteral("hh:mm:ss"));
         t.cabecalho << sNomeFantasia;
@@ -315,6 +323,7 @@ void ImprimeLinhaAvulsa(const LinhaTicket &l, const ConfigMesa &cfg)
         t.nomeSecao = l.nomeSecao;
         t.codigoConta = l.codigo;
         t.conta = l.conta;
+        t.tipoDelivery = l.tipoDelivery;
         t.dataAbertura = l.dataAbertura;
         t.horaAbertura = l.horaAbertura;
         t.hora = agora;
@@ -347,13 +356,15 @@ QList<LinhaTicket> Reserva(Transaction &tr, const QList<LinhaTicket> &linhas)
 // The number line of a grouped ticket. A table's food goes to the table
 // whoever asks, so a table ticket names the table (CONTA), never the tab's
 // internal code; counter and delivery orders keep the pick-up number.
-QString NumeroTicketAgrupado(int iCodAtendimento, int conta, bool bExibirCodigo)
+QString NumeroTicketAgrupado(int iCodAtendimento, const LinhaTicket &l, bool bExibirCodigo)
 {
-    if (conta > 0 && conta < 1000)
-        return QStringLiteral("MESA: ") + SenhaPedido(conta);
+    if (l.conta > 0 && l.conta < 1000)
+        return QStringLiteral("MESA: ") + SenhaPedido(l.conta);
     if (bExibirCodigo)
         return QStringLiteral("SENHA: ") + SenhaPedido(iCodAtendimento);
-    return QStringLiteral("MESA: ") + (conta > 0 ? QString::number(conta) : SenhaPedido(iCodAtendimento));
+    if (l.conta <= 0)
+        return QStringLiteral("MESA: ") + SenhaPedido(iCodAtendimento);
+    return TipoPedido(l.conta, l.tipoDelivery).toUpper() + QStringLiteral(": ") + QString::number(l.conta);
 }
 
 } // namespace
@@ -364,7 +375,9 @@ bool EmitePedido(Transaction &tr, int iCodAtendimento, bool bExibirCodigo, bool 
     if (reservar)
         agrupadas = Reserva(tr, agrupadas);
     if (!agrupadas.isEmpty()) {
-        const QString senha = NumeroTicketAgrupado(iCodAtendimento, agrupadas.first().conta, bExibirCodigo);
+        const LinhaTicket &conta = agrupadas.first();
+        const QString senha = NumeroTicketAgrupado(iCodAtendimento, conta, bExibirCodigo);
+        const QString tipo = conta.conta > 0 ? TipoPedido(conta.conta, conta.tipoDelivery).toUpper() : QString();
         // One ticket per section, in the order of the sections.
         for (int i = 0; i < agrupadas.size();) {
             const int secao = agrupadas[i].codSecao;
@@ -373,7 +386,7 @@ bool EmitePedido(Transaction &tr, int iCodAtendimento, bool bExibirCodigo, bool 
             for (; i < agrupadas.size() && agrupadas[i].codSecao == secao; ++i)
                 linhas.append({agrupadas[i].quant, agrupadas[i].nomeProduto, agrupadas[i].observacao});
             const auto ticket =
-                MontaTicketAgrupado(primeira.nomeSecao, sNomeFantasia, DataAbertura(primeira), senha, linhas);
+                MontaTicketAgrupado(primeira.nomeSecao, sNomeFantasia, DataAbertura(primeira), tipo, senha, linhas);
             ImprimeTicketLista(*ticket, primeira.impressoraPedido);
         }
         for (const LinhaTicket &l : agrupadas) {

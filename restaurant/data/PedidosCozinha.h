@@ -57,6 +57,7 @@ struct TicketTexto {
     QString nomeSecao;
     int codigoConta = 0;
     int conta = 0;
+    QString tipoDelivery; // "R": a delivery order its customer collects
     QDate dataAbertura;
     QTime horaAbertura;
     QTime hora;
@@ -89,15 +90,16 @@ struct LinhaAgrupada {
     QString nomeProduto;
     QString observacao;
 };
+// `tipo` says what the order is ("ENTREGA") under the section.
 std::shared_ptr<pdv::print::Report> MontaTicketAgrupado(const QString &secao, const QString &empresa,
-                                                         const QString &emissao, const QString &senha,
-                                                         const QList<LinhaAgrupada> &linhas);
+                                                         const QString &emissao, const QString &tipo,
+                                                         const QString &senha, const QList<LinhaAgrupada> &linhas);
 std::shared_ptr<pdv::print::Report> MontaTicketSenha(const QString &senha, const QString &empresa,
                                                      const QString &emissao);
 
 // The order of the new lines of a tab on one printer (finishing the order).
 struct TicketPedidoFinal {
-    QString mesa;       // "Mesa: 005"
+    QString mesa;       // "Mesa: 005", "Entrega: 3001"
     QString abertura;   // "Data Abertura: ..."
     QString hora;       // "Hora Pedido: ..."
     QString empresa;
@@ -114,8 +116,9 @@ QString TextoQuantidade(Currency quant);
 // never got (IMPRESSO 0): a printed line is never printed again. One grouped
 // ticket per section of kind "1" or "2" on each of its printers, whose
 // number line names the table ("MESA: 005") for a table, else "SENHA: "
-// with bExibirCodigo (last three digits of the tab code) or "MESA: " and
-// the number; the pick-up number for the first line of kind "2" on the
+// with bExibirCodigo (last three digits of the tab code) or what the order
+// is and its number ("ENTREGA: 3001"), which the header says as well; the
+// pick-up number for the first line of kind "2" on the
 // register's IMPRESSORA_SENHA. When no grouped line was found and
 // bSoNaoImpresso is false, one ticket per line of the "W", "C" and "D"
 // sections, when the register's setting for the tab's kind is 3. True when

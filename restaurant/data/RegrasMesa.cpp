@@ -13,6 +13,16 @@ QChar TipoConta(int conta)
     return QLatin1Char('D');
 }
 
+QString TipoPedido(int conta, const QString &tipoDelivery)
+{
+    switch (TipoConta(conta).toLatin1()) {
+    case 'M': return QStringLiteral("Mesa");
+    case 'B': return QStringLiteral("Balcão");
+    default:
+        return tipoDelivery.trimmed() == QLatin1String("R") ? QStringLiteral("A Retirar") : QStringLiteral("Entrega");
+    }
+}
+
 QString ColunaImpressaoComanda(int conta)
 {
     switch (TipoConta(conta).toLatin1()) {

@@ -14,6 +14,10 @@
 // Letter of a tab's kind on the kitchen tickets: "M" a table (below 1000),
 // "B" a counter tab (1000 to 2999), "D" a delivery order (3000 and above).
 QChar TipoConta(int conta);
+// What the order is, as the kitchen tickets name it: "Mesa", "Balcão",
+// "Entrega", or "A Retirar" for a delivery order its customer collects
+// (TIPO_DELIVERY "R").
+QString TipoPedido(int conta, const QString &tipoDelivery = QString());
 // The CAIXA column that says how the tickets of that kind print.
 QString ColunaImpressaoComanda(int conta);
 

@@ -56,6 +56,15 @@ QVariant ModeloItensConta::data(const QModelIndex &index, int role) const
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
+    // A text cut by its column is read whole in its tip.
+    if (role == Qt::ToolTipRole) {
+        switch (c) {
+        case Produto: return i->descricao();
+        case NomeProduto: return i->nomeProduto;
+        case Garcon: return i->nomeVendedor;
+        default: return {};
+        }
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (c) {

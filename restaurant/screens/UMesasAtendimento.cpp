@@ -14,6 +14,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/BotoesComSetas.h"
 #include "platform/ui/PromptService.h"
+#include "platform/ui/TextoElidido.h"
 #include "restaurant/data/RegrasMesa.h"
 #include "restaurant/screens/ApoioTelasMesa.h"
 #include "restaurant/screens/ModeloItensConta.h"
@@ -241,7 +242,9 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     BtnConsGarcon = BotaoTela(p, "BtnConsGarcon", QStringLiteral("..."));
     BtnConsGarcon->setFixedWidth(28);
     BtnConsGarcon->setFocusPolicy(Qt::NoFocus);
-    EdtNomeGarcon = CampoTela(p, "EdtNomeGarcon");
+    // A waiter's name holds 60 characters: its start shows, the whole in the tip.
+    EdtNomeGarcon = new pdv::ui::CampoElidido(p);
+    EdtNomeGarcon->setObjectName(QStringLiteral("EdtNomeGarcon"));
     EdtNomeGarcon->setReadOnly(true);
     EdtNomeGarcon->setFocusPolicy(Qt::NoFocus);
     g->addWidget(Rotulo(p, QStringLiteral("Garçon")), 2, 0);
@@ -356,11 +359,15 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
-    // Each column as wide as what it shows (a waiter's whole name too);
-    // the product's name takes the rest.
+    // The numbers as wide as they are, the waiter in the room of about
+    // twelve capitals (a longer name cut, whole in its tip), the product's
+    // name the rest.
     for (int c = 0; c < QBuscaItens->columnCount(); ++c)
-        DBGrid1->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch
-                                                                    : QHeaderView::ResizeToContents);
+        DBGrid1->horizontalHeader()->setSectionResizeMode(c, c == 1   ? QHeaderView::Stretch
+                                                             : c == 5 ? QHeaderView::Fixed
+                                                                      : QHeaderView::ResizeToContents);
+    DBGrid1->setColumnWidth(5, DBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('X')) * 12 + 12);
+    DBGrid1->setTextElideMode(Qt::ElideRight);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QMenu *m = MontaMenuObservacao()) {
@@ -553,7 +560,8 @@ QWidget *TfrmMesasAtendimento::CriaPaginaDelivery()
     BtnConsCidade = BotaoTela(pnlDelivery, "BtnConsCidade", QStringLiteral("..."));
     btnNovoCancelaCliente = BotaoTela(pnlDelivery, "btnNovoCancelaCliente", QStringLiteral("Novo / Cancela"));
     btnGravarCliente = BotaoTela(pnlDelivery, "btnGravarCliente", QStringLiteral("Gavar"));
-    btnEfetuarPedido = BotaoTela(pnlDelivery, "btnEfetuarPedido", QStringLiteral("Efetuar Pedido"));
+    // Alt+P: the customer found, the order without walking the panel.
+    btnEfetuarPedido = BotaoTela(pnlDelivery, "btnEfetuarPedido", QStringLiteral("Efetuar &Pedido"));
     for (QPushButton *b : {btnConsCliEntrega, BtnConsCidade})
         b->setFocusPolicy(Qt::NoFocus);
     int r = 0;
@@ -598,7 +606,9 @@ QWidget *TfrmMesasAtendimento::CriaPaginaDelivery()
                          edtPontoReferencia, edtEmailCli, EdtNasc})
         connect(e, &QLineEdit::textEdited, this, &TfrmMesasAtendimento::CampoClienteAlterado);
     connect(ComboEstadoCli, &QComboBox::activated, this, &TfrmMesasAtendimento::CampoClienteAlterado);
-    connect(edtTelCli, &QLineEdit::textChanged, this, [this](const QString &t) {
+    // The cashier emptying the phone starts the customer over; a customer
+    // captured without a home phone keeps the panel as it was filled.
+    connect(edtTelCli, &QLineEdit::textEdited, this, [this](const QString &t) {
         if (t.isEmpty())
             LimpaEntrega();
     });
@@ -617,7 +627,9 @@ QWidget *TfrmMesasAtendimento::CriaPaginaGarcons()
     auto *g = new QGridLayout(p);
     g->setSpacing(4);
     for (int i = 1; i <= iQtdBotoesGarcon; ++i) {
-        btnGarcon[i] = BotaoTela(p, QStringLiteral("btnGarcon%1").arg(i).toLatin1().constData(), QString());
+        // Three a row whatever the names: a long one is cut, whole in the tip.
+        btnGarcon[i] = new pdv::ui::BotaoElidido(p);
+        btnGarcon[i]->setObjectName(QStringLiteral("btnGarcon%1").arg(i));
         btnGarcon[i]->setMinimumHeight(48);
         btnGarcon[i]->setProperty("Tag", 0);
         btnGarcon[i]->hide();
@@ -691,7 +703,7 @@ void TfrmMesasAtendimento::PreparaTeclado()
     for (QWidget *w : std::initializer_list<QWidget *>{
              chkTaxaGorjeta, chkTaxaCover, CheckManterMesaSelecionada, btnFinalizarPedido, BtnConferencia,
              BtnRecebimento, BtnMesasAbertas, btnTrocaMesa, btnJuntarMesa, btnSuporte, BtnSair, btnBalcao, btnDelMesa,
-             btnDelEntrega, btnBuscaProduto}) {
+             btnDelEntrega, btnBuscaProduto, btnLancarFracionado, btnCancelarFracionado}) {
         w->setFocusPolicy(Qt::TabFocus);
         w->setStyleSheet(kFocoVisivel);
     }
@@ -720,11 +732,10 @@ void TfrmMesasAtendimento::PreparaTeclado()
             m_setasProdutos->adiciona(f->btnProduto);
 
     // Tab follows the work: the table, the item, the buttons of the page on
-    // the right (which enter items, waiters or tables too), then the tab's
-    // lines, its fees and the commands.
-    QList<QWidget *> ordem = {EdtMesa,     btnPessoas,          EdtCodGarcon,          EdtCodPro,
-                              EdtQuant,    mmObservacao,        BtnGravar,             BtnCancelar,
-                              btnLancarFracionado, btnCancelarFracionado, btnBalcao, btnDelMesa, btnDelEntrega};
+    // the right (which enter items, waiters or tables too), the parts of a
+    // fraction picked there, then the tab's lines, its fees and the commands.
+    QList<QWidget *> ordem = {EdtMesa,  btnPessoas,   EdtCodGarcon, EdtCodPro,  EdtQuant,  mmObservacao,
+                              BtnGravar, BtnCancelar, btnBalcao,    btnDelMesa, btnDelEntrega};
     for (QPushButton *b : m_botoesMesa)
         ordem << b;
     for (int i = 1; i <= 20; ++i)
@@ -738,7 +749,7 @@ void TfrmMesasAtendimento::PreparaTeclado()
     for (int n = 1; n <= 12; ++n)
         for (TfraProdMesa *f : quadro[n])
             ordem << f->btnProduto;
-    ordem << DBGrid1 << chkTaxaGorjeta << chkTaxaCover << CheckManterMesaSelecionada << btnFinalizarPedido
+    ordem << btnLancarFracionado << btnCancelarFracionado << DBGrid1 << chkTaxaGorjeta << chkTaxaCover << CheckManterMesaSelecionada << btnFinalizarPedido
           << BtnConferencia << BtnRecebimento << BtnMesasAbertas << btnTrocaMesa << btnJuntarMesa << btnSuporte
           << BtnSair;
     for (int i = 1; i < ordem.size(); ++i)
@@ -1301,6 +1312,7 @@ void TfrmMesasAtendimento::CarregaGarcons()
             const int cod = q.field(0).asInteger();
             btnGarcon[i]->setProperty("Tag", cod);
             btnGarcon[i]->setText(QString::number(cod) + QLatin1Char('-') + q.field(1).asString());
+            btnGarcon[i]->setToolTip(btnGarcon[i]->text());
             btnGarcon[i]->setProperty("visivel", true);
             btnGarcon[i]->show();
         }
@@ -1384,6 +1396,15 @@ bool TfrmMesasAtendimento::FormKeyDown(QKeyEvent *ke, QWidget *alvo)
     case Qt::Key_Escape:
         close();
         return true;
+    case Qt::Key_Tab:
+        // Round from the last command to the table number would clear the
+        // parts of a fraction not launched yet: they come first.
+        if (alvo == BtnSair && !(ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
+            pnlFracionado->isVisible() && btnLancarFracionado->isEnabled()) {
+            btnLancarFracionado->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return false;
     case Qt::Key_F3:
     case Qt::Key_F11:
         LimpaTudo();

@@ -147,7 +147,8 @@ void TfrmMesasAtendimento::ImprimeConferenciaGrafica(const ContaCliente &conta, 
         g.observacao = conta.observacao;
     } else {
         g.numero = (ficha.isEmpty() ? QStringLiteral("Mesa: ") : QStringLiteral("Ficha: ")) + Zeros(conta.conta, 4);
-        g.mostraObservacao = !ficha.isEmpty();
+        // A delivery's note (change, card...) was asked for this very check.
+        g.mostraObservacao = !ficha.isEmpty() || (conta.conta >= 3000 && !conta.observacao.trimmed().isEmpty());
         g.observacao = conta.observacao;
     }
     g.abertura = QStringLiteral("Abertura: ") + conta.dataAbertura.toString(QStringLiteral("dd/MM/yyyy")) +

@@ -717,7 +717,8 @@ TicketSecao TfrmMesasAtendimento::CabecalhoTicketSecao(const SecaoProduto &s, co
     t.atendimento = QStringLiteral("Atend.: ") + QString::number(c.codigo);
     const QString ficha = edtMesaOBS->text().trimmed();
     t.mesaObs = ficha.isEmpty() ? QString() : QStringLiteral("Mesa: ") + ficha;
-    t.numero = (ficha.isEmpty() ? QStringLiteral("Mesa: ") : QStringLiteral("Ficha: ")) + Zeros(c.conta, 4);
+    t.numero = (ficha.isEmpty() ? TipoPedido(c.conta, c.tipoDelivery) + QStringLiteral(": ") : QStringLiteral("Ficha: ")) +
+               Zeros(c.conta, 4);
     t.emissao = QStringLiteral("Emissão: ") + c.dataAbertura.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
                 c.horaAbertura.toString(QStringLiteral("hh:mm:ss"));
     t.hora = QStringLiteral("Hora Lanc.: ") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
@@ -753,6 +754,7 @@ void TfrmMesasAtendimento::ImprimePedidoItem(int codProduto)
         t.nomeSecao = s.nomeSecao;
         t.codigoConta = c->codigo;
         t.conta = c->conta;
+        t.tipoDelivery = c->tipoDelivery;
         t.dataAbertura = c->dataAbertura;
         t.horaAbertura = c->horaAbertura;
         t.hora = QTime::currentTime();
@@ -805,7 +807,7 @@ void TfrmMesasAtendimento::btnFinalizarPedidoClick()
             }
             const std::optional<ContaCliente> c = LeConta(m_tr, codigo);
             TicketPedidoFinal t;
-            t.mesa = QStringLiteral("Mesa: ") + Zeros(conta, 3);
+            t.mesa = TipoPedido(conta, c ? c->tipoDelivery : QString()) + QStringLiteral(": ") + Zeros(conta, 3);
             if (c)
                 t.abertura = QStringLiteral("Data Abertura: ") + c->dataAbertura.toString(QStringLiteral("dd/MM/yyyy")) +
                              QLatin1Char(' ') + c->horaAbertura.toString(QStringLiteral("hh:mm:ss"));

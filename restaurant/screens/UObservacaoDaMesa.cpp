@@ -15,7 +15,12 @@ TfrmObservacaoDaMesa::TfrmObservacaoDaMesa(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmObservacaoDaMesa"));
     setWindowTitle(QStringLiteral("Observação da Mesa"));
-    setStyleSheet(QStringLiteral("QDialog { background-color: #b71c1c; } QLabel { color: white; }"));
+    // On the red window the control with the keyboard is framed in yellow.
+    setStyleSheet(QStringLiteral("QDialog { background-color: #b71c1c; } QLabel { color: white; }"
+                                 "QPushButton:focus { border: 3px solid #ffeb3b; background-color: #fff59d; "
+                                 "color: black; }"
+                                 "QPlainTextEdit { border: 3px solid transparent; }"
+                                 "QPlainTextEdit:focus { border-color: #ffeb3b; }"));
     auto *l = new QVBoxLayout(this);
     auto *topo = new QHBoxLayout;
     topo->addWidget(new QLabel(QStringLiteral("Conta:"), this));
@@ -25,6 +30,8 @@ TfrmObservacaoDaMesa::TfrmObservacaoDaMesa(QWidget *parent) : QDialog(parent)
     l->addLayout(topo);
     mmObservacao = new QPlainTextEdit(this);
     mmObservacao->setObjectName(QStringLiteral("mmObservacao"));
+    // Enter breaks the line; Tab goes on to the buttons.
+    mmObservacao->setTabChangesFocus(true);
     l->addWidget(mmObservacao, 1);
     auto *g = new QGridLayout;
     const QList<std::pair<QString, QString>> botoes = {
@@ -39,28 +46,39 @@ TfrmObservacaoDaMesa::TfrmObservacaoDaMesa(QWidget *parent) : QDialog(parent)
         {QStringLiteral("Trocado"), QStringLiteral("Trocado")},
         {QStringLiteral("Troco para R$"), QStringLiteral("Troco para R$ ")}};
     int i = 0;
+    QList<QWidget *> observacoes;
     for (const auto &[texto, linha] : botoes) {
         auto *b = new QPushButton(texto, this);
         b->setObjectName(QStringLiteral("btnObs%1").arg(i + 1));
-        b->setFocusPolicy(Qt::NoFocus);
         const QString l2 = linha;
         connect(b, &QPushButton::clicked, this, [this, l2] { AdicionaLinha(l2); });
         g->addWidget(b, i / 5, i % 5);
+        observacoes << b;
         ++i;
     }
     l->addLayout(g);
     auto *rodape = new QHBoxLayout;
-    btnLimpar = new QPushButton(QStringLiteral("LIMPAR INFO"), this);
+    btnLimpar = new QPushButton(QStringLiteral("&LIMPAR INFO"), this);
     btnLimpar->setObjectName(QStringLiteral("btnLimpar"));
-    btnGravar = new QPushButton(QStringLiteral("Gravar e Sair"), this);
+    btnGravar = new QPushButton(QStringLiteral("&Gravar e Sair"), this);
     btnGravar->setObjectName(QStringLiteral("btnGravar"));
-    btnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    // Enter presses the button that has the keyboard; in the note it breaks
+    // the line, and no other button takes it.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(true);
+    btnGravar->setDefault(true);
     rodape->addWidget(btnLimpar);
     rodape->addStretch(1);
     rodape->addWidget(btnGravar);
     rodape->addWidget(btnCancelar);
     l->addLayout(rodape);
+    // Tab from the note: the remarks in reading order, then the commands.
+    QList<QWidget *> ordem{mmObservacao};
+    ordem << observacoes << btnGravar << btnCancelar << btnLimpar;
+    for (int k = 1; k < ordem.size(); ++k)
+        QWidget::setTabOrder(ordem[k - 1], ordem[k]);
     connect(btnLimpar, &QPushButton::clicked, this, [this] {
         mmObservacao->clear();
         mmObservacao->setFocus(Qt::OtherFocusReason);

@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -103,6 +104,50 @@ public:
                 return role == Qt::BackgroundRole ? cor : (cor == kAmarelo ? QColor(Qt::black) : QColor(Qt::white));
         }
         return ModeloPaginado::data(index, role);
+    }
+};
+
+// The selected row keeps the colour of its receipt's state (a selection
+// painted blue would pass for a receipt in contingency): it is framed and
+// written in bold instead.
+class LinhaEmQuadro : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o(option);
+        const bool selecionada = o.state & QStyle::State_Selected;
+        o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        if (selecionada) {
+            o.font.setBold(true);
+            // Over the row the grid painted as selected, the row's own ground.
+            p->fillRect(option.rect, option.palette.brush(option.features & QStyleOptionViewItem::Alternate
+                                                              ? QPalette::AlternateBase
+                                                              : QPalette::Base));
+        }
+        QStyledItemDelegate::paint(p, o, index);
+        if (!selecionada)
+            return;
+        const auto *grade = qobject_cast<const QTableView *>(option.widget);
+        const QHeaderView *h = grade ? grade->horizontalHeader() : nullptr;
+        const bool primeira = h && index.column() == h->logicalIndex(0);
+        const bool ultima = h && index.column() == h->logicalIndex(h->count() - 1);
+        // Black outside, white inside: seen on every colour of the list.
+        const QRect r = option.rect;
+        p->save();
+        p->setPen(Qt::NoPen);
+        for (const auto &[cor, borda] : {std::pair{QColor(Qt::black), 0}, std::pair{QColor(Qt::white), 3}}) {
+            const int larg = borda == 0 ? 3 : 1;
+            p->setBrush(cor);
+            p->drawRect(r.left(), r.top() + borda, r.width(), larg);
+            p->drawRect(r.left(), r.bottom() - borda - larg + 1, r.width(), larg);
+            if (primeira)
+                p->drawRect(r.left() + borda, r.top(), larg, r.height());
+            if (ultima)
+                p->drawRect(r.right() - borda - larg + 1, r.top(), larg, r.height());
+        }
+        p->restore();
     }
 };
 
@@ -225,6 +270,7 @@ void TfrmGerenciarNFCe::MontaTela()
         {QStringLiteral("R04_CELULAR_CLIENTE"), QStringLiteral("Celular"), true, 110},
     });
     DBGridCF->setModel(m_lista);
+    DBGridCF->setItemDelegate(new LinhaEmQuadro(DBGridCF));
     AplicaLarguras(DBGridCF, m_lista);
     meio->addWidget(DBGridCF, 1);
     meio->addWidget(MontaDetalhes());
@@ -458,6 +504,13 @@ void TfrmGerenciarNFCe::MontaPaineis()
 
     auto [canc, vc] = painel("pnlCFCancelamento", QStringLiteral("Cancelamento Cupom Fiscal"));
     pnlCFCancelamento = canc;
+    lblNFCeCancelamento = new QLabel(canc);
+    lblNFCeCancelamento->setObjectName(QStringLiteral("lblNFCeCancelamento"));
+    QFont destaque = lblNFCeCancelamento->font();
+    destaque.setBold(true);
+    destaque.setPointSize(destaque.pointSize() + 2);
+    lblNFCeCancelamento->setFont(destaque);
+    vc->addWidget(lblNFCeCancelamento);
     vc->addWidget(new QLabel(QStringLiteral("Justificativa (mínimo 15 caracteres)"), canc));
     EdtNFCEJustificativa = NovoCampo(canc, "EdtNFCEJustificativa", false);
     // What the sale's record can keep.
@@ -918,6 +971,15 @@ void TfrmGerenciarNFCe::btnCFEnviarClick()
         if (const auto v = VendaSelecionada()) {
             executou = true;
             ReenviaNFCe(*v);
+            // Refusals and failures were told on the way; what went well is told here.
+            const auto depois = LeVendaNFCe(v->iCodVenda);
+            if (depois && depois->autorizada() && !depois->bCancelada) {
+                const QString nfce = QStringLiteral("NFC-e nº %1 série %2").arg(depois->iNumero).arg(depois->iSerie);
+                if (v->autorizada())
+                    MensagemAtencao(nfce + QStringLiteral(" impressa novamente"));
+                else
+                    MensagemAtencao(nfce + QStringLiteral(" autorizada\rProtocolo: ") + depois->sProtocolo);
+            }
         }
     });
     if (executou)
@@ -962,6 +1024,14 @@ void TfrmGerenciarNFCe::btnCFCancelamentoClick()
         if (!v || !PodeCancelarNFCe(*v))
             return;
         m_vendaPainel = v->iCodVenda;
+        // Which receipt goes: the one the list is on, as the list shows it.
+        const QModelIndex atual = DBGridCF->currentIndex();
+        const Currency valor = atual.isValid() ? m_lista->value(atual.row(), QStringLiteral("CALC_TOTAL")).asCurrency()
+                                               : v->cTotal;
+        lblNFCeCancelamento->setText(QStringLiteral("NFC-e nº %1   Série %2   Valor R$ %3")
+                                         .arg(v->iNumero)
+                                         .arg(v->iSerie)
+                                         .arg(FormatFloat(QStringLiteral("#,##0.00"), valor)));
         EdtNFCEJustificativa->clear();
         MostraPainel(pnlCFCancelamento, EdtNFCEJustificativa);
     });

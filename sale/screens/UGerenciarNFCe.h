@@ -107,6 +107,7 @@ public:
     QPlainTextEdit *mmErroNFCe = nullptr;
 
     QFrame *pnlCFCancelamento = nullptr;
+    QLabel *lblNFCeCancelamento = nullptr; // the receipt the panel cancels
     QLineEdit *EdtNFCEJustificativa = nullptr;
     QPushButton *btnEnviarCancelamentoCF = nullptr;
 

@@ -20,6 +20,7 @@
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "platform/ui/PromptService.h"
+#include "platform/ui/TextoElidido.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
@@ -281,7 +282,8 @@ void TFrmVendasCaixa::CriaComponentes()
     EdtCodVend->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtCodVend));
     // A code of a few digits; the salesperson's name takes the rest.
     EdtCodVend->setMaximumWidth(EdtCodVend->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 14);
-    EdtNomeVend = new QLineEdit(pnlVendedor);
+    // A name of up to 60 characters: its start shows, the whole in the tip.
+    EdtNomeVend = new pdv::ui::CampoElidido(pnlVendedor);
     EdtNomeVend->setObjectName(QStringLiteral("EdtNomeVend"));
     EdtNomeVend->setReadOnly(true);
     EdtNomeVend->setFocusPolicy(Qt::NoFocus);

@@ -1,17 +1,15 @@
 // The program ends cleanly on SIGTERM, SIGINT and SIGHUP: a real run of the
 // program (its own process, the demo shop), signalled while its login is on
 // screen, exits at once with status 0 and notes the end in the operation
-// log; the database is left usable, and the engine kept its locks in the
-// data folder.
+// log; the database is left usable, and the engine kept its locks beside
+// the database.
 
+#include "tests/app/ProgramaReal.h"
 #include "tests/support/ProgramaFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -19,20 +17,6 @@
 #include <csignal>
 
 namespace {
-
-// Every text file under `pasta`, read whole.
-QString TextoDosArquivos(const QString &pasta)
-{
-    QString texto;
-    QDirIterator it(pasta, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            texto += QString::fromLatin1(f.readAll());
-    }
-    return texto;
-}
 
 struct CasoSinal {
     int sinal;
@@ -75,7 +59,7 @@ TEST_P(EncerramentoPorSinal, EncerraNoLoginERegistra)
 
     // Nothing left locked or half written: the database answers.
     EXPECT_GT(Valor(QStringLiteral("select count(*) from USUARIO")).toInt(), 0);
-    EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("firebird-lock/fb_init"))));
+    EXPECT_TRUE(QFileInfo::exists(base->folder() + QStringLiteral("/firebird-lock/fb_init")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinais, EncerramentoPorSinal,

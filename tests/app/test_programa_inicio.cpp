@@ -328,12 +328,12 @@ TEST_F(Programa, ChavePixLongaDemaisEPixInvalido)
     EXPECT_EQ(prompt.registros()[0].texto, QString::fromUtf8("Pix inválido !"));
 }
 
-// A shop's database left with every page forced (as the engine makes a file,
-// or an older program kept it) is opened by the program's start-up with its
-// pages unforced: each commit then waits once for the whole file.
-TEST_F(Programa, BancoDaEstacaoAbertoSemForcarCadaPagina)
+// A shop's database an earlier version left with its pages unforced is
+// opened by the program's start-up with its forced writes back on: every
+// page then reaches the disk in the engine's order.
+TEST_F(Programa, BancoDaEstacaoDeixadoSemForcarVoltaAForcarCadaPagina)
 {
-    pdv::test::setForcedWrites(base->path(), true);
+    pdv::test::setForcedWrites(base->path(), false);
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
     pdv::db::Transaction t(&DM->IBDatabase);
@@ -341,7 +341,7 @@ TEST_F(Programa, BancoDaEstacaoAbertoSemForcarCadaPagina)
     pdv::db::Query q(&DM->IBDatabase, &t);
     q.setSQL(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
     q.open();
-    EXPECT_EQ(q.field(0).asInteger(), 0);
+    EXPECT_EQ(q.field(0).asInteger(), 1);
     t.commit();
 }
 

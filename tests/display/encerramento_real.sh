@@ -90,14 +90,23 @@ vivo() {
   [[ -n $estado && $estado != Z* ]]
 }
 
-# A new X server and the program on it, with a temporary folder of its own.
+# A new X server, verified as this run's own, and the program on it, with a
+# temporary folder of its own. A server that did not come up is replaced
+# (three tries): a loaded machine may lose one, never this test.
 inicia() {
-  rm -f "$TMP/tela"
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
-  XPID=$!
-  espera_servidor_x "$TMP/tela" || { cat "$TMP/x.log"; falha "the X server did not start (display \"$DISPLAY\")"; }
+  local tentativa
+  for tentativa in 1 2 3; do
+    rm -f "$TMP/tela"
+    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+    XPID=$!
+    espera_servidor_x "$TMP/tela" "$XPID" && break
+    cat "$TMP/x.log" >&2
+    fecha_x
+    ((tentativa < 3)) || falha "the X server did not start (display \"$DISPLAY\")"
+  done
   ULTIMA=0
   mkdir -p "$TMP/tmp"
+  verifica_servidor_x "$XPID" || falha "the X server of display $DISPLAY is not this test's own"
   PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" "$PDV" >"$TMP/pdv.log" 2>&1 &
   PDV_PID=$!
 }
@@ -199,6 +208,7 @@ solta() {
 outra_pasta_livre() {
   local pid=$PDV_PID
   mkdir -p "$TMP/tmp-outra"
+  verifica_servidor_x "$XPID" || falha "the X server of display $DISPLAY is not this test's own"
   PDV_HOME="$OUTRA" TMPDIR="$TMP/tmp-outra" "$PDV" >"$TMP/outra.log" 2>&1 &
   PDV_PID=$!
   espera_janela "^Login" 60 >/dev/null || { cat "$TMP/outra.log"; falha "a program of another data folder did not start"; }
@@ -268,6 +278,9 @@ caso() {
   [[ -z $esperado ]] || ((rc == esperado)) || falha "$tela, $saida: exit status $rc, not $esperado"
   if grep -q "o encerramento não terminou" "$TMP/pdv.log"; then
     ((pelo_limite)) || falha "$tela, $saida: ended by the time limit, not by its own end"
+    cat "$DADOS"/PAF*.TXT | iconv -f WINDOWS-1252 -t UTF-8 | tail -n 3 |
+      grep -q "Encerrado: o encerramento não terminou em 5 s" ||
+      falha "$tela, $saida: the operation log does not say the time limit ended it"
   else
     ((!pelo_limite)) || falha "$tela, $saida: not ended by the time limit"
   fi

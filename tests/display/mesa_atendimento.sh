@@ -1,13 +1,28 @@
 # A waiter's table, by keyboard, from the main window and back to it
 # (sourced by tela_real.sh, which provides tecla, digita, espera_janela,
 # confere_janela, foco_em and falha). Table 5: the customer prompt left
-# empty, waiter 2, three persons (F9), a portion of fries by its code and a
-# juice from the product buttons (F10, arrows), each item sending the
-# waiter back to the table number ("Manter Mesa" unticked), the table taken
-# up again and its order sent to the kitchen (F12), then the tab handed to
-# the sale (F7) and paid in cash. After every window that closes, the
-# keyboard must be back on the window under it.
+# empty, waiter 2 (a name of 60 characters), three persons (F9), a portion
+# of fries by its code and a juice from the product buttons (F10, arrows),
+# each item sending the waiter back to the table number ("Manter Mesa"
+# unticked), the table taken up again and its order sent to the kitchen
+# (F12). Table 6: half a portion of fries through the product button's
+# menu (the Menu key; Esc closes only the menu), launched from "Lançar"
+# reached by Tab. A delivery (Alt+E, the customer by her phone, Alt+P) with
+# its order sent to the kitchen (F12) and its check (F5) with the note typed
+# and its buttons walked by Tab. Then table 5 handed to the sale (F7) and
+# paid in cash. After every window that closes, the keyboard must be back
+# on the window under it; every window fits the 1024x768 screen.
 MESAS_TITULO="^Atendimento Mesas"
+
+# The window `$1` lies within the 1024x768 screen (none of it cut).
+na_tela() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  if ((X < 0 || Y < 0 || WIDTH > 1024 || HEIGHT > 768 || X + WIDTH > 1024 || Y + HEIGHT > 768)); then
+    falha "$2: window ${WIDTH}x${HEIGHT}+${X}+${Y} does not fit the 1024x768 screen"
+  fi
+  echo "ok: $2 fits the screen (${WIDTH}x${HEIGHT}+${X}+${Y})"
+}
 
 # The main window (the only window of its title now), then its second big
 # button.
@@ -17,12 +32,16 @@ tecla Return
 confere_janela "$MESAS_TITULO" mesas novo
 MESAS="$ULTIMA"
 foco_em "$MESAS" "the table screen"
+na_tela "$MESAS" "the table screen"
 
 digita 5; tecla Return
 confere_janela "^Informe Cliente" mesa-cliente novo
 tecla Escape
 espera_sumir "^Informe Cliente"
 foco_em "$MESAS" "the table screen after the customer prompt"
+# The waiters' buttons, one of them with the long name.
+confere_janela "$MESAS_TITULO" mesa-garcons
+na_tela "$MESAS" "the table screen on the waiters' page"
 digita 2; tecla Return
 sleep 0.5
 tecla F9
@@ -45,9 +64,75 @@ sleep 0.5
 digita 5; tecla Return
 sleep 0.5
 confere_janela "$MESAS_TITULO" mesa-dois-itens
+na_tela "$MESAS" "the table screen with the long waiter's lines"
 tecla F12
 sleep 1
 foco_em "$MESAS" "the table screen after the kitchen order"
+
+# Table 6: half a portion of fries from its button's menu.
+digita 6; tecla Return
+confere_janela "^Informe Cliente" mesa6-cliente novo
+tecla Escape
+espera_sumir "^Informe Cliente"
+foco_em "$MESAS" "the table screen after the customer prompt of table 6"
+digita 2; tecla Return
+sleep 0.5
+# The board's top button (Cola 2L), two below it the fries.
+tecla F10; tecla Up; tecla Up; tecla Up; tecla Down; tecla Down
+# Esc closes the menu, not the table screen.
+tecla Menu
+sleep 0.5
+captura_tela mesa6-menu
+tecla Escape
+sleep 0.5
+espera_janela "$MESAS_TITULO" 2 >/dev/null || falha "Esc on the product's menu closed the table screen"
+foco_em "$MESAS" "the table screen after Esc on the product's menu"
+# "Metade" by Enter; Tab goes from the board to "Lançar", Enter launches it.
+tecla Menu; tecla Down; tecla Return
+sleep 0.5
+confere_janela "$MESAS_TITULO" mesa6-metade
+tecla Tab
+tecla Return
+sleep 1
+foco_em "$MESAS" "the table screen after the half"
+
+# A delivery for the customer of the phone, sent to the kitchen.
+tecla alt+e
+digita 62980021002; tecla Return
+sleep 1
+confere_janela "$MESAS_TITULO" entrega-cliente
+tecla alt+p
+sleep 1
+confere_janela "$MESAS_TITULO" entrega-garcons
+digita 2; tecla Return
+sleep 0.5
+digita 50; tecla Return; tecla Return; tecla Return; tecla Return
+sleep 0.5
+digita 3001; tecla Return
+sleep 0.5
+tecla F12
+sleep 1
+# The check: the note first, typed, a remark added, "Gravar e Sair" by Tab.
+digita 3001; tecla Return
+sleep 0.5
+tecla F5
+confere_janela "^Observação da Mesa" entrega-observacao novo
+OBSERVACAO="$ULTIMA"
+foco_em "$OBSERVACAO" "the delivery's note"
+na_tela "$OBSERVACAO" "the delivery's note"
+digita "Portao azul"
+tecla Tab
+confere_janela "^Observação da Mesa" entrega-observacao-troco
+tecla Return
+for _ in $(seq 11); do tecla Tab; done
+confere_janela "^Observação da Mesa" entrega-observacao-gravar
+tecla Return
+espera_sumir "^Observação da Mesa"
+foco_em "$MESAS" "the table screen after the delivery's note"
+sleep 1
+# The check printed, the screen cleared for the next one (F3).
+tecla F3
+sleep 0.5
 # The order sent, the screen is back on the number: the table once more.
 digita 5; tecla Return
 sleep 0.5
@@ -55,6 +140,7 @@ sleep 0.5
 # F7: the sale of the tab, the waiter's name beside his code, paid in cash.
 tecla F7
 confere_janela "^Vendas " mesa-venda novo
+na_tela "$ULTIMA" "the sale screen with the long waiter's name"
 tecla F5
 confere_janela "^Fechamento de Caixa" mesa-fechamento novo
 tecla Next

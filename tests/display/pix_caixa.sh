@@ -96,6 +96,7 @@ tecla alt+s
 encerra_programa
 
 # The next start gives the payment back and says so.
+verifica_servidor_x "$XPID" || falha "the X server of display $DISPLAY is not this test's own"
 "$PDV" >>"$TMP/pdv.log" 2>&1 &
 PDV_PID=$!
 PIDS+=("$PDV_PID")

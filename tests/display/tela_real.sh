@@ -71,8 +71,18 @@ falha() {
 
 case "$MODO" in
   xvfb*)
-    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
-    PIDS+=($!)
+    # A server that does not come up as this run's own is replaced (three
+    # tries): a loaded machine may lose one, never this test.
+    for tentativa in 1 2 3; do
+      rm -f "$TMP/tela"
+      Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+      XPID=$!
+      PIDS+=($!)
+      source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
+      espera_servidor_x "$TMP/tela" "$XPID" && break
+      kill "$XPID" 2>/dev/null
+      wait "$XPID" 2>/dev/null
+    done
     ;;
   xorg*)
     cat >"$TMP/xorg.conf" <<'CONF'
@@ -100,12 +110,13 @@ EndSection
 CONF
     Xorg -displayfd 5 -config "$TMP/xorg.conf" -noreset -nolisten tcp -logfile "$TMP/xorg.log" \
       5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+    XPID=$!
     PIDS+=($!)
     ;;
   *) echo "FAIL: unknown mode $MODO"; exit 2 ;;
 esac
 source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
-if ! espera_servidor_x "$TMP/tela"; then
+if ! espera_servidor_x "$TMP/tela" "$XPID"; then
   cat "$TMP/x.log" "$TMP/xorg.log" 2>/dev/null | tail -20
   # Xorg needs rights a sandbox may not grant (consoles, devices): that
   # machine cannot run this mode. Xvfb always starts.
@@ -242,15 +253,23 @@ entra_e_abre_caixa() {
 # ---- A table served by keyboard (mesa_atendimento.sh) ----
 
 # The register serves tables with the customer prompt, persons and the
-# kitchen order sent at the end (F12); the kitchen's printer writes PDFs
+# kitchen order sent at the end (F12), deliveries alike, and prints the
+# 72 mm check; the waiter of the tables has a name of 60 characters, the
+# most the column holds. The kitchen's and the check's printers write PDFs
 # beside the receipts. Before the program starts.
+GARCON_LONGO="MARIA APARECIDA DOS SANTOS SOUZA DE OLIVEIRA E ALBUQUERQUE N"
 prepara_mesas() {
   command -v isql-fb >/dev/null || { echo "FAIL: isql-fb missing (firebird3.0-utils)"; exit 1; }
   echo "UPDATE CAIXA SET MESA_SOLICITA_NOME = 'S', BR_PESSOAS_POR_MESA = 'S', IMP_COMANDA_MESA = '2',
-        FP_TIPOIMPRESSAO = 2 WHERE COD_CAI = 1; COMMIT;" |
+        IMP_COMANDA_DELIVERY = '2', FP_TIPOIMPRESSAO = 2, CONF_MESA_TIPOIMPRESSAO = 2,
+        CONF_MESA_IMPRESSORA_PADRAO = 'CONFERENCIA' WHERE COD_CAI = 1;
+        UPDATE VENDEDOR SET NOME_VEND = '$GARCON_LONGO' WHERE COD_VEND = 2; COMMIT;" |
     FIREBIRD_LOCK="$DADOS/firebird-lock" isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" >"$TMP/mesas.sql.log" 2>&1 ||
     { cat "$TMP/mesas.sql.log"; echo "FAIL: table settings"; exit 1; }
-  grep -qi '^COZINHA=' "$DADOS/derereririv.ini" || printf 'COZINHA=pdf:Impressos\r\n' >>"$DADOS/derereririv.ini"
+  local p
+  for p in COZINHA CONFERENCIA; do
+    grep -qi "^$p=" "$DADOS/derereririv.ini" || printf '%s=pdf:Impressos\r\n' "$p" >>"$DADOS/derereririv.ini"
+  done
 }
 
 # The window with the keyboard (the X server's input focus) is `$1`.
@@ -269,11 +288,25 @@ antes_de_sair() {
   source "$(dirname "${BASH_SOURCE[0]}")/mesa_atendimento.sh"
 }
 
+# The first PDF of the data folder whose text has every one of the texts
+# given (grep patterns); empty when none.
+pdf_com() {
+  local pdf t texto
+  for pdf in "$DADOS"/Impressos/*.pdf; do
+    [[ -e $pdf ]] || continue
+    texto="$(pdftotext "$pdf" - 2>/dev/null)"
+    for t in "$@"; do grep -q -- "$t" <<<"$texto" || continue 2; done
+    echo "$pdf"
+    return 0
+  done
+}
+
 # What the table left: its tab closed with three persons and every line sent
 # to the kitchen, its sale (fries and juice; the fee apart) by its waiter,
-# the kitchen's ticket.
+# the kitchen's ticket; table 6 holds half a portion of fries; the delivery
+# was sent to the kitchen as a delivery and its check printed its note.
 mesa_vendida() {
-  local conta venda pdf ticket=""
+  local conta venda pdf ticket="" linhas
   conta="$(consulta_dados "$DADOS" "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
            WHERE I.CODIGO = C.CODIGO AND I.IMPRESSO = 1) FROM CONTA_CLIENTE C WHERE C.CONTA = 5;")"
   [[ $conta == "1|3|2" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|2\""
@@ -287,6 +320,18 @@ mesa_vendida() {
   [[ -n $ticket ]] || falha "no kitchen ticket for table 5 in $DADOS/Impressos: $(ls "$DADOS/Impressos" 2>&1)"
   cp "$ticket" "$SAIDA/$MODO-cozinha.pdf"
   echo "ok: table 5 sold ($venda) and its order printed for the kitchen"
+  linhas="$(consulta_dados "$DADOS" "SELECT I.COD_PRO || '|' || I.QUANT FROM ITENS_CONTA_CLIENTE I
+            INNER JOIN CONTA_CLIENTE C ON C.CODIGO = I.CODIGO WHERE C.CONTA = 6 AND C.STATUS = 0 ORDER BY I.ORDEM;")"
+  [[ $linhas == "50|0.500" ]] || falha "table 6 (product|quantity): \"$linhas\", expected half a portion \"50|0.500\""
+  echo "ok: table 6 got half a portion of fries through the Menu key"
+  pdf="$(pdf_com "ENTREGA" "ENTREGA: 3001" "PORCAO DE FRITAS")"
+  [[ -n $pdf ]] || falha "no kitchen ticket saying ENTREGA: 3001 in $DADOS/Impressos"
+  ! pdftotext "$pdf" - | grep -q "MESA" || falha "the delivery's kitchen ticket says MESA"
+  cp "$pdf" "$SAIDA/$MODO-cozinha-entrega.pdf"
+  pdf="$(pdf_com "Conferência de Mesa" "Mesa: 3001" "ENTREGA" "Obs.: Portao azul" "Troco para R\$ 50,00")"
+  [[ -n $pdf ]] || falha "no 72 mm check of delivery 3001 with its note in $DADOS/Impressos"
+  cp "$pdf" "$SAIDA/$MODO-conferencia-entrega.pdf"
+  echo "ok: the delivery's kitchen ticket and its check with the note"
 }
 
 # Keys as a keyboard types them (XTEST), to whatever window has the focus.
@@ -298,12 +343,36 @@ export PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" QT_QPA_PLATFORM=xcb
 mkdir -p "$TMPDIR"
 CENAS="$(dirname "${BASH_SOURCE[0]}")"
 [[ -f $CENAS/${CENA}_antes.sh ]] && source "$CENAS/${CENA}_antes.sh"
-"$PDV" >"$TMP/pdv.log" 2>&1 &
+verifica_servidor_x "$XPID" || falha "the X server of display $DISPLAY is not this test's own"
+# A machine set to UTC: the program keeps the shop's clock (venda_caixa.sh).
+TZ=UTC "$PDV" >"$TMP/pdv.log" 2>&1 &
 PDV_PID=$!
 PIDS+=("$PDV_PID")
 
+# While the cashier sells, a tool beside the station queries its database
+# every 2 s, as the README's isql-fb line does: each query answers.
+CONSULTAS="$TMP/consultas.log"
+if [[ $CENA == venda_caixa ]]; then
+  (
+    while :; do
+      r="$(PRAZO_CONSULTA=60 consulta_ao_lado "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
+      if [[ $r =~ ^[0-9]+$ ]]; then echo "ok $r"; else echo "erro $r"; fi
+      sleep 2
+    done >"$CONSULTAS"
+  ) &
+  CONSULTOR=$!
+  PIDS+=("$CONSULTOR")
+fi
+
 source "$CENAS/$CENA.sh"
 # The cashier's sale goes on to serve a table (mesa_atendimento.sh).
-if [[ $CENA == venda_caixa ]]; then mesa_vendida; fi
+if [[ $CENA == venda_caixa ]]; then
+  kill "$CONSULTOR" 2>/dev/null
+  wait "$CONSULTOR" 2>/dev/null
+  grep -q '^erro' "$CONSULTAS" && falha "a query beside the station failed: $(grep -m 1 '^erro' "$CONSULTAS")"
+  (($(grep -c '^ok' "$CONSULTAS") >= 5)) || falha "too few queries beside the station: $(cat "$CONSULTAS")"
+  echo "ok: $(grep -c '^ok' "$CONSULTAS") queries beside the station during the sale, items $(tail -n 1 "$CONSULTAS")"
+  mesa_vendida
+fi
 
 echo "PASS: every window showed on the screen ($MODO); screenshots in $SAIDA"

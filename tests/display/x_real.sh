@@ -2,21 +2,38 @@
 # The sourcing script defines falha (report and exit) and sets PDV_PID to the
 # program it drives.
 
-# The X server started with -displayfd writes its display number to the file
-# `$1` (removed before the server starts: what an earlier server wrote there
-# must not pass for it): waits for it and for the server to answer, and
-# exports DISPLAY. Several servers (and runs of these tests) can share the
-# machine.
+# The X server of process `$1` is the one DISPLAY names, and it answers:
+# every socket listening for that display (the file and the abstract one)
+# is that process's. A server of another run that holds the number, or ours
+# gone, is not taken for it (runs that do not see each other's lock files
+# can still meet on the abstract socket).
+verifica_servidor_x() {
+  local pid="$1" numero="${DISPLAY#:}" inodes i
+  [[ $numero =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null || return 1
+  inodes="$(awk -v n="/tmp/.X11-unix/X$numero" '$4 == "00010000" && ($8 == n || $8 == "@" n) { print $7 }' /proc/net/unix)"
+  [[ -n $inodes ]] || return 1
+  for i in $inodes; do
+    ls -l /proc/"$pid"/fd 2>/dev/null | grep -q "socket:\[$i\]" || return 1
+  done
+  xwininfo -root >/dev/null 2>&1
+}
+
+# The X server of process `$2`, started with -displayfd, writes its display
+# number to the file `$1` (removed before the server starts: what an earlier
+# server wrote there must not pass for it): waits for the number and for
+# that server to answer on it, and exports DISPLAY. Several servers (and
+# runs of these tests) can share the machine.
 espera_servidor_x() {
-  local arquivo="$1" numero=""
+  local arquivo="$1" pid="$2" numero=""
   for _ in $(seq 150); do
     numero="$(head -n 1 "$arquivo" 2>/dev/null)"
     [[ $numero =~ ^[0-9]+$ ]] && break
+    kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
   export DISPLAY=":$numero"
-  for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && return 0; sleep 0.1; done
-  xwininfo -root >/dev/null 2>&1
+  for _ in $(seq 100); do verifica_servidor_x "$pid" && return 0; sleep 0.1; done
+  verifica_servidor_x "$pid"
 }
 
 # The demo shop in the data folder `$2`, as ./pdv.sh run makes it, from the
@@ -38,6 +55,13 @@ dados_demo() {
 consulta_dados() {
   echo "$2" | FIREBIRD_LOCK="$1/firebird-lock" timeout "${PRAZO_CONSULTA:-60}" isql-fb -q -user SYSDBA "$1/pdv.fdb" 2>&1 |
     awk 'NF && $1 !~ /^(=|CONCAT|COUNT|LIST)/' | xargs
+}
+
+# The same while the program of that folder runs: the README's line for a
+# tool beside the station (the engine's folder beside the database).
+consulta_ao_lado() {
+  echo "$2" | FIREBIRD="$1/firebird-lock" FIREBIRD_LOCK="$1/firebird-lock" timeout "${PRAZO_CONSULTA:-60}" \
+    isql-fb -q -user SYSDBA "$1/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT|COUNT|LIST)/' | xargs
 }
 
 # The id of the visible window whose title matches, waiting for it; with

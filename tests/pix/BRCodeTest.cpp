@@ -241,16 +241,17 @@ TEST(BRCode, FieldLengthPastTheEndIsAnError)
     EXPECT_EQ(mensagemDe([&] { qr.setAsString(QStringLiteral("26060009ab")); }), QStringLiteral("String EMV inválida"));
 }
 
-// Field 54 holds digits, one dot and two decimals ("0.00"), above zero, in
-// at most 13 characters: anything else is refused naming the field, never
-// read as another amount (or as none).
+// Field 54 holds an amount above zero in the forms EMV allows (digits,
+// then a dot with up to two decimals), in at most 13 characters: each of
+// them is read as its amount; anything else is refused naming the field,
+// never read as another amount (or as none).
 TEST(BRCode, AmountReadOnlyInItsOwnForm)
 {
     const auto codigo = [](const QString &valor) {
         return QStringLiteral("000201") + QStringLiteral("54%1").arg(valor.size(), 2, 10, QLatin1Char('0')) + valor +
                QStringLiteral("5802BR");
     };
-    const QString forma = QStringLiteral("não é um valor no formato 0.00 (dígitos, um ponto e duas casas decimais)");
+    const QString forma = QStringLiteral("não é um valor acima de zero em dígitos, com ponto e até duas casas decimais");
     const struct {
         const char *valor;
         const char *trecho; // empty: the message of the form
@@ -259,21 +260,24 @@ TEST(BRCode, AmountReadOnlyInItsOwnForm)
         {"1.234.567,89", ""},   // thousands and a comma
         {"1,234.56", ""},
         {".50", ""},            // no integer part
-        {"10.", ""},            // no decimals
-        {"10", ""},
-        {"10.5", ""},
         {"10,50", ""},
         {"10,5", ""},
+        {"10..", ""},
+        {"10.5.", ""},
         {" 10.00", ""},
+        {"10.00 ", ""},
         {"+10.00", ""},
         {"abc", ""},
         {"1O.00", ""},
         {"-5.00", ""},
         {"1e3", ""},
+        {"1e5", ""},
         {"1e1.00", ""},
         {"0.00", ""},
+        {"0", ""},
+        {"0.", ""},
         {".", ""},
-        {"10.505", ""},
+        {"10.505", ""},         // a part of a cent
         {"1234567890.123", "tem 14 caracteres, no máximo 13"},
         {"1234567890123.45", "tem 16 caracteres, no máximo 13"},
     };
@@ -289,16 +293,26 @@ TEST(BRCode, AmountReadOnlyInItsOwnForm)
         porId.SetValue(54, valor);
         EXPECT_EQ(mensagemDe([&] { (void)porId.TransactionAmount(); }), msg) << c.valor;
     }
-    // Amounts in the field's form read as themselves, and the code made
-    // again carries the same text.
-    for (const char *v : {"10.50", "0.01", "1234.56", "9999999999.99"}) {
-        const QString valor = QString::fromLatin1(v);
+    // Each form EMV allows reads as its amount; the code made again carries
+    // the amount in the writer's "0.00" form.
+    const struct {
+        const char *valor, *lido;
+    } bons[] = {
+        {"10.50", "10.50"}, {"0.01", "0.01"},       {"1234.56", "1234.56"}, {"9999999999.99", "9999999999.99"},
+        {"10", "10.00"},    {"10.5", "10.50"},      {"10.", "10.00"},       {"123.9", "123.90"},
+        {"0.5", "0.50"},    {"007.25", "7.25"},     {"1234567890123", "1234567890123.00"},
+    };
+    for (const auto &c : bons) {
+        const QString valor = QString::fromLatin1(c.valor);
         TVUZoPIXQRCodeEstatico qr;
-        qr.setAsString(codigo(valor));
-        EXPECT_EQ(ValorPixComoTexto(qr.TransactionAmount()), valor);
-        TVUZoPIXQRCodeEstatico refeito;
-        refeito.setTransactionAmount(qr.TransactionAmount());
-        EXPECT_EQ(refeito.Value(54), valor);
+        EXPECT_EQ(mensagemDe([&] { qr.setAsString(codigo(valor)); }), QString()) << c.valor;
+        EXPECT_EQ(qr.TransactionAmount(), *Currency::parse(QString::fromLatin1(c.lido))) << c.valor;
+        EXPECT_EQ(ValorPixComoTexto(qr.TransactionAmount()), QString::fromLatin1(c.lido)) << c.valor;
+        if (QString::fromLatin1(c.lido).size() <= 13) {
+            TVUZoPIXQRCodeEstatico refeito;
+            refeito.setTransactionAmount(qr.TransactionAmount());
+            EXPECT_EQ(refeito.Value(54), QString::fromLatin1(c.lido)) << c.valor;
+        }
     }
     // No field: no amount (the payer chooses it).
     TVUZoPIXQRCodeEstatico semValor;

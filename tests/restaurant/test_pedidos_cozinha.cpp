@@ -82,6 +82,39 @@ TEST_F(PedidosCozinha, UmTicketPorSecaoEmCadaImpressoraComASenha)
     EXPECT_TRUE(saidas.isEmpty());
 }
 
+// The kitchen reads what the order is: the header names its kind and the
+// number line names it with its number; a delivery is never a "MESA".
+TEST_F(PedidosCozinha, TicketDizSeEMesaBalcaoOuEntrega)
+{
+    struct Caso {
+        int conta;
+        const char *tipoDelivery;
+        bool exibirCodigo;
+        const char *numero;
+        const char *tipo;
+    };
+    for (const Caso &c : {Caso{5, "M", false, "MESA: 005", "MESA"}, Caso{1005, "M", false, "BALCÃO: 1005", "BALCÃO"},
+                          Caso{3001, "E", false, "ENTREGA: 3001", "ENTREGA"},
+                          Caso{3002, "R", false, "A RETIRAR: 3002", "A RETIRAR"},
+                          Caso{3001, "E", true, "SENHA: 007", "ENTREGA"}}) {
+        SCOPED_TRACE(c.numero);
+        Executa(QStringLiteral("UPDATE CONTA_CLIENTE SET CONTA = %1, TIPO_DELIVERY = '%2' WHERE CODIGO = 7")
+                    .arg(c.conta)
+                    .arg(QLatin1String(c.tipoDelivery)));
+        saidas.clear();
+        documentos.clear();
+        ASSERT_TRUE(EmitePedido(7, c.exibirCodigo, true));
+        const QString ticket = TextoPdf(documentos[0]);
+        QStringList linhas;
+        for (const QString &l : ticket.split(QLatin1Char('\n')))
+            linhas << l.trimmed();
+        EXPECT_TRUE(linhas.contains(QString::fromUtf8(c.numero))) << ticket.toStdString();
+        EXPECT_TRUE(linhas.contains(QString::fromUtf8(c.tipo))) << ticket.toStdString();
+        if (c.conta >= 1000)
+            EXPECT_FALSE(ticket.contains(QStringLiteral("MESA"))) << ticket.toStdString();
+    }
+}
+
 // User 1 sees each ticket in the preview, whose print button prints on the
 // ticket's own printer.
 TEST_F(PedidosCozinha, UsuarioUmVisualizaCadaTicketComSuaImpressora)
@@ -156,7 +189,8 @@ TEST_F(PedidosCozinha, TicketDeTextoComNomeLongo)
     };
     // Centred on 28 expanded columns: 17 left over, 8 blanks in front.
     EXPECT_EQ(g[0], QString(16, QLatin1Char(' ')) + expandido(QStringLiteral("Restaurante")).trimmed());
-    EXPECT_EQ(g[5], QStringLiteral("Mesa       : 1003"));
+    // A counter tab says so where a table's number goes.
+    EXPECT_EQ(g[5], QStringLiteral("Balcao     : 1003"));
     // No code page on the kitchen's printer: accents are folded.
     EXPECT_EQ(g[8], QStringLiteral("Garcon     : 3 JOAO"));
     EXPECT_EQ(g[10], QString(55, QLatin1Char('-')));

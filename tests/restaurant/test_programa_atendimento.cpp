@@ -22,6 +22,8 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QMenu>
@@ -35,9 +37,12 @@
 
 namespace {
 
-// The control the keyboard types into: the focus of the window on top.
+// The control the keyboard types into: an open menu, else the focus of the
+// window on top.
 QWidget *Foco()
 {
+    if (QWidget *p = QApplication::activePopupWidget())
+        return p->focusWidget() ? p->focusWidget() : p;
     if (QWidget *w = QApplication::activeModalWidget(); w && w->focusWidget())
         return w->focusWidget();
     return QApplication::focusWidget();
@@ -410,17 +415,55 @@ TEST_F(AtendimentoPrograma, ClienteDeEntregaCadastradoSegueParaOPedido)
               QStringLiteral("ANA PEREIRA E"));
 }
 
-// The screen fits the smallest screen the shop uses.
-TEST_F(AtendimentoPrograma, TelaCabeEm1024)
+// The screen fits the smallest screen the shop uses, whatever the length of
+// the waiters' names (the column holds 60 characters): a name too long for
+// its place shows its start, cut with "…", and the whole of it in its tool
+// tip: on the waiters' buttons, beside the waiter's code and in the item
+// grid, which gets no scroll bar for it.
+TEST_F(AtendimentoPrograma, TelaCabeEm1024ComQualquerNomeDeGarcon)
 {
+    const QString longo = QStringLiteral("MARIA APARECIDA DOS SANTOS SOUZA DE OLIVEIRA E ALBUQUERQUE N");
+    ASSERT_EQ(longo.size(), 60);
+    ManterMesa(true);
     TFrmPadraoVidODo *janela = IniciaAdmin();
     ASSERT_NE(janela, nullptr) << Mensagens();
-    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
-        EXPECT_LE(t->minimumSizeHint().width(), 1024);
-        EXPECT_LE(t->minimumSizeHint().height(), 768);
-        EXPECT_LE(t->minimumWidth(), 1024);
-    });
-    ASSERT_TRUE(rodou);
+    int mesa = 4;
+    for (const QString &nome : {QStringLiteral("MARIA SOUZA"), longo.left(44), longo}) {
+        SCOPED_TRACE(nome.size());
+        Executa(QStringLiteral("UPDATE VENDEDOR SET NOME_VEND = '%1' WHERE COD_VEND IN (2, 3)").arg(nome));
+        ++mesa;
+        const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+            const auto cabe = [t](const char *quando) {
+                SCOPED_TRACE(quando);
+                QApplication::processEvents();
+                EXPECT_LE(t->minimumSizeHint().width(), 1024);
+                EXPECT_LE(t->minimumSizeHint().height(), 768);
+                // On the screen it has (the real 1024x768 is the display tests').
+                const QRect tela = t->screen()->availableGeometry();
+                EXPECT_TRUE(tela.contains(t->frameGeometry())) << t->width() << "x" << t->height();
+            };
+            cabe("com os botões dos garçons");
+            t->EdtMesa->setFocus();
+            DigitaTeclas(QString::number(mesa) + QStringLiteral("\n"));
+            ASSERT_EQ(t->pcPaginas->currentWidget(), t->tsGarcon);
+            cabe("na página dos garçons");
+            QPushButton *botao = t->btnGarcon[2];
+            EXPECT_EQ(botao->toolTip(), QStringLiteral("2-") + nome);
+            DigitaTeclas(QStringLiteral("2\n50\n\n\n\n"));
+            ASSERT_EQ(t->QBuscaItens->rowCount(), 1) << Mensagens();
+            cabe("com a linha do garçon");
+            EXPECT_EQ(t->EdtNomeGarcon->text(), nome);
+            EXPECT_EQ(t->EdtNomeGarcon->toolTip(), nome);
+            // The start of the name shows (the field is not scrolled to its end).
+            EXPECT_EQ(t->EdtNomeGarcon->cursorPosition(), 0);
+            EXPECT_FALSE(t->DBGrid1->horizontalScrollBar()->isVisible());
+            const int coluna = 5;
+            ASSERT_EQ(t->QBuscaItens->headerData(coluna, Qt::Horizontal).toString(), QStringLiteral("Garçon"));
+            EXPECT_EQ(t->QBuscaItens->index(0, coluna).data(Qt::ToolTipRole).toString(), nome);
+            EXPECT_GT(t->DBGrid1->columnWidth(1), t->DBGrid1->columnWidth(coluna)) << "o produto sem lugar";
+        });
+        ASSERT_TRUE(rodou);
+    }
 }
 
 namespace {
@@ -588,6 +631,156 @@ TEST_F(AtendimentoPrograma, BotoesDaDireitaPorF10ESetas)
     EXPECT_TRUE(sabores);
 }
 
+// Half a pizza by keyboard: the Menu key on a product button opens its
+// fractions and sizes; Esc closes only the menu, Enter and Space choose
+// "Metade" (two halves); Tab from the board reaches "Lançar", and from the last command
+// as well, before the table number (which would start the table over);
+// Enter launches the halves.
+TEST_F(AtendimentoPrograma, FracaoPelaTeclaMenuELancar)
+{
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        DigitaTeclas(QStringLiteral("5\n2\n"));
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("EdtCodPro")) << Mensagens();
+        Tecla(Qt::Key_F10);
+        Tecla(Qt::Key_Down);
+        Tecla(Qt::Key_Down);
+        ASSERT_EQ(NomeControle(Foco()), QStringLiteral("btn2P50"));
+        auto *fritas = t->findChild<TfraProdMesa *>(QStringLiteral("btn2P50"));
+        ASSERT_NE(fritas, nullptr);
+        const auto abreMenu = [&] {
+            QContextMenuEvent menuTecla(QContextMenuEvent::Keyboard, QPoint(4, 4));
+            QApplication::sendEvent(Foco(), &menuTecla);
+            return QTest::qWaitFor([fritas] { return QApplication::activePopupWidget() == fritas->pmProduto; }, 2000);
+        };
+        struct Caso {
+            const char *nome;
+            Qt::Key tecla;
+        };
+        for (const Caso &c : {Caso{"Esc", Qt::Key_Escape}, Caso{"Enter", Qt::Key_Return}, Caso{"Espaço", Qt::Key_Space}}) {
+            SCOPED_TRACE(c.nome);
+            ASSERT_TRUE(abreMenu());
+            Tecla(Qt::Key_Down);
+            EXPECT_EQ(fritas->pmProduto->activeAction()->text(), QStringLiteral("Metade"));
+            Tecla(c.tecla);
+            EXPECT_TRUE(QTest::qWaitFor([fritas] { return !fritas->pmProduto->isVisible(); }, 2000));
+            EXPECT_TRUE(t->isVisible()) << "a tela fechou com o menu";
+            EXPECT_EQ(NomeControle(Foco()), QStringLiteral("btn2P50"));
+        }
+        ASSERT_TRUE(t->pnlFracionado->isVisible());
+        EXPECT_EQ(t->btnProduto[1]->text(), fritas->btnProduto->text());
+        EXPECT_EQ(t->btnProduto[2]->text(), fritas->btnProduto->text());
+        EXPECT_EQ(t->pnlFracionadoTag, 2);
+        // From the last command Tab goes to the fraction, not to the table.
+        t->BtnSair->setFocus(Qt::TabFocusReason);
+        Tecla(Qt::Key_Tab);
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("btnLancarFracionado"));
+        EXPECT_EQ(t->EdtMesa->text(), QStringLiteral("5"));
+        // From the board it is the next stop.
+        fritas->btnProduto->setFocus(Qt::OtherFocusReason);
+        Tecla(Qt::Key_Tab);
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("btnLancarFracionado"));
+        Tecla(Qt::Key_Return);
+        EXPECT_FALSE(t->pnlFracionado->isVisible());
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("EdtCodPro"));
+    });
+    ASSERT_TRUE(rodou);
+    EXPECT_EQ(Linhas(5), QStringLiteral("50 0,5 x 22 [0]; 50 0,5 x 22 [0]")) << Mensagens();
+}
+
+// A delivery's check by keyboard: F5 opens its note with the keyboard in
+// the note; Tab leaves the note for the remarks and the commands, each one
+// showing it has the keyboard; Enter on a remark adds its line and brings
+// the keyboard back to the note; Enter on "Gravar e Sair" stores the note,
+// which the 72 mm check prints.
+TEST_F(AtendimentoPrograma, ObservacaoDaEntregaPeloTecladoNaConferencia)
+{
+    Executa(QStringLiteral("UPDATE CAIXA SET CONF_MESA_TIPOIMPRESSAO = 2, CONF_MESA_IMPRESSORA_PADRAO = 'CONFERENCIA' "
+                           "WHERE COD_CAI = 1"));
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    bool anotou = false;
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        // Alt+E, the customer by the phone, the order for him.
+        Tecla(Qt::Key_E, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([t] { return t->pnlDelivery->isVisible() && t->edtTelCli->hasFocus(); }, 2000))
+            << Nome(Foco()).toStdString();
+        // Her number is among her phones, not her home phone: the capture
+        // leaves the phone field empty and the panel filled.
+        DigitaTeclas(QStringLiteral("62980021002\n"));
+        ASSERT_EQ(t->edtNomeCli->text(), QStringLiteral("MARIA DA SILVA")) << Mensagens();
+        EXPECT_EQ(t->edtCodCli->text(), QStringLiteral("2"));
+        ASSERT_TRUE(t->btnEfetuarPedido->isEnabled());
+        Tecla(Qt::Key_P, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([t] { return t->EdtMesa->text() == QLatin1String("3001"); }, 2000)) << Mensagens();
+        if (Nome(Foco()) == QLatin1String("EdtCodGarcon"))
+            DigitaTeclas(QStringLiteral("2\n"));
+        DigitaTeclas(QStringLiteral("50\n\n\n\n"));
+        ASSERT_EQ(Linhas(3001), QStringLiteral("50 1 x 22 [0]")) << Mensagens();
+
+        QuandoAparecer([] { return QApplication::activeModalWidget() &&
+                                           QApplication::activeModalWidget()->objectName() == "frmObservacaoDaMesa"
+                                       ? QApplication::activeModalWidget()
+                                       : nullptr; },
+                       [&](QWidget *w) {
+                           anotou = true;
+                           EXPECT_TRUE(ComTeclado(w));
+                           ASSERT_EQ(Nome(Foco()), QStringLiteral("mmObservacao"));
+                           DigitaTeclas(QStringLiteral("portao azul"));
+                           // Tab walks the remarks and commands, each framed.
+                           const QStringList esperado = {"btnObs1", "btnObs2", "btnObs3", "btnObs4", "btnObs5",
+                                                         "btnObs6", "btnObs7", "btnObs8", "btnObs9", "btnObs10",
+                                                         "btnGravar", "btnCancelar", "btnLimpar", "mmObservacao"};
+                           QStringList ida, semFoco;
+                           for (int i = 0; i < esperado.size(); ++i) {
+                               QWidget *antes = Foco();
+                               QApplication::processEvents();
+                               const QImage com = antes->grab().toImage();
+                               Tecla(Qt::Key_Tab);
+                               QApplication::processEvents();
+                               ida << Nome(Foco());
+                               if (antes->grab().toImage() == com)
+                                   semFoco << Nome(antes);
+                           }
+                           EXPECT_EQ(ida.join(QLatin1Char(' ')).toStdString(),
+                                     esperado.join(QLatin1Char(' ')).toStdString());
+                           EXPECT_TRUE(semFoco.isEmpty())
+                               << "foco invisível em: " << semFoco.join(QLatin1Char(' ')).toStdString();
+                           // The second remark by Enter: its line, and the note has the keyboard again.
+                           Tecla(Qt::Key_Tab);
+                           Tecla(Qt::Key_Tab);
+                           ASSERT_EQ(Nome(Foco()), QStringLiteral("btnObs2"));
+                           Tecla(Qt::Key_Return);
+                           EXPECT_EQ(Nome(Foco()), QStringLiteral("mmObservacao"));
+                           // Back to "Gravar e Sair" and Enter.
+                           for (int i = 0; i < 20 && Nome(Foco()) != QLatin1String("btnGravar"); ++i)
+                               Tecla(Qt::Key_Tab);
+                           ASSERT_EQ(Nome(Foco()), QStringLiteral("btnGravar"));
+                           Tecla(Qt::Key_Return);
+                       });
+        saidas.clear();
+        documentos.clear();
+        Tecla(Qt::Key_F5);
+        EXPECT_TRUE(anotou);
+        EXPECT_TRUE(ComTeclado(t)) << "a tela não voltou a ter o teclado";
+    });
+    ASSERT_TRUE(rodou);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT OBSERVACAO FROM CONTA_CLIENTE WHERE CONTA = 3001")).toString(),
+              QStringLiteral("portao azul\r\nTroco para R$ 60,00"));
+    QStringList conferencias;
+    for (int i = 0; i < documentos.size(); ++i)
+        if (saidas[i].impressora == QLatin1String("CONFERENCIA"))
+            conferencias << TextoPdf(documentos[i]);
+    ASSERT_EQ(conferencias.size(), 1) << Mensagens();
+    for (const char *s : {"Mesa: 3001", "ENTREGA", "Nome: MARIA DA SILVA", "Obs.: portao azul", "Troco para R$ 60,00"})
+        EXPECT_TRUE(conferencias[0].contains(QString::fromUtf8(s))) << s << "\n" << conferencias[0].toStdString();
+}
+
 // The main commands with a key shown in their caption (the underlined
 // letter): Alt and the letter does what a click does.
 TEST_F(AtendimentoPrograma, TeclasDosComandosPrincipais)
@@ -724,9 +917,12 @@ TEST_F(AtendimentoPrograma, TecladoVoltaDepoisDoClienteEDasPessoas)
 }
 
 // The tab's waiter goes to the sale with his name: the sale screen shows
-// it beside his code and the receipt prints both.
+// it beside his code (a usual name whole, a name of 60 characters from its
+// start, whole in the tip) and the receipt prints both.
 TEST_F(AtendimentoPrograma, GarconDaMesaNaVendaENoComprovante)
 {
+    const QString nome = QStringLiteral("MARIA APARECIDA DOS SANTOS SOUZA DE OLIVEIRA E ALBUQUERQUE N");
+    Executa(QStringLiteral("UPDATE VENDEDOR SET NOME_VEND = '%1' WHERE COD_VEND = 2").arg(nome));
     ManterMesa(true);
     TFrmPadraoVidODo *janela = IniciaAdmin();
     ASSERT_NE(janela, nullptr) << Mensagens();
@@ -740,9 +936,13 @@ TEST_F(AtendimentoPrograma, GarconDaMesaNaVendaENoComprovante)
             v->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(v));
             vendedor = v->EdtCodVend->text() + QStringLiteral(" | ") + v->EdtNomeVend->text();
-            // The whole name shows in its box.
+            // A usual name shows whole in its box; this one from its start.
             EXPECT_GE(v->EdtNomeVend->width(),
-                      v->EdtNomeVend->fontMetrics().horizontalAdvance(v->EdtNomeVend->text()) + 8);
+                      v->EdtNomeVend->fontMetrics().horizontalAdvance(QStringLiteral("MARIA SOUZA")) + 8);
+            EXPECT_EQ(v->EdtNomeVend->toolTip(), nome);
+            EXPECT_EQ(v->EdtNomeVend->cursorPosition(), 0);
+            EXPECT_LE(v->minimumSizeHint().width(), 1024);
+            EXPECT_LE(v->minimumSizeHint().height(), 768);
             QuandoAparecer([] { return FrmFechaVenda.data(); }, [&](QWidget *w) {
                 QPointer<QWidget> f = w;
                 QTest::keyClick(Foco() ? Foco() : w, Qt::Key_PageDown);
@@ -756,13 +956,14 @@ TEST_F(AtendimentoPrograma, GarconDaMesaNaVendaENoComprovante)
         Tecla(Qt::Key_F7);
     });
     ASSERT_TRUE(rodou);
-    EXPECT_EQ(vendedor, QStringLiteral("2 | MARIA SOUZA"));
+    EXPECT_EQ(vendedor, QStringLiteral("2 | ") + nome);
     QStringList comprovantes;
     for (int i = 0; i < documentos.size(); ++i)
         if (saidas[i].titulo == QLatin1String("COMPROVANTE DE VENDA"))
             comprovantes << TextoPdf(documentos[i]);
     ASSERT_EQ(comprovantes.size(), 1) << Mensagens();
-    EXPECT_TRUE(comprovantes[0].contains(QStringLiteral("Nome: 2-MARIA SOUZA"))) << comprovantes[0].toStdString();
+    // The receipt's line holds the start of a long name.
+    EXPECT_TRUE(comprovantes[0].contains(QStringLiteral("Nome: 2-") + nome.left(30))) << comprovantes[0].toStdString();
 }
 
 // At 1024x768 the item grid shows the usual names whole: products, waiters,

@@ -357,6 +357,16 @@ struct VendaGravada {
     bool contingencia = false;
 };
 
+// The PDFs a "pdf:" printer wrote into `pasta`, by name (printing time first).
+inline QStringList PdfsDaPasta(const QString &pasta)
+{
+    QDir d(pasta);
+    QStringList r;
+    for (const QString &f : d.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+        r << d.filePath(f);
+    return r;
+}
+
 inline VendaGravada LeVendaGravada(pdv::db::Database *c, int venda)
 {
     pdv::db::Transaction tr(c);

@@ -728,6 +728,55 @@ TEST_F(NFCeNoPrograma, CancelamentoNumaMaquinaEmUTCDizOInstanteReal)
         << Mensagens();
 }
 
+// A PARAMETROS.TIMEZONE that is no offset of whole hours from -11:00 to
+// +12:00 was written as it stood into the NFC-e and its events ("+25:00",
+// "-03:30"). It is refused at start, said once naming the setting, and the
+// documents take the state's offset.
+class FusoDaLojaRecusado : public NFCeNoPrograma, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(FusoDaLojaRecusado, DitoNaPartidaEOsDocumentosUsamOFusoDoEstado)
+{
+    const QString fuso = QLatin1String(GetParam());
+    Executa(QStringLiteral("UPDATE PARAMETROS SET TIMEZONE = '%1'").arg(fuso));
+    Executa(QStringLiteral("INSERT INTO AUTORIZACOES (COD_AUTORIZACAO, APELIDO_AUTORIZACAO, DESCRICAO, AUTORIZADO) "
+                           "VALUES (14, 'J13633', 'Cancelar NFC-e', 'S')"));
+    Executa(QStringLiteral("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) VALUES (1, 14)"));
+    const QString aviso =
+        QStringLiteral("O fuso horário \"%1\" de PARAMETROS.TIMEZONE não é aceito: informe um número inteiro de "
+                       "horas de -11:00 a +12:00 (por exemplo -03:00), ou deixe o campo vazio para usar o fuso do "
+                       "estado. Até a correção, as NFC-e e os eventos usam o fuso do estado (GO, -03:00).")
+            .arg(fuso);
+    RespondeOProximoEnvio(sefaz);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao).count(aviso), 1) << Mensagens();
+
+    const QDateTime antes = QDateTime::currentDateTimeUtc();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    ASSERT_TRUE(emitida) << Mensagens();
+    const VendaGravada v = Le(venda);
+    EXPECT_TRUE(InstanteRealNoFuso(TextoDoElemento(v.xml, QStringLiteral("dhEmi")), QStringLiteral("-03:00"), antes,
+                                   QDateTime::currentDateTimeUtc()));
+
+    sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{v.chave, 135}}));
+    ASSERT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();
+    const QDateTime pedido = QDateTime::currentDateTimeUtc();
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F11);
+    QTest::keyClicks(frmGerenciarNFCe->EdtNFCEJustificativa, QStringLiteral("Cliente desistiu da compra"));
+    QTest::keyClick(frmGerenciarNFCe->EdtNFCEJustificativa, Qt::Key_Return);
+    ASSERT_EQ(sefaz.quantidade(QStringLiteral("NFeRecepcaoEvento4")), 1) << Mensagens();
+    const QString dhEvento =
+        TextoDoElemento(sefaz.ultima(QStringLiteral("NFeRecepcaoEvento4")).mensagem, QStringLiteral("dhEvento"));
+    EXPECT_TRUE(InstanteRealNoFuso(dhEvento, QStringLiteral("-03:00"), pedido, QDateTime::currentDateTimeUtc()))
+        << dhEvento.toStdString();
+    // Said at start only, not again at each document.
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao).count(aviso), 1) << Mensagens();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fusos, FusoDaLojaRecusado, ::testing::Values("+25:00", "-03:30", "-12:00", "xx"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::to_string(i.index); });
+
 // An authorized receipt whose stored document became ambiguous (its
 // protocol says 100 and then 110) is not printed as authorized: the
 // management screen says which field is wrong, and prints nothing.

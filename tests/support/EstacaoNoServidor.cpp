@@ -17,13 +17,7 @@ void EstacaoNoServidor::SetUp()
     QString porque;
     if (!FirebirdServer::available(&porque))
         GTEST_SKIP() << porque.toStdString();
-    nome = qEnvironmentVariable(m_variavel);
-    proprio = nome.isEmpty();
-    if (proprio)
-        nome = FirebirdServer::copyDatabase(pdv::test::templateDatabase(true),
-                                            QStringLiteral("%1_%2.fdb")
-                                                .arg(QString::fromLatin1(m_prefixo),
-                                                     QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    nome = BancoDaEstacao(m_variavel, m_prefixo, proprio);
     antes = qgetenv("PDV_HOME");
     qputenv("PDV_HOME", home.path().toLocal8Bit());
     ReiniciaPastaProgramaIni();
@@ -52,6 +46,18 @@ void EstacaoNoServidor::TearDown()
         qputenv("PDV_HOME", antes);
     if (proprio && !nome.isEmpty())
         FirebirdServer::dropDatabase(nome);
+}
+
+QString EstacaoNoServidor::BancoDaEstacao(const char *variavel, const char *prefixo, bool &proprio)
+{
+    const QString herdado = qEnvironmentVariable(variavel);
+    proprio = herdado.isEmpty();
+    if (!proprio)
+        return herdado;
+    return FirebirdServer::copyDatabase(pdv::test::templateDatabase(true),
+                                        QStringLiteral("%1_%2.fdb")
+                                            .arg(QString::fromLatin1(prefixo),
+                                                 QUuid::createUuid().toString(QUuid::Id128).left(12)));
 }
 
 QStringList EstacaoNoServidor::Parametros()

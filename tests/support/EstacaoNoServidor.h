@@ -19,6 +19,13 @@
 #include <memory>
 
 class EstacaoNoServidor : public ::testing::Test {
+public:
+    static QStringList Parametros();
+    // The database a station works on: the one another station handed over
+    // in `variavel` (`proprio` false), else a new copy of the demo database
+    // on the server whose file name starts with `prefixo`.
+    static QString BancoDaEstacao(const char *variavel, const char *prefixo, bool &proprio);
+
 protected:
     // `variavel`: the environment variable that hands the database to the
     // second station; `prefixo`: the start of the copy's file name.
@@ -26,7 +33,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static QStringList Parametros();
     // Another station's connection.
     std::unique_ptr<pdv::db::Database> Estacao() const;
     void Executa(const QString &sql) const;

@@ -1,6 +1,7 @@
 #include "tests/support/ProgramaFixture.h"
 
 #include "app/Programa.h"
+#include "core/data/FusoDaLoja.h"
 #include "core/routines/Logs.h"
 #include "core/routines/untFuncoes.h"
 #include "platform/base/Win1252.h"
@@ -43,6 +44,11 @@ void ProgramaFixture::SetUp()
     base = std::make_unique<pdv::test::TempDatabase>(true);
     for (const char *ini : {"VidOdo.ini", "Paf_Ecf.ini", "derereririv.ini"})
         EscreveIniDemo(QString::fromLatin1(ini), home.path(), base->path());
+    // Every station of the shop keeps the shop's clock, the test's own
+    // statements (another station's) included; a test that wants the
+    // machine in another zone sets it after this (FusoDaMaquina).
+    auto c = base->connect();
+    AplicaFusoDaLoja(FusoDaLoja(*c, 1));
 }
 
 void ProgramaFixture::TearDown()
@@ -56,6 +62,7 @@ void ProgramaFixture::TearDown()
     sArquivoLogOperacao.clear();
     ReiniciaPastaProgramaIni();
     QDir::setCurrent(m_pastaAntes);
+    AplicaFusoDaLoja(QString());
     if (m_homeAntes.isNull())
         qunsetenv("PDV_HOME");
     else

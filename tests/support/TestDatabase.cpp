@@ -1,7 +1,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include "platform/db/Engine.h"
-#include "platform/db/FbApi.h"
+#include "platform/db/ForcedWrites.h"
 #include "platform/db/Script.h"
 
 #include <QCryptographicHash>
@@ -51,23 +51,7 @@ QStringList embeddedParams()
 
 void setForcedWrites(const QString &path, bool on)
 {
-    using namespace Firebird;
-    db::FbStatus st;
-    IXpbBuilder *dpb = db::fbUtil()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    for (const QString &p : embeddedParams()) {
-        if (p.startsWith("user_name="))
-            dpb->insertString(&st, isc_dpb_user_name, p.mid(10).toUtf8().constData());
-        else if (p.startsWith("password="))
-            dpb->insertString(&st, isc_dpb_password, p.mid(9).toUtf8().constData());
-    }
-    dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
-    dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
-    const QByteArray name = path.toLocal8Bit();
-    IAttachment *att = db::fbProvider()->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-    dpb->dispose();
-    st.check();
-    att->detach(&st);
-    st.check();
+    db::setForcedWrites(path, embeddedParams(), on);
 }
 
 QString templateDatabase(bool withDemo)

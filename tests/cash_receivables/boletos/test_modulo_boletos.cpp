@@ -247,6 +247,47 @@ TEST_F(ModuloBoletos, NumeroImpressoNuncaVoltaMesmoQuandoOPdfFalha)
     EXPECT_EQ(Proximo(43), QStringLiteral("00052"));
 }
 
+// Another station numbers an instalment while this station's batch is
+// open: that station registers its boleto; this one is told and leaves it
+// out. The same instalment in a batch begun later is printed again.
+TEST_F(ModuloBoletos, ParcelaNumeradaPorOutraEstacaoDuranteOLoteNaoEntraNele)
+{
+    Conta(46, Caso(TipoCobranca::Itau), QStringLiteral("00030"));
+    Parcela p;
+    p.codigo = 946;
+    for (p.sequencia = 1; p.sequencia <= 3; ++p.sequencia)
+        Insere(p);
+    ASSERT_TRUE(modulo->IniciaBoleta(46, 0));
+    boletos::TDMBoletos outra;
+    ASSERT_TRUE(outra.IniciaBoleta(46, 0));
+    ASSERT_TRUE(outra.InsereBoleto(946, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    ASSERT_TRUE(modulo->InsereBoleto(946, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    prompt.limpa();
+    EXPECT_FALSE(modulo->InsereBoleto(946, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("Boleto da parcela [946/2] não registrado: outra estação o registrou com o "
+                                         "Nosso Número [00030]")});
+    ASSERT_TRUE(modulo->InsereBoleto(946, 3, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    QStringList lote;
+    for (const Titulo &t : modulo->ListaBoletos())
+        lote << QStringLiteral("%1:%2").arg(t.Sequencia).arg(t.NossoNumero);
+    EXPECT_EQ(lote, (QStringList{QStringLiteral("1:00031"), QStringLiteral("3:00032")}));
+    EXPECT_EQ(Proximo(46), QStringLiteral("00033"));
+
+    // A write-off of such an instalment is no registration: it goes in.
+    p.sequencia = 4;
+    Insere(p);
+    ASSERT_TRUE(outra.InsereBoleto(946, 4, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_TRUE(modulo->InsereBoleto(946, 4, 0, false, OcorrenciaBoleto::RemessaBaixar)) << Mensagens();
+    EXPECT_EQ(modulo->ListaBoletos().last().NossoNumero, QStringLiteral("00033"));
+    // A batch begun afterwards prints it again with its number.
+    prompt.limpa();
+    ASSERT_TRUE(modulo->IniciaBoleta(46, 0));
+    EXPECT_TRUE(modulo->InsereBoleto(946, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    EXPECT_EQ(modulo->ListaBoletos().last().NossoNumero, QStringLiteral("00030"));
+    EXPECT_EQ(Proximo(46), QStringLiteral("00034"));
+}
+
 TEST_F(ModuloBoletos, NumeroQueNaoFoiGravadoNaoVaiAoPapel)
 {
     Conta(44, Caso(TipoCobranca::Itau), QStringLiteral("00020"));

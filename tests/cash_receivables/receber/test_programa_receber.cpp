@@ -3,6 +3,7 @@
 // (the closing's promissory-note amount goes through the credit-sale
 // customer screen the start-up created), and the main window's receivables
 // command receiving one of those instalments.
+#include "tests/cash_receivables/receber/calendario.h"
 #include "tests/cash_receivables/receber/quando.h"
 #include "tests/support/ProgramaFixture.h"
 
@@ -165,6 +166,50 @@ TEST_F(ProgramaReceber, VendaAPrazoDeClienteComDiaFixoVenceNoDiaDoCliente)
                                    "COD_VENDA = %1 ORDER BY PARCELA_CTR)").arg(r.venda))
                   .toString(),
               esperado.join(QLatin1Char(' ')));
+}
+
+// The calendar table: the credit-sale customer screen the start-up made
+// writes the instalments of customer 2 for sales on month ends (short
+// months, a leap February) with every fixed due day; each plan's dates are
+// the ones an independent calendar gives, the first always after the day
+// of the sale (30/04 with day 31 is due 31/05, never 30/04).
+TEST_F(ProgramaReceber, DiaFixoConfereComOCalendarioNaTelaDoCrediario)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    auto *tela = dynamic_cast<TFrmDadosClienteTela *>(FrmDadosCliente);
+    ASSERT_TRUE(tela);
+    const QDate vendas[] = {QDate(2026, 4, 30), QDate(2026, 11, 30), QDate(2026, 12, 31),
+                            QDate(2027, 1, 31), QDate(2027, 2, 28), QDate(2028, 2, 29)};
+    int casos = 0;
+    QStringList diferentes;
+    for (const QDate &venda : vendas) {
+        for (int dia = 1; dia <= 31; ++dia, ++casos) {
+            Executa(QStringLiteral("UPDATE CLIENTE SET MENSALIDADE_DIA_VENCIMENTO = %1 WHERE COD_CLI = 2").arg(dia));
+            QString obtido = QStringLiteral("(a tela não abriu)");
+            timers << QuandoModal<TFrmDadosClienteTela>(
+                [&](TFrmDadosClienteTela *f) {
+                    // The shop's clock on the day of the sale as "Lancar Receber" is pressed.
+                    dDataHoraAtual = QDateTime(venda, QTime(17, 45));
+                    QTest::keyClick(f->BtnOK, Qt::Key_Return);
+                    QList<QDate> datas;
+                    for (int i = 0; i < f->QBuscaParc->rowCount(); ++i)
+                        datas << f->QBuscaParc->value(i, QStringLiteral("VENCTO_CTR")).asDate();
+                    obtido = DatasISO(datas);
+                    QTest::keyClick(f, Qt::Key_Escape); // "&Cancelar": the instalments go
+                },
+                [](TFrmDadosClienteTela *f) { return f->EdtCodCli->text() == QLatin1String("2"); });
+            tela->Lanca(PedidoDadosCliente{QStringLiteral("PR"), 2, 9001, Currency::fromInt(90)});
+            const QString esperado = DatasISO(VencimentosPeloCalendario(venda, dia, 3));
+            if (obtido != esperado)
+                diferentes << venda.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" dia %1: ").arg(dia) +
+                                  obtido + QStringLiteral(" (calendário: ") + esperado + QLatin1Char(')');
+        }
+    }
+    EXPECT_EQ(casos, 186);
+    EXPECT_TRUE(diferentes.isEmpty()) << diferentes.size() << " de " << casos << " diferem:\n"
+                                      << diferentes.join(QLatin1Char('\n')).toStdString() << "\n" << Mensagens();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER WHERE COD_VENDA = 9001")).toInt(), 0);
 }
 
 TEST_F(ProgramaReceber, RecebimentoPeloMenuDaJanelaPrincipal)

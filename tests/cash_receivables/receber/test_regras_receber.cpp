@@ -5,6 +5,7 @@
 #include "cash_receivables/rules/BaixaReceber.h"
 #include "cash_receivables/rules/ParcelasReceber.h"
 #include "cash_receivables/rules/TextosReceber.h"
+#include "tests/cash_receivables/receber/calendario.h"
 
 #include <gtest/gtest.h>
 
@@ -171,8 +172,10 @@ TEST(RegrasReceber, ParcelasNoDiaFixoDoCliente)
         {"intervalo menor que um mes: todo mes", QDate(2026, 11, 20), 5, 0, 15,
          {QDate(2026, 12, 5), QDate(2027, 1, 5), QDate(2027, 2, 5)}},
         {"sem intervalo: todo mes", QDate(2026, 11, 20), 5, 0, 0, {QDate(2026, 12, 5), QDate(2027, 1, 5)}},
-        // Today is the last day of February, the day is later: due today.
-        {"fevereiro curto, dia 30", QDate(2026, 2, 28), 30, 30, 30, {QDate(2026, 2, 28), QDate(2026, 3, 30)}},
+        // The month ends before the customer's day on the day of the sale:
+        // the first is next month's day, never the day of the sale.
+        {"fevereiro curto, dia 30", QDate(2026, 2, 28), 30, 30, 30, {QDate(2026, 3, 30), QDate(2026, 4, 30)}},
+        {"30 de abril, dia 31", QDate(2026, 4, 30), 31, 30, 30, {QDate(2026, 5, 31), QDate(2026, 6, 30)}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.caso);
@@ -190,6 +193,30 @@ TEST(RegrasReceber, ParcelasNoDiaFixoDoCliente)
     const PlanoParcelas sem = MontaPlanoParcelas(R("90"), PlanoVenda{3, 30, 30, false, {}}, 0, QDate(2026, 1, 15));
     EXPECT_EQ(sem.parcelas[1].dVencimento, QDate(2026, 3, 16));
     EXPECT_EQ(sem.parcelas[2].dVencimento, QDate(2026, 4, 15));
+}
+
+// Every sale day of two years, a leap year's February included, with every fixed due
+// day, against an independent calendar: the first due date falls after
+// the sale, each next one on the customer's day of the following month.
+TEST(RegrasReceber, DiaFixoConfereComOCalendario)
+{
+    int casos = 0;
+    QStringList diferentes;
+    for (QDate venda(2027, 1, 1); venda <= QDate(2028, 12, 31); venda = venda.addDays(1)) {
+        for (int dia = 1; dia <= 31; ++dia, ++casos) {
+            const PlanoParcelas p = MontaPlanoParcelas(R("90"), PlanoVenda{3, 30, 30, false, {}}, dia, venda);
+            QList<QDate> obtidos;
+            for (const ParcelaPlano &parcela : p.parcelas)
+                obtidos << parcela.dVencimento;
+            const QString esperado = DatasISO(VencimentosPeloCalendario(venda, dia, 3));
+            if (DatasISO(obtidos) != esperado)
+                diferentes << venda.toString(Qt::ISODate) + QStringLiteral(" dia %1: ").arg(dia) + DatasISO(obtidos) +
+                                  QStringLiteral(" (calendário: ") + esperado + QLatin1Char(')');
+        }
+    }
+    EXPECT_EQ(casos, 731 * 31);
+    EXPECT_TRUE(diferentes.isEmpty()) << diferentes.size() << " de " << casos << " diferem:\n"
+                                      << diferentes.mid(0, 20).join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(RegrasReceber, JurosEMultaDaParcelaAtrasada)

@@ -78,6 +78,37 @@ TEST_F(Banco, MaxPlusOneTakenByAnotherStationIsDrawnAgain)
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM REGISTRO_LOG WHERE FUNCAO = 'B'")), 2);
 }
 
+// The other station's row is not committed yet: the wait for it ends as a
+// duplicate key, and the next attempt must not wait on the same code again.
+TEST_F(Banco, MaxPlusOneHeldOpenByAnotherStationGoesPastIt)
+{
+    Executa(QStringLiteral("DELETE FROM REGISTRO_LOG"));
+    Executa(QStringLiteral("INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) VALUES (100, 'A')"));
+    auto outra = base->connect();
+    pdv::db::Transaction trOutra(outra.get());
+    pdv::db::Query q(outra.get(), &trOutra);
+    trOutra.startTransaction();
+    q.setSQL(QStringLiteral("INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) VALUES (101, 'ABERTO')"));
+    q.execSQL();
+    pdv::db::Transaction tr(&dm->IBDatabase);
+    tr.setLockTimeout(1);
+    pdv::db::Query ins(&dm->IBDatabase, &tr);
+    std::vector<int> tentados;
+    const int codigo = GravaComProximoCodigo(tr, QStringLiteral("REGISTRO_LOG"), QStringLiteral("COD_LOG"), {},
+                                             [&](int cod) {
+                                                 tentados.push_back(cod);
+                                                 ins.setSQL(QStringLiteral(
+                                                     "INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) VALUES (:C, 'B')"));
+                                                 ins.paramByName(QStringLiteral("C")).setInteger(cod);
+                                                 ins.execSQL();
+                                             });
+    tr.commit();
+    trOutra.commit();
+    EXPECT_EQ(tentados, (std::vector<int>{101, 102}));
+    EXPECT_EQ(codigo, 102);
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM REGISTRO_LOG")), 3);
+}
+
 // Product codes come from the database's sequence: the greatest code + 1,
 // never the same for two stations, moved past codes written another way.
 TEST_F(Banco, ProductCodesDrawnFromTheSequence)

@@ -120,6 +120,39 @@ TEST_F(TabelaIBPTNaPartida, TabelaEmUsoFicaQuandoANovaNaoTemRegistro)
     }
 }
 
+// A table saved without its header lost its first record, and a rate with
+// two separators ("4.2.1") was read as 42.1 % with nobody told. The first
+// record is read and the bad rate is told with the file's own line number.
+TEST_F(TabelaIBPTNaPartida, SemCabecalhoEAliquotaMalEscritaNaPartida)
+{
+    GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("VersaoIBPT"),
+             QStringLiteral("25.2.C"));
+    GravaArquivo(QStringLiteral("25.2.C"),
+                 "19059090;;0;Outros;7,85;9,00;17,00;0,50;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n"
+                 "22021000;;0;Agua;4.2.1;6,10;17,00;0,00;01/01/2026;30/06/2026;K;25.2.C;IBPT\r\n");
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QStringList avisos = AvisosIBPT();
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("1 linha(s)"))) << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("Linha 2: alíquota federal nacional \"4.2.1\""))) << avisos[0].toStdString();
+    DefineVersaoIBPT([] { return QStringLiteral("25.2.C"); });
+    DefineAtualizacaoIBPT([] {});
+    EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("19059090"), 0), 25.35);
+    EXPECT_DOUBLE_EQ(BuscaTaxImposto(QStringLiteral("22021000"), 0), 0.0);
+}
+
+// An empty file was told as "not downloaded".
+TEST_F(TabelaIBPTNaPartida, ArquivoVazioEhDitoVazio)
+{
+    GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("VersaoIBPT"),
+             QStringLiteral("25.2.C"));
+    GravaArquivo(QStringLiteral("25.2.C"), QByteArray());
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QStringList avisos = AvisosIBPT();
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("TabelaIBPTaxGO25.2.C.csv\" está vazio"))) << avisos[0].toStdString();
+}
+
 TEST_F(TabelaIBPTNaPartida, TabelaBoaOuAusenteNadaDiz)
 {
     GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("VersaoIBPT"),

@@ -10,6 +10,7 @@
 #include "core/screens/UAlterarSenha.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sys/wait.h>
@@ -226,32 +229,84 @@ TEST(UsoCaixaAtencao, EnterFechaAJanelaDeAtencao)
     EXPECT_EQ(janela.result(), int(QDialog::Accepted));
 }
 
+// isql-fb holding the database: with this process's engine folder (FIREBIRD
+// and FIREBIRD_LOCK as the tests' engine has them) or in the engine's
+// default mode with locks elsewhere. Answers once it has the file open.
+struct OutroPrograma {
+    QProcess isql;
+    QTemporaryDir travas;
+    OutroPrograma(const QString &arquivo, bool mesmoMotor)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!mesmoMotor) {
+            env.remove(QStringLiteral("FIREBIRD"));
+            env.insert(QStringLiteral("FIREBIRD_LOCK"), travas.path());
+        }
+        isql.setProcessEnvironment(env);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                               QStringLiteral("-password"), QStringLiteral("x"), arquivo});
+    }
+    bool pronto()
+    {
+        if (!isql.waitForStarted())
+            return false;
+        isql.write("select 'PRON' || 'TO' from rdb$database;\n");
+        QByteArray saida;
+        while (!saida.contains("PRONTO") && isql.waitForReadyRead(20000))
+            saida += isql.readAll();
+        return saida.contains("PRONTO");
+    }
+    ~OutroPrograma()
+    {
+        isql.closeWriteChannel();
+        isql.waitForFinished(20000);
+    }
+};
+
 TEST_F(UsoCaixa, BancoEmUsoPorOutroProgramaTemMensagemPropria)
 {
-    // Another engine instance holds the file, as a second program does.
-    QProcess outro;
-    outro.start(QStringLiteral("isql-fb"),
-                {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"), QStringLiteral("x"),
-                 base->path()});
-    ASSERT_TRUE(outro.waitForStarted());
-    outro.write("select 'PRONTO' from rdb$database;\n");
-    QByteArray saida;
-    while (!saida.contains("PRONTO") && outro.waitForReadyRead(20000))
-        saida += outro.readAll();
-    ASSERT_TRUE(saida.contains("PRONTO")) << saida.constData();
+    // Another engine instance holds the file for itself, as a tool started
+    // without the station's engine folder does.
+    OutroPrograma outro(base->path(), false);
+    ASSERT_TRUE(outro.pronto());
 
+    const int esperaAntes = TFrmPadraoVidODo::EsperaBancoMs;
+    TFrmPadraoVidODo::EsperaBancoMs = 1500;
     bool loginMostrado = false;
+    bool esperaMostrada = false;
+    QTimer olha;
+    olha.setInterval(100);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible()) {
+                auto *texto = w->findChild<QLabel *>(QStringLiteral("lblMensagem"));
+                esperaMostrada = texto && texto->text().contains(
+                                              QStringLiteral("Aberto por: isql-fb (processo %1)").arg(outro.isql.processId()));
+            }
+    });
+    olha.start();
     TFrmPadraoVidODo *janela = Inicia([&](TFrmSenha *) { loginMostrado = true; });
-    outro.closeWriteChannel();
-    outro.waitForFinished(20000);
+    TFrmPadraoVidODo::EsperaBancoMs = esperaAntes;
     EXPECT_EQ(janela, nullptr);
     EXPECT_FALSE(loginMostrado);
+    EXPECT_TRUE(esperaMostrada);
     EXPECT_TRUE(HouveFalhaPartida());
     ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
     EXPECT_EQ(prompt.textos(PromptKind::Atencao)[0],
               QString::fromUtf8("O banco de dados está em uso por outro programa:\r") + base->path() +
+                  QStringLiteral("\rAberto por: isql-fb (processo %1)").arg(outro.isql.processId()) +
                   QString::fromUtf8("\rFeche o outro programa que o abriu (outro PDV ou um servidor Firebird) e abra "
                                     "o PDV novamente."));
+}
+
+TEST_F(UsoCaixa, FerramentaNaPastaDoMotorNaoImpedeAPartida)
+{
+    // The same engine folder: the tool and the station share the file.
+    OutroPrograma outro(base->path(), true);
+    ASSERT_TRUE(outro.pronto());
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    EXPECT_NE(janela, nullptr) << Mensagens();
+    EXPECT_FALSE(HouveFalhaPartida());
 }
 
 TEST(UsoCaixaPartida, SemPermissaoNoBancoOuNaPastaNomeiaOArquivo)

@@ -474,3 +474,95 @@ TEST(EventoRetorno, HorarioDoEventoMantemOFuso)
     ASSERT_TRUE(outra.GerarXml());
     EXPECT_TRUE(outra.XmlEnvio.contains(QLatin1String("<dhEvento>2026-03-11T09:15:00-04:00</dhEvento>")));
 }
+
+// Every event of a text is read with its answer, or the text is refused
+// naming the one that could not be: an event or an answer in another
+// namespace was skipped (its batch read as one event), and the NFeDFe
+// wrapper read its answer from the wrapper, where there is none, so cStat
+// and nProt stayed empty and two different answers passed.
+TEST(EventoRetorno, NenhumEventoDoTextoSePerde)
+{
+    const auto evento = [](int seq, const QString &elemento = QStringLiteral("evento")) {
+        return QStringLiteral("<%3 versao=\"1.00\"><infEvento Id=\"ID11011135260311222333000181650010000001231123456780%1\">"
+                              "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
+                              "<chNFe>35260311222333000181650010000001231123456780</chNFe>"
+                              "<dhEvento>2026-03-10T14:30:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+                              "<nSeqEvento>%2</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
+                              "<descEvento>Cancelamento</descEvento><nProt>135260000000001</nProt>"
+                              "<xJust>Cliente desistiu da compra %2</xJust></detEvento></infEvento></%4>")
+            .arg(seq, 2, 10, QLatin1Char('0'))
+            .arg(seq)
+            .arg(elemento, elemento.section(QLatin1Char(' '), 0, 0));
+    };
+    const auto eventos = [&evento](int n) {
+        QString t;
+        for (int i = 1; i <= n; ++i)
+            t += evento(i);
+        return t;
+    };
+    const QString proc = QStringLiteral("<procEventoNFe xmlns=\"%1\" versao=\"1.00\">%2</procEventoNFe>");
+    const QString lote = QStringLiteral("<envEvento xmlns=\"%1\" versao=\"1.00\"><idLote>7</idLote>%2</envEvento>");
+    const QString resposta = QStringLiteral("<retEnvEvento xmlns=\"%1\" versao=\"1.00\"><idLote>7</idLote><tpAmb>2</tpAmb>"
+                                            "<cOrgao>35</cOrgao><cStat>128</cStat><xMotivo>Lote processado</xMotivo>%2"
+                                            "</retEnvEvento>");
+    const auto nfeDFe = [](const QString &p) {
+        return QStringLiteral("<NFeDFe><procEventoNFe versao=\"1.00\">%1</procEventoNFe></NFeDFe>").arg(p);
+    };
+    const QString outroNs = QStringLiteral("evento xmlns=\"urn:outro\"");
+    const QString semNs = QStringLiteral("evento xmlns=\"\"");
+    const struct {
+        const char *caso;
+        QString xml;
+        int eventos;          // read; -1: refused
+        int respostas;
+        QString motivo;
+    } casos[] = {
+        {"NFeDFe com a resposta", nfeDFe(proc.arg(kNS, evento(1) + retEvento(135))), 1, 1, {}},
+        {"NFeDFe com duas respostas", nfeDFe(proc.arg(kNS, evento(1) + retEvento(135) + retEvento(573))), -1, 0,
+         QStringLiteral("Arquivo xml incorreto: o elemento procEventoNFe contém 2 elementos retEvento; só um é aceito.")},
+        {"lote de dois", lote.arg(kNS, eventos(2)), 2, 0, {}},
+        {"lote de vinte", lote.arg(kNS, eventos(20)), 20, 0, {}},
+        {"lote com o segundo prefixado",
+         lote.arg(kNS, evento(1) + evento(2, QStringLiteral("nfe:evento xmlns:nfe=\"%1\"").arg(kNS))), 2, 0, {}},
+        {"lote com o segundo em outro namespace", lote.arg(kNS, evento(1) + evento(2, outroNs)), -1, 0,
+         QStringLiteral("Arquivo xml incorreto: o 2º elemento evento de envEvento está no namespace urn:outro, e não "
+                        "no namespace da NF-e (%1).")
+             .arg(kNS)},
+        {"lote com o segundo sem namespace", lote.arg(kNS, evento(1) + evento(2, semNs)), -1, 0,
+         QStringLiteral("Arquivo xml incorreto: o 2º elemento evento de envEvento está sem namespace, e não no "
+                        "namespace da NF-e (%1).")
+             .arg(kNS)},
+        {"lote de vinte e um", lote.arg(kNS, eventos(21)), -1, 0,
+         QStringLiteral("Arquivo xml incorreto: o 21º elemento evento de envEvento passa do máximo de 20 do leiaute.")},
+        {"evento autorizado com o segundo em outro namespace", proc.arg(kNS, evento(1) + evento(2, outroNs) + retEvento(135)),
+         -1, 0,
+         QStringLiteral("Arquivo xml incorreto: o 2º elemento evento de procEventoNFe está no namespace urn:outro, e "
+                        "não no namespace da NF-e (%1).")
+             .arg(kNS)},
+        {"resposta do lote com a segunda em outro namespace",
+         resposta.arg(kNS, retEvento(135) + QString(retEvento(573)).replace(QStringLiteral("<retEvento "),
+                                                                           QStringLiteral("<retEvento xmlns=\"urn:outro\" "))),
+         -1, 0,
+         QStringLiteral("Arquivo xml incorreto: o 2º elemento retEvento de retEnvEvento está no namespace urn:outro, e "
+                        "não no namespace da NF-e (%1).")
+             .arg(kNS)},
+    };
+    for (const auto &c : casos) {
+        TRetEventoNFe r;
+        r.XmlRetorno = c.xml;
+        const bool lido = r.LerXml();
+        EXPECT_EQ(lido, c.eventos >= 0) << c.caso << ": " << r.MsgErro.toStdString();
+        EXPECT_EQ(r.MsgErro.toStdString(), c.motivo.toStdString()) << c.caso;
+        if (c.eventos < 0)
+            continue;
+        EXPECT_EQ(r.Eventos.Count(), c.eventos) << c.caso;
+        for (int i = 0; i < std::min(c.eventos, r.Eventos.Count()); ++i)
+            EXPECT_EQ(r.Eventos[i].InfEvento.nSeqEvento, i + 1) << c.caso;
+        EXPECT_EQ(r.retEvento.Count(), c.respostas) << c.caso;
+        if (c.respostas > 0 && r.retEvento.Count() > 0) {
+            EXPECT_EQ(r.retEvento[0].RetInfEvento.cStat, 135) << c.caso;
+            EXPECT_EQ(r.retEvento[0].RetInfEvento.nProt, QStringLiteral("135260000099999")) << c.caso;
+            EXPECT_EQ(r.retEvento[0].RetInfEvento.chNFe, r.InfEvento.chNFe) << c.caso;
+        }
+    }
+}

@@ -146,12 +146,17 @@ TEST(XmlWriterBase, AccentFilterDropsCombiningAndInvisibleMarks)
         {"junção de largura zero", u(u"PA\u200D\u200CO"), QStringLiteral("PAO")},
         {"hifen discreto", u(u"GUARA\u00ADNA"), QStringLiteral("GUARANA")},
         {"letras sem forma latina", u(u"\u4E2D\u6587 \u03A9"), QStringLiteral("?? ?")},
+        {"separador de linha", u(u"ARROZ\u2028TIPO 1"), QStringLiteral("ARROZ TIPO 1")},
+        {"separador de paragrafo", u(u"FEIJAO\u2029PRETO"), QStringLiteral("FEIJAO PRETO")},
+        {"espacos largos", u(u"CAFE\u2003\u2009FORTE"), QStringLiteral("CAFE FORTE")},
     };
     for (const auto &c : casos)
         EXPECT_EQ(FiltrarTextoXML(c.entrada, o), c.saida) << c.caso;
     // Without the filter the accents stay as typed.
     o.RetirarAcentos = false;
     EXPECT_EQ(FiltrarTextoXML(u(u"Cafe\u0301"), o), u(u"Cafe\u0301"));
+    // Separators are blanks either way: outside Latin-1 no schema takes them.
+    EXPECT_EQ(FiltrarTextoXML(u(u"Caf\u00E9\u2028com\u2029leite"), o), u(u"Caf\u00E9 com leite"));
 }
 
 TEST(XmlWriterBase, TextFilter)

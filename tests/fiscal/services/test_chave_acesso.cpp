@@ -353,6 +353,12 @@ TEST(ChaveAcesso, ConfiguredOffsetAndTheFieldSetWithIt)
         {M::tzManual, "", "MT", "-04:00"},       {M::tzManual, "America/Sao_Paulo", "AC", "-05:00"},
         {M::tzPCN, "-01:00", "GO", "-03:00"},    {M::tzPCN, "", "AM", "-04:00"},
         {M::tzPCN, "", "XX", "-03:00"},          {M::tzPCN, "", "", "-03:00"},
+        // Only whole hours from -11:00 to +12:00; anything else is the state's.
+        {M::tzManual, "+12:00", "SP", "+12:00"}, {M::tzManual, "-11:00", "SP", "-11:00"},
+        {M::tzManual, "+00:00", "SP", "+00:00"}, {M::tzManual, "+25:00", "AC", "-05:00"},
+        {M::tzManual, "-12:00", "SP", "-03:00"}, {M::tzManual, "+13:00", "SP", "-03:00"},
+        {M::tzManual, "-03:30", "MT", "-04:00"}, {M::tzManual, "+05:45", "SP", "-03:00"},
+        {M::tzManual, "-03:60", "SP", "-03:00"}, {M::tzManual, "-003:00", "SP", "-03:00"},
     };
     for (const auto &c : casos)
         EXPECT_EQ(FusoConfigurado(c.modo, QLatin1String(c.manual), QLatin1String(c.uf), instante), QLatin1String(c.fuso))

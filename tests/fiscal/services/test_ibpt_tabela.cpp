@@ -25,7 +25,7 @@ QByteArray Tabela()
     t += "01012100;;;sem tipo;1;1;1;1;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
     t += "01012900;;0;poucas colunas;1;1\r\n";
     t += "01013000;;X;tipo ruim;1;1;1;1;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
-    t += "0107;;1;\"Serviço \"\"extra\"\"\";0.012,50;0;0;2,5;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
+    t += "0107;;1;\"Serviço \"\"extra\"\"\";12,50;0;0;2,5;01/01/2024;31/03/2024;A1B2C3;24.1.A;IBPT\r\n";
     return t;
 }
 
@@ -68,13 +68,14 @@ TEST(IBPTax, FileWithQuotesBlankLineExRetryAndRejections)
     const TVUZoIBPTaxRegistro &servico = ibpt.Itens().Items(3);
     EXPECT_EQ(servico.Descricao, QStringLiteral("Serviço \"extra\""));
     EXPECT_EQ(servico.Tabela, TVUZoIBPTaxTabela::tabNBS);
-    EXPECT_DOUBLE_EQ(servico.FederalNacional, 12.5); // thousands separator dropped
+    EXPECT_DOUBLE_EQ(servico.FederalNacional, 12.5);
     EXPECT_DOUBLE_EQ(servico.Municipal, 2.5);
 
     ASSERT_EQ(rejeitadas.size(), 3);
-    EXPECT_EQ(rejeitadas[0].erro, QStringLiteral("Linha 5: Registro inválido, registro em branco!"));
+    // The file's own line numbers (the header is line 1).
+    EXPECT_EQ(rejeitadas[0].erro, QStringLiteral("Linha 6: Registro inválido, registro em branco!"));
     EXPECT_EQ(rejeitadas[1].erro,
-              QStringLiteral("Linha 6: Registro inválido, quantidade de colunas \"6\" diferente do esperado \"13\"!"));
+              QStringLiteral("Linha 7: Registro inválido, quantidade de colunas \"6\" diferente do esperado \"13\"!"));
     EXPECT_EQ(rejeitadas[2].erro, QStringLiteral("Linha 8: 'X' não é um valor inteiro válido"));
     EXPECT_TRUE(rejeitadas[2].linha.startsWith(QLatin1String("01013000;")));
 
@@ -284,6 +285,101 @@ TEST(IBPTax, BadRecordIsLeftOutAndAFileWithoutRecordsIsRefused)
     EXPECT_EQ(ibpt.ImportarArquivo(), 1);
     EXPECT_DOUBLE_EQ(ibpt.Itens().Items(0).FederalImportado, 100);
     EXPECT_DOUBLE_EQ(ibpt.Itens().Items(0).Municipal, 0);
+}
+
+// Small files derived from a good one. A rate with two separators ("4.2.1")
+// was read as 42.10 % (all but the last separator dropped); a file without
+// its header lost its first record (line 1 skipped blindly); the blank-kind
+// and column-count messages counted lines from the header as 0; an empty
+// file was "not downloaded".
+TEST(IBPTax, DerivedFilesAreReadAsWrittenOrRefusedNamingTheLine)
+{
+    QTemporaryDir dir;
+    const QByteArray cabecalho = QByteArray(kCabecalho) + "\r\n";
+    const QByteArray agua = "22021000;;0;Agua;4,20;6,10;17,00;0;01/01/2024;31/03/2024;K;V1;IBPT\r\n";
+    const QByteArray pao = "19059090;;0;Pao;7,85;9,00;17,00;0,50;01/02/2024;30/04/2024;K2;V2;IBPT2\r\n";
+    const auto com = [](QByteArray linha, const char *de, const char *para) { return linha.replace(de, para); };
+    const struct {
+        const char *caso;
+        QByteArray conteudo;
+        QStringList ncms;        // records read, in order
+        QStringList erros;       // lines told
+        const char *versao;      // of the first record
+    } casos[] = {
+        {"a tabela como publicada", cabecalho + agua + pao, {"22021000", "19059090"}, {}, "V1"},
+        {"sem cabeçalho", agua + pao, {"22021000", "19059090"}, {}, "V1"},
+        {"sem cabeçalho, a primeira linha ruim", com(agua, "4,20", "4.2.1") + pao, {"19059090"},
+         {"Linha 1: alíquota federal nacional \"4.2.1\" inválida (deve ser um número de 0 a 100)!"}, "V1"},
+        {"alíquota com dois pontos", cabecalho + pao + com(agua, "4,20", "4.2.1"), {"19059090"},
+         {"Linha 3: alíquota federal nacional \"4.2.1\" inválida (deve ser um número de 0 a 100)!"}, "V2"},
+        {"alíquota com milhar", cabecalho + pao + com(agua, "17,00", "1.017,00"), {"19059090"},
+         {"Linha 3: alíquota estadual \"1.017,00\" inválida (deve ser um número de 0 a 100)!"}, "V2"},
+        {"alíquota com duas vírgulas", cabecalho + pao + com(agua, "6,10", "6,1,0"), {"19059090"},
+         {"Linha 3: alíquota federal importado \"6,1,0\" inválida (deve ser um número de 0 a 100)!"}, "V2"},
+        {"tipo em branco", cabecalho + pao + com(agua, ";0;Agua", ";;Agua"), {"19059090"},
+         {"Linha 3: Registro inválido, registro em branco!"}, "V2"},
+        {"colunas a menos", cabecalho + pao + "01012900;;0;poucas;1;1\r\n", {"19059090"},
+         {"Linha 3: Registro inválido, quantidade de colunas \"6\" diferente do esperado \"13\"!"}, "V2"},
+        {"linha em branco antes", cabecalho + "\r\n" + pao + "01012900;;0;poucas;1;1\r\n", {"19059090"},
+         {"Linha 4: Registro inválido, quantidade de colunas \"6\" diferente do esperado \"13\"!"}, "V2"},
+        {"cabeçalho entre aspas", "\"codigo\";\"ex\";\"tipo\";\"descricao\"\r\n" + agua, {"22021000"}, {}, "V1"},
+    };
+    int n = 0;
+    for (const auto &c : casos) {
+        const QString nome = dir.filePath(QStringLiteral("tabela%1.csv").arg(++n));
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.conteudo);
+        f.close();
+        TVUZoIBPTax ibpt;
+        QStringList erros;
+        ibpt.OnErroImportacao = [&](const QString &, const QString &e) { erros << e; };
+        EXPECT_TRUE(ibpt.AbrirTabela(nome)) << c.caso;
+        QStringList ncms;
+        for (int i = 0; i < ibpt.Itens().Count(); ++i)
+            ncms << ibpt.Itens().Items(i).NCM;
+        EXPECT_EQ(ncms, c.ncms) << c.caso;
+        EXPECT_EQ(erros, c.erros) << c.caso;
+        EXPECT_EQ(ibpt.VersaoArquivo(), QLatin1String(c.versao)) << c.caso;
+    }
+
+    // An empty file (or one of blanks only) is refused as empty; the table
+    // read before stays.
+    TVUZoIBPTax ibpt;
+    const QString boa = dir.filePath(QStringLiteral("boa.csv"));
+    {
+        QFile f(boa);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cabecalho + agua);
+    }
+    ASSERT_TRUE(ibpt.AbrirTabela(boa));
+    for (const QByteArray &vazio : {QByteArray(), QByteArray("\r\n  \r\n"), QByteArray("\xEF\xBB\xBF")}) {
+        const QString nome = dir.filePath(QStringLiteral("vazia%1.csv").arg(++n));
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(vazio);
+        f.close();
+        try {
+            ibpt.AbrirTabela(nome);
+            ADD_FAILURE() << "vazio aceito";
+        } catch (const EVUZoIBPTax &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Tabela IBPT recusada: o arquivo \"%1\" está vazio. A tabela anterior "
+                                                  "continua em uso.")
+                                       .arg(nome));
+        }
+        EXPECT_EQ(ibpt.Itens().Count(), 1);
+    }
+    // So is an empty download.
+    ibpt.URLDownload = QStringLiteral("http://127.0.0.1:1/tabela.csv");
+    ibpt.Buscador = [](const QString &) { return TIBPTaxResposta{200, "text/csv", QByteArray("\r\n")}; };
+    try {
+        ibpt.DownloadTabela();
+        ADD_FAILURE() << "vazio aceito";
+    } catch (const EVUZoIBPTax &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tabela IBPT recusada: a tabela baixada de \"http://127.0.0.1:1/tabela.csv\" "
+                                              "está vazia. A tabela anterior continua em uso."));
+    }
+    EXPECT_EQ(ibpt.Itens().Count(), 1);
 }
 
 TEST(IBPTax, SplitterRules)

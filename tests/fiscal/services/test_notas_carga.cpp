@@ -380,3 +380,27 @@ TEST(NotasFiscaisCarga, InfNFeForjadoAntesDoAssinado)
     // The untouched document verifies.
     EXPECT_TRUE(c.nfe->SSL().VerificarAssinatura(original.toUtf8(), erro, QStringLiteral("infNFe"))) << erro.toStdString();
 }
+
+// A text field of 50 MB in a signed document took minutes and half a
+// gigabyte before a bare parser error. It is refused at once by the
+// loader's own message, naming the field, and nothing is loaded.
+TEST(NotasFiscaisCarga, CampoDeTextoEnormeRecusado)
+{
+    QString texto = nota1().xml;
+    const qsizetype campo = texto.indexOf(QLatin1String("<xNome>")) + 7;
+    ASSERT_GT(campo, 7);
+    texto.insert(campo, QString(50 * 1024 * 1024, QLatin1Char('A')));
+    Componente c;
+    try {
+        c.notas().LoadFromString(texto);
+        ADD_FAILURE() << "carregado";
+    } catch (const EVUZoNFeException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("O XML está incompleto ou danificado e nada foi carregado. XML "
+                                                          "mal formado: o texto do elemento xNome (linha 1, coluna ")))
+            << e.message().left(300).toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral(") tem mais de 4 MB; nenhum campo de um documento fiscal chega a "
+                                                        "esse tamanho")))
+            << e.message().left(300).toStdString();
+    }
+    EXPECT_EQ(c.notas().Count(), 0);
+}

@@ -345,6 +345,25 @@ TEST(NotasFiscais, ArvoreDoEscritorAssinadaComoOTexto)
     }
 }
 
+// A line or paragraph separator pasted into a name came out as "?" in the
+// document (or, with accents kept, as a character the schema refuses).
+TEST(NotasFiscais, SeparadoresDeLinhaViramEspaco)
+{
+    for (const bool semAcentos : {true, false}) {
+        Componente c;
+        c.config().Geral().SetRetirarAcentos(semAcentos);
+        NotaFiscal &n = c.notas().Add();
+        vendaSimples(n.NFe());
+        n.NFe().Det[1].Prod.xProd = QString::fromUtf16(u"REFRIGERANTE\u20282L");
+        n.NFe().InfAdic.infCpl = QString::fromUtf16(u"Tributos aproximados\u2029R$ 6,95 (Fonte: IBPT)");
+        n.Assinar();
+        EXPECT_NO_THROW(n.Validar()) << semAcentos;
+        EXPECT_TRUE(n.XMLAssinado().contains(QStringLiteral("<xProd>REFRIGERANTE 2L</xProd>"))) << semAcentos;
+        EXPECT_TRUE(n.XMLAssinado().contains(QStringLiteral("<infCpl>Tributos aproximados R$ 6,95 (Fonte: IBPT)</infCpl>")))
+            << semAcentos;
+    }
+}
+
 TEST(NotasFiscais, TextoSemNFeNaoValida)
 {
     Componente c;

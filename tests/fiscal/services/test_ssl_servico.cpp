@@ -105,6 +105,16 @@ TEST(SslOpenSSL, SignVerifyValidateAndHash)
     QByteArray alterado = assinado;
     alterado.replace("<cUF>52</cUF>", "<cUF>35</cUF>");
     EXPECT_FALSE(ssl.VerificarAssinatura(alterado, msg));
+    // A transform the signature names is run only when it is a fiscal one.
+    QByteArray xslt = assinado;
+    xslt.replace("<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"></Transform>",
+                 "<Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xslt-19991116\"><xsl:stylesheet "
+                 "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" version=\"1.0\"/></Transform>");
+    ASSERT_NE(xslt, assinado);
+    EXPECT_FALSE(ssl.VerificarAssinatura(xslt, msg, QStringLiteral("infNFe")));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Assinatura recusada: o algoritmo \"http://www.w3.org/TR/1999/REC-xslt-19991116\" "
+                                              "de Transform não é aceito")))
+        << msg.toStdString();
 
     try {
         ssl.Assinar(TestNFeXml().toUtf8(), QStringLiteral("evento"), QStringLiteral("infEvento"));

@@ -1,8 +1,10 @@
 // The end of a run never takes longer than its time limit: the watchdog ends
 // a process whose end hangs, or whose main thread never comes back to its
-// event loop; a second signal ends it at once; a request from another
-// thread reaches the end's callback as a signal does. Each case runs in a
-// child process (this program again), signalled and watched from here.
+// event loop, after its note; a second signal ends it at once; a request
+// from another thread reaches the end's callback as a signal does; a forked
+// child's end timer and signals are its own, never its parent's. Each case
+// runs in a child process (this program again), signalled and watched from
+// here.
 
 #include "platform/os/ExitDeadline.h"
 #include "platform/os/TerminationSignals.h"
@@ -22,6 +24,9 @@
 #include <ostream>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr const char *kCaso = "PDV_FIM_LIMITADO";
@@ -39,6 +44,10 @@ struct CasoFim {
     bool foraDoLaco;
     // SIGTERMs sent; the second waits for the first's callback.
     int sinais;
+    // Before the signals, a child forked from the process starts the end's
+    // timer, gets a SIGTERM of its own and ends (as a helper whose exec
+    // failed ends).
+    bool filhoDoFilho;
     // The child asks for the end from a thread of its own.
     bool pedido;
     int status;
@@ -69,6 +78,7 @@ TEST(FimLimitadoFilho, Executa)
         GTEST_SKIP() << "processo filho: executado pelos testes do fim limitado";
     const bool trava = qEnvironmentVariableIntValue("PDV_FIM_TRAVA") != 0;
     pdv::os::installExitDeadline(qEnvironmentVariableIntValue("PDV_FIM_LIMITE"));
+    pdv::os::setExitDeadlineNote([] { Escreve("nota\n"); });
     ASSERT_TRUE(pdv::os::installTerminationHandler([trava](int razao) {
         std::printf("fim %d\n", razao);
         std::fflush(stdout);
@@ -78,6 +88,20 @@ TEST(FimLimitadoFilho, Executa)
     }));
     if (qEnvironmentVariableIntValue("PDV_FIM_PEDIDO"))
         std::thread([] { pdv::os::requestTermination(pdv::os::DisplayLost); }).detach();
+    if (qEnvironmentVariableIntValue("PDV_FIM_FILHO")) {
+        const pid_t neto = ::fork();
+        if (neto == 0) {
+            pdv::os::startExitDeadline();
+            ::kill(::getpid(), SIGTERM);
+            ::_exit(3);
+        }
+        int status = 0;
+        ::waitpid(neto, &status, 0);
+        // Past the short limit: a timer the grandchild started would have
+        // ended this process by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * kLimiteCurtoMs));
+        std::printf("neto %s\n", WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? "SIGTERM" : "outro");
+    }
     Escreve("pronto\n");
     if (qEnvironmentVariableIntValue("PDV_FIM_FORA_DO_LACO"))
         std::this_thread::sleep_for(std::chrono::milliseconds(kLimiteLongoMs));
@@ -100,6 +124,7 @@ TEST_P(FimLimitado, TerminaNoPrazo)
     env.insert(QStringLiteral("PDV_FIM_TRAVA"), c.fimTrava ? QStringLiteral("1") : QStringLiteral("0"));
     env.insert(QStringLiteral("PDV_FIM_FORA_DO_LACO"), c.foraDoLaco ? QStringLiteral("1") : QStringLiteral("0"));
     env.insert(QStringLiteral("PDV_FIM_PEDIDO"), c.pedido ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert(QStringLiteral("PDV_FIM_FILHO"), c.filhoDoFilho ? QStringLiteral("1") : QStringLiteral("0"));
     // What a child ended by _exit leaves in its temporary folder goes with this one.
     env.insert(QStringLiteral("TMPDIR"), temp.path());
     filho.setProcessEnvironment(env);
@@ -117,6 +142,8 @@ TEST_P(FimLimitado, TerminaNoPrazo)
         return saida.contains(texto);
     };
     ASSERT_TRUE(esperaSaida("pronto")) << filho.readAllStandardError().toStdString();
+    if (c.filhoDoFilho)
+        EXPECT_TRUE(saida.contains("neto SIGTERM\n")) << saida.toStdString();
     for (int i = 0; i < c.sinais; ++i) {
         if (i > 0)
             ASSERT_TRUE(esperaSaida("fim ")) << "the first signal's end did not begin";
@@ -138,14 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, FimLimitado,
     ::testing::Values(
         // A signal whose end completes: status 0, no watchdog.
-        CasoFim{"sinal", kLimiteLongoMs, false, false, 1, false, 0, false, "fim 15"},
-        // The end hangs (a detach held up): the watchdog ends the process.
-        CasoFim{"sinal_fim_trava", kLimiteCurtoMs, true, false, 1, false, 1, true, "fim 15"},
+        CasoFim{"sinal", kLimiteLongoMs, false, false, 1, false, false, 0, false, "fim 15"},
+        // The end hangs (a detach held up): the watchdog notes it and ends
+        // the process.
+        CasoFim{"sinal_fim_trava", kLimiteCurtoMs, true, false, 1, false, false, 1, true, "fim 15\nnota"},
         // The main thread never comes back to its loop (stuck in a call):
         // the signal's own handler started the time limit.
-        CasoFim{"sinal_fora_do_laco", kLimiteCurtoMs, false, true, 1, false, 1, true, ""},
+        CasoFim{"sinal_fora_do_laco", kLimiteCurtoMs, false, true, 1, false, false, 1, true, "nota"},
         // A second signal ends at once an end that hangs.
-        CasoFim{"segundo_sinal", kLimiteLongoMs, true, false, 2, false, 1, false, "fim 15"},
+        CasoFim{"segundo_sinal", kLimiteLongoMs, true, false, 2, false, false, 1, false, "fim 15"},
         // The display lost, asked for from the watching thread.
-        CasoFim{"pedido", kLimiteLongoMs, false, false, 0, true, 0, false, "fim 1000"}),
+        CasoFim{"pedido", kLimiteLongoMs, false, false, 0, false, true, 0, false, "fim 1000"},
+        // A forked child's timer and signal end the child alone; the
+        // process's own end then runs as usual.
+        CasoFim{"filho_do_filho", kLimiteCurtoMs, false, false, 1, true, false, 0, false, "fim 15"}),
     [](const auto &i) { return std::string(i.param.nome); });

@@ -246,6 +246,12 @@ TEST(XmlSign, IdThatIsNoXmlNameOrIsRepeatedIsRefused)
         {"repetido fora do elemento assinado",
          QString(TestNFeXml()).replace(QStringLiteral("<infNFeSupl>"), QStringLiteral("<infNFeSupl Id=\"%1\">").arg(chave)),
          QStringLiteral("Id \"%1\" repetido no XML").arg(chave)},
+        // Another Id given twice: no verifier loads the signed text.
+        {"outro Id repetido",
+         QString(TestNFeXml())
+             .replace(QStringLiteral("<ide>"), QStringLiteral("<ide Id=\"G1\">"))
+             .replace(QStringLiteral("<emit>"), QStringLiteral("<emit Id=\"G1\">")),
+         QStringLiteral("Id \"G1\" repetido no XML")},
     };
     for (const auto &c : casos) {
         Document doc;
@@ -264,6 +270,29 @@ TEST(XmlSign, IdThatIsNoXmlNameOrIsRepeatedIsRefused)
         QString erro;
         const QString assinado = signXml(QString(TestNFeXml()).replace(chave, QLatin1String(id)), Key());
         EXPECT_TRUE(verifyXml(assinado, &erro)) << id << " " << erro.toStdString();
+    }
+}
+
+// A batch whose second and third events share an Id: signing the first
+// (its Id is unique) gave a text that xmlsec1 ("duplicate ID") and the
+// verifier below both refuse. The signer refuses it as they do.
+TEST(XmlSign, BatchWithAnotherRepeatedIdIsNotSigned)
+{
+    QString lote = EventBatch();
+    const QString segundo = QStringLiteral("ID110111522403123456780001956500100000012311234567802");
+    lote.replace(QStringLiteral("</envEvento>"),
+                 lote.mid(lote.lastIndexOf(QLatin1String("<evento ")),
+                          lote.lastIndexOf(QLatin1String("</evento>")) + 9 - lote.lastIndexOf(QLatin1String("<evento ")))
+                     + QStringLiteral("</envEvento>"));
+    ASSERT_EQ(lote.count(segundo), 2);
+    SignOptions o;
+    o.signedElement = QStringLiteral("infEvento");
+    o.documentElement = QStringLiteral("evento");
+    try {
+        signXml(lote, Key(), o);
+        ADD_FAILURE() << "assinado";
+    } catch (const SignError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Id \"%1\" repetido no XML").arg(segundo));
     }
 }
 

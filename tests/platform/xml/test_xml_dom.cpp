@@ -218,6 +218,49 @@ TEST(XmlDom, SplitsDocumentsOfOneTextByParsing)
         EXPECT_THROW(splitDocuments(QString::fromUtf8(ruim)), XmlError) << ruim;
 }
 
+// A field far larger than any fiscal field (text, CDATA, attribute value,
+// comment) is refused before the parse, naming it and where it starts; one
+// just under the limit is read.
+TEST(XmlDom, FieldsBeyondAnyFiscalSizeAreRefusedNamingThem)
+{
+    const qsizetype limite = 4 * 1024 * 1024;
+    const QString grande(limite + 1, QLatin1Char('A'));
+    const QString fim = QStringLiteral(" tem mais de 4 MB; nenhum campo de um documento fiscal chega a esse tamanho");
+    const struct {
+        const char *caso;
+        QString xml;
+        QString motivo;
+    } casos[] = {
+        {"texto", QStringLiteral("<NFe>\n<emit><xNome>%1</xNome></emit></NFe>").arg(grande),
+         QStringLiteral("XML mal formado: o texto do elemento xNome (linha 2, coluna 14)") + fim},
+        {"texto com CDATA", QStringLiteral("<a><qrCode>x<![CDATA[%1]]></qrCode></a>").arg(grande),
+         QStringLiteral("XML mal formado: o texto do elemento qrCode (linha 1, coluna 12)") + fim},
+        {"atributo", QStringLiteral("<a><infNFe versao=\"4.00\" Id = '%1'/></a>").arg(grande),
+         QStringLiteral("XML mal formado: o atributo Id do elemento infNFe (linha 1, coluna 32)") + fim},
+        {"comentário", QStringLiteral("<a><!--%1--></a>").arg(grande),
+         QStringLiteral("XML mal formado: um comentário (linha 1, coluna 4)") + fim},
+        {"marca", QStringLiteral("<a><x%1/></a>").arg(grande),
+         QStringLiteral("XML mal formado: a marca do elemento x%1 (linha 1, coluna 4)").arg(grande.left(39)) + fim},
+    };
+    for (const auto &c : casos) {
+        for (int modo = 0; modo < 2; ++modo) {
+            try {
+                if (modo == 0)
+                    Document::parse(c.xml);
+                else
+                    splitDocuments(c.xml);
+                ADD_FAILURE() << c.caso << " " << modo << ": lido";
+            } catch (const XmlError &e) {
+                EXPECT_EQ(e.message().toStdString(), c.motivo.toStdString()) << c.caso << " " << modo;
+            }
+        }
+    }
+    const QString justo(limite, QLatin1Char('A'));
+    const Document d = Document::parse(QStringLiteral("<a b='%1'><c>%1</c><d><![CDATA[%1]]></d></a>").arg(justo));
+    EXPECT_EQ(d.root().find(QStringLiteral("c")).text().size(), limite);
+    EXPECT_EQ(splitDocuments(QStringLiteral("<a>%1</a>").arg(justo)).size(), 1);
+}
+
 // A file's bytes are read by the encoding it declares; a file declared UTF-8
 // that holds Windows-1252 bytes is refused, never read with replacement
 // characters.

@@ -160,14 +160,7 @@ protected:
     }
 
     // The PDFs the demo's PDF printer wrote.
-    QStringList Impressos() const
-    {
-        QDir d(home.filePath(QStringLiteral("Impressos")));
-        QStringList r;
-        for (const QString &f : d.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
-            r << d.filePath(f);
-        return r;
-    }
+    QStringList Impressos() const { return PdfsDaPasta(home.filePath(QStringLiteral("Impressos"))); }
 
     bool demo = false;
 };

@@ -51,6 +51,12 @@ protected:
         ASSERT_TRUE(Seleciona(venda));
         Tecla(Qt::Key_F11);
         ASSERT_TRUE(tela->pnlCFCancelamento->isVisible()) << Mensagens();
+        // The panel names the receipt it cancels as the list shows it.
+        EXPECT_TRUE(tela->lblNFCeCancelamento->isVisible());
+        EXPECT_EQ(tela->lblNFCeCancelamento->text(),
+                  QStringLiteral("NFC-e nº %1   Série 1   Valor R$ %2")
+                      .arg(LeVendaGravada(*base, venda).numero)
+                      .arg(tela->DBGridCF->model()->index(Linha(venda), 6).data().toString()));
         EXPECT_EQ(tela->focusWidget(), tela->EdtNFCEJustificativa);
         QTest::keyClicks(tela->EdtNFCEJustificativa, justificativa);
         QTest::keyClick(tela->EdtNFCEJustificativa, Qt::Key_Return);

@@ -230,3 +230,40 @@ TEST_F(ListaNFCe, DetalhesMostramItensXmlELogDaVendaAtual)
     Tecla(Qt::Key_F3);
     EXPECT_FALSE(tela->DetalhesAbertos());
 }
+
+// With every situation listed, the row the operator is on is the only one
+// that stands out, and still shows its receipt's colour: framed in black
+// and white, never painted in a blue that a receipt in contingency has.
+TEST_F(ListaNFCe, SoALinhaSelecionadaEmDestaqueComACorDaSituacao)
+{
+    Insere({9201, 1, "2026-03-10", 1, "152260000000001"});                                 // authorized
+    Insere({9202, 2, "2026-03-10", 1, "152260000000002", 1, "N", 0, "135260000000002"}); // cancelled
+    Insere({9203, 3, "2026-03-10", 1, {}, 0, "N", 1});                                  // contingency
+    Insere({9204, 4, "2026-03-10", 1, {}});                                             // not authorized
+    AbreTela();
+    MostraTudo();
+    ASSERT_TRUE(Seleciona(9203));
+    const QRect clicada = tela->DBGridCF->visualRect(tela->Lista()->index(Linha(9201), 3));
+    QTest::mouseClick(tela->DBGridCF->viewport(), Qt::LeftButton, {}, clicada.center());
+    ASSERT_EQ(tela->DBGridCF->selectionModel()->selectedRows().size(), 1);
+    ASSERT_EQ(tela->DBGridCF->currentIndex().row(), Linha(9201));
+
+    QApplication::processEvents();
+    const QImage grade = tela->DBGridCF->viewport()->grab().toImage();
+    const auto neutra = [](QColor c) { return c.hsvSaturation() < 40 && c.value() > 200; };
+    struct Caso {
+        int venda;
+        std::function<bool(QColor)> fundo;
+        bool emQuadro;
+    };
+    for (const Caso &c : {Caso{9201, neutra, true}, Caso{9202, [](QColor c) { return c == QColor(255, 0, 0); }, false},
+                          Caso{9203, [](QColor c) { return c == QColor(0, 0, 255); }, false},
+                          Caso{9204, neutra, false}}) {
+        SCOPED_TRACE(c.venda);
+        const QRect r = tela->DBGridCF->visualRect(tela->Lista()->index(Linha(c.venda), 5));
+        const QColor fundo = grade.pixelColor(r.left() + 6, r.center().y());
+        EXPECT_TRUE(c.fundo(fundo)) << fundo.name().toStdString();
+        const QColor borda = grade.pixelColor(r.left() + 6, r.top() + 1);
+        EXPECT_EQ(borda == QColor(Qt::black), c.emQuadro) << borda.name().toStdString();
+    }
+}

@@ -11,6 +11,11 @@ namespace {
 class ReenvioNFCe : public GerenciarNFCe {
 protected:
     VendaGravada Le(int venda) { return LeVendaGravada(*base, venda); }
+    // What "Enviar NFC-e" says of a receipt it got authorized.
+    static QString Autorizada(const VendaGravada &v)
+    {
+        return QStringLiteral("NFC-e nº %1 série 1 autorizada\rProtocolo: %2").arg(v.numero).arg(v.protocolo);
+    }
 };
 
 const QString kNaoConsta = QString::fromUtf8("Rejeição: NF-e não consta na base de dados da SEFAZ");
@@ -50,7 +55,8 @@ TEST_F(ReenvioNFCe, ContingenciaReenviadaFicaAutorizadaComODocumentoImpresso)
     EXPECT_EQ(impressora->impressos, QStringList{antes.chave + "|" + kProtocolo + "|1"});
     // The list was searched again: it is no longer among the unauthorized.
     EXPECT_EQ(Linha(venda), -1);
-    EXPECT_TRUE(Atencoes().isEmpty()) << Mensagens();
+    // The operator is told what was done.
+    EXPECT_EQ(Atencoes(), QStringList{Autorizada(depois)});
     for (const auto &r : sefaz.requisicoes())
         EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
 }
@@ -101,7 +107,7 @@ TEST_F(ReenvioNFCe, NumeradaSemRespostaResolvidaPelaConsultaSemEnviarDeNovo)
     EXPECT_EQ(sefaz.quantidade(kConsulta), 1);
     EXPECT_EQ(sefaz.quantidade(kAutorizacao), 0);
     EXPECT_EQ(impressora->impressos, QStringList{antes.chave + "|" + kProtocolo + "|1"});
-    EXPECT_TRUE(Atencoes().isEmpty()) << Mensagens();
+    EXPECT_EQ(Atencoes(), QStringList{Autorizada(depois)});
     EXPECT_TRUE(sefaz.ultima(kConsulta).mensagem.contains("<chNFe>" + antes.chave + "</chNFe>"));
 }
 
@@ -191,6 +197,8 @@ TEST_F(ReenvioNFCe, AutorizadaSoImprimeDeNovoEInutilizadaNaoEEnviada)
     Tecla(Qt::Key_F6);
     EXPECT_EQ(impressora->impressos, QStringList{v.chave + "|" + v.protocolo + "|1"});
     EXPECT_EQ(sefaz.quantidade(), 0);
+    EXPECT_EQ(Atencoes(), QStringList{QStringLiteral("NFC-e nº %1 série 1 impressa novamente").arg(v.numero)});
+    prompt.limpa();
 
     Executa(QStringLiteral("UPDATE VENDAS SET INUTILIZADA = 'S', NFCE_PROTOCOLO = NULL WHERE COD_VEN = %1").arg(venda));
     Tecla(Qt::Key_F5);

@@ -20,6 +20,7 @@
 #include "sale/screens/VizinhosVenda.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,11 +78,22 @@ protected:
     virtual std::unique_ptr<pdv::db::Database> ConectaCaixa() { return base->connect(); }
     virtual std::unique_ptr<pdv::db::Database> ConectaServidor() { return base->connect(); }
 
+    // CURRENT_DATE and CURRENT_TIME of the text read on this station's
+    // clock, the shop's: a server reads its own machine's, in its zone.
+    static QString NoRelogioDaEstacao(QString sql)
+    {
+        const QDateTime agora = QDateTime::currentDateTime();
+        sql.replace(QRegularExpression(QStringLiteral("\\bCURRENT_DATE\\b")),
+                    QStringLiteral("CAST('%1' AS DATE)").arg(agora.date().toString(Qt::ISODate)));
+        sql.replace(QRegularExpression(QStringLiteral("\\bCURRENT_TIME\\b")),
+                    QStringLiteral("CAST('%1' AS TIME)").arg(agora.time().toString(QStringLiteral("HH:mm:ss"))));
+        return sql;
+    }
     static void Roda(pdv::db::Database &db, const QString &sql)
     {
         pdv::db::Transaction tr(&db);
         pdv::db::Query q(&db, &tr);
-        q.setSQL(sql);
+        q.setSQL(NoRelogioDaEstacao(sql));
         q.execSQL();
         tr.commit();
     }

@@ -1,0 +1,84 @@
+#include "core/screens/FrmEsperaBanco.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kIntervaloMs = 1000;
+}
+
+TfrmEsperaBanco::TfrmEsperaBanco(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmEsperaBanco"));
+    setWindowTitle(QStringLiteral("Banco de dados em uso"));
+    auto *layout = new QVBoxLayout(this);
+    lblMensagem = new QLabel(this);
+    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
+    lblMensagem->setWordWrap(true);
+    lblMensagem->setMinimumWidth(520);
+    layout->addWidget(lblMensagem);
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch();
+    btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    btnCancelar->setDefault(true);
+    botoes->addWidget(btnCancelar);
+    layout->addLayout(botoes);
+    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmEsperaBanco::Atualiza(const QString &arquivo, const QString &quem, int restanteMs)
+{
+    QString texto = QStringLiteral("O banco de dados está em uso por outro programa:\n%1\n")
+                        .arg(QDir::toNativeSeparators(arquivo));
+    if (!quem.isEmpty())
+        texto += QStringLiteral("Aberto por: %1\n").arg(quem);
+    texto += QStringLiteral("\nAguardando que seja liberado: %1 s (Esc cancela).").arg((restanteMs + 999) / 1000);
+    lblMensagem->setText(texto);
+}
+
+bool TfrmEsperaBanco::Espera(const QString &arquivo, int limiteMs, const std::function<bool()> &abre,
+                             const std::function<QString()> &quemUsa)
+{
+    TfrmEsperaBanco janela;
+    QElapsedTimer relogio;
+    relogio.start();
+    janela.Atualiza(arquivo, quemUsa(), limiteMs);
+    janela.adjustSize();
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        janela.move(s->availableGeometry().center() - janela.rect().center());
+    janela.show();
+    janela.raise();
+    janela.activateWindow();
+    janela.btnCancelar->setFocus();
+    bool cancelado = false;
+    QEventLoop laco;
+    QTimer passo;
+    passo.setSingleShot(true);
+    connect(&passo, &QTimer::timeout, &laco, &QEventLoop::quit);
+    connect(&janela, &QDialog::rejected, &laco, [&] {
+        cancelado = true;
+        laco.quit();
+    });
+    while (!cancelado) {
+        const qint64 restante = limiteMs - relogio.elapsed();
+        if (restante <= 0)
+            break;
+        passo.start(int(std::min<qint64>(kIntervaloMs, restante)));
+        laco.exec();
+        if (cancelado)
+            break;
+        if (abre())
+            return true;
+        janela.Atualiza(arquivo, quemUsa(), int(std::max<qint64>(0, limiteMs - relogio.elapsed())));
+    }
+    return false;
+}

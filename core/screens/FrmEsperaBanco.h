@@ -1,0 +1,30 @@
+#pragma once
+// The database held by another program when the program starts: the
+// start-up tries again each second for a bounded time, saying which file,
+// who holds it and how long it still waits; "Cancelar" (Esc) gives up.
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+class TfrmEsperaBanco : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmEsperaBanco(QWidget *parent = nullptr);
+
+    QLabel *lblMensagem = nullptr;
+    QPushButton *btnCancelar = nullptr;
+
+    // Tries `abre` each second until it succeeds (true), `limiteMs` passes
+    // or the user gives up (false); the window shows meanwhile, events
+    // processed. `quemUsa` tells, at each try, who holds `arquivo`.
+    static bool Espera(const QString &arquivo, int limiteMs, const std::function<bool()> &abre,
+                       const std::function<QString()> &quemUsa);
+
+private:
+    void Atualiza(const QString &arquivo, const QString &quem, int restanteMs);
+};

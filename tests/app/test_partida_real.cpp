@@ -1,0 +1,451 @@
+// What a user meets at the start of the real program (its own process):
+// without a display it says so and ends with status 1; a child it forks
+// that calls exit() ends alone; a program of another data folder is another
+// program; the README's tools open the station's database beside it, and a
+// program the engine cannot share the file with is waited for, a bounded
+// time, named, and the start that fails ends non-zero.
+
+#include "tests/app/ProgramaReal.h"
+#include "tests/support/ProgramaFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <ostream>
+#include <csignal>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// An X server that takes each connection and drops it at once, as a server
+// that dies while the program connects does.
+class ServidorXQueCai {
+public:
+    ServidorXQueCai()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&a), n) != 0 || ::listen(m_socket, 8) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+            return;
+        m_porta = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int c = ::accept(m_socket, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                ::close(c);
+            }
+        });
+    }
+    ~ServidorXQueCai()
+    {
+        ::shutdown(m_socket, SHUT_RDWR);
+        ::close(m_socket);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // X displays N listen on TCP port 6000 + N.
+    QString display() const { return QStringLiteral("127.0.0.1:%1").arg(m_porta - 6000); }
+    bool pronto() const { return m_porta > 6000; }
+
+private:
+    int m_socket = -1;
+    int m_porta = 0;
+    std::thread m_thread;
+};
+
+// A display number no X server of this machine answers to.
+QString DisplayInexistente()
+{
+    for (int n = 917;; ++n)
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+}
+
+struct CasoSemTela {
+    const char *nome;
+    // "": DISPLAY unset; "inexistente"; "cai": the server that drops the connection.
+    const char *display;
+};
+
+void PrintTo(const CasoSemTela &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+class SemTela : public ::testing::TestWithParam<CasoSemTela> {};
+
+// isql-fb holding the database `arquivo` open, with the environment given
+// (FIREBIRD and FIREBIRD_LOCK as the user set them, or unset).
+class Ferramenta {
+public:
+    Ferramenta(const QString &arquivo, const QString &firebird, const QString &travas)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("FIREBIRD"));
+        if (!firebird.isEmpty())
+            env.insert(QStringLiteral("FIREBIRD"), firebird);
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), travas);
+        m_isql.setProcessEnvironment(env);
+        m_isql.setProcessChannelMode(QProcess::MergedChannels);
+        m_isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                                 arquivo});
+        m_isql.waitForStarted(30000);
+    }
+    ~Ferramenta() { fecha(); }
+    // The answer of one query, or what isql said instead.
+    QString consulta(const QString &sql)
+    {
+        m_isql.readAll();
+        m_isql.write((sql + QStringLiteral("\nselect 'FIM' || 'CONSULTA' from rdb$database;\n")).toUtf8());
+        QByteArray saida;
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!saida.contains("FIMCONSULTA") && m_isql.state() == QProcess::Running && relogio.elapsed() < 30000) {
+            m_isql.waitForReadyRead(100);
+            saida += m_isql.readAll();
+        }
+        return QString::fromUtf8(saida);
+    }
+    qint64 pid() const { return m_isql.processId(); }
+    void fecha()
+    {
+        if (m_isql.state() == QProcess::NotRunning)
+            return;
+        m_isql.closeWriteChannel();
+        if (!m_isql.waitForFinished(20000))
+            m_isql.kill();
+        m_isql.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_isql;
+};
+
+// The README's text matching `padrao` (its first match).
+QRegularExpressionMatch LinhaDoLeiaMe(const QString &padrao)
+{
+    QFile f(pdv::test::sourceDir() + QStringLiteral("/README.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QRegularExpression(padrao).match(QString::fromUtf8(f.readAll()));
+}
+
+// pdv-dbtool with `entrada` on its input: its exit status.
+int DbTool(const QStringList &args, const char *entrada)
+{
+    QProcess dbtool;
+    dbtool.start(QStringLiteral(PDV_DBTOOL), args);
+    dbtool.write(entrada);
+    dbtool.closeWriteChannel();
+    if (!dbtool.waitForFinished(30000))
+        return -1;
+    if (dbtool.exitCode() != 0)
+        std::printf("pdv-dbtool: %s", dbtool.readAllStandardError().constData());
+    return dbtool.exitStatus() == QProcess::NormalExit ? dbtool.exitCode() : -1;
+}
+
+class PartidaReal : public ProgramaFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramaFixture::SetUp();
+        ASSERT_TRUE(tmp.isValid());
+    }
+    void TearDown() override
+    {
+        for (QProcess *p : {&pdv, &outro})
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        ProgramaFixture::TearDown();
+    }
+    QString travas() const { return base->folder() + QStringLiteral("/firebird-lock"); }
+    bool vivo(QProcess &p) { return p.state() == QProcess::Running; }
+    static bool Inicia(QProcess &p)
+    {
+        p.start(QStringLiteral(PDV_PROGRAMA), {});
+        return p.waitForStarted(30000);
+    }
+    // Ends `p` by a signal and gives its exit status (-1: it did not end).
+    int Termina(QProcess &p, int sinal = SIGTERM)
+    {
+        ::kill(pid_t(p.processId()), sinal);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return p.exitCode();
+    }
+
+    QTemporaryDir tmp;
+    QProcess pdv, outro;
+};
+
+} // namespace
+
+TEST_P(SemTela, DizPorQueETerminaComStatus1)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ServidorXQueCai servidor;
+    ASSERT_TRUE(servidor.pronto());
+    QProcess pdv;
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    PreparaPrograma(pdv, home.path(), home.path(), extra);
+    QProcessEnvironment env = pdv.processEnvironment();
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QString qual = QString::fromLatin1(GetParam().display);
+    if (qual.isEmpty())
+        env.remove(QStringLiteral("DISPLAY"));
+    else
+        env.insert(QStringLiteral("DISPLAY"), qual == QLatin1String("cai") ? servidor.display() : DisplayInexistente());
+    pdv.setProcessEnvironment(env);
+    pdv.start(QStringLiteral(PDV_PROGRAMA), {});
+    ASSERT_TRUE(pdv.waitForFinished(60000));
+    const QString saida = QString::fromUtf8(pdv.readAll());
+    EXPECT_EQ(pdv.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+    EXPECT_EQ(pdv.exitCode(), 1) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("pdv: Não foi possível abrir a tela"))) << saida.toStdString();
+    EXPECT_TRUE(TextoDosArquivos(home.path()).contains(QString::fromUtf8("Não foi possível abrir a tela")))
+        << "not in the error log";
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, SemTela,
+                         ::testing::Values(CasoSemTela{"sem_display", ""},
+                                           CasoSemTela{"display_inexistente", "inexistente"},
+                                           CasoSemTela{"servidor_cai_ao_conectar", "cai"}),
+                         [](const auto &i) { return std::string(i.param.nome); });
+
+// A child the program forks (a helper whose exec failed) calls exit(): it
+// ends alone; the program goes on past the end's time limit with nothing
+// noted, and ends as usual afterwards.
+TEST_F(PartidaReal, FilhoQueChamaExitTerminaSozinho)
+{
+    const QString gatilho = tmp.filePath(QStringLiteral("gatilho"));
+    const QString relato = tmp.filePath(QStringLiteral("relato"));
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PDV_FILHO_EXIT));
+    extra.insert(QStringLiteral("ASAN_OPTIONS"),
+                 qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+    extra.insert(QStringLiteral("PDV_TESTE_FILHO_GATILHO"), gatilho);
+    extra.insert(QStringLiteral("PDV_TESTE_FILHO_RELATO"), relato);
+    PreparaPrograma(pdv, home.path(), tmp.path(), extra);
+    ASSERT_TRUE(Inicia(pdv));
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
+
+    QFile(gatilho).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(EsperaAte([&] { return QFileInfo::exists(relato); }, 20000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
+    QFile r(relato);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll().trimmed(), QByteArray("saiu 7"));
+    // Past the end's time limit (5 s): the program is still there.
+    QThread::msleep(7000);
+    ASSERT_TRUE(vivo(pdv)) << pdv.readAll().toStdString();
+    EXPECT_FALSE(TextoDosArquivos(home.path()).contains(QLatin1String("Encerrado")));
+    EXPECT_EQ(Termina(pdv), 0) << pdv.readAll().toStdString();
+    EXPECT_FALSE(pdv.readAll().contains("o encerramento não terminou"));
+    EXPECT_TRUE(TextoDosArquivos(home.path()).contains(QLatin1String("Encerrado pelo sistema (SIGTERM)")));
+}
+
+// A copy of the program for another data folder (a training copy), with the
+// same temporary folder, starts on its own: the station's check does not
+// take it for the running station, which goes on.
+TEST_F(PartidaReal, OutraPastaDeDadosEOutroPrograma)
+{
+    QTemporaryDir treino;
+    ASSERT_TRUE(treino.isValid());
+    ASSERT_TRUE(QFile::copy(base->path(), treino.filePath(QStringLiteral("pdv.fdb"))));
+    for (const char *nome : {"VidOdo.ini", "Paf_Ecf.ini", "derereririv.ini"}) {
+        QFile f(home.filePath(QString::fromLatin1(nome)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray texto = f.readAll();
+        texto.replace(base->path().toLocal8Bit(), treino.filePath(QStringLiteral("pdv.fdb")).toLocal8Bit());
+        QFile g(treino.filePath(QString::fromLatin1(nome)));
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(texto);
+    }
+    PreparaPrograma(pdv, home.path(), tmp.path());
+    ASSERT_TRUE(Inicia(pdv));
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
+    PreparaPrograma(outro, treino.path(), tmp.path());
+    ASSERT_TRUE(Inicia(outro));
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(treino.path()); }, 60000, [&] { return vivo(outro); }))
+        << outro.readAll().toStdString();
+    EXPECT_TRUE(vivo(pdv));
+    EXPECT_EQ(Termina(outro), 0);
+    EXPECT_EQ(Termina(pdv), 0);
+}
+
+// The README's tools, pointed at the lock folder beside the database, work
+// on it while the station runs: isql-fb opened before the station and
+// queried after its start, and the cashier tool.
+TEST_F(PartidaReal, FerramentasDoLeiaMeAoLadoDaEstacao)
+{
+    // The folder's settings are laid by the program; the tool opened first
+    // finds them from an earlier run.
+    PreparaPrograma(pdv, home.path(), tmp.path());
+    ASSERT_TRUE(Inicia(pdv));
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
+    EXPECT_EQ(Termina(pdv), 0);
+    ASSERT_TRUE(QFileInfo::exists(travas() + QStringLiteral("/firebird.conf")));
+
+    // The README's lines, with its data/ standing for the database's folder.
+    const QRegularExpressionMatch isqlLeiaMe = LinhaDoLeiaMe(QStringLiteral(
+        "`FIREBIRD=(data/firebird-lock) FIREBIRD_LOCK=(data/firebird-lock) isql-fb -user SYSDBA data/pdv.fdb`"));
+    ASSERT_TRUE(isqlLeiaMe.hasMatch()) << "the README's isql-fb line was not found";
+    const QRegularExpressionMatch caixaLeiaMe =
+        LinhaDoLeiaMe(QStringLiteral("\nbuild/bin/pdv-dbtool cashier data/pdv.fdb (\\S+)\n"));
+    ASSERT_TRUE(caixaLeiaMe.hasMatch()) << "the README's cashier line was not found";
+    auto naPasta = [&](QString t) { return t.replace(QStringLiteral("data/"), base->folder() + QLatin1Char('/')); };
+
+    Ferramenta isql(base->path(), naPasta(isqlLeiaMe.captured(1)), naPasta(isqlLeiaMe.captured(2)));
+    ASSERT_TRUE(isql.consulta(QStringLiteral("select count(*) from USUARIO;")).contains(QLatin1String("FIMCONSULTA")));
+    QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
+    PreparaPrograma(pdv, home.path(), tmp.path());
+    ASSERT_TRUE(Inicia(pdv));
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
+    const QString resposta = isql.consulta(QStringLiteral("select NOME_USU from USUARIO where COD_USU = 2;"));
+    EXPECT_TRUE(resposta.contains(QLatin1String("CAIXA"))) << resposta.toStdString();
+
+    const QString caixa = caixaLeiaMe.captured(1);
+    EXPECT_EQ(DbTool({QStringLiteral("cashier"), base->path(), caixa}, "4321\n"), 0);
+    EXPECT_TRUE(isql.consulta(QStringLiteral("commit; select count(*) from USUARIO where NOME_USU = '%1';").arg(caixa))
+                    .contains(QRegularExpression(QStringLiteral("\\s1\\s"))));
+    isql.fecha();
+    EXPECT_TRUE(vivo(pdv));
+    EXPECT_EQ(Termina(pdv), 0);
+
+    // Refused, nothing written: the same name again, a code-like name, a
+    // register that does not exist, no password.
+    const struct {
+        QStringList args;
+        const char *senha;
+    } recusas[] = {{{caixa}, "1\n"},
+                   {{QStringLiteral("123")}, "1\n"},
+                   {{QStringLiteral("JOAO"), QStringLiteral("99")}, "1\n"},
+                   {{QStringLiteral("JOAO")}, "\n"}};
+    for (const auto &r : recusas)
+        EXPECT_EQ(DbTool(QStringList{QStringLiteral("cashier"), base->path()} + r.args, r.senha), 1)
+            << r.args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from USUARIO")).toInt(), 3);
+
+    // The cashier logs in through the program's start-up, operator of the
+    // register.
+    TFrmPadraoVidODo *janela = IniciaComo(caixa, QStringLiteral("4321"));
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    EXPECT_EQ(sNomeUsuario, caixa);
+    EXPECT_EQ(iCodCaixa, 1);
+    EXPECT_EQ(Valor(QStringLiteral("select OPERADOR_CAIXA || ATIVO from USUARIO where NOME_USU = '%1'").arg(caixa))
+                  .toString(),
+              QStringLiteral("SS"));
+}
+
+struct CasoPreso {
+    const char *nome;
+    // The holder's engine: its default mode, or the shared mode through
+    // another lock folder.
+    bool compartilhado;
+    // What ends the wait: the holder closes, SIGTERM, or the time limit.
+    enum { Fecha, Sinal, Limite } fim;
+};
+
+void PrintTo(const CasoPreso &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+class BancoPreso : public PartidaReal, public ::testing::WithParamInterface<CasoPreso> {};
+
+// A program the engine cannot share the file with holds it: the start-up
+// waits, and goes on once the file is free; a SIGTERM while it waits or on
+// the message ends it with status 1; after the limit it says who holds the
+// file and ends with status 1.
+TEST_P(BancoPreso, EsperaNomeiaQuemPrendeETerminaNaoZero)
+{
+    const CasoPreso &c = GetParam();
+    QTemporaryDir outraPasta;
+    const QString outrasTravas = outraPasta.filePath(QStringLiteral("firebird-lock"));
+    if (c.compartilhado) {
+        // A shared-mode engine whose locks are elsewhere: the settings of
+        // the database's folder, laid by the program, and another lock folder.
+        PreparaPrograma(pdv, home.path(), tmp.path());
+        ASSERT_TRUE(Inicia(pdv));
+        ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
+        ASSERT_EQ(Termina(pdv), 0);
+        QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
+    }
+    QDir().mkpath(outrasTravas);
+    Ferramenta isql(base->path(), c.compartilhado ? travas() : QString(), outrasTravas);
+    ASSERT_TRUE(isql.consulta(QStringLiteral("select count(*) from USUARIO;")).contains(QLatin1String("FIMCONSULTA")));
+
+    PreparaPrograma(pdv, home.path(), tmp.path());
+    QElapsedTimer relogio;
+    relogio.start();
+    ASSERT_TRUE(Inicia(pdv));
+    // It waits, says so, and shows no login while the file is held.
+    QByteArray saida;
+    ASSERT_TRUE(EsperaAte(
+        [&] {
+            pdv.waitForReadyRead(50);
+            saida += pdv.readAll();
+            return saida.contains("aguardando até 20 s");
+        },
+        60000, [&] { return vivo(pdv); }))
+        << saida.toStdString();
+    QThread::msleep(1000);
+    ASSERT_TRUE(vivo(pdv)) << pdv.readAll().toStdString();
+    EXPECT_FALSE(ChegouAoLogin(home.path()));
+    switch (c.fim) {
+    case CasoPreso::Fecha:
+        isql.fecha();
+        EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 15000, [&] { return vivo(pdv); }))
+            << pdv.readAll().toStdString();
+        std::printf("login %lld ms after the start, the file held until its wait had begun\n",
+                    static_cast<long long>(relogio.elapsed()));
+        EXPECT_EQ(Termina(pdv), 0);
+        break;
+    case CasoPreso::Sinal:
+        EXPECT_EQ(Termina(pdv), 1) << pdv.readAll().toStdString();
+        break;
+    case CasoPreso::Limite: {
+        const QString esperado = QStringLiteral("Aberto por: isql-fb (processo %1)").arg(isql.pid());
+        ASSERT_TRUE(EsperaAte([&] { return TextoDosArquivos(home.path()).contains(esperado); }, 60000,
+                              [&] { return vivo(pdv); }))
+            << pdv.readAll().toStdString();
+        std::printf("refused %lld ms after the start\n", static_cast<long long>(relogio.elapsed()));
+        EXPECT_GE(relogio.elapsed(), 19000);
+        EXPECT_TRUE(TextoDosArquivos(home.path()).contains(QStringLiteral("em uso por outro programa")));
+        // The message waits for the user; a SIGTERM on it ends a failed start.
+        EXPECT_EQ(Termina(pdv), 1) << pdv.readAll().toStdString();
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, BancoPreso,
+                         ::testing::Values(CasoPreso{"padrao_fecha", false, CasoPreso::Fecha},
+                                           CasoPreso{"outras_travas_fecha", true, CasoPreso::Fecha},
+                                           CasoPreso{"padrao_sigterm", false, CasoPreso::Sinal},
+                                           CasoPreso{"padrao_limite", false, CasoPreso::Limite}),
+                         [](const auto &i) { return std::string(i.param.nome); });

@@ -1,0 +1,100 @@
+#include "tests/support/ProgramaNoServidor.h"
+
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "tests/support/EstacaoNoServidor.h"
+#include "tests/support/FirebirdServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <cstdio>
+
+using pdv::test::FirebirdServer;
+
+void ProgramaNoServidor::SetUp()
+{
+    ProgramaFixture::SetUp();
+    QString porque;
+    if (!FirebirdServer::available(&porque)) {
+        semServidor = true;
+        GTEST_SKIP() << porque.toStdString();
+    }
+    nome = EstacaoNoServidor::BancoDaEstacao(m_variavel, m_prefixo, proprio);
+    const QString secao = QStringLiteral("ConfiguracaoLocal");
+    for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"})
+        GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave), nome);
+    for (const char *chave : {"UsuarioDB", "UsuarioServerDB"})
+        GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave), FirebirdServer::user());
+    for (const char *chave : {"SenhaDB", "SenhaServerDB"})
+        GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave), FirebirdServer::password());
+}
+
+void ProgramaNoServidor::TearDown()
+{
+    ProgramaFixture::TearDown();
+    if (proprio && !semServidor && !nome.isEmpty())
+        FirebirdServer::dropDatabase(nome);
+}
+
+void ProgramaNoServidor::ExecutaNoServidor(const QString &sql) const
+{
+    pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
+    db.open();
+    db.executeImmediate(sql);
+}
+
+QString ProgramaNoServidor::TextoNoServidor(const QString &sql) const
+{
+    pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
+    db.open();
+    pdv::db::Transaction tr(&db);
+    pdv::db::Query q(&db, &tr);
+    q.setSQL(sql);
+    q.open();
+    return q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
+}
+
+QString ProgramaNoServidor::Sinal() const
+{
+    const QString herdado = qEnvironmentVariable((QByteArray(m_variavel) + "_SINAL").constData());
+    return herdado.isEmpty() ? m_pastaSinal.filePath(QStringLiteral("comecar")) : herdado;
+}
+
+bool ProgramaNoServidor::OutraEstacao(QProcess &p, const QString &teste)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(m_variavel), nome);
+    env.insert(QString::fromLatin1(m_variavel) + QStringLiteral("_SINAL"), Sinal());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + teste});
+    if (!p.waitForStarted())
+        return false;
+    QByteArray saida;
+    while (!saida.contains("PRONTA") && p.state() != QProcess::NotRunning && p.waitForReadyRead(60000))
+        saida = p.peek(p.bytesAvailable());
+    return saida.contains("PRONTA");
+}
+
+void ProgramaNoServidor::EsperaSinal() const
+{
+    std::fputs("PRONTA\n", stdout);
+    std::fflush(stdout);
+    const QString sinal = Sinal();
+    for (int i = 0; i < 60000 && !QFile::exists(sinal); ++i)
+        QThread::msleep(1);
+}
+
+void ProgramaNoServidor::DaSinal() const
+{
+    QFile(Sinal()).open(QIODevice::WriteOnly);
+}
+
+QString ProgramaNoServidor::FimDaOutra(QProcess &p, int ms) const
+{
+    p.waitForFinished(ms);
+    return QString::fromLocal8Bit(p.readAll());
+}
