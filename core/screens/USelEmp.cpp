@@ -264,3 +264,15 @@ QDeadlineTimer PrazoVerificacoesPartida()
 {
     return PrazoPartida();
 }
+
+PausaPrazoPartida::PausaPrazoPartida()
+{
+    if (!PrazoPartida().isForever())
+        m_restaMs = PrazoPartida().remainingTime();
+}
+
+PausaPrazoPartida::~PausaPrazoPartida()
+{
+    if (m_restaMs >= 0 && !PrazoPartida().isForever())
+        PrazoPartida() = QDeadlineTimer(m_restaMs);
+}

@@ -63,3 +63,16 @@ extern std::function<void()> ConfiguraNFCeEmpresa;
 // PartidaTempoConsultas seconds, 10 when not set. What could not be checked
 // within it is left for the next time. Outside the choice: no limit.
 QDeadlineTimer PrazoVerificacoesPartida();
+
+// While alive, that limit stands still: the cashier reading a message of
+// the checks takes nothing from the checks that follow.
+class PausaPrazoPartida {
+public:
+    PausaPrazoPartida();
+    ~PausaPrazoPartida();
+    PausaPrazoPartida(const PausaPrazoPartida &) = delete;
+    PausaPrazoPartida &operator=(const PausaPrazoPartida &) = delete;
+
+private:
+    qint64 m_restaMs = -1;
+};

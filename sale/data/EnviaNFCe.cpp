@@ -164,16 +164,17 @@ void Grava(F &&passo)
     }
 }
 
-// Moves the stage on, only from the stage given (a stage already moved on by
-// another step stays as it is).
-void MarcaEtapa(int venda, const QString &nova, const QString &anterior)
+// Moves the stage on, only from the stage given, or from `outra` as well
+// (a stage already moved on by another step stays as it is).
+void MarcaEtapa(int venda, const QString &nova, const QString &anterior, const QString &outra = QString())
 {
     Grava([&](Query &q) {
-        q.setSQL(QStringLiteral("update VENDAS set NFCE_ETAPA = :NOVA where COD_VEN = :VENDA and NFCE_ETAPA = :ANTERIOR "
-                                "and NFCE_NUM is not null"));
+        q.setSQL(QStringLiteral("update VENDAS set NFCE_ETAPA = :NOVA where COD_VEN = :VENDA "
+                                "and NFCE_ETAPA in (:ANTERIOR, :OUTRA) and NFCE_NUM is not null"));
         q.paramByName(QStringLiteral("NOVA")).setString(nova);
         q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
         q.paramByName(QStringLiteral("ANTERIOR")).setString(anterior);
+        q.paramByName(QStringLiteral("OUTRA")).setString(outra.isEmpty() ? anterior : outra);
         q.execSQL();
     });
 }
@@ -396,20 +397,6 @@ void ChamaAutoridade(const QString &espera, qint64 limiteMs, const std::function
     DM->AtualizaEsperaNFCe(QString());
 }
 
-// Moves the stage on from either of two stages, in one write.
-void MarcaEtapaDe(int venda, const QString &nova, const QString &anterior, const QString &outra)
-{
-    Grava([&](Query &q) {
-        q.setSQL(QStringLiteral("update VENDAS set NFCE_ETAPA = :NOVA where COD_VEN = :VENDA "
-                                "and NFCE_ETAPA in (:ANTERIOR, :OUTRA) and NFCE_NUM is not null"));
-        q.paramByName(QStringLiteral("NOVA")).setString(nova);
-        q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
-        q.paramByName(QStringLiteral("ANTERIOR")).setString(anterior);
-        q.paramByName(QStringLiteral("OUTRA")).setString(outra);
-        q.execSQL();
-    });
-}
-
 // Sends the stored note. Before its first byte can leave the station the
 // stage becomes 'E' (it may be at the authority from then on), durably:
 // a stop before that leaves 'C', a send that never left.
@@ -420,7 +407,7 @@ RespostaSefaz EnviaNota(int venda, NotaFiscal &nota, const QString &chave, qint6
     ChamaAutoridade(QStringLiteral("Aguardando a resposta da SEFAZ: %1"), limiteMs, [&] {
         r = AutorizadorNFCe().Autoriza(xml, chave, [venda] {
             NaLinhaDaTela([venda] {
-                MarcaEtapaDe(venda, QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("P"));
+                MarcaEtapa(venda, QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("P"));
                 AvisaEtapaEmissao(QStringLiteral("saindo"));
             });
         });
@@ -826,7 +813,7 @@ bool EmiteNFCe(int iCodVenda)
             }
             // It never left (or the authority does not have it): the stage
             // says so before anything else is done with the sale.
-            MarcaEtapaDe(iCodVenda, QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("E"));
+            MarcaEtapa(iCodVenda, QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("E"));
             AvisaEtapaEmissao(QStringLiteral("nao-enviada"));
             if (TextoImpedeContingencia(r.erro) || sFormaEnvioNFCe != QLatin1String("A")) {
                 GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + r.erro, iCodVenda);
@@ -942,8 +929,10 @@ int ConcluiVendasPendentes()
         texto += QStringLiteral("NFC-e sem impressão, a reimprimir pela gerência de NFC-e (Ctrl+G):\r") +
                  reimprimir.join(QLatin1Char('\r'));
     }
-    if (!texto.isEmpty())
+    if (!texto.isEmpty()) {
+        const PausaPrazoPartida lendo;
         MensagemAtencao(texto);
+    }
     return int(vendas.size());
 }
 
@@ -969,6 +958,7 @@ void InstalaEmissaoNFCe()
         try {
             DM->ConfiguraNFCe();
         } catch (const std::exception &e) {
+            const PausaPrazoPartida lendo;
             MensagemAtencao(QStringLiteral("Erro ao configurar a NFC-e:\r") + TextoErro(e));
         }
         ConcluiVendasPendentes();
@@ -978,8 +968,10 @@ void InstalaEmissaoNFCe()
         } catch (const std::exception &e) {
             serie = QStringLiteral("Não foi possível conferir a série da NFC-e deste caixa: ") + TextoErro(e);
         }
-        if (!serie.isEmpty())
+        if (!serie.isEmpty()) {
+            const PausaPrazoPartida lendo;
             MensagemAtencao(serie);
+        }
     };
     RegistraRotina(Telas::AplicaFormaEmissao, [](const PedidoTela &pedido) {
         if (DM)

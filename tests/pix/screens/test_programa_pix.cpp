@@ -23,6 +23,7 @@
 #include "tests/support/TelaFechamento.h"
 
 #include <QPlainTextEdit>
+#include <QThread>
 #include <QTimer>
 
 using namespace pix_teste;
@@ -774,4 +775,53 @@ TEST_F(ProgramaPix, TheClosingsQueryOfASilentProviderCountsDownAndAsksByWhatIsKn
             contagem << t.section(QStringLiteral("Aguardando o provedor Pix: "), 1);
     EXPECT_GE(contagem.size(), 5) << vistos.join(" | ").toStdString();
     EXPECT_TRUE(contagem.contains(QStringLiteral("10 s"))) << vistos.join(" | ").toStdString();
+}
+
+namespace {
+
+// A cashier who takes a while over each message of the start.
+class LeitorLento : public PromptService {
+public:
+    LeitorLento(PromptService &servico, int ms) : m_servico(servico), m_ms(ms), m_anterior(PromptService::install(this))
+    {
+    }
+    ~LeitorLento() override { PromptService::install(m_anterior); }
+    PromptAnswer ask(const PromptRequest &r) override
+    {
+        if (r.kind == PromptKind::Atencao)
+            QThread::msleep(m_ms);
+        return m_servico.ask(r);
+    }
+    void beep() override { m_servico.beep(); }
+
+private:
+    PromptService &m_servico;
+    int m_ms;
+    PromptService *m_anterior;
+};
+
+} // namespace
+
+// The start's limit is for the providers' and the authority's waits: the
+// cashier reading the list of receipts left unprinted (longer than the whole
+// limit) takes nothing from the charge checked after it.
+TEST_F(ProgramaPix, ReadingAMessageOfTheStartTakesNothingFromTheChecksAfterIt)
+{
+    Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI, TOTAL_VEN, CANCELADA_VEN, "
+                           "NFCE_ETAPA, NFCE_NUM) VALUES (760, CURRENT_DATE, 1, 1, 15, 0, 'R', 9)"));
+    const QString txid = CobrancaDeFora("15.00");
+    Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI, TOTAL_VEN, CANCELADA_VEN) "
+                           "VALUES (761, CURRENT_DATE, 1, 1, 0, 0)"));
+    Executa(QStringLiteral("INSERT INTO PIX (COD_VEN, COD_FORMA, COD_USU, COMPUTADOR, PIX_ID_TRANSACAO, PIX_VALOR, "
+                           "PIX_VALOR_RECEBIDO, CONFIRMADO, ENCERRADA) VALUES (761, 4, 2, '%1', '%2', 15, 0, 'N', 'N')")
+                .arg(RetornaNomeComputador(), txid));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
+             QStringLiteral("2"));
+    const LeitorLento lento(prompt, 2500);
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QStringList avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].startsWith(QString::fromUtf8("NFC-e sem impressão"))) << avisos[0].toStdString();
+    EXPECT_FALSE(Pedidos("GET", QStringLiteral("/pix/v2/cob/") + txid).isEmpty());
+    EXPECT_EQ(psp.statusCobranca(txid), "REMOVIDA_PELO_USUARIO_RECEBEDOR");
 }
