@@ -3,6 +3,7 @@
 # says what the closing waits for and counts it down, the screen painted all
 # along; once the wait is over the receipt goes out in contingency.
 APP="PDV-NFCE ZelkorSoft"
+SIM="shift+Tab Return" # questions open on "Não"
 
 entra_e_abre_caixa nao
 espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"

@@ -6,6 +6,7 @@
 # and how long it still waits, and says what it left for the next time.
 # Once with one such receipt, once with five.
 APP="PDV-NFCE ZelkorSoft"
+SIM="shift+Tab Return" # questions open on "Não"
 
 # The send's and the whole wait's seconds (30 and 35: the station's usual).
 tempos() {
