@@ -8,11 +8,12 @@
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
 #include "platform/db/DbError.h"
-#include "platform/db/ForcedWrites.h"
+#include "platform/ui/ChamadaServico.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 using pdv::db::Database;
 using pdv::db::DbError;
@@ -388,6 +389,13 @@ void TDM::GravaLog(const QString &Mensagem)
 
 void TDM::NFCeStatusChange(StatusNFe status)
 {
+    // A call the screen waits for runs on a worker thread: the window is
+    // the screen thread's.
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        NaLinhaDaTela([&] { NFCeStatusChange(status); });
+        return;
+    }
+    m_statusNFCe = status;
     QString texto;
     switch (status) {
     case StatusNFe::stIdle:
@@ -414,6 +422,13 @@ void TDM::NFCeStatusChange(StatusNFe status)
     // The window paints while the call blocks; the cashier's keys wait.
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TDM::AtualizaEsperaNFCe(const QString &espera)
+{
+    EsperaNFCe = espera;
+    if (m_statusNFCe != StatusNFe::stIdle)
+        NFCeStatusChange(m_statusNFCe);
 }
 
 QString TDM::CapturaTitulo() const

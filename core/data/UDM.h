@@ -131,6 +131,8 @@ public:
     // Appends a block to the connection log of the run.
     void GravaLog(const QString &Mensagem);
     void NFCeStatusChange(StatusNFe status);
+    // EsperaNFCe becomes `espera`, shown at once under the step under way.
+    void AtualizaEsperaNFCe(const QString &espera);
     QString CapturaTitulo() const;
     static QString RetiraPonto(const QString &Text);
 
@@ -250,6 +252,8 @@ public:
     bool NFCeEmProducao();
 
 private:
+    // The step the status window shows (stIdle: none).
+    StatusNFe m_statusNFCe = StatusNFe::stIdle;
     // The settings ConfiguraNFCe last applied whole (ConfiguraNFCeSeMudou).
     QString m_carimboNFCe;
     // PARAMETROS.TIMEZONE last refused and said.

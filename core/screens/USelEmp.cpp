@@ -5,6 +5,7 @@
 #include "core/data/FusoDaLoja.h"
 #include "core/data/Modulos.h"
 #include "core/data/UDM.h"
+#include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/TeclasForm.h"
@@ -27,6 +28,19 @@ namespace {
 QString Campo(const pdv::db::Query &q, const char *nome)
 {
     return q.fieldByName(QString::fromLatin1(nome)).asString();
+}
+
+QDeadlineTimer &PrazoPartida()
+{
+    static QDeadlineTimer prazo(QDeadlineTimer::Forever);
+    return prazo;
+}
+
+qint64 LimiteVerificacoesMs()
+{
+    bool ok = false;
+    const int s = LeServico(QStringLiteral("PartidaTempoConsultas")).toInt(&ok);
+    return qint64(ok && s > 0 ? s : 10) * 1000;
 }
 
 } // namespace
@@ -206,8 +220,11 @@ void TFrmSelEmp::BtnOkClick()
 
     m_podeFechar = true;
     m_escolhida = true;
-    if (ConfiguraNFCeEmpresa)
+    if (ConfiguraNFCeEmpresa) {
+        PrazoPartida() = QDeadlineTimer(LimiteVerificacoesMs());
         ConfiguraNFCeEmpresa();
+        PrazoPartida() = QDeadlineTimer(QDeadlineTimer::Forever);
+    }
     // The company's state names the IBPT table: a faulty one is told now,
     // not found out item by item.
     AvisaTabelaIBPT();
@@ -242,3 +259,20 @@ void TFrmSelEmp::closeEvent(QCloseEvent *event)
 }
 
 std::function<void()> ConfiguraNFCeEmpresa;
+
+QDeadlineTimer PrazoVerificacoesPartida()
+{
+    return PrazoPartida();
+}
+
+PausaPrazoPartida::PausaPrazoPartida()
+{
+    if (!PrazoPartida().isForever())
+        m_restaMs = PrazoPartida().remainingTime();
+}
+
+PausaPrazoPartida::~PausaPrazoPartida()
+{
+    if (m_restaMs >= 0 && !PrazoPartida().isForever())
+        PrazoPartida() = QDeadlineTimer(m_restaMs);
+}

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <QDeadlineTimer>
+
 #include <functional>
 
 class QPushButton;
@@ -54,3 +56,23 @@ void CarregaEmpresaGlobais(const pdv::db::Query &q);
 // Configures the NF-e component for the chosen company (the NFC-e
 // configuration sets it; unset until that exists).
 extern std::function<void()> ConfiguraNFCeEmpresa;
+
+// The checks ConfiguraNFCeEmpresa runs at the company choice (NFC-e and Pix
+// left pending by an earlier run) share one time limit for what they wait
+// on the authority and the providers: VidOdo.ini [Servicos]
+// PartidaTempoConsultas seconds, 10 when not set. What could not be checked
+// within it is left for the next time. Outside the choice: no limit.
+QDeadlineTimer PrazoVerificacoesPartida();
+
+// While alive, that limit stands still: the cashier reading a message of
+// the checks takes nothing from the checks that follow.
+class PausaPrazoPartida {
+public:
+    PausaPrazoPartida();
+    ~PausaPrazoPartida();
+    PausaPrazoPartida(const PausaPrazoPartida &) = delete;
+    PausaPrazoPartida &operator=(const PausaPrazoPartida &) = delete;
+
+private:
+    qint64 m_restaMs = -1;
+};

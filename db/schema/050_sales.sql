@@ -168,8 +168,9 @@ CREATE TABLE VENDAS (
     INUTILIZADA                      D_FLAG DEFAULT 'N',
     NUMERO_NOTA_FISCAL               INTEGER,
     -- Where the sale's NFC-e stands until it is settled, so a start after a
-    -- crash completes it: 'P' due, 'E' sent and not answered yet (the
-    -- authority is asked before anything is sent again), 'I' settled and
+    -- crash completes it: 'P' due, 'C' its send started and nothing of it
+    -- left yet (it cannot be at the authority), 'E' sent and not answered
+    -- yet (the authority is asked before anything is issued again), 'I' settled and
     -- not printed yet, 'R' settled and its print failed (waits for a
     -- reprint from the NFC-e management screen), 'F' finished (authorized,
     -- in contingency, or left for a resend). NULL: no NFC-e was asked for.

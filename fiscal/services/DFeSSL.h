@@ -64,6 +64,10 @@ public:
     QString ArquivoCA;
     bool UseCertificateHTTP = true;
     TDFeAntesDeAssinar OnAntesDeAssinar;
+    // Called on the thread of a send once its connection is made, right
+    // before the request's first byte leaves; false or an exception stops
+    // the send there, nothing of it sent. Unset: nothing is asked.
+    std::function<bool()> AntesDeTransmitir;
 
     // ---- Certificate. ----
     virtual void CarregarCertificado();

@@ -340,6 +340,9 @@ void TDFeWebService::TransmitirEnvelope()
         FPRetornoWS.clear();
         try {
             if (dono.OnTransmit) {
+                // The owner's transport says nothing of its connection: asked before it runs.
+                if (ssl.AntesDeTransmitir && !ssl.AntesDeTransmitir())
+                    throw EVUZoDFeException(QStringLiteral("Envio não iniciado"));
                 QByteArray resposta;
                 int http = 0, interno = 0;
                 dono.OnTransmit(envelope, FPURL, FPSoapAction, FPMimeType, resposta, http, interno);

@@ -390,6 +390,7 @@ TDFeSSL::TRespostaHTTP TDFeSSLOpenSSL::Enviar(const QByteArray &ConteudoXML, con
             req.setHeader("SOAPAction", QStringLiteral("\"%1\"").arg(SoapAction).toUtf8());
     }
     req.contentType = tipo.toUtf8();
+    req.beforeFirstByte = AntesDeTransmitir;
     if (!AuthorizationHeader.isEmpty())
         req.setHeader("Authorization", AuthorizationHeader.toUtf8());
     try {

@@ -4,11 +4,16 @@
 #include "core/data/ProdutosComandos.h"
 #include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
+#include "core/screens/FrmStatus.h"
 #include "core/screens/USelEmp.h"
 #include "pix/screens/uPixRecebimento.h"
 #include "platform/base/Format.h"
+#include "platform/ui/ChamadaServico.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -114,22 +119,94 @@ void AvisaPixTardio(TdmPixCobranca &dm, const PixResolvido &p)
 
 } // namespace
 
+namespace {
+
+// The wait on the providers shown in the status window, with the seconds
+// left of its limit; hidden when it goes.
+class EsperaPixNaTela {
+public:
+    explicit EsperaPixNaTela(const QDeadlineTimer &prazo)
+        : m_prazo(prazo), m_contagem([this] { Mostra(); })
+    {
+    }
+    ~EsperaPixNaTela() { TfrmStatus::Esconde(); }
+    EsperaPixNaTela(const EsperaPixNaTela &) = delete;
+    EsperaPixNaTela &operator=(const EsperaPixNaTela &) = delete;
+
+    void Consultando(const QString &texto)
+    {
+        m_texto = texto;
+        Mostra();
+    }
+
+private:
+    void Mostra()
+    {
+        if (m_texto.isEmpty())
+            return;
+        const qint64 resta = std::max<qint64>(m_prazo.remainingTime(), 0);
+        TfrmStatus::Mostra(m_texto + QStringLiteral("\nAguardando o provedor Pix: %1 s").arg((resta + 999) / 1000));
+    }
+    QDeadlineTimer m_prazo;
+    QString m_texto;
+    ContagemDaEspera m_contagem;
+};
+
+// What is asked for each charge, as the status window says it.
+QString TextoConsulta(const RegistroPix &r, int atual, int total, const QString &onde)
+{
+    const QString ref = Referencia(r);
+    return QStringLiteral("Consultando %1 (%2 de %3)%4\nR$ %5 - TxID: %6")
+        .arg(onde)
+        .arg(atual)
+        .arg(total)
+        .arg(ref.isEmpty() ? QString() : QStringLiteral(" - ") + ref)
+        .arg(ValorPix(r.cValor), r.sTxID);
+}
+
+// The limit of the closing's check of a sale's charges, all of them.
+constexpr int kEsperaPixFechamentoMs = 15000;
+
+} // namespace
+
 void ResolvePixNaPartida()
 {
     TdmPixCobranca *dm = DmPix();
     if (!dm)
         return;
     QList<PixResolvido> pagas;
+    TdmPixCobranca::EsperaPixAbertas espera;
     try {
         if (CobrancasPixAbertas(0, 0, QDate::currentDate().addDays(-3)).isEmpty())
             return;
-        // The start waits for it: a provider that does not answer is left for the next time.
-        pagas = dm->ResolveCobrancasAbertas(0, 0, true, 15000);
+        // The start waits for it within the limit of its checks: what the
+        // provider does not answer by then is left for the next time.
+        espera.iTimeOutMs = kEsperaPixFechamentoMs;
+        espera.prazo = PrazoVerificacoesPartida();
+        EsperaPixNaTela tela(espera.prazo.isForever() ? QDeadlineTimer(kEsperaPixFechamentoMs) : espera.prazo);
+        espera.aoConsultar = [&tela](const RegistroPix &r, int atual, int total) {
+            tela.Consultando(TextoConsulta(r, atual, total, QStringLiteral("as cobranças Pix em aberto")));
+        };
+        pagas = dm->ResolveCobrancasAbertas(0, 0, true, espera);
     } catch (const std::exception &) {
         return;
     }
     for (const PixResolvido &p : pagas)
         AvisaPixTardio(*dm, p);
+    if (espera.semResposta.isEmpty())
+        return;
+    QString lista;
+    for (const RegistroPix &r : espera.semResposta) {
+        const QString ref = Referencia(r);
+        lista += (ref.isEmpty() ? QString() : ref + QStringLiteral(" - ")) +
+                 QStringLiteral("R$ %1 - TxID: %2\r").arg(ValorPix(r.cValor), r.sTxID);
+    }
+    MensagemAtencao(QStringLiteral("Cobranças Pix em aberto que não puderam ser conferidas agora (o provedor não "
+                                   "respondeu a tempo):\r") +
+                    lista +
+                    QStringLiteral("Nenhuma foi cobrada de novo. Elas serão conferidas na próxima abertura do programa "
+                                   "e no fechamento da venda de cada uma; um pagamento que tiver chegado entra então "
+                                   "na venda."));
 }
 
 PixAbertoVenda ResolvePixAbertoDaVenda(int iCodVenda)
@@ -140,11 +217,19 @@ PixAbertoVenda ResolvePixAbertoDaVenda(int iCodVenda)
         return r;
     const QDate desde = QDate::currentDate().addDays(-3);
     QList<PixResolvido> resolvidas;
+    TdmPixCobranca::EsperaPixAbertas espera;
     try {
         if (CobrancasPixAbertas(iCodVenda, 0, desde).isEmpty())
             return r;
-        // Queried, and removed when still payable; the closing waits for it.
-        resolvidas = dm->ResolveCobrancasAbertas(iCodVenda, 0, true, 15000);
+        // Queried, and removed when still payable; the closing waits for
+        // it, the screen painted, within one limit for all of them.
+        espera.iTimeOutMs = kEsperaPixFechamentoMs;
+        espera.prazo = QDeadlineTimer(kEsperaPixFechamentoMs);
+        EsperaPixNaTela tela(espera.prazo);
+        espera.aoConsultar = [&tela](const RegistroPix &c, int atual, int total) {
+            tela.Consultando(TextoConsulta(c, atual, total, QStringLiteral("a cobrança Pix desta venda")));
+        };
+        resolvidas = dm->ResolveCobrancasAbertas(iCodVenda, 0, true, espera);
     } catch (const std::exception &e) {
         MensagemAtencao(QStringLiteral("Erro ao consultar as cobranças Pix da venda\r") + pdv::core::TextoErro(e));
         r.bLiberada = false;
@@ -171,40 +256,62 @@ PixAbertoVenda ResolvePixAbertoDaVenda(int iCodVenda)
         return r;
     }
 
-    // Still payable, and the cashier has not decided yet.
-    QList<RegistroPix> pendentes;
+    // Still payable, or not known, and the cashier has not decided yet.
+    QList<RegistroPix> abertas, semResposta;
+    const auto respondida = [&espera](const RegistroPix &a) {
+        return std::none_of(espera.semResposta.cbegin(), espera.semResposta.cend(),
+                            [&a](const RegistroPix &s) { return s.sTxID == a.sTxID; });
+    };
     try {
         for (const RegistroPix &a : CobrancasPixAbertas(iCodVenda, 0, desde))
             if (!a.bDevolverSePaga())
-                pendentes << a;
+                (respondida(a) ? abertas : semResposta) << a;
     } catch (const std::exception &e) {
         MensagemAtencao(QStringLiteral("Erro ao consultar as cobranças Pix da venda\r") + pdv::core::TextoErro(e));
         r.bLiberada = false;
         return r;
     }
-    if (pendentes.isEmpty())
+    if (abertas.isEmpty() && semResposta.isEmpty())
         return r;
-    QString cobrancas;
-    for (const RegistroPix &a : pendentes)
-        cobrancas += QStringLiteral("Valor R$ %1 - TxID: %2\r").arg(ValorPix(a.cValor), a.sTxID);
-    const QString texto =
-        QStringLiteral("A cobrança Pix desta venda continua aberta no provedor: o cliente ainda pode pagá-la.\r") +
-        cobrancas +
-        QStringLiteral("\rSe o cliente está pagando, responda Não, aguarde o pagamento e confirme de novo: o Pix pago "
-                       "entra como pagamento da venda.\r"
-                       "Receber esta venda de outra forma? Um Pix desta cobrança que chegar depois será devolvido ao "
-                       "pagador.");
+    const auto lista = [](const QList<RegistroPix> &l) {
+        QString t;
+        for (const RegistroPix &a : l)
+            t += QStringLiteral("Valor R$ %1 - TxID: %2\r").arg(ValorPix(a.cValor), a.sTxID);
+        return t;
+    };
+    QString texto;
+    if (!abertas.isEmpty())
+        texto += QStringLiteral("A cobrança Pix desta venda continua aberta no provedor: o cliente ainda pode "
+                                "pagá-la.\r") +
+                 lista(abertas);
+    if (!semResposta.isEmpty())
+        texto += (texto.isEmpty() ? QString() : QStringLiteral("\r")) +
+                 QStringLiteral("O provedor não respondeu à consulta da cobrança Pix desta venda em %1 s: não se sabe "
+                                "se o cliente já a pagou.\r")
+                     .arg(kEsperaPixFechamentoMs / 1000) +
+                 lista(semResposta);
+    texto += semResposta.isEmpty()
+                 ? QStringLiteral("\rSe o cliente está pagando, responda Não, aguarde o pagamento e confirme de novo: o "
+                                  "Pix pago entra como pagamento da venda.\r"
+                                  "Receber esta venda de outra forma? Um Pix desta cobrança que chegar depois será "
+                                  "devolvido ao pagador.")
+                 : QStringLiteral("\rSe o cliente está pagando ou diz que já pagou, responda Não e confirme de novo daqui "
+                                  "a pouco: o Pix pago entra como pagamento da venda.\r"
+                                  "Receber esta venda de outra forma? Um Pix desta cobrança que já tiver chegado ou "
+                                  "chegar depois será devolvido ao pagador.");
     if (Pergunta(texto, QStringLiteral("Pix em aberto")) != IDYES) {
         r.bLiberada = false;
         return r;
     }
     try {
-        for (const RegistroPix &a : pendentes) {
+        for (const RegistroPix &a : abertas + semResposta) {
             MarcaDevolucaoPix(a.sTxID);
-            GravaLogOperacao(QStringLiteral("Pix - cobrança %1 da venda %2 em aberto no provedor: venda recebida de outra "
-                                            "forma; um pagamento dela será devolvido")
+            GravaLogOperacao(QStringLiteral("Pix - cobrança %1 da venda %2 %3: venda recebida de outra forma; um "
+                                            "pagamento dela será devolvido")
                                  .arg(a.sTxID)
-                                 .arg(iCodVenda));
+                                 .arg(iCodVenda)
+                                 .arg(respondida(a) ? QStringLiteral("em aberto no provedor")
+                                                         : QStringLiteral("sem resposta do provedor")));
         }
     } catch (const std::exception &e) {
         MensagemAtencao(QStringLiteral("Erro ao gravar a decisão sobre a cobrança Pix\r") + pdv::core::TextoErro(e));

@@ -26,6 +26,7 @@
 #include <QCryptographicHash>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <stdexcept>
 
 using pdv::db::Query;
@@ -446,20 +447,62 @@ bool TdmPixCobranca::RemoveCobranca(const QString &sTxID)
 QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCodCredito, bool bRemoveAbertas,
                                                             int iTimeOutMs)
 {
+    EsperaPixAbertas espera;
+    espera.iTimeOutMs = iTimeOutMs;
+    return ResolveCobrancasAbertas(iCodVen, iCodCredito, bRemoveAbertas, espera);
+}
+
+QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCodCredito, bool bRemoveAbertas,
+                                                            EsperaPixAbertas &espera)
+{
+    // A request shorter than this is not worth starting.
+    constexpr qint64 kMinimoMs = 1000;
     QList<PixResolvido> pagas;
+    espera.semResposta.clear();
+    // The charge screen's own time-out is given back afterwards.
+    struct Devolve {
+        TVUZoPixCD &cd;
+        int antes;
+        ~Devolve() { cd.setTimeOut(antes); }
+    } devolve{VUZoPixCD1, VUZoPixCD1.TimeOut()};
     // A charge lives for its lifetime at the provider: a few days cover it.
     const QList<RegistroPix> abertas = CobrancasPixAbertas(iCodVen, iCodCredito, QDate::currentDate().addDays(-3));
-    for (const RegistroPix &r : abertas) {
+    for (int i = 0; i < abertas.size(); ++i) {
+        const RegistroPix &r = abertas[i];
+        const qint64 resta = espera.prazo.isForever() ? -1 : espera.prazo.remainingTime();
+        if (resta >= 0 && resta < kMinimoMs) {
+            espera.semResposta << r;
+            continue;
+        }
+        bool respondeu = false;
         try {
             if (!ConfiguraPixSemAviso(r.iCodForma))
                 continue;
-            if (iTimeOutMs > 0)
-                VUZoPixCD1.setTimeOut(iTimeOutMs);
+            if (espera.aoConsultar)
+                espera.aoConsultar(r, i + 1, int(abertas.size()));
+            const auto limita = [&] {
+                qint64 ms = espera.iTimeOutMs;
+                if (!espera.prazo.isForever()) {
+                    const qint64 resto = std::max<qint64>(espera.prazo.remainingTime(), 1);
+                    ms = ms > 0 ? std::min<qint64>(ms, resto) : resto;
+                }
+                if (ms > 0)
+                    VUZoPixCD1.setTimeOut(int(ms));
+            };
+            limita();
             SituacaoCobrancaPix s = ConsultaCobranca(r.sTxID);
-            if (!s.bConsultada)
+            if (!s.bConsultada) {
+                espera.semResposta << r;
                 continue;
-            if (!s.paga() && s.status == stcATIVA && bRemoveAbertas && RemoveCobranca(r.sTxID))
-                s = ConsultaCobranca(r.sTxID);
+            }
+            respondeu = true;
+            if (!s.paga() && s.status == stcATIVA && bRemoveAbertas) {
+                limita();
+                if (RemoveCobranca(r.sTxID)) {
+                    limita();
+                    s = ConsultaCobranca(r.sTxID);
+                }
+            }
             if (s.paga()) {
                 PixResolvido p;
                 p.pix = r;
@@ -478,6 +521,8 @@ QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCo
             }
         } catch (const std::exception &) {
             // Not settled now: the next time.
+            if (!respondeu)
+                espera.semResposta << r;
         }
     }
     return pagas;

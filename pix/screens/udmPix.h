@@ -26,8 +26,10 @@
 #include "pix/screens/TabelaPix.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -97,6 +99,19 @@ public:
     // open it is the sale's payment. iTimeOutMs > 0: the provider's time-out
     // for these requests.
     QList<PixResolvido> ResolveCobrancasAbertas(int iCodVen, int iCodCredito, bool bRemoveAbertas, int iTimeOutMs = 0);
+    // The same within a time limit for all of its requests (`espera.prazo`):
+    // each waits at most what is left of it (and iTimeOutMs); the charges
+    // it leaves unasked once the limit is spent, and those whose provider
+    // did not answer, come back in `espera.semResposta`.
+    struct EsperaPixAbertas {
+        int iTimeOutMs = 0;
+        QDeadlineTimer prazo{QDeadlineTimer::Forever};
+        // Told before each charge is asked for: which, and its place.
+        std::function<void(const RegistroPix &r, int atual, int total)> aoConsultar;
+        QList<RegistroPix> semResposta;
+    };
+    QList<PixResolvido> ResolveCobrancasAbertas(int iCodVen, int iCodCredito, bool bRemoveAbertas,
+                                                EsperaPixAbertas &espera);
 
     // Asks the payment's provider to give the whole amount back to its payer
     // and records the refund. The refund's id comes from the payment, so a

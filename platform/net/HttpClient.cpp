@@ -363,6 +363,7 @@ struct Transfer {
     int idleTimeoutMs = 0;
     bool idleExpired = false;
     bool cancelled = false;
+    QString notSent; // why beforeFirstByte stopped the request
 };
 
 size_t onHeader(char *data, size_t size, size_t count, void *user)
@@ -422,6 +423,21 @@ int onProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
         return 1;
     }
     return 0;
+}
+
+int onPrereq(void *user, char *, char *, int, int)
+{
+    auto *t = static_cast<Transfer *>(user);
+    try {
+        if (t->request->beforeFirstByte())
+            return CURL_PREREQFUNC_OK;
+        t->notSent = QStringLiteral("recusado antes do envio");
+    } catch (const std::exception &e) {
+        t->notSent = QString::fromUtf8(e.what());
+    } catch (...) {
+        t->notSent = QStringLiteral("erro antes do envio");
+    }
+    return CURL_PREREQFUNC_ABORT;
 }
 
 QString buildUrl(const HttpRequest &request)
@@ -679,6 +695,10 @@ HttpResponse HttpClient::perform(HttpRequest &request, const std::function<bool(
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    if (request.beforeFirstByte) {
+        curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, onPrereq);
+        curl_easy_setopt(c, CURLOPT_PREREQDATA, &t);
+    }
 
     if (m_logger) {
         QString text = QString::fromUtf8(method) + QLatin1Char(' ') + url + QLatin1Char('\n');
@@ -707,6 +727,10 @@ HttpResponse HttpClient::perform(HttpRequest &request, const std::function<bool(
 
     if (code != CURLE_OK) {
         NetError error = errorFromCurl(code, url, QString::fromUtf8(errorBuffer), t.response.status, t.idleExpired);
+        if (!t.notSent.isEmpty())
+            error = NetError(NetError::Kind::Cancelled,
+                             QStringLiteral("O pedido a %1 não foi enviado: %2").arg(maskSecrets(url), t.notSent),
+                             int(code), 0, maskSecrets(url), QString::fromUtf8(errorBuffer));
         if (t.sinkRefused)
             error = NetError(NetError::Kind::File, QStringLiteral("Não foi possível gravar o que veio de %1").arg(maskSecrets(url)),
                              int(code), t.response.status, maskSecrets(url), QString::fromUtf8(errorBuffer));

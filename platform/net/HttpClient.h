@@ -124,6 +124,10 @@ struct HttpRequest {
     int totalTimeoutMs = -1;
     // Called while the answer arrives; return false to cancel (NetError Cancelled).
     std::function<bool(qint64 received, qint64 total)> progress;
+    // Called on the calling thread once the connection (and its TLS) is up,
+    // right before the request's first byte goes out; false, or an
+    // exception, stops it there (NetError Cancelled): nothing of it is sent.
+    std::function<bool()> beforeFirstByte;
 
     void setHeader(const QByteArray &name, const QByteArray &value); // replaces one of that name
     void prependHeader(const QByteArray &name, const QByteArray &value);

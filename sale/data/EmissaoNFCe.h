@@ -7,7 +7,9 @@
 //
 // A sale never gets two NFC-e. Its number is kept from the first attempt
 // on; a document that may have reached the authority (VENDAS.NFCE_ETAPA
-// 'E') is resolved by a query before anything is sent again; a sale that is
+// 'E', written before its first byte can leave) is resolved by a query
+// before anything is issued again, never in contingency while in doubt; one
+// whose send never left ('C') goes on as a document never sent; a sale that is
 // authorized or has its contingency document is never filled again. A
 // program that dies at any step leaves the sale in a stage from which
 // EmiteNFCe (or ConcluiVendasPendentes at the next start) completes it.
@@ -44,8 +46,10 @@ void GravaNFCeAutorizada(int iCodVenda, const QString &sNome, const QString &sTe
 void GravaLogNFCe(const QString &sMensagem, int iCodVenda, bool bSilencioso = false);
 
 // The sales of this company and register whose NFC-e was left unsettled
-// (by a crash or a lost answer): each is completed through EmiteNFCe.
-// Returns how many were looked at.
+// (by a crash or a lost answer): each is completed through EmiteNFCe,
+// within the start-up's time limit for its checks (PrazoVerificacoesPartida):
+// one that would wait on the authority once it is spent is left as it is,
+// and the cashier is told. Returns how many were looked at.
 int ConcluiVendasPendentes();
 
 // What the emission does up to a document ready to send: filled, numbered,
@@ -74,6 +78,8 @@ extern std::function<bool(int iCodVenda, DadosCupom &dados)> PedeDadosCupom;
 void InstalaEmissaoNFCe();
 
 // Each step of an emission as it is reached ("numerada", "assinada",
-// "pre-gravada", "autorizada-gravada", "contingencia-gravada"): for the
-// tests that stop the program at each of them.
+// "pre-gravada", "saindo" (stage 'E' written, the note about to leave),
+// "nao-enviada" (a send that never left, written back), "autorizada-gravada",
+// "contingencia-gravada"): for the tests that stop the program at each of
+// them.
 void DefineObservadorEmissao(std::function<void(const QString &etapa)> observador);

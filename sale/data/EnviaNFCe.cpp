@@ -25,7 +25,9 @@
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/ChamadaServico.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -42,7 +44,10 @@ namespace {
 
 class AutorizadorAusente : public IAutorizadorNFCe {
 public:
-    RespostaSefaz Autoriza(const QString &, const QString &) override { return Ausente(); }
+    RespostaSefaz Autoriza(const QString &, const QString &, const std::function<void()> &) override
+    {
+        return Ausente();
+    }
     RespostaSefaz Consulta(const QString &) override { return Ausente(); }
 
 private:
@@ -159,16 +164,17 @@ void Grava(F &&passo)
     }
 }
 
-// Moves the stage on, only from the stage given (a stage already moved on by
-// another step stays as it is).
-void MarcaEtapa(int venda, const QString &nova, const QString &anterior)
+// Moves the stage on, only from the stage given, or from `outra` as well
+// (a stage already moved on by another step stays as it is).
+void MarcaEtapa(int venda, const QString &nova, const QString &anterior, const QString &outra = QString())
 {
     Grava([&](Query &q) {
-        q.setSQL(QStringLiteral("update VENDAS set NFCE_ETAPA = :NOVA where COD_VEN = :VENDA and NFCE_ETAPA = :ANTERIOR "
-                                "and NFCE_NUM is not null"));
+        q.setSQL(QStringLiteral("update VENDAS set NFCE_ETAPA = :NOVA where COD_VEN = :VENDA "
+                                "and NFCE_ETAPA in (:ANTERIOR, :OUTRA) and NFCE_NUM is not null"));
         q.paramByName(QStringLiteral("NOVA")).setString(nova);
         q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
         q.paramByName(QStringLiteral("ANTERIOR")).setString(anterior);
+        q.paramByName(QStringLiteral("OUTRA")).setString(outra.isEmpty() ? anterior : outra);
         q.execSQL();
     });
 }
@@ -330,15 +336,13 @@ bool Autorizada(int venda, NotaFiscal &nota, const RespostaSefaz &r, const QStri
     return true;
 }
 
-// While a call to the authority runs, what it waits for shows in the status
-// window under the step's text.
-class EsperaNoStatus {
-public:
-    explicit EsperaNoStatus(const QString &texto) { DM->EsperaNFCe = texto; }
-    ~EsperaNoStatus() { DM->EsperaNFCe.clear(); }
-    EsperaNoStatus(const EsperaNoStatus &) = delete;
-    EsperaNoStatus &operator=(const EsperaNoStatus &) = delete;
-};
+// Where the emission stands for the status window while the start-up checks
+// the sales left pending ("Venda 12 (1 de 5)"); empty at the closing.
+QString &ContextoEspera()
+{
+    static QString c;
+    return c;
+}
 
 // The component's time-out for one call, given back afterwards.
 class TempoLimite {
@@ -357,11 +361,66 @@ private:
 
 QString Segundos(qint64 ms)
 {
-    return QString::number((ms + 999) / 1000) + QStringLiteral(" s");
+    return QString::number((std::max<qint64>(ms, 0) + 999) / 1000) + QStringLiteral(" s");
 }
 
-// The shortest query of a note sent without an answer.
+// The shortest call to the authority worth making.
 constexpr qint64 kConsultaMinimaMs = 1000;
+
+// `ms`, cut to what is left of the start-up's checks.
+qint64 NoPrazo(qint64 ms)
+{
+    const QDeadlineTimer prazo = PrazoVerificacoesPartida();
+    return prazo.isForever() ? ms : std::min(ms, prazo.remainingTime());
+}
+
+// One call to the authority of at most `limiteMs`: it runs off the screen's
+// thread, the screen painted and its keys held back, while the status
+// window says what it waits for (`espera`, with %1 for the seconds left)
+// and counts down.
+void ChamaAutoridade(const QString &espera, qint64 limiteMs, const std::function<void()> &chamada)
+{
+    const TempoLimite tempo(int(limiteMs));
+    QElapsedTimer relogio;
+    relogio.start();
+    const QString contexto = ContextoEspera();
+    const ContagemDaEspera contagem([&] {
+        const QString texto = espera.arg(Segundos(limiteMs - relogio.elapsed()));
+        DM->AtualizaEsperaNFCe(contexto.isEmpty() ? texto : contexto + QLatin1Char('\n') + texto);
+    });
+    try {
+        ExecutaSemTravar(chamada);
+    } catch (...) {
+        DM->AtualizaEsperaNFCe(QString());
+        throw;
+    }
+    DM->AtualizaEsperaNFCe(QString());
+}
+
+// Sends the stored note. Before its first byte can leave the station the
+// stage becomes 'E' (it may be at the authority from then on), durably:
+// a stop before that leaves 'C', a send that never left.
+RespostaSefaz EnviaNota(int venda, NotaFiscal &nota, const QString &chave, qint64 limiteMs)
+{
+    const QString xml = nota.XMLOriginal();
+    RespostaSefaz r;
+    ChamaAutoridade(QStringLiteral("Aguardando a resposta da SEFAZ: %1"), limiteMs, [&] {
+        r = AutorizadorNFCe().Autoriza(xml, chave, [venda] {
+            NaLinhaDaTela([venda] {
+                MarcaEtapa(venda, QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("P"));
+                AvisaEtapaEmissao(QStringLiteral("saindo"));
+            });
+        });
+    });
+    return r;
+}
+
+RespostaSefaz ConsultaChave(const QString &chave, qint64 limiteMs, const QString &espera)
+{
+    RespostaSefaz c;
+    ChamaAutoridade(espera, limiteMs, [&] { c = AutorizadorNFCe().Consulta(chave); });
+    return c;
+}
 
 // The authority's verdict on a note that was sent without an answer. The
 // query gets what is left of the cashier's whole wait (`restanteMs`, at
@@ -371,14 +430,9 @@ RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave, qint64 r
 {
     if (envio.tipo != RespostaSefaz::Tipo::SemResposta)
         return envio;
-    const int limite = int(std::max(restanteMs, kConsultaMinimaMs));
-    RespostaSefaz c;
-    {
-        const TempoLimite tempo(limite);
-        const EsperaNoStatus espera(QStringLiteral("A SEFAZ não respondeu ao envio: consultando a NFC-e (até %1)")
-                                        .arg(Segundos(limite)));
-        c = AutorizadorNFCe().Consulta(chave);
-    }
+    const RespostaSefaz c =
+        ConsultaChave(chave, NoPrazo(std::max(restanteMs, kConsultaMinimaMs)),
+                      QStringLiteral("A SEFAZ não respondeu ao envio: consultando a NFC-e, até %1"));
     if (c.autorizada())
         return c;
     RespostaSefaz r = envio;
@@ -387,13 +441,56 @@ RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave, qint64 r
     return r;
 }
 
+// What happens to a note that may be at the authority, and what the
+// customer is given meanwhile.
+QString TextoEmDuvida()
+{
+    return QStringLiteral("Uma NFC-e que pode ter chegado à SEFAZ não é enviada de novo nem emitida em contingência "
+                          "antes de a SEFAZ dizer se a recebeu: o programa a consulta a cada abertura (e a gerência "
+                          "de NFC-e, Ctrl+G, quando pedido); autorizada, ela é impressa; se a SEFAZ não a tiver, é "
+                          "emitida de novo.\rAo cliente: o cupom fiscal sai quando a SEFAZ responder; anote o número "
+                          "da venda para entregá-lo depois.");
+}
+
+// Set when the start-up left a note in doubt: the explanation goes once
+// under its list.
+bool &EmDuvidaNaPartida()
+{
+    static bool b = false;
+    return b;
+}
+
+// A note that may be at the authority and whose fate is not known yet: it
+// stays as it is (stage 'E') until a query says what became of it.
+void AvisaEmDuvida(int venda, const QString &chave, const QString &motivo)
+{
+    const QString registro = QStringLiteral("NFC-e sem resposta da SEFAZ: ") + motivo +
+                             QStringLiteral("\rA NFC-e %1 da venda %2 pode ter chegado à SEFAZ, e não se sabe se foi "
+                                            "autorizada.\r")
+                                 .arg(chave)
+                                 .arg(venda) +
+                             TextoEmDuvida();
+    if (!Coletor()) {
+        GravaLogNFCe(registro, venda);
+        return;
+    }
+    GravaLogNFCe(registro, venda, true);
+    EmDuvidaNaPartida() = true;
+    Avisa(QStringLiteral("a NFC-e pode ter chegado à SEFAZ, que não respondeu à consulta; ela continua à espera "
+                         "da resposta (%1).")
+              .arg(motivo),
+          venda);
+}
+
 // A document that may be at the authority (stage 'E'): asked for before
 // anything is sent again. True when the sale's receipt is settled by it.
 bool ResolvePendente(int venda, const Situacao &s, bool &resolvida)
 {
     resolvida = false;
     DM->ConfiguraNFCe();
-    const RespostaSefaz c = AutorizadorNFCe().Consulta(s.chave);
+    const RespostaSefaz c =
+        ConsultaChave(s.chave, NoPrazo(LeTemposNFCe().envioMs),
+                      QStringLiteral("Consultando a NFC-e enviada sem resposta, até %1"));
     if (c.autorizada()) {
         resolvida = true;
         NotaFiscal &nota = CarregaArmazenada(s.xml);
@@ -403,10 +500,8 @@ bool ResolvePendente(int venda, const Situacao &s, bool &resolvida)
     }
     if (!c.naoConsta()) {
         resolvida = true;
-        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + QStringLiteral("A NFC-e ") + s.chave +
-                         QStringLiteral(" foi enviada e ficou sem resposta; a consulta à SEFAZ não a resolveu: ") +
-                         TextoResposta(c),
-                     venda);
+        AvisaEmDuvida(venda, s.chave,
+                      c.respondida() ? TextoResposta(c) : QStringLiteral("a consulta não teve resposta (%1)").arg(c.erro));
         return false;
     }
     MarcaEtapa(venda, QStringLiteral("P"), QStringLiteral("E"));
@@ -576,7 +671,7 @@ void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando, Transaction 
         Query q(&DM->IBDatabase, &tr);
         q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, "
                                 "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = CAST(:XML AS BLOB SUB_TYPE BINARY), "
-                                "NFCE_ETAPA = IIF(:ENVIANDO = 1, 'E', NFCE_ETAPA) where cod_ven = :venda"));
+                                "NFCE_ETAPA = IIF(:ENVIANDO = 1, 'C', NFCE_ETAPA) where cod_ven = :venda"));
         q.paramByName(QStringLiteral("CHAVE")).setString(chave);
         q.paramByName(QStringLiteral("PROT")).setString(QString());
         q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(ToQDateTime(n.Ide.dEmi));
@@ -689,16 +784,13 @@ bool EmiteNFCe(int iCodVenda)
             const TemposNFCe tempos = LeTemposNFCe();
             QElapsedTimer relogio;
             relogio.start();
-            RespostaSefaz envio;
-            {
-                const EsperaNoStatus espera(
-                    QStringLiteral("Aguardando a resposta da SEFAZ (até %1)").arg(Segundos(tempos.envioMs)));
-                envio = AutorizadorNFCe().Autoriza(nota.XMLOriginal(), chave);
-            }
+            const RespostaSefaz envio = EnviaNota(iCodVenda, nota, chave, NoPrazo(tempos.envioMs));
             RespostaSefaz r = Resolve(envio, chave, tempos.esperaMs - relogio.elapsed());
             // A duplicate of this very key is the same document, authorized before.
             if (r.respondida() && r.cStat == 204) {
-                const RespostaSefaz c = AutorizadorNFCe().Consulta(chave);
+                const RespostaSefaz c =
+                    ConsultaChave(chave, NoPrazo(LeTemposNFCe().envioMs),
+                                  QStringLiteral("A SEFAZ já tem esta NFC-e: consultando-a, até %1"));
                 if (c.autorizada())
                     r = c;
             }
@@ -713,13 +805,19 @@ bool EmiteNFCe(int iCodVenda)
                 EncerraSemAutorizacao(iCodVenda, QStringLiteral("E"));
                 return false;
             }
-            // No answer. A note that may have reached the authority keeps
-            // its stage: the next attempt asks before sending again.
-            const bool naoChegou = r.tipo == RespostaSefaz::Tipo::NaoAlcancada;
+            // No answer, and it may be at the authority: nothing else is
+            // issued for the sale until a query says what became of it.
+            if (r.tipo == RespostaSefaz::Tipo::SemResposta) {
+                AvisaEmDuvida(iCodVenda, chave, r.erro);
+                return false;
+            }
+            // It never left (or the authority does not have it): the stage
+            // says so before anything else is done with the sale.
+            MarcaEtapa(iCodVenda, QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("E"));
+            AvisaEtapaEmissao(QStringLiteral("nao-enviada"));
             if (TextoImpedeContingencia(r.erro) || sFormaEnvioNFCe != QLatin1String("A")) {
                 GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + r.erro, iCodVenda);
-                if (naoChegou)
-                    EncerraSemAutorizacao(iCodVenda, QStringLiteral("E"));
+                EncerraSemAutorizacao(iCodVenda, QStringLiteral("P"));
                 return false;
             }
             GravaLogNFCe(QStringLiteral("NFCE Erro no Envio:\r") + r.erro, iCodVenda);
@@ -732,39 +830,69 @@ bool EmiteNFCe(int iCodVenda)
     }
 }
 
+namespace {
+
+// What the start-up must wait on the authority for: a query, or a send
+// (none in contingency from the start, none for a print).
+bool PrecisaDaAutoridade(const QString &etapa)
+{
+    if (etapa == QLatin1String("E"))
+        return true;
+    return (etapa == QLatin1String("P") || etapa == QLatin1String("C")) && sFormaEnvioNFCe != QLatin1String("C");
+}
+
+} // namespace
+
 int ConcluiVendasPendentes()
 {
     if (!DM)
         return 0;
-    QList<int> vendas;
+    QList<QPair<int, QString>> vendas;
     QStringList reimprimir;
     int reimprimirTotal = 0;
     try {
         Transaction tr(&DM->IBDatabase);
         tr.setReadOnly(true);
         Query q(&DM->IBDatabase, &tr);
-        q.setSQL(QStringLiteral("select COD_VEN from VENDAS where NFCE_ETAPA in ('P', 'E', 'I') and COD_EMP = :EMP "
-                                "and COD_CAI = :CAI order by COD_VEN"));
+        q.setSQL(QStringLiteral("select COD_VEN, NFCE_ETAPA from VENDAS where NFCE_ETAPA in ('P', 'C', 'E', 'I') "
+                                "and COD_EMP = :EMP and COD_CAI = :CAI order by COD_VEN"));
         q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
         q.paramByName(QStringLiteral("CAI")).setInteger(iCodCaixa);
         q.open();
         for (; !q.eof(); q.next())
-            vendas << q.field(0).asInteger();
+            vendas.append({q.field(0).asInteger(), q.field(1).asString().trimmed()});
         tr.commit();
     } catch (const std::exception &e) {
         MensagemAtencao(QStringLiteral("Erro ao verificar as NFC-e pendentes:\r") + TextoErro(e));
         return 0;
     }
     QStringList avisos;
+    QStringList adiadas;
     Coletor() = &avisos;
-    for (int v : vendas) {
+    for (int i = 0; i < vendas.size(); ++i) {
+        const int v = vendas[i].first;
+        // Out of time: left as it is for the next start, nothing sent.
+        if (PrecisaDaAutoridade(vendas[i].second) && NoPrazo(kConsultaMinimaMs) < kConsultaMinimaMs) {
+            adiadas << QString::number(v);
+            continue;
+        }
+        ContextoEspera() = QStringLiteral("NFC-e pendente da venda %1 (%2 de %3)").arg(v).arg(i + 1).arg(vendas.size());
         try {
             EmiteNFCe(v);
         } catch (const std::exception &e) {
             avisos << QStringLiteral("Venda %1: ").arg(v) + TextoErro(e);
         }
+        ContextoEspera().clear();
     }
     Coletor() = nullptr;
+    if (EmDuvidaNaPartida())
+        avisos << TextoEmDuvida();
+    EmDuvidaNaPartida() = false;
+    if (!adiadas.isEmpty())
+        avisos << QStringLiteral("Vendas %1: não houve tempo de conferir a NFC-e agora (a SEFAZ não respondeu a "
+                                 "tempo). Nada foi enviado de novo: ela será conferida na próxima abertura do "
+                                 "programa, ou pela gerência de NFC-e (Ctrl+G).")
+                      .arg(adiadas.join(QStringLiteral(", ")));
 
     // The receipts whose print failed, this run or an earlier one: listed,
     // not printed again by themselves.
@@ -801,8 +929,10 @@ int ConcluiVendasPendentes()
         texto += QStringLiteral("NFC-e sem impressão, a reimprimir pela gerência de NFC-e (Ctrl+G):\r") +
                  reimprimir.join(QLatin1Char('\r'));
     }
-    if (!texto.isEmpty())
+    if (!texto.isEmpty()) {
+        const PausaPrazoPartida lendo;
         MensagemAtencao(texto);
+    }
     return int(vendas.size());
 }
 
@@ -828,6 +958,7 @@ void InstalaEmissaoNFCe()
         try {
             DM->ConfiguraNFCe();
         } catch (const std::exception &e) {
+            const PausaPrazoPartida lendo;
             MensagemAtencao(QStringLiteral("Erro ao configurar a NFC-e:\r") + TextoErro(e));
         }
         ConcluiVendasPendentes();
@@ -837,8 +968,10 @@ void InstalaEmissaoNFCe()
         } catch (const std::exception &e) {
             serie = QStringLiteral("Não foi possível conferir a série da NFC-e deste caixa: ") + TextoErro(e);
         }
-        if (!serie.isEmpty())
+        if (!serie.isEmpty()) {
+            const PausaPrazoPartida lendo;
             MensagemAtencao(serie);
+        }
     };
     RegistraRotina(Telas::AplicaFormaEmissao, [](const PedidoTela &pedido) {
         if (DM)

@@ -17,8 +17,9 @@ void AvisaEtapaEmissao(const QString &etapa);
 
 // Stores the signed note as the sale's document before it is sent: its key,
 // emission date and XML, no protocol, in the given transaction, which is
-// then committed. With bEnviando the stage becomes 'E' (sent, not yet
-// answered) in the same write.
+// then committed. With bEnviando the stage becomes 'C' (its send started,
+// nothing of it left yet) in the same write; the send makes it 'E' (may be
+// at the authority) durably before its first byte can leave.
 void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando, pdv::db::Transaction &tr);
 
 // Puts the authority's authorization of the key on the note (procNFe).

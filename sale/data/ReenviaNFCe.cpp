@@ -57,7 +57,7 @@ void TransmiteContingencia(const NFCeDaVenda &v)
     // The state's own service takes the contingency documents.
     DM->NFCe().Configuracoes().Geral().SetFormaEmissao(TVUZoTipoEmissao::teNormal);
     NotaFiscal &nota = CarregaNotaDaVenda(v);
-    const RespostaSefaz r = AutorizadorNFCe().Autoriza(nota.XMLOriginal(), v.sChave);
+    const RespostaSefaz r = AutorizadorNFCe().Autoriza(nota.XMLOriginal(), v.sChave, {});
     if (r.autorizada()) {
         AplicaProtocolo(nota, r, v.sChave);
         try {

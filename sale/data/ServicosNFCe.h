@@ -14,6 +14,10 @@
 //     sending) is `NaoAlcancada`. A request that left but got no answer
 //     (time-out while waiting, connection cut) is `SemResposta`: the note
 //     may be authorized, so the emission queries before anything else.
+//     `antesDeSair` (when set) is called once, on the thread of the call,
+//     right before the first byte of the note can leave the station; when it
+//     raises, nothing is sent and the answer is `NaoAlcancada`. A call that
+//     never got that far is `NaoAlcancada` whatever the transport said.
 //   - Consulta(chave): the situation of a 44-digit key, in the same form
 //     (cStat 100 authorized with its protocol; 217 not in the authority's
 //     database).
@@ -32,6 +36,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TNFe;
@@ -55,7 +60,8 @@ struct RespostaSefaz {
 class IAutorizadorNFCe {
 public:
     virtual ~IAutorizadorNFCe() = default;
-    virtual RespostaSefaz Autoriza(const QString &xmlAssinado, const QString &chave) = 0;
+    virtual RespostaSefaz Autoriza(const QString &xmlAssinado, const QString &chave,
+                                   const std::function<void()> &antesDeSair) = 0;
     virtual RespostaSefaz Consulta(const QString &chave) = 0;
 };
 

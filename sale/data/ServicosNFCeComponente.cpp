@@ -3,6 +3,7 @@
 #include "core/data/ConfiguraNFCe.h"
 #include "core/data/ProdutosComandos.h"
 #include "fiscal/danfe/NFeDANFCeFR.h"
+#include "fiscal/services/DFeSSL.h"
 #include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NFeWebServices.h"
 #include "fiscal/services/NotasFiscais.h"
@@ -98,22 +99,42 @@ AutorizadorComponente::AutorizadorComponente(std::function<TVUZoNFe &()> compone
 {
 }
 
-RespostaSefaz AutorizadorComponente::Autoriza(const QString &xmlAssinado, const QString &chave)
+RespostaSefaz AutorizadorComponente::Autoriza(const QString &xmlAssinado, const QString &chave,
+                                             const std::function<void()> &antesDeSair)
 {
     const QString digitos = SomenteDigitos(chave);
     TVUZoNFe *nfe = nullptr;
     bool enviou = false;
+    // Set once the first request of the send is about to leave: before
+    // that nothing of the note can be at the authority.
+    bool saiu = false;
     QString erro;
     try {
         nfe = &m_componente();
         CarregaParaEnvio(nfe->NotasFiscais(), xmlAssinado, digitos);
+        TDFeSSL &ssl = nfe->SSL();
+        const std::function<bool()> anterior = ssl.AntesDeTransmitir;
+        ssl.AntesDeTransmitir = [&] {
+            if (!saiu) {
+                if (antesDeSair)
+                    antesDeSair();
+                saiu = true;
+            }
+            return true;
+        };
         enviou = true;
-        nfe->WebServices().Envia(kLote, true, false);
+        try {
+            nfe->WebServices().Envia(kLote, true, false);
+        } catch (...) {
+            ssl.AntesDeTransmitir = anterior;
+            throw;
+        }
+        ssl.AntesDeTransmitir = anterior;
     } catch (const std::exception &e) {
         erro = TextoErro(e);
     }
-    if (!enviou)
-        return SemVeredito(Tipo::NaoAlcancada, erro);
+    if (!enviou || !saiu)
+        return SemVeredito(Tipo::NaoAlcancada, erro.isEmpty() ? QStringLiteral("A NFC-e não foi enviada") : erro);
 
     const TNFeRecepcao &envio = nfe->WebServices().Enviar();
     if (!envio.Respondeu())

@@ -35,7 +35,8 @@ public:
     // Sends the signed note alone, synchronously. The component's loaded
     // note of that key is the one sent (it receives the protocol); without
     // one, the text is loaded in place of the loaded notes.
-    RespostaSefaz Autoriza(const QString &xmlAssinado, const QString &chave) override;
+    RespostaSefaz Autoriza(const QString &xmlAssinado, const QString &chave,
+                           const std::function<void()> &antesDeSair) override;
     // The situation of the key at the authority of its state.
     RespostaSefaz Consulta(const QString &chave) override;
 

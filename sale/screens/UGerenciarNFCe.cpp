@@ -670,6 +670,21 @@ void TfrmGerenciarNFCe::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+bool TfrmGerenciarNFCe::event(QEvent *event)
+{
+    // Its function keys are its own, before the main window's menu keys
+    // around the tab (F8 there opens the receivables for who may see them).
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        const int k = ke->key();
+        if (ke->modifiers() == Qt::NoModifier && (k == Qt::Key_F3 || (k >= Qt::Key_F5 && k <= Qt::Key_F12))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 bool TfrmGerenciarNFCe::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {

@@ -140,13 +140,23 @@ public:
     // (before the answer goes back).
     std::function<void()> aoReceber, aoAutorizar;
 
-    RespostaSefaz Autoriza(const QString &xml, const QString &chave) override
+    RespostaSefaz Autoriza(const QString &xml, const QString &chave, const std::function<void()> &antesDeSair) override
     {
         chamadas << QStringLiteral("Autoriza(%1)").arg(chave);
         if (aoReceber)
             aoReceber();
         if (modo == Modo::Inalcancavel)
             return SemRede(RespostaSefaz::Tipo::NaoAlcancada);
+        // Connected: the note leaves only once the station has said so.
+        if (antesDeSair) {
+            try {
+                antesDeSair();
+            } catch (const std::exception &e) {
+                RespostaSefaz r = SemRede(RespostaSefaz::Tipo::NaoAlcancada);
+                r.erro = QString::fromUtf8(e.what());
+                return r;
+            }
+        }
         escritor_teste::gravarArquivo(m_pasta + QStringLiteral("/recebidas/%1-%2.xml").arg(recebidas().size() + 1, 3, 10, QLatin1Char('0')).arg(chave),
                                       xml.toUtf8());
         if (modo == Modo::SemResposta)

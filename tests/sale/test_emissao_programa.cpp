@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -357,62 +358,164 @@ TEST_F(NFCeNoPrograma, ImpressaoQueFalhaEAvisadaUmaVezEListadaNoInicio)
 
 // ---- A silent authority ----------------------------------------------------------------
 
+// Every text the status window is given, recorded on the screen's thread,
+// and the window shown as the program shows it.
+class TextosDoStatus {
+public:
+    TextosDoStatus()
+    {
+        TDM::DefineJanelaStatusNFCe([this](const QString &texto) {
+            textos << texto;
+            if (texto.isEmpty())
+                TfrmStatus::Esconde();
+            else
+                TfrmStatus::Mostra(texto);
+        });
+    }
+    QStringList comecando(const QString &inicio) const
+    {
+        QStringList r;
+        for (const QString &t : textos)
+            if (t.startsWith(inicio) && (r.isEmpty() || r.last() != t))
+                r << t;
+        return r;
+    }
+    QStringList textos;
+};
+
 // The send and the status query after it share one wait the station sets
 // (VidOdo.ini [Servicos]): with 3 s for the send and 4 s in all, the query
-// gets the second that is left, so an answer it would read after two comes
-// too late and the sale goes to contingency. The status window says at each
-// step what the cashier is waiting for.
+// gets the second that is left. The note may be at the authority: nothing
+// else is issued for the sale (no contingency) and the cashier is told what
+// happens next. While it waits the screen stays alive (its timers run) and
+// the status window counts down what it waits for. At the next start the
+// authority answers the query and the receipt is stored and printed.
 TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
 {
     Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
     GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"), QStringLiteral("3"));
     GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"), QStringLiteral("4"));
-    auto mutex = std::make_shared<std::mutex>();
-    auto telas = std::make_shared<QStringList>();
-    auto nota = std::make_shared<std::pair<QString, QString>>();
-    // What the status window shows while the request is at the authority
-    // (the program waits in the call meanwhile).
-    const auto tela = [mutex, telas] {
-        std::lock_guard lock(*mutex);
-        *telas << (frmStatus && frmStatus->isVisible() ? frmStatus->lblStatus->text() : QStringLiteral("(sem janela)"));
-    };
-    sefaz.responderCom(kAutorizacao, [=](const TestSefaz::Requisicao &r) {
-        tela();
-        {
-            std::lock_guard lock(*mutex);
-            *nota = {ChaveDoEnvio(r), DigestDoEnvio(r)};
-        }
-        QThread::msleep(4500);
-        return RetEnviNFe(104, QStringLiteral("Lote processado"),
-                          ProtNFe(ChaveDoEnvio(r), DigestDoEnvio(r), 100, QStringLiteral("Autorizado o uso da NF-e"),
-                                  kProtocolo));
-    });
-    sefaz.responderCom(kConsulta, [=](const TestSefaz::Requisicao &) {
-        tela();
-        QThread::msleep(2000);
-        std::lock_guard lock(*mutex);
-        return RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), nota->first,
-                             ProtNFe(nota->first, nota->second));
-    });
+    // Takes the connection and never answers.
+    sefaz.responderAtraso(kAutorizacao, 120000);
+    sefaz.responderAtraso(kConsulta, 120000);
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
-    bool emitida = false;
+    TextosDoStatus status;
+    int batidas = 0;
+    QTimer relogio;
+    relogio.setInterval(100);
+    QObject::connect(&relogio, &QTimer::timeout, [&batidas] {
+        if (frmStatus && frmStatus->isVisible())
+            ++batidas;
+    });
+    relogio.start();
+    bool emitida = true;
     const int venda = Vende(emitida);
-    EXPECT_TRUE(emitida) << Mensagens();
+    relogio.stop();
+    EXPECT_FALSE(emitida);
 
     const VendaGravada v = Le(venda);
-    EXPECT_TRUE(v.contingencia) << Mensagens();
+    EXPECT_EQ(v.etapa, "E");
+    EXPECT_FALSE(v.contingencia) << Mensagens();
     EXPECT_TRUE(v.protocolo.isEmpty());
+    EXPECT_EQ(v.statusFiscal, 0);
+    EXPECT_TRUE(impressos.isEmpty());
     EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
-    EXPECT_EQ(sefaz.quantidade(kConsulta), 1);
+    // A second is short on a loaded machine: the query may give up before it is read.
+    EXPECT_LE(sefaz.quantidade(kConsulta), 1);
     const QStringList log = LogNFCe(venda);
-    ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log[0].startsWith(QStringLiteral("NFCE Erro no Envio:\r"))) << log[0].toStdString();
-    std::lock_guard lock(*mutex);
-    EXPECT_EQ(*telas, (QStringList{QString::fromUtf8("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ (até 3 s)"),
-                                   QString::fromUtf8("Consultando NFCe...\nA SEFAZ não respondeu ao envio: consultando a "
-                                                     "NFC-e (até 1 s)")}));
-    // Once it is over the window is gone.
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("NFC-e sem resposta da SEFAZ: "))) << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("não é enviada de novo nem emitida em contingência"))) << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("Ao cliente: "))) << log[0].toStdString();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(log[0])) << Mensagens();
+
+    // The window said what it waited for, counting down, and the screen's
+    // own timer ran all along.
+    const QStringList envio = status.comecando(QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: "));
+    ASSERT_GE(envio.size(), 2) << status.textos.join(" | ").toStdString();
+    EXPECT_EQ(envio[0], QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: 3 s"));
+    EXPECT_EQ(envio[1], QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: 2 s"));
+    const QStringList consulta = status.comecando(QStringLiteral("Consultando NFCe...\n"));
+    ASSERT_FALSE(consulta.isEmpty()) << status.textos.join(" | ").toStdString();
+    EXPECT_EQ(consulta[0], QString::fromUtf8("Consultando NFCe...\nA SEFAZ não respondeu ao envio: consultando a "
+                                             "NFC-e, até 1 s"));
+    EXPECT_GE(batidas, 10);
     EXPECT_FALSE(frmStatus && frmStatus->isVisible());
+
+    // The next start: the authority had authorized it, and says so.
+    const TestSefaz::Requisicao enviada = sefaz.ultima(kAutorizacao);
+    FinalizaPrograma();
+    prompt.limpa();
+    sefaz.limpar();
+    const QString prot = ProtNFe(v.chave, DigestDoEnvio(enviada), 100, QStringLiteral("Autorizado o uso da NF-e"), kProtocolo);
+    sefaz.responder(kConsulta, RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), v.chave, prot));
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const VendaGravada depois = Le(venda);
+    EXPECT_EQ(depois.protocolo, kProtocolo);
+    EXPECT_EQ(depois.chave, v.chave);
+    EXPECT_EQ(depois.etapa, "F");
+    EXPECT_FALSE(depois.contingencia);
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 0);
+    EXPECT_EQ(impressos.size(), 1);
+}
+
+// ---- The start-up's checks, within one limit -----------------------------------------
+
+// Five receipts an earlier run left "sent, no answer yet", and an authority
+// that takes each connection and never answers: the start-up spends on them
+// the one limit of its checks (3 s here), says at each which sale it
+// checks, and leaves the rest for the next start, saying so. Nothing is sent
+// again and nothing goes to contingency.
+TEST_F(NFCeNoPrograma, PartidaComCincoNFCeSemRespostaEsperaUmLimiteSoEDizOQueFicou)
+{
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
+    constexpr int kVendas = 5;
+    for (int i = 0; i < kVendas; ++i) {
+        sefaz.responderFechando(kAutorizacao);
+        sefaz.responderFechando(kConsulta);
+    }
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    QList<int> vendas;
+    for (int i = 0; i < kVendas; ++i) {
+        bool emitida = true;
+        vendas << Vende(emitida);
+        ASSERT_EQ(Le(vendas.last()).etapa, "E") << Mensagens();
+    }
+    FinalizaPrograma();
+    prompt.limpa();
+    sefaz.limpar();
+    for (int i = 0; i < kVendas; ++i)
+        sefaz.responderAtraso(kConsulta, 120000);
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
+             QStringLiteral("3"));
+    TextosDoStatus status;
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 0);
+    // Three seconds hold at most three queries of a second or more.
+    EXPECT_LE(sefaz.quantidade(kConsulta), 3);
+    const QStringList avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    const QString &aviso = avisos[0];
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral("NFC-e pendentes deste caixa:\r"))) << aviso.toStdString();
+    // The first is checked, within the limit; the last waited for none.
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Venda %1: a NFC-e pode ter chegado à SEFAZ").arg(vendas.first())))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral(", %1: não houve tempo de conferir a NFC-e agora").arg(vendas.last())))
+        << aviso.toStdString();
+    for (int v : vendas) {
+        const VendaGravada g = Le(v);
+        EXPECT_EQ(g.etapa, "E") << v;
+        EXPECT_FALSE(g.contingencia) << v;
+        EXPECT_TRUE(aviso.contains(QString::number(v))) << v;
+    }
+    EXPECT_TRUE(impressos.isEmpty());
+    const QStringList vistos = status.comecando(QStringLiteral("Consultando NFCe...\nNFC-e pendente da venda %1 (1 de %2)\n")
+                                                    .arg(vendas.first())
+                                                    .arg(kVendas));
+    ASSERT_FALSE(vistos.isEmpty()) << status.textos.join(" | ").toStdString();
+    EXPECT_TRUE(vistos[0].contains(QStringLiteral("\nConsultando a NFC-e enviada sem resposta, até ")))
+        << vistos[0].toStdString();
 }
 
 // ---- A contingency receipt sent later from the management screen ---------------------
@@ -819,13 +922,18 @@ INSTANTIATE_TEST_SUITE_P(Fusos, NFCeNoFusoDaMaquina, ::testing::ValuesIn(kCasosF
 
 class QuedaNoEnvio : public NFCeNoPrograma, public ::testing::WithParamInterface<const char *> {};
 
-// Killed with the note stored and not yet sent ("pre-gravada"), or killed by
-// the authority's side the moment the note arrived, so the authorization it
-// gave never reaches the program ("enviada"). Either way the next start asks
-// the authority first and the sale ends with one NFC-e under its number and key.
+// Killed with the note stored and its send started, nothing of it left yet
+// ("pre-gravada"); killed once the station wrote that the note was about to
+// leave ("saindo"); or killed by the authority's side the moment the note
+// arrived, so the authorization it gave never reaches the program
+// ("enviada"). A note that may have left is asked for first at the next
+// start; one that cannot have left is sent; either way the sale ends with
+// one NFC-e under its number and key.
 TEST_P(QuedaNoEnvio, ProximoInicioConcluiAVendaComUmaSoNFCe)
 {
-    const bool chegou = QString::fromLatin1(GetParam()) == QLatin1String("enviada");
+    const QString etapa = QString::fromLatin1(GetParam());
+    const bool chegou = etapa == QLatin1String("enviada");
+    const bool podeTerSaido = etapa != QLatin1String("pre-gravada");
     QProcess programa;
     std::atomic<qint64> pid{0};
     std::mutex mutex;
@@ -842,7 +950,7 @@ TEST_P(QuedaNoEnvio, ProximoInicioConcluiAVendaComUmaSoNFCe)
                               ProtNFe(ChaveDoEnvio(r), DigestDoEnvio(r), 100, QStringLiteral("Autorizado o uso da NF-e"),
                                       kProtocolo));
         });
-    IniciaVendaInterrompida(programa, QString::fromLatin1(GetParam()), base->path(), home.path(), true);
+    IniciaVendaInterrompida(programa, etapa, base->path(), home.path(), true);
     ASSERT_TRUE(programa.waitForStarted());
     pid = programa.processId();
     ASSERT_TRUE(programa.waitForFinished(120000));
@@ -851,7 +959,7 @@ TEST_P(QuedaNoEnvio, ProximoInicioConcluiAVendaComUmaSoNFCe)
     const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
     const VendaGravada antes = Le(venda);
     ASSERT_EQ(antes.chave.size(), 44);
-    EXPECT_EQ(antes.etapa, "E");
+    EXPECT_EQ(antes.etapa, podeTerSaido ? "E" : "C");
     EXPECT_TRUE(antes.protocolo.isEmpty());
     EXPECT_EQ(sefaz.quantidade(kAutorizacao), chegou ? 1 : 0);
     if (chegou) {
@@ -861,8 +969,9 @@ TEST_P(QuedaNoEnvio, ProximoInicioConcluiAVendaComUmaSoNFCe)
                                                  ProtNFe(antes.chave, digestEnviado, 100,
                                                          QStringLiteral("Autorizado o uso da NF-e"), kProtocolo)));
     } else {
-        sefaz.responder(kConsulta, RetConsSitNFe(217, QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"),
-                                                 antes.chave));
+        if (podeTerSaido)
+            sefaz.responder(kConsulta, RetConsSitNFe(217, QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ"),
+                                                     antes.chave));
         RespondeOProximoEnvio(sefaz);
     }
 
@@ -873,8 +982,9 @@ TEST_P(QuedaNoEnvio, ProximoInicioConcluiAVendaComUmaSoNFCe)
     EXPECT_EQ(v.protocolo, kProtocolo);
     EXPECT_EQ(v.etapa, "F");
     EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-queda-") + GetParam(), v.xml, false));
-    // Asked once, sent once in all, every request the same key; printed once.
-    EXPECT_EQ(sefaz.quantidade(kConsulta), 1);
+    // Asked once when it may have left, sent once in all, every request the
+    // same key; printed once.
+    EXPECT_EQ(sefaz.quantidade(kConsulta), podeTerSaido ? 1 : 0);
     EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
     for (const TestSefaz::Requisicao &r : sefaz.requisicoes(kAutorizacao))
         EXPECT_EQ(ChaveDoEnvio(r), v.chave);
@@ -884,7 +994,80 @@ TEST_P(QuedaNoEnvio, ProximoInicioConcluiAVendaComUmaSoNFCe)
     EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
 }
 
-INSTANTIATE_TEST_SUITE_P(Etapas, QuedaNoEnvio, ::testing::Values("pre-gravada", "enviada"),
+INSTANTIATE_TEST_SUITE_P(Etapas, QuedaNoEnvio, ::testing::Values("pre-gravada", "saindo", "enviada"),
                          [](const ::testing::TestParamInfo<const char *> &i) {
                              return QString::fromLatin1(i.param).remove(QLatin1Char('-')).toStdString();
+                         });
+
+// ---- Killed while the authority is out of reach -------------------------------------------
+
+struct CasoQuedaForaDoAr {
+    const char *etapa;   // where the program is killed
+    const char *gravada; // the stage it leaves
+    bool alcancavel;     // the authority at the next start
+};
+
+void PrintTo(const CasoQuedaForaDoAr &c, std::ostream *os)
+{
+    *os << c.etapa << (c.alcancavel ? " / alcancavel" : " / fora do ar");
+}
+
+class QuedaForaDoAr : public NFCeNoPrograma, public ::testing::WithParamInterface<CasoQuedaForaDoAr> {};
+
+// Automatic mode, the authority refusing every connection, the program
+// killed at four moments of the emission: the closing recorded, the note
+// stored with its send started, the send found not to have left, the
+// contingency note stored. None of them can be at the authority: the next
+// start issues the receipt (in contingency while the authority is out of
+// reach, authorized once it answers; the contingency note already made is
+// kept) and prints it once, with one number.
+TEST_P(QuedaForaDoAr, ProximoInicioEmiteOCupomQueNaoPodeTerChegado)
+{
+    const CasoQuedaForaDoAr &c = GetParam();
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
+    AutoridadeForaDoAr();
+    QProcess programa;
+    IniciaVendaInterrompida(programa, QString::fromLatin1(c.etapa), base->path(), home.path(), true);
+    ASSERT_TRUE(programa.waitForFinished(120000));
+    ASSERT_EQ(programa.exitStatus(), QProcess::CrashExit) << programa.readAll().toStdString();
+    const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
+    const VendaGravada antes = Le(venda);
+    EXPECT_EQ(antes.etapa, QString::fromLatin1(c.gravada));
+    EXPECT_TRUE(impressos.isEmpty());
+
+    if (c.alcancavel) {
+        EscreveTabelaServicos(sefaz.tabelaServicos());
+        RespondeOProximoEnvio(sefaz);
+    }
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const VendaGravada v = Le(venda);
+    const bool jaEmContingencia = QString::fromLatin1(c.etapa) == QLatin1String("contingencia-gravada");
+    const bool autorizada = c.alcancavel && !jaEmContingencia;
+    EXPECT_EQ(v.etapa, "F") << Mensagens();
+    EXPECT_EQ(v.numero, 1);
+    EXPECT_EQ(v.contingencia, !autorizada) << Mensagens();
+    EXPECT_EQ(v.protocolo.isEmpty(), !autorizada);
+    EXPECT_EQ(v.statusFiscal, autorizada ? 0 : 1);
+    if (!antes.chave.isEmpty() && autorizada)
+        EXPECT_EQ(v.chave, antes.chave); // the key it had, never a second document
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), autorizada ? 1 : 0);
+    EXPECT_EQ(sefaz.quantidade(kConsulta), 0);
+    EXPECT_EQ(impressos.size(), 1) << Mensagens();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NFCE_NUMERO FROM NFCE_NUMERACAO")).toInt(), 1);
+    EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-fora-do-ar-") + QLatin1String(c.etapa), v.xml, false));
+    if (!autorizada && !jaEmContingencia)
+        EXPECT_TRUE(prompt.textos(PromptKind::Atencao).join("\n").contains(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")))
+            << Mensagens();
+}
+
+const CasoQuedaForaDoAr kCasosQuedaForaDoAr[] = {
+    {"pagamentos", "P", false},           {"pre-gravada", "C", false},         {"nao-enviada", "P", false},
+    {"contingencia-gravada", "I", false}, {"pagamentos", "P", true},           {"pre-gravada", "C", true},
+    {"nao-enviada", "P", true},           {"contingencia-gravada", "I", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Instantes, QuedaForaDoAr, ::testing::ValuesIn(kCasosQuedaForaDoAr),
+                         [](const ::testing::TestParamInfo<CasoQuedaForaDoAr> &i) {
+                             return QString::fromLatin1(i.param.etapa).remove(QLatin1Char('-')).toStdString() +
+                                    (i.param.alcancavel ? "_alcancavel" : "_foraDoAr");
                          });

@@ -130,14 +130,16 @@ TEST_P(QuedaEmissao, ReinicioCompletaAVendaComUmaSoNFCe)
     const QString chave = Valor(QStringLiteral("SELECT NFCE_CHAVE FROM VENDAS WHERE COD_VEN = %1").arg(venda)).toString();
     const QString etapaGravada = Valor(QStringLiteral("SELECT NFCE_ETAPA FROM VENDAS WHERE COD_VEN = %1").arg(venda)).toString();
     // Where the killed program left the sale.
-    const QStringList ordem = {"itens", "pagamentos", "numerada", "assinada", "pre-gravada", "enviada", "autorizada-gravada"};
+    const QStringList ordem = {"itens",  "pagamentos", "numerada", "assinada", "pre-gravada",
+                               "saindo", "enviada",    "autorizada-gravada"};
     const int passo = int(ordem.indexOf(etapa));
     // The number becomes durable with the signed document, in one commit:
     // a stop before it leaves no number behind (the next emission draws it again).
     EXPECT_EQ(!numero.isNull(), passo >= 4);
     EXPECT_EQ(!chave.isEmpty(), passo >= 4);
-    EXPECT_EQ(etapaGravada, QStringList({"", "P", "P", "P", "E", "E", "I"}).value(passo));
-    EXPECT_EQ(autoridade->autorizadas().size(), passo >= 5 ? 1 : 0);
+    // 'C' until the note is about to leave, 'E' from then on.
+    EXPECT_EQ(etapaGravada, QStringList({"", "P", "P", "P", "C", "E", "E", "I"}).value(passo));
+    EXPECT_EQ(autoridade->autorizadas().size(), passo >= 6 ? 1 : 0);
 
     ASSERT_NE(Reinicia(), nullptr);
     if (etapa == QLatin1String("itens")) {
@@ -176,8 +178,8 @@ TEST_P(QuedaEmissao, ReinicioCompletaAVendaComUmaSoNFCe)
 }
 
 INSTANTIATE_TEST_SUITE_P(Etapas, QuedaEmissao,
-                         ::testing::Values("itens", "pagamentos", "numerada", "assinada", "pre-gravada", "enviada",
-                                           "autorizada-gravada"),
+                         ::testing::Values("itens", "pagamentos", "numerada", "assinada", "pre-gravada", "saindo",
+                                           "enviada", "autorizada-gravada"),
                          [](const ::testing::TestParamInfo<const char *> &i) {
                              QString n = QString::fromLatin1(i.param);
                              return n.remove(QLatin1Char('-')).toStdString();

@@ -8,6 +8,8 @@
 #include "core/data/ConfiguraNFCe.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
 
+#include <QTcpServer>
+
 using namespace sefaz_venda;
 
 namespace {
@@ -88,7 +90,14 @@ TEST_F(ServicosNFCe, CadaFimDeUmEnvioEDitoComoAEmissaoPrecisa)
         const QString chave = nota.NumID();
         const QString xml = nota.XMLOriginal();
         c.autoridade(sefaz, nota);
-        const RespostaSefaz r = autorizador.Autoriza(xml, chave);
+        // Each of these left the station: the station was told once, before.
+        int saidas = 0;
+        const int antes = sefaz.quantidade(kAutorizacao);
+        const RespostaSefaz r = autorizador.Autoriza(xml, chave, [&] {
+            EXPECT_EQ(sefaz.quantidade(kAutorizacao), antes);
+            ++saidas;
+        });
+        EXPECT_EQ(saidas, 1);
         EXPECT_EQ(int(r.tipo), int(c.tipo)) << r.erro.toStdString();
         EXPECT_EQ(r.cStat, c.cStat);
         EXPECT_EQ(r.respondida(), r.erro.isEmpty()) << r.erro.toStdString();
@@ -109,6 +118,37 @@ TEST_F(ServicosNFCe, CadaFimDeUmEnvioEDitoComoAEmissaoPrecisa)
         EXPECT_TRUE(req.erro.isEmpty()) << req.erro.toStdString();
 }
 
+// A send that never left the station is never taken as one that may have:
+// a server that takes the connection and never completes the secure one (a
+// firewall that swallows it), and a station that could not write that the
+// note is leaving (nothing leaves then).
+TEST_F(ServicosNFCe, EnvioQueNaoSaiuNaoEAlcancadoMesmoComTempoEsgotado)
+{
+    const NotaFiscal &nota = Venda();
+    const QString chave = nota.NumID();
+    QTcpServer calado;
+    ASSERT_TRUE(calado.listen(QHostAddress::LocalHost));
+    QStringList tabela = sefaz.tabelaServicos();
+    tabela.replaceInStrings(sefaz.baseUrl(), QStringLiteral("https://127.0.0.1:%1").arg(calado.serverPort()));
+    nfe->Configuracoes().WebServices().Params() = tabela;
+    nfe->LerParamsIni(false);
+    nfe->Configuracoes().WebServices().SetTimeOut(1500);
+    bool avisada = false;
+    const RespostaSefaz r = autorizador.Autoriza(nota.XMLOriginal(), chave, [&] { avisada = true; });
+    EXPECT_FALSE(avisada);
+    EXPECT_EQ(int(r.tipo), int(Tipo::NaoAlcancada)) << r.erro.toStdString();
+    EXPECT_FALSE(r.erro.isEmpty());
+
+    nfe->Configuracoes().WebServices().Params() = sefaz.tabelaServicos();
+    nfe->LerParamsIni(false);
+    RespondeOProximoEnvio(sefaz);
+    const RespostaSefaz recusado =
+        autorizador.Autoriza(nota.XMLOriginal(), chave, [] { throw std::runtime_error("banco de dados fora do ar"); });
+    EXPECT_EQ(int(recusado.tipo), int(Tipo::NaoAlcancada));
+    EXPECT_TRUE(recusado.erro.contains(QStringLiteral("banco de dados fora do ar"))) << recusado.erro.toStdString();
+    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 0);
+}
+
 TEST_F(ServicosNFCe, UmaNotaQueOComponenteNaoTemECarregadaDoXmlAssinado)
 {
     const NotaFiscal &nota = Venda();
@@ -117,7 +157,7 @@ TEST_F(ServicosNFCe, UmaNotaQueOComponenteNaoTemECarregadaDoXmlAssinado)
     const QString digest = Digest(nota);
     nfe->NotasFiscais().Clear();
     RespondeOProximoEnvio(sefaz);
-    const RespostaSefaz r = autorizador.Autoriza(xml, chave);
+    const RespostaSefaz r = autorizador.Autoriza(xml, chave, {});
     ASSERT_TRUE(r.autorizada()) << r.erro.toStdString();
     EXPECT_EQ(r.xmlProtocolo, ProtNFe(chave, digest));
     // The very text signed went out.
@@ -159,7 +199,7 @@ TEST_F(ServicosNFCe, AutoridadeForaDoArNaoEAlcancadaENadaFicaEnviado)
     ASSERT_TRUE(autorizador.Consulta(chave).naoConsta());
     AutoridadeForaDoAr();
 
-    const RespostaSefaz envio = autorizador.Autoriza(nota.XMLOriginal(), chave);
+    const RespostaSefaz envio = autorizador.Autoriza(nota.XMLOriginal(), chave, {});
     EXPECT_EQ(int(envio.tipo), int(Tipo::NaoAlcancada));
     EXPECT_EQ(envio.cStat, 0);
     EXPECT_TRUE(envio.erro.contains(QStringLiteral("127.0.0.1"))) << envio.erro.toStdString();
@@ -169,7 +209,7 @@ TEST_F(ServicosNFCe, AutoridadeForaDoArNaoEAlcancadaENadaFicaEnviado)
     // A key that is not one, or no component at all, never reaches anyone either.
     EXPECT_EQ(int(autorizador.Consulta(QStringLiteral("123")).tipo), int(Tipo::NaoAlcancada));
     AutorizadorComponente semComponente([]() -> TVUZoNFe & { throw std::runtime_error("sem módulo de dados"); });
-    const RespostaSefaz r = semComponente.Autoriza(nota.XMLOriginal(), chave);
+    const RespostaSefaz r = semComponente.Autoriza(nota.XMLOriginal(), chave, {});
     EXPECT_EQ(int(r.tipo), int(Tipo::NaoAlcancada));
     EXPECT_EQ(r.erro, "sem módulo de dados");
     EXPECT_EQ(sefaz.quantidade(kAutorizacao), 0);

@@ -13,6 +13,7 @@
 #include "core/data/Impressora.h"
 #include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
+#include "core/screens/FrmStatus.h"
 #include "pix/engine/VUZoPIXEndPoints.h"
 #include "pix/psp/VUZoPSPComum.h"
 #include "pix/psp/VUZoPSPInter.h"
@@ -22,8 +23,11 @@
 #include "tests/support/TelaFechamento.h"
 
 #include <QPlainTextEdit>
+#include <QThread>
+#include <QTimer>
 
 using namespace pix_teste;
+using pdv::testnet::CannedResponse;
 using pdv::testnet::RecordedRequest;
 using pdv::testpix::LoopbackPsp;
 using pdv::testpix::respostaProblema;
@@ -623,4 +627,201 @@ TEST_F(ProgramaPix, APaymentThatCameLateIsToldAtTheStartWithItsNextStep)
     }
     EXPECT_EQ(perguntas.size(), 3);
     EXPECT_EQ(avisos.size(), 6);
+}
+
+// ---- A provider that takes the connection and never answers ------------------------
+
+namespace {
+
+// The status window's texts while it shows, read by the screen's own timer:
+// a screen that waits alive keeps reading them.
+class StatusVisto {
+public:
+    StatusVisto()
+    {
+        m_relogio.setInterval(100);
+        QObject::connect(&m_relogio, &QTimer::timeout, [this] {
+            if (frmStatus && frmStatus->isVisible() &&
+                (textos.isEmpty() || textos.last() != frmStatus->lblStatus->text()))
+                textos << frmStatus->lblStatus->text();
+        });
+        m_relogio.start();
+    }
+    QStringList comecando(const QString &inicio) const
+    {
+        QStringList r;
+        for (const QString &t : textos)
+            if (t.startsWith(inicio))
+                r << t;
+        return r;
+    }
+    QStringList textos;
+
+private:
+    QTimer m_relogio;
+};
+
+CannedResponse Calado()
+{
+    CannedResponse r = CannedResponse::json("{}");
+    r.delayMs = 120000;
+    return r;
+}
+
+} // namespace
+
+// Charges an earlier run left open, their provider silent: the start waits
+// on them within the one limit of its checks (3 s here), shows which it
+// asks for and how long it still waits, and leaves the charges it could not
+// settle as they are, saying so; none is charged again.
+TEST_F(ProgramaPix, ChargesLeftOpenWithASilentProviderHoldTheStartOneLimitAndAreLeftForTheNext)
+{
+    for (const int quantas : {3, 10}) {
+        SCOPED_TRACE(quantas);
+        QStringList txids;
+        for (int i = 0; i < quantas; ++i) {
+            const int venda = 700 + 20 * (quantas == 10) + i;
+            txids << CobrancaDeFora("15.00");
+            Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI, TOTAL_VEN, CANCELADA_VEN) "
+                                   "VALUES (%1, CURRENT_DATE, 1, 1, 0, 0)")
+                        .arg(venda));
+            Executa(QStringLiteral("INSERT INTO PIX (COD_VEN, COD_FORMA, COD_USU, COMPUTADOR, PIX_ID_TRANSACAO, "
+                                   "PIX_VALOR, PIX_VALOR_RECEBIDO, CONFIRMADO, ENCERRADA) VALUES (%1, 4, 2, '%2', '%3', "
+                                   "15, 0, 'N', 'N')")
+                        .arg(venda)
+                        .arg(RetornaNomeComputador(), txids.last()));
+        }
+        const int cobrancas = psp.quantidadeCobrancas();
+        psp.responder("GET", QStringLiteral("/cob"), Calado(), quantas);
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
+                 QStringLiteral("3"));
+        StatusVisto status;
+        ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+
+        const QStringList avisos = prompt.textos(PromptKind::Atencao);
+        ASSERT_EQ(avisos.size(), 1) << Mensagens();
+        EXPECT_TRUE(avisos[0].startsWith(QString::fromUtf8("Cobranças Pix em aberto que não puderam ser conferidas agora")))
+            << avisos[0].toStdString();
+        EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("Nenhuma foi cobrada de novo"))) << avisos[0].toStdString();
+        for (const QString &t : txids)
+            EXPECT_TRUE(avisos[0].contains(t)) << t.toStdString();
+        // At most one wait of the limit: the first, never one per charge.
+        EXPECT_LE(Pedidos("GET", QStringLiteral("/pix/v2/cob/")).size(), 3);
+        EXPECT_EQ(psp.quantidadeCobrancas(), cobrancas);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PIX WHERE ENCERRADA = 'N' AND CONFIRMADO = 'N' AND "
+                                       "PIX_ID_TRANSACAO IN ('%1')")
+                            .arg(txids.join(QStringLiteral("', '"))))
+                      .toInt(),
+                  quantas);
+        const QStringList vistos =
+            status.comecando(QString::fromUtf8("Consultando as cobranças Pix em aberto (1 de %1) - Venda ").arg(quantas));
+        ASSERT_FALSE(vistos.isEmpty()) << status.textos.join(" | ").toStdString();
+        EXPECT_TRUE(vistos[0].contains(QStringLiteral("\nAguardando o provedor Pix: "))) << vistos[0].toStdString();
+        EXPECT_FALSE(frmStatus && frmStatus->isVisible());
+        // Settled later: the rows go, for the next round.
+        Executa(QStringLiteral("UPDATE PIX SET ENCERRADA = 'S'"));
+        ProximaPartida();
+    }
+}
+
+// The charge of this sale left open (its removal refused), then the
+// provider silent: before the sale takes cash the closing waits at most
+// 15 s in all, the status window counting down, and its question says
+// what is known: not that the charge is still open, but that the provider
+// did not answer.
+TEST_F(ProgramaPix, TheClosingsQueryOfASilentProviderCountsDownAndAsksByWhatIsKnown)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    DefineSaidaDocumento([](const pdv::print::RenderedDocument &, const SaidaImpressao &) {});
+    QString txid;
+    QStringList perguntas, vistos;
+    const int venda = VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [&](TFrmFechaVenda *fechamento) {
+            QPointer<TFrmFechaVenda> f = fechamento;
+            if (!PixDeixadoComRemocaoRecusada(f, txid, 100))
+                return;
+            prompt.limpa();
+            psp.responder("GET", QStringLiteral("/cob"), Calado(), 1);
+            ValorNaFormaFechamento(f, 4, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 1, QStringLiteral("49,80"));
+            prompt.respondeNao();
+            StatusVisto status;
+            Tecla(f, Qt::Key_PageDown);
+            vistos = status.textos;
+            if (!DeVoltaAoFechamento(f, Mensagens()))
+                return;
+            perguntas = prompt.textos(PromptKind::Pergunta);
+            // Then "Yes" (the PageDown below): the provider answers again.
+            prompt.respondeSim();
+        },
+        [this] { return Mensagens(); });
+    ASSERT_GT(venda, 0);
+    ASSERT_FALSE(txid.isEmpty()) << Mensagens();
+    ASSERT_FALSE(perguntas.isEmpty()) << Mensagens();
+    EXPECT_FALSE(perguntas[0].contains(QStringLiteral("continua aberta no provedor"))) << perguntas[0].toStdString();
+    EXPECT_TRUE(perguntas[0].startsWith(QString::fromUtf8("O provedor não respondeu à consulta da cobrança Pix desta venda "
+                                                          "em 15 s: não se sabe se o cliente já a pagou.\rValor R$ 49,80 - "
+                                                          "TxID: ") +
+                                        txid))
+        << perguntas[0].toStdString();
+    EXPECT_TRUE(perguntas[0].contains(QString::fromUtf8("já tiver chegado ou chegar depois será devolvido ao pagador")))
+        << perguntas[0].toStdString();
+    // What the window said while the closing waited, counting down.
+    QStringList contagem;
+    for (const QString &t : vistos)
+        if (t.startsWith(QString::fromUtf8("Consultando a cobrança Pix desta venda (1 de 1) - Venda ")))
+            contagem << t.section(QStringLiteral("Aguardando o provedor Pix: "), 1);
+    EXPECT_GE(contagem.size(), 5) << vistos.join(" | ").toStdString();
+    EXPECT_TRUE(contagem.contains(QStringLiteral("10 s"))) << vistos.join(" | ").toStdString();
+}
+
+namespace {
+
+// A cashier who takes a while over each message of the start.
+class LeitorLento : public PromptService {
+public:
+    LeitorLento(PromptService &servico, int ms) : m_servico(servico), m_ms(ms), m_anterior(PromptService::install(this))
+    {
+    }
+    ~LeitorLento() override { PromptService::install(m_anterior); }
+    PromptAnswer ask(const PromptRequest &r) override
+    {
+        if (r.kind == PromptKind::Atencao)
+            QThread::msleep(m_ms);
+        return m_servico.ask(r);
+    }
+    void beep() override { m_servico.beep(); }
+
+private:
+    PromptService &m_servico;
+    int m_ms;
+    PromptService *m_anterior;
+};
+
+} // namespace
+
+// The start's limit is for the providers' and the authority's waits: the
+// cashier reading the list of receipts left unprinted (longer than the whole
+// limit) takes nothing from the charge checked after it.
+TEST_F(ProgramaPix, ReadingAMessageOfTheStartTakesNothingFromTheChecksAfterIt)
+{
+    Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI, TOTAL_VEN, CANCELADA_VEN, "
+                           "NFCE_ETAPA, NFCE_NUM) VALUES (760, CURRENT_DATE, 1, 1, 15, 0, 'R', 9)"));
+    const QString txid = CobrancaDeFora("15.00");
+    Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI, TOTAL_VEN, CANCELADA_VEN) "
+                           "VALUES (761, CURRENT_DATE, 1, 1, 0, 0)"));
+    Executa(QStringLiteral("INSERT INTO PIX (COD_VEN, COD_FORMA, COD_USU, COMPUTADOR, PIX_ID_TRANSACAO, PIX_VALOR, "
+                           "PIX_VALOR_RECEBIDO, CONFIRMADO, ENCERRADA) VALUES (761, 4, 2, '%1', '%2', 15, 0, 'N', 'N')")
+                .arg(RetornaNomeComputador(), txid));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
+             QStringLiteral("2"));
+    const LeitorLento lento(prompt, 2500);
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const QStringList avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].startsWith(QString::fromUtf8("NFC-e sem impressão"))) << avisos[0].toStdString();
+    EXPECT_FALSE(Pedidos("GET", QStringLiteral("/pix/v2/cob/") + txid).isEmpty());
+    EXPECT_EQ(psp.statusCobranca(txid), "REMOVIDA_PELO_USUARIO_RECEBEDOR");
 }
