@@ -219,9 +219,9 @@ TEST_F(ListaNFCe, DetalhesMostramItensXmlELogDaVendaAtual)
     EXPECT_EQ(tela->edtNFCeChave->text(), LeVendaGravada(*base, venda).chave);
     EXPECT_TRUE(tela->edtNFCEXml->toPlainText().contains("<infNFe"));
     EXPECT_EQ(tela->DBGridItens->model()->rowCount(), 3);
-    // The log pages are there because the send left its error.
+    // The log pages are there because the send left its note: sent, no answer.
     EXPECT_TRUE(tela->pcDetralhesNFCe->isTabVisible(3));
-    EXPECT_TRUE(tela->mmErroNFCe->toPlainText().startsWith("Erro ao Enviar NFCE:"))
+    EXPECT_TRUE(tela->mmErroNFCe->toPlainText().startsWith("NFC-e sem resposta da SEFAZ:"))
         << tela->mmErroNFCe->toPlainText().toStdString();
     ASSERT_TRUE(Seleciona(9301));
     EXPECT_EQ(tela->DBGridItens->model()->rowCount(), 0);
