@@ -380,7 +380,8 @@ qint64 NoPrazo(qint64 ms)
 // and counts down.
 void ChamaAutoridade(const QString &espera, qint64 limiteMs, const std::function<void()> &chamada)
 {
-    const TempoLimite tempo(int(limiteMs));
+    // Braces: with parentheses this line declares a function and sets nothing.
+    const TempoLimite tempo{int(limiteMs)};
     QElapsedTimer relogio;
     relogio.start();
     const QString contexto = ContextoEspera();

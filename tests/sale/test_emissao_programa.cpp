@@ -366,6 +366,7 @@ public:
     {
         TDM::DefineJanelaStatusNFCe([this](const QString &texto) {
             textos << texto;
+            tempos << (DM ? DM->NFCe().SSL().TimeOut : -1);
             if (texto.isEmpty())
                 TfrmStatus::Esconde();
             else
@@ -380,7 +381,17 @@ public:
                 r << t;
         return r;
     }
+    // The transport's time-outs (ms) while a text of that start was shown.
+    QList<int> temposDurante(const QString &inicio) const
+    {
+        QList<int> r;
+        for (int i = 0; i < textos.size(); ++i)
+            if (textos[i].startsWith(inicio) && !r.contains(tempos[i]))
+                r << tempos[i];
+        return r;
+    }
     QStringList textos;
+    QList<int> tempos;
 };
 
 // The send and the status query after it share one wait the station sets
@@ -439,6 +450,10 @@ TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
     ASSERT_FALSE(consulta.isEmpty()) << status.textos.join(" | ").toStdString();
     EXPECT_EQ(consulta[0], QString::fromUtf8("Consultando NFCe...\nA SEFAZ não respondeu ao envio: consultando a "
                                              "NFC-e, até 1 s"));
+    // The transport itself was given those times, not the station's send time.
+    EXPECT_EQ(status.temposDurante(QStringLiteral("Enviando dados da NFCe...\nAguardando")), QList<int>{3000});
+    EXPECT_EQ(status.temposDurante(QStringLiteral("Consultando NFCe...\nA SEFAZ não respondeu ao envio")),
+              QList<int>{1000});
     EXPECT_GE(batidas, 10);
     EXPECT_FALSE(frmStatus && frmStatus->isVisible());
 
@@ -516,6 +531,12 @@ TEST_F(NFCeNoPrograma, PartidaComCincoNFCeSemRespostaEsperaUmLimiteSoEDizOQueFic
     ASSERT_FALSE(vistos.isEmpty()) << status.textos.join(" | ").toStdString();
     EXPECT_TRUE(vistos[0].contains(QStringLiteral("\nConsultando a NFC-e enviada sem resposta, até ")))
         << vistos[0].toStdString();
+    // The query's transport had no more than the limit, not the 30 s of a send.
+    const QList<int> tempos =
+        status.temposDurante(vistos[0].left(vistos[0].indexOf(QStringLiteral("sem resposta, até "))));
+    ASSERT_FALSE(tempos.isEmpty());
+    for (int ms : tempos)
+        EXPECT_TRUE(ms > 0 && ms <= 3000) << ms;
 }
 
 // ---- A contingency receipt sent later from the management screen ---------------------
