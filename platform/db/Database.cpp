@@ -163,6 +163,24 @@ int forcedWrites(Firebird::IAttachment *att)
         return -1;
     return isc_portable_integer(buf + 3, static_cast<short>(len)) ? 1 : 0;
 }
+
+// The user, password and role of `params` into `dpb`; the character set
+// named there, if any, into `charset`.
+void insereCredenciais(Firebird::IXpbBuilder *dpb, FbStatus &st, const QStringList &params, QString *charset)
+{
+    for (const QString &p : params) {
+        const QString n = paramName(p);
+        const QByteArray v = paramValue(p).toUtf8();
+        if (n == QLatin1String("user_name") || n == QLatin1String("user"))
+            dpb->insertString(&st, isc_dpb_user_name, v.constData());
+        else if (n == QLatin1String("password"))
+            dpb->insertString(&st, isc_dpb_password, v.constData());
+        else if (n == QLatin1String("lc_ctype") && charset)
+            *charset = paramValue(p).trimmed().toUpper();
+        else if (n == QLatin1String("sql_role_name"))
+            dpb->insertString(&st, isc_dpb_sql_role_name, v.constData());
+    }
+}
 }
 
 Firebird::IAttachment *Database::attachWith(bool create, int pageSize, int forceWrite)
@@ -172,18 +190,7 @@ Firebird::IAttachment *Database::attachWith(bool create, int pageSize, int force
     IXpbBuilder *dpb = fbUtil()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     st.check();
     QString charset = QStringLiteral("WIN1252");
-    for (const QString &p : m_params) {
-        const QString n = paramName(p);
-        const QByteArray v = paramValue(p).toUtf8();
-        if (n == QLatin1String("user_name") || n == QLatin1String("user"))
-            dpb->insertString(&st, isc_dpb_user_name, v.constData());
-        else if (n == QLatin1String("password"))
-            dpb->insertString(&st, isc_dpb_password, v.constData());
-        else if (n == QLatin1String("lc_ctype"))
-            charset = paramValue(p).trimmed().toUpper();
-        else if (n == QLatin1String("sql_role_name"))
-            dpb->insertString(&st, isc_dpb_sql_role_name, v.constData());
-    }
+    insereCredenciais(dpb, st, m_params, &charset);
     dpb->insertString(&st, isc_dpb_lc_ctype, charset.toLatin1().constData());
     // A bare path is a file for the embedded engine only: a missing file must
     // not fall through to a local server and its network wait.
@@ -400,16 +407,7 @@ void setForcedWrites(const QString &name, const QStringList &params, bool on)
     FbStatus st;
     IXpbBuilder *dpb = fbUtil()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     st.check();
-    for (const QString &p : params) {
-        const QString n = paramName(p);
-        const QByteArray v = paramValue(p).toUtf8();
-        if (n == QLatin1String("user_name") || n == QLatin1String("user"))
-            dpb->insertString(&st, isc_dpb_user_name, v.constData());
-        else if (n == QLatin1String("password"))
-            dpb->insertString(&st, isc_dpb_password, v.constData());
-        else if (n == QLatin1String("sql_role_name"))
-            dpb->insertString(&st, isc_dpb_sql_role_name, v.constData());
-    }
+    insereCredenciais(dpb, st, params, nullptr);
     if (!isServerName(name))
         dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
     dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);

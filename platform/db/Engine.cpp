@@ -93,7 +93,8 @@ bool mesmoArquivo(const QString &a, const QString &b)
 
 // Each entry of the folder `origem` in `destino`, a link to it. The engine
 // refuses a character-set library it reached through a symbolic link: those
-// are hard links, or copies (with the original's times) across disks.
+// are hard links, or copies across disks keeping the library's modification
+// time (a later start then finds the copy current).
 QString ligaEntradas(const QString &origem, const QString &destino, bool bibliotecasReais)
 {
     const QFileInfoList entradas =
