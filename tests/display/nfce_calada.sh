@@ -32,7 +32,9 @@ echo "ok: the status window counted down ($ae pixels changed)"
 # The messages of the closing: the change, then the receipt handed over in
 # contingency, in plain words (the transport's text only in the log).
 espera_sumir "^Comunicação com WebService" 30
-sleep 5
+# The receipt's message closes by itself after a few seconds: looked at
+# while it shows.
+sleep 1
 confirma_mensagens_nfce calada-mensagem
 confere_janela "^Vendas " calada-caixa-livre
 tecla Escape

@@ -403,7 +403,7 @@ public:
 };
 
 // The send and the status query after it share one wait the station sets
-// (VidOdo.ini [Servicos]): with 3 s for the send and 4 s in all, the query
+// (VidOdo.ini [Servicos]): with 5 s for the send and 6 s in all, the query
 // gets the second that is left.
 // An authority that takes the note and never answers, nor the query that
 // follows: the cashier waits one bounded time, the screen alive (its timers
@@ -416,8 +416,8 @@ public:
 TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
 {
     Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"), QStringLiteral("3"));
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"), QStringLiteral("4"));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"), QStringLiteral("5"));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"), QStringLiteral("6"));
     // Takes the connection, authorizes the note and never answers.
     pdv::testnet::AutoridadeSimulada autoridade(sefaz);
     autoridade.calarProximaNota(true);
@@ -460,14 +460,14 @@ TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
     // own timer ran all along.
     const QStringList envio = status.comecando(QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: "));
     ASSERT_GE(envio.size(), 2) << status.textos.join(" | ").toStdString();
-    EXPECT_EQ(envio[0], QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: 3 s"));
-    EXPECT_EQ(envio[1], QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: 2 s"));
+    EXPECT_EQ(envio[0], QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: 5 s"));
+    EXPECT_EQ(envio[1], QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: 4 s"));
     const QStringList consulta = status.comecando(QStringLiteral("Consultando NFCe...\n"));
     ASSERT_FALSE(consulta.isEmpty()) << status.textos.join(" | ").toStdString();
     EXPECT_EQ(consulta[0], QString::fromUtf8("Consultando NFCe...\nA SEFAZ não respondeu ao envio: consultando a "
                                              "NFC-e, até 1 s"));
     // The transport itself was given those times, not the station's send time.
-    EXPECT_EQ(status.temposDurante(QStringLiteral("Enviando dados da NFCe...\nAguardando")), QList<int>{3000});
+    EXPECT_EQ(status.temposDurante(QStringLiteral("Enviando dados da NFCe...\nAguardando")), QList<int>{5000});
     EXPECT_EQ(status.temposDurante(QStringLiteral("Consultando NFCe...\nA SEFAZ não respondeu ao envio")),
               QList<int>{1000});
     EXPECT_GE(batidas, 10);
