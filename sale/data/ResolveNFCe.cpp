@@ -75,10 +75,19 @@ void Conclui(const SubstituidaNFCe &t, const QString &para, const RespostaSefaz 
     AvisaEtapaEmissao(QStringLiteral("tentativa-resolvida"));
 }
 
+// For the log: the answer, or the transport's failure.
 QString Texto(const RespostaSefaz &r)
 {
     return r.respondida() ? QString::number(r.cStat) + QStringLiteral(" - ") + r.xMotivo
                           : QStringLiteral("sem resposta: ") + r.erro;
+}
+
+// For the cashier: the transport's words stay in the log.
+QString Motivo(const RespostaSefaz &r)
+{
+    return r.respondida() ? QStringLiteral("a SEFAZ respondeu: ") + QString::number(r.cStat) + QStringLiteral(" - ") +
+                                r.xMotivo
+                          : QStringLiteral("a SEFAZ não respondeu");
 }
 
 // Whether there is time left for one more call (the start-up's limit).
@@ -143,7 +152,7 @@ private:
                 // brings the sale back here.
                 EnviaSubstituta(nullptr);
                 if (!HaTempo())
-                    return Pendente(t, QStringLiteral("sem tempo agora"));
+                    return Pendente(t, QStringLiteral("não houve tempo agora"));
                 const NFCeDaVenda s = Substituta();
                 const QString digitos = t.sChave;
                 const RespostaSefaz r = Chama(
@@ -174,7 +183,7 @@ private:
                     t.sSituacao = QStringLiteral("Q");
                     continue;
                 }
-                return Pendente(t, Texto(r));
+                return Pendente(t, Motivo(r));
             } else if (t.sSituacao == QLatin1String("A")) {
                 return Cancela(t);
             } else {
@@ -187,7 +196,7 @@ private:
     bool Consulta(SubstituidaNFCe &t)
     {
         if (!HaTempo()) {
-            Pendente(t, QStringLiteral("sem tempo agora"));
+            Pendente(t, QStringLiteral("não houve tempo agora"));
             return false;
         }
         const RespostaSefaz c =
@@ -224,7 +233,7 @@ private:
                       .arg(s.iNumero));
             return false;
         }
-        Pendente(t, Texto(c));
+        Pendente(t, Motivo(c));
         return false;
     }
 
@@ -233,9 +242,9 @@ private:
         QString motivo;
         NotaFiscal *nota = nullptr;
         if (!EnviaSubstituta(&nota, &motivo))
-            return Pendente(t, motivo, true);
+            return Pendente(t, motivo);
         if (!HaTempo())
-            return Pendente(t, QStringLiteral("sem tempo agora"), true);
+            return Pendente(t, QStringLiteral("não houve tempo agora"));
         const NFCeDaVenda s = Substituta();
         // The cancellation by substitution names a contingency document.
         const bool porSubstituicao = nota && nota->NFe().Ide.tpEmis == TVUZoTipoEmissao::teOffLine;
@@ -271,7 +280,7 @@ private:
             }
         }
         if (!cancelada)
-            return Pendente(t, Texto(r), true);
+            return Pendente(t, Motivo(r));
         Conclui(t, QStringLiteral("C"), registro);
         Aviso(QStringLiteral("a NFC-e %1, enviada sem resposta, tinha sido autorizada pela SEFAZ e foi cancelada%2 "
                              "(protocolo %3). A venda fica só com a NFC-e %4, a do cupom do cliente.")
@@ -298,7 +307,7 @@ private:
             return true;
         if (!HaTempo()) {
             if (motivo)
-                *motivo = QStringLiteral("sem tempo agora");
+                *motivo = QStringLiteral("não houve tempo agora");
             m_substitutaPendente = s.iNumero;
             return false;
         }
@@ -317,7 +326,7 @@ private:
                      true);
         if (!r.autorizada()) {
             if (motivo)
-                *motivo = QStringLiteral("a NFC-e %1 (contingência) não foi autorizada: %2").arg(s.iNumero).arg(Texto(r));
+                *motivo = QStringLiteral("a NFC-e %1 (contingência) não foi autorizada: %2").arg(s.iNumero).arg(Motivo(r));
             m_substitutaPendente = s.iNumero;
             return false;
         }
@@ -334,27 +343,29 @@ private:
         return true;
     }
 
-    void Pendente(const SubstituidaNFCe &t, const QString &motivo, bool autorizada = false)
+    // `motivo`: a clause that says what stopped it, in plain words; the
+    // text by where the attempt stands.
+    void Pendente(const SubstituidaNFCe &t, const QString &motivo)
     {
         m_desfecho.pendente = true;
-        // Said in the text itself.
-        if (autorizada)
-            m_substitutaPendente = 0;
         const NFCeDaVenda s = Substituta();
-        Aviso(autorizada
-                  ? QStringLiteral("a NFC-e %1, enviada sem resposta, foi autorizada pela SEFAZ e ainda não foi "
-                                   "cancelada (%2). O cliente levou o cupom da NFC-e %3; a %1 é cancelada por "
-                                   "substituição assim que a %3 for autorizada: na próxima abertura do programa ou em "
-                                   "Gerenciar NFC-e (F6).")
-                        .arg(t.iNumero)
-                        .arg(motivo)
-                        .arg(s.iNumero)
-                  : QStringLiteral("a SEFAZ ainda não disse o que houve com a NFC-e %1, enviada sem resposta (%2). O "
+        QString texto;
+        if (t.sSituacao == QLatin1String("A")) {
+            m_substitutaPendente = 0; // said in the text itself
+            texto = QStringLiteral("a NFC-e %1, enviada sem resposta, foi autorizada pela SEFAZ e ainda não foi "
+                                   "cancelada: %2. O cliente levou o cupom da NFC-e %3; a %1 é cancelada por "
+                                   "substituição assim que a %3 for autorizada, na próxima abertura do programa ou em "
+                                   "Gerenciar NFC-e (F6).");
+        } else if (t.sSituacao == QLatin1String("V")) {
+            texto = QStringLiteral("a NFC-e %1, enviada sem resposta, não chegou à SEFAZ, e o número %1 ainda não foi "
+                                   "inutilizado: %2. O cliente levou o cupom da NFC-e %3. O programa tenta de novo na "
+                                   "próxima abertura e em Gerenciar NFC-e (F6).");
+        } else {
+            texto = QStringLiteral("ainda não se sabe se a NFC-e %1, enviada sem resposta, foi autorizada: %2. O "
                                    "cliente levou o cupom da NFC-e %3, em contingência. O programa pergunta de novo na "
-                                   "próxima abertura e em Gerenciar NFC-e (F6).")
-                        .arg(t.iNumero)
-                        .arg(motivo)
-                        .arg(s.iNumero));
+                                   "próxima abertura e em Gerenciar NFC-e (F6).");
+        }
+        Aviso(texto.arg(t.iNumero).arg(motivo).arg(s.iNumero));
     }
 
     void Aviso(QString texto)

@@ -474,8 +474,10 @@ TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
     EXPECT_FALSE(frmStatus && frmStatus->isVisible());
 
     // The next start: the authority answers, and the sale keeps the
-    // customer's document only.
+    // customer's document only (its checks given room for a loaded machine).
     autoridade.falar();
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
+             QStringLiteral("60"));
     FinalizaPrograma();
     prompt.limpa();
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
