@@ -12,20 +12,12 @@
 #include <QProcess>
 
 #include <atomic>
-#include <csignal>
-#include <unistd.h>
 
 using namespace venda_teste;
 using namespace sefaz_venda;
 using pdv::testnet::AutoridadeSimulada;
 
 namespace {
-
-[[noreturn]] void Morre()
-{
-    ::kill(::getpid(), SIGKILL);
-    std::abort();
-}
 
 struct Substituida {
     QString chave, situacao, protocolo, protResolucao;
@@ -310,22 +302,11 @@ TEST(ProgramaInterrompido, Resolve)
     if (etapa.isEmpty())
         GTEST_SKIP() << "processo filho: executado pelo teste de queda na resolução";
     ScriptedPromptService prompt;
-    TDFeSSLOpenSSL::Instalar();
-    TDM dm;
-    DM = &dm;
-    for (pdv::db::Database *b : {&dm.IBDatabase, &dm.IBDatabaseServer}) {
-        b->setDatabaseName(qEnvironmentVariable("PDV_QUEDA_BANCO"));
-        b->setParams(pdv::test::embeddedParams());
-        b->open();
-    }
-    iCodEmpresa = iCodCaixa = iCodUsuario = 1;
-    iModeloDocumento = MODELO_NFCE;
-    iStatusInternet = 0;
-    bOnline = true;
+    const std::unique_ptr<TDM> dm = AbreModuloInterrompido();
     InstalaEmissaoNFCe();
     DefineObservadorEmissao([etapa](const QString &e) {
         if (e == etapa)
-            Morre();
+            MorreAgora();
     });
     // The start-up's check, as the company choice runs it.
     ConcluiVendasPendentes();
@@ -372,13 +353,9 @@ TEST_P(QuedaNaResolucao, ProximoInicioConcluiSemFazerNadaDuasVezes)
             ::kill(pid_t(pid.load()), SIGKILL);
     });
     QProcess programa;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PDV_RESOLVE_ETAPA"), servico.isEmpty() ? QString::fromLatin1(c.etapa)
-                                                                      : QStringLiteral("nenhuma"));
-    env.insert(QStringLiteral("PDV_QUEDA_BANCO"), base->path());
-    env.insert(QStringLiteral("PDV_HOME"), home.path());
-    programa.setProcessEnvironment(env);
-    programa.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramaInterrompido.Resolve")});
+    IniciaProgramaInterrompido(programa, QStringLiteral("Resolve"), base->path(), home.path(),
+                               {{QStringLiteral("PDV_RESOLVE_ETAPA"),
+                                 servico.isEmpty() ? QString::fromLatin1(c.etapa) : QStringLiteral("nenhuma")}});
     ASSERT_TRUE(programa.waitForStarted());
     pid = programa.processId();
     ASSERT_TRUE(programa.waitForFinished(120000));
