@@ -96,12 +96,13 @@ bool HaTempo()
     return NoPrazoDaPartida(kChamadaMinimaNFCeMs) >= kChamadaMinimaNFCeMs;
 }
 
-// One call to the authority, bounded, the status window saying `espera`.
+// One call to the authority, bounded, the status window saying what it
+// does (`oQue`) and until when.
 template <typename F>
-RespostaSefaz Chama(const QString &espera, F &&chamada)
+RespostaSefaz Chama(const QString &oQue, F &&chamada)
 {
     RespostaSefaz r;
-    ChamaAutoridadeNFCe(espera, NoPrazoDaPartida(LeTemposNFCe().envioMs),
+    ChamaAutoridadeNFCe(oQue + QStringLiteral(", até %1"), NoPrazoDaPartida(LeTemposNFCe().envioMs),
                         [&] { r = chamada(AutorizadorNFCe()); });
     return r;
 }
@@ -156,7 +157,7 @@ private:
                 const NFCeDaVenda s = Substituta();
                 const QString digitos = t.sChave;
                 const RespostaSefaz r = Chama(
-                    QStringLiteral("Inutilizando o número %1 da NFC-e, até %2").arg(t.iNumero).arg(QStringLiteral("%1")),
+                    QStringLiteral("Inutilizando o número %1 da NFC-e").arg(t.iNumero),
                     [&](IAutorizadorNFCe &a) {
                         return a.Inutiliza(digitos.mid(6, 14), 2000 + digitos.mid(2, 2).toInt(), t.iSerie, t.iNumero,
                                            QStringLiteral("NFC-e enviada sem resposta da SEFAZ e substituída pela "
@@ -200,7 +201,7 @@ private:
             return false;
         }
         const RespostaSefaz c =
-            Chama(QStringLiteral("Consultando a NFC-e %1, enviada sem resposta, até %2").arg(t.iNumero).arg(QStringLiteral("%1")),
+            Chama(QStringLiteral("Consultando a NFC-e %1, enviada sem resposta").arg(t.iNumero),
                   [&](IAutorizadorNFCe &a) { return a.Consulta(t.sChave); });
         GravaLogNFCe(QStringLiteral("Consulta da NFC-e %1 (chave %2), enviada sem resposta: ").arg(t.iNumero).arg(t.sChave) +
                          Texto(c),
@@ -253,7 +254,7 @@ private:
                            "envio desta.")
                 .arg(s.iNumero);
         const RespostaSefaz r =
-            Chama(QStringLiteral("Cancelando a NFC-e %1, substituída pela %2, até %3").arg(t.iNumero).arg(s.iNumero).arg(QStringLiteral("%1")),
+            Chama(QStringLiteral("Cancelando a NFC-e %1, substituída pela %2").arg(t.iNumero).arg(s.iNumero),
                   [&](IAutorizadorNFCe &a) {
                       return a.Cancela(t.sChave, t.sProtocolo, justificativa,
                                        porSubstituicao ? s.sChave : QString());
@@ -269,7 +270,7 @@ private:
         // Refused (an event sent before, whose answer was lost): the key's
         // situation says whether it is cancelled.
         if (!cancelada && r.respondida() && HaTempo()) {
-            const RespostaSefaz c = Chama(QStringLiteral("Consultando a NFC-e %1, até %2").arg(t.iNumero).arg(QStringLiteral("%1")),
+            const RespostaSefaz c = Chama(QStringLiteral("Consultando a NFC-e %1").arg(t.iNumero),
                                           [&](IAutorizadorNFCe &a) { return a.Consulta(t.sChave); });
             GravaLogNFCe(QStringLiteral("Consulta da NFC-e %1 depois do cancelamento recusado: ").arg(t.iNumero) +
                              Texto(c),
@@ -283,10 +284,11 @@ private:
             return Pendente(t, Motivo(r));
         Conclui(t, QStringLiteral("C"), registro);
         Aviso(QStringLiteral("a NFC-e %1, enviada sem resposta, tinha sido autorizada pela SEFAZ e foi cancelada%2 "
-                             "(protocolo %3). A venda fica só com a NFC-e %4, a do cupom do cliente.")
+                             "(%3). A venda fica só com a NFC-e %4, a do cupom do cliente.")
                   .arg(t.iNumero)
                   .arg(porSubstituicao ? QStringLiteral(" por substituição pela NFC-e %1").arg(s.iNumero) : QString())
-                  .arg(registro.nProt.isEmpty() ? QStringLiteral("registrado antes") : registro.nProt)
+                  .arg(registro.nProt.isEmpty() ? QStringLiteral("o cancelamento já estava registrado na SEFAZ")
+                                                : QStringLiteral("protocolo ") + registro.nProt)
                   .arg(s.iNumero));
     }
 
@@ -311,13 +313,11 @@ private:
             m_substitutaPendente = s.iNumero;
             return false;
         }
-        const QString enviando = QStringLiteral("Enviando a NFC-e %1, emitida em contingência, até %2")
-                                     .arg(s.iNumero)
-                                     .arg(QStringLiteral("%1"));
-        RespostaSefaz r = Chama(enviando, [&](IAutorizadorNFCe &a) { return a.Autoriza(n.XMLOriginal(), s.sChave, {}); });
+        RespostaSefaz r = Chama(QStringLiteral("Enviando a NFC-e %1, emitida em contingência").arg(s.iNumero),
+                                [&](IAutorizadorNFCe &a) { return a.Autoriza(n.XMLOriginal(), s.sChave, {}); });
         // This very key already there: what the authority holds is asked for.
         if (r.respondida() && r.cStat == 204 && HaTempo()) {
-            const RespostaSefaz c = Chama(QStringLiteral("Consultando a NFC-e %1, até %2").arg(s.iNumero).arg(QStringLiteral("%1")),
+            const RespostaSefaz c = Chama(QStringLiteral("Consultando a NFC-e %1").arg(s.iNumero),
                                           [&](IAutorizadorNFCe &a) { return a.Consulta(s.sChave); });
             if (c.autorizada())
                 r = c;
