@@ -148,6 +148,9 @@ bool MontaComandosSql()
                  QStringLiteral("SP_JUNTA_CONTAS_CLIENTES"),
                  ExisteProcedimento(QStringLiteral("SP_JUNTA_CONTAS_CLIENTES")) +
                      QStringLiteral(" AND RDB$PROCEDURE_SOURCE CONTAINING 'TRUNCAR_CAI'")});
+    // 43: the station that numbered a boleto.
+    l.push_back({QStringLiteral("ALTER TABLE CONTAS_RECEBER ADD BOLETO_ESTACAO VARCHAR(100) CHARACTER SET WIN1252"),
+                 QStringLiteral("CONTAS_RECEBER"), ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_ESTACAO"))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.
