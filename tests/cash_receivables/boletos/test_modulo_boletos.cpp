@@ -258,10 +258,7 @@ TEST_F(ModuloBoletos, NumeroImpressoNuncaVoltaMesmoQuandoOPdfFalha)
 TEST_F(ModuloBoletos, ParcelaDeOutraEstacaoNaoEntraNoLote)
 {
     Conta(46, Caso(TipoCobranca::Itau), QStringLiteral("00030"));
-    Parcela p;
-    p.codigo = 946;
-    for (p.sequencia = 1; p.sequencia <= 4; ++p.sequencia)
-        Insere(p);
+    Parcelas(946, 4);
     boletos::TDMBoletos outra;
     DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
     ASSERT_TRUE(outra.IniciaBoleta(46, 0));
@@ -312,9 +309,7 @@ TEST_F(ModuloBoletos, ParcelaDeOutraEstacaoNaoEntraNoLote)
 TEST_F(ModuloBoletos, ParcelaNumeradaEnquantoEsperaAContaEAvisada)
 {
     Conta(47, Caso(TipoCobranca::Itau), QStringLiteral("00040"));
-    Parcela p;
-    p.codigo = 947;
-    Insere(p);
+    Parcelas(947, 1);
     DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
     ASSERT_TRUE(modulo->IniciaBoleta(47, 0));
     auto conexao = base->connect();
@@ -540,10 +535,7 @@ TEST_F(ModuloBoletos, RemessaNumeradaPelaContaComOsTitulosDoLote)
 TEST_F(ModuloBoletos, BoletoRegistradoNumaSoRemessa)
 {
     Conta(72, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
-    Parcela p;
-    p.codigo = 972;
-    for (p.sequencia = 1; p.sequencia <= 4; ++p.sequencia)
-        Insere(p);
+    Parcelas(972, 4);
     // The instalments of a remittance's registrations, in the file's order.
     const auto lote = [&](int remessa, std::initializer_list<int> sequencias) {
         EXPECT_TRUE(modulo->IniciaBoleta(72, 0));

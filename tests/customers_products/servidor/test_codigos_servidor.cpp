@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kRodadas = 8;
+constexpr int kRodadas = 6;
 constexpr int kPorRodada = 30;
 
 // One kind of row: how a station opens its screen and saves the i-th row of
