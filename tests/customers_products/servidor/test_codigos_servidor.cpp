@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 
