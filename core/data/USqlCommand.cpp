@@ -167,6 +167,9 @@ bool MontaComandosSql()
                  QStringLiteral("NFCE_SUBSTITUIDAS"), ExisteIndice(QStringLiteral("IX_NFCE_SUBSTITUIDAS_VENDA"))});
     l.push_back({QStringLiteral("CREATE INDEX IX_NFCE_SUBSTITUIDAS_SITUACAO ON NFCE_SUBSTITUIDAS (SITUACAO)"),
                  QStringLiteral("NFCE_SUBSTITUIDAS"), ExisteIndice(QStringLiteral("IX_NFCE_SUBSTITUIDAS_SITUACAO"))});
+    // 46: the station that numbered a boleto.
+    l.push_back({QStringLiteral("ALTER TABLE CONTAS_RECEBER ADD BOLETO_ESTACAO VARCHAR(100) CHARACTER SET WIN1252"),
+                 QStringLiteral("CONTAS_RECEBER"), ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_ESTACAO"))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.
