@@ -112,9 +112,78 @@ void AssinarValidarGravar(benchmark::State &state)
     escritas.Informa(state);
 }
 
+// A stored receipt loaded again (F8, e-mail, resend): read, its key and
+// signature checked, its QR code checked and the text kept to be written
+// again as it came.
+void CarregarNFCeGravada(benchmark::State &state)
+{
+    const int itens = int(state.range(0));
+    Componente c;
+    TNotasFiscais &notas = c.nfe->NotasFiscais();
+    QString texto;
+    try {
+        NotaFiscal &nota = notas.Add();
+        bench_fiscal::PreencherNFCe(nota.NFe(), itens);
+        nota.Assinar();
+        texto = nota.XMLAssinado();
+        QFile::remove(nota.CalcularNomeArquivoCompleto());
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state) {
+        notas.Clear();
+        try {
+            notas.LoadFromString(texto);
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    state.counters["itens"] = itens;
+}
+
+// A file whose additional information holds 50 MB (no fiscal document
+// comes near) is refused as it is read, before the rest of it is read,
+// decoded or parsed.
+void RecusarCampoEnormeDoArquivo(benchmark::State &state)
+{
+    Componente c;
+    TNotasFiscais &notas = c.nfe->NotasFiscais();
+    const QString arquivo = c.pasta.filePath(QStringLiteral("enorme-nfe.xml"));
+    try {
+        NotaFiscal &nota = notas.Add();
+        bench_fiscal::PreencherNFCe(nota.NFe(), 1);
+        nota.NFe().InfAdic.infCpl = QStringLiteral("OBRIGADO");
+        nota.Assinar();
+        QByteArray texto = nota.XMLAssinado().toUtf8();
+        const qsizetype campo = texto.indexOf("<infCpl>") + 8;
+        if (campo < 8)
+            throw std::runtime_error("no infCpl");
+        texto.insert(campo, QByteArray(50 * 1024 * 1024, 'A'));
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size())
+            throw std::runtime_error("the file was not written");
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state) {
+        notas.Clear();
+        try {
+            notas.LoadFromFile(arquivo);
+            state.SkipWithError("a 50 MB field was loaded");
+            break;
+        } catch (const EVUZoNFeException &) {
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK(AssinarValidarGravar)->Arg(50)->Arg(990)->Unit(benchmark::kMillisecond);
+BENCHMARK(CarregarNFCeGravada)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecusarCampoEnormeDoArquivo)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -275,8 +275,16 @@ TEST(NotasFiscaisCarga, ArquivoUTF8ComBytesWindows1252Recusado)
     QByteArray declarado = ruim;
     declarado.replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
     gravarArquivo(arqCerto, declarado);
+    // The signature no longer covers the changed name: the text reads, and
+    // the document is refused by its signature.
+    EXPECT_TRUE(mensagemDe([&] { c.notas().LoadFromFile(arqCerto); })
+                    .startsWith(QStringLiteral("A assinatura da NF-e de chave %1 não confere").arg(nota1().chave)));
+    EXPECT_EQ(c.notas().Count(), 0);
+    // Unsigned, it loads with the name as written.
+    const qsizetype a = declarado.indexOf("<Signature");
+    declarado.remove(a, declarado.indexOf("</Signature>") + 12 - a);
+    gravarArquivo(arqCerto, declarado);
     const QString msgCerto = mensagemDe([&] { c.notas().LoadFromFile(arqCerto); });
-    // The signature no longer covers the changed name, but the text reads.
     EXPECT_EQ(msgCerto, QStringLiteral("<nenhuma exceção>"));
     ASSERT_EQ(c.notas().Count(), 1);
     EXPECT_TRUE(c.notas()[0].NFe().Emit.xNome.startsWith(QStringLiteral("JOÃO "))) << c.notas()[0].NFe().Emit.xNome.toStdString();
