@@ -11,6 +11,10 @@
 // validator, as in the program. The files go to a folder beside the
 // station's data folder, on its disk, and the synchronous writes of the road
 // are counted and printed. A missing schema is an error.
+//
+// Also timed: a stored receipt loaded again, and a file with a 50 MB field
+// refused as it is read (with what the load added to the memory at its
+// peak, pico_MB).
 
 #include "bench/BenchArgs.h"
 #include "bench/fiscal/NFCe50Itens.h"
@@ -112,6 +116,26 @@ void AssinarValidarGravar(benchmark::State &state)
     escritas.Informa(state);
 }
 
+// Resident memory of the process in MB (Linux): the peak since the last
+// reset, and the present; the reset makes the peak the present.
+double MemoriaMB(const char *campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &linha : f.readAll().split('\n'))
+        if (linha.startsWith(campo))
+            return linha.mid(qstrlen(campo)).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+void ReiniciaPicoDeMemoria()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 // A stored receipt loaded again (F8, e-mail, resend): read, its key and
 // signature checked, its QR code checked and the text kept to be written
 // again as it came.
@@ -168,6 +192,8 @@ void RecusarCampoEnormeDoArquivo(benchmark::State &state)
         state.SkipWithError(e.what());
         return;
     }
+    const double antes = MemoriaMB("VmRSS:");
+    ReiniciaPicoDeMemoria();
     for (auto _ : state) {
         notas.Clear();
         try {
@@ -177,6 +203,8 @@ void RecusarCampoEnormeDoArquivo(benchmark::State &state)
         } catch (const EVUZoNFeException &) {
         }
     }
+    // What the load added to the memory at its peak.
+    state.counters["pico_MB"] = MemoriaMB("VmHWM:") - antes;
 }
 
 } // namespace

@@ -580,7 +580,7 @@ QString TVigiaDeCampos::Ler(const QByteArray &bloco)
                     // Its content is the element's text.
                     m_lendoNome = false;
                     m_trecho = Trecho::Texto;
-                    m_trechoDaCorrida = Trecho::Texto;
+                    m_corrida = 0;
                     continue;
                 }
                 if (m_nome == "!--")

@@ -827,7 +827,14 @@ bool TNotasFiscais::LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe, 
 bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe, TQRCodeNaCarga AQRCode)
 {
     const int antes = Count();
-    if (QString(AXMLString).remove(QChar(0xFEFF)).trimmed().isEmpty())
+    // Looked at in place: a text of many megabytes is not copied to see it.
+    const auto vazio = [&AXMLString] {
+        for (const QChar c : AXMLString)
+            if (c != QChar(0xFEFF) && !c.isSpace())
+                return false;
+        return true;
+    };
+    if (vazio())
         return false;
     QList<xml::DocumentPart> documentos;
     try {

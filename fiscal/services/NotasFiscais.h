@@ -13,6 +13,9 @@
 //   envelope whose document is not the one its protNFe authorized (key,
 //   environment, digest, a signature that holds), and a document whose key
 //   changed is no longer wrapped with its old protocol;
+// - a loaded document is trusted as it stands: a bare NF-e whose signature
+//   fails is refused, and so is an NFC-e whose QR code (outside the
+//   signature) is not its own;
 // - loading reports success only when it added a note;
 // - a loaded document keeps the text it was read from: written again while
 //   the document is unchanged, it is that text (an envelope's NFe before its

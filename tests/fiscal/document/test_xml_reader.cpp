@@ -135,3 +135,54 @@ TEST(XmlReaderBase, AttributesCnpjCpfAndSignature)
     LerSignature(xml::Element(), intacta);
     EXPECT_EQ(intacta.URI, "#x");
 }
+
+// The watch over a text being read stops at the first field far larger than
+// a fiscal document holds, whatever the blocks the bytes come in, names the
+// part and where it began; characters (not bytes) are counted, and a field
+// up to the limit goes on.
+TEST(XmlReaderBase, VigiaDeCamposRecusaOCampoEnormeEnquantoLe)
+{
+    const qsizetype limite = 4 * 1024 * 1024;
+    const QByteArray cabeca = "<?xml version=\"1.0\"?>\n<NFe>\n<infAdic>";
+    const struct {
+        const char *caso;
+        QByteArray texto;
+        const char *parte; // empty: not refused
+    } casos[] = {
+        {"texto no limite", cabeca + "<infCpl>" + QByteArray(limite, 'A') + "</infCpl>", nullptr},
+        {"texto acima", cabeca + "<infCpl>" + QByteArray(limite + 1, 'A') + "</infCpl>",
+         "o texto do elemento infCpl (linha 3, coluna 18)"},
+        {"acentos no limite", cabeca + "<infCpl>" + QString(limite, QChar(0xE9)).toUtf8() + "</infCpl>", nullptr},
+        {"acentos acima", cabeca + "<nfe:infCpl>" + QString(limite + 1, QChar(0xE9)).toUtf8() + "</nfe:infCpl>",
+         "o texto do elemento infCpl (linha 3, coluna 22)"},
+        {"CDATA acima", cabeca + "<qrCode><![CDATA[" + QByteArray(limite + 1, 'A') + "]]></qrCode>",
+         "o texto do elemento qrCode (linha 3, coluna 27)"},
+        {"atributo", cabeca + "<obsCont xCampo=\"" + QByteArray(limite, '>') + "\"/>",
+         "a marca do elemento obsCont (linha 3, coluna 11)"},
+        {"comentário", cabeca + "<!--" + QByteArray(limite, '\'') + "-->", "um comentário (linha 3, coluna 11)"},
+        {"dois campos grandes", cabeca + "<a>" + QByteArray(limite - 10, 'A') + "</a><b x='>'>" + QByteArray(limite - 10, 'B')
+                                    + "</b>",
+         nullptr},
+    };
+    for (const auto &c : casos) {
+        // Whole blocks, or the markup cut every three bytes.
+        for (const bool picado : {false, true}) {
+            SCOPED_TRACE(std::string(c.caso) + (picado ? " picado" : " em blocos"));
+            TVigiaDeCampos vigia;
+            QString recusa;
+            for (qsizetype i = 0; i < c.texto.size() && recusa.isEmpty();) {
+                const bool naMarca = i < 64 || i > c.texto.size() - 64;
+                const qsizetype bloco = picado && naMarca ? 3 : 256 * 1024;
+                recusa = vigia.Ler(c.texto.mid(i, bloco));
+                i += bloco;
+            }
+            if (!c.parte) {
+                EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+                continue;
+            }
+            EXPECT_EQ(recusa, QStringLiteral("XML mal formado: %1 tem mais de 4 MB; nenhum campo de um documento fiscal "
+                                             "chega a esse tamanho")
+                                  .arg(QString::fromUtf8(c.parte)));
+        }
+    }
+}

@@ -412,4 +412,21 @@ TEST(NotasFiscaisCarga, CampoDeTextoEnormeRecusado)
             << e.message().left(300).toStdString();
     }
     EXPECT_EQ(c.notas().Count(), 0);
+
+    // From a file it is refused as it is read: the message names the field
+    // where it began.
+    QTemporaryDir dir;
+    const QString arq = dir.filePath(QStringLiteral("enorme.xml"));
+    QByteArray bytes = nota1().xml.toUtf8();
+    const qsizetype infCpl = bytes.indexOf("<infCpl>") + 8;
+    ASSERT_GT(infCpl, 8);
+    const int coluna = int(QString::fromUtf8(bytes.left(infCpl)).size()) + 1;
+    bytes.insert(infCpl, QByteArray(50 * 1024 * 1024, 'A'));
+    gravarArquivo(arq, bytes);
+    EXPECT_EQ(mensagemDe([&] { c.notas().LoadFromFile(arq); }),
+              QStringLiteral("O XML está incompleto ou danificado e nada foi carregado. XML mal formado: o texto do "
+                             "elemento infCpl (linha 1, coluna %1) tem mais de 4 MB; nenhum campo de um documento fiscal "
+                             "chega a esse tamanho")
+                  .arg(coluna));
+    EXPECT_EQ(c.notas().Count(), 0);
 }
