@@ -23,37 +23,6 @@ QString deHexQR(const QString &hex)
     return QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()));
 }
 
-// "34.90": two decimals and a point, as the code writes a value.
-QString valorQR(Currency v)
-{
-    const int64_t centavos = RoundHalfAwayFromZero(v, 2).raw() / 100;
-    const int64_t abs = centavos < 0 ? -centavos : centavos;
-    return QStringLiteral("%1%2.%3")
-        .arg(centavos < 0 ? QStringLiteral("-") : QString())
-        .arg(abs / 100)
-        .arg(int(abs % 100), 2, 10, QLatin1Char('0'));
-}
-
-QString destinatarioDoQR(const TNFe &n)
-{
-    if (!n.Dest.idEstrangeiro.trimmed().isEmpty())
-        return n.Dest.idEstrangeiro.trimmed();
-    return SomenteDigitos(n.Dest.CNPJCPF);
-}
-
-QString tipoDestinatarioDoQR(const TNFe &n)
-{
-    QString tipo;
-    if (!n.Dest.idEstrangeiro.trimmed().isEmpty())
-        tipo = QStringLiteral("3");
-    const qsizetype digitos = SomenteDigitos(n.Dest.CNPJCPF).size();
-    if (digitos == 11)
-        tipo = QStringLiteral("2");
-    else if (digitos == 14)
-        tipo = QStringLiteral("1");
-    return tipo;
-}
-
 QString lerVersao1(const QString &texto, TQRCodeNFCeLido &q)
 {
     const qsizetype inicio = texto.indexOf(QLatin1String("chNFe="));
@@ -186,7 +155,7 @@ QString ConferirQRCodeNFCe(const TNFe &n, TQRCodeNFCeLido *saida)
             return QStringLiteral("o dia de emissão do QR Code é %1 e o da NFC-e, %2").arg(q.dia.left(20), dia);
     }
     if (!q.vNF.isEmpty() || q.offline || q.versao == 1) {
-        const QString vNF = valorQR(n.Total.ICMSTot.vNF);
+        const QString vNF = ValorDoQRCode(n.Total.ICMSTot.vNF);
         if (q.vNF != vNF)
             return QStringLiteral("o valor total do QR Code é %1 e o da NFC-e, %2 (vNF)").arg(q.vNF.left(30), vNF);
     }
@@ -197,12 +166,12 @@ QString ConferirQRCodeNFCe(const TNFe &n, TQRCodeNFCeLido *saida)
                 .arg(digest.isNull() ? q.digVal.left(60) : digest.left(60), n.signature.DigestValue);
     }
     if (q.versao == 1) {
-        const QString vICMS = valorQR(n.Total.ICMSTot.vICMS);
+        const QString vICMS = ValorDoQRCode(n.Total.ICMSTot.vICMS);
         if (q.vICMS != vICMS)
             return QStringLiteral("o ICMS do QR Code é %1 e o da NFC-e, %2 (vICMS)").arg(q.vICMS.left(30), vICMS);
-        if (q.cDest != destinatarioDoQR(n))
+        if (q.cDest != DestinatarioDoQRCode(n))
             return QStringLiteral("o destinatário do QR Code (cDest) é \"%1\" e o da NFC-e, \"%2\"")
-                .arg(q.cDest.left(30), destinatarioDoQR(n));
+                .arg(q.cDest.left(30), DestinatarioDoQRCode(n));
         // The emission time as the document writes it, with its offset.
         const QString dhEmi = deHexQR(q.dhEmi);
         const QString local = emissao.isValid() ? emissao.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
@@ -214,9 +183,9 @@ QString ConferirQRCodeNFCe(const TNFe &n, TQRCodeNFCeLido *saida)
                 .arg(dhEmi.isNull() ? q.dhEmi.left(60) : dhEmi.left(40), local + fuso);
     }
     if (q.versao == 3 && q.offline) {
-        if (q.tpDest != tipoDestinatarioDoQR(n) || q.cDest != destinatarioDoQR(n))
+        if (q.tpDest != TipoDestinatarioDoQRCode(n) || q.cDest != DestinatarioDoQRCode(n))
             return QStringLiteral("o destinatário do QR Code é \"%1|%2\" e o da NFC-e, \"%3|%4\"")
-                .arg(q.tpDest.left(10), q.cDest.left(30), tipoDestinatarioDoQR(n), destinatarioDoQR(n));
+                .arg(q.tpDest.left(10), q.cDest.left(30), TipoDestinatarioDoQRCode(n), DestinatarioDoQRCode(n));
         if (!casaQR("[A-Za-z0-9+/]+={0,2}", q.assinatura))
             return QStringLiteral("a assinatura do QR Code não é um texto em base64");
     }
@@ -231,6 +200,36 @@ QString ConferirQRCodeNFCe(const TNFe &n, TQRCodeNFCeLido *saida)
     if (q.versao != 3 && !casaQR("[0-9A-Fa-f]{40}", q.hash))
         return QStringLiteral("o hash do QR Code é \"%1\"; são 40 dígitos hexadecimais").arg(q.hash.left(60));
     return QString();
+}
+
+QString ValorDoQRCode(Currency v)
+{
+    const int64_t centavos = RoundHalfAwayFromZero(v, 2).raw() / 100;
+    const int64_t abs = centavos < 0 ? -centavos : centavos;
+    return QStringLiteral("%1%2.%3")
+        .arg(centavos < 0 ? QStringLiteral("-") : QString())
+        .arg(abs / 100)
+        .arg(int(abs % 100), 2, 10, QLatin1Char('0'));
+}
+
+QString DestinatarioDoQRCode(const TNFe &n)
+{
+    if (!n.Dest.idEstrangeiro.isEmpty())
+        return n.Dest.idEstrangeiro.trimmed();
+    return SomenteDigitos(n.Dest.CNPJCPF).trimmed();
+}
+
+QString TipoDestinatarioDoQRCode(const TNFe &n)
+{
+    QString tipo;
+    if (!n.Dest.idEstrangeiro.isEmpty())
+        tipo = QStringLiteral("3");
+    const qsizetype digitos = SomenteDigitos(n.Dest.CNPJCPF).size();
+    if (digitos == 11)
+        tipo = QStringLiteral("2");
+    else if (digitos == 14)
+        tipo = QStringLiteral("1");
+    return tipo;
 }
 
 QString MensagemQRCodeAlheio(const TNFe &nfe, const QString &motivo)

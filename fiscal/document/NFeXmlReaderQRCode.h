@@ -8,6 +8,8 @@
 // time, recipient, digest). The state's address and the hash with the shop's
 // CSC need the configuration: TVUZoNFe::ConferirQRCode adds them.
 
+#include "platform/base/Currency.h"
+
 #include <QString>
 
 class TNFe;
@@ -41,6 +43,13 @@ QString LerQRCodeNFCe(const QString &texto, TQRCodeNFCeLido &lido);
 // names the part ("o QR Code é da chave ..."); empty when it is, or when the
 // document has no QR code. The parts read go to `lido` when given.
 QString ConferirQRCodeNFCe(const TNFe &nfe, TQRCodeNFCeLido *lido = nullptr);
+
+// What the code writes of the document: a value with two decimals and a
+// point ("34.90"); the recipient's document (idEstrangeiro, else the
+// CNPJ/CPF digits) and its kind ("1" CNPJ, "2" CPF, "3" foreigner).
+QString ValorDoQRCode(Currency valor);
+QString DestinatarioDoQRCode(const TNFe &nfe);
+QString TipoDestinatarioDoQRCode(const TNFe &nfe);
 
 // "O QR Code (infNFeSupl/qrCode) da NFC-e de chave ... não é o dela: " +
 // motivo.

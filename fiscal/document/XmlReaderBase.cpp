@@ -454,23 +454,26 @@ TElementosXml ElementosDaRaiz(const QString &texto)
         const qsizetype lt = texto.indexOf(QLatin1Char('<'), i);
         if (lt < 0)
             break;
+        // Comments, text sections, instructions and declarations hold no
+        // element (in this order: "<!" begins them all but the third).
+        static const struct {
+            QLatin1String abre;
+            QLatin1String fecha;
+        } kSemElementos[] = {{QLatin1String("<!--"), QLatin1String("-->")},
+                             {QLatin1String("<![CDATA["), QLatin1String("]]>")},
+                             {QLatin1String("<?"), QLatin1String("?>")},
+                             {QLatin1String("<!"), QLatin1String(">")}};
         const QStringView resto = QStringView(texto).mid(lt);
-        if (resto.startsWith(QLatin1String("<!--"))) {
-            i = depois(lt + 4, QLatin1String("-->"));
-            continue;
+        bool pulado = false;
+        for (const auto &s : kSemElementos) {
+            if (resto.startsWith(s.abre)) {
+                i = depois(lt + s.abre.size(), s.fecha);
+                pulado = true;
+                break;
+            }
         }
-        if (resto.startsWith(QLatin1String("<![CDATA["))) {
-            i = depois(lt + 9, QLatin1String("]]>"));
+        if (pulado)
             continue;
-        }
-        if (resto.startsWith(QLatin1String("<?"))) {
-            i = depois(lt + 2, QLatin1String("?>"));
-            continue;
-        }
-        if (resto.startsWith(QLatin1String("<!"))) {
-            i = depois(lt + 2, QLatin1String(">"));
-            continue;
-        }
         // The tag's end; a quoted value may hold '>'.
         qsizetype q = lt + 1;
         QChar aspas;
@@ -496,31 +499,26 @@ TElementosXml ElementosDaRaiz(const QString &texto)
         QString nome = texto.mid(inicioNome, fimNome - inicioNome);
         nome = nome.mid(nome.indexOf(u':') + 1);
         i = q + 1;
+        // The level of the element that ends here, if one does.
+        int nivel = 0;
         if (fecha) {
-            --profundidade;
-            if (profundidade == 1 && filho.inicio >= 0) {
-                filho.fim = i;
-                r.filhos << filho;
-                filho = TTrechoXml();
-            } else if (profundidade == 0) {
-                r.raiz.fim = i;
-                break;
+            nivel = --profundidade;
+        } else {
+            if (profundidade == 0)
+                r.raiz = {nome, lt, -1};
+            else if (profundidade == 1)
+                filho = {nome, lt, -1};
+            if (!vazio) {
+                ++profundidade;
+                continue;
             }
-            continue;
+            nivel = profundidade;
         }
-        if (profundidade == 0)
-            r.raiz = {nome, lt, -1};
-        else if (profundidade == 1)
-            filho = {nome, lt, -1};
-        if (!vazio) {
-            ++profundidade;
-            continue;
-        }
-        if (profundidade == 1) {
+        if (nivel == 1 && filho.inicio >= 0) {
             filho.fim = i;
             r.filhos << filho;
             filho = TTrechoXml();
-        } else if (profundidade == 0) {
+        } else if (nivel == 0) {
             r.raiz.fim = i;
             break;
         }

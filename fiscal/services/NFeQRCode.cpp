@@ -31,13 +31,7 @@ QString NFeHexTexto(const QString &texto, bool minusculas)
 
 QString NFeValorQRCode(Currency valor)
 {
-    const Currency r = RoundHalfAwayFromZero(valor, 2);
-    const int64_t centavos = r.raw() / 100;
-    const int64_t abs = centavos < 0 ? -centavos : centavos;
-    return QStringLiteral("%1%2.%3")
-        .arg(centavos < 0 ? QStringLiteral("-") : QString())
-        .arg(abs / 100)
-        .arg(int(abs % 100), 2, 10, QLatin1Char('0'));
+    return ValorDoQRCode(valor);
 }
 
 QString NFeSha1Hex(const QString &texto)
@@ -87,27 +81,6 @@ QString MontarQRCodeVersao3(const TNFeQRCodeDados &d, const std::function<QStrin
 
 namespace {
 
-// Recipient document of versions 1 and 3.
-QString destinatarioQR(const TNFe &n)
-{
-    if (!n.Dest.idEstrangeiro.isEmpty())
-        return n.Dest.idEstrangeiro.trimmed();
-    return SomenteDigitos(n.Dest.CNPJCPF).trimmed();
-}
-
-QString tipoDestinatarioQR(const TNFe &n)
-{
-    QString tipo;
-    if (!n.Dest.idEstrangeiro.isEmpty())
-        tipo = QStringLiteral("3");
-    const QString digitos = SomenteDigitos(n.Dest.CNPJCPF);
-    if (digitos.size() == 11)
-        tipo = QStringLiteral("2");
-    else if (digitos.size() == 14)
-        tipo = QStringLiteral("1");
-    return tipo;
-}
-
 // The token id as an integer; 0 when it is none.
 int numeroIdCSC(const QString &idCSC)
 {
@@ -156,8 +129,8 @@ QString TVUZoNFe::GetURLQRCode(const TNFe &ANFe)
     d.Chave = SomenteDigitos(ANFe.infNFe.ID);
     d.cUF = ANFe.Ide.cUF;
     d.TipoAmbiente = TpAmbToStr(ANFe.Ide.tpAmb);
-    d.Destinatario = destinatarioQR(ANFe);
-    d.TipoDestinatario = tipoDestinatarioQR(ANFe);
+    d.Destinatario = DestinatarioDoQRCode(ANFe);
+    d.TipoDestinatario = TipoDestinatarioDoQRCode(ANFe);
     const QDateTime emissao = ANFe.Ide.dEmi != 0 ? ToQDateTime(ANFe.Ide.dEmi) : QDateTime();
     if (emissao.isValid()) {
         // The offset the document's dhEmi is written with.

@@ -186,3 +186,31 @@ TEST(XmlReaderBase, VigiaDeCamposRecusaOCampoEnormeEnquantoLe)
         }
     }
 }
+
+// The root's children are cut from the text as it stands: markup inside
+// comments, text sections and quoted values is no element, prefixes are
+// dropped from the names, and an empty element is one.
+TEST(XmlReaderBase, ElementosDaRaizComoEstaoNoTexto)
+{
+    const QString texto = QStringLiteral(
+        "<?xml version=\"1.0\"?><!-- <NFe> --><p:nfeProc xmlns:p=\"urn:x\" versao=\"4.00\">\n"
+        "<p:protNFe a='>'><x><![CDATA[</p:protNFe><NFe>]]></x></p:protNFe><?pi <NFe>?>"
+        "<p:NFe><y/><!-- </p:NFe> --></p:NFe><vazio/></p:nfeProc>\n");
+    const TElementosXml e = ElementosDaRaiz(texto);
+    EXPECT_EQ(e.raiz.nome, "nfeProc");
+    EXPECT_EQ(texto.mid(e.raiz.inicio, e.raiz.fim - e.raiz.inicio),
+              texto.mid(texto.indexOf(QLatin1String("<p:nfeProc")), texto.indexOf(QLatin1String("</p:nfeProc>")) + 12
+                                                                         - texto.indexOf(QLatin1String("<p:nfeProc"))));
+    QStringList filhos;
+    for (const TTrechoXml &f : e.filhos)
+        filhos << f.nome + u'=' + texto.mid(f.inicio, f.fim - f.inicio);
+    EXPECT_EQ(filhos, (QStringList{
+                          QStringLiteral("protNFe=<p:protNFe a='>'><x><![CDATA[</p:protNFe><NFe>]]></x></p:protNFe>"),
+                          QStringLiteral("NFe=<p:NFe><y/><!-- </p:NFe> --></p:NFe>"), QStringLiteral("vazio=<vazio/>")}));
+    // A bare root is its own range, without children of its own kind.
+    const TElementosXml so = ElementosDaRaiz(QStringLiteral("<NFe/>"));
+    EXPECT_EQ(so.raiz.nome, "NFe");
+    EXPECT_EQ(so.raiz.inicio, 0);
+    EXPECT_EQ(so.raiz.fim, 6);
+    EXPECT_TRUE(so.filhos.isEmpty());
+}
