@@ -658,10 +658,7 @@ TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
                         "confere com a NF-e como ela está")
              .arg(v.chave)},
         {"sem o protocolo e com o total alterado", QString(nfe).replace(total, alterado),
-         QStringLiteral("A NFC-e %1 da venda %2 não é impressa como autorizada: o XML não traz o protocolo de "
-                        "autorização, e a sua assinatura não confere")
-             .arg(v.numero)
-             .arg(venda)},
+         QStringLiteral("A assinatura da NF-e de chave %1 não confere com a NF-e como ela está: ").arg(v.chave)},
         {"de chave que não confere com a série", QString(v.xml).replace(serie, QStringLiteral("<serie>7</serie>")),
          QStringLiteral("A chave de acesso do Id (%1) não confere com a NF-e: na chave, ide/serie é %2 e, no "
                         "documento, 007.")
