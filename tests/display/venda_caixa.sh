@@ -28,9 +28,47 @@ digita 1234; tecla Return
 sleep 1
 confere_janela "^Vendas " venda-item-cancelado
 
-# F5, cash with change, PageDown.
+# F5, the closing. Alt+D opens the receipt's customer data with its
+# countdown; a CPF typed just as the countdown runs out either stays in the
+# dialog (a key there holds it) or reaches no field: never the cash amount.
 tecla F5
 confere_janela "^Fechamento de Caixa" fechamento novo
+FECHAMENTO="$ULTIMA"
+xdotool key alt+d
+DADOS_CLIENTE="$(espera_janela "^Informe NOME-CPF no Cupom\$" 10 novo)" || falha "\"Dados do Cliente\" did not open"
+captura_tela dados-cliente
+# It closes by itself 6 s after it showed.
+sleep 5.3
+xdotool type --delay 60 12345678900
+sleep 1.5
+if xdotool search --onlyvisible --name "^Informe NOME-CPF no Cupom\$" >/dev/null 2>&1; then
+  confere_janela "^Informe NOME-CPF no Cupom\$" dados-cliente-cpf-no-dialogo
+  tecla Escape
+  espera_sumir "^Informe NOME-CPF no Cupom\$"
+else
+  echo "ok: \"Dados do Cliente\" closed by itself; the CPF typed as it closed went nowhere"
+fi
+confere_janela "^Fechamento de Caixa" fechamento-depois-dos-dados
+foco_em "$FECHAMENTO" "the closing after \"Dados do Cliente\""
+sleep 1.2
+# A cash amount no drawer gives change for is asked about ("Não" is the
+# default: back to the amount).
+digita 5000; tecla Return
+tecla Next
+confere_janela "^$APP\$" pergunta-troco-alto novo
+tecla Return
+confere_janela "^Fechamento de Caixa" fechamento-troco-recusado
+# 20,00 in cash: 9,89 still to pay, no change; back in the list (Shift+Tab),
+# Ctrl+Enter puts the rest on the debit card: nothing to pay, no change.
+digita 20; tecla Return
+confere_janela "^Fechamento de Caixa" fechamento-falta-pagar
+tecla shift+Tab
+tecla Down
+tecla ctrl+Return
+confere_janela "^Fechamento de Caixa" fechamento-resto-no-debito
+# Cash after all: the debit emptied, 50,00 in cash, PageDown.
+digita 0; tecla Return
+tecla shift+Tab
 digita 50; tecla Return
 confere_janela "^Fechamento de Caixa" fechamento-dinheiro
 tecla Next
@@ -46,9 +84,34 @@ tecla Escape
 confere_janela "^$APP\$" principal-de-volta
 # More work of the day, where the mode has some, before leaving.
 if declare -F antes_de_sair >/dev/null; then antes_de_sair; fi
+# The receipts left in contingency (solid blue in the NFC-e list): the row
+# the cursor is on stands apart, its dates whole; the status bar names the
+# company beside the warning of receipts not authorized.
+tecla ctrl+g
+sleep 2
+captura_tela nfce-lista
+tecla Down
+sleep 0.5
+captura_tela nfce-lista-segunda-linha
+tecla ctrl+F4
+sleep 1
+confere_janela "^$APP\$" principal-antes-de-sair
 tecla alt+s
 encerra_programa
 venda_gravada "1|29.89" "1|0 2|1 3|0"
+pagos="$(consulta_dados "$DADOS" "SELECT COD_FORMA || '=' || VALOR FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 1 ORDER BY COD_FORMA;")"
+[[ $pagos == "1=50.00 9=20.11" ]] || falha "the sale's payments: \"$pagos\", expected \"1=50.00 9=20.11\" (cash 50,00, change 20,11)"
+echo "ok: the sale paid in cash as typed last ($pagos)"
+# The first start of this data folder named its connection log by the
+# shop's clock (-03:00), though the machine runs in UTC.
+log_conexao="$(ls "$DADOS"/temp/LogPDV/LogErro_*.txt 2>/dev/null | head -n 1)"
+[[ -n $log_conexao ]] || falha "no connection log in $DADOS/temp/LogPDV: $(ls -R "$DADOS/temp" 2>&1 | head)"
+s="$(basename "$log_conexao" .txt)"; s="${s#LogErro_}"
+aberto="$(TZ='<-03>3' date -d "${s:4:4}-${s:2:2}-${s:0:2} ${s:8:2}:${s:10:2}:${s:12:2}" +%s 2>/dev/null || echo 0)"
+idade=$(($(date +%s) - aberto))
+((idade >= 0 && idade < 1800)) ||
+  falha "connection log $log_conexao named $s, not the shop's clock ($(TZ='<-03>3' date '+%d%m%Y%H%M%S'); UTC $(date -u '+%d%m%Y%H%M%S'))"
+echo "ok: connection log named by the shop's clock ($s; UTC $(date -u '+%d/%m %H:%M'))"
 # Stored in the demo shop's clock (Goiás, -03:00), not the UTC the program
 # was started in.
 gravada="$(consulta_dados "$DADOS" "SELECT DATA_VEN || ' ' || HORA FROM VENDAS WHERE COD_VEN = 1;")"

@@ -1,0 +1,109 @@
+#include "platform/ui/TeclasRetidas.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace pdv::ui {
+
+namespace {
+
+class Retencao : public QObject {
+public:
+    explicit Retencao(int silencioMs) : QObject(qApp), m_silencio(silencioMs)
+    {
+        m_fim.setSingleShot(true);
+        connect(&m_fim, &QTimer::timeout, this, &Retencao::Confere);
+        Reinicia(silencioMs);
+        qApp->installEventFilter(this);
+    }
+
+    void Reinicia(int silencioMs)
+    {
+        m_silencio = silencioMs;
+        m_ultima.start();
+        m_fim.start(m_silencio);
+    }
+
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            break;
+        default:
+            return false;
+        }
+        // The quiet came before this key (the timer may lag on a busy
+        // machine): the keyboard is the cashier's again.
+        if (!Ativa()) {
+            Solta();
+            return false;
+        }
+        m_ultima.start();
+        m_fim.start(m_silencio);
+        if (e->type() == QEvent::KeyPress && !m_avisou) {
+            m_avisou = true;
+            QApplication::beep();
+        }
+        // Accepted as an override, or a menu key would fire its shortcut.
+        e->accept();
+        return true;
+    }
+
+    bool Ativa() const { return !m_solta && m_ultima.elapsed() < m_silencio; }
+
+private:
+    void Confere()
+    {
+        if (Ativa()) {
+            m_fim.start(int(m_silencio - m_ultima.elapsed()));
+            return;
+        }
+        Solta();
+    }
+
+    void Solta()
+    {
+        if (m_solta)
+            return;
+        m_solta = true;
+        m_fim.stop();
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    int m_silencio;
+    QElapsedTimer m_ultima;
+    QTimer m_fim;
+    bool m_avisou = false;
+    bool m_solta = false;
+};
+
+QPointer<Retencao> &Atual()
+{
+    static QPointer<Retencao> r;
+    return r;
+}
+
+} // namespace
+
+void RetemTeclasAteSilencio(int silencioMs)
+{
+    if (!qApp)
+        return;
+    if (Atual() && TeclasRetidas())
+        Atual()->Reinicia(silencioMs);
+    else
+        Atual() = new Retencao(silencioMs);
+}
+
+bool TeclasRetidas()
+{
+    return Atual() && Atual()->Ativa();
+}
+
+} // namespace pdv::ui
