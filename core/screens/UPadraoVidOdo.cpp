@@ -112,14 +112,12 @@ public:
     }
 
 protected:
-    // A name wider than its room ends in "…" (never cut mid-letter), the
-    // whole name in the tool tip.
+    // A name wider than its room ends in "…", never cut mid-letter (its
+    // whole text is the panel's tool tip).
     void paintEvent(QPaintEvent *e) override
     {
         const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-        const bool cabe = fontMetrics().horizontalAdvance(text()) <= r.width();
-        setToolTip(m_encolhe && !cabe ? text() : QString());
-        if (!m_encolhe || cabe) {
+        if (!m_encolhe || fontMetrics().horizontalAdvance(text()) <= r.width()) {
             QLabel::paintEvent(e);
             return;
         }
@@ -627,8 +625,12 @@ void TFrmPadraoVidODo::VerificaBancoAcessivel()
 
 void TFrmPadraoVidODo::DefineTextoStatus(int painel, const QString &texto)
 {
-    if (painel >= 0 && painel < 8)
-        m_paineis[painel]->setText(texto);
+    if (painel < 0 || painel >= 8)
+        return;
+    m_paineis[painel]->setText(texto);
+    // The company's name may be cut short on a narrow screen.
+    if (painel == 3)
+        m_paineis[painel]->setToolTip(texto);
 }
 
 QString TFrmPadraoVidODo::TextoStatus(int painel) const
