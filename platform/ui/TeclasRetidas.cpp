@@ -12,19 +12,20 @@ namespace {
 
 class Retencao : public QObject {
 public:
-    explicit Retencao(int silencioMs) : QObject(qApp), m_silencio(silencioMs)
+    Retencao(int silencioMs, int inicioMs) : QObject(qApp)
     {
         m_fim.setSingleShot(true);
         connect(&m_fim, &QTimer::timeout, this, &Retencao::Confere);
-        Reinicia(silencioMs);
+        Reinicia(silencioMs, inicioMs);
         qApp->installEventFilter(this);
     }
 
-    void Reinicia(int silencioMs)
+    void Reinicia(int silencioMs, int inicioMs)
     {
         m_silencio = silencioMs;
+        m_prazo = inicioMs;
         m_ultima.start();
-        m_fim.start(m_silencio);
+        m_fim.start(m_prazo);
     }
 
     bool eventFilter(QObject *, QEvent *e) override
@@ -44,7 +45,8 @@ public:
             return false;
         }
         m_ultima.start();
-        m_fim.start(m_silencio);
+        m_prazo = m_silencio;
+        m_fim.start(m_prazo);
         if (e->type() == QEvent::KeyPress && !m_avisou) {
             m_avisou = true;
             QApplication::beep();
@@ -54,13 +56,13 @@ public:
         return true;
     }
 
-    bool Ativa() const { return !m_solta && m_ultima.elapsed() < m_silencio; }
+    bool Ativa() const { return !m_solta && m_ultima.elapsed() < m_prazo; }
 
 private:
     void Confere()
     {
         if (Ativa()) {
-            m_fim.start(int(m_silencio - m_ultima.elapsed()));
+            m_fim.start(int(m_prazo - m_ultima.elapsed()));
             return;
         }
         Solta();
@@ -76,7 +78,8 @@ private:
         deleteLater();
     }
 
-    int m_silencio;
+    int m_silencio = 0;
+    int m_prazo = 0; // the quiet that ends the hold: `inicio` before the first key
     QElapsedTimer m_ultima;
     QTimer m_fim;
     bool m_avisou = false;
@@ -91,14 +94,14 @@ QPointer<Retencao> &Atual()
 
 } // namespace
 
-void RetemTeclasAteSilencio(int silencioMs)
+void RetemTeclasAteSilencio(int silencioMs, int inicioMs)
 {
     if (!qApp)
         return;
     if (Atual() && TeclasRetidas())
-        Atual()->Reinicia(silencioMs);
+        Atual()->Reinicia(silencioMs, inicioMs);
     else
-        Atual() = new Retencao(silencioMs);
+        Atual() = new Retencao(silencioMs, inicioMs);
 }
 
 bool TeclasRetidas()

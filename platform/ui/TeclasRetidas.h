@@ -6,11 +6,11 @@ namespace pdv::ui {
 // cashier's fingers: the rest of what was being typed into it must not land
 // in the field of the window beneath (a CPF typed into the cash amount).
 //
-// From this call on, every key is dropped until the keyboard has been quiet
-// for `silencioMs`: the burst the closing interrupted, keys still queued
-// when the window went away included. The first dropped key beeps. A call
-// while keys are held restarts the wait.
-void RetemTeclasAteSilencio(int silencioMs = 1000);
+// From this call on, every key is dropped until the keyboard has been quiet:
+// `inicioMs` before the first key (someone who had not seen the window go
+// may go on typing what he meant for it), then `silencioMs` after each key.
+// The first dropped key beeps. A call while keys are held starts again.
+void RetemTeclasAteSilencio(int silencioMs = 1000, int inicioMs = 3000);
 
 // True while keys are being dropped.
 bool TeclasRetidas();

@@ -29,27 +29,28 @@ sleep 1
 confere_janela "^Vendas " venda-item-cancelado
 
 # F5, the closing. Alt+D opens the receipt's customer data with its
-# countdown; a CPF typed just as the countdown runs out either stays in the
-# dialog (a key there holds it) or reaches no field: never the cash amount.
+# countdown. A CPF typed in it holds it open (Esc leaves it); left alone it
+# closes by itself, and a CPF typed just after, by a cashier who had not seen
+# it go, reaches no field: never the cash amount.
 tecla F5
 confere_janela "^Fechamento de Caixa" fechamento novo
 FECHAMENTO="$ULTIMA"
-xdotool key alt+d
-DADOS_CLIENTE="$(espera_janela "^Informe NOME-CPF no Cupom\$" 10 novo)" || falha "\"Dados do Cliente\" did not open"
-captura_tela dados-cliente
-# It closes by itself 6 s after it showed.
-sleep 5.3
+DADOS_CUPOM="^Informe NOME-CPF no Cupom\$"
+tecla alt+d
+confere_janela "$DADOS_CUPOM" dados-cliente novo
+digita 123
+sleep 7
+confere_janela "$DADOS_CUPOM" dados-cliente-digitando
+tecla Escape
+espera_sumir "$DADOS_CUPOM"
+foco_em "$FECHAMENTO" "the closing after Esc on \"Dados do Cliente\""
+tecla alt+d
+espera_janela "$DADOS_CUPOM" 10 novo >/dev/null || falha "\"Dados do Cliente\" did not open again"
+espera_sumir "$DADOS_CUPOM" 15
 xdotool type --delay 60 12345678900
 sleep 1.5
-if xdotool search --onlyvisible --name "^Informe NOME-CPF no Cupom\$" >/dev/null 2>&1; then
-  confere_janela "^Informe NOME-CPF no Cupom\$" dados-cliente-cpf-no-dialogo
-  tecla Escape
-  espera_sumir "^Informe NOME-CPF no Cupom\$"
-else
-  echo "ok: \"Dados do Cliente\" closed by itself; the CPF typed as it closed went nowhere"
-fi
 confere_janela "^Fechamento de Caixa" fechamento-depois-dos-dados
-foco_em "$FECHAMENTO" "the closing after \"Dados do Cliente\""
+foco_em "$FECHAMENTO" "the closing after \"Dados do Cliente\" closed by itself"
 sleep 1.2
 # A cash amount no drawer gives change for is asked about ("Não" is the
 # default: back to the amount).
@@ -86,7 +87,18 @@ confere_janela "^$APP\$" principal-de-volta
 if declare -F antes_de_sair >/dev/null; then antes_de_sair; fi
 # The receipts left in contingency (solid blue in the NFC-e list): the row
 # the cursor is on stands apart, its dates whole; the status bar names the
-# company beside the warning of receipts not authorized.
+# company beside the warning of receipts not authorized. Three more receipts
+# of the day in contingency, as earlier sales would have left them, written
+# by a tool beside the station (series 9: the station's own numbering is
+# not touched).
+contingencia="$(consulta_ao_lado "$DADOS" "INSERT INTO VENDAS (COD_VEN, DATA_VEN, DATA_HORA_VEN, HORA, COD_EMP, COD_CAI,
+  COD_USU, COD_CLI, COD_VEND, COD_TPV, TOTAL_VEN, DESCONTO_VEN, CANCELADA_VEN, INUTILIZADA, NFCE_NUM, NFCE_SERIE,
+  NFCE_AMBIENTE, NFCE_CHAVE, STATUS_FISCAL, NFCE_EMISSAO)
+  SELECT 9000 + N.N, V.DATA_VEN, V.DATA_HORA_VEN, V.HORA, V.COD_EMP, V.COD_CAI, V.COD_USU, V.COD_CLI, V.COD_VEND,
+  V.COD_TPV, 12.5 * N.N, 0, 0, 'N', N.N, 9, V.NFCE_AMBIENTE, SUBSTRING(V.NFCE_CHAVE FROM 1 FOR 40) || LPAD(N.N, 4, '0'),
+  1, V.NFCE_EMISSAO FROM VENDAS V CROSS JOIN (SELECT 1 N FROM RDB\$DATABASE UNION ALL SELECT 2 FROM RDB\$DATABASE
+  UNION ALL SELECT 3 FROM RDB\$DATABASE) N WHERE V.COD_VEN = 1; COMMIT;")"
+[[ -z $contingencia ]] || falha "receipts in contingency not written beside the station: $contingencia"
 tecla ctrl+g
 sleep 2
 captura_tela nfce-lista

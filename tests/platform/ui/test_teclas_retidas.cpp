@@ -29,18 +29,21 @@ TEST(TeclasRetidas, RajadaDescartadaAteOSilencioDepoisTudoVolta)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
     campo->setFocus();
 
-    pdv::ui::RetemTeclasAteSilencio(1000);
+    // The first key may come later than the quiet between keys: someone who
+    // had not seen the window go goes on typing.
+    pdv::ui::RetemTeclasAteSilencio(500, 1500);
+    QTest::qWait(800);
     QTest::keyClicks(campo, QStringLiteral("1234"));
     QTest::keyClick(campo, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(campo->text(), "");
     EXPECT_EQ(gaveta, 0);
-    // A key within the wait starts it again.
-    QTest::qWait(400);
+    // A key within the quiet after the last one is dropped too.
+    QTest::qWait(200);
     QTest::keyClicks(campo, QStringLiteral("5678"));
     EXPECT_EQ(campo->text(), "");
     EXPECT_TRUE(pdv::ui::TeclasRetidas());
 
-    QTest::qWait(1300);
+    QTest::qWait(800);
     EXPECT_FALSE(pdv::ui::TeclasRetidas());
     QTest::keyClicks(campo, QStringLiteral("90"));
     QTest::keyClick(campo, Qt::Key_G, Qt::ControlModifier);
