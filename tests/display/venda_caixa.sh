@@ -105,7 +105,7 @@ captura_tela nfce-lista
 tecla Down
 sleep 0.5
 captura_tela nfce-lista-segunda-linha
-tecla ctrl+F4
+tecla Escape
 sleep 1
 confere_janela "^$APP\$" principal-antes-de-sair
 tecla alt+s
