@@ -20,6 +20,11 @@
 
 namespace {
 
+Currency V(const char *t)
+{
+    return *Currency::parse(QString::fromLatin1(t));
+}
+
 class FechamentoPrograma : public ProgramaFixture {
 protected:
     void TearDown() override
@@ -27,12 +32,30 @@ protected:
         DefineSaidaDocumento({});
         ProgramaFixture::TearDown();
     }
-};
 
-Currency V(const char *t)
-{
-    return *Currency::parse(QString::fromLatin1(t));
-}
+    struct Item {
+        int produto;
+        const char *quantidade, *preco;
+    };
+    // A non-fiscal cash sale of customer 1 recorded with its items, as the
+    // sale screen hands it to the closing at F5 (0 when it could not start).
+    VendaFechamento VendaNaoFiscal(const QList<Item> &itens, const char *valor)
+    {
+        VendaFechamento d;
+        iModeloDocumento = MODELO_NAO_FISCAL;
+        d.iCodVenda = iCodVendaAtual = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+        int ordem = 0;
+        for (const Item &i : itens)
+            GravaItemVenda(d.iCodVenda, i.produto, ++ordem, 1, 0, 0, V(i.quantidade), V(i.preco), Currency(),
+                           QStringLiteral("$"), false, 0, 0, 0, 0, QString());
+        d.cValorVenda = V(valor);
+        d.iCodCliente = 1;
+        d.iCodTipoVenda = 1;
+        d.sTipoVenda = QStringLiteral("A VISTA");
+        d.iModeloDocumento = MODELO_NAO_FISCAL;
+        return d;
+    }
+};
 
 TEST_F(FechamentoPrograma, VendaFechadaNoProgramaGravaEImprimeOComprovante)
 {
@@ -53,20 +76,9 @@ TEST_F(FechamentoPrograma, VendaFechadaNoProgramaGravaEImprimeOComprovante)
         impressos << s.titulo + QLatin1Char('|') + QString::fromUtf8(p.readAllStandardOutput()).simplified();
     });
 
-    iModeloDocumento = MODELO_NAO_FISCAL;
-    const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+    const VendaFechamento d = VendaNaoFiscal({{1, "2", "24.9"}, {3, "1", "4.99"}}, "54.79");
+    const int venda = d.iCodVenda;
     ASSERT_GT(venda, 0) << Mensagens();
-    iCodVendaAtual = venda;
-    GravaItemVenda(venda, 1, 1, 1, 0, 0, V("2"), V("24.9"), Currency(), QStringLiteral("$"), false, 0, 0, 0, 0, QString());
-    GravaItemVenda(venda, 3, 2, 1, 0, 0, V("1"), V("4.99"), Currency(), QStringLiteral("$"), false, 0, 0, 0, 0, QString());
-
-    VendaFechamento d;
-    d.iCodVenda = venda;
-    d.cValorVenda = V("54.79");
-    d.iCodCliente = 1;
-    d.iCodTipoVenda = 1;
-    d.sTipoVenda = QStringLiteral("A VISTA");
-    d.iModeloDocumento = MODELO_NAO_FISCAL;
     bool visto = false;
     QTimer::singleShot(0, [&] {
         TFrmFechaVenda *f = FrmFechaVenda.data();
@@ -125,19 +137,9 @@ TEST_F(FechamentoPrograma, CpfDigitadoAoFecharDoDialogoNaoViraDinheiroETrocoAlto
     ASSERT_NE(janela, nullptr) << Mensagens();
     // The sale receipt goes nowhere (no preview to close).
     DefineSaidaDocumento([](const pdv::print::RenderedDocument &, const SaidaImpressao &) {});
-    iModeloDocumento = MODELO_NAO_FISCAL;
-    const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+    const VendaFechamento d = VendaNaoFiscal({{1, "1", "712.57"}}, "712.57");
+    const int venda = d.iCodVenda;
     ASSERT_GT(venda, 0) << Mensagens();
-    iCodVendaAtual = venda;
-    GravaItemVenda(venda, 1, 1, 1, 0, 0, V("1"), V("712.57"), Currency(), QStringLiteral("$"), false, 0, 0, 0, 0,
-                   QString());
-    VendaFechamento d;
-    d.iCodVenda = venda;
-    d.cValorVenda = V("712.57");
-    d.iCodCliente = 1;
-    d.iCodTipoVenda = 1;
-    d.sTipoVenda = QStringLiteral("A VISTA");
-    d.iModeloDocumento = MODELO_NAO_FISCAL;
 
     const auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), k, m);
