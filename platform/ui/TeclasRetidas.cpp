@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 namespace pdv::ui {
 
@@ -22,13 +25,17 @@ public:
 
     void Reinicia(int silencioMs, int inicioMs)
     {
+        m_janelas.clear();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                m_janelas << w;
         m_silencio = silencioMs;
         m_prazo = inicioMs;
         m_ultima.start();
         m_fim.start(m_prazo);
     }
 
-    bool eventFilter(QObject *, QEvent *e) override
+    bool eventFilter(QObject *alvo, QEvent *e) override
     {
         switch (e->type()) {
         case QEvent::ShortcutOverride:
@@ -38,6 +45,9 @@ public:
         default:
             return false;
         }
+        // A window that came up since (a message) was not being typed into.
+        if (!DeJanelaAnterior(alvo))
+            return false;
         // The quiet came before this key (the timer may lag on a busy
         // machine): the keyboard is the cashier's again.
         if (!Ativa()) {
@@ -59,6 +69,16 @@ public:
     bool Ativa() const { return !m_solta && m_ultima.elapsed() < m_prazo; }
 
 private:
+    bool DeJanelaAnterior(QObject *alvo) const
+    {
+        const QWidget *janela = alvo->isWidgetType() ? static_cast<QWidget *>(alvo)->window() : nullptr;
+        const auto *w = qobject_cast<QWindow *>(alvo);
+        for (const QPointer<QWidget> &j : m_janelas)
+            if (j && (j == janela || (w && j->windowHandle() == w)))
+                return true;
+        return !janela && !w;
+    }
+
     void Confere()
     {
         if (Ativa()) {
@@ -84,6 +104,7 @@ private:
     QTimer m_fim;
     bool m_avisou = false;
     bool m_solta = false;
+    QList<QPointer<QWidget>> m_janelas; // on screen when the hold began
 };
 
 QPointer<Retencao> &Atual()

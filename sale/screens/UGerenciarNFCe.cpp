@@ -147,7 +147,7 @@ public:
     static inline const QColor kFundoAtual{0x20, 0x20, 0x20};
 };
 
-// Columns wide enough for their longest text in the list's font.
+// A column at least as wide as its longest text (`amostra`) in the list's font.
 void LarguraMinima(QTableView *g, int coluna, const QString &amostra)
 {
     if (coluna < 0)

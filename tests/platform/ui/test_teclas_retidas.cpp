@@ -1,6 +1,6 @@
 // Keys held after a window closed by itself: the burst the cashier was
-// typing reaches no field and fires no menu key, until the keyboard has been
-// quiet; then every key works again.
+// typing reaches no field of the windows then on screen and fires no menu
+// key, until the keyboard has been quiet; then every key works again.
 #include "platform/ui/TeclasRetidas.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,16 @@ TEST(TeclasRetidas, RajadaDescartadaAteOSilencioDepoisTudoVolta)
     QTest::keyClick(campo, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(campo->text(), "");
     EXPECT_EQ(gaveta, 0);
+    // A window that comes up meanwhile (a message) gets its keys.
+    {
+        QLineEdit mensagem;
+        mensagem.show();
+        QTest::keyClicks(&mensagem, QStringLiteral("ok"));
+        EXPECT_EQ(mensagem.text(), "ok");
+    }
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    campo->setFocus();
     // A key within the quiet after the last one is dropped too.
     QTest::qWait(200);
     QTest::keyClicks(campo, QStringLiteral("5678"));
