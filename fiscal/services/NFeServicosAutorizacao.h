@@ -234,6 +234,8 @@ protected:
     QString MontarMsgLog() override;
 
 private:
+    // Refuses an answer about another key or environment than asked.
+    void ConferirDocumentoPedido(TRetConsSitNFe &ARet) const;
     // Completes the loaded note of the key; true when it was updated.
     bool CompletarNota(NotaFiscal &ANota, const TRetConsSitNFe &ARet);
     // The events' text of the answer and their version; empty without events.
