@@ -501,6 +501,8 @@ bool TNFeConsultaRecibo::LerResposta()
     if (!ret.nRec.isEmpty())
         ConferirPedido(QStringLiteral("nRec"), QStringLiteral("do recibo ") + ret.nRec,
                        QStringLiteral("do recibo ") + Recibo.trimmed(), consulta);
+    for (const TProtDFeCollectionItem &p : ret.ProtDFe)
+        ConferirAmbiente(p.tpAmb, m_tpAmb, consulta, QStringLiteral("protNFe/infProt/tpAmb"));
     m_versao = ret.versao;
     m_tpAmb = ret.tpAmb;
     m_verAplic = ret.verAplic;

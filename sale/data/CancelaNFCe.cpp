@@ -227,7 +227,7 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
         nfe.EnviarEvento(1);
     } catch (const EVUZoDFeRespostaRecusada &falha) {
         // An answer about another event cancels nothing; the log says why.
-        GravaLogNFCe(QStringLiteral("Cancelamento da NFC-e: ") + falha.message(), v.iCodVenda);
+        GravaLogNFCe(QStringLiteral("Cancelamento da NFC-e: ") + falha.message(), v.iCodVenda, true);
         throw;
     }
 

@@ -115,7 +115,7 @@ DesfechoConsulta ConsultaEGravaNFCe(const NFCeDaVenda &v, bool bImprime, Respost
         s = ConsultaSituacaoNFCe(v.sChave);
     } catch (const EVUZoDFeRespostaRecusada &e) {
         // An answer about another document changes nothing of the sale.
-        GravaLogNFCe(QStringLiteral("Consulta da NFC-e: ") + e.message(), v.iCodVenda);
+        GravaLogNFCe(QStringLiteral("Consulta da NFC-e: ") + e.message(), v.iCodVenda, true);
         throw;
     }
     if (situacao)

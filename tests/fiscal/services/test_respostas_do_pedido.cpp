@@ -164,6 +164,15 @@ TEST_F(RespostasDoPedido, AutorizacaoDeOutraChaveNaoAutorizaANotaEnviada)
         EXPECT_FALSE(nota.Confirmada()) << c.nome;
         EXPECT_TRUE(nota.NFe().procNFe.nProt.isEmpty()) << c.nome;
     }
+    // A batch left in processing: the receipt query answered about another
+    // receipt authorizes nothing either.
+    const QString recibo = QStringLiteral("351000000012345");
+    sefaz.responder(kServicoAutorizacao, RetEnviNFe(103, QStringLiteral("Lote recebido com sucesso"), QString(), recibo));
+    sefaz.responder(QStringLiteral("NFeRetAutorizacao4"),
+                    RetConsReciNFe(104, QStringLiteral("Lote processado"), QStringLiteral("351000000099999"), prot));
+    ConfereRecusaDaResposta({"recibo de outro lote", {}, QStringLiteral("(nRec)")},
+                            RecusaDaResposta([&] { ws().Envia(QStringLiteral("1"), true, false); }));
+    EXPECT_FALSE(nota.Confirmada());
     EXPECT_TRUE(Arquivos(QStringLiteral("-nfe.xml")).isEmpty());
 }
 

@@ -89,9 +89,9 @@ TEST_F(RespostasNoPrograma, ConsultaDaGerenciaComRespostaDeOutraNFCeNaoCancelaAV
         EXPECT_TRUE(atencoes[0].contains(c.campo)) << Mensagens();
         const QStringList log = Recusas(venda);
         ASSERT_EQ(log.size(), consultas) << LogNFCe(venda).join(u'\n').toStdString();
-        EXPECT_TRUE(log.first().contains(c.campo)) << log.first().toStdString();
+        EXPECT_EQ(log.filter(c.campo).size(), 1) << log.join(u'\n').toStdString();
     }
-    EXPECT_TRUE(Recusas(venda).first().contains(outra));
+    EXPECT_EQ(Recusas(venda).filter(outra).size(), 3);
 
     // Its own cancellation is recorded as before.
     sefaz.responder(kConsulta, RetConsSitNFe(101, cancelada, v.chave,
@@ -149,4 +149,36 @@ TEST_F(RespostasNoPrograma, PartidaComRespostaDeOutraNFCeDeixaAVendaComoEstava)
     EXPECT_TRUE(log.filter(QStringLiteral("procEventoNFe/evento/infEvento/chNFe")).size() == 1)
         << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("(chNFe)")).size() == 1) << log.join(u'\n').toStdString();
+}
+
+// The cancellation asked for from the management screen (F11), answered
+// with the registration of another receipt's event: the sale is not
+// cancelled and its log says why.
+TEST_F(RespostasNoPrograma, CancelamentoComRespostaDeOutraNFCeNaoCancelaAVenda)
+{
+    Executa(QStringLiteral("INSERT INTO AUTORIZACOES (COD_AUTORIZACAO, APELIDO_AUTORIZACAO, DESCRICAO, AUTORIZADO) "
+                           "VALUES (14, 'J13633', 'Cancelar NFC-e', 'S')"));
+    Executa(QStringLiteral("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) VALUES (1, 14)"));
+    TFrmPadraoVidODo *janela = nullptr;
+    const int venda = VendaAutorizadaComoAdmin(janela);
+    ASSERT_NE(venda, 0) << Mensagens();
+    const VendaGravada v = Le(venda);
+    const EstadoFiscal antes = Estado(venda);
+    sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{OutraChave(v.chave), 135}}));
+
+    ASSERT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();
+    prompt.limpa();
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F11);
+    QTest::keyClicks(frmGerenciarNFCe->EdtNFCEJustificativa, QStringLiteral("Cliente desistiu da compra"));
+    QTest::keyClick(frmGerenciarNFCe->EdtNFCEJustificativa, Qt::Key_Return);
+
+    ASSERT_EQ(sefaz.quantidade(QStringLiteral("NFeRecepcaoEvento4")), 1) << Mensagens();
+    EXPECT_EQ(Estado(venda), antes);
+    const QStringList atencoes = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(atencoes.size(), 1) << Mensagens();
+    EXPECT_TRUE(atencoes[0].contains(QLatin1String("Resposta da SEFAZ recusada"))) << Mensagens();
+    EXPECT_TRUE(atencoes[0].contains(QLatin1String("(chNFe)"))) << Mensagens();
+    const QStringList log = Recusas(venda);
+    ASSERT_EQ(log.size(), 1) << LogNFCe(venda).join(u'\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(QLatin1String("Cancelamento da NFC-e: "))) << log[0].toStdString();
 }
