@@ -71,12 +71,6 @@ xml::Element exigir(const xml::Element &e)
     return e;
 }
 
-QString ambiente(TVUZoTipoAmbiente a)
-{
-    return (a == TVUZoTipoAmbiente::taProducao ? QStringLiteral("produção") : QStringLiteral("homologação"))
-        + QStringLiteral(" (tpAmb ") + TpAmbToStr(a) + QLatin1Char(')');
-}
-
 // Why a key is not one, naming what is wrong; empty when it is.
 QString problemaDaChave(const QString &chave)
 {
@@ -118,7 +112,7 @@ QString RespostaDeOutroEvento(const TInfEvento &evento, const TRetInfEvento &r)
 {
     if (r.tpAmb != evento.tpAmb)
         return QStringLiteral("a resposta é do ambiente de %1 e o evento, do ambiente de %2.")
-            .arg(ambiente(r.tpAmb), ambiente(evento.tpAmb));
+            .arg(AmbienteDescrito(r.tpAmb), AmbienteDescrito(evento.tpAmb));
     const bool registrado = r.cStat == 135 || r.cStat == 136 || r.cStat == 155;
     if (r.chNFe.isEmpty() && registrado)
         return QStringLiteral("a resposta registra o evento sem dizer de que chave (chNFe).");

@@ -57,12 +57,6 @@ QString TinutNFe::GerarXML()
 
 namespace {
 
-QString ambienteInut(TVUZoTipoAmbiente a)
-{
-    return (a == TVUZoTipoAmbiente::taProducao ? QStringLiteral("produção") : QStringLiteral("homologação"))
-        + QStringLiteral(" (tpAmb ") + TpAmbToStr(a) + QLatin1Char(')');
-}
-
 [[noreturn]] void recusar(const QString &motivo) { throw EVUZoException(motivo); }
 
 // The signed request of a ProcInutNFe, read and checked: its layout, its
@@ -113,7 +107,7 @@ QString RespostaDeOutraInutilizacao(const TinutNFe &p, const TRetInutNFe &r)
 {
     if (r.tpAmb != p.tpAmb)
         return QStringLiteral("a resposta é do ambiente de %1 e o pedido, do ambiente de %2.")
-            .arg(ambienteInut(r.tpAmb), ambienteInut(p.tpAmb));
+            .arg(AmbienteDescrito(r.tpAmb), AmbienteDescrito(p.tpAmb));
     const bool registrada = r.cStat == 102 || r.cStat == 563;
     struct Campo {
         const char *nome;

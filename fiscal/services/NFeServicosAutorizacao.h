@@ -23,6 +23,7 @@
 
 class NotaFiscal;
 class TEventoNFe;
+class TinutNFe;
 class TNotasFiscais;
 class TNFeRetRecepcao;
 
@@ -300,6 +301,10 @@ protected:
     QString MontarMsgLog() override;
 
 private:
+    // The request as sent: environment and state configured, year, CNPJ,
+    // model, series and range.
+    void PreencherPedido(TinutNFe &AInut) const;
+
     QString m_justificativa;
     QString m_protocolo;
     QString m_versao;

@@ -150,10 +150,9 @@ void TNFeInutilizacao::DefinirServicoEAction()
     DefinirNomesServico4(QStringLiteral("NFeInutilizacao4"), QStringLiteral("nfeInutilizacaoNF"));
 }
 
-void TNFeInutilizacao::DefinirDadosMsg()
+void TNFeInutilizacao::PreencherPedido(TinutNFe &inut) const
 {
     const TConfiguracoesNFe &c = ConfiguracoesNFe();
-    TinutNFe inut;
     inut.tpAmb = c.WebServices().Ambiente();
     inut.cUF = c.WebServices().UFCodigo();
     inut.ano = Ano;
@@ -162,6 +161,12 @@ void TNFeInutilizacao::DefinirDadosMsg()
     inut.serie = Serie;
     inut.nNFIni = NumeroInicial;
     inut.nNFFin = NumeroFinal;
+}
+
+void TNFeInutilizacao::DefinirDadosMsg()
+{
+    TinutNFe inut;
+    PreencherPedido(inut);
     inut.xJust = m_justificativa;
     inut.Versao = FPVersaoServico;
     // A justification the layout cannot take raises here with its reason.
@@ -187,16 +192,8 @@ bool TNFeInutilizacao::TratarResposta()
     // The answer of another range, series or environment voids nothing that
     // was asked.
     {
-        const TConfiguracoesNFe &c = ConfiguracoesNFe();
         TinutNFe pedido;
-        pedido.tpAmb = c.WebServices().Ambiente();
-        pedido.cUF = c.WebServices().UFCodigo();
-        pedido.ano = Ano;
-        pedido.CNPJ = CNPJ;
-        pedido.modelo = Modelo;
-        pedido.serie = Serie;
-        pedido.nNFIni = NumeroInicial;
-        pedido.nNFFin = NumeroFinal;
+        PreencherPedido(pedido);
         const QString motivo = RespostaDeOutraInutilizacao(pedido, ret);
         if (!motivo.isEmpty())
             RecusarResposta(QStringLiteral("o pedido de inutilização %1 teve uma resposta que não é sobre ele: %2")

@@ -138,11 +138,7 @@ void TNFeWebService::ConferirPedido(const QString &ACampo, const QString &AReceb
 void TNFeWebService::ConferirAmbiente(TVUZoTipoAmbiente ARecebido, TVUZoTipoAmbiente APedido, const QString &AOQue,
                                       const QString &ACampo) const
 {
-    const auto nome = [](TVUZoTipoAmbiente a) {
-        return (a == TVUZoTipoAmbiente::taProducao ? QStringLiteral("do ambiente de produção")
-                                                   : QStringLiteral("do ambiente de homologação"))
-            + QStringLiteral(" (") + TpAmbToStr(a) + QLatin1Char(')');
-    };
+    const auto nome = [](TVUZoTipoAmbiente a) { return QStringLiteral("do ambiente de ") + AmbienteDescrito(a); };
     ConferirPedido(ACampo, nome(ARecebido), nome(APedido), AOQue);
 }
 

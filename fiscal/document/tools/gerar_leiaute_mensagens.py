@@ -17,11 +17,14 @@ evento inside procEventoNFe) is described once, under its own root: the
 checker starts a path anew there. Where the packages type a field
 differently either type is accepted.
 """
+import os
 import re
 import sys
 import xml.etree.ElementTree as ET
 
-XS = "{http://www.w3.org/2001/XMLSchema}"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The schema set of a file with its includes, and what a complex type holds.
+from gerar_leiaute_nfe import XS, Esquema, conteudo  # noqa: E402
 
 PACOTES = ("PL_009_V4", "PL_010_V1.30")
 
@@ -109,26 +112,6 @@ DESCRICOES_PADRAO = {
 PADRAO_TEXTO = "[!-ÿ]{1}[ -ÿ]*[!-ÿ]{1}|[!-ÿ]{1}"
 
 
-class Esquema:
-    def __init__(self, arquivo):
-        self.complexos = {}
-        self.simples = {}
-        self._carregar(arquivo, set())
-
-    def _carregar(self, arquivo, vistos):
-        if arquivo in vistos:
-            return
-        vistos.add(arquivo)
-        raiz = ET.parse(arquivo).getroot()
-        pasta = arquivo.rsplit("/", 1)[0]
-        for inc in raiz.findall(XS + "include"):
-            self._carregar(pasta + "/" + inc.get("schemaLocation"), vistos)
-        for t in raiz.findall(XS + "complexType"):
-            self.complexos.setdefault(t.get("name"), t)
-        for t in raiz.findall(XS + "simpleType"):
-            self.simples.setdefault(t.get("name"), t)
-
-
 def local(nome):
     return (nome or "").split(":")[-1]
 
@@ -153,7 +136,7 @@ class Tipo:
                 if embutido(nome):
                     self.base = local(nome)
                     break
-                simples = esquema.simples.get(local(nome))
+                simples = esquema.tipos_simples.get(local(nome))
                 if simples is None:
                     raise SystemExit("tipo simples não encontrado: " + nome)
                 nome = None
@@ -223,31 +206,6 @@ class Tipo:
         raise SystemExit("tipo sem descrição em %s: %s" % (caminho, self.nome))
 
 
-def conteudo(esquema, tipo):
-    """The element declarations and attribute declarations of a complex type."""
-    elementos, atributos = [], []
-
-    def andar(no):
-        for filho in no:
-            if filho.tag == XS + "element":
-                elementos.append(filho)
-            elif filho.tag in (XS + "sequence", XS + "choice", XS + "all"):
-                andar(filho)
-            elif filho.tag == XS + "attribute":
-                atributos.append(filho)
-            elif filho.tag in (XS + "complexContent", XS + "simpleContent"):
-                for ext in filho:
-                    base = local(ext.get("base"))
-                    if base in esquema.complexos:
-                        e, a = conteudo(esquema, esquema.complexos[base])
-                        elementos.extend(e)
-                        atributos.extend(a)
-                    andar(ext)
-
-    andar(tipo)
-    return elementos, atributos
-
-
 def tipo_de(esquema, declaracao):
     """The Tipo of an element or attribute declaration, or None when it has
     none checked here (a group, a reference, an untyped value)."""
@@ -261,7 +219,7 @@ def tipo_de(esquema, declaracao):
         return Tipo(esquema, nome=nome) if local(nome) in EMBUTIDOS else None
     if nome == "ds:DigestValueType":
         return Tipo(esquema, nome="xs:base64Binary")
-    if local(nome) in esquema.simples:
+    if local(nome) in esquema.tipos_simples:
         return Tipo(esquema, nome=nome)
     return None
 
@@ -282,8 +240,8 @@ def caminhos(esquema, tipo_raiz, raiz):
             return
         complexo = elemento.find(XS + "complexType")
         nome_tipo = local(elemento.get("type"))
-        if complexo is None and nome_tipo in esquema.complexos:
-            complexo = esquema.complexos[nome_tipo]
+        if complexo is None and nome_tipo in esquema.tipos_complexos:
+            complexo = esquema.tipos_complexos[nome_tipo]
         if complexo is None:
             t = tipo_de(esquema, elemento)
             if t is not None and t.expressao():
@@ -299,7 +257,7 @@ def caminhos(esquema, tipo_raiz, raiz):
                 continue
             visitar(f, caminho + "/" + f.get("name"), profundidade + 1)
 
-    filhos, attrs = conteudo(esquema, esquema.complexos[tipo_raiz])
+    filhos, attrs = conteudo(esquema, esquema.tipos_complexos[tipo_raiz])
     atributos(attrs, raiz)
     for f in filhos:
         if f.get("ref") or f.get("name") in NOMES_RAIZ:

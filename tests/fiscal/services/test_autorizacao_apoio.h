@@ -6,6 +6,7 @@
 // the official tools (xmlsec1 and xmllint).
 
 #include "fiscal/document/ChaveAcessoDFe.h"
+#include "fiscal/document/EventoNFe.h"
 #include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NFeWebServices.h"
 #include "tests/fiscal/services/test_notas_apoio.h"
@@ -175,6 +176,30 @@ protected:
         return n;
     }
     static QString Digest(const NotaFiscal &n) { return n.NFe().signature.DigestValue; }
+
+    // A sale authorized by the authority, still loaded as after its sending.
+    NotaFiscal &VendaAutorizada()
+    {
+        NotaFiscal &n = Venda();
+        sefaz.responder(QStringLiteral("NFeAutorizacao4"),
+                        RetEnviNFe(104, QStringLiteral("Lote processado"), ProtNFe(n.NumID(), Digest(n))));
+        EXPECT_TRUE(ws().Envia(QStringLiteral("1"), true, false));
+        return n;
+    }
+
+    // The cancellation the management screen fills (no protocol: the
+    // loaded note's is used).
+    void PedirCancelamento(const QString &chave)
+    {
+        TEventoNFe &lote = nfe->EventoNFe();
+        lote.Evento.Clear();
+        TInfEvento &e = lote.Evento.New().InfEvento;
+        e.tpEvento = TVUZoTipoEvento::teCancelamento;
+        e.chNFe = chave;
+        e.CNPJ = QStringLiteral("12345678000195");
+        e.dhEvento = escritor_teste::Data(2026, 3, 15, 11, 0, 0);
+        e.detEvento.xJust = QStringLiteral("venda desfeita pelo cliente no caixa");
+    }
 
     TWebServices &ws() const { return nfe->WebServices(); }
 

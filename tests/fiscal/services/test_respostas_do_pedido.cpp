@@ -4,7 +4,6 @@
 // field, and nothing of the answer reaches the note, the event or the
 // voiding.
 
-#include "fiscal/document/EventoNFe.h"
 #include "fiscal/services/NFeServicosGerais.h"
 #include "fiscal/services/VUZoDFeException.h"
 #include "tests/fiscal/services/test_autorizacao_apoio.h"
@@ -59,28 +58,7 @@ void ConfereRecusaDaResposta(const CasoResposta &c, const QString &msg)
 
 } // namespace
 
-class RespostasDoPedido : public AutorizacaoTeste {
-protected:
-    NotaFiscal &VendaAutorizada()
-    {
-        NotaFiscal &n = Venda();
-        sefaz.responder(kServicoAutorizacao, RetEnviNFe(104, QStringLiteral("Lote processado"), ProtNFe(n.NumID(), Digest(n))));
-        EXPECT_TRUE(ws().Envia(QStringLiteral("1"), true, false));
-        return n;
-    }
-
-    void PedeCancelamento(const QString &chave)
-    {
-        TEventoNFe &lote = nfe->EventoNFe();
-        lote.Evento.Clear();
-        TInfEvento &e = lote.Evento.New().InfEvento;
-        e.tpEvento = TVUZoTipoEvento::teCancelamento;
-        e.chNFe = chave;
-        e.CNPJ = QStringLiteral("12345678000195");
-        e.dhEvento = escritor_teste::Data(2026, 3, 15, 11, 0, 0);
-        e.detEvento.xJust = QStringLiteral("venda desfeita pelo cliente no caixa");
-    }
-};
+class RespostasDoPedido : public AutorizacaoTeste {};
 
 TEST_F(RespostasDoPedido, ConsultaDeOutraChaveNaoCompletaANota)
 {
@@ -196,7 +174,7 @@ TEST_F(RespostasDoPedido, EventoDeOutraChaveTipoOuLoteNaoCancela)
         {"outro lote", troca("<idLote>1<", "<idLote>7<"), QStringLiteral("(idLote)")},
     };
     for (const CasoResposta &c : casos) {
-        PedeCancelamento(chave);
+        PedirCancelamento(chave);
         sefaz.responder(kServicoEvento, c.resposta);
         ConfereRecusaDaResposta(c, RecusaDaResposta([&] { nfe->EnviarEvento(1); }));
         const TRetInfEvento &r = nfe->EventoNFe().Evento[0].RetInfEvento;
@@ -213,7 +191,7 @@ TEST_F(RespostasDoPedido, EventoDeOutraChaveTipoOuLoteNaoCancela)
                   RecusaDaResposta([&] { nfe->Cancelamento(QStringLiteral("venda desfeita pelo cliente no caixa"), 1); }));
 
     // The answer of this very event registers it.
-    PedeCancelamento(chave);
+    PedirCancelamento(chave);
     sefaz.responder(kServicoEvento, registrado);
     ASSERT_TRUE(nfe->EnviarEvento(1));
     EXPECT_EQ(nfe->EventoNFe().Evento[0].RetInfEvento.cStat, 135);

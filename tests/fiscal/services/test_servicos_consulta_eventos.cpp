@@ -11,32 +11,7 @@ const QString kJustificativa = QStringLiteral("venda desfeita pelo cliente no ca
 
 } // namespace
 
-class ConsultaEventos : public AutorizacaoTeste {
-protected:
-    // A sale authorized by the authority, still loaded as after its sending.
-    NotaFiscal &VendaAutorizada()
-    {
-        NotaFiscal &n = Venda();
-        sefaz.responder(QStringLiteral("NFeAutorizacao4"),
-                        RetEnviNFe(104, QStringLiteral("Lote processado"), ProtNFe(n.NumID(), Digest(n))));
-        EXPECT_TRUE(ws().Envia(QStringLiteral("1"), true, false));
-        return n;
-    }
-
-    // The cancellation the management screen fills (no protocol: the
-    // loaded note's is used).
-    void PedirCancelamento(const QString &chave)
-    {
-        TEventoNFe &lote = nfe->EventoNFe();
-        lote.Evento.Clear();
-        TInfEvento &e = lote.Evento.New().InfEvento;
-        e.tpEvento = TVUZoTipoEvento::teCancelamento;
-        e.chNFe = chave;
-        e.CNPJ = QStringLiteral("12345678000195");
-        e.dhEvento = escritor_teste::Data(2026, 3, 15, 11, 0, 0);
-        e.detEvento.xJust = kJustificativa;
-    }
-};
+class ConsultaEventos : public AutorizacaoTeste {};
 
 TEST_F(ConsultaEventos, QueryOfACancelledNoteGivesTheCancellationsProtocolAndDate)
 {
