@@ -135,7 +135,7 @@ bool TRetEventoNFe::LerXml()
         MsgErro = QStringLiteral("Resposta vazia");
         return false;
     }
-    try {
+    return LerComMotivo(MsgErro, QStringLiteral("Evento ilegível"), [&] {
         xml::Document doc;
         doc.loadFromXml(XmlRetorno);
         // The answer itself, or the one inside a SOAP body; any other text
@@ -189,16 +189,7 @@ bool TRetEventoNFe::LerXml()
             ConferirRegistro();
         LerSignature(raiz.findNs(QStringLiteral("Signature"), NamespaceAssinatura()), signature);
         return true;
-    } catch (const EVUZoException &e) {
-        MsgErro = e.message();
-    } catch (const xml::XmlError &e) {
-        MsgErro = e.message();
-    } catch (const std::exception &e) {
-        MsgErro = QString::fromUtf8(e.what());
-    } catch (...) {
-        MsgErro = QStringLiteral("Evento ilegível");
-    }
-    return false;
+    });
 }
 
 QList<xml::Element> TRetEventoNFe::LerEventos(const xml::Element &pai, bool bAutorizado)

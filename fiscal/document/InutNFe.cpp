@@ -146,7 +146,7 @@ bool TRetInutNFe::LerXml()
         MsgErro = QStringLiteral("Resposta vazia");
         return false;
     }
-    try {
+    return LerComMotivo(MsgErro, QStringLiteral("Resposta de inutilização ilegível"), [&] {
         using namespace leitura_nfe;
         xml::Document doc;
         doc.loadFromXml(XmlRetorno);
@@ -198,14 +198,5 @@ bool TRetInutNFe::LerXml()
                             .arg(p.ID, motivo));
         }
         return true;
-    } catch (const EVUZoException &e) {
-        MsgErro = e.message();
-    } catch (const xml::XmlError &e) {
-        MsgErro = e.message();
-    } catch (const std::exception &e) {
-        MsgErro = QString::fromUtf8(e.what());
-    } catch (...) {
-        MsgErro = QStringLiteral("Resposta de inutilização ilegível");
-    }
-    return false;
+    });
 }
