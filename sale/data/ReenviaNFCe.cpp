@@ -3,6 +3,7 @@
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/LeituraBanco.h"
 #include "sale/data/ReenviaNFCe.h"
+#include "sale/data/ResolveNFCe.h"
 #include "sale/data/ServicosNFCe.h"
 
 #include "core/data/ProdutosComandos.h"
@@ -197,6 +198,13 @@ void ReenviaNFCe(const NFCeDaVenda &v)
 {
     if (v.bInutilizada) {
         MensagemAtencao(QStringLiteral("NFCe INUTILIZADA\rNão pode ser enviada!"));
+        return;
+    }
+    // A note sent without answer and replaced in contingency: settled with
+    // the authority, the contingency document sent along.
+    if (!SubstituidasPendentes(v.iCodVenda).isEmpty()) {
+        const DesfechoSubstituidas d = ResolveSubstituidas(v.iCodVenda, true);
+        MensagemAtencao(QStringLiteral("Venda %1: ").arg(v.iCodVenda) + d.avisos.join(QLatin1Char('\r')));
         return;
     }
     const bool armazenada = !v.sXml.trimmed().isEmpty() && !v.sChave.isEmpty();

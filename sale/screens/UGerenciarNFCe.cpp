@@ -10,6 +10,7 @@
 #include "platform/base/Format.h"
 #include "sale/data/CancelaNFCe.h"
 #include "sale/data/ReenviaNFCe.h"
+#include "sale/data/ResolveNFCe.h"
 
 #include <algorithm>
 
@@ -985,10 +986,12 @@ void TfrmGerenciarNFCe::btnCFEnviarClick()
     Executa(QStringLiteral("Erro ao Enviar NFCE:\r"), [&] {
         if (const auto v = VendaSelecionada()) {
             executou = true;
+            // The settling of a note replaced in contingency tells its own outcome.
+            const bool substituida = !SubstituidasPendentes(v->iCodVenda).isEmpty();
             ReenviaNFCe(*v);
             // Refusals and failures were told on the way; what went well is told here.
             const auto depois = LeVendaNFCe(v->iCodVenda);
-            if (depois && depois->autorizada() && !depois->bCancelada) {
+            if (!substituida && depois && depois->autorizada() && !depois->bCancelada) {
                 const QString nfce = QStringLiteral("NFC-e nº %1 série %2").arg(depois->iNumero).arg(depois->iSerie);
                 if (v->autorizada())
                     MensagemAtencao(nfce + QStringLiteral(" impressa novamente"));

@@ -258,12 +258,14 @@ entra_e_abre_caixa() {
 # most the column holds. The kitchen's and the check's printers write PDFs
 # beside the receipts. Before the program starts.
 GARCON_LONGO="MARIA APARECIDA DOS SANTOS SOUZA DE OLIVEIRA E ALBUQUERQUE N"
+FRITAS_LONGA="PORCAO DE FRITAS COM CHEDDAR E BACON CROCANTE MOLHO ESPECIAL"
 prepara_mesas() {
   command -v isql-fb >/dev/null || { echo "FAIL: isql-fb missing (firebird3.0-utils)"; exit 1; }
   echo "UPDATE CAIXA SET MESA_SOLICITA_NOME = 'S', BR_PESSOAS_POR_MESA = 'S', IMP_COMANDA_MESA = '2',
         IMP_COMANDA_DELIVERY = '2', FP_TIPOIMPRESSAO = 2, BR_TAXA_COVER = 5, CONF_MESA_TIPOIMPRESSAO = 2,
         CONF_MESA_IMPRESSORA_PADRAO = 'CONFERENCIA' WHERE COD_CAI = 1;
-        UPDATE VENDEDOR SET NOME_VEND = '$GARCON_LONGO' WHERE COD_VEND = 2; COMMIT;" |
+        UPDATE VENDEDOR SET NOME_VEND = '$GARCON_LONGO' WHERE COD_VEND = 2;
+        UPDATE CONFIG_PRODUTOS_MESA SET DESCRICAO = '$FRITAS_LONGA' WHERE COD_PRO = 50; COMMIT;" |
     FIREBIRD_LOCK="$DADOS/firebird-lock" isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" >"$TMP/mesas.sql.log" 2>&1 ||
     { cat "$TMP/mesas.sql.log"; echo "FAIL: table settings"; exit 1; }
   local p
@@ -305,8 +307,9 @@ pdf_com() {
 # to the kitchen, its sale (fries, juice and two plates of 0,650 kg at 38,94
 # each; the fee and cover apart: 10,89 and 15,00) by its waiter, what the
 # sale charged in cash (134,77, as the check says), the kitchen's ticket and
-# the check; table 6 holds half a portion of fries; the delivery was sent to
-# the kitchen as a delivery and its check printed its note.
+# the check; table 6 holds half a portion of fries and half a burger; no
+# tab was opened for the phone number; the delivery was sent to the kitchen
+# as a delivery and its check printed its note.
 mesa_vendida() {
   local conta venda pago pdf ticket="" linhas texto
   conta="$(consulta_dados "$DADOS" "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
@@ -336,8 +339,12 @@ mesa_vendida() {
   echo "ok: table 5's check says what the sale charged"
   linhas="$(consulta_dados "$DADOS" "SELECT I.COD_PRO || '|' || I.QUANT FROM ITENS_CONTA_CLIENTE I
             INNER JOIN CONTA_CLIENTE C ON C.CODIGO = I.CODIGO WHERE C.CONTA = 6 AND C.STATUS = 0 ORDER BY I.ORDEM;")"
-  [[ $linhas == "50|0.500" ]] || falha "table 6 (product|quantity): \"$linhas\", expected half a portion \"50|0.500\""
-  echo "ok: table 6 got half a portion of fries through the Menu key"
+  [[ $linhas == "50|0.500 49|0.500" ]] ||
+    falha "table 6 (product|quantity): \"$linhas\", expected two halves \"50|0.500 49|0.500\""
+  echo "ok: table 6 got half a portion of fries and half a burger through the Menu key, together"
+  linhas="$(consulta_dados "$DADOS" "SELECT COUNT(*) FROM CONTA_CLIENTE WHERE CONTA NOT IN (5, 6, 3001);")"
+  [[ $linhas == "0" ]] || falha "tabs other than tables 5, 6 and delivery 3001: $linhas"
+  echo "ok: the phone number typed as a table opened nothing"
   pdf="$(pdf_com "ENTREGA" "ENTREGA: 3001" "PORCAO DE FRITAS")"
   [[ -n $pdf ]] || falha "no kitchen ticket saying ENTREGA: 3001 in $DADOS/Impressos"
   ! pdftotext "$pdf" - | grep -q "MESA" || falha "the delivery's kitchen ticket says MESA"

@@ -50,9 +50,10 @@ tecla alt+s
 encerra_programa
 venda_gravada "1|29.89" "1|0 2|1 3|0"
 # Stored in the demo shop's clock (Goiás, -03:00), not the UTC the program
-# was started in.
+# was started in: three hours apart, whatever the time the table's scene
+# took after the sale on a loaded machine.
 gravada="$(consulta_dados "$DADOS" "SELECT DATA_VEN || ' ' || HORA FROM VENDAS WHERE COD_VEN = 1;")"
 diferenca=$(($(TZ='<-03>3' date +%s) - $(TZ='<-03>3' date -d "${gravada%.*}" +%s 2>/dev/null || echo 0)))
-((diferenca >= 0 && diferenca < 600)) || falha "sale stored at \"$gravada\", the shop's clock reads $(TZ='<-03>3' date '+%F %T')"
+((diferenca >= 0 && diferenca < 3600)) || falha "sale stored at \"$gravada\", the shop's clock reads $(TZ='<-03>3' date '+%F %T')"
 echo "ok: sale stored at the shop's clock ($gravada; UTC $(date -u '+%F %T'))"
 danfce_em_pdf "EMITIDA EM CONTINGÊNCIA"
