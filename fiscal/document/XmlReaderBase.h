@@ -4,12 +4,15 @@
 // and the Signature element.
 
 #include "fiscal/document/DFeEnums.h"
+#include "fiscal/document/VUZoException.h"
 #include "platform/base/Currency.h"
 #include "platform/base/DateUtils.h"
 #include "platform/xml/XmlDom.h"
 
 #include <QDateTime>
 #include <QString>
+
+#include <exception>
 
 class TSignature;
 
@@ -87,6 +90,26 @@ QString ObterCNPJCPFTag(const xml::Element &pai);
 // name is one of `nomes`, or, for a SOAP envelope, the first such element in
 // its Body (at most two wrappers deep). Null when there is none.
 xml::Element LocalizarResposta(const xml::Element &raiz, const QStringList &nomes);
+// Runs a reader's body: its result, or false with the failure's text in
+// `motivo` (`ilegivel` for a failure that has none).
+template <typename F>
+bool LerComMotivo(QString &motivo, const QString &ilegivel, F &&corpo)
+{
+    motivo.clear();
+    try {
+        return corpo();
+    } catch (const EVUZoException &e) {
+        motivo = e.message();
+    } catch (const xml::XmlError &e) {
+        motivo = e.message();
+    } catch (const std::exception &e) {
+        motivo = QString::fromUtf8(e.what());
+    } catch (...) {
+        motivo = ilegivel;
+    }
+    return false;
+}
+
 // Fills the four values from a Signature element; an absent element leaves
 // the object as it was, a missing child leaves its value empty.
 void LerSignature(const xml::Element &signature, TSignature &destino);

@@ -13,6 +13,7 @@
 #include "fiscal/services/NFeWebServices.h"
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
+#include "fiscal/services/VUZoDFeException.h"
 #include "platform/base/DateUtils.h"
 #include "platform/db/Query.h"
 
@@ -110,7 +111,14 @@ RespostaConsultaNFCe ConsultaSituacaoNFCe(const QString &chave)
 DesfechoConsulta ConsultaEGravaNFCe(const NFCeDaVenda &v, bool bImprime, RespostaConsultaNFCe *situacao)
 {
     DM->ConfiguraNFCe();
-    const RespostaConsultaNFCe s = ConsultaSituacaoNFCe(v.sChave);
+    RespostaConsultaNFCe s;
+    try {
+        s = ConsultaSituacaoNFCe(v.sChave);
+    } catch (const EVUZoDFeRespostaRecusada &e) {
+        // An answer about another document changes nothing of the sale.
+        GravaLogNFCe(QStringLiteral("Consulta da NFC-e: ") + e.message(), v.iCodVenda, true);
+        throw;
+    }
     if (situacao)
         *situacao = s;
 
