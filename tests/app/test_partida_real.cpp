@@ -393,8 +393,12 @@ TEST_F(PartidaReal, FerramentasRecusadasAoLadoDaEstacao)
             EXPECT_TRUE(r.contains(QLatin1String("Database already opened with engine instance"))) << r.toStdString();
         std::printf("%s: refused in %lld ms\n", c.nome, static_cast<long long>(ms));
     }
+    // The database is outside the station's data folder here: the engine
+    // refuses the tool, which names the station.
     QProcess dbtool;
     dbtool.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("cashier"), base->path(), caixa});
+    dbtool.write("4321\n");
+    dbtool.closeWriteChannel();
     ASSERT_TRUE(dbtool.waitForFinished(60000));
     const QString recusa = QString::fromUtf8(dbtool.readAllStandardError());
     EXPECT_EQ(dbtool.exitCode(), 1);

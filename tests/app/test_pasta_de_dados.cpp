@@ -2,7 +2,7 @@
 // it): a copy of the same session is asked about, closed on Yes and waited
 // for on screen, kept on No; a pdv-dbtool at work on the folder's database is
 // waited for, named, and when it keeps the folder the start ends saying so,
-// having written nothing there.
+// having written nothing there; with the folder held, pdv-dbtool is refused.
 
 #include "core/routines/FalhaPartida.h"
 #include "platform/os/FolderLock.h"
@@ -180,4 +180,23 @@ TEST_F(PastaDeDados, DbToolQueNaoSaiRecusaSemGravarNada)
     dbtool.closeWriteChannel();
     ASSERT_TRUE(dbtool.waitForFinished(30000));
     EXPECT_EQ(dbtool.exitCode(), 1);
+}
+
+// The station holds its folder: pdv-dbtool on the folder's database is
+// refused at once, before it asks for anything, naming the station.
+TEST_F(PastaDeDados, DbToolRecusadoComAEstacaoAberta)
+{
+    banco = home.filePath(QStringLiteral("pdv.fdb"));
+    ASSERT_TRUE(QFile::copy(base->path(), banco));
+    ASSERT_EQ(TomaPastaDeDados(), -1);
+    const QString antes = RetratoDaPasta(home.path());
+    dbtool.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("cashier"), banco, QStringLiteral("MARIA")});
+    ASSERT_TRUE(dbtool.waitForFinished(60000));
+    const QString erro = QString::fromUtf8(dbtool.readAllStandardError());
+    EXPECT_EQ(dbtool.exitCode(), 1) << erro.toStdString();
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("A pasta %1 está em uso por pdv (processo %2)")
+                                    .arg(home.path())
+                                    .arg(QCoreApplication::applicationPid())))
+        << erro.toStdString();
+    EXPECT_EQ(RetratoDaPasta(home.path()).toStdString(), antes.toStdString());
 }
