@@ -501,14 +501,7 @@ TEST_P(SegundoPrograma, RecusadoSemGravarNada)
     // It says so (on the terminal too) and waits on its message for the
     // user: a SIGTERM there ends a failed start.
     QByteArray saida;
-    EXPECT_TRUE(EsperaAte(
-        [&] {
-            outro.waitForReadyRead(50);
-            saida += outro.readAll();
-            return saida.contains("Aberto por:");
-        },
-        60000, [&] { return vivo(outro); }))
-        << saida.toStdString();
+    EXPECT_TRUE(EsperaSaida(outro, saida, "Aberto por:")) << saida.toStdString();
     QThread::msleep(500);
     EXPECT_EQ(Termina(outro), 1) << saida.toStdString();
     saida += outro.readAll();
@@ -583,14 +576,7 @@ TEST_P(BancoPreso, EsperaNomeiaQuemPrendeETerminaNaoZero)
     ASSERT_TRUE(Inicia(pdv));
     // It waits, says so, and shows no login while the file is held.
     QByteArray saida;
-    ASSERT_TRUE(EsperaAte(
-        [&] {
-            pdv.waitForReadyRead(50);
-            saida += pdv.readAll();
-            return saida.contains("aguardando até 20 s");
-        },
-        60000, [&] { return vivo(pdv); }))
-        << saida.toStdString();
+    ASSERT_TRUE(EsperaSaida(pdv, saida, "aguardando até 20 s")) << saida.toStdString();
     QThread::msleep(1000);
     ASSERT_TRUE(vivo(pdv)) << pdv.readAll().toStdString();
     EXPECT_FALSE(ChegouAoLogin(home.path()));

@@ -3,6 +3,7 @@
 // failures say what is wrong and end the run with an error status, menu
 // options and commands say why they did nothing.
 #include "tests/core/test_inicio_apoio.h"
+#include "tests/support/OutroUsuario.h"
 
 #include "core/routines/FalhaPartida.h"
 #include "core/routines/Mensagens.h"
@@ -59,35 +60,7 @@ QColor CorDoBotao(QWidget *w)
     return w->palette().color(QPalette::ButtonText);
 }
 
-// Runs `f` as the unprivileged user "nobody" (root reads and writes any file,
-// so permissions only show for another user) and returns what it printed.
-QString ComoOutroUsuario(const std::function<QString()> &f)
-{
-    if (geteuid() != 0)
-        return f();
-    int canal[2];
-    if (pipe(canal) != 0)
-        return QStringLiteral("pipe falhou");
-    const pid_t filho = fork();
-    if (filho == 0) {
-        ::close(canal[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
-        const QByteArray r = f().toUtf8();
-        const ssize_t n = ::write(canal[1], r.constData(), size_t(r.size()));
-        _exit(n == r.size() ? 0 : 3);
-    }
-    ::close(canal[1]);
-    QByteArray saida;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(canal[0], buf, sizeof buf)) > 0)
-        saida.append(buf, int(n));
-    ::close(canal[0]);
-    int status = 0;
-    waitpid(filho, &status, 0);
-    return QString::fromUtf8(saida);
-}
+using pdv::test::ComoOutroUsuario;
 
 } // namespace
 
