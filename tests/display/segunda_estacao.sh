@@ -20,7 +20,8 @@ SEGUNDO=$!
 PIDS+=("$SEGUNDO")
 PDV_PID=$SEGUNDO
 # A program's start takes long on a loaded machine.
-espera_janela "^$APP\$" 120 novo >/dev/null || falha "the second program showed nothing"
+export JANELA_PID=$SEGUNDO
+espera_janela "^$APP\$" 120 >/dev/null || falha "the second program showed nothing"
 confere_janela "^$APP\$" segunda-recusada
 foco_em "$ULTIMA" "the second program's message"
 tecla Return
@@ -39,14 +40,15 @@ PDV_PID=$PRIMEIRO
 TERCEIRO=$!
 PIDS+=("$TERCEIRO")
 PDV_PID=$TERCEIRO
-espera_janela "^$APP\$" 120 novo >/dev/null || falha "no question about the running station"
+JANELA_PID=$TERCEIRO
+espera_janela "^$APP\$" 120 >/dev/null || falha "no question about the running station"
 confere_janela "^$APP\$" segunda-pergunta
 foco_em "$ULTIMA" "the question about the running station"
 tecla $SIM
 for _ in $(seq 150); do kill -0 "$PRIMEIRO" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$PRIMEIRO" 2>/dev/null && falha "the running station did not close on Yes"
 wait "$PRIMEIRO" 2>/dev/null
-espera_janela "^Login" 120 novo >/dev/null || falha "the new station did not start in the old one's place"
+espera_janela "^Login" 120 >/dev/null || falha "the new station did not start in the old one's place"
 confere_janela "^Login" segunda-login-no-lugar
 echo "ok: Yes closed the running station and the new one started in its place"
 
@@ -59,14 +61,16 @@ for _ in $(seq 300); do grep -qs '^pdv-dbtool ' "$DADOS/pdv.lock" && break; slee
 "$PDV" >"$TMP/quarto.log" 2>&1 &
 PDV_PID=$!
 PIDS+=("$PDV_PID")
+JANELA_PID=$PDV_PID
 espera_janela "^Pasta de dados em uso" 120 >/dev/null || falha "no wait for pdv-dbtool: $(cat "$TMP/quarto.log")"
 confere_janela "^Pasta de dados em uso" segunda-espera-dbtool
 grep -q "aguardando até" "$TMP/quarto.log" || falha "the wait was not said on the terminal: $(cat "$TMP/quarto.log")"
 echo 4321 >&7
 exec 7>&-
-espera_janela "^Login" 120 novo >/dev/null || falha "no login after pdv-dbtool: $(cat "$TMP/quarto.log")"
+espera_janela "^Login" 120 >/dev/null || falha "no login after pdv-dbtool: $(cat "$TMP/quarto.log")"
 confere_janela "^Login" segunda-login-depois-do-dbtool
 echo "ok: the start waited for pdv-dbtool, naming it, and went on"
 tecla Escape
 for _ in $(seq 100); do kill -0 "$PDV_PID" 2>/dev/null || break; sleep 0.1; done
 grep -q "incluído como operador" "$TMP/dbtool.log" || falha "pdv-dbtool: $(cat "$TMP/dbtool.log")"
+unset JANELA_PID

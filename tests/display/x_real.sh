@@ -60,12 +60,15 @@ consulta_dados() {
 
 # The id of the visible window whose title matches, waiting for it; with
 # "novo", only a window opened after the last one found (X gives the windows
-# of a client growing ids). Sets ULTIMA to the window found.
+# of a client growing ids). Sets ULTIMA to the window found. With JANELA_PID
+# set, only a window of that process (a new client may reuse the ids of one
+# that ended, so "novo" cannot tell two programs apart).
 ULTIMA=0
 espera_janela() {
   local titulo="$1" prazo="${2:-30}" novo="${3:-}" w
   for _ in $(seq $((prazo * 10))); do
-    w="$(xdotool search --onlyvisible --name "$titulo" 2>/dev/null | sort -n | tail -n 1)"
+    w="$(xdotool search --onlyvisible ${JANELA_PID:+--all --pid "$JANELA_PID"} --name "$titulo" 2>/dev/null |
+      sort -n | tail -n 1)"
     if [[ -n $w ]] && { [[ -z $novo ]] || ((w > ULTIMA)); }; then
       ((w > ULTIMA)) && ULTIMA="$w"
       echo "$w"
