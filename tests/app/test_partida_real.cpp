@@ -343,7 +343,8 @@ const CasoFerramenta kFerramentas[] = {
     {"leiame_antigo", "leiame", "leiame"},
 };
 
-// With the station running every tool is refused its database at once,
+// With the station running (its lock folder cleared of the settings an
+// earlier version laid there) every tool is refused its database at once,
 // whatever lock folder or engine mode it is given, pdv-dbtool naming the
 // station; nothing a tool tried reached the file, which validates whole.
 // With the station closed, the README's lines work: isql, and the cashier
@@ -377,10 +378,17 @@ TEST_F(PartidaReal, FerramentasRecusadasAoLadoDaEstacao)
         EXPECT_TRUE(primeiro.consulta(QStringLiteral("select count(*) from USUARIO;")).contains(QLatin1String("FIMCONSULTA")));
     }
 
+    // The lock folder beside the database as an earlier version left it,
+    // with the settings of its Classic mode: the station clears them.
+    ASSERT_TRUE(PreparaMotorClassico(travasLeiaMe));
     PreparaPrograma(pdv, home.path(), tmp.path());
     ASSERT_TRUE(Inicia(pdv));
     ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
+    EXPECT_EQ(QDir(travasLeiaMe).entryList({QStringLiteral("firebird.conf"), QStringLiteral("intl"),
+                                            QStringLiteral("plugins"), QStringLiteral("firebird.msg")},
+                                           QDir::AllEntries | QDir::System),
+              QStringList());
     for (const CasoFerramenta &c : kFerramentas) {
         SCOPED_TRACE(c.nome);
         qint64 ms = 0;
