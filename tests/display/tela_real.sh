@@ -370,11 +370,12 @@ TZ=UTC "$PDV" >"$TMP/pdv.log" 2>&1 &
 PDV_PID=$!
 PIDS+=("$PDV_PID")
 
-# While the cashier sells, a tool beside the station queries its database
-# every 2 s, as the README's isql-fb line does: each query answers. It stops
-# (its last query done) when the program ends: the checks after it open the
-# file without the station's engine folder, which the engine refuses while
-# a tool of that folder holds it.
+# While the cashier sells, the README's isql-fb line tries the station's
+# database every 2 s: each try is refused at once (the station has the file
+# to itself: work beside it goes through a Firebird server), and the sale
+# goes on. The tries begin once the station has its database (a tool that
+# holds the file before is waited for by the station's start) and stop when
+# the program ends: the checks after it read the file then.
 CONSULTAS="$TMP/consultas.log"
 CONSULTOR=""
 para_consultor() {
@@ -385,13 +386,15 @@ para_consultor() {
 }
 if [[ $CENA == venda_caixa ]]; then
   (
-    # The line is for a tool beside a station: the station's first start lays
-    # the engine's settings beside the database (a tool started before that
-    # opens the file in the engine's default mode, and the station waits).
-    for _ in $(seq 600); do [[ -e $DADOS/firebird-lock/firebird.conf ]] && break; sleep 0.1; done
+    for _ in $(seq 600); do
+      grep -qs IBDatabaseServerAfterConnect "$DADOS"/temp/LogPDV/*.txt && break
+      sleep 0.1
+    done
     while [[ ! -e $TMP/consultor.para ]]; do
-      r="$(PRAZO_CONSULTA=60 consulta_ao_lado "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
-      if [[ $r =~ ^[0-9]+$ ]]; then echo "ok $r"; else echo "erro $r"; fi
+      inicio=$(date +%s%N)
+      r="$(PRAZO_CONSULTA=60 consulta_dados "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
+      ms=$((($(date +%s%N) - inicio) / 1000000))
+      if [[ $r == *"Database already opened"* ]]; then echo "recusada $ms ms"; else echo "erro $r"; fi
       sleep 2
     done >"$CONSULTAS"
   ) &
@@ -403,9 +406,9 @@ source "$CENAS/$CENA.sh"
 # The cashier's sale goes on to serve a table (mesa_atendimento.sh).
 if [[ $CENA == venda_caixa ]]; then
   para_consultor
-  grep -q '^erro' "$CONSULTAS" && falha "a query beside the station failed: $(grep -m 1 '^erro' "$CONSULTAS")"
-  (($(grep -c '^ok' "$CONSULTAS") >= 5)) || falha "too few queries beside the station: $(cat "$CONSULTAS")"
-  echo "ok: $(grep -c '^ok' "$CONSULTAS") queries beside the station during the sale, items $(tail -n 1 "$CONSULTAS")"
+  grep -q '^erro' "$CONSULTAS" && falha "a tool beside the station was not refused: $(grep -m 1 '^erro' "$CONSULTAS")"
+  (($(grep -c '^recusada' "$CONSULTAS") >= 5)) || falha "too few tries beside the station: $(cat "$CONSULTAS")"
+  echo "ok: $(grep -c '^recusada' "$CONSULTAS") tries of the README's isql beside the station refused during the sale ($(awk '{print $2}' "$CONSULTAS" | sort -n | tail -n 1) ms the slowest)"
   mesa_vendida
 fi
 

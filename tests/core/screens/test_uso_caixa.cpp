@@ -3,6 +3,7 @@
 // failures say what is wrong and end the run with an error status, menu
 // options and commands say why they did nothing.
 #include "tests/core/test_inicio_apoio.h"
+#include "tests/support/OutroUsuario.h"
 
 #include "core/routines/FalhaPartida.h"
 #include "core/routines/Mensagens.h"
@@ -59,35 +60,7 @@ QColor CorDoBotao(QWidget *w)
     return w->palette().color(QPalette::ButtonText);
 }
 
-// Runs `f` as the unprivileged user "nobody" (root reads and writes any file,
-// so permissions only show for another user) and returns what it printed.
-QString ComoOutroUsuario(const std::function<QString()> &f)
-{
-    if (geteuid() != 0)
-        return f();
-    int canal[2];
-    if (pipe(canal) != 0)
-        return QStringLiteral("pipe falhou");
-    const pid_t filho = fork();
-    if (filho == 0) {
-        ::close(canal[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
-        const QByteArray r = f().toUtf8();
-        const ssize_t n = ::write(canal[1], r.constData(), size_t(r.size()));
-        _exit(n == r.size() ? 0 : 3);
-    }
-    ::close(canal[1]);
-    QByteArray saida;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(canal[0], buf, sizeof buf)) > 0)
-        saida.append(buf, int(n));
-    ::close(canal[0]);
-    int status = 0;
-    waitpid(filho, &status, 0);
-    return QString::fromUtf8(saida);
-}
+using pdv::test::ComoOutroUsuario;
 
 } // namespace
 
@@ -244,19 +217,16 @@ TEST(UsoCaixaAtencao, EnterFechaAJanelaDeAtencao)
     EXPECT_EQ(janela.result(), int(QDialog::Accepted));
 }
 
-// isql-fb holding the database: with this process's engine folder (FIREBIRD
-// and FIREBIRD_LOCK as the tests' engine has them) or in the engine's
-// default mode with locks elsewhere. Answers once it has the file open.
+// isql-fb holding the database: with this process's lock folder (the
+// station's) or with one of its own. Answers once it has the file open.
 struct OutroPrograma {
     QProcess isql;
     QTemporaryDir travas;
-    OutroPrograma(const QString &arquivo, bool mesmoMotor)
+    OutroPrograma(const QString &arquivo, bool mesmasTravas)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!mesmoMotor) {
-            env.remove(QStringLiteral("FIREBIRD"));
+        if (!mesmasTravas)
             env.insert(QStringLiteral("FIREBIRD_LOCK"), travas.path());
-        }
         isql.setProcessEnvironment(env);
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"),
                                                QStringLiteral("-password"), QStringLiteral("x"), arquivo});
@@ -280,48 +250,43 @@ struct OutroPrograma {
 
 TEST_F(UsoCaixa, BancoEmUsoPorOutroProgramaTemMensagemPropria)
 {
-    // Another engine instance holds the file for itself, as a tool started
-    // without the station's engine folder does.
-    OutroPrograma outro(base->path(), false);
-    ASSERT_TRUE(outro.pronto());
+    // A tool holds the file for itself, whatever lock folder it shares with
+    // the station: the start-up waits, names it, and ends saying so.
+    for (const bool mesmasTravas : {false, true}) {
+        SCOPED_TRACE(mesmasTravas ? "mesmas travas" : "outras travas");
+        prompt.limpa();
+        ReiniciaFalhaPartida();
+        OutroPrograma outro(base->path(), mesmasTravas);
+        ASSERT_TRUE(outro.pronto());
 
-    const int esperaAntes = TFrmPadraoVidODo::EsperaBancoMs;
-    TFrmPadraoVidODo::EsperaBancoMs = 1500;
-    bool loginMostrado = false;
-    bool esperaMostrada = false;
-    QTimer olha;
-    olha.setInterval(100);
-    QObject::connect(&olha, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible()) {
-                auto *texto = w->findChild<QLabel *>(QStringLiteral("lblMensagem"));
-                esperaMostrada = texto && texto->text().contains(
-                                              QStringLiteral("Aberto por: isql-fb (processo %1)").arg(outro.isql.processId()));
-            }
-    });
-    olha.start();
-    TFrmPadraoVidODo *janela = Inicia([&](TFrmSenha *) { loginMostrado = true; });
-    TFrmPadraoVidODo::EsperaBancoMs = esperaAntes;
-    EXPECT_EQ(janela, nullptr);
-    EXPECT_FALSE(loginMostrado);
-    EXPECT_TRUE(esperaMostrada);
-    EXPECT_TRUE(HouveFalhaPartida());
-    ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
-    EXPECT_EQ(prompt.textos(PromptKind::Atencao)[0],
-              QString::fromUtf8("O banco de dados está em uso por outro programa:\r") + base->path() +
-                  QStringLiteral("\rAberto por: isql-fb (processo %1)").arg(outro.isql.processId()) +
-                  QString::fromUtf8("\rFeche o outro programa que o abriu (outro PDV ou um servidor Firebird) e abra "
-                                    "o PDV novamente."));
-}
-
-TEST_F(UsoCaixa, FerramentaNaPastaDoMotorNaoImpedeAPartida)
-{
-    // The same engine folder: the tool and the station share the file.
-    OutroPrograma outro(base->path(), true);
-    ASSERT_TRUE(outro.pronto());
-    TFrmPadraoVidODo *janela = IniciaAdmin();
-    EXPECT_NE(janela, nullptr) << Mensagens();
-    EXPECT_FALSE(HouveFalhaPartida());
+        const int esperaAntes = TFrmPadraoVidODo::EsperaBancoMs;
+        TFrmPadraoVidODo::EsperaBancoMs = 1500;
+        bool loginMostrado = false;
+        bool esperaMostrada = false;
+        QTimer olha;
+        olha.setInterval(100);
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible()) {
+                    auto *texto = w->findChild<QLabel *>(QStringLiteral("lblMensagem"));
+                    esperaMostrada = texto && texto->text().contains(
+                                                  QStringLiteral("Aberto por: isql-fb (processo %1)").arg(outro.isql.processId()));
+                }
+        });
+        olha.start();
+        TFrmPadraoVidODo *janela = Inicia([&](TFrmSenha *) { loginMostrado = true; });
+        TFrmPadraoVidODo::EsperaBancoMs = esperaAntes;
+        EXPECT_EQ(janela, nullptr);
+        EXPECT_FALSE(loginMostrado);
+        EXPECT_TRUE(esperaMostrada);
+        EXPECT_TRUE(HouveFalhaPartida());
+        ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao)[0],
+                  QString::fromUtf8("O banco de dados está em uso por outro programa:\r") + base->path() +
+                      QStringLiteral("\rAberto por: isql-fb (processo %1)").arg(outro.isql.processId()) +
+                      QString::fromUtf8("\rFeche o outro programa que o abriu (outro PDV ou um servidor Firebird) e "
+                                        "abra o PDV novamente."));
+    }
 }
 
 TEST(UsoCaixaPartida, SemPermissaoNoBancoOuNaPastaNomeiaOArquivo)
