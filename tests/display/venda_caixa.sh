@@ -85,20 +85,10 @@ tecla Escape
 confere_janela "^$APP\$" principal-de-volta
 # More work of the day, where the mode has some, before leaving.
 if declare -F antes_de_sair >/dev/null; then antes_de_sair; fi
-# The receipts left in contingency (solid blue in the NFC-e list): the row
-# the cursor is on stands apart, its dates whole; the status bar names the
-# company beside the warning of receipts not authorized. Three more receipts
-# of the day in contingency, as earlier sales would have left them, written
-# by a tool beside the station (series 9: the station's own numbering is
-# not touched).
-contingencia="$(consulta_ao_lado "$DADOS" "INSERT INTO VENDAS (COD_VEN, DATA_VEN, DATA_HORA_VEN, HORA, COD_EMP, COD_CAI,
-  COD_USU, COD_CLI, COD_VEND, COD_TPV, TOTAL_VEN, DESCONTO_VEN, CANCELADA_VEN, INUTILIZADA, NFCE_NUM, NFCE_SERIE,
-  NFCE_AMBIENTE, NFCE_CHAVE, STATUS_FISCAL, NFCE_EMISSAO)
-  SELECT 9000 + N.N, V.DATA_VEN, V.DATA_HORA_VEN, V.HORA, V.COD_EMP, V.COD_CAI, V.COD_USU, V.COD_CLI, V.COD_VEND,
-  V.COD_TPV, 12.5 * N.N, 0, 0, 'N', N.N, 9, V.NFCE_AMBIENTE, SUBSTRING(V.NFCE_CHAVE FROM 1 FOR 40) || LPAD(N.N, 4, '0'),
-  1, V.NFCE_EMISSAO FROM VENDAS V CROSS JOIN (SELECT 1 N FROM RDB\$DATABASE UNION ALL SELECT 2 FROM RDB\$DATABASE
-  UNION ALL SELECT 3 FROM RDB\$DATABASE) N WHERE V.COD_VEN = 1; COMMIT;")"
-[[ -z $contingencia ]] || falha "receipts in contingency not written beside the station: $contingencia"
+# The receipts left in contingency (solid blue in the NFC-e list: the cash
+# sale's and the table's): the row the cursor is on stands apart, its dates
+# whole; the status bar names the company beside the warning of receipts not
+# authorized.
 tecla ctrl+g
 sleep 2
 captura_tela nfce-lista
