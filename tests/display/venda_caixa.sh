@@ -37,8 +37,12 @@ confere_janela "^Fechamento de Caixa" fechamento novo
 FECHAMENTO="$ULTIMA"
 DADOS_CUPOM="^Informe NOME-CPF no Cupom\$"
 tecla alt+d
-confere_janela "$DADOS_CUPOM" dados-cliente novo
-digita 123
+# The first digit as soon as it shows (its countdown is 5 s, less than a
+# loaded machine takes to compare a window), the rest after the picture.
+espera_janela "$DADOS_CUPOM" 30 novo >/dev/null || falha "\"Dados do Cliente\" did not open"
+digita 1
+confere_janela "$DADOS_CUPOM" dados-cliente
+digita 23
 sleep 7
 confere_janela "$DADOS_CUPOM" dados-cliente-digitando
 tecla Escape
