@@ -17,7 +17,7 @@
 # Exit status 2 when over budget, 1 when the run itself failed.
 set -uo pipefail
 
-[[ $# -ge 2 ]] || { sed -n '2,16p' "$0"; exit 1; }
+[[ $# -ge 2 ]] || { awk 'NR > 1 && /^#/ { print; next } NR > 1 { exit }' "$0"; exit 1; }
 PDV="$(realpath "$1")" DBTOOL="$(realpath "$2")"
 TOTAL="${3:-200}" ESTACOES="${4:-4}"
 ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -151,8 +151,9 @@ estacao() {
   T="$TMP/estacao$ESTACAO" DADOS="$TMP/estacao$ESTACAO/dados"
   mkdir -p "$T/tmp"
   dados_demo "$PRONTA" "$DADOS" >"$T/prepara.log" 2>&1 || { falha "demo data: $(tail -n 3 "$T/prepara.log")"; return; }
+  # Stops with the run's folder, however the run was ended.
   (
-    while :; do
+    while [[ -d $T ]]; do
       echo "SELECT COUNT(*) FROM ITENS_VENDA;" |
         FIREBIRD_LOCK="$DADOS/firebird-lock" timeout 60 isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" >>"$T/isql.log" 2>&1
       sleep 0.2
