@@ -44,6 +44,11 @@ QString sourceDir()
     return QStringLiteral(PDV_SOURCE_DIR);
 }
 
+QString schemasDir()
+{
+    return sourceDir() + QStringLiteral("/schemas/nfe");
+}
+
 QStringList embeddedParams()
 {
     return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"), QStringLiteral("lc_ctype=WIN1252")};
