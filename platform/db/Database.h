@@ -60,10 +60,15 @@ public:
     // Called around connect and disconnect, for the connection log.
     std::function<void()> beforeConnect, afterConnect, beforeDisconnect, afterDisconnect;
 
+    // The page size of a new database: the size today's disks write whole
+    // (4096-byte sectors). The file's safety after a power cut assumes a
+    // page reaches the disk whole; a larger page can be cut in the middle,
+    // leaving half a page of one moment and half of another.
+    static constexpr int defaultPageSize = 4096;
     // Creates a new database file (or server database); it is left closed.
-    // Character set WIN1252, page size 8192 unless given.
+    // Character set WIN1252, page size defaultPageSize unless given.
     static void createDatabase(const QString &name, const QString &user, const QString &password,
-                               int pageSize = 8192);
+                               int pageSize = defaultPageSize);
     // Drops the connected database: closes it and removes the file.
     void dropDatabase();
 
