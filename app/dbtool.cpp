@@ -7,6 +7,9 @@
 //   Adds a cashier: a user of the group CAIXAS, operator of the register
 //   (1 when not given) of company 1, with the password read from the
 //   standard input and no special password of his own.
+// password and cashier also take a database on a server ("host:/path"),
+// with ISC_USER and ISC_PASSWORD; on a file they are refused while a
+// station holds its folder.
 #include <algorithm>
 #include <cstdio>
 #include <QCoreApplication>
@@ -19,6 +22,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
 #include "platform/db/Transaction.h"
+#include "platform/os/FileHolders.h"
+#include "platform/os/FolderLock.h"
 
 namespace {
 
@@ -46,9 +51,20 @@ QString LeSenha()
     return senha;
 }
 
+// Who else has the database file open, when the engine refused it.
+QString QuemUsa(const QString &arquivo)
+{
+    const QString quem = pdv::os::describeHolders(pdv::os::fileLockHolders(arquivo));
+    return quem.isEmpty() ? QString() : QStringLiteral("O banco de dados está em uso por %1.\n").arg(quem);
+}
+
+// A database on a server ("host:/path") takes the server's user and password
+// from the environment, as Firebird's own tools do.
 pdv::db::Database Banco(const QString &arquivo)
 {
-    return pdv::db::Database(arquivo, {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"),
+    const QString usuario = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
+    const QString senha = qEnvironmentVariable("ISC_PASSWORD", QStringLiteral("masterkey"));
+    return pdv::db::Database(arquivo, {QStringLiteral("user_name=") + usuario, QStringLiteral("password=") + senha,
                                        QStringLiteral("lc_ctype=WIN1252")});
 }
 
@@ -73,8 +89,8 @@ int DefineSenha(const QString &arquivo, const QString &usuario)
         }
         tr.commit();
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "Erro ao gravar a senha de %s em %s:\n%s\n", qPrintable(usuario), qPrintable(arquivo),
-                     e.what());
+        std::fprintf(stderr, "Erro ao gravar a senha de %s em %s:\n%s\n%s", qPrintable(usuario), qPrintable(arquivo),
+                     e.what(), qPrintable(QuemUsa(arquivo)));
         return 1;
     }
     std::printf("Senha de %s gravada.\n", qPrintable(usuario));
@@ -152,10 +168,22 @@ int IncluiCaixa(const QString &arquivo, const QString &nome, const QString &text
         std::printf("Usuário %s (código %d) incluído como operador do caixa %d.\n", qPrintable(usuario), codigo,
                     caixa);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "Erro ao incluir o usuário %s em %s:\n%s\n", qPrintable(usuario),
-                     qPrintable(arquivo), e.what());
+        std::fprintf(stderr, "Erro ao incluir o usuário %s em %s:\n%s\n%s", qPrintable(usuario),
+                     qPrintable(arquivo), e.what(), qPrintable(QuemUsa(arquivo)));
         return 1;
     }
+    return 0;
+}
+
+int Cria(const QStringList &args)
+{
+    try {
+        pdv::db::createDatabaseFromScripts(args[2], args.mid(3));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Erro ao criar o banco de dados %s:\n%s\n", qPrintable(args[2]), e.what());
+        return 1;
+    }
+    std::printf("Banco de dados criado: %s\n", qPrintable(args[2]));
     return 0;
 }
 
@@ -171,9 +199,32 @@ int main(int argc, char **argv)
     const bool caixa = (args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("cashier");
     if (!senha && !caixa && (args.size() < 4 || args[1] != QLatin1String("create")))
         return Uso();
-    // The locks of the folder the database is in, as the program of that
-    // data folder keeps them.
-    const QString semTravas = pdv::db::useLockFolder(pdv::db::lockFolderOf(QFileInfo(args[2]).absolutePath()));
+    if (pdv::db::isServerName(args[2])) {
+        if (senha)
+            return DefineSenha(args[2], args[3]);
+        if (caixa)
+            return IncluiCaixa(args[2], args[3], args.value(4));
+        std::fprintf(stderr, "pdv-dbtool create cria um arquivo: informe o caminho, não um servidor.\n");
+        return 2;
+    }
+    // A user or cashier goes into the database of a station that is not
+    // running: the folder's lock, as the station takes it, held until the
+    // end. A new database file needs none.
+    const QString pasta = QFileInfo(args[2]).absolutePath();
+    pdv::os::FolderLock &trava = pdv::os::dataFolderLock();
+    if ((senha || caixa) &&
+        trava.tryLock(pasta, QStringLiteral("pdv-dbtool")) == pdv::os::FolderLock::State::Busy) {
+        std::fprintf(stderr,
+                     "A pasta %s está em uso por %s: o banco de dados %s não pode ser alterado agora.\n"
+                     "Feche o PDV e tente novamente, ou faça a alteração pelo servidor Firebird (veja o README).\n",
+                     qPrintable(pasta), qPrintable(trava.holder().isEmpty() ? QStringLiteral("outro programa")
+                                                                          : trava.holder()),
+                     qPrintable(args[2]));
+        return 1;
+    }
+    // The engine's locks of the folder the database is in, as the program
+    // of that data folder keeps them.
+    const QString semTravas = pdv::db::useLockFolder(pdv::db::lockFolderOf(pasta));
     if (!semTravas.isEmpty()) {
         std::fprintf(stderr, "Erro ao abrir o banco de dados %s:\n%s\n", qPrintable(args[2]), qPrintable(semTravas));
         return 1;
@@ -182,12 +233,5 @@ int main(int argc, char **argv)
         return DefineSenha(args[2], args[3]);
     if (caixa)
         return IncluiCaixa(args[2], args[3], args.value(4));
-    try {
-        pdv::db::createDatabaseFromScripts(args[2], args.mid(3));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "Erro ao criar o banco de dados %s:\n%s\n", qPrintable(args[2]), e.what());
-        return 1;
-    }
-    std::printf("Banco de dados criado: %s\n", qPrintable(args[2]));
-    return 0;
+    return Cria(args);
 }

@@ -5,12 +5,15 @@
 #include "app/Programa.h"
 #include "core/startup/Inicio.h"
 #include "platform/db/Engine.h"
+#include "platform/os/FolderLock.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/ErrorLog.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/QtTranslations.h"
+#include "platform/ui/X11Windows.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,14 +32,16 @@ bool g_abrindoTela = false;
 QString g_avisoTela;
 QtMessageHandler g_tratadorAnterior = nullptr;
 
-// No display at start: said on the terminal and in the error log, and the
-// program ends with status 1, as any start-up that fails.
+// No display at start: said on the terminal and in the error log (when the
+// data folder is this program's), and the program ends with status 1, as any
+// start-up that fails.
 [[noreturn]] void SemTela(const QString &motivo)
 {
     const QString m = QStringLiteral("Não foi possível abrir a tela (DISPLAY=%1): %2")
                           .arg(qEnvironmentVariable("DISPLAY"), motivo);
     std::fprintf(stderr, "pdv: %s\n", qPrintable(m));
-    ErrorLog().write(PdvApplication::title(), m);
+    if (pdv::os::dataFolderLock().held())
+        ErrorLog().write(PdvApplication::title(), m);
     std::fflush(nullptr);
     ::_exit(1);
 }
@@ -87,6 +92,14 @@ extern "C" void exit(int status) noexcept
 
 int main(int argc, char **argv)
 {
+    // A relative PDV_HOME names a folder from where the program started; the
+    // program then works in the data folder, so the name is made whole once.
+    const QString home = qEnvironmentVariable("PDV_HOME").trimmed();
+    if (!home.isEmpty() && QDir::isRelativePath(home))
+        ::setenv("PDV_HOME", QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(home))).constData(), 1);
+    // One station per data folder: its lock before anything is written there.
+    pdv::os::dataFolderLock().tryLock(AppPaths::programFolder(), QStringLiteral("pdv"));
+
     if (UsaX11() && qEnvironmentVariableIsEmpty("DISPLAY"))
         SemTela(QStringLiteral("DISPLAY não está definido."));
     g_tratadorAnterior = qInstallMessageHandler(TrataMensagemQt);
@@ -107,9 +120,19 @@ int main(int argc, char **argv)
     const QString programFolder = AppPaths::programFolder();
     if (!QDir::setCurrent(programFolder))
         std::fprintf(stderr, "pdv: pasta de dados inacessível: %s\n", qPrintable(programFolder));
-    // The embedded engine's locks and settings in the data folder, before
-    // anything reaches the engine; the database named in VidOdo.ini takes the
-    // folder beside it before it is opened (TFrmPadraoVidODo).
+    // The windows that may show before the rest is installed (the question
+    // about a running copy, the waits) show and take their keys as any other.
+    pdv::ui::installX11WindowFixes();
+    // Another program holds the folder: this one ends here, having written
+    // nothing, or waits for it to go.
+    const int semPasta = TomaPastaDeDados();
+    if (semPasta >= 0) {
+        std::fflush(nullptr);
+        ::_exit(semPasta);
+    }
+    // The embedded engine's locks in the data folder, before anything reaches
+    // the engine; the database named in VidOdo.ini takes the folder beside it
+    // before it is opened (TFrmPadraoVidODo).
     QString aviso;
     const QString semTravas = pdv::db::useDefaultLockFolder(pdv::db::lockFolderOf(programFolder), &aviso);
     for (const QString &m : {semTravas, aviso})

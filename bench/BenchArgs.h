@@ -165,12 +165,10 @@ inline void MantemSePedido(QTemporaryDir &pasta)
     pasta.setAutoRemove(qEnvironmentVariableIntValue("PDV_BENCH_MANTER") != 1);
 }
 
-// The embedded engine as the program runs it: the lock folder beside the
-// database file `banco`, with its settings (ServerMode = Classic, in which
-// every transaction's start writes the header page and its commit the
-// commit mark). Before the benchmark's first call into the engine; exits
-// with a message when the folder or its settings cannot be laid, as the
-// figures would then be of another mode.
+// The embedded engine as the program runs it: its default mode, the lock
+// folder beside the database file `banco`, the settings an earlier version
+// laid there removed. Before the benchmark's first call into the engine;
+// exits with a message when the folder cannot be used.
 inline void MotorComoOPrograma(const QString &banco)
 {
     QString aviso;
@@ -181,7 +179,7 @@ inline void MotorComoOPrograma(const QString &banco)
                      qPrintable(!erro.isEmpty() ? erro : !aviso.isEmpty() ? aviso : QStringLiteral("no lock folder")));
         std::exit(1);
     }
-    std::printf("engine: as the program runs it, settings and locks in %s\n", qPrintable(pasta));
+    std::printf("engine: as the program runs it, locks in %s\n", qPrintable(pasta));
 }
 
 // Synchronous writes of the timed part of a benchmark: Inicio() where the

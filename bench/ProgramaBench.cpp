@@ -9,6 +9,7 @@
 #include "core/screens/USenha.h"
 #include "core/startup/Inicio.h"
 #include "platform/db/Engine.h"
+#include "platform/os/FolderLock.h"
 #include "sale/screens/ItensVenda.h"
 #include "sale/screens/UFechaVenda.h"
 #include "sale/screens/UVendasCaixa.h"
@@ -52,8 +53,11 @@ TFrmPadraoVidODo *Inicia(const QString &pasta)
     // What main() does before the start-up: the data folder is the program
     // folder and the current one, and the engine's locks are beside it.
     qputenv("PDV_HOME", QFile::encodeName(pasta));
+    pdv::os::dataFolderLock().tryLock(pasta, QStringLiteral("pdv"));
     QDir::setCurrent(pasta);
     QApplication::setQuitOnLastWindowClosed(false);
+    if (TomaPastaDeDados() >= 0)
+        throw std::runtime_error("another program holds the data folder " + pasta.toStdString());
     QString aviso;
     const QString semTravas = pdv::db::useDefaultLockFolder(pdv::db::lockFolderOf(pasta), &aviso);
     if (!semTravas.isEmpty() || !aviso.isEmpty())

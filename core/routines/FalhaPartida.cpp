@@ -1,6 +1,7 @@
 #include "core/routines/FalhaPartida.h"
 
 #include "core/routines/Logs.h"
+#include "core/routines/Mensagens.h"
 #include "platform/db/Database.h"
 #include "platform/os/FileHolders.h"
 
@@ -105,12 +106,15 @@ QString VerificaPastaGravavel(const QString &pasta)
     return QString();
 }
 
-void RegistraFalhaPartida(const QString &tela, const QString &mensagem)
+void RegistraFalhaPartida(const QString &tela, const QString &mensagem, bool gravaLog)
 {
     g_falhou = true;
     // Also on the terminal: under xvfb-run nobody sees the window.
     std::fprintf(stderr, "pdv: %s\n", qPrintable(QString(mensagem).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-    GravaLogErro(tela, mensagem);
+    if (gravaLog)
+        GravaLogErro(tela, mensagem);
+    else
+        MostraAtencaoSemLog(mensagem);
 }
 
 bool HouveFalhaPartida()

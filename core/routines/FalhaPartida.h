@@ -20,8 +20,10 @@ bool BancoEmUsoPorOutro(const QString &erroMotor);
 QString VerificaPastaGravavel(const QString &pasta);
 
 // Writes the failure to the daily error log, shows it and marks the run as
-// failed: the program ends with a non-zero exit status.
-void RegistraFalhaPartida(const QString &tela, const QString &mensagem);
+// failed: the program ends with a non-zero exit status. A program that does
+// not hold its data folder (another one does) writes nothing there: `gravaLog`
+// false shows it only.
+void RegistraFalhaPartida(const QString &tela, const QString &mensagem, bool gravaLog = true);
 bool HouveFalhaPartida();
 // Start of a run (and of each test).
 void ReiniciaFalhaPartida();

@@ -11,10 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kIntervaloMs = 1000;
-}
-
 TfrmEsperaBanco::TfrmEsperaBanco(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEsperaBanco"));
@@ -37,8 +33,9 @@ TfrmEsperaBanco::TfrmEsperaBanco(QWidget *parent) : QDialog(parent)
 
 void TfrmEsperaBanco::Atualiza(const QString &arquivo, const QString &quem, int restanteMs)
 {
-    QString texto = QStringLiteral("O banco de dados está em uso por outro programa:\n%1\n")
-                        .arg(QDir::toNativeSeparators(arquivo));
+    const QString cabecalho =
+        m_cabecalho.isEmpty() ? QStringLiteral("O banco de dados está em uso por outro programa:") : m_cabecalho;
+    QString texto = QStringLiteral("%1\n%2\n").arg(cabecalho, QDir::toNativeSeparators(arquivo));
     if (!quem.isEmpty())
         texto += QStringLiteral("Aberto por: %1\n").arg(quem);
     texto += QStringLiteral("\nAguardando que seja liberado: %1 s (Esc cancela).").arg((restanteMs + 999) / 1000);
@@ -46,9 +43,12 @@ void TfrmEsperaBanco::Atualiza(const QString &arquivo, const QString &quem, int 
 }
 
 bool TfrmEsperaBanco::Espera(const QString &arquivo, int limiteMs, const std::function<bool()> &abre,
-                             const std::function<QString()> &quemUsa)
+                             const std::function<QString()> &quemUsa, const QString &cabecalho, int intervaloMs)
 {
     TfrmEsperaBanco janela;
+    janela.m_cabecalho = cabecalho;
+    if (!cabecalho.isEmpty())
+        janela.setWindowTitle(QStringLiteral("Pasta de dados em uso"));
     QElapsedTimer relogio;
     relogio.start();
     janela.Atualiza(arquivo, quemUsa(), limiteMs);
@@ -72,7 +72,7 @@ bool TfrmEsperaBanco::Espera(const QString &arquivo, int limiteMs, const std::fu
         const qint64 restante = limiteMs - relogio.elapsed();
         if (restante <= 0)
             break;
-        passo.start(int(std::min<qint64>(kIntervaloMs, restante)));
+        passo.start(int(std::min<qint64>(intervaloMs, restante)));
         laco.exec();
         if (cancelado)
             break;

@@ -1,7 +1,7 @@
 #pragma once
-// The database held by another program when the program starts: the
-// start-up tries again each second for a bounded time, saying which file,
-// who holds it and how long it still waits; "Cancelar" (Esc) gives up.
+// The database or the data folder held by another program when the program
+// starts: the start-up tries again for a bounded time, saying which file or
+// folder, who holds it and how long it still waits; "Cancelar" (Esc) gives up.
 
 #include <QDialog>
 #include <QString>
@@ -19,12 +19,16 @@ public:
     QLabel *lblMensagem = nullptr;
     QPushButton *btnCancelar = nullptr;
 
-    // Tries `abre` each second until it succeeds (true), `limiteMs` passes
-    // or the user gives up (false); the window shows meanwhile, events
-    // processed. `quemUsa` tells, at each try, who holds `arquivo`.
+    // Tries `abre` each `intervaloMs` until it succeeds (true), `limiteMs`
+    // passes or the user gives up (false); the window shows meanwhile, events
+    // processed. `quemUsa` tells, at each try, who holds `arquivo`;
+    // `cabecalho` is the first line: the database's when empty, else the data
+    // folder's, under a title of its own.
     static bool Espera(const QString &arquivo, int limiteMs, const std::function<bool()> &abre,
-                       const std::function<QString()> &quemUsa);
+                       const std::function<QString()> &quemUsa, const QString &cabecalho = QString(),
+                       int intervaloMs = 1000);
 
 private:
     void Atualiza(const QString &arquivo, const QString &quem, int restanteMs);
+    QString m_cabecalho;
 };

@@ -496,23 +496,6 @@ void TFrmPadraoVidODo::FormCreate()
     TDM::MostraIdCaixa = [this](int id) { lblidCaixa->setText(QString::number(id)); };
 }
 
-namespace {
-
-// The processes that hold the database file `arquivo` without holding the
-// lock folder this program shares it through.
-QList<pdv::os::FileHolder> ProgramasForaDasTravas(const QString &arquivo)
-{
-    const QString travas = pdv::db::currentLockFolder();
-    if (travas.isEmpty() || pdv::db::isServerName(arquivo))
-        return {};
-    QStringList compartilhados;
-    for (const QFileInfo &f : QDir(travas).entryInfoList({QStringLiteral("fb_lock_*")}, QDir::Files))
-        compartilhados << f.absoluteFilePath();
-    return pdv::os::fileLockHoldersOutside(arquivo, compartilhados);
-}
-
-} // namespace
-
 void TFrmPadraoVidODo::VerificaBancoAcessivel()
 {
     auto conexao = std::make_unique<pdv::db::Database>();
@@ -528,13 +511,7 @@ void TFrmPadraoVidODo::VerificaBancoAcessivel()
         try {
             banco.setDatabaseName(n);
             banco.open();
-            // A program that opened the file through another lock folder
-            // shares it without the locks that keep the two apart.
-            if (ProgramasForaDasTravas(n).isEmpty())
-                return true;
-            banco.close();
-            erros.insert(n, QStringLiteral("Database already opened by a program of another lock folder"));
-            return false;
+            return true;
         } catch (const std::exception &e) {
             const auto *db = dynamic_cast<const pdv::db::DbError *>(&e);
             erros.insert(n, db ? db->engineText() : QString::fromUtf8(e.what()));
@@ -547,8 +524,7 @@ void TFrmPadraoVidODo::VerificaBancoAcessivel()
         tentados << n;
         return abre(n);
     };
-    // The engine's locks and settings beside the database, before its first
-    // attach: every program and tool of this file shares them.
+    // The engine's locks beside the database, before its first attach.
     QString avisoTravas;
     const QString semTravas = pdv::db::useLockFolderOfDatabase(nome, &avisoTravas);
     for (const QString &m : {semTravas, avisoTravas})
@@ -567,9 +543,8 @@ void TFrmPadraoVidODo::VerificaBancoAcessivel()
             arquivo = t;
             break;
         }
-    // A program the engine cannot share the file with (a tool in the engine's
-    // default mode, a Firebird server) may let it go soon: wait for it, a
-    // bounded time, saying who holds it.
+    // Another program holds the file (a tool, a Firebird server): it may let
+    // it go soon. Wait for it, a bounded time, saying who holds it.
     if (!ok && !arquivo.isEmpty() && BancoEmUsoPorOutro(erros.value(arquivo))) {
         DefinePartidaEmEspera(true);
         std::fprintf(stderr, "pdv: o banco de dados %s está em uso por outro programa (%s); aguardando até %d s\n",
@@ -577,10 +552,7 @@ void TFrmPadraoVidODo::VerificaBancoAcessivel()
                      EsperaBancoMs / 1000);
         ok = TfrmEsperaBanco::Espera(
             arquivo, EsperaBancoMs, [&] { return abre(arquivo); },
-            [&] {
-                const QList<pdv::os::FileHolder> fora = ProgramasForaDasTravas(arquivo);
-                return pdv::os::describeHolders(fora.isEmpty() ? pdv::os::fileLockHolders(arquivo) : fora);
-            });
+            [&] { return pdv::os::describeHolders(pdv::os::fileLockHolders(arquivo)); });
         DefinePartidaEmEspera(false);
     }
     if (!ok) {

@@ -7,11 +7,13 @@
 #include "core/routines/Globais.h"
 #include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
+#include "core/screens/FrmEsperaBanco.h"
 #include "core/screens/UPadraoVidOdo.h"
 #include "core/screens/USenha.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/os/ExitDeadline.h"
+#include "platform/os/FolderLock.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "platform/paths/AppPaths.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -27,6 +30,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +49,9 @@ bool MostraLogin()
 constexpr int kLimiteEncerramentoMs = 5000;
 // The engine's own shutdown gets a part of it.
 constexpr unsigned kLimiteMotorMs = 2000;
+// A copy asked to close is gone within its end's limit; a little more for a
+// loaded machine.
+constexpr int kEsperaOutraCopiaMs = kLimiteEncerramentoMs + 5000;
 
 std::thread::id g_threadPrincipal;
 // Between InstalaFimLimitado and the end of ExecutaPrograma.
@@ -148,25 +157,98 @@ void TerminaPrograma(int status)
     std::_Exit(status);
 }
 
-bool VerificaJanelaAberta(const QString &titulo)
+bool VerificaJanelaAberta(const QString &titulo, const std::function<bool()> &fechou)
 {
     using pdv::os::WindowTitleRegistry;
     if (!WindowTitleRegistry::findWindow(titulo))
         return true;
     if (Pergunta(QStringLiteral("Este programa já está aberto!\rDeseja Fecha-la e abrir novamente?")) == IDYES) {
         WindowTitleRegistry::postClose(titulo);
-        // The other copy closes on its own time; a few seconds at most, so
-        // that this one can answer to the title afterwards.
-        QElapsedTimer relogio;
-        relogio.start();
-        while (WindowTitleRegistry::findWindow(titulo) && relogio.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(50);
-        }
+        // The other copy closes on its own time (its end takes 5 s at most):
+        // wait for it a bounded time, on screen.
+        const QString pasta = AppPaths::programFolder();
+        TfrmEsperaBanco::Espera(
+            pasta, kEsperaOutraCopiaMs,
+            fechou ? fechou : std::function<bool()>([&] { return !WindowTitleRegistry::findWindow(titulo); }),
+            [] { return pdv::os::dataFolderLock().holder(); },
+            QStringLiteral("Fechando o PDV aberto nesta pasta de dados:"), 100);
         return true;
     }
     WindowTitleRegistry::postShowNormal(titulo);
     return false;
+}
+
+namespace {
+
+extern "C" void SaiSemAPasta(int)
+{
+    ::_exit(1);
+}
+
+// While a program that does not hold its folder waits or says so, the end
+// from outside is a failed start (status 1), with nothing written.
+class SinaisSemAPasta {
+public:
+    SinaisSemAPasta()
+    {
+        struct sigaction sa {};
+        sa.sa_handler = SaiSemAPasta;
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(kSinais[i], &sa, &m_antes[i]);
+    }
+    ~SinaisSemAPasta()
+    {
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(kSinais[i], &m_antes[i], nullptr);
+    }
+
+private:
+    static constexpr int kSinais[3] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction m_antes[3] {};
+};
+
+} // namespace
+
+int TomaPastaDeDados()
+{
+    pdv::os::FolderLock &trava = pdv::os::dataFolderLock();
+    const QString pasta = AppPaths::programFolder();
+    auto estado = trava.tryLock(pasta, QStringLiteral("pdv"));
+    if (estado == pdv::os::FolderLock::State::Held)
+        return -1;
+    if (estado == pdv::os::FolderLock::State::Unusable) {
+        // The folder check that follows says what is wrong with the folder;
+        // the engine's lock on the database still keeps two stations apart.
+        if (VerificaPastaGravavel(pasta).isEmpty())
+            std::fprintf(stderr, "pdv: a trava da pasta de dados não pôde ser usada (%s)\n",
+                         qPrintable(trava.error()));
+        return -1;
+    }
+    const SinaisSemAPasta sinais;
+    if (estado == pdv::os::FolderLock::State::Busy) {
+        auto livre = [&] { return trava.tryLock(pasta, QStringLiteral("pdv")) == pdv::os::FolderLock::State::Held; };
+        if (pdv::os::WindowTitleRegistry::findWindow(PdvApplication::title())) {
+            if (!VerificaJanelaAberta(PdvApplication::title(), livre))
+                return 0;
+        } else if (trava.holderProgram() != QLatin1String("pdv") && !trava.holderProgram().isEmpty()) {
+            // A tool's work is short: wait for it as for the database.
+            std::fprintf(stderr, "pdv: a pasta de dados %s está em uso por %s; aguardando até %d s\n",
+                         qPrintable(pasta), qPrintable(trava.holder()), TFrmPadraoVidODo::EsperaBancoMs / 1000);
+            TfrmEsperaBanco::Espera(
+                pasta, TFrmPadraoVidODo::EsperaBancoMs, livre, [&] { return trava.holder(); },
+                QStringLiteral("A pasta de dados do PDV está em uso por outro programa:"), 200);
+        }
+    }
+    if (trava.held())
+        return -1;
+    const QString quem = trava.holder().isEmpty() ? QString() : QStringLiteral("\rAberto por: ") + trava.holder();
+    RegistraFalhaPartida(PdvApplication::title(),
+                         QStringLiteral("A pasta de dados do PDV já está em uso por outro programa:\r") +
+                             QDir::toNativeSeparators(pasta) + quem +
+                             QStringLiteral("\rSó um PDV abre cada pasta de dados. Feche o outro programa e abra o "
+                                            "PDV novamente."),
+                         false);
+    return 1;
 }
 
 TFrmPadraoVidODo *CriaModulosEJanela()

@@ -7,13 +7,27 @@
 
 #include <QString>
 
+#include <functional>
+
 class TFrmPadraoVidODo;
 
 // Steps 1 and 2: a running copy of this program, found by the title its
-// main window registers. Yes to the question asks it to close and waits a
-// little for it to go, so this copy can take the title (true); No brings it
-// back to its normal state and the program ends (false).
-bool VerificaJanelaAberta(const QString &titulo = PdvApplication::title());
+// main window registers (a copy with the same temporary folder and data
+// folder). Yes to the question asks it to close and waits, a bounded time
+// told on screen, until `fechou` holds (by default: the title is free), so
+// this copy can go on (true); No brings it back to its normal state and the
+// program ends (false).
+bool VerificaJanelaAberta(const QString &titulo = PdvApplication::title(),
+                          const std::function<bool()> &fechou = {});
+
+// One station per data folder: the data folder's lock, taken before the
+// program writes anything there. Held by another station: the question of
+// VerificaJanelaAberta when it is a copy this one can reach, else a message
+// naming the holder, nothing written. Held by a tool (pdv-dbtool): waited
+// for, a bounded time, told on screen. -1 when this program holds the folder
+// and goes on; otherwise the exit status to end with (0: the user chose to
+// keep the running copy; 1: the folder stays held).
+int TomaPastaDeDados();
 
 // Steps 3 to 5: brand, the first modules, main window, central data module
 // with the login and company choice, then the modules that work on its

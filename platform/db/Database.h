@@ -97,7 +97,6 @@ private:
     void attach(bool create, int pageSize);
     // forceWrite: 0 or 1 sets the file's forced-writes flag, -1 leaves it.
     Firebird::IAttachment *attachWith(bool create, int pageSize, int forceWrite);
-    void closeFile();
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
 
@@ -109,7 +108,6 @@ private:
     std::vector<Transaction *> m_transactions;
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
     StatementPool *m_pool = nullptr;
-    int m_fileFd = -1;
 };
 
 // The end of a run asked for from outside: every transaction of every

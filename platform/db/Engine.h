@@ -1,6 +1,6 @@
 #pragma once
-// The embedded engine as a whole: where it keeps its locks and settings, how
-// it behaves on signals and at the end of the process.
+// The embedded engine as a whole: where it keeps its locks, how it behaves on
+// signals and at the end of the process.
 
 #include <QString>
 
@@ -11,36 +11,30 @@ namespace pdv::db {
 // instead of shutting down and dropping the connections under it.
 void keepEngineOnSignals();
 
-// The embedded engine keeps its locks and shared memory in one folder
-// (FIREBIRD_LOCK), and while one process works there, every other process of
-// the same folder waits for it at attach and detach. A database file has the
-// folder `firebird-lock` beside it: the program, its tools and the README's
-// tools on that file share it, and programs of two data folders never wait on
-// each other.
+// The engine runs in its default mode: a process that opens a database file
+// holds the kernel's exclusive lock on it until it closes the file or dies,
+// and every other process (of any lock folder, in any mode) is refused the
+// file. A killed process therefore leaves nothing held.
 //
-// The same folder holds the engine's settings (FIREBIRD points there too):
-// firebird.conf with ServerMode = Classic and links to the engine's own files.
-// In its default mode (Super) the engine opens a database file for one
-// process only, whatever the lock folder; in Classic mode every process of
-// the lock folder opens it, their locks coordinated there. Classic processes
-// of two lock folders are not kept apart by the engine, which is why the
-// folder goes with the database file and not with whoever opens it. A
-// process in the default mode still finds the file refused while one of
-// these has it open, and the other way round.
+// It keeps its locks and shared memory in one folder (FIREBIRD_LOCK), and
+// while one process works there, every other process of the same folder waits
+// for it at attach and detach. A database file has the folder `firebird-lock`
+// beside it, so programs of two data folders never wait on each other.
 inline constexpr const char *LockFolderName = "firebird-lock";
 inline QString lockFolderOf(const QString &folder)
 {
     return folder + QLatin1Char('/') + QLatin1String(LockFolderName);
 }
 
-// Points the engine at `folder` (created when missing, with the settings),
-// replacing any FIREBIRD_LOCK and FIREBIRD inherited from the environment, so
-// that child processes use them too. Must run before the first call into the
-// engine; the process keeps this folder (lockFolderOfDatabase changes nothing
-// afterwards). An empty text when it is done, else why the folder cannot be
-// used (the engine's own default folder stays then). When only the settings
-// cannot be laid, the folder is used in the default mode, and `warning`
-// (when given) says why.
+// Points the engine at `folder` (created when missing), replacing any
+// FIREBIRD_LOCK inherited from the environment, so that child processes use it
+// too; a FIREBIRD inherited that names a lock folder (the settings an earlier
+// version laid there) is dropped, so the engine runs on its own settings.
+// Must run before the first call into the engine; the process keeps this
+// folder (useLockFolderOfDatabase changes nothing afterwards). An empty text
+// when it is done, else why the folder cannot be used (the engine's own
+// default folder stays then). The settings an earlier version left in the
+// folder are removed; `warning` (when given) says when they could not be.
 QString useLockFolder(const QString &folder, QString *warning = nullptr);
 
 // The same, for a process that will name its database later: the folder
@@ -54,6 +48,12 @@ QString useLockFolderOfDatabase(const QString &databaseFile, QString *warning = 
 
 // The lock folder this process set (empty when none).
 QString currentLockFolder();
+
+// Removes from a lock folder what an earlier version laid there to run the
+// engine in another mode: its firebird.conf and the links to the engine's
+// files. The engine's own lock files stay. An empty text when nothing is
+// left, else what could not be removed.
+QString tidyLockFolder(const QString &folder);
 
 // The engine's own shutdown, for a process whose connections are closed: its
 // threads stopped and its files in the lock folder released. Returns within

@@ -49,19 +49,6 @@ QList<FileHolder> fileLockHolders(const QString &path)
     return holders;
 }
 
-QList<FileHolder> fileLockHoldersOutside(const QString &path, const QStringList &sharing)
-{
-    QList<qint64> inside;
-    for (const QString &f : sharing)
-        for (const FileHolder &h : fileLockHolders(f))
-            inside << h.pid;
-    QList<FileHolder> outside;
-    for (const FileHolder &h : fileLockHolders(path))
-        if (h.pid == 0 || !inside.contains(h.pid))
-            outside << h;
-    return outside;
-}
-
 QString describeHolders(const QList<FileHolder> &holders)
 {
     QStringList parts;

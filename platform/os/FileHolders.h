@@ -18,10 +18,6 @@ struct FileHolder {
 // as pid 0, is given with pid 0.
 QList<FileHolder> fileLockHolders(const QString &path);
 
-// The holders of `path` that hold none of `sharing`: for a file opened
-// through a shared lock folder, the processes that opened it from another.
-QList<FileHolder> fileLockHoldersOutside(const QString &path, const QStringList &sharing);
-
 // "isql-fb (processo 1234), gbak (processo 99)".
 QString describeHolders(const QList<FileHolder> &holders);
 

@@ -57,3 +57,97 @@ inline bool ChegouAoLogin(const QString &home)
 {
     return TextoDosArquivos(home).contains(QLatin1String("IBDatabaseServerAfterConnect"));
 }
+
+// Every file under `pasta` with its size and modification time, a line
+// each: two equal pictures mean nothing was written there in between.
+inline QString RetratoDaPasta(const QString &pasta)
+{
+    QStringList retrato;
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        retrato << QStringLiteral("%1 %2 %3")
+                       .arg(f.filePath().mid(pasta.size()))
+                       .arg(f.isDir() ? -1 : f.size())
+                       .arg(f.lastModified().toMSecsSinceEpoch());
+    }
+    retrato.sort();
+    return retrato.join(QLatin1Char('\n'));
+}
+
+// The picture of `pasta` once nothing writes there any more (two pictures
+// half a second apart the same, within 10 s).
+inline QString RetratoQuieto(const QString &pasta)
+{
+    QString antes = RetratoDaPasta(pasta);
+    for (int i = 0; i < 20; ++i) {
+        QThread::msleep(500);
+        const QString agora = RetratoDaPasta(pasta);
+        if (agora == antes)
+            break;
+        antes = agora;
+    }
+    return antes;
+}
+
+// The engine's own folder (messages, character sets, plugins), as Debian
+// installs it.
+inline QString PastaDoMotorFirebird()
+{
+    for (const char *p : {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
+                          "/usr/lib/firebird/3.0", "/opt/firebird"})
+        if (QFileInfo::exists(QLatin1String(p) + QStringLiteral("/firebird.msg")))
+            return QLatin1String(p);
+    return {};
+}
+
+// A folder that runs the embedded engine in Classic mode for whoever names it
+// in FIREBIRD and FIREBIRD_LOCK: its settings, links to the engine's files,
+// and a copy of the character sets (the engine refuses them through a link).
+// False when it cannot be laid.
+inline bool PreparaMotorClassico(const QString &pasta)
+{
+    const QString motor = PastaDoMotorFirebird();
+    if (motor.isEmpty() || !QDir().mkpath(pasta + QStringLiteral("/intl")))
+        return false;
+    for (const QString &e : {QStringLiteral("firebird.msg"), QStringLiteral("plugins"), QStringLiteral("lib"),
+                             QStringLiteral("plugins.conf"), QStringLiteral("databases.conf")})
+        if (QFileInfo::exists(motor + QLatin1Char('/') + e))
+            QFile::link(QFileInfo(motor + QLatin1Char('/') + e).canonicalFilePath(), pasta + QLatin1Char('/') + e);
+    for (const QFileInfo &f : QDir(motor + QStringLiteral("/intl")).entryInfoList(QDir::Files))
+        QFile::copy(f.canonicalFilePath(), pasta + QStringLiteral("/intl/") + f.fileName());
+    QFile conf(pasta + QStringLiteral("/firebird.conf"));
+    return conf.open(QIODevice::WriteOnly) && conf.write("ServerMode = Classic\n") > 0;
+}
+
+// isql-fb run once on `arquivo` with `sql` on its input and the environment
+// given (FIREBIRD and FIREBIRD_LOCK as named, each left out when empty), its
+// arguments `extra` before the database: what it printed, and in `ms` how
+// long it took.
+inline QString IsqlUmaVez(const QString &arquivo, const QString &sql, const QString &firebird,
+                          const QString &travas, qint64 *ms = nullptr,
+                          const QStringList &extra = {QStringLiteral("-user"), QStringLiteral("SYSDBA")})
+{
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD"));
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    if (!firebird.isEmpty())
+        env.insert(QStringLiteral("FIREBIRD"), firebird);
+    if (!travas.isEmpty())
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), travas);
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer relogio;
+    relogio.start();
+    isql.start(QStringLiteral("isql-fb"), QStringList{QStringLiteral("-q")} + extra + QStringList{arquivo});
+    isql.write(sql.toUtf8() + "\n");
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(120000))
+        isql.kill();
+    isql.waitForFinished(5000);
+    if (ms)
+        *ms = relogio.elapsed();
+    return QString::fromUtf8(isql.readAll());
+}

@@ -1,11 +1,15 @@
 // What a user meets at the start of the real program (its own process):
 // without a display it says so and ends with status 1; a child it forks
 // that calls exit() ends alone; a program of another data folder is another
-// program; the README's tools open the station's database beside it, and a
-// program the engine cannot share the file with is waited for, a bounded
-// time, named, and the start that fails ends non-zero.
+// program, one of the same folder (however it names it, whoever runs it) is
+// refused and writes nothing; the tools are refused the station's database
+// at once, whatever lock folder or engine mode they are given, and a tool
+// holding it is waited for, a bounded time, named, and the start that fails
+// ends non-zero; a station killed at any instant of its start leaves nothing
+// that holds up the next or the README's tools.
 
 #include "tests/app/ProgramaReal.h"
+#include "platform/os/FolderLock.h"
 #include "tests/support/ProgramaFixture.h"
 
 #include <gtest/gtest.h>
@@ -294,46 +298,121 @@ TEST_F(PartidaReal, OutraPastaDeDadosEOutroPrograma)
     EXPECT_EQ(Termina(pdv), 0);
 }
 
-// The README's tools, pointed at the lock folder beside the database, work
-// on it while the station runs: isql-fb opened before the station and
-// queried after its start, and the cashier tool.
-TEST_F(PartidaReal, FerramentasDoLeiaMeAoLadoDaEstacao)
+// The README's isql line (FIREBIRD_LOCK beside the database), matched
+// against its text; data/ stands for the database's folder.
+QString IsqlDoLeiaMe()
 {
-    // The folder's settings are laid by the program; the tool opened first
-    // finds them from an earlier run.
-    PreparaPrograma(pdv, home.path(), tmp.path());
-    ASSERT_TRUE(Inicia(pdv));
-    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
-        << pdv.readAll().toStdString();
-    EXPECT_EQ(Termina(pdv), 0);
-    ASSERT_TRUE(QFileInfo::exists(travas() + QStringLiteral("/firebird.conf")));
+    const QRegularExpressionMatch m =
+        LinhaDoLeiaMe(QStringLiteral("`FIREBIRD_LOCK=(data/firebird-lock) isql-fb -user SYSDBA data/pdv.fdb`"));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
 
-    // The README's lines, with its data/ standing for the database's folder.
-    const QRegularExpressionMatch isqlLeiaMe = LinhaDoLeiaMe(QStringLiteral(
-        "`FIREBIRD=(data/firebird-lock) FIREBIRD_LOCK=(data/firebird-lock) isql-fb -user SYSDBA data/pdv.fdb`"));
-    ASSERT_TRUE(isqlLeiaMe.hasMatch()) << "the README's isql-fb line was not found";
+// The file as the engine's validation sees it: its error lines, none when
+// the file is whole.
+QString ErrosDaValidacao(const QString &arquivo)
+{
+    QProcess gfix;
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                                        QStringLiteral("SYSDBA"), arquivo});
+    if (!gfix.waitForFinished(120000))
+        return QStringLiteral("gfix did not end");
+    const QString saida = QString::fromUtf8(gfix.readAll());
+    QStringList erros;
+    for (const QString &l : saida.split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty() && !l.contains(QLatin1String("Warning"), Qt::CaseInsensitive) &&
+            !l.contains(QLatin1String("orphan"), Qt::CaseInsensitive))
+            erros << l;
+    return gfix.exitCode() == 0 ? erros.join(QLatin1Char('\n')) : saida;
+}
+
+struct CasoFerramenta {
+    const char *nome;
+    // FIREBIRD and FIREBIRD_LOCK: "" unset, "leiame" the README's lock
+    // folder (beside the database), "outra" another one, "classico" a folder
+    // that runs the engine in Classic mode.
+    const char *firebird, *travas;
+};
+
+const CasoFerramenta kFerramentas[] = {
+    {"leiame", "", "leiame"},
+    {"sem_variaveis", "", ""},
+    {"outras_travas", "", "outra"},
+    {"classico_outras_travas", "classico", "classico"},
+    // The line of an earlier README, through the settings the program removed.
+    {"leiame_antigo", "leiame", "leiame"},
+};
+
+// With the station running every tool is refused its database at once,
+// whatever lock folder or engine mode it is given, pdv-dbtool naming the
+// station; nothing a tool tried reached the file, which validates whole.
+// With the station closed, the README's lines work: isql, and the cashier
+// tool whose cashier then logs in.
+TEST_F(PartidaReal, FerramentasRecusadasAoLadoDaEstacao)
+{
+    const QString isqlLeiaMe = IsqlDoLeiaMe();
+    ASSERT_FALSE(isqlLeiaMe.isEmpty()) << "the README's isql-fb line was not found";
     const QRegularExpressionMatch caixaLeiaMe =
         LinhaDoLeiaMe(QStringLiteral("\nbuild/bin/pdv-dbtool cashier data/pdv.fdb (\\S+)\n"));
     ASSERT_TRUE(caixaLeiaMe.hasMatch()) << "the README's cashier line was not found";
-    auto naPasta = [&](QString t) { return t.replace(QStringLiteral("data/"), base->folder() + QLatin1Char('/')); };
+    const QString caixa = caixaLeiaMe.captured(1);
+    const QString travasLeiaMe = QString(isqlLeiaMe).replace(QStringLiteral("data/"), base->folder() + QLatin1Char('/'));
+    QTemporaryDir outras;
+    const QString classico = outras.filePath(QStringLiteral("classico"));
+    ASSERT_TRUE(PreparaMotorClassico(classico));
+    auto pasta = [&](const char *qual) {
+        const QString q = QLatin1String(qual);
+        return q == QLatin1String("leiame") ? travasLeiaMe
+               : q == QLatin1String("outra") ? outras.filePath(QStringLiteral("travas"))
+               : q == QLatin1String("classico") ? classico
+                                                : QString();
+    };
+    // That folder really shares files: two of its isql at once, nothing else
+    // on the file.
+    {
+        Ferramenta primeiro(base->path(), classico, classico);
+        const QString segundo = IsqlUmaVez(base->path(), QStringLiteral("select 'SEGUNDO' || 'ABERTO' from rdb$database;"),
+                                           classico, classico);
+        EXPECT_TRUE(segundo.contains(QLatin1String("SEGUNDOABERTO"))) << segundo.toStdString();
+        EXPECT_TRUE(primeiro.consulta(QStringLiteral("select count(*) from USUARIO;")).contains(QLatin1String("FIMCONSULTA")));
+    }
 
-    Ferramenta isql(base->path(), naPasta(isqlLeiaMe.captured(1)), naPasta(isqlLeiaMe.captured(2)));
-    ASSERT_TRUE(isql.consulta(QStringLiteral("select count(*) from USUARIO;")).contains(QLatin1String("FIMCONSULTA")));
-    QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
     PreparaPrograma(pdv, home.path(), tmp.path());
     ASSERT_TRUE(Inicia(pdv));
     ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
-    const QString resposta = isql.consulta(QStringLiteral("select NOME_USU from USUARIO where COD_USU = 2;"));
-    EXPECT_TRUE(resposta.contains(QLatin1String("CAIXA"))) << resposta.toStdString();
-
-    const QString caixa = caixaLeiaMe.captured(1);
-    EXPECT_EQ(DbTool({QStringLiteral("cashier"), base->path(), caixa}, "4321\n"), 0);
-    EXPECT_TRUE(isql.consulta(QStringLiteral("commit; select count(*) from USUARIO where NOME_USU = '%1';").arg(caixa))
-                    .contains(QRegularExpression(QStringLiteral("\\s1\\s"))));
-    isql.fecha();
+    for (const CasoFerramenta &c : kFerramentas) {
+        SCOPED_TRACE(c.nome);
+        qint64 ms = 0;
+        const QString r = IsqlUmaVez(base->path(),
+                                     QStringLiteral("update USUARIO set ATIVO = 'N'; commit; select 'LIDO' || "
+                                                    "count(*) from USUARIO;"),
+                                     pasta(c.firebird), pasta(c.travas), &ms);
+        EXPECT_FALSE(r.contains(QLatin1String("LIDO"))) << r.toStdString();
+        if (QLatin1String(c.firebird) != QLatin1String("leiame"))
+            EXPECT_TRUE(r.contains(QLatin1String("Database already opened with engine instance"))) << r.toStdString();
+        std::printf("%s: refused in %lld ms\n", c.nome, static_cast<long long>(ms));
+    }
+    // The database is outside the station's data folder here: the engine
+    // refuses the tool, which names the station.
+    QProcess dbtool;
+    dbtool.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("cashier"), base->path(), caixa});
+    dbtool.write("4321\n");
+    dbtool.closeWriteChannel();
+    ASSERT_TRUE(dbtool.waitForFinished(60000));
+    const QString recusa = QString::fromUtf8(dbtool.readAllStandardError());
+    EXPECT_EQ(dbtool.exitCode(), 1);
+    EXPECT_TRUE(recusa.contains(QStringLiteral("em uso por pdv (processo %1)").arg(pdv.processId()))) << recusa.toStdString();
     EXPECT_TRUE(vivo(pdv));
     EXPECT_EQ(Termina(pdv), 0);
+    EXPECT_EQ(ErrosDaValidacao(base->path()), QString());
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from USUARIO where ATIVO = 'S'")).toInt(), 2);
+
+    // Closed: the README's isql and the cashier tool.
+    const QString lido = IsqlUmaVez(base->path(), QStringLiteral("select 'LIDO' || count(*) from USUARIO;"), QString(),
+                                    travasLeiaMe);
+    EXPECT_TRUE(lido.contains(QLatin1String("LIDO2"))) << lido.toStdString();
+    EXPECT_EQ(DbTool({QStringLiteral("cashier"), base->path(), caixa}, "4321\n"), 0);
 
     // Refused, nothing written: the same name again, a code-like name, a
     // register that does not exist, no password.
@@ -360,11 +439,115 @@ TEST_F(PartidaReal, FerramentasDoLeiaMeAoLadoDaEstacao)
               QStringLiteral("SS"));
 }
 
+struct CasoSegundo {
+    const char *nome;
+    // How the second program names the data folder.
+    enum { Mesmo, BarraFinal, Link, Relativo, OutroUsuario } grafia;
+};
+
+void PrintTo(const CasoSegundo &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+class SegundoPrograma : public PartidaReal, public ::testing::WithParamInterface<CasoSegundo> {};
+
+// A second program on the running station's data folder, with a temporary
+// folder of its own: told which program holds the folder, no login, nothing
+// written in the folder, status 1 (its message ended by a SIGTERM); the
+// station goes on.
+TEST_P(SegundoPrograma, RecusadoSemGravarNada)
+{
+    const CasoSegundo &c = GetParam();
+    if (c.grafia == CasoSegundo::OutroUsuario && ::geteuid() != 0)
+        GTEST_SKIP() << "processo filho: só root executa o programa como outro usuário";
+    PreparaPrograma(pdv, home.path(), tmp.path());
+    ASSERT_TRUE(Inicia(pdv));
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
+
+    QTemporaryDir outroTmp, atalhos;
+    QString nome = home.path();
+    switch (c.grafia) {
+    case CasoSegundo::Mesmo:
+        break;
+    case CasoSegundo::BarraFinal:
+        nome += QStringLiteral("//");
+        break;
+    case CasoSegundo::Link:
+        nome = atalhos.filePath(QStringLiteral("dados"));
+        ASSERT_TRUE(QFile::link(home.path(), nome));
+        break;
+    case CasoSegundo::Relativo:
+        outro.setWorkingDirectory(QFileInfo(home.path()).path());
+        nome = QFileInfo(home.path()).fileName();
+        break;
+    case CasoSegundo::OutroUsuario:
+        // "nobody" may enter the folder and its own temporary folder.
+        for (const QString &p : {home.path(), outroTmp.path()})
+            ASSERT_TRUE(QFile::setPermissions(p, QFile::permissions(p) | QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                                     (p == outroTmp.path() ? QFileDevice::WriteOther
+                                                                           : QFileDevice::Permissions())));
+        outro.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(99);
+        });
+        break;
+    }
+    // The station's own writes of its start done.
+    const QString antes = RetratoQuieto(home.path());
+    PreparaPrograma(outro, nome, outroTmp.path());
+    ASSERT_TRUE(Inicia(outro));
+    // It says so (on the terminal too) and waits on its message for the
+    // user: a SIGTERM there ends a failed start.
+    QByteArray saida;
+    EXPECT_TRUE(EsperaAte(
+        [&] {
+            outro.waitForReadyRead(50);
+            saida += outro.readAll();
+            return saida.contains("Aberto por:");
+        },
+        60000, [&] { return vivo(outro); }))
+        << saida.toStdString();
+    QThread::msleep(500);
+    EXPECT_EQ(Termina(outro), 1) << saida.toStdString();
+    saida += outro.readAll();
+    const QString texto = QString::fromUtf8(saida);
+    EXPECT_TRUE(texto.contains(QStringLiteral("A pasta de dados do PDV já está em uso por outro programa")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Aberto por: pdv (processo %1)").arg(pdv.processId())))
+        << texto.toStdString();
+    EXPECT_EQ(RetratoDaPasta(home.path()).toStdString(), antes.toStdString());
+    EXPECT_TRUE(vivo(pdv));
+    EXPECT_EQ(Termina(pdv), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grafias, SegundoPrograma,
+                         ::testing::Values(CasoSegundo{"mesmo_caminho", CasoSegundo::Mesmo},
+                                           CasoSegundo{"barra_final", CasoSegundo::BarraFinal},
+                                           CasoSegundo{"link", CasoSegundo::Link},
+                                           CasoSegundo{"relativo", CasoSegundo::Relativo},
+                                           CasoSegundo{"outro_usuario", CasoSegundo::OutroUsuario}),
+                         [](const auto &i) { return std::string(i.param.nome); });
+
+// A relative PDV_HOME is the folder it names from where the program started:
+// the station starts there, and its logs and locks stay there.
+TEST_F(PartidaReal, PastaDeDadosRelativaInicia)
+{
+    PreparaPrograma(pdv, QFileInfo(home.path()).fileName(), tmp.path());
+    pdv.setWorkingDirectory(QFileInfo(home.path()).path());
+    ASSERT_TRUE(Inicia(pdv));
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(QLatin1String(pdv::os::FolderLock::FileName))));
+    EXPECT_EQ(Termina(pdv), 0) << pdv.readAll().toStdString();
+}
+
 struct CasoPreso {
     const char *nome;
-    // The holder's engine: its default mode, or the shared mode through
-    // another lock folder.
-    bool compartilhado;
+    // The holder: isql-fb in the engine's default mode with its own lock
+    // folder, with the README's (the station's), or in Classic mode.
+    enum { Padrao, LeiaMe, Classico } quem;
     // What ends the wait: the holder closes, SIGTERM, or the time limit.
     enum { Fecha, Sinal, Limite } fim;
 };
@@ -376,27 +559,22 @@ void PrintTo(const CasoPreso &c, std::ostream *os)
 
 class BancoPreso : public PartidaReal, public ::testing::WithParamInterface<CasoPreso> {};
 
-// A program the engine cannot share the file with holds it: the start-up
-// waits, and goes on once the file is free; a SIGTERM while it waits or on
-// the message ends it with status 1; after the limit it says who holds the
-// file and ends with status 1.
+// Another program holds the file: the start-up waits, and goes on once the
+// file is free; a SIGTERM while it waits or on the message ends it with
+// status 1; after the limit it says who holds the file and ends with status 1.
 TEST_P(BancoPreso, EsperaNomeiaQuemPrendeETerminaNaoZero)
 {
     const CasoPreso &c = GetParam();
     QTemporaryDir outraPasta;
-    const QString outrasTravas = outraPasta.filePath(QStringLiteral("firebird-lock"));
-    if (c.compartilhado) {
-        // A shared-mode engine whose locks are elsewhere: the settings of
-        // the database's folder, laid by the program, and another lock folder.
-        PreparaPrograma(pdv, home.path(), tmp.path());
-        ASSERT_TRUE(Inicia(pdv));
-        ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
-        << pdv.readAll().toStdString();
-        ASSERT_EQ(Termina(pdv), 0);
-        QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
+    QString firebird, travasDaFerramenta = outraPasta.filePath(QStringLiteral("firebird-lock"));
+    if (c.quem == CasoPreso::LeiaMe) {
+        travasDaFerramenta = IsqlDoLeiaMe().replace(QStringLiteral("data/"), base->folder() + QLatin1Char('/'));
+    } else if (c.quem == CasoPreso::Classico) {
+        ASSERT_TRUE(PreparaMotorClassico(travasDaFerramenta));
+        firebird = travasDaFerramenta;
     }
-    QDir().mkpath(outrasTravas);
-    Ferramenta isql(base->path(), c.compartilhado ? travas() : QString(), outrasTravas);
+    QDir().mkpath(travasDaFerramenta);
+    Ferramenta isql(base->path(), firebird, travasDaFerramenta);
     ASSERT_TRUE(isql.consulta(QStringLiteral("select count(*) from USUARIO;")).contains(QLatin1String("FIMCONSULTA")));
 
     PreparaPrograma(pdv, home.path(), tmp.path());
@@ -444,8 +622,82 @@ TEST_P(BancoPreso, EsperaNomeiaQuemPrendeETerminaNaoZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, BancoPreso,
-                         ::testing::Values(CasoPreso{"padrao_fecha", false, CasoPreso::Fecha},
-                                           CasoPreso{"outras_travas_fecha", true, CasoPreso::Fecha},
-                                           CasoPreso{"padrao_sigterm", false, CasoPreso::Sinal},
-                                           CasoPreso{"padrao_limite", false, CasoPreso::Limite}),
+                         ::testing::Values(CasoPreso{"padrao_fecha", CasoPreso::Padrao, CasoPreso::Fecha},
+                                           CasoPreso{"leiame_fecha", CasoPreso::LeiaMe, CasoPreso::Fecha},
+                                           CasoPreso{"classico_fecha", CasoPreso::Classico, CasoPreso::Fecha},
+                                           CasoPreso{"padrao_sigterm", CasoPreso::Padrao, CasoPreso::Sinal},
+                                           CasoPreso{"padrao_limite", CasoPreso::Padrao, CasoPreso::Limite}),
                          [](const auto &i) { return std::string(i.param.nome); });
+
+// A station killed at any instant of its start leaves nothing held: the
+// next one reaches its login without waiting for the file, and the README's
+// isql reads the database at once; the file validates whole.
+TEST_F(PartidaReal, EstacaoMortaNaPartidaNaoPrendeAProxima)
+{
+    const QString travas = IsqlDoLeiaMe().replace(QStringLiteral("data/"), base->folder() + QLatin1Char('/'));
+    ASSERT_FALSE(travas.isEmpty());
+    // Milliseconds after the start; -1: at the login.
+    for (const int ms : {30, 150, 400, 800, 1500, 3000, -1}) {
+        SCOPED_TRACE(ms);
+        QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
+        PreparaPrograma(pdv, home.path(), tmp.path());
+        ASSERT_TRUE(Inicia(pdv));
+        if (ms < 0)
+            ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }));
+        else
+            QThread::msleep(ulong(ms));
+        ::kill(pid_t(pdv.processId()), SIGKILL);
+        ASSERT_TRUE(pdv.waitForFinished(30000));
+
+        qint64 leitura = 0;
+        const QString lido = IsqlUmaVez(base->path(), QStringLiteral("select 'LIDO' || count(*) from USUARIO;"),
+                                        QString(), travas, &leitura);
+        EXPECT_TRUE(lido.contains(QLatin1String("LIDO2"))) << lido.toStdString();
+
+        QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
+        QElapsedTimer relogio;
+        relogio.start();
+        PreparaPrograma(pdv, home.path(), tmp.path());
+        ASSERT_TRUE(Inicia(pdv));
+        EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }));
+        const QByteArray saida = pdv.readAll();
+        EXPECT_FALSE(saida.contains("aguardando")) << saida.constData();
+        std::printf("killed at %d ms: isql read in %lld ms, the next station at its login in %lld ms\n", ms,
+                    static_cast<long long>(leitura), static_cast<long long>(relogio.elapsed()));
+        EXPECT_EQ(Termina(pdv), 0);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(ErrosDaValidacao(base->path()), QString());
+}
+
+// A data folder reached through a link (a checkout behind one, /srv/pdv
+// linked elsewhere): pdv.sh makes the demo database there, the engine
+// finding its character sets, and the program started through the link
+// runs on it.
+TEST_F(PartidaReal, PastaAtravesDeLinkPreparadaEUsada)
+{
+    QTemporaryDir raiz;
+    ASSERT_TRUE(raiz.isValid());
+    ASSERT_TRUE(QDir().mkpath(raiz.filePath(QStringLiteral("real"))));
+    ASSERT_TRUE(QFile::link(raiz.filePath(QStringLiteral("real")), raiz.filePath(QStringLiteral("atalho"))));
+    const QString dados = raiz.filePath(QStringLiteral("atalho/dados"));
+    QProcess prepara;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PDV_DBTOOL"), QStringLiteral(PDV_DBTOOL));
+    prepara.setProcessEnvironment(env);
+    prepara.setProcessChannelMode(QProcess::MergedChannels);
+    prepara.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"$1\" && prepare_data \"$2\""),
+                                           QStringLiteral("bash"), pdv::test::sourceDir() + QStringLiteral("/pdv.sh"),
+                                           dados});
+    ASSERT_TRUE(prepara.waitForFinished(300000));
+    const QString saida = QString::fromUtf8(prepara.readAll());
+    ASSERT_EQ(prepara.exitCode(), 0) << saida.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(raiz.filePath(QStringLiteral("real/dados/pdv.fdb")))) << saida.toStdString();
+
+    PreparaPrograma(pdv, dados, tmp.path());
+    ASSERT_TRUE(Inicia(pdv));
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(dados); }, 60000, [&] { return vivo(pdv); }))
+        << pdv.readAll().toStdString();
+    EXPECT_EQ(Termina(pdv), 0) << pdv.readAll().toStdString();
+}

@@ -7,7 +7,8 @@
 # configured anew for its place by itself. Run on a copy of pdv.sh in a
 # small checkout of its own, with cmake, the program and the database tool
 # standing in. A data folder moved with the checkout gets its database named
-# where it is now.
+# where it is now; a relative PDV_HOME is taken from where the command was
+# typed.
 set -uo pipefail
 ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 TMP="$(mktemp -d)"
@@ -114,4 +115,12 @@ for t in "$TMP/copia" "$TMP/copia-nova" "$TMP/movida"; do
   out="$(run "$t")" || fail "moved, changed, again: $out"
   check "moved to $t, changed, again" 0 0 "$out"
 done
+
+# A relative PDV_HOME names a folder from where the command was typed; the
+# program gets it whole.
+mkdir -p "$TMP/caixa"
+out="$(cd "$TMP/caixa" && PDV_HOME=loja/dados DISPLAY=:99 PDV_JOBS=1 bash "$TMP/copia/pdv.sh" run 2>&1)" ||
+  fail "relative PDV_HOME: $out"
+[[ $out == *"programa em $TMP/caixa/loja/dados"* ]] || fail "relative PDV_HOME: $out"
+[[ -e $TMP/caixa/loja/dados/VidOdo.ini ]] || fail "relative PDV_HOME: no data folder made there"
 echo "ok"

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 data="$TMP/data"
 mkdir -p "$data"
-export FIREBIRD="$data/firebird-lock" FIREBIRD_LOCK="$data/firebird-lock"
+export FIREBIRD_LOCK="$data/firebird-lock"
 sql() { isql-fb -user SYSDBA -q "$1" 2>&1; }
 page_size() { fbstat -h "$1" 2>&1 | sed -n 's/^[[:space:]]*Page size[[:space:]]*//p'; }
 attributes() { fbstat -h "$1" 2>&1 | sed -n 's/^[[:space:]]*Attributes[[:space:]]*//p'; }
@@ -44,9 +44,9 @@ block="$(awk '/To convert it, stop the program/ { seen = 1 }
   seen && /^ *```/ { if (inside) exit; inside = 1; next }
   inside { sub(/^  /, ""); print }' "$ROOT_REPO/README.md")"
 [[ $(grep -c . <<<"$block") -ge 3 ]] || fail "the README's conversion block was not found: $block"
-unset FIREBIRD FIREBIRD_LOCK
+unset FIREBIRD_LOCK
 (cd "$data" && bash -e -c "$block") >"$TMP/conversao.txt" 2>&1 || fail "the README's lines: $(cat "$TMP/conversao.txt")"
-export FIREBIRD="$data/firebird-lock" FIREBIRD_LOCK="$data/firebird-lock"
+export FIREBIRD_LOCK="$data/firebird-lock"
 
 [[ $(page_size "$data/pdv.fdb") == 4096 ]] || fail "after the conversion, pages of $(page_size "$data/pdv.fdb")"
 [[ $(attributes "$data/pdv.fdb") == *"force write"* ]] || fail "forced writes lost: $(attributes "$data/pdv.fdb")"

@@ -349,9 +349,23 @@ protected:
 
     // The interrupted sale is whole or absent at each of its steps, and the
     // station sells on: a new sale with its closing and NFC-e, under a sale
-    // number and an NFC-e number of its own.
+    // number and an NFC-e number of its own. Nothing of the killed program
+    // holds the file: first a tool reads it, through the lock folder the
+    // killed program used (this process's, which the README's line names
+    // for a station's folder).
     void ConfereDepoisDaQueda(const QString &banco)
     {
+        {
+            QProcess isql;
+            isql.setProcessChannelMode(QProcess::MergedChannels);
+            isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), banco});
+            isql.write("select 'VENDAS' || count(*) from VENDAS;\n");
+            isql.closeWriteChannel();
+            EXPECT_TRUE(isql.waitForFinished(60000));
+            const QByteArray lido = isql.readAll();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("VENDAS[01]\\b")).match(QString::fromUtf8(lido)).hasMatch())
+                << lido.constData();
+        }
         {
             pdv::db::Database c(banco, pdv::test::embeddedParams());
             c.open();

@@ -229,19 +229,16 @@ TEST(UsoCaixaAtencao, EnterFechaAJanelaDeAtencao)
     EXPECT_EQ(janela.result(), int(QDialog::Accepted));
 }
 
-// isql-fb holding the database: with this process's engine folder (FIREBIRD
-// and FIREBIRD_LOCK as the tests' engine has them) or in the engine's
-// default mode with locks elsewhere. Answers once it has the file open.
+// isql-fb holding the database: with this process's lock folder (the
+// station's) or with one of its own. Answers once it has the file open.
 struct OutroPrograma {
     QProcess isql;
     QTemporaryDir travas;
-    OutroPrograma(const QString &arquivo, bool mesmoMotor)
+    OutroPrograma(const QString &arquivo, bool mesmasTravas)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!mesmoMotor) {
-            env.remove(QStringLiteral("FIREBIRD"));
+        if (!mesmasTravas)
             env.insert(QStringLiteral("FIREBIRD_LOCK"), travas.path());
-        }
         isql.setProcessEnvironment(env);
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"),
                                                QStringLiteral("-password"), QStringLiteral("x"), arquivo});
@@ -265,48 +262,43 @@ struct OutroPrograma {
 
 TEST_F(UsoCaixa, BancoEmUsoPorOutroProgramaTemMensagemPropria)
 {
-    // Another engine instance holds the file for itself, as a tool started
-    // without the station's engine folder does.
-    OutroPrograma outro(base->path(), false);
-    ASSERT_TRUE(outro.pronto());
+    // A tool holds the file for itself, whatever lock folder it shares with
+    // the station: the start-up waits, names it, and ends saying so.
+    for (const bool mesmasTravas : {false, true}) {
+        SCOPED_TRACE(mesmasTravas ? "mesmas travas" : "outras travas");
+        prompt.limpa();
+        ReiniciaFalhaPartida();
+        OutroPrograma outro(base->path(), mesmasTravas);
+        ASSERT_TRUE(outro.pronto());
 
-    const int esperaAntes = TFrmPadraoVidODo::EsperaBancoMs;
-    TFrmPadraoVidODo::EsperaBancoMs = 1500;
-    bool loginMostrado = false;
-    bool esperaMostrada = false;
-    QTimer olha;
-    olha.setInterval(100);
-    QObject::connect(&olha, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible()) {
-                auto *texto = w->findChild<QLabel *>(QStringLiteral("lblMensagem"));
-                esperaMostrada = texto && texto->text().contains(
-                                              QStringLiteral("Aberto por: isql-fb (processo %1)").arg(outro.isql.processId()));
-            }
-    });
-    olha.start();
-    TFrmPadraoVidODo *janela = Inicia([&](TFrmSenha *) { loginMostrado = true; });
-    TFrmPadraoVidODo::EsperaBancoMs = esperaAntes;
-    EXPECT_EQ(janela, nullptr);
-    EXPECT_FALSE(loginMostrado);
-    EXPECT_TRUE(esperaMostrada);
-    EXPECT_TRUE(HouveFalhaPartida());
-    ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
-    EXPECT_EQ(prompt.textos(PromptKind::Atencao)[0],
-              QString::fromUtf8("O banco de dados está em uso por outro programa:\r") + base->path() +
-                  QStringLiteral("\rAberto por: isql-fb (processo %1)").arg(outro.isql.processId()) +
-                  QString::fromUtf8("\rFeche o outro programa que o abriu (outro PDV ou um servidor Firebird) e abra "
-                                    "o PDV novamente."));
-}
-
-TEST_F(UsoCaixa, FerramentaNaPastaDoMotorNaoImpedeAPartida)
-{
-    // The same engine folder: the tool and the station share the file.
-    OutroPrograma outro(base->path(), true);
-    ASSERT_TRUE(outro.pronto());
-    TFrmPadraoVidODo *janela = IniciaAdmin();
-    EXPECT_NE(janela, nullptr) << Mensagens();
-    EXPECT_FALSE(HouveFalhaPartida());
+        const int esperaAntes = TFrmPadraoVidODo::EsperaBancoMs;
+        TFrmPadraoVidODo::EsperaBancoMs = 1500;
+        bool loginMostrado = false;
+        bool esperaMostrada = false;
+        QTimer olha;
+        olha.setInterval(100);
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible()) {
+                    auto *texto = w->findChild<QLabel *>(QStringLiteral("lblMensagem"));
+                    esperaMostrada = texto && texto->text().contains(
+                                                  QStringLiteral("Aberto por: isql-fb (processo %1)").arg(outro.isql.processId()));
+                }
+        });
+        olha.start();
+        TFrmPadraoVidODo *janela = Inicia([&](TFrmSenha *) { loginMostrado = true; });
+        TFrmPadraoVidODo::EsperaBancoMs = esperaAntes;
+        EXPECT_EQ(janela, nullptr);
+        EXPECT_FALSE(loginMostrado);
+        EXPECT_TRUE(esperaMostrada);
+        EXPECT_TRUE(HouveFalhaPartida());
+        ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1);
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao)[0],
+                  QString::fromUtf8("O banco de dados está em uso por outro programa:\r") + base->path() +
+                      QStringLiteral("\rAberto por: isql-fb (processo %1)").arg(outro.isql.processId()) +
+                      QString::fromUtf8("\rFeche o outro programa que o abriu (outro PDV ou um servidor Firebird) e "
+                                        "abra o PDV novamente."));
+    }
 }
 
 TEST(UsoCaixaPartida, SemPermissaoNoBancoOuNaPastaNomeiaOArquivo)

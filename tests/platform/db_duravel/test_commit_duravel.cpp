@@ -175,8 +175,8 @@ int64_t Le(Database &d, Transaction &t, const char *sql)
 } // namespace
 
 // After the first look-up of a connection, read-only runs neither start nor
-// commit anything the file must get (the engine's Classic mode writes a
-// page for each), and each sees what another connection committed before
+// commit anything the file must get (a transaction of their own would write
+// pages at its start or commit), and each sees what another connection committed before
 // it; a statement that fails leaves the shared transaction to the next.
 TEST(LeituraCompartilhada, LookUpsWriteNothingAndSeeEachCommit)
 {
