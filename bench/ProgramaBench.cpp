@@ -25,7 +25,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace bench_programa {
 
@@ -45,6 +47,29 @@ QString PreparaDados(const QString &pasta)
     const QString banco = QDir(pasta).filePath(QStringLiteral("pdv.fdb"));
     if (!QFileInfo::exists(banco))
         throw std::runtime_error("pdv.sh made no database in " + pasta.toStdString());
+    // PDV_BENCH_PAGINA=8192: the file as an earlier version made it, its
+    // pages of that size (a backup restored so).
+    const int pagina = qEnvironmentVariableIntValue("PDV_BENCH_PAGINA");
+    if (pagina > 0) {
+        const QString copia = banco + QStringLiteral(".fbk"), nova = banco + QStringLiteral(".nova");
+        const auto gbak = [&](const QStringList &args) {
+            QProcess g;
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert(QStringLiteral("FIREBIRD_LOCK"), pdv::db::lockFolderOf(pasta));
+            g.setProcessEnvironment(e);
+            g.setProcessChannelMode(QProcess::MergedChannels);
+            g.start(QStringLiteral("gbak"), QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA")} + args);
+            if (!g.waitForFinished(600000) || g.exitStatus() != QProcess::NormalExit || g.exitCode() != 0)
+                throw std::runtime_error("gbak could not make the file of " + std::to_string(pagina) +
+                                         "-byte pages: " + g.readAll().toStdString());
+        };
+        gbak({QStringLiteral("-b"), banco, copia});
+        gbak({QStringLiteral("-c"), QStringLiteral("-page_size"), QString::number(pagina), copia, nova});
+        QFile::remove(copia);
+        if (!QFile::remove(banco) || !QFile::rename(nova, banco))
+            throw std::runtime_error("could not put the database of " + std::to_string(pagina) + "-byte pages in place");
+    }
+    std::printf("database: %s\n", qPrintable(banco));
     return banco;
 }
 

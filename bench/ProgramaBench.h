@@ -21,8 +21,9 @@ namespace bench_programa {
 // The data folder `pasta` as `./pdv.sh run` prepares a new one (pdv.sh's
 // prepare_data, with the benchmark build's database tool): the demo
 // database pdv.fdb, the INI files, the NF-e schemas, the demo certificate
-// and the service table with no reachable authority. Throws when it fails.
-// The database file's path.
+// and the service table with no reachable authority; with PDV_BENCH_PAGINA
+// set (8192), a database of pages of that size, as earlier versions made it.
+// Throws when it fails. The database file's path.
 QString PreparaDados(const QString &pasta);
 
 // The program started on that folder as main() starts it, the cashier

@@ -123,48 +123,72 @@ bool FechaVenda(int venda, Currency total)
     return fechada && confirmado;
 }
 
-void VendaGravadaAteNFCeProntaParaEnvio(benchmark::State &state)
+using Relogio = std::chrono::steady_clock;
+
+// One sale of 50 items recorded and closed; its emission from the stored
+// sale to the NFC-e ready to send timed (0 when it did not get there), its
+// writes in `emissao`.
+double UmaEmissao(EscritasMedidas &emissao)
 {
-    using Relogio = std::chrono::steady_clock;
-    g_escritas.Arquivo(DM->IBDatabase.databaseName());
     Relogio::time_point gravada, pronta;
     bool medindo = false;
     DefineObservadorEmissao([&](const QString &etapa) {
         if (etapa == QLatin1String("fechamento-gravado")) {
             medindo = true;
-            g_escritas.Inicio();
+            emissao.Inicio();
             gravada = Relogio::now();
         } else if (medindo && etapa == QLatin1String("pre-gravada")) {
             pronta = Relogio::now();
-            g_escritas.Fim();
+            emissao.Fim();
             medindo = false;
         }
     });
-    for (auto _ : state) {
-        int venda = 0;
-        Currency total;
-        try {
-            total = GravaVenda(venda);
-        } catch (const std::exception &e) {
-            g_erro = QString::fromUtf8(e.what());
-            break;
-        }
-        pronta = {};
-        const bool fechada = FechaVenda(venda, total);
-        if (medindo) {
-            g_escritas.Fim();
-            medindo = false;
-        }
-        if (!fechada || pronta == Relogio::time_point()) {
-            g_erro = QStringLiteral("sale %1 did not reach its NFC-e ready to send").arg(venda);
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(pronta - gravada).count());
+    int venda = 0;
+    Currency total;
+    try {
+        total = GravaVenda(venda);
+    } catch (const std::exception &e) {
+        g_erro = QString::fromUtf8(e.what());
     }
+    const bool fechada = g_erro.isEmpty() && FechaVenda(venda, total);
     DefineObservadorEmissao(nullptr);
+    if (medindo)
+        emissao.Fim();
+    if (!g_erro.isEmpty())
+        return 0;
+    if (!fechada || pronta == Relogio::time_point()) {
+        g_erro = QStringLiteral("sale %1 did not reach its NFC-e ready to send").arg(venda);
+        return 0;
+    }
+    return std::chrono::duration<double>(pronta - gravada).count();
+}
+
+void VendaGravadaAteNFCeProntaParaEnvio(benchmark::State &state)
+{
+    g_escritas.Arquivo(DM->IBDatabase.databaseName());
+    for (auto _ : state) {
+        const double segundos = UmaEmissao(g_escritas);
+        if (segundos <= 0)
+            break;
+        state.SetIterationTime(segundos);
+    }
     if (!g_erro.isEmpty())
         state.SkipWithError(g_erro.toStdString().c_str());
     g_escritas.Informa(state);
+}
+
+// The first emission on the new file, before the timing: it takes what a
+// new file lacks (the company's first NFC-e number, the first pages of the
+// documents), which the shop pays once; its writes are told apart.
+void PrimeiraEmissao()
+{
+    EscritasMedidas primeira;
+    primeira.Arquivo(DM->IBDatabase.databaseName());
+    if (UmaEmissao(primeira) <= 0)
+        return;
+    std::printf("first sale on a new file: synchronous writes from the stored sale to its NFC-e ready to send: %.0f\n",
+                primeira.PorVez());
+    InformaEscritas("first emission", primeira);
 }
 
 // --emissoes=N (1 to 100000), taken out of the arguments; 1000 by default.
@@ -224,6 +248,7 @@ int main(int argc, char **argv)
     Medianas medianas;
     const bool abriu = bench_programa::NaTelaDeVenda(*janela, [&](TFrmVendasCaixa &tela) {
         g_tela = &tela;
+        PrimeiraEmissao();
         MedeDisco();
         benchmark::RunSpecifiedBenchmarks(&medianas);
         g_tela = nullptr;

@@ -48,45 +48,79 @@ TFrmVendasCaixa *g_tela = nullptr;
 EscritasMedidas g_escritas;
 QString g_erro;
 
-void F5AteVendaGravada(benchmark::State &state)
+using Relogio = std::chrono::steady_clock;
+
+// A sale of 50 items typed on the sale screen, then F5 and PageDown: the
+// time from F5 to the sale stored (0 when it was not), and that part's
+// writes in `fechamento`. The items' writes, when asked for, in `primeiro`
+// (the item that opens the sale) and `itens` (the others).
+double VendeEFecha(EscritasMedidas &fechamento, EscritasMedidas *primeiro = nullptr, EscritasMedidas *itens = nullptr)
 {
-    using Relogio = std::chrono::steady_clock;
-    g_escritas.Arquivo(DM->IBDatabase.databaseName());
+    for (int i = 0; i < kItens; ++i) {
+        EscritasMedidas *e = i == 0 ? primeiro : itens;
+        if (e)
+            e->Inicio();
+        const bool ok = bench_programa::EntraCodigo(*g_tela, QString::fromLatin1(kCodigos[i % 2]));
+        if (e)
+            e->Fim();
+        if (!ok) {
+            g_erro = QStringLiteral("an item was not recorded");
+            return 0;
+        }
+    }
+    PintaTela();
     Relogio::time_point inicio, gravada;
-    bool medindo = false;
+    bool medindo = true;
     DefineObservadorEmissao([&](const QString &etapa) {
         if (!medindo || etapa != QLatin1String("fechamento-gravado"))
             return;
         gravada = Relogio::now();
-        g_escritas.Fim();
+        fechamento.Fim();
         medindo = false;
     });
-    for (auto _ : state) {
-        for (int i = 0; i < kItens; ++i)
-            if (!bench_programa::EntraCodigo(*g_tela, QString::fromLatin1(kCodigos[i % 2]))) {
-                g_erro = QStringLiteral("an item was not recorded");
-                break;
-            }
-        PintaTela();
-        if (!g_erro.isEmpty())
-            break;
-        medindo = true;
-        gravada = {};
-        g_escritas.Inicio();
-        inicio = Relogio::now();
-        const int venda = iCodVendaAtual;
-        if (!bench_programa::FechaVenda(*g_tela) || gravada == Relogio::time_point()) {
-            if (medindo)
-                g_escritas.Fim();
-            g_erro = QStringLiteral("sale %1 was not closed").arg(venda);
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(gravada - inicio).count());
-    }
+    fechamento.Inicio();
+    inicio = Relogio::now();
+    const int venda = iCodVendaAtual;
+    const bool fechada = bench_programa::FechaVenda(*g_tela);
     DefineObservadorEmissao(nullptr);
+    if (medindo)
+        fechamento.Fim();
+    if (!fechada || gravada == Relogio::time_point()) {
+        g_erro = QStringLiteral("sale %1 was not closed").arg(venda);
+        return 0;
+    }
+    return std::chrono::duration<double>(gravada - inicio).count();
+}
+
+void F5AteVendaGravada(benchmark::State &state)
+{
+    g_escritas.Arquivo(DM->IBDatabase.databaseName());
+    for (auto _ : state) {
+        const double segundos = VendeEFecha(g_escritas);
+        if (segundos <= 0)
+            break;
+        state.SetIterationTime(segundos);
+    }
     if (!g_erro.isEmpty())
         state.SkipWithError(g_erro.toStdString().c_str());
     g_escritas.Informa(state);
+}
+
+// The first sale on the new file, before the timing: its first closing
+// takes what a new file lacks (the customer's first balance row, the first
+// block of payment-means codes, the first pages of the day's tables), which
+// the shop pays once. Its writes are told apart.
+void PrimeiraVenda()
+{
+    EscritasMedidas primeiro, itens, fechamento;
+    for (EscritasMedidas *e : {&primeiro, &itens, &fechamento})
+        e->Arquivo(DM->IBDatabase.databaseName());
+    if (VendeEFecha(fechamento, &primeiro, &itens) <= 0)
+        return;
+    std::printf("first sale on a new file: synchronous writes: the item that opens the sale %.0f, each other item "
+                "%.1f, the closing (F5 to the stored sale) %.0f\n",
+                primeiro.PorVez(), itens.PorVez(), fechamento.PorVez());
+    InformaEscritas("first sale's closing", fechamento);
 }
 
 } // namespace
@@ -119,6 +153,7 @@ int main(int argc, char **argv)
     Medianas medianas;
     const bool abriu = bench_programa::NaTelaDeVenda(*janela, [&](TFrmVendasCaixa &tela) {
         g_tela = &tela;
+        PrimeiraVenda();
         MedeDisco();
         benchmark::RunSpecifiedBenchmarks(&medianas);
         g_tela = nullptr;

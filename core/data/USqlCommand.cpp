@@ -148,6 +148,11 @@ bool MontaComandosSql()
                  QStringLiteral("SP_JUNTA_CONTAS_CLIENTES"),
                  ExisteProcedimento(QStringLiteral("SP_JUNTA_CONTAS_CLIENTES")) +
                      QStringLiteral(" AND RDB$PROCEDURE_SOURCE CONTAINING 'TRUNCAR_CAI'")});
+    // 43: the payment means lose their index by date: only the PAF-ECF
+    // export reads them so, and every fiscal closing wrote it to the disk.
+    l.push_back({QStringLiteral("DROP INDEX IX_MEIOS_PAGAMENTOS_DATA"), QStringLiteral("MEIOS_PAGAMENTOS_ECF"),
+                 QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (%1)")
+                     .arg(ExisteIndice(QStringLiteral("IX_MEIOS_PAGAMENTOS_DATA")))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.

@@ -47,13 +47,38 @@ Query &ComandoVenda(const char *chave, const QString &sql)
     return Comando(*DM, chave, DM->IBDatabase, DM->IBTransaction, sql);
 }
 
+// The next code of a payment means. The generator's values are taken a
+// block at a time: each GEN_ID writes the generators' page to the disk, and
+// a value per row cost every fiscal closing that write. The codes stay
+// unique among the stations that share the database; a block left unused
+// at the end of a run leaves a gap.
+int64_t CodigoMeio()
+{
+    constexpr int64_t kBloco = 100;
+    static int64_t proximo = 1, ultimo = 0;
+    static uint64_t conexao = 0;
+    // Another connection may be to another database: a block of its own.
+    if (proximo > ultimo || conexao != DM->IBDatabase.generation()) {
+        Query &g = ComandoVenda("UECF.BlocoMeios",
+                                QStringLiteral("SELECT GEN_ID(GNT_COD_MEIOS_PAGAMENTO, 100) FROM RDB$DATABASE"));
+        g.open();
+        ultimo = g.field(0).asInt64();
+        g.close();
+        proximo = ultimo - kBloco + 1;
+        conexao = DM->IBDatabase.generation();
+    }
+    return proximo++;
+}
+
 void GravaMeio(int iCodVenda, int COO, int CCF, Currency cValor, const QString &sMeio, const QDate &data)
 {
+    const int64_t codigo = CodigoMeio();
     Query &q = ComandoVenda(
         "UECF.Meio", QStringLiteral("INSERT INTO MEIOS_PAGAMENTOS_ECF (CODIGO, COD_CAI, COD_EMP, COO, CCF, GNF, "
                                     "MEIO_PAGAMENTO, VALOR_PAGO, DATA, TIPO_DOCUMENTO, COD_VEN) "
-                                    "VALUES(GEN_ID(GNT_COD_MEIOS_PAGAMENTO, 1), :CODCAI, :CODEMP, :COO, :CCF, :GNF, "
+                                    "VALUES(:CODIGO, :CODCAI, :CODEMP, :COO, :CCF, :GNF, "
                                     ":MEIO, :VALOR, :DATA, :TPDOC, :CODVEN)"));
+    q.paramByName(QStringLiteral("CODIGO")).setInteger(codigo);
     q.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
     q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
     q.paramByName(QStringLiteral("COO")).setInteger(COO);

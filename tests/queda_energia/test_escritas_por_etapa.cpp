@@ -175,7 +175,7 @@ double Media(const std::vector<long> &v)
 
 } // namespace
 
-// The first sale on a new file, then sales that find the file as a day of
+// The first sales on a new file, then sales that find the file as a day of
 // sales leaves it: an item, the closing (F5 to the stored sale) and the
 // NFC-e ready to send keep within 4, 8 and 15 page writes on average.
 TEST_P(EscritasPorEtapa, CadaEtapaDaVendaDentroDoOrcamento)
@@ -184,7 +184,10 @@ TEST_P(EscritasPorEtapa, CadaEtapaDaVendaDentroDoOrcamento)
     ASSERT_NE(janela, nullptr) << Mensagens();
     // The cashier opens the register for the day, as at the checkout.
     ASSERT_NO_THROW(bench_programa::AbreCaixa(*janela, prompt)) << Mensagens();
-    constexpr int kVendas = 6, kItens = 4;
+    // The first two sales find the file new: the first balance row of the
+    // customer, the first block of payment-means codes, the first pages of
+    // the day's tables, the clean-up of what the register's opening left.
+    constexpr int kVendas = 7, kItens = 4, kPrimeiras = 2;
     ASSERT_TRUE(es::GravaArquivo(QFile::encodeName(base->path()).constData()));
     Vende(janela, kVendas, kItens);
     es::ParaGravacao();
@@ -200,13 +203,13 @@ TEST_P(EscritasPorEtapa, CadaEtapaDaVendaDentroDoOrcamento)
             if (it == etapas.end())
                 continue;
             linha += QStringLiteral(" %1 %2;").arg(QString::fromUtf8(e)).arg(Media(it->second), 0, 'f', 1);
-            if (v > 0)
+            if (v >= kPrimeiras)
                 depois[it->first].insert(depois[it->first].end(), it->second.begin(), it->second.end());
         }
         std::printf("%s\n", qPrintable(linha));
     }
     for (const char *e : {kEmissao, kEnvio, kContingencia})
-        EXPECT_EQ(depois[QString::fromUtf8(e)].size(), size_t(kVendas - 1)) << e << ": " << Mensagens();
+        EXPECT_EQ(depois[QString::fromUtf8(e)].size(), size_t(kVendas - kPrimeiras)) << e << ": " << Mensagens();
 
     EXPECT_LE(Media(depois[QString::fromUtf8(kItem)]), 4.0);
     std::vector<long> fechamento;
