@@ -11,6 +11,10 @@
 // validator, as in the program. The files go to a folder beside the
 // station's data folder, on its disk, and the synchronous writes of the road
 // are counted and printed. A missing schema is an error.
+//
+// Also timed: a stored receipt loaded again, and a file with a 50 MB field
+// refused as it is read (with what the load added to the memory at its
+// peak, pico_MB).
 
 #include "bench/BenchArgs.h"
 #include "bench/fiscal/NFCe50Itens.h"
@@ -112,9 +116,102 @@ void AssinarValidarGravar(benchmark::State &state)
     escritas.Informa(state);
 }
 
+// Resident memory of the process in MB (Linux): the peak since the last
+// reset, and the present; the reset makes the peak the present.
+double MemoriaMB(const char *campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &linha : f.readAll().split('\n'))
+        if (linha.startsWith(campo))
+            return linha.mid(qstrlen(campo)).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+void ReiniciaPicoDeMemoria()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// A stored receipt loaded again (F8, e-mail, resend): read, its key and
+// signature checked, its QR code checked and the text kept to be written
+// again as it came.
+void CarregarNFCeGravada(benchmark::State &state)
+{
+    const int itens = int(state.range(0));
+    Componente c;
+    TNotasFiscais &notas = c.nfe->NotasFiscais();
+    QString texto;
+    try {
+        NotaFiscal &nota = notas.Add();
+        bench_fiscal::PreencherNFCe(nota.NFe(), itens);
+        nota.Assinar();
+        texto = nota.XMLAssinado();
+        QFile::remove(nota.CalcularNomeArquivoCompleto());
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state) {
+        notas.Clear();
+        try {
+            notas.LoadFromString(texto);
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    state.counters["itens"] = itens;
+}
+
+// A file whose additional information holds 50 MB (no fiscal document
+// comes near) is refused as it is read, before the rest of it is read,
+// decoded or parsed.
+void RecusarCampoEnormeDoArquivo(benchmark::State &state)
+{
+    Componente c;
+    TNotasFiscais &notas = c.nfe->NotasFiscais();
+    const QString arquivo = c.pasta.filePath(QStringLiteral("enorme-nfe.xml"));
+    try {
+        NotaFiscal &nota = notas.Add();
+        bench_fiscal::PreencherNFCe(nota.NFe(), 1);
+        nota.NFe().InfAdic.infCpl = QStringLiteral("OBRIGADO");
+        nota.Assinar();
+        QByteArray texto = nota.XMLAssinado().toUtf8();
+        const qsizetype campo = texto.indexOf("<infCpl>") + 8;
+        if (campo < 8)
+            throw std::runtime_error("no infCpl");
+        texto.insert(campo, QByteArray(50 * 1024 * 1024, 'A'));
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size())
+            throw std::runtime_error("the file was not written");
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const double antes = MemoriaMB("VmRSS:");
+    ReiniciaPicoDeMemoria();
+    for (auto _ : state) {
+        notas.Clear();
+        try {
+            notas.LoadFromFile(arquivo);
+            state.SkipWithError("a 50 MB field was loaded");
+            break;
+        } catch (const EVUZoNFeException &) {
+        }
+    }
+    // What the load added to the memory at its peak.
+    state.counters["pico_MB"] = MemoriaMB("VmHWM:") - antes;
+}
+
 } // namespace
 
 BENCHMARK(AssinarValidarGravar)->Arg(50)->Arg(990)->Unit(benchmark::kMillisecond);
+BENCHMARK(CarregarNFCeGravada)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecusarCampoEnormeDoArquivo)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

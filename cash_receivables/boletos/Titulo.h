@@ -103,6 +103,9 @@ struct Titulo {
 
     int Parcela = 0, TotalParcelas = 0;
     bool Carne = false;
+    // Printed again with the number it had: its registration went with the
+    // batch that numbered it, a remittance leaves it out.
+    bool Reimpresso = false;
 };
 
 } // namespace boletos

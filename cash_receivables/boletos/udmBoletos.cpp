@@ -3,6 +3,7 @@
 #include "cash_receivables/boletos/Remessa.h"
 #include "core/data/Impressora.h"
 #include "core/data/UDM.h"
+#include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
@@ -25,11 +26,18 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace boletos {
 
 namespace {
 
 void Atencao(const QString &texto) { MensagemAtencao(texto, QString(), false, 10); }
+
+// Waits for the account's row another station holds: each ends when that
+// station's short step commits, so a batch running there delays this one
+// by a step at a time.
+constexpr int kTentativasConta = 50;
 
 // The program folder, without a trailing separator.
 QString PastaPrograma()
@@ -186,6 +194,7 @@ bool TDMBoletos::IniciaBoleta(int iCodConta, int iPadraoImpressa)
 {
     try {
         iConta = iCodConta;
+        sEstacao = RetornaNomeComputador().trimmed().left(100);
         if (!ConfiguraBoleto(iCodConta, iPadraoImpressa)) {
             Atencao(QStringLiteral("Conta corrente [%1] não encontrada para emissão de boletos").arg(iCodConta));
             return false;
@@ -205,7 +214,6 @@ bool TDMBoletos::IniciaBoleta(int iCodConta, int iPadraoImpressa)
         }
         iNossoNumero = NumeroGravado(proximo);
         iLenNossoNumero = int(proximo.size());
-        m_iNumeroInicioLote = iNossoNumero;
         if (iNossoNumero <= 0) {
             Atencao(QStringLiteral("Nosso Número da conta inválido: [%1]").arg(proximo));
             return false;
@@ -231,8 +239,7 @@ bool TDMBoletos::InsereBoleto1(int iCodCtr, int iSeq, int iCodRemessa, bool bCar
     return Insere(iCodCtr, iSeq, iCodRemessa, bCarne, TipoOcorrencia::RemessaRegistrar, 0, 0, true);
 }
 
-bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &gravado, int &iContaGravada,
-                           qint64 &iProximoDaConta)
+bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, Gravado &gravado)
 {
     ReiniciaLeitura(IBTrBoleto);
     QBuscaParc.close();
@@ -309,36 +316,9 @@ bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &gravado, i
     const QString obs = p("OBS_CTR").asString().trimmed();
     if (!obs.isEmpty())
         t.Mensagem << obs.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    gravado = p("NOSSO_NUMERO_BOLETO_PRE").asString().trimmed();
-    iContaGravada = p("CODIGO_CONTA").isNull() ? 0 : p("CODIGO_CONTA").asInteger();
-    iProximoDaConta = 0;
-    if (NumeroGravado(gravado) > 0) {
-        // Read with the instalment: the numbers the account gave up to now.
-        QConta.close();
-        QConta.paramByName(QStringLiteral("codconta")).setInteger(iConta);
-        QConta.open();
-        if (!QConta.isEmpty())
-            iProximoDaConta = NumeroGravado(QConta.fieldByName(QStringLiteral("VUZONOSSONUMEROPROXIMO")).asString());
-        QConta.close();
-    }
+    gravado.numero = p("NOSSO_NUMERO_BOLETO_PRE").asString().trimmed();
+    gravado.estacao = p("BOLETO_ESTACAO").asString().trimmed();
     IBTrBoleto.commit();
-    return true;
-}
-
-// The instalment's number came from this account's counter after this
-// batch began (below the next number now) and not from this batch: another
-// station numbered it meanwhile and registers its boleto. A number from
-// before the batch is a boleto printed again; one the counter never gave
-// (typed by hand) is not another station's either.
-bool TDMBoletos::RegistradoPorOutraEstacao(const Titulo &t, qint64 numero, int iContaGravada,
-                                           qint64 iProximoDaConta) const
-{
-    if (t.Ocorrencia != TipoOcorrencia::RemessaRegistrar || iContaGravada != iConta || numero < m_iNumeroInicioLote
-        || numero >= iProximoDaConta)
-        return false;
-    for (const Titulo &deste : m_titulos)
-        if (deste.CodCtr == t.CodCtr && deste.Sequencia == t.Sequencia)
-            return false;
     return true;
 }
 
@@ -368,6 +348,27 @@ void TDMBoletos::Adiciona(const Titulo &t)
     sEmail += QLatin1Char(';') + email;
 }
 
+namespace {
+
+// Registering an instalment that another station numbered: that station's
+// boleto is the instalment's, and this batch leaves it out. A write-off, a
+// number of this station's (a reprint) or one of no known station (kept
+// before stations were, or typed) goes in.
+bool DeOutraEstacao(const Titulo &t, const QString &estacaoGravada, const QString &estacao)
+{
+    return t.Ocorrencia == TipoOcorrencia::RemessaRegistrar && !estacaoGravada.isEmpty() && estacaoGravada != estacao;
+}
+
+void AvisaOutraEstacao(const Titulo &t, const QString &numero)
+{
+    Atencao(QStringLiteral("Boleto da parcela [%1/%2] não registrado: outra estação o registrou com o Nosso Número [%3]")
+                .arg(t.CodCtr)
+                .arg(t.Sequencia)
+                .arg(numero));
+}
+
+} // namespace
+
 bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, TipoOcorrencia ocorrencia, int iParc,
                         int iTotParc, bool bAntigo)
 {
@@ -376,11 +377,9 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
         return false;
     }
     Titulo t;
-    QString gravado;
-    int contaGravada = 0;
-    qint64 proximoDaConta = 0;
+    Gravado gravado;
     try {
-        if (!LeParcela(iCodCtr, iSeq, t, gravado, contaGravada, proximoDaConta))
+        if (!LeParcela(iCodCtr, iSeq, t, gravado))
             return false;
     } catch (const pdv::db::DbError &e) {
         IBTrBoleto.rollbackQuietly();
@@ -391,12 +390,13 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
     t.Parcela = iParc;
     t.TotalParcelas = iTotParc;
     t.Carne = bCarne;
-    if (RegistradoPorOutraEstacao(t, NumeroGravado(gravado), contaGravada, proximoDaConta)) {
-        Atencao(QStringLiteral("Boleto da parcela [%1/%2] não registrado: outra estação o registrou com o Nosso "
-                               "Número [%3]")
-                    .arg(iCodCtr)
-                    .arg(iSeq)
-                    .arg(gravado));
+    const qint64 existente = NumeroGravado(gravado.numero);
+    if (existente < 0) {
+        Atencao(QStringLiteral("Nosso Número da parcela [%1/%2] não é um número: [%3]").arg(iCodCtr).arg(iSeq).arg(gravado.numero));
+        return false;
+    }
+    if (existente > 0 && DeOutraEstacao(t, gravado.estacao, sEstacao)) {
+        AvisaOutraEstacao(t, gravado.numero);
         return false;
     }
 
@@ -416,24 +416,36 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
             return false;
     }
 
-    const qint64 existente = NumeroGravado(gravado);
-    if (existente < 0) {
-        Atencao(QStringLiteral("Nosso Número da parcela [%1/%2] não é um número: [%3]").arg(iCodCtr).arg(iSeq).arg(gravado));
-        return false;
-    }
-    if (existente > 0) {
-        t.NossoNumero = gravado;
-        if (!MontaCodigos(t))
-            return false;
-        const bool gravou = bAntigo || AtualizaCodigos(t);
-        // The number is the instalment's already: the slip may go out.
+    if (existente > 0)
+        return NumeroExistente(t, gravado, bAntigo);
+    switch (NumeroNovo(t, iCodRemessa, bCarne, gravado, bAntigo)) {
+    case Numeracao::Numerada:
         Adiciona(t);
-        return gravou;
+        return true;
+    case Numeracao::JaNumerada:
+        // Numbered while this station waited for the account's counter.
+        if (DeOutraEstacao(t, gravado.estacao, sEstacao)) {
+            AvisaOutraEstacao(t, gravado.numero);
+            return false;
+        }
+        return NumeroExistente(t, gravado, bAntigo);
+    case Numeracao::Falhou:
+        break;
     }
-    if (!NumeroNovo(t, iCodRemessa, bCarne, gravado, bAntigo))
+    return false;
+}
+
+// The number is the instalment's already: the slip may go out again.
+bool TDMBoletos::NumeroExistente(Titulo &t, const Gravado &gravado, bool bAntigo)
+{
+    t.NossoNumero = gravado.numero;
+    if (!MontaCodigos(t))
         return false;
+    const bool gravou = bAntigo || AtualizaCodigos(t);
+    // Its registration went with the batch that numbered it.
+    t.Reimpresso = true;
     Adiciona(t);
-    return true;
+    return gravou;
 }
 
 bool TDMBoletos::AtualizaCodigos(const Titulo &t)
@@ -473,92 +485,120 @@ bool TDMBoletos::ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
 }
 
 // The account row is locked while its counter is read, the number stored
-// on the instalment and the counter advanced, all in one transaction.
-bool TDMBoletos::NumeroNovo(Titulo &t, int iCodRemessa, bool bCarne, const QString &gravado, bool bAntigo)
+// on the instalment and the counter advanced, all in one transaction. An
+// instalment that another batch numbered while this one waited for the lock
+// gives JaNumerada, with what it holds now in `gravado`.
+TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, int iCodRemessa, bool bCarne, Gravado &gravado, bool bAntigo)
 {
-    pdv::db::Transaction tr(BaseDados());
-    try {
-        tr.startTransaction();
-        pdv::db::Query q(BaseDados(), &tr);
-        q.setSQL(QStringLiteral("SELECT VUZONOSSONUMEROPROXIMO FROM CONTAS_CORRENTE WHERE COD_CONTA = :CODCONTA WITH LOCK"));
-        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
-        q.open();
-        const QString proximo = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
-        const qint64 numero = NumeroGravado(proximo);
-        if (numero <= 0) {
-            tr.rollback();
-            Atencao(proximo.isEmpty() ? QStringLiteral("Não foi definido o Nosso Numero na configuração da conta")
-                                      : QStringLiteral("Nosso Número da conta inválido: [%1]").arg(proximo));
-            return false;
-        }
-        const int largura = int(proximo.size());
-        t.NossoNumero = QString::number(numero).rightJustified(largura, QLatin1Char('0'));
-        if (!MontaCodigos(t)) {
-            tr.rollback();
-            return false;
-        }
-
-        // The account's numbers ending in these digits, whatever their
-        // width ("10" and "00010" are one number).
-        q.setSQL(QStringLiteral("SELECT NOSSO_NUMERO_BOLETO_PRE FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CODCONTA AND "
-                                "NOSSO_NUMERO_BOLETO_PRE LIKE :FINAL"));
-        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
-        q.paramByName(QStringLiteral("FINAL")).setString(QLatin1Char('%') + QString::number(numero));
-        q.open();
-        for (; !q.eof(); q.next()) {
-            if (NumeroGravado(q.field(0).asString()) == numero) {
+    // The lock's wait may end in a conflict when the other station's
+    // transaction changed the row: the whole step is read again.
+    for (int tentativa = 1;; ++tentativa) {
+        pdv::db::Transaction tr(BaseDados());
+        try {
+            tr.startTransaction();
+            pdv::db::Query q(BaseDados(), &tr);
+            q.setSQL(QStringLiteral(
+                "SELECT VUZONOSSONUMEROPROXIMO FROM CONTAS_CORRENTE WHERE COD_CONTA = :CODCONTA WITH LOCK"));
+            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
+            q.open();
+            const QString proximo = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+            const qint64 numero = NumeroGravado(proximo);
+            if (numero <= 0) {
                 tr.rollback();
-                Atencao(QStringLiteral("Erro ao gerar Nosso Número"));
-                return false;
+                Atencao(proximo.isEmpty() ? QStringLiteral("Não foi definido o Nosso Numero na configuração da conta")
+                                          : QStringLiteral("Nosso Número da conta inválido: [%1]").arg(proximo));
+                return Numeracao::Falhou;
             }
-        }
 
-        // The instalment takes the account's number only if no one numbered
-        // it meanwhile, and it is tied to the account the number came from.
-        q.sqlClear();
-        q.sqlAdd(QStringLiteral("UPDATE CONTAS_RECEBER SET IMPRESSO_BOLETA = 'S', NOSSO_NUMERO_BOLETO_PRE = :NOSSONUMERO, "));
-        if (!bAntigo)
-            q.sqlAdd(QStringLiteral("BOLETO_CODIGO_BARRA = :CODIGOBARRA, BOLETO_LINHA_DIGITAVEL = :LINHADIGITAVEL, "));
-        q.sqlAdd(QStringLiteral("CODIGO_CONTA = :CODCONTA "));
-        if (!bAntigo && iCodRemessa > 0)
-            q.sqlAdd(QStringLiteral(", COD_REMESSA = :CODREMESSA"));
-        if (!bAntigo && bCarne)
-            q.sqlAdd(QStringLiteral(", CARNE_EMITIDO = 'S'"));
-        q.sqlAdd(QStringLiteral("WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ AND "
-                                "COALESCE(TRIM(NOSSO_NUMERO_BOLETO_PRE), '') = :ANTERIOR"));
-        q.paramByName(QStringLiteral("NOSSONUMERO")).setString(t.NossoNumero);
-        if (!bAntigo) {
-            q.paramByName(QStringLiteral("CODIGOBARRA")).setString(t.CodigoBarras);
-            q.paramByName(QStringLiteral("LINHADIGITAVEL")).setString(t.LinhaDigitavel);
-        }
-        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
-        if (!bAntigo && iCodRemessa > 0)
-            q.paramByName(QStringLiteral("CODREMESSA")).setInteger(iCodRemessa);
-        q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
-        q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
-        q.paramByName(QStringLiteral("ANTERIOR")).setString(gravado);
-        q.execSQL();
-        if (q.rowsAffected() != 1) {
-            tr.rollback();
-            Atencao(QStringLiteral("Erro ao gerar Nosso Número: a parcela [%1/%2] foi alterada por outro usuário")
-                        .arg(t.CodCtr)
-                        .arg(t.Sequencia));
-            return false;
-        }
+            // What the instalment holds now, under the account's lock: a batch
+            // that numbered it committed before this one got the lock.
+            q.setSQL(QStringLiteral("SELECT NOSSO_NUMERO_BOLETO_PRE, BOLETO_ESTACAO FROM CONTAS_RECEBER WHERE COD_CTR = "
+                                    ":CODCTR AND SEQUENCIA_CTR = :SEQ"));
+            q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
+            q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
+            q.open();
+            if (!q.isEmpty() && NumeroGravado(q.field(0).asString()) > 0) {
+                gravado.numero = q.field(0).asString().trimmed();
+                gravado.estacao = q.field(1).asString().trimmed();
+                tr.rollback();
+                return Numeracao::JaNumerada;
+            }
 
-        const QString seguinte = QString::number(numero + 1).rightJustified(largura, QLatin1Char('0'));
-        q.setSQL(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZONOSSONUMEROPROXIMO = :NOSSONUMERO WHERE COD_CONTA = :CODCONTA"));
-        q.paramByName(QStringLiteral("NOSSONUMERO")).setString(seguinte);
-        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
-        q.execSQL();
-        tr.commit();
-        iNossoNumero = numero + 1;
-        iLenNossoNumero = int(seguinte.size());
-        return true;
-    } catch (const pdv::db::DbError &e) {
-        tr.rollbackQuietly();
-        Atencao(QStringLiteral("Erro ao atualiza nosso numero na conta\r") + e.message());
-        return false;
+            const int largura = int(proximo.size());
+            t.NossoNumero = QString::number(numero).rightJustified(largura, QLatin1Char('0'));
+            if (!MontaCodigos(t)) {
+                tr.rollback();
+                return Numeracao::Falhou;
+            }
+
+            // The account's numbers ending in these digits, whatever their
+            // width ("10" and "00010" are one number).
+            q.setSQL(QStringLiteral("SELECT NOSSO_NUMERO_BOLETO_PRE FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CODCONTA "
+                                    "AND NOSSO_NUMERO_BOLETO_PRE LIKE :FINAL"));
+            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
+            q.paramByName(QStringLiteral("FINAL")).setString(QLatin1Char('%') + QString::number(numero));
+            q.open();
+            for (; !q.eof(); q.next()) {
+                if (NumeroGravado(q.field(0).asString()) == numero) {
+                    tr.rollback();
+                    Atencao(QStringLiteral("Erro ao gerar Nosso Número"));
+                    return Numeracao::Falhou;
+                }
+            }
+
+            // The instalment takes the account's number only if no one
+            // numbered it meanwhile, and it is tied to the account the number
+            // came from and to this station.
+            q.sqlClear();
+            q.sqlAdd(QStringLiteral("UPDATE CONTAS_RECEBER SET IMPRESSO_BOLETA = 'S', NOSSO_NUMERO_BOLETO_PRE = "
+                                    ":NOSSONUMERO, "));
+            if (!bAntigo)
+                q.sqlAdd(QStringLiteral("BOLETO_CODIGO_BARRA = :CODIGOBARRA, BOLETO_LINHA_DIGITAVEL = :LINHADIGITAVEL, "));
+            q.sqlAdd(QStringLiteral("CODIGO_CONTA = :CODCONTA, BOLETO_ESTACAO = :ESTACAO "));
+            if (!bAntigo && iCodRemessa > 0)
+                q.sqlAdd(QStringLiteral(", COD_REMESSA = :CODREMESSA"));
+            if (!bAntigo && bCarne)
+                q.sqlAdd(QStringLiteral(", CARNE_EMITIDO = 'S'"));
+            q.sqlAdd(QStringLiteral("WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ AND "
+                                    "COALESCE(TRIM(NOSSO_NUMERO_BOLETO_PRE), '') = :ANTERIOR"));
+            q.paramByName(QStringLiteral("NOSSONUMERO")).setString(t.NossoNumero);
+            if (!bAntigo) {
+                q.paramByName(QStringLiteral("CODIGOBARRA")).setString(t.CodigoBarras);
+                q.paramByName(QStringLiteral("LINHADIGITAVEL")).setString(t.LinhaDigitavel);
+            }
+            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
+            q.paramByName(QStringLiteral("ESTACAO")).setString(sEstacao);
+            if (!bAntigo && iCodRemessa > 0)
+                q.paramByName(QStringLiteral("CODREMESSA")).setInteger(iCodRemessa);
+            q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
+            q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
+            q.paramByName(QStringLiteral("ANTERIOR")).setString(gravado.numero);
+            q.execSQL();
+            if (q.rowsAffected() != 1) {
+                tr.rollback();
+                Atencao(QStringLiteral("Erro ao gerar Nosso Número: a parcela [%1/%2] foi alterada por outro usuário")
+                            .arg(t.CodCtr)
+                            .arg(t.Sequencia));
+                return Numeracao::Falhou;
+            }
+
+            const QString seguinte = QString::number(numero + 1).rightJustified(largura, QLatin1Char('0'));
+            q.setSQL(QStringLiteral(
+                "UPDATE CONTAS_CORRENTE SET VUZONOSSONUMEROPROXIMO = :NOSSONUMERO WHERE COD_CONTA = :CODCONTA"));
+            q.paramByName(QStringLiteral("NOSSONUMERO")).setString(seguinte);
+            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
+            q.execSQL();
+            tr.commit();
+            iNossoNumero = numero + 1;
+            iLenNossoNumero = int(seguinte.size());
+            return Numeracao::Numerada;
+        } catch (const pdv::db::DbError &e) {
+            tr.rollbackQuietly();
+            if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
+                continue;
+            Atencao(QStringLiteral("Erro ao atualiza nosso numero na conta\r") + e.message());
+            return Numeracao::Falhou;
+        }
     }
 }
 
@@ -653,26 +693,33 @@ bool TDMBoletos::EnviaEmail()
 
 int TDMBoletos::IniciaRemessa(int iCodConta)
 {
-    pdv::db::Transaction tr(BaseDados());
-    try {
-        tr.startTransaction();
-        pdv::db::Query q(BaseDados(), &tr);
-        q.setSQL(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZONUMEROARQUIVOREMESSA = COALESCE(VUZONUMEROARQUIVOREMESSA, 1) "
-                                "+ 1 WHERE COD_CONTA = :CODCONTA RETURNING VUZONUMEROARQUIVOREMESSA"));
-        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
-        q.execSQL();
-        if (q.isEmpty() || q.field(0).isNull()) {
-            tr.rollback();
-            Atencao(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(iCodConta));
+    // Another station numbering boletos holds the account's row: the wait
+    // ends in a conflict once it commits, and the counter is read again.
+    for (int tentativa = 1;; ++tentativa) {
+        pdv::db::Transaction tr(BaseDados());
+        try {
+            tr.startTransaction();
+            pdv::db::Query q(BaseDados(), &tr);
+            q.setSQL(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZONUMEROARQUIVOREMESSA = "
+                                    "COALESCE(VUZONUMEROARQUIVOREMESSA, 1) + 1 WHERE COD_CONTA = :CODCONTA RETURNING "
+                                    "VUZONUMEROARQUIVOREMESSA"));
+            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
+            q.execSQL();
+            if (q.isEmpty() || q.field(0).isNull()) {
+                tr.rollback();
+                Atencao(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(iCodConta));
+                return 0;
+            }
+            const int n = q.field(0).asInteger() - 1;
+            tr.commit();
+            return n;
+        } catch (const pdv::db::DbError &e) {
+            tr.rollbackQuietly();
+            if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
+                continue;
+            Atencao(QStringLiteral("Erro ao atualiza Arquivo de Remessa na conta\r") + e.message());
             return 0;
         }
-        const int n = q.field(0).asInteger() - 1;
-        tr.commit();
-        return n;
-    } catch (const pdv::db::DbError &e) {
-        tr.rollbackQuietly();
-        Atencao(QStringLiteral("Erro ao atualiza Arquivo de Remessa na conta\r") + e.message());
-        return 0;
     }
 }
 
@@ -685,7 +732,17 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
     d.layout = m_layoutRemessa;
     d.numeroRemessa = iCodRemessa;
     d.geracao = DataHoraAtual();
-    d.titulos = m_titulos;
+    // Each instalment once, and a registration only from the batch that
+    // numbered the boleto.
+    for (const Titulo &t : m_titulos) {
+        if (t.Ocorrencia == TipoOcorrencia::RemessaRegistrar && t.Reimpresso)
+            continue;
+        const bool repetido = std::any_of(d.titulos.cbegin(), d.titulos.cend(), [&t](const Titulo &o) {
+            return o.CodCtr == t.CodCtr && o.Sequencia == t.Sequencia && o.Ocorrencia == t.Ocorrencia;
+        });
+        if (!repetido)
+            d.titulos.append(t);
+    }
     try {
         if (iCodRemessa <= 0)
             throw ErroBoleto(QStringLiteral("Número de remessa inválido: %1").arg(iCodRemessa));

@@ -8,12 +8,14 @@
 // registers it.
 //
 // A number is taken from the account's counter, stored on the instalment
-// and the counter advanced in one transaction with the account row locked,
-// before the boleto can be printed: a number that went on paper (or into a
-// PDF that then failed) is never handed out again, and two stations never
-// take the same one. Two stations registering the boletos of the same
-// instalments at once: the one that numbers an instalment registers its
-// boleto; the other is told and leaves it out of its batch.
+// with the station that took it and the counter advanced in one transaction
+// with the account row locked, before the boleto can be printed: a number
+// that went on paper (or into a PDF that then failed) is never handed out
+// again, and two stations never take the same one. An instalment has one
+// boleto: the station that numbered it registers it; another station's
+// batch that reaches it is told which number it has and leaves it out. The
+// numbering station's later batch prints it again (a reprint), which a
+// remittance registers only when no remittance holds it yet.
 #include "cash_receivables/boletos/Bancos.h"
 #include "cash_receivables/boletos/LayoutBoleto.h"
 #include "core/data/Modulos.h"
@@ -55,6 +57,8 @@ public:
     // The account's remittance number, the counter advanced (0 when it
     // could not be taken).
     int IniciaRemessa(int iCodConta) override;
+    // The batch's remittance file: each instalment once; a boleto printed
+    // again is no new registration.
     bool GerarRemessa(int iCodRemessa) override;
 
     // The batch laid out as printed.
@@ -75,13 +79,23 @@ public:
     QString sDirArqPDF_HTML;
     QString sEmail;
 
+    // The station the batch numbers for (the station's name when the batch
+    // began).
+    QString sEstacao;
+
 private:
+    // What an instalment holds of its boleto.
+    struct Gravado {
+        QString numero;  // NOSSO_NUMERO_BOLETO_PRE
+        QString estacao; // the station that numbered it ("" before stations were kept)
+    };
+    enum class Numeracao { Numerada, JaNumerada, Falhou };
+
     bool Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, TipoOcorrencia ocorrencia, int iParc, int iTotParc,
                 bool bAntigo);
-    bool LeParcela(int iCodCtr, int iSeq, Titulo &t, QString &nossoNumeroGravado, int &iContaGravada,
-                   qint64 &iProximoDaConta);
-    bool RegistradoPorOutraEstacao(const Titulo &t, qint64 numero, int iContaGravada, qint64 iProximoDaConta) const;
-    bool NumeroNovo(Titulo &t, int iCodRemessa, bool bCarne, const QString &gravado, bool bAntigo);
+    bool LeParcela(int iCodCtr, int iSeq, Titulo &t, Gravado &gravado);
+    bool NumeroExistente(Titulo &t, const Gravado &gravado, bool bAntigo);
+    Numeracao NumeroNovo(Titulo &t, int iCodRemessa, bool bCarne, Gravado &gravado, bool bAntigo);
     bool AtualizaCodigos(const Titulo &t);
     bool ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
                           const std::function<void(pdv::db::Query &)> &parametros, const QString &erro);
@@ -97,9 +111,6 @@ private:
     QString m_especieMod, m_carteira, m_especieDoc, m_localPagamento;
     bool m_aceite = false;
     QList<Titulo> m_titulos;
-    // The account's next number when the batch began: a number from there
-    // on that this batch did not give went to another station's boleto.
-    qint64 m_iNumeroInicioLote = 0;
     QHash<QString, QString> m_conta; // the account's row as last read
     QString m_arquivoRemessa;
 

@@ -136,19 +136,19 @@ QString ConfereRelogioDoServidor(pdv::db::Database &banco)
              FormatarFuso(loja.offsetFromUtc()));
 }
 
-void DefineFusoDaLoja(int codEmpresa)
+bool DefineFusoDaLojaPeloBanco(pdv::db::Database &banco, int codEmpresa)
 {
-    if (!DM || !DM->IBDatabase.connected())
-        return;
+    if (!banco.connected())
+        return false;
     QString fuso;
     try {
-        fuso = FusoDaLoja(DM->IBDatabase, codEmpresa);
+        fuso = FusoDaLoja(banco, codEmpresa);
     } catch (const std::exception &) {
         // Unreadable settings are told by the steps that need them.
-        return;
+        return false;
     }
     if (fuso.isEmpty())
-        return;
+        return false;
     AplicaFusoDaLoja(fuso);
     try {
         const pdv::ini::IniFile ini(CaminhoArquivoIni(QStringLiteral("VidOdo.ini")));
@@ -158,6 +158,13 @@ void DefineFusoDaLoja(int codEmpresa)
     } catch (const std::exception &) {
         // Only the next start's early lines miss it; the settings' own check tells of the file.
     }
+    return true;
+}
+
+void DefineFusoDaLoja(int codEmpresa)
+{
+    if (!DM || !DefineFusoDaLojaPeloBanco(DM->IBDatabase, codEmpresa))
+        return;
     // Noted once per run and server: the start-up comes here twice.
     static QStringList conferidos;
     for (pdv::db::Database *banco : {&DM->IBDatabase, &DM->IBDatabaseServer}) {

@@ -32,6 +32,12 @@ QString FusoDaLoja(pdv::db::Database &banco, int codEmpresa);
 // (or set by someone else since).
 void AplicaFusoDaLoja(const QString &fuso);
 
+// FusoDaLoja then AplicaFusoDaLoja on `banco`, the offset kept in VidOdo.ini
+// when it changed; false (the zone left as it is) when it cannot be read. The
+// main window's check calls it on the first connection of the run, so that
+// a new data folder, with no FusoLoja yet, logs its run in the shop's clock.
+bool DefineFusoDaLojaPeloBanco(pdv::db::Database &banco, int codEmpresa);
+
 // FusoDaLoja then AplicaFusoDaLoja, on the register's connection, and each
 // connection's ConfereRelogioDoServidor once per run into the error log: the
 // start-up calls it for the company of VidOdo.ini before the login, and again

@@ -582,56 +582,49 @@ void TDM::InsereTelefone(int iCodCli, const QString &sTelefone)
     if (iCodCli == 0)
         return;
     const QString fone = SomenteNumeros(sTelefone);
-    // The phone code is the customer's highest + 1; another station may
-    // take the same one first, so the key refuses it and we draw again.
-    for (int tentativa = 0;; ++tentativa) {
-        try {
-            ReiniciaTransacao(IBTransaction1);
-            QConsulta1.close();
-            QConsulta1.setSQL(QStringLiteral("SELECT * FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND FONE = "
-                                             ":FONE AND DESATIVADO = 'N'"));
-            QConsulta1.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
-            QConsulta1.paramByName(QStringLiteral("FONE")).setString(fone);
-            QConsulta1.open();
-            const bool existe = !QConsulta1.isEmpty();
-            QConsulta1.close();
-            if (existe) {
-                IBTransaction1.commit();
-                return;
-            }
-            const int codigo = ProximoCodigoComFiltro(IBTransaction1, QStringLiteral("cliente_telefones"),
-                                                      QStringLiteral("CODIGO"),
-                                                      {{QStringLiteral("cod_cli"), iCodCli}});
-            const QString operadora = dmPortabilidade ? dmPortabilidade->BuscaOperadora(sTelefone) : QString();
-            QConsulta1.setSQL(QStringLiteral(
-                "INSERT INTO CLIENTE_TELEFONES(COD_CLI, CODIGO, DATA_CAD, FONE, TIPO_FONE, OPERADORA, DESATIVADO) "
-                "VALUES (:CODCLI, :CODIGO, :DATACAD, :FONE, :TIPOFONE, :OPERADORA, :DESATIVADO);"));
-            QConsulta1.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
-            QConsulta1.paramByName(QStringLiteral("CODIGO")).setInteger(codigo);
-            QConsulta1.paramByName(QStringLiteral("DATACAD")).setDate(DataHoraAtual().date());
-            QConsulta1.paramByName(QStringLiteral("FONE")).setString(fone);
-            QConsulta1.paramByName(QStringLiteral("TIPOFONE")).setString(QString());
-            QConsulta1.paramByName(QStringLiteral("OPERADORA")).setString(operadora);
-            QConsulta1.paramByName(QStringLiteral("DESATIVADO")).setString(QStringLiteral("N"));
-            QConsulta1.execSQL();
+    try {
+        ReiniciaTransacao(IBTransaction1);
+        QConsulta1.close();
+        QConsulta1.setSQL(QStringLiteral("SELECT * FROM CLIENTE_TELEFONES WHERE COD_CLI = :CODCLI AND FONE = "
+                                         ":FONE AND DESATIVADO = 'N'"));
+        QConsulta1.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
+        QConsulta1.paramByName(QStringLiteral("FONE")).setString(fone);
+        QConsulta1.open();
+        const bool existe = !QConsulta1.isEmpty();
+        QConsulta1.close();
+        if (existe) {
             IBTransaction1.commit();
             return;
-        } catch (const DbError &e) {
-            if (IBTransaction1.inTransaction())
-                IBTransaction1.rollback();
-            if ((e.kind() == DbError::Kind::DuplicateKey || e.kind() == DbError::Kind::LockConflict) &&
-                tentativa < 5)
-                continue;
-            MensagemAtencao(QStringLiteral("Erro ao Inserir Telefone!\r") + e.message(), QString(), false, 10);
-            return;
-        } catch (const std::exception &e) {
-            if (IBTransaction1.inTransaction())
-                IBTransaction1.rollback();
-            MensagemAtencao(QStringLiteral("Erro ao Inserir Telefone!\r") + QString::fromUtf8(e.what()), QString(),
-                            false, 10);
-            return;
         }
+        const QString operadora = dmPortabilidade ? dmPortabilidade->BuscaOperadora(sTelefone) : QString();
+        GravaTelefoneCliente(IBTransaction1, iCodCli, fone, QString(), operadora);
+        IBTransaction1.commit();
+    } catch (const std::exception &e) {
+        IBTransaction1.rollbackQuietly();
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        MensagemAtencao(QStringLiteral("Erro ao Inserir Telefone!\r") + (db ? db->message() : QString::fromUtf8(e.what())),
+                        QString(), false, 10);
     }
+}
+
+int GravaTelefoneCliente(Transaction &tr, int iCodCli, const QString &fone, const QString &tipo,
+                         const QString &operadora)
+{
+    Query q(tr.database(), &tr);
+    return GravaComProximoCodigo(tr, QStringLiteral("CLIENTE_TELEFONES"), QStringLiteral("CODIGO"),
+                                 {{QStringLiteral("COD_CLI"), iCodCli}}, [&](int codigo) {
+                                     q.setSQL(QStringLiteral(
+                                         "INSERT INTO CLIENTE_TELEFONES(COD_CLI, CODIGO, DATA_CAD, FONE, TIPO_FONE, "
+                                         "OPERADORA, DESATIVADO) VALUES (:CODCLI, :CODIGO, :DATACAD, :FONE, :TIPOFONE, "
+                                         ":OPERADORA, 'N')"));
+                                     q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
+                                     q.paramByName(QStringLiteral("CODIGO")).setInteger(codigo);
+                                     q.paramByName(QStringLiteral("DATACAD")).setDate(DataHoraAtual().date());
+                                     q.paramByName(QStringLiteral("FONE")).setString(fone.left(20));
+                                     q.paramByName(QStringLiteral("TIPOFONE")).setString(tipo.left(20));
+                                     q.paramByName(QStringLiteral("OPERADORA")).setString(operadora.left(60));
+                                     q.execSQL();
+                                 });
 }
 
 Currency TDM::ConsultaSaldoCliente(int iCodCliente)

@@ -284,3 +284,8 @@ void ReiniciaTransacao(pdv::db::Transaction &tr);
 // connection's shared read-only transaction, so neither its start nor its
 // commit writes to the disk; the next ReiniciaTransacao writes again.
 void ReiniciaLeitura(pdv::db::Transaction &tr);
+// Inserts a phone of the customer (digits, type, carrier) in the caller's
+// transaction under the customer's next phone code, drawn again past one
+// another station took meanwhile; returns the code.
+int GravaTelefoneCliente(pdv::db::Transaction &tr, int iCodCli, const QString &fone, const QString &tipo,
+                         const QString &operadora);

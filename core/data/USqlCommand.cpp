@@ -31,6 +31,11 @@ QString ExisteIndice(const QString &indice)
     return QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'").arg(indice);
 }
 
+QString ExisteTabela(const QString &tabela)
+{
+    return QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(tabela);
+}
+
 QString ExisteGerador(const QString &gerador)
 {
     return QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = '%1'").arg(gerador);
@@ -148,7 +153,24 @@ bool MontaComandosSql()
                  QStringLiteral("SP_JUNTA_CONTAS_CLIENTES"),
                  ExisteProcedimento(QStringLiteral("SP_JUNTA_CONTAS_CLIENTES")) +
                      QStringLiteral(" AND RDB$PROCEDURE_SOURCE CONTAINING 'TRUNCAR_CAI'")});
-    // 43: the payment means lose their index by date: only the PAF-ECF
+    // 43-45: an NFC-e sent without any answer, replaced by a contingency
+    // document under a new number, kept until the authority says what
+    // became of it.
+    l.push_back({QStringLiteral("CREATE TABLE NFCE_SUBSTITUIDAS (NFCE_CHAVE VARCHAR(44) NOT NULL, COD_VEN INTEGER NOT NULL, "
+                                "COD_EMP INTEGER NOT NULL, COD_CAI INTEGER, NFCE_AMBIENTE CHAR(1) NOT NULL, NFCE_SERIE INTEGER "
+                                "NOT NULL, NFCE_NUM INTEGER NOT NULL, NFCE_XML BLOB SUB_TYPE TEXT CHARACTER SET UTF8, "
+                                "DATA_HORA TIMESTAMP, SITUACAO CHAR(1) NOT NULL, PROTOCOLO VARCHAR(20), PROT_RESOLUCAO "
+                                "VARCHAR(20), XML_RESOLUCAO BLOB SUB_TYPE TEXT CHARACTER SET UTF8, DATA_HORA_RESOLUCAO "
+                                "TIMESTAMP, CONSTRAINT PK_NFCE_SUBSTITUIDAS PRIMARY KEY (NFCE_CHAVE))"),
+                 QStringLiteral("NFCE_SUBSTITUIDAS"), ExisteTabela(QStringLiteral("NFCE_SUBSTITUIDAS"))});
+    l.push_back({QStringLiteral("CREATE INDEX IX_NFCE_SUBSTITUIDAS_VENDA ON NFCE_SUBSTITUIDAS (COD_VEN)"),
+                 QStringLiteral("NFCE_SUBSTITUIDAS"), ExisteIndice(QStringLiteral("IX_NFCE_SUBSTITUIDAS_VENDA"))});
+    l.push_back({QStringLiteral("CREATE INDEX IX_NFCE_SUBSTITUIDAS_SITUACAO ON NFCE_SUBSTITUIDAS (SITUACAO)"),
+                 QStringLiteral("NFCE_SUBSTITUIDAS"), ExisteIndice(QStringLiteral("IX_NFCE_SUBSTITUIDAS_SITUACAO"))});
+    // 46: the station that numbered a boleto.
+    l.push_back({QStringLiteral("ALTER TABLE CONTAS_RECEBER ADD BOLETO_ESTACAO VARCHAR(100) CHARACTER SET WIN1252"),
+                 QStringLiteral("CONTAS_RECEBER"), ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_ESTACAO"))});
+    // 47: the payment means lose their index by date: only the PAF-ECF
     // export reads them so, and every fiscal closing wrote it to the disk.
     l.push_back({QStringLiteral("DROP INDEX IX_MEIOS_PAGAMENTOS_DATA"), QStringLiteral("MEIOS_PAGAMENTOS_ECF"),
                  QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (%1)")

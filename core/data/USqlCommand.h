@@ -27,6 +27,7 @@ struct ComandoSql {
 // them: upper case).
 QString ExisteColuna(const QString &tabela, const QString &coluna);
 QString ExisteIndice(const QString &indice);
+QString ExisteTabela(const QString &tabela);
 QString ExisteGerador(const QString &gerador);
 QString ExisteProcedimento(const QString &procedimento);
 

@@ -100,9 +100,10 @@ int ProximoCodigoComFiltro(Transaction &tr, const QString &tabela, const QString
 
 namespace {
 
-// Runs `insere` with the code `sorteia` gives, under a savepoint; a unique
-// key clash undoes the attempt and draws again.
-int GravaComCodigo(Transaction &tr, const std::function<int()> &sorteia, const std::function<void(int)> &insere,
+// Runs `insere` with the code `sorteia(attempt)` gives, under a savepoint;
+// a unique key clash (or a lock the clash ran into) undoes the attempt and
+// draws again.
+int GravaComCodigo(Transaction &tr, const std::function<int(int)> &sorteia, const std::function<void(int)> &insere,
                    int tentativas)
 {
     tr.ensureStarted();
@@ -110,14 +111,15 @@ int GravaComCodigo(Transaction &tr, const std::function<int()> &sorteia, const s
     for (int i = 1;; ++i) {
         sp.setSQL(QStringLiteral("SAVEPOINT PROXIMO_CODIGO"));
         sp.execSQL();
-        const int codigo = sorteia();
+        const int codigo = sorteia(i);
         try {
             insere(codigo);
             sp.setSQL(QStringLiteral("RELEASE SAVEPOINT PROXIMO_CODIGO ONLY"));
             sp.execSQL();
             return codigo;
         } catch (const DbError &e) {
-            if (e.kind() != DbError::Kind::DuplicateKey || i >= tentativas)
+            const bool disputa = e.kind() == DbError::Kind::DuplicateKey || e.kind() == DbError::Kind::LockConflict;
+            if (!disputa || i >= tentativas)
                 throw;
             sp.setSQL(QStringLiteral("ROLLBACK TO SAVEPOINT PROXIMO_CODIGO"));
             sp.execSQL();
@@ -132,12 +134,15 @@ int GravaComProximoCodigo(Transaction &tr, const QString &tabela, const QString 
 {
     // A clash may come from another station's row not committed yet (its
     // wait ended as a duplicate key): the greatest code read again would be
-    // the same, so each new attempt goes past the one refused.
+    // the same, so each new attempt goes past the one refused. A second clash
+    // in a row means the other station draws the same next code as this one
+    // each time (it saves as fast): from then on this one goes further on, so
+    // the two part.
     int tentado = 0;
     return GravaComCodigo(
         tr,
-        [&] {
-            tentado = std::max(LeMaximo(tr, tabela, coluna, condicao) + 1, tentado + 1);
+        [&](int tentativa) {
+            tentado = std::max(LeMaximo(tr, tabela, coluna, condicao) + 1, tentado + 1) + std::max(tentativa - 2, 0);
             return tentado;
         },
         insere, tentativas);
@@ -149,7 +154,7 @@ int GravaComCodigoSorteado(Transaction &tr, const QString &procedimento, const s
     VerificaIdentificador(procedimento);
     return GravaComCodigo(
         tr,
-        [&] {
+        [&](int) {
             Query q(tr.database(), &tr);
             q.setSQL(QStringLiteral("SELECT * FROM ") + procedimento);
             q.open();

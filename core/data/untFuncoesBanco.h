@@ -24,9 +24,10 @@ int ProximoCodigo(pdv::db::Transaction &tr, const QString &tabela, const QString
 int ProximoCodigoComFiltro(pdv::db::Transaction &tr, const QString &tabela, const QString &coluna,
                            const Complemento &condicao);
 // Takes the next MAX+1 code and runs `insere` with it inside the caller's
-// transaction; when another station took that code first (unique key), the
-// attempt is undone to a savepoint and a new code drawn. Returns the code
-// used. Other errors reach the caller.
+// transaction; when another station took that code first (unique key, or a
+// lock its save holds), the attempt is undone to a savepoint and a new code
+// drawn past the refused one. Returns the code used. Other errors reach the
+// caller.
 int GravaComProximoCodigo(pdv::db::Transaction &tr, const QString &tabela, const QString &coluna,
                           const Complemento &condicao, const std::function<void(int codigo)> &insere,
                           int tentativas = 10);

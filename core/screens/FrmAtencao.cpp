@@ -122,8 +122,9 @@ TfrmAtencao::TfrmAtencao(QWidget *parent) : QDialog(parent)
     btnNao = botao(pnlBotoes, QStringLiteral("btnNao"), QStringLiteral("&Não"));
     btnCancelar = botao(pnlBotoes, QStringLiteral("btnCancelar"), QStringLiteral("&Cancelar"));
     btnEnviarEmail = botao(pnlBotoes, QStringLiteral("btnEnviarEmail"), QStringLiteral("E-mail"));
-    btnSuporte = botao(pnlBotoes, QStringLiteral("btnSuporte"), QString());
-    btnSuporte->setToolTip(QStringLiteral("Suporte"));
+    // A picture button elsewhere; here its name says what it opens.
+    btnSuporte = botao(pnlBotoes, QStringLiteral("btnSuporte"), QStringLiteral("Suporte"));
+    btnSuporte->setToolTip(QStringLiteral("Suporte remoto"));
     AdvGlowButton1 = botao(pnlBotoes, QStringLiteral("AdvGlowButton1"), QStringLiteral("Copiar Texto Erro"));
     btnWhatsSuporte = botao(pnlBotoes, QStringLiteral("btnWhatsSuporte"), QStringLiteral("Whats Suporte"));
     btnSituacaoSefaz = botao(pnlBotoes, QStringLiteral("btnSituacaoSefaz"), QStringLiteral("Situação do Sefaz"));

@@ -1,5 +1,6 @@
 #include "core/screens/UPadraoVidOdo.h"
 
+#include "core/data/FusoDaLoja.h"
 #include "core/data/Gaveta.h"
 #include "core/data/Modulos.h"
 #include "core/data/Tributos.h"
@@ -35,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -107,6 +109,21 @@ public:
     {
         const QSize s = QLabel::minimumSizeHint();
         return m_encolhe ? QSize(qMin(s.width(), 40), s.height()) : s;
+    }
+
+protected:
+    // A name wider than its room ends in "…", never cut mid-letter (its
+    // whole text is the panel's tool tip).
+    void paintEvent(QPaintEvent *e) override
+    {
+        const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        if (!m_encolhe || fontMetrics().horizontalAdvance(text()) <= r.width()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
     }
 
 private:
@@ -326,18 +343,20 @@ void TFrmPadraoVidODo::CriaComponentes()
     rodape->addWidget(lblCertificado);
     rodape->addStretch();
     rodape->addWidget(PBEstoque);
+    // Beside the status bar, not in it: there the warning took the company
+    // name's room on a 1024 screen.
+    rodape->addWidget(btnNfceNaoAutorizadas);
     vbox->addLayout(rodape);
     setCentralWidget(central);
 
     SB = new QStatusBar(this);
     SB->setObjectName(QStringLiteral("SB"));
-    // The register and the warning come first: on a narrow screen they stay
-    // in view while the company name gives way.
+    // The register comes first: on a narrow screen it stays in view while
+    // the company name gives way.
     lblCaixaStatus = new QLabel(SB);
     lblCaixaStatus->setObjectName(QStringLiteral("lblCaixaStatus"));
     lblCaixaStatus->setStyleSheet(QStringLiteral("font-weight: bold;"));
     SB->addWidget(lblCaixaStatus);
-    SB->addWidget(btnNfceNaoAutorizadas);
     const int larguras[8] = {45, 150, 50, 410, 100, 100, 150, 50};
     for (int i = 0; i < 8; ++i) {
         m_paineis[i] = new PainelStatus(larguras[i], i == 3, SB);
@@ -563,6 +582,14 @@ void TFrmPadraoVidODo::VerificaBancoAcessivel()
         m_encerrar = true;
         return;
     }
+    // The shop's clock from the first connection on: a new data folder has
+    // no FusoLoja yet, and the connection log is named by the day of its
+    // first line, which the central data module writes when it takes this
+    // connection over.
+    bool empresaLida = false;
+    const int empresa = Ini(kVidOdo, "ConfiguracaoLocal", "Empresa").trimmed().toInt(&empresaLida);
+    if (empresaLida)
+        DefineFusoDaLojaPeloBanco(banco, empresa);
     // All further database work goes through the central data module, which
     // takes this connection over: the engine opens the file once.
     m_bancoVerificado = std::move(conexao);
@@ -570,8 +597,12 @@ void TFrmPadraoVidODo::VerificaBancoAcessivel()
 
 void TFrmPadraoVidODo::DefineTextoStatus(int painel, const QString &texto)
 {
-    if (painel >= 0 && painel < 8)
-        m_paineis[painel]->setText(texto);
+    if (painel < 0 || painel >= 8)
+        return;
+    m_paineis[painel]->setText(texto);
+    // The company's name may be cut short on a narrow screen.
+    if (painel == 3)
+        m_paineis[painel]->setToolTip(texto);
 }
 
 QString TFrmPadraoVidODo::TextoStatus(int painel) const

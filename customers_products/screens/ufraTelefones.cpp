@@ -3,7 +3,6 @@
 #include "core/data/Modulos.h"
 #include "core/data/Operadora.h"
 #include "core/data/UDM.h"
-#include "core/data/untFuncoesBanco.h"
 #include "core/routines/Globais.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
@@ -207,26 +206,11 @@ void TfraTelefones::CarregaTelefones()
 bool TfraTelefones::Grava(const QString &fone)
 {
     const int cliente = StrParaInteiro(edtCodCli->text());
+    const QString operadora = Operadora(fone);
     pdv::db::Transaction tr(&DM->IBDatabase);
     tr.startTransaction();
     try {
-        Query q(&DM->IBDatabase, &tr);
-        const QString operadora = Operadora(fone);
-        GravaComProximoCodigo(tr, QStringLiteral("CLIENTE_TELEFONES"), QStringLiteral("CODIGO"),
-                              {{QStringLiteral("COD_CLI"), cliente}}, [&](int codigo) {
-                                  q.setSQL(QStringLiteral(
-                                      "INSERT INTO CLIENTE_TELEFONES(COD_CLI, CODIGO, DATA_CAD, FONE, TIPO_FONE, "
-                                      "OPERADORA, DESATIVADO) VALUES (:CODCLI, :CODIGO, :DATACAD, :FONE, :TIPOFONE, "
-                                      ":OPERADORA, :DESATIVADO);"));
-                                  q.paramByName(QStringLiteral("CODCLI")).setInteger(cliente);
-                                  q.paramByName(QStringLiteral("CODIGO")).setInteger(codigo);
-                                  q.paramByName(QStringLiteral("DATACAD")).setDate(DataHoraAtual().date());
-                                  q.paramByName(QStringLiteral("FONE")).setString(SomenteNumeros(fone).left(20));
-                                  q.paramByName(QStringLiteral("TIPOFONE")).setString(cbxCelTipo->currentText().left(20));
-                                  q.paramByName(QStringLiteral("OPERADORA")).setString(operadora.left(60));
-                                  q.paramByName(QStringLiteral("DESATIVADO")).setString(QStringLiteral("N"));
-                                  q.execSQL();
-                              });
+        GravaTelefoneCliente(tr, cliente, SomenteNumeros(fone), cbxCelTipo->currentText(), operadora);
         tr.commit();
         return true;
     } catch (...) {

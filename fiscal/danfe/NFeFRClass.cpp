@@ -5,6 +5,8 @@
 #include "fiscal/document/EventoNFe.h"
 #include "fiscal/document/InutNFe.h"
 #include "fiscal/document/NFeModelo.h"
+#include "fiscal/document/NFeXmlReaderQRCode.h"
+#include "fiscal/document/VUZoException.h"
 #include "fiscal/services/DANFeFormatos.h"
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
@@ -369,10 +371,26 @@ QString TVUZoNFeFRClass::TextoQRCode() const
 {
     if (!m_nfe)
         return QString();
+    TVUZoNFe *componente = DANFEClassOwner().VUZoNFe();
     const QString texto = m_nfe->infNFeSupl.qrCode.trimmed();
-    if (!texto.isEmpty() || !DANFEClassOwner().VUZoNFe())
+    if (!texto.isEmpty()) {
+        // The code lies outside the signature: a receipt must not send the
+        // customer to another document.
+        QString motivo;
+        if (componente)
+            motivo = componente->ConferirQRCode(*m_nfe);
+        else if (const QString parte = ConferirQRCodeNFCe(*m_nfe); !parte.isEmpty())
+            motivo = MensagemQRCodeAlheio(*m_nfe, parte);
+        if (motivo.isEmpty())
+            return texto;
+        if (!componente)
+            throw EVUZoException(motivo + QStringLiteral(" Sem o componente da NF-e ele não pode ser refeito."));
+        bool tratado = false;
+        componente->FazerLog(motivo + QStringLiteral(" O DANFC-e sai com o QR Code refeito a partir da NFC-e."), tratado);
+    }
+    if (!componente)
         return texto;
-    return DANFEClassOwner().VUZoNFe()->GetURLQRCode(*m_nfe);
+    return componente->GetURLQRCode(*m_nfe);
 }
 
 void TVUZoNFeFRClass::Renderizar(bool AAcrescentar)

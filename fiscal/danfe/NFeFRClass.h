@@ -161,8 +161,10 @@ public:
     // The file name of the last PDF export ("" when it wrote nothing).
     QString ArquivoExportado() const { return m_arquivoExportado; }
 
-    // The QR-code text of the document: infNFeSupl.qrCode, or the one the
-    // NF-e component builds when the document has none.
+    // The QR-code text of the document: infNFeSupl.qrCode when it is the
+    // document's own, else the one the NF-e component builds from the
+    // document (the component's log says why). Without a component a code
+    // that is not the document's raises.
     QString TextoQRCode() const;
 
 private:

@@ -553,6 +553,11 @@ TVUZoTipoImpressao StrToTpImp(bool &ok, const QString &s) { return lTpImp().from
 QString TpEmisToStr(TVUZoTipoEmissao v) { return lTpEmis().toStr(v); }
 TVUZoTipoEmissao StrToTpEmis(bool &ok, const QString &s) { return lTpEmis().fromStr(ok, s); }
 QString TpAmbToStr(TVUZoTipoAmbiente v) { return lTpAmb().toStr(v); }
+QString AmbienteDescrito(TVUZoTipoAmbiente v)
+{
+    return (v == TVUZoTipoAmbiente::taProducao ? QStringLiteral("produção") : QStringLiteral("homologação"))
+        + QStringLiteral(" (tpAmb ") + TpAmbToStr(v) + QLatin1Char(')');
+}
 TVUZoTipoAmbiente StrToTpAmb(bool &ok, const QString &s) { return lTpAmb().fromStr(ok, s); }
 QString ProcEmiToStr(TVUZoProcessoEmissao v) { return lProcEmi().toStr(v); }
 TVUZoProcessoEmissao StrToProcEmi(bool &ok, const QString &s) { return lProcEmi().fromStr(ok, s); }

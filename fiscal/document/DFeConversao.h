@@ -45,6 +45,8 @@ TVUZoTipoImpressao StrToTpImp(bool &ok, const QString &s);
 QString TpEmisToStr(TVUZoTipoEmissao v);
 TVUZoTipoEmissao StrToTpEmis(bool &ok, const QString &s);
 QString TpAmbToStr(TVUZoTipoAmbiente v);
+// "produção (tpAmb 1)", "homologação (tpAmb 2)": the environment in a message.
+QString AmbienteDescrito(TVUZoTipoAmbiente v);
 TVUZoTipoAmbiente StrToTpAmb(bool &ok, const QString &s);
 QString ProcEmiToStr(TVUZoProcessoEmissao v);
 TVUZoProcessoEmissao StrToProcEmi(bool &ok, const QString &s);

@@ -303,6 +303,8 @@ public:
     QString xMotivo;
     QString chNFe;
     TVUZoTipoEvento tpEvento{};
+    // The type's code as written; empty when the answer left it out.
+    QString codigoEvento;
     QString xEvento;
     int nSeqEvento = 0;
     QString CNPJDest;

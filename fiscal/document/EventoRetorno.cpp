@@ -1,7 +1,12 @@
 #include "fiscal/document/EventoRetorno.h"
 
+#include "fiscal/document/ChaveAcessoDFe.h"
 #include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/MensagensLeiaute.h"
 #include "fiscal/document/NFeXmlReaderCampos.h"
+#include "platform/xml/XmlSign.h"
+
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -66,7 +71,62 @@ xml::Element exigir(const xml::Element &e)
     return e;
 }
 
+// Why a key is not one, naming what is wrong; empty when it is.
+QString problemaDaChave(const QString &chave)
+{
+    static const QRegularExpression forma(QStringLiteral("\\A[0-9]{6}[0-9A-Z]{12}[0-9]{26}\\z"));
+    if (!forma.match(chave).hasMatch())
+        return QStringLiteral("\"%1\" não é uma chave de acesso de 44 caracteres").arg(chave.left(60));
+    int digito = 0;
+    CalcularDigitoChave(chave.left(43), digito);
+    if (chave.at(43).digitValue() != digito)
+        return QStringLiteral("a chave %1 tem o dígito verificador %2, e o calculado é %3")
+            .arg(chave, chave.right(1))
+            .arg(digito);
+    if (!ValidarChave(chave))
+        return QStringLiteral("a chave %1 não é uma chave de acesso válida (estado, ano e mês ou CNPJ/CPF do emitente)")
+            .arg(chave);
+    return {};
+}
+
+// The event is what it says it is: its Id names its type, key and
+// sequence, and its key is a valid one.
+void conferirEvento(const TInfEvento &e, const QString &codigo)
+{
+    const QString problema = problemaDaChave(e.chNFe);
+    if (!problema.isEmpty())
+        throw EVUZoException(QStringLiteral("Conteúdo inválido no campo evento/infEvento/chNFe: ") + problema + u'.');
+    const QString esperado = QStringLiteral("ID") + codigo + e.chNFe
+        + QStringLiteral("%1").arg(e.nSeqEvento, 2, 10, QLatin1Char('0'));
+    if (e.id != esperado)
+        throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o Id do evento é %1, e o evento é o %2 (tpEvento) "
+                                            "da chave %3 (chNFe), sequência %4 (nSeqEvento), cujo Id é %5.")
+                                 .arg(e.id.left(60), codigo, e.chNFe)
+                                 .arg(e.nSeqEvento)
+                                 .arg(esperado));
+}
+
 } // namespace
+
+QString RespostaDeOutroEvento(const TInfEvento &evento, const TRetInfEvento &r)
+{
+    if (r.tpAmb != evento.tpAmb)
+        return QStringLiteral("a resposta é do ambiente de %1 e o evento, do ambiente de %2.")
+            .arg(AmbienteDescrito(r.tpAmb), AmbienteDescrito(evento.tpAmb));
+    const bool registrado = r.cStat == 135 || r.cStat == 136 || r.cStat == 155;
+    if (r.chNFe.isEmpty() && registrado)
+        return QStringLiteral("a resposta registra o evento sem dizer de que chave (chNFe).");
+    if (!r.chNFe.isEmpty() && r.chNFe != evento.chNFe)
+        return QStringLiteral("a resposta é da chave %1 (chNFe) e o evento, da chave %2.").arg(r.chNFe, evento.chNFe);
+    const QString codigo = TpEventoToStr(evento.tpEvento);
+    if (!r.codigoEvento.isEmpty() && r.codigoEvento != codigo)
+        return QStringLiteral("a resposta é do evento %1 (tpEvento) e o evento enviado, do %2.").arg(r.codigoEvento, codigo);
+    if (r.nSeqEvento != 0 && r.nSeqEvento != evento.nSeqEvento)
+        return QStringLiteral("a resposta é da sequência %1 (nSeqEvento) e o evento, da sequência %2.")
+            .arg(r.nSeqEvento)
+            .arg(evento.nSeqEvento);
+    return {};
+}
 
 bool TRetEventoNFe::LerXml()
 {
@@ -75,7 +135,7 @@ bool TRetEventoNFe::LerXml()
         MsgErro = QStringLiteral("Resposta vazia");
         return false;
     }
-    try {
+    return LerComMotivo(MsgErro, QStringLiteral("Evento ilegível"), [&] {
         xml::Document doc;
         doc.loadFromXml(XmlRetorno);
         // The answer itself, or the one inside a SOAP body; any other text
@@ -86,68 +146,102 @@ bool TRetEventoNFe::LerXml()
         if (raiz.isNull())
             throw std::runtime_error("o texto não é uma resposta de evento (procEventoNFe, envEvento, retEnvEvento, evento)");
         const QString nome = raiz.localName();
+        // Everything is read first, so that a text read short says what it
+        // holds; then it is checked.
+        xml::Element mensagem = raiz;
+        QList<xml::Element> eventos;
+        bool autorizado = false;
         if (nome == QLatin1String("NFeDFe")) {
             // The wrapper's own namespace is not the layout's; the event in
             // it must be. One event: a second would be lost.
             const QString nomeProc = QStringLiteral("procEventoNFe");
-            const xml::Element proc =
-                exigir(FilhoUnicoQualquerNamespace(exigir(FilhoUnicoQualquerNamespace(raiz, nomeProc)), nomeProc));
-            if (proc.namespaceUri() != NamespaceNFe())
+            mensagem = exigir(FilhoUnicoQualquerNamespace(exigir(FilhoUnicoQualquerNamespace(raiz, nomeProc)), nomeProc));
+            if (mensagem.namespaceUri() != NamespaceNFe())
                 throw std::runtime_error("o evento (procEventoNFe) não está no namespace da NF-e");
-            versao = ObterConteudoAtributo(proc, QStringLiteral("versao"));
+            versao = ObterConteudoAtributo(mensagem, QStringLiteral("versao"));
             // The event and its one answer, as in a plain procEventoNFe: the
             // wrapper itself holds no answer.
-            LerEventos(proc, true);
-            unico(proc, "retEvento");
-            LerRetorno(doc, proc);
+            autorizado = true;
+            eventos = LerEventos(mensagem, true);
+            unico(mensagem, "retEvento");
+            LerRetorno(doc, mensagem);
         } else if (raiz.namespaceUri() != NamespaceNFe()) {
             throw std::runtime_error(QStringLiteral("o elemento %1 não está no namespace da NF-e").arg(nome).toStdString());
         } else if (nome == QLatin1String("procEventoNFe") || nome == QLatin1String("envEvento")) {
             versao = ObterConteudoAtributo(raiz, QStringLiteral("versao"));
             // An authorised event holds one event and its one answer; only
             // a request (envEvento) is a batch.
-            const bool um = nome == QLatin1String("procEventoNFe");
-            LerEventos(raiz, um);
-            if (um)
+            autorizado = nome == QLatin1String("procEventoNFe");
+            eventos = LerEventos(raiz, autorizado);
+            if (autorizado)
                 unico(raiz, "retEvento");
             LerRetorno(doc, raiz);
         } else if (nome == QLatin1String("retEnvEvento")) {
             LerRetorno(doc, raiz);
         } else {
             LerEvento(exigir(filho(raiz, "infEvento")), InfEvento);
-            TInfEventoCollectionItem &item = Eventos.New();
-            LerEvento(filho(raiz, "infEvento"), item.InfEvento);
-            LerSignature(raiz.findNs(QStringLiteral("Signature"), NamespaceAssinatura()), item.signature);
+            LerEvento(filho(raiz, "infEvento"), Eventos.New().InfEvento);
+            eventos << raiz;
         }
+        ConferirLeiauteMensagem(mensagem);
+        ConferirEventos(eventos, autorizado);
+        if (autorizado)
+            ConferirRegistro();
         LerSignature(raiz.findNs(QStringLiteral("Signature"), NamespaceAssinatura()), signature);
         return true;
-    } catch (const EVUZoException &e) {
-        MsgErro = e.message();
-    } catch (const xml::XmlError &e) {
-        MsgErro = e.message();
-    } catch (const std::exception &e) {
-        MsgErro = QString::fromUtf8(e.what());
-    } catch (...) {
-        MsgErro = QStringLiteral("Evento ilegível");
-    }
-    return false;
+    });
 }
 
-void TRetEventoNFe::LerEventos(const xml::Element &pai, bool somenteUm)
+QList<xml::Element> TRetEventoNFe::LerEventos(const xml::Element &pai, bool bAutorizado)
 {
     // Every event of a batch; InfEvento keeps the first, as one-event
     // callers read it.
     const QList<xml::Element> eventos = itensDaLista(pai, "evento");
     if (eventos.isEmpty())
         throw std::runtime_error(QStringLiteral("o elemento %1 não contém o evento (evento)").arg(pai.localName()).toStdString());
-    if (somenteUm)
+    if (bAutorizado)
         unico(pai, "evento");
     LerEvento(exigir(filho(eventos.first(), "infEvento")), InfEvento);
-    for (const xml::Element &ev : eventos) {
-        TInfEventoCollectionItem &item = Eventos.New();
-        LerEvento(exigir(filho(ev, "infEvento")), item.InfEvento);
-        LerSignature(ev.findNs(QStringLiteral("Signature"), NamespaceAssinatura()), item.signature);
+    for (const xml::Element &ev : eventos)
+        LerEvento(exigir(filho(ev, "infEvento")), Eventos.New().InfEvento);
+    return eventos;
+}
+
+void TRetEventoNFe::ConferirEventos(const QList<xml::Element> &eventos, bool bExigeAssinatura)
+{
+    // The last ones read are these (a second text appends).
+    const int primeiro = Eventos.Count() - int(eventos.size());
+    for (int i = 0; i < eventos.size(); ++i) {
+        const xml::Element &ev = eventos[i];
+        TInfEventoCollectionItem &item = Eventos[primeiro + i];
+        const xml::Element inf = filho(ev, "infEvento");
+        const xml::Element assinatura = unico(ev, "Signature", NamespaceAssinatura());
+        LerSignature(assinatura, item.signature);
+        conferirEvento(item.InfEvento, texto(inf, "tpEvento"));
+        // Signed is what the author sent; a registered event without its
+        // signature, or one changed after it, is not that.
+        if (assinatura.isNull()) {
+            if (bExigeAssinatura)
+                throw EVUZoException(QStringLiteral("O evento %1 registrado não está assinado (falta o elemento Signature).")
+                                         .arg(item.InfEvento.id));
+            continue;
+        }
+        QString erro;
+        if (!xml::verifyElement(ev, &erro, QStringLiteral("Id"), QStringLiteral("infEvento")))
+            throw EVUZoException(QStringLiteral("A assinatura do evento %1 não confere com o evento como ele está: %2.")
+                                     .arg(item.InfEvento.id, erro));
     }
+}
+
+void TRetEventoNFe::ConferirRegistro() const
+{
+    if (Eventos.Count() == 0 || retEvento.Count() == 0)
+        return;
+    const QString motivo = RespostaDeOutroEvento(Eventos[Eventos.Count() - 1].InfEvento,
+                                                 retEvento[retEvento.Count() - 1].RetInfEvento);
+    if (!motivo.isEmpty())
+        throw EVUZoException(QStringLiteral("A resposta (retEvento) do evento %1 não é sobre ele: %2")
+                                 .arg(Eventos[Eventos.Count() - 1].InfEvento.id, motivo));
 }
 
 void TRetEventoNFe::LerRetorno(const xml::Document &doc, const xml::Element &e)
@@ -179,6 +273,7 @@ void TRetEventoNFe::LerInfEventoRet(const xml::Document &doc, const xml::Element
     r.xMotivo = texto(inf, "xMotivo");
     r.chNFe = texto(inf, "chNFe");
     r.tpEvento = tipoEvento(inf);
+    r.codigoEvento = texto(inf, "tpEvento");
     r.xEvento = texto(inf, "xEvento");
     r.nSeqEvento = inteiro(inf, "nSeqEvento");
     r.CNPJDest = texto(inf, "CNPJDest");

@@ -1,6 +1,7 @@
 #include "fiscal/document/InutNFe.h"
 
 #include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/MensagensLeiaute.h"
 #include "fiscal/document/NFeProc.h"
 #include "fiscal/document/NFeXmlReaderCampos.h"
 #include "fiscal/document/XmlGerador.h"
@@ -8,6 +9,7 @@
 #include "fiscal/document/XmlWriterBase.h"
 #include "platform/base/DocumentChecks.h"
 #include "platform/xml/XmlDom.h"
+#include "platform/xml/XmlSign.h"
 
 namespace {
 
@@ -53,25 +55,112 @@ QString TinutNFe::GerarXML()
         + QStringLiteral("</infInut></inutNFe>");
 }
 
+namespace {
+
+[[noreturn]] void recusar(const QString &motivo) { throw EVUZoException(motivo); }
+
+// The signed request of a ProcInutNFe, read and checked: its layout, its
+// signature and its Id.
+void lerPedido(const xml::Element &inut, TinutNFe &p)
+{
+    using namespace leitura_nfe;
+    ConferirLeiauteMensagem(inut);
+    const xml::Element inf = filho(inut, "infInut");
+    if (inf.isNull())
+        recusar(QStringLiteral("Arquivo xml incorreto: o pedido de inutilização (inutNFe) não contém infInut."));
+    p.tpAmb = codigo(inf, "tpAmb", StrToTpAmb);
+    p.cUF = inteiro(inf, "cUF");
+    p.ano = inteiro(inf, "ano");
+    p.CNPJ = ObterCNPJCPFTag(inf);
+    p.modelo = inteiro(inf, "mod");
+    p.serie = inteiro(inf, "serie");
+    p.nNFIni = inteiro(inf, "nNFIni");
+    p.nNFFin = inteiro(inf, "nNFFin");
+    p.xJust = texto(inf, "xJust");
+    p.ID = ObterConteudoAtributo(inf, QStringLiteral("Id"));
+    if (unico(inut, "Signature", NamespaceAssinatura()).isNull())
+        recusar(QStringLiteral("O pedido de inutilização %1 não está assinado (falta o elemento Signature).").arg(p.ID));
+    QString erro;
+    if (!xml::verifyElement(inut, &erro, QStringLiteral("Id"), QStringLiteral("infInut")))
+        recusar(QStringLiteral("A assinatura do pedido de inutilização %1 não confere com o pedido como ele está: %2.")
+                    .arg(p.ID, erro));
+    const QString documento = DigitosELetras(p.CNPJ);
+    const QString esperado = QStringLiteral("ID") + numeroFixo(p.cUF, 2) + numeroFixo(p.ano % 100, 2)
+        + (documento.size() == 11 ? QStringLiteral("000") + documento : documento) + numeroFixo(p.modelo, 2)
+        + numeroFixo(p.serie, 3) + numeroFixo(p.nNFIni, 9) + numeroFixo(p.nNFFin, 9);
+    if (p.ID != esperado)
+        recusar(QStringLiteral("Arquivo xml incorreto: o Id do pedido de inutilização é %1, e o pedido é da série %2, "
+                               "números %3 a %4 (nNFIni, nNFFin), do modelo %5, do ano %6 e do estado %7, cujo Id é %8.")
+                    .arg(p.ID.left(60))
+                    .arg(p.serie)
+                    .arg(p.nNFIni)
+                    .arg(p.nNFFin)
+                    .arg(p.modelo)
+                    .arg(p.ano % 100, 2, 10, QLatin1Char('0'))
+                    .arg(p.cUF)
+                    .arg(esperado));
+}
+
+} // namespace
+
+QString RespostaDeOutraInutilizacao(const TinutNFe &p, const TRetInutNFe &r)
+{
+    if (r.tpAmb != p.tpAmb)
+        return QStringLiteral("a resposta é do ambiente de %1 e o pedido, do ambiente de %2.")
+            .arg(AmbienteDescrito(r.tpAmb), AmbienteDescrito(p.tpAmb));
+    const bool registrada = r.cStat == 102 || r.cStat == 563;
+    struct Campo {
+        const char *nome;
+        QString daResposta, doPedido;
+    };
+    const QString documento = DigitosELetras(p.CNPJ);
+    const Campo campos[] = {
+        {"cUF", QString::number(r.cUF), QString::number(p.cUF)},
+        {"ano", QString::number(r.ano % 100), QString::number(p.ano % 100)},
+        {documento.size() == 11 ? "CPF" : "CNPJ", DigitosELetras(r.CNPJ), documento},
+        {"mod", QString::number(r.Modelo), QString::number(p.modelo)},
+        {"serie", QString::number(r.Serie), QString::number(p.serie)},
+        {"nNFIni", QString::number(r.nNFIni), QString::number(p.nNFIni)},
+        {"nNFFin", QString::number(r.nNFFin), QString::number(p.nNFFin)},
+    };
+    for (const Campo &c : campos) {
+        const QString nome = QString::fromLatin1(c.nome);
+        const bool presente = r.Campos.contains(nome)
+            || (nome == QLatin1String("CNPJ") && r.Campos.contains(QStringLiteral("CPF")))
+            || (nome == QLatin1String("CPF") && r.Campos.contains(QStringLiteral("CNPJ")));
+        if (!presente) {
+            if (registrada)
+                return QStringLiteral("a resposta registra a inutilização sem dizer %1.").arg(nome);
+            continue;
+        }
+        if (c.daResposta != c.doPedido)
+            return QStringLiteral("a resposta é de %1 %2 e o pedido, de %1 %3.").arg(nome, c.daResposta, c.doPedido);
+    }
+    return {};
+}
+
 bool TRetInutNFe::LerXml()
 {
-    if (XmlRetorno.isEmpty())
+    MsgErro.clear();
+    if (XmlRetorno.isEmpty()) {
+        MsgErro = QStringLiteral("Resposta vazia");
         return false;
-    try {
+    }
+    return LerComMotivo(MsgErro, QStringLiteral("Resposta de inutilização ilegível"), [&] {
         using namespace leitura_nfe;
         xml::Document doc;
         doc.loadFromXml(XmlRetorno);
         const xml::Element raiz = doc.root();
-        // The answer is the root, a direct child of it (procInutNFe) or the
+        // The answer is the root, a direct child of it (ProcInutNFe) or the
         // content of a SOAP body; any other text was not understood.
         xml::Element ret = LocalizarResposta(raiz, {QStringLiteral("retInutNFe")});
         if (ret.isNull())
             ret = filho(raiz, "retInutNFe");
         if (ret.isNull() || ret.namespaceUri() != NamespaceNFe())
-            return false;
+            recusar(QStringLiteral("o texto não é uma resposta de inutilização (retInutNFe) no namespace da NF-e"));
         const xml::Element inf = filho(ret, "infInut");
         if (inf.isNull())
-            return false;
+            recusar(QStringLiteral("Arquivo xml incorreto: a resposta de inutilização (retInutNFe) não contém infInut."));
         versao = ObterConteudoAtributo(ret, QStringLiteral("versao"));
         Id = ObterConteudoAtributo(inf, QStringLiteral("Id"));
         tpAmb = codigo(inf, "tpAmb", StrToTpAmb);
@@ -88,8 +177,26 @@ bool TRetInutNFe::LerXml()
         dhRecbto = conteudo(inf, "dhRecbto", T::tcDatHor).toDateTime();
         nProt = texto(inf, "nProt");
         xJust = texto(inf, "xJust");
+        Campos.clear();
+        for (const xml::Element &c : inf.children())
+            if (c.namespaceUri() == NamespaceNFe())
+                Campos << c.localName();
+        ConferirLeiauteMensagem(ret);
+        if (Campos.contains(QStringLiteral("nNFIni")) && Campos.contains(QStringLiteral("nNFFin")) && nNFIni > nNFFin)
+            recusar(QStringLiteral("Arquivo xml incorreto: a faixa inutilizada começa em %1 (nNFIni) e termina antes, "
+                                   "em %2 (nNFFin).")
+                        .arg(nNFIni)
+                        .arg(nNFFin));
+        // Beside its request the answer must be about it.
+        const xml::Element pedido = ret.parent().isNull() ? xml::Element() : filho(ret.parent(), "inutNFe");
+        if (!pedido.isNull()) {
+            TinutNFe p;
+            lerPedido(pedido, p);
+            const QString motivo = RespostaDeOutraInutilizacao(p, *this);
+            if (!motivo.isEmpty())
+                recusar(QStringLiteral("A resposta (retInutNFe) do pedido de inutilização %1 não é sobre ele: %2")
+                            .arg(p.ID, motivo));
+        }
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }

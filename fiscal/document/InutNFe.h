@@ -9,6 +9,9 @@
 #include "platform/base/DateUtils.h"
 
 #include <QString>
+#include <QStringList>
+
+class TinutNFe;
 
 class TRetInutNFe {
 public:
@@ -28,15 +31,30 @@ public:
     int nNFFin = 0;
     TDateTime dhRecbto = 0;
     QString nProt;
+    // Local names of the fields of infInut the answer gave.
+    QStringList Campos;
     // Input: the answer text to read.
     QString XmlRetorno;
+    // Why the last LerXml gave false.
+    QString MsgErro;
 
-    // False (never raises) for an empty or unreadable text, one without
-    // retInutNFe/infInut in the NF-e namespace, a value that does not parse
-    // or an unknown code. The answer may be retInutNFe itself, a direct
-    // child of the root (procInutNFe) or inside a SOAP envelope's body.
+    // False (never raises), saying why in MsgErro, for an empty or
+    // unreadable text, one without retInutNFe/infInut in the NF-e
+    // namespace, a value that does not parse or the layout does not allow
+    // (MensagensLeiaute.h), an unknown code, or a range that starts after it
+    // ends. The answer may be retInutNFe itself, a direct child of the root
+    // (ProcInutNFe) or inside a SOAP envelope's body. Beside its request
+    // (ProcInutNFe), the request must be signed and verify as it stands,
+    // its Id must name its own state, year, issuer, model, series and
+    // range, and the answer must be about it (RespostaDeOutraInutilizacao).
     bool LerXml();
 };
+
+// Why an answer is not about that request: the other environment, another
+// state, year, issuer, model, series or range, naming the field; empty
+// when it is about it. A field the answer leaves out is not held against
+// it, but a voiding it registers (102, 563) must give them all.
+QString RespostaDeOutraInutilizacao(const TinutNFe &pedido, const TRetInutNFe &resposta);
 
 class TinutNFe {
 public:

@@ -2,6 +2,7 @@
 
 #include "fiscal/document/ChaveAcessoDFe.h"
 #include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/MensagensLeiaute.h"
 #include "fiscal/document/NFeLeiaute.h"
 #include "fiscal/document/NFeXmlReaderCampos.h"
 #include "platform/base/Format.h"
@@ -331,6 +332,9 @@ void TNFeXmlReader::LerProtNFe(const xml::Element &inf)
     p.xMotivo = texto(inf, "xMotivo");
     p.cMsg = inteiro(inf, "cMsg");
     p.xMsg = texto(inf, "xMsg");
+    // The protocol as the layout has it since 3.10 (dhRecbto with its offset).
+    if (DesdeVersao(3.10))
+        ConferirLeiauteMensagem(inf.parent());
 }
 
 void TNFeXmlReader::LerIde(const xml::Element &ide)

@@ -438,3 +438,188 @@ void LerSignature(const xml::Element &signature, TSignature &destino)
     destino.SignatureValue = signature.findAnyNs(QStringLiteral("SignatureValue")).trimmedText();
     destino.X509Certificate = x509Data.findAnyNs(QStringLiteral("X509Certificate")).trimmedText();
 }
+
+TElementosXml ElementosDaRaiz(const QString &texto)
+{
+    TElementosXml r;
+    TTrechoXml filho;
+    const qsizetype n = texto.size();
+    int profundidade = 0;
+    qsizetype i = 0;
+    const auto depois = [&](qsizetype de, QLatin1String fim) {
+        const qsizetype e = texto.indexOf(fim, de);
+        return e < 0 ? n : e + fim.size();
+    };
+    while (i < n) {
+        const qsizetype lt = texto.indexOf(QLatin1Char('<'), i);
+        if (lt < 0)
+            break;
+        // Comments, text sections, instructions and declarations hold no
+        // element (in this order: "<!" begins them all but the third).
+        static const struct {
+            QLatin1String abre;
+            QLatin1String fecha;
+        } kSemElementos[] = {{QLatin1String("<!--"), QLatin1String("-->")},
+                             {QLatin1String("<![CDATA["), QLatin1String("]]>")},
+                             {QLatin1String("<?"), QLatin1String("?>")},
+                             {QLatin1String("<!"), QLatin1String(">")}};
+        const QStringView resto = QStringView(texto).mid(lt);
+        bool pulado = false;
+        for (const auto &s : kSemElementos) {
+            if (resto.startsWith(s.abre)) {
+                i = depois(lt + s.abre.size(), s.fecha);
+                pulado = true;
+                break;
+            }
+        }
+        if (pulado)
+            continue;
+        // The tag's end; a quoted value may hold '>'.
+        qsizetype q = lt + 1;
+        QChar aspas;
+        for (; q < n; ++q) {
+            const QChar c = texto.at(q);
+            if (!aspas.isNull()) {
+                if (c == aspas)
+                    aspas = QChar();
+            } else if (c == u'"' || c == u'\'') {
+                aspas = c;
+            } else if (c == u'>') {
+                break;
+            }
+        }
+        if (q >= n)
+            break;
+        const bool fecha = texto.at(lt + 1) == u'/';
+        const bool vazio = !fecha && texto.at(q - 1) == u'/';
+        qsizetype inicioNome = lt + (fecha ? 2 : 1);
+        qsizetype fimNome = inicioNome;
+        while (fimNome < q && !texto.at(fimNome).isSpace() && texto.at(fimNome) != u'/')
+            ++fimNome;
+        QString nome = texto.mid(inicioNome, fimNome - inicioNome);
+        nome = nome.mid(nome.indexOf(u':') + 1);
+        i = q + 1;
+        // The level of the element that ends here, if one does.
+        int nivel = 0;
+        if (fecha) {
+            nivel = --profundidade;
+        } else {
+            if (profundidade == 0)
+                r.raiz = {nome, lt, -1};
+            else if (profundidade == 1)
+                filho = {nome, lt, -1};
+            if (!vazio) {
+                ++profundidade;
+                continue;
+            }
+            nivel = profundidade;
+        }
+        if (nivel == 1 && filho.inicio >= 0) {
+            filho.fim = i;
+            r.filhos << filho;
+            filho = TTrechoXml();
+        } else if (nivel == 0) {
+            r.raiz.fim = i;
+            break;
+        }
+    }
+    return r;
+}
+
+namespace {
+
+// The parser's own limit (platform/xml): characters of one field.
+constexpr qsizetype kMaiorCampoLido = 4 * 1024 * 1024;
+
+bool brancoXml(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+} // namespace
+
+QString TVigiaDeCampos::Ler(const QByteArray &bloco)
+{
+    for (const char c : bloco) {
+        // A UTF-8 sequence is one character.
+        const bool continuacao = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (c == '\n') {
+            ++m_linha;
+            m_coluna = 0;
+        } else if (!continuacao) {
+            ++m_coluna;
+        }
+        // Markup never holds a '<' (an attribute value cannot): each one
+        // ends a run.
+        if (c == '<') {
+            m_corrida = 0;
+            m_trecho = Trecho::Marca;
+            m_aspas = 0;
+            m_lendoNome = true;
+            m_nome.clear();
+            continue;
+        }
+        if (m_corrida == 0) {
+            m_linhaDaCorrida = m_linha;
+            m_colunaDaCorrida = m_coluna;
+            m_trechoDaCorrida = m_trecho;
+            m_elementoDaCorrida = m_elemento;
+        }
+        if (!continuacao && ++m_corrida > kMaiorCampoLido)
+            return Recusa();
+        if (m_trecho == Trecho::Texto)
+            continue;
+        if (m_lendoNome) {
+            if (brancoXml(c) || c == '>' || (c == '/' && !m_nome.isEmpty())) {
+                m_lendoNome = false;
+                // A start tag names the element whose text follows.
+                if (m_trecho == Trecho::Marca && !m_nome.isEmpty() && m_nome.at(0) != '/')
+                    m_elemento = m_nome.mid(m_nome.indexOf(':') + 1);
+            } else if (m_nome.size() < 64) {
+                m_nome += c;
+                if (m_nome == "![CDATA[") {
+                    // Its content is the element's text.
+                    m_lendoNome = false;
+                    m_trecho = Trecho::Texto;
+                    m_corrida = 0;
+                    continue;
+                }
+                if (m_nome == "!--")
+                    m_trecho = m_trechoDaCorrida = Trecho::Comentario;
+                else if (m_nome.size() == 1 && c == '?')
+                    m_trecho = m_trechoDaCorrida = Trecho::Instrucao;
+                else if (m_nome.size() == 2 && m_nome.at(0) == '!' && c != '-' && c != '[')
+                    m_trecho = m_trechoDaCorrida = Trecho::Declaracao;
+            }
+        }
+        if (m_trecho == Trecho::Marca && m_aspas) {
+            if (c == m_aspas)
+                m_aspas = 0;
+            continue;
+        }
+        if (m_trecho == Trecho::Marca && (c == '"' || c == '\'')) {
+            m_aspas = c;
+        } else if (c == '>') {
+            m_trecho = Trecho::Texto;
+            m_corrida = 0;
+        }
+    }
+    return QString();
+}
+
+QString TVigiaDeCampos::Recusa() const
+{
+    QString oque;
+    switch (m_trechoDaCorrida) {
+    case Trecho::Texto:
+        oque = QStringLiteral("o texto do elemento %1").arg(QString::fromUtf8(m_elementoDaCorrida));
+        break;
+    case Trecho::Marca: oque = QStringLiteral("a marca do elemento %1").arg(QString::fromUtf8(m_nome.left(40))); break;
+    case Trecho::Comentario: oque = QStringLiteral("um comentário"); break;
+    case Trecho::Instrucao: oque = QStringLiteral("uma instrução"); break;
+    case Trecho::Declaracao: oque = QStringLiteral("uma declaração"); break;
+    }
+    return QStringLiteral("XML mal formado: %1 (linha %2, coluna %3) tem mais de %4 MB; nenhum campo de um documento "
+                          "fiscal chega a esse tamanho")
+        .arg(oque)
+        .arg(m_linhaDaCorrida)
+        .arg(m_colunaDaCorrida)
+        .arg(kMaiorCampoLido / (1024 * 1024));
+}

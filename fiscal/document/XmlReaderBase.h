@@ -4,12 +4,15 @@
 // and the Signature element.
 
 #include "fiscal/document/DFeEnums.h"
+#include "fiscal/document/VUZoException.h"
 #include "platform/base/Currency.h"
 #include "platform/base/DateUtils.h"
 #include "platform/xml/XmlDom.h"
 
 #include <QDateTime>
 #include <QString>
+
+#include <exception>
 
 class TSignature;
 
@@ -87,9 +90,75 @@ QString ObterCNPJCPFTag(const xml::Element &pai);
 // name is one of `nomes`, or, for a SOAP envelope, the first such element in
 // its Body (at most two wrappers deep). Null when there is none.
 xml::Element LocalizarResposta(const xml::Element &raiz, const QStringList &nomes);
+// Runs a reader's body: its result, or false with the failure's text in
+// `motivo` (`ilegivel` for a failure that has none).
+template <typename F>
+bool LerComMotivo(QString &motivo, const QString &ilegivel, F &&corpo)
+{
+    motivo.clear();
+    try {
+        return corpo();
+    } catch (const EVUZoException &e) {
+        motivo = e.message();
+    } catch (const xml::XmlError &e) {
+        motivo = e.message();
+    } catch (const std::exception &e) {
+        motivo = QString::fromUtf8(e.what());
+    } catch (...) {
+        motivo = ilegivel;
+    }
+    return false;
+}
+
 // Fills the four values from a Signature element; an absent element leaves
 // the object as it was, a missing child leaves its value empty.
 void LerSignature(const xml::Element &signature, TSignature &destino);
+
+// Where an element stands in a text: its local name and the exact range
+// [inicio, fim) of its markup, start tag to end tag.
+struct TTrechoXml {
+    QString nome;
+    qsizetype inicio = -1;
+    qsizetype fim = -1;
+    bool valido() const { return inicio >= 0 && fim > inicio; }
+};
+// The root element of a well-formed text and its element children, as they
+// stand in it: what was signed or received is cut from the text as it came,
+// never written again from a tree.
+struct TElementosXml {
+    TTrechoXml raiz;
+    QList<TTrechoXml> filhos;
+};
+TElementosXml ElementosDaRaiz(const QString &texto);
+
+// Watches the bytes of an XML text as they are read (UTF-8 or another
+// ASCII-based encoding), to refuse a field far larger than any fiscal
+// document holds before the rest is read: a run of more than 4 MB without
+// markup is the text or the tag of one element. The message is the one the
+// parser's own check gives ("XML mal formado: o texto do elemento infCpl
+// (linha 1, coluna 812) tem mais de 4 MB; ...").
+class TVigiaDeCampos {
+public:
+    // The reason to stop; empty while the text may go on.
+    QString Ler(const QByteArray &bloco);
+
+private:
+    enum class Trecho : uint8_t { Texto, Marca, Comentario, Instrucao, Declaracao };
+    QString Recusa() const;
+
+    Trecho m_trecho = Trecho::Texto; // where the bytes are now
+    qsizetype m_corrida = 0;         // characters since the last '<'
+    char m_aspas = 0;
+    bool m_lendoNome = false;
+    QByteArray m_nome;               // of the tag being read
+    QByteArray m_elemento;           // the last element opened
+    Trecho m_trechoDaCorrida = Trecho::Texto;
+    QByteArray m_elementoDaCorrida;
+    qsizetype m_linha = 1;
+    qsizetype m_coluna = 0;
+    qsizetype m_linhaDaCorrida = 1;
+    qsizetype m_colunaDaCorrida = 1;
+};
 
 class TVUZoXmlReader {
 public:

@@ -130,6 +130,8 @@ bool TVUZoNFe::Cancelamento(const QString &AJustificativa, int64_t ALote)
         TNFeEnvEvento &envio = WebServices().EnvEvento();
         try {
             EnviarEvento(ALote);
+        } catch (const EVUZoDFeRespostaRecusada &) {
+            throw; // it says what the answer was about
         } catch (const std::exception &falha) {
             // The authority's reason when it gave one, else what failed.
             const QString motivo = envio.EventoRetorno().xMotivo;

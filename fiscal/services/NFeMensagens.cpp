@@ -1,6 +1,7 @@
 #include "fiscal/services/NFeMensagens.h"
 
 #include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/MensagensLeiaute.h"
 #include "fiscal/document/NFeProc.h"
 #include "fiscal/services/DFeWebService.h"
 #include "fiscal/services/NFeMensagensLeitura.h"
@@ -102,6 +103,7 @@ bool TretEnvDFe::LerXml()
             infRec.dhRecbto = DataHora(rec, QStringLiteral("dhRecbto"));
             infRec.tMed = Inteiro(rec, QStringLiteral("tMed"));
         }
+        ConferirLeiauteMensagem(r);
     });
 }
 
@@ -118,6 +120,7 @@ bool TRetConsStatServ::LerXml()
         tMed = Inteiro(r, QStringLiteral("tMed"));
         dhRetorno = DataHora(r, QStringLiteral("dhRetorno"));
         xObs = Texto(r, QStringLiteral("xObs"));
+        ConferirLeiauteMensagem(r);
     });
 }
 
@@ -147,8 +150,10 @@ bool TRetConsReciDFe::LerXML()
         cMsg = Inteiro(g, QStringLiteral("cMsg"));
         xMsg = Texto(g, QStringLiteral("xMsg"));
         ProtDFe.Clear();
-        if (cStat != 104)
+        if (cStat != 104) {
+            ConferirLeiauteMensagem(g);
             return;
+        }
         const QString nomeProt = QStringLiteral("prot") + m_tagGrupoMsg;
         qsizetype pos = 0;
         for (const xml::Element &p : g.findAllAnyNs(nomeProt)) {
@@ -169,6 +174,7 @@ bool TRetConsReciDFe::LerXML()
             item.cMsg = Inteiro(inf, QStringLiteral("cMsg"));
             item.xMsg = Texto(inf, QStringLiteral("xMsg"));
         }
+        ConferirLeiauteMensagem(g);
     });
 }
 
@@ -365,5 +371,6 @@ bool TRetConsSitNFe::LerXml()
             if (!ev.LerXml())
                 throw ErroLeitura(QStringLiteral("Evento %1 da consulta ilegível: %2").arg(i + 1).arg(ev.MsgErro));
         }
+        ConferirLeiauteMensagem(r);
     });
 }

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 
 #include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/NFeXmlReaderQRCode.h"
 #include "fiscal/services/ChaveAcesso.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/DocumentChecks.h"
@@ -30,13 +31,7 @@ QString NFeHexTexto(const QString &texto, bool minusculas)
 
 QString NFeValorQRCode(Currency valor)
 {
-    const Currency r = RoundHalfAwayFromZero(valor, 2);
-    const int64_t centavos = r.raw() / 100;
-    const int64_t abs = centavos < 0 ? -centavos : centavos;
-    return QStringLiteral("%1%2.%3")
-        .arg(centavos < 0 ? QStringLiteral("-") : QString())
-        .arg(abs / 100)
-        .arg(int(abs % 100), 2, 10, QLatin1Char('0'));
+    return ValorDoQRCode(valor);
 }
 
 QString NFeSha1Hex(const QString &texto)
@@ -86,27 +81,6 @@ QString MontarQRCodeVersao3(const TNFeQRCodeDados &d, const std::function<QStrin
 
 namespace {
 
-// Recipient document of versions 1 and 3.
-QString destinatarioQR(const TNFe &n)
-{
-    if (!n.Dest.idEstrangeiro.isEmpty())
-        return n.Dest.idEstrangeiro.trimmed();
-    return SomenteDigitos(n.Dest.CNPJCPF).trimmed();
-}
-
-QString tipoDestinatarioQR(const TNFe &n)
-{
-    QString tipo;
-    if (!n.Dest.idEstrangeiro.isEmpty())
-        tipo = QStringLiteral("3");
-    const QString digitos = SomenteDigitos(n.Dest.CNPJCPF);
-    if (digitos.size() == 11)
-        tipo = QStringLiteral("2");
-    else if (digitos.size() == 14)
-        tipo = QStringLiteral("1");
-    return tipo;
-}
-
 // The token id as an integer; 0 when it is none.
 int numeroIdCSC(const QString &idCSC)
 {
@@ -155,8 +129,8 @@ QString TVUZoNFe::GetURLQRCode(const TNFe &ANFe)
     d.Chave = SomenteDigitos(ANFe.infNFe.ID);
     d.cUF = ANFe.Ide.cUF;
     d.TipoAmbiente = TpAmbToStr(ANFe.Ide.tpAmb);
-    d.Destinatario = destinatarioQR(ANFe);
-    d.TipoDestinatario = tipoDestinatarioQR(ANFe);
+    d.Destinatario = DestinatarioDoQRCode(ANFe);
+    d.TipoDestinatario = TipoDestinatarioDoQRCode(ANFe);
     const QDateTime emissao = ANFe.Ide.dEmi != 0 ? ToQDateTime(ANFe.Ide.dEmi) : QDateTime();
     if (emissao.isValid()) {
         // The offset the document's dhEmi is written with.
@@ -226,6 +200,74 @@ QString TVUZoNFe::GetURLConsultaNFCe(int CUF, TVUZoTipoAmbiente TipoAmbiente, do
     bool ok = false;
     const TnfeVersaoQrCode q = AjustarVersaoQRCode(Configuracoes().Geral().VersaoQRCode(), DblToVersaoDF(ok, Versao));
     return URLDoServicoNFCe(CUF, TipoAmbiente, QStringLiteral("URL-ConsultaNFCe"), VersaoQrCodeToDbl(q));
+}
+
+namespace {
+
+// An address as the code and the table may both write it: the scheme, the
+// case, a closing "/" and the "?p=" the table may carry aside.
+QString enderecoComparavel(QString u)
+{
+    u = u.trimmed();
+    const qsizetype p = u.indexOf(QLatin1String("?p="));
+    if (p >= 0)
+        u.truncate(p);
+    for (const QLatin1String esquema : {QLatin1String("https://"), QLatin1String("http://")})
+        if (u.startsWith(esquema, Qt::CaseInsensitive))
+            u.remove(0, esquema.size());
+    while (u.endsWith(u'/') || u.endsWith(u'?'))
+        u.chop(1);
+    return u.toLower();
+}
+
+} // namespace
+
+QString TVUZoNFe::ConferirQRCode(const TNFe &ANFe)
+{
+    TQRCodeNFCeLido q;
+    QString motivo = ConferirQRCodeNFCe(ANFe, &q);
+    if (motivo.isEmpty() && !ANFe.infNFeSupl.qrCode.trimmed().isEmpty()) {
+        // The state's address for this version and environment; a table
+        // without one cannot say.
+        QString url;
+        try {
+            url = URLDoServicoNFCe(ANFe.Ide.cUF, ANFe.Ide.tpAmb, QStringLiteral("URL-QRCode"), q.versao);
+        } catch (const EVUZoDFeException &) {
+        }
+        if (!url.trimmed().isEmpty() && enderecoComparavel(url) != enderecoComparavel(q.url))
+            motivo = QStringLiteral("o endereço do QR Code é %1 e o da versão %2 do QR Code de %3 em %4 é %5")
+                         .arg(q.url.left(100))
+                         .arg(q.versao)
+                         .arg(CodigoUFToUF(ANFe.Ide.cUF),
+                              ANFe.Ide.tpAmb == TVUZoTipoAmbiente::taProducao ? QStringLiteral("produção")
+                                                                               : QStringLiteral("homologação"),
+                              url);
+    }
+    if (motivo.isEmpty() && q.versao != 3 && !q.hash.isEmpty()) {
+        // The hash can be made again only with the CSC it was made with: the
+        // shop's own, for its documents of the configured environment.
+        const TGeralConfNFe &g = Configuracoes().Geral();
+        const int idCSC = numeroIdCSC(g.IdCSC());
+        bool ok = false;
+        const int token = q.idToken.toInt(&ok);
+        QString certificado;
+        if (!g.CSC().isEmpty() && idCSC != 0 && ok && token == idCSC
+            && ANFe.Ide.tpAmb == Configuracoes().WebServices().Ambiente()) {
+            try {
+                certificado = SSL().CertCNPJ();
+            } catch (const std::exception &) {
+            }
+        }
+        if (!certificado.isEmpty() && certificado == SomenteDigitos(ANFe.Emit.CNPJCPF)) {
+            const QString hash = NFeSha1Hex(q.textoDoHash + g.CSC());
+            if (q.hash.compare(hash, Qt::CaseInsensitive) != 0)
+                motivo = QStringLiteral("o hash do QR Code (%1) não é o do seu conteúdo com o CSC %2 da loja (%3)")
+                             .arg(q.hash.left(60))
+                             .arg(idCSC)
+                             .arg(hash);
+        }
+    }
+    return motivo.isEmpty() ? QString() : MensagemQRCodeAlheio(ANFe, motivo);
 }
 
 QString TVUZoNFe::GerarChaveContingencia(const TNFe &ANFe)

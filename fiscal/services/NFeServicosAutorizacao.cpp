@@ -312,6 +312,7 @@ bool TNFeRecepcao::TratarResposta()
     const bool lido = ret.LerXml();
     if (!ConferirResposta(lido, ret.MsgErro, ret.cStat))
         return false;
+    ConferirAmbiente(ret.tpAmb, m_tpAmb, QStringLiteral("O envio"));
     m_respondeu = true;
     m_versao = ret.versao;
     m_tpAmb = ret.tpAmb;
@@ -342,9 +343,21 @@ bool TNFeRecepcao::TratarRespostaSincrona()
     const bool lido = ret.LerXml();
     if (!ConferirResposta(lido, ret.MsgErro, ret.cStat))
         return false;
+    const TProcDFe &prot = ret.protNFe();
+    // A protocol of another key or environment authorizes nothing that was
+    // sent.
+    const QString envio = QStringLiteral("O envio");
+    ConferirAmbiente(ret.tpAmb, m_tpAmb, envio);
+    if (!ret.XMLprotNFe.isEmpty()) {
+        if (!NotaDaChave(m_notasFiscais, prot.chDFe))
+            ConferirPedido(QStringLiteral("protNFe/infProt/chNFe"), QStringLiteral("da chave ") + prot.chDFe,
+                           QStringLiteral("da chave ")
+                               + (m_notasFiscais.Count() > 0 ? m_notasFiscais[0].NumID() : QStringLiteral("nenhuma")),
+                           envio);
+        ConferirAmbiente(prot.tpAmb, m_tpAmb, envio, QStringLiteral("protNFe/infProt/tpAmb"));
+    }
     m_respondeu = true;
 
-    const TProcDFe &prot = ret.protNFe();
     m_versao = ret.versao;
     m_tpAmb = ret.tpAmb;
     m_verAplic = ret.verAplic;
@@ -483,6 +496,13 @@ bool TNFeConsultaRecibo::LerResposta()
     const bool lido = ret.LerXML();
     if (!ConferirResposta(lido, ret.MsgErro, ret.cStat))
         return false;
+    const QString consulta = QStringLiteral("A consulta do recibo");
+    ConferirAmbiente(ret.tpAmb, m_tpAmb, consulta);
+    if (!ret.nRec.isEmpty())
+        ConferirPedido(QStringLiteral("nRec"), QStringLiteral("do recibo ") + ret.nRec,
+                       QStringLiteral("do recibo ") + Recibo.trimmed(), consulta);
+    for (const TProtDFeCollectionItem &p : ret.ProtDFe)
+        ConferirAmbiente(p.tpAmb, m_tpAmb, consulta, QStringLiteral("protNFe/infProt/tpAmb"));
     m_versao = ret.versao;
     m_tpAmb = ret.tpAmb;
     m_verAplic = ret.verAplic;

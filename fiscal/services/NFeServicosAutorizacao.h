@@ -23,6 +23,7 @@
 
 class NotaFiscal;
 class TEventoNFe;
+class TinutNFe;
 class TNotasFiscais;
 class TNFeRetRecepcao;
 
@@ -234,6 +235,8 @@ protected:
     QString MontarMsgLog() override;
 
 private:
+    // Refuses an answer about another key or environment than asked.
+    void ConferirDocumentoPedido(TRetConsSitNFe &ARet) const;
     // Completes the loaded note of the key; true when it was updated.
     bool CompletarNota(NotaFiscal &ANota, const TRetConsSitNFe &ARet);
     // The events' text of the answer and their version; empty without events.
@@ -298,6 +301,10 @@ protected:
     QString MontarMsgLog() override;
 
 private:
+    // The request as sent: environment and state configured, year, CNPJ,
+    // model, series and range.
+    void PreencherPedido(TinutNFe &AInut) const;
+
     QString m_justificativa;
     QString m_protocolo;
     QString m_versao;

@@ -13,6 +13,11 @@ namespace {
 
 const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
+QString daChave(const QString &chave)
+{
+    return chave.trimmed().isEmpty() ? QStringLiteral("sem chave") : QStringLiteral("da chave ") + chave.trimmed();
+}
+
 bool eventoDeCancelamento(TVUZoTipoEvento t)
 {
     return t == TVUZoTipoEvento::teCancelamento || t == TVUZoTipoEvento::teCancSubst;
@@ -110,6 +115,7 @@ bool TNFeConsulta::TratarResposta()
     const bool lido = ret.LerXml();
     if (!ConferirResposta(lido, ret.MsgErro, ret.cStat))
         return false;
+    ConferirDocumentoPedido(ret);
 
     m_versao = ret.versao;
     m_tpAmb = ret.tpAmb;
@@ -194,6 +200,34 @@ bool TNFeConsulta::TratarResposta()
             SalvarEventos(eventos, versaoEventos);
     }
     return true;
+}
+
+void TNFeConsulta::ConferirDocumentoPedido(TRetConsSitNFe &ARet) const
+{
+    // Every part of the answer speaks of the key asked for, in the
+    // environment asked for: one about another document says nothing of
+    // this one, whatever its status says.
+    const QString consulta = QStringLiteral("A consulta");
+    ConferirPedido(QStringLiteral("chNFe"), daChave(ARet.chNfe), daChave(m_chave), consulta);
+    ConferirAmbiente(ARet.tpAmb, m_tpAmb, consulta);
+    if (!ARet.XMLprotNFe.isEmpty()) {
+        const TProcDFe &p = ARet.protNFe();
+        ConferirPedido(QStringLiteral("protNFe/infProt/chNFe"), daChave(p.chDFe), daChave(m_chave), consulta);
+        ConferirAmbiente(p.tpAmb, m_tpAmb, consulta, QStringLiteral("protNFe/infProt/tpAmb"));
+    }
+    const TRetCancNFe &canc = ARet.retCancNFe();
+    if (canc.cStat > 0) {
+        ConferirPedido(QStringLiteral("retCancNFe/infCanc/chNFe"), daChave(canc.chNFE), daChave(m_chave), consulta);
+        ConferirAmbiente(canc.tpAmb, m_tpAmb, consulta, QStringLiteral("retCancNFe/infCanc/tpAmb"));
+    }
+    // The reader saw to each event's answer being about its event.
+    if (const TRetEventoNFeCollection *eventos = ARet.procEventoNFe())
+        for (const TRetEventoNFeCollectionItem &e : *eventos) {
+            const TInfEvento &ev = e.RetEventoNFe.InfEvento;
+            ConferirPedido(QStringLiteral("procEventoNFe/evento/infEvento/chNFe"), daChave(ev.chNFe), daChave(m_chave),
+                           consulta);
+            ConferirAmbiente(ev.tpAmb, m_tpAmb, consulta, QStringLiteral("procEventoNFe/evento/infEvento/tpAmb"));
+        }
 }
 
 bool TNFeConsulta::CompletarNota(NotaFiscal &ANota, const TRetConsSitNFe &ARet)

@@ -150,10 +150,9 @@ void TNFeInutilizacao::DefinirServicoEAction()
     DefinirNomesServico4(QStringLiteral("NFeInutilizacao4"), QStringLiteral("nfeInutilizacaoNF"));
 }
 
-void TNFeInutilizacao::DefinirDadosMsg()
+void TNFeInutilizacao::PreencherPedido(TinutNFe &inut) const
 {
     const TConfiguracoesNFe &c = ConfiguracoesNFe();
-    TinutNFe inut;
     inut.tpAmb = c.WebServices().Ambiente();
     inut.cUF = c.WebServices().UFCodigo();
     inut.ano = Ano;
@@ -162,6 +161,12 @@ void TNFeInutilizacao::DefinirDadosMsg()
     inut.serie = Serie;
     inut.nNFIni = NumeroInicial;
     inut.nNFFin = NumeroFinal;
+}
+
+void TNFeInutilizacao::DefinirDadosMsg()
+{
+    TinutNFe inut;
+    PreencherPedido(inut);
     inut.xJust = m_justificativa;
     inut.Versao = FPVersaoServico;
     // A justification the layout cannot take raises here with its reason.
@@ -180,8 +185,20 @@ bool TNFeInutilizacao::TratarResposta()
     TRetInutNFe ret;
     ret.XmlRetorno = FPRetWS;
     const bool lido = ret.LerXml();
-    if (!ConferirResposta(lido, QStringLiteral("retInutNFe não encontrado ou mal formado"), ret.cStat))
+    if (!ConferirResposta(lido, ret.MsgErro.isEmpty() ? QStringLiteral("retInutNFe não encontrado ou mal formado")
+                                                      : ret.MsgErro,
+                          ret.cStat))
         return false;
+    // The answer of another range, series or environment voids nothing that
+    // was asked.
+    {
+        TinutNFe pedido;
+        PreencherPedido(pedido);
+        const QString motivo = RespostaDeOutraInutilizacao(pedido, ret);
+        if (!motivo.isEmpty())
+            RecusarResposta(QStringLiteral("o pedido de inutilização %1 teve uma resposta que não é sobre ele: %2")
+                                .arg(ID, motivo));
+    }
     m_versao = ret.versao;
     m_tpAmb = ret.tpAmb;
     m_verAplic = ret.verAplic;
@@ -381,6 +398,11 @@ bool TNFeEnvEvento::TratarResposta()
                                                  : QStringLiteral("retEnvEvento mal formado: ") + ret.MsgErro;
     if (!ConferirResposta(lido, motivo, ret.cStat))
         return false;
+    const QString lote = QStringLiteral("O lote de eventos");
+    ConferirAmbiente(ret.tpAmb, m_tpAmb, lote);
+    if (ret.idLote != 0 || FPRetWS.contains(QLatin1String("idLote>")))
+        ConferirPedido(QStringLiteral("idLote"), QStringLiteral("o lote ") + QString::number(ret.idLote),
+                       QStringLiteral("o lote ") + QString::number(idLote), lote);
     m_cStat = ret.cStat;
     m_xMotivo = ret.xMotivo;
     m_tpAmb = ret.tpAmb;
@@ -399,23 +421,37 @@ bool TNFeEnvEvento::TratarResposta()
         pos = fim;
     }
 
+    // Each answer is about one event sent: its key, environment, type and
+    // sequence. One about anything else refuses the whole answer before any
+    // of it reaches an event.
+    QList<int> eventoDaResposta;
+    for (int j = 0; j < ret.retEvento.Count(); ++j) {
+        const TRetInfEvento &r = ret.retEvento[j].RetInfEvento;
+        int alvo = -1;
+        QString motivo;
+        for (int i = 0; i < m_evento.Evento.Count() && alvo < 0; ++i) {
+            const QString m = RespostaDeOutroEvento(m_evento.Evento[i].InfEvento, r);
+            if (m.isEmpty() && !eventoDaResposta.contains(i))
+                alvo = i;
+            else if (motivo.isEmpty())
+                motivo = m.isEmpty() ? QStringLiteral("o evento %1 tem duas respostas.").arg(m_evento.Evento[i].InfEvento.id)
+                                     : m;
+        }
+        if (alvo < 0)
+            RecusarResposta(QStringLiteral("a %1ª resposta (retEvento) do lote %2 não é de nenhum evento enviado: %3")
+                                .arg(j + 1)
+                                .arg(idLote)
+                                .arg(motivo));
+        eventoDaResposta << alvo;
+    }
+
     const QString versao = NFe().LerVersaoDeParams(TLayOut::LayNFeEvento);
     TArquivosConfNFe &arq = ConfiguracoesNFe().Arquivos();
-    for (TInfEventoCollectionItem &item : m_evento.Evento) {
+    for (int i = 0; i < m_evento.Evento.Count(); ++i) {
+        TInfEventoCollectionItem &item = m_evento.Evento[i];
         const TInfEvento &e = item.InfEvento;
-        const QString chave = CaracteresChaveAcesso(e.chNFe);
-        // The answer of this very event: its key, and its type and sequence
-        // when the answer gives them (two events of one note in a batch).
-        int j = 0;
-        for (; j < ret.retEvento.Count(); ++j) {
-            const TRetInfEvento &r = ret.retEvento[j].RetInfEvento;
-            if (CaracteresChaveAcesso(r.chNFe) != chave)
-                continue;
-            if (r.nSeqEvento > 0 && (r.tpEvento != e.tpEvento || r.nSeqEvento != e.nSeqEvento))
-                continue;
-            break;
-        }
-        if (j >= ret.retEvento.Count())
+        const int j = int(eventoDaResposta.indexOf(i));
+        if (j < 0)
             continue;
         TRetInfEvento &resposta = ret.retEvento[j].RetInfEvento;
         TRetInfEvento &destino = item.RetInfEvento;

@@ -80,6 +80,9 @@ bool TNFeStatusServico::TratarResposta()
     const bool lido = ret.LerXml();
     if (!ConferirResposta(lido, ret.MsgErro, ret.cStat))
         return false;
+    // The status of the other environment says nothing of this one.
+    ConferirAmbiente(ret.tpAmb, ConfiguracoesNFe().WebServices().Ambiente(),
+                     QStringLiteral("A consulta do status do serviço"));
 
     m_versao = ret.versao;
     m_tpAmb = ret.tpAmb;

@@ -2,6 +2,7 @@
 
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
+#include "fiscal/services/VUZoDFeException.h"
 #include "platform/base/DateUtils.h"
 
 TNFeWebService::TNFeWebService(TVUZoNFe *AOwner) : TDFeWebService(AOwner)
@@ -119,6 +120,26 @@ bool TNFeWebService::ConferirResposta(bool ALido, const QString &AMsgErro, int A
     else
         return true;
     return false;
+}
+
+void TNFeWebService::RecusarResposta(const QString &AMotivo) const
+{
+    throw EVUZoDFeRespostaRecusada(QStringLiteral("Resposta da SEFAZ recusada: ") + AMotivo
+                                   + QStringLiteral(" Nada dela foi usado."));
+}
+
+void TNFeWebService::ConferirPedido(const QString &ACampo, const QString &ARecebido, const QString &APedido,
+                                    const QString &AOQue) const
+{
+    if (ARecebido != APedido)
+        RecusarResposta(QStringLiteral("%1 foi %2, e a resposta é %3 (%4).").arg(AOQue, APedido, ARecebido, ACampo));
+}
+
+void TNFeWebService::ConferirAmbiente(TVUZoTipoAmbiente ARecebido, TVUZoTipoAmbiente APedido, const QString &AOQue,
+                                      const QString &ACampo) const
+{
+    const auto nome = [](TVUZoTipoAmbiente a) { return QStringLiteral("do ambiente de ") + AmbienteDescrito(a); };
+    ConferirPedido(ACampo, nome(ARecebido), nome(APedido), AOQue);
 }
 
 QString FormatarLog(const QString &AFormato, const QStringList &AValores)

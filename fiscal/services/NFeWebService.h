@@ -63,6 +63,18 @@ protected:
     // carried no status code: neither is an answer of the authority. False
     // when a log handler took that error: the answer must not be used.
     bool ConferirResposta(bool ALido, const QString &AMsgErro, int ACStat);
+    // An answer about something other than what was asked is refused before
+    // any of it is used: raises EVUZoDFeRespostaRecusada "Resposta da SEFAZ
+    // recusada: <motivo> Nada dela foi usado." (a log handler cannot take
+    // it: the answer must not be used).
+    [[noreturn]] void RecusarResposta(const QString &AMotivo) const;
+    // "<o que foi pedido> foi <pedido>, e a resposta é <recebido> (<campo>)."
+    // when they are not the same.
+    void ConferirPedido(const QString &ACampo, const QString &ARecebido, const QString &APedido,
+                        const QString &AOQue) const;
+    // The same for the environment.
+    void ConferirAmbiente(TVUZoTipoAmbiente ARecebido, TVUZoTipoAmbiente APedido, const QString &AOQue,
+                          const QString &ACampo = QStringLiteral("tpAmb")) const;
 
     TVUZoNFe &NFe() const;
     TConfiguracoesNFe &ConfiguracoesNFe() const { return *FPConfiguracoesNFe; }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/NFeXmlReader.h"
@@ -191,6 +192,83 @@ QString JuntarAlertas(const QStringList &alertas)
     return texto;
 }
 
+// Where the NF-e and its protocol stand in a text: the root itself for a
+// bare NFe, the envelope's children otherwise.
+struct PartesDaNota {
+    TTrechoXml nfe;
+    TTrechoXml prot;
+};
+
+bool EhEnvelope(const QString &nome)
+{
+    return nome == QLatin1String("nfeProc") || nome == QLatin1String("procNFe");
+}
+
+PartesDaNota PartesDe(const QString &texto)
+{
+    const TElementosXml e = ElementosDaRaiz(texto);
+    PartesDaNota p;
+    if (e.raiz.nome == QLatin1String("NFe")) {
+        p.nfe = e.raiz;
+    } else if (EhEnvelope(e.raiz.nome)) {
+        for (const TTrechoXml &f : e.filhos) {
+            if (f.nome == QLatin1String("NFe") && !p.nfe.valido())
+                p.nfe = f;
+            else if (f.nome == QLatin1String("protNFe") && !p.prot.valido())
+                p.prot = f;
+        }
+    }
+    return p;
+}
+
+QStringView Trecho(const QString &texto, const TTrechoXml &t)
+{
+    return QStringView(texto).mid(t.inicio, t.fim - t.inicio);
+}
+
+// The element without its start tag: alone or inside an envelope, the NFe
+// declares its namespace or inherits it.
+QStringView Interior(const QString &texto, const TTrechoXml &t)
+{
+    const qsizetype fimDaMarca = texto.indexOf(u'>', t.inicio);
+    return fimDaMarca < 0 || fimDaMarca >= t.fim ? QStringView() : QStringView(texto).mid(fimDaMarca + 1, t.fim - fimDaMarca - 1);
+}
+
+// The layout's envelope holds the NFe and then its protNFe: an envelope
+// written the other way round has its two parts put in that order, each as
+// it came.
+QString EnvelopeNaOrdem(const QString &texto)
+{
+    const TElementosXml e = ElementosDaRaiz(texto);
+    if (!EhEnvelope(e.raiz.nome))
+        return texto;
+    TTrechoXml nfe;
+    TTrechoXml prot;
+    int nfes = 0;
+    int prots = 0;
+    for (const TTrechoXml &f : e.filhos) {
+        if (f.nome == QLatin1String("NFe") && nfes++ == 0)
+            nfe = f;
+        else if (f.nome == QLatin1String("protNFe") && prots++ == 0)
+            prot = f;
+    }
+    // Anything else is the reader's to refuse.
+    if (nfes != 1 || prots != 1 || !nfe.valido() || !prot.valido() || prot.inicio > nfe.inicio)
+        return texto;
+    QString r = texto.left(prot.inicio);
+    r.append(Trecho(texto, nfe)).append(QStringView(texto).mid(prot.fim, nfe.inicio - prot.fim));
+    r.append(Trecho(texto, prot)).append(QStringView(texto).mid(nfe.fim));
+    return r;
+}
+
+// A bare NFe stands alone only with its namespace declared on it.
+bool DeclaraNamespaceNFe(const QString &nfe)
+{
+    static const QRegularExpression re(
+        QStringLiteral("\\A<NFe\\s[^>]*\\bxmlns\\s*=\\s*([\"'])http://www\\.portalfiscal\\.inf\\.br/nfe\\1"));
+    return re.match(nfe).hasMatch();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- NotaFiscal
@@ -268,6 +346,15 @@ void NotaFiscal::Gerar()
     m_escritor->GerarXml();
     QString texto = m_escritor->XmlTexto();
 
+    // A loaded document is the text it came as while it stays the same.
+    if (m_carregada) {
+        if (const QString preservado = TextoPreservado(texto); !preservado.isEmpty()) {
+            DefinirTexto(preservado);
+            m_alertas = JuntarAlertas(m_escritor->ListaDeAlertas);
+            return;
+        }
+    }
+
     // A protocol names the key it authorizes; once the key has changed the
     // document is another one and must not go out wrapped with it.
     TProcNFe &prot = m_nfe->procNFe;
@@ -286,7 +373,7 @@ void NotaFiscal::Gerar()
         texto = m_escritor->XmlTexto();
     }
 
-    SetXMLOriginal(texto);
+    DefinirTexto(texto);
 
     if (!m_nomeArq.isEmpty() && m_nfe->infNFe.ID != idAnterior)
         m_nomeArq = CalcularNomeArquivoCompleto(QString(), QFileInfo(m_nomeArq).path());
@@ -301,6 +388,64 @@ QString NotaFiscal::GerarXML()
 }
 
 void NotaFiscal::SetXMLOriginal(const QString &AValue)
+{
+    DefinirTexto(AValue);
+    if (m_carregada)
+        GuardarTextoLido();
+}
+
+void NotaFiscal::GuardarTextoLido()
+{
+    m_carregada = false;
+    try {
+        CopiarOpcoes();
+        m_escritor->GerarXml();
+    } catch (const std::exception &) {
+        // A document the writer cannot make is written again by nobody.
+        return;
+    }
+    m_geradoNaLeitura = m_escritor->XmlTexto();
+    m_textoLido = m_xmlOriginal;
+    m_carregada = true;
+}
+
+QString NotaFiscal::TextoPreservado(const QString &gerado) const
+{
+    if (gerado == m_geradoNaLeitura)
+        return m_textoLido;
+    // Only the protocol may have changed: the NF-e goes as it was read.
+    const PartesDaNota antes = PartesDe(m_geradoNaLeitura);
+    const PartesDaNota agora = PartesDe(gerado);
+    const PartesDaNota lida = PartesDe(m_textoLido);
+    if (!antes.nfe.valido() || !agora.nfe.valido() || !lida.nfe.valido()
+        || Interior(gerado, agora.nfe) != Interior(m_geradoNaLeitura, antes.nfe))
+        return QString();
+    QString texto;
+    if (!agora.prot.valido()) {
+        texto = Trecho(m_textoLido, lida.nfe).toString();
+        if (!DeclaraNamespaceNFe(texto))
+            return QString();
+    } else {
+        // The protocol as it was received, while it is the same.
+        const bool mesmoProtocolo = antes.prot.valido() && lida.prot.valido()
+            && Trecho(gerado, agora.prot) == Trecho(m_geradoNaLeitura, antes.prot);
+        texto = gerado;
+        if (mesmoProtocolo)
+            texto.replace(agora.prot.inicio, agora.prot.fim - agora.prot.inicio, Trecho(m_textoLido, lida.prot).toString());
+        texto.replace(agora.nfe.inicio, agora.nfe.fim - agora.nfe.inicio, Trecho(m_textoLido, lida.nfe).toString());
+    }
+    // What was joined must still hold the signed document.
+    if (Assinada(m_nfe->signature))
+        return DigestConfere(texto, m_nfe->signature.DigestValue) ? texto : QString();
+    try {
+        xml::Document::parse(texto);
+    } catch (const xml::XmlError &) {
+        return QString();
+    }
+    return texto;
+}
+
+void NotaFiscal::DefinirTexto(const QString &AValue)
 {
     m_docAssinado.reset();
     m_textoDocAssinado.clear();
@@ -319,6 +464,8 @@ void NotaFiscal::Assinar()
 {
     TVUZoNFe &c = Componente();
     TDFeSSL &ssl = c.SSL();
+    // Signed now, the note is no longer the text it was loaded from.
+    m_carregada = false;
     ConferirCNPJCPF(*m_nfe);
     if (!ssl.OnAntesDeAssinar)
         ssl.ValidarCNPJCertificado(m_nfe->Emit.CNPJCPF);
@@ -532,12 +679,37 @@ QString NotaFiscal::CalcularNomeArquivoCompleto(QString NomeArquivo, QString Pat
     return PathArquivo + NomeArquivo;
 }
 
-bool NotaFiscal::LerXML(const QString &AXML)
+bool NotaFiscal::LerXML(const QString &AXML, TQRCodeNaCarga AQRCode)
 {
-    SetXMLOriginal(AXML);
+    m_carregada = false;
+    m_qrCodeDescartado.clear();
+    DefinirTexto(EnvelopeNaOrdem(AXML));
     m_leitor->Arquivo = m_xmlOriginal;
     // The reader checks the key and an envelope's protocol against the document.
     m_leitor->LerXml();
+
+    // A bare document that carries a signature is kept, and written again,
+    // only while the signature holds for it.
+    const xml::Element raiz = m_leitor->Document().root();
+    if (raiz.localName() == QLatin1String("NFe")
+        && !raiz.findNs(QStringLiteral("Signature"), QStringLiteral("http://www.w3.org/2000/09/xmldsig#")).isNull()) {
+        QString erro;
+        if (!xml::verifyXml(m_xmlOriginal, &erro, QStringLiteral("Id"), QStringLiteral("infNFe")))
+            throw EVUZoNFeException(QStringLiteral("A assinatura da NF-e de chave %1 não confere com a NF-e como ela está: "
+                                                   "%2.")
+                                        .arg(NumID(), erro));
+    }
+
+    // The QR code lies outside the signature: it must be the document's own.
+    if (const QString motivo = Componente().ConferirQRCode(*m_nfe); !motivo.isEmpty()) {
+        if (AQRCode == TQRCodeNaCarga::Recusar) {
+            LimparProtocolo(m_nfe->procNFe);
+            throw EVUZoNFeException(motivo);
+        }
+        m_nfe->infNFeSupl.qrCode.clear();
+        m_qrCodeDescartado = motivo;
+    }
+    GuardarTextoLido();
     return true;
 }
 
@@ -618,32 +790,51 @@ void TNotasFiscais::Imprimir()
     danfe->ImprimirDANFE(nullptr);
 }
 
-bool TNotasFiscais::LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe)
+bool TNotasFiscais::LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe, TQRCodeNaCarga AQRCode)
 {
     QFile f(CaminhoArquivo);
     if (!f.open(QIODevice::ReadOnly))
         throw EVUZoNFeException(QStringLiteral("Não foi possível abrir o arquivo: ") + CaminhoArquivo);
+    // A field far beyond any fiscal document's is refused as the file is
+    // read, before the rest of it is read, copied or parsed.
+    QByteArray bytes;
+    TVigiaDeCampos vigia;
+    while (!f.atEnd()) {
+        const QByteArray bloco = f.read(256 * 1024);
+        if (bloco.isEmpty() && f.error() != QFileDevice::NoError)
+            throw EVUZoNFeException(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(CaminhoArquivo, f.errorString()));
+        if (const QString grande = vigia.Ler(bloco); !grande.isEmpty())
+            throw EVUZoNFeException(QStringLiteral("O XML está incompleto ou danificado e nada foi carregado. ") + grande);
+        bytes += bloco;
+    }
     QString texto;
     try {
         // Read by the encoding the file declares; bytes that do not fit it
         // are refused rather than read as other characters.
-        texto = xml::decodeXmlBytes(f.readAll());
+        texto = xml::decodeXmlBytes(bytes);
     } catch (const xml::XmlError &e) {
         throw EVUZoNFeException(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(CaminhoArquivo, e.message()));
     }
 
     const int antes = Count();
-    if (!LoadFromString(texto, AGerarNFe))
+    if (!LoadFromString(texto, AGerarNFe, AQRCode))
         return false;
     for (int i = antes; i < Count(); ++i)
         Items(i).SetNomeArq(CaminhoArquivo);
     return true;
 }
 
-bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
+bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe, TQRCodeNaCarga AQRCode)
 {
     const int antes = Count();
-    if (QString(AXMLString).remove(QChar(0xFEFF)).trimmed().isEmpty())
+    // Looked at in place: a text of many megabytes is not copied to see it.
+    const auto vazio = [&AXMLString] {
+        for (const QChar c : AXMLString)
+            if (c != QChar(0xFEFF) && !c.isSpace())
+                return false;
+        return true;
+    };
+    if (vazio())
         return false;
     QList<xml::DocumentPart> documentos;
     try {
@@ -663,7 +854,7 @@ bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
     try {
         for (const xml::DocumentPart &documento : documentos) {
             NotaFiscal &nota = Add();
-            nota.LerXML(documento.text);
+            nota.LerXML(documento.text, AQRCode);
             if (AGerarNFe)
                 nota.GerarXML();
         }

@@ -13,7 +13,13 @@
 //   envelope whose document is not the one its protNFe authorized (key,
 //   environment, digest, a signature that holds), and a document whose key
 //   changed is no longer wrapped with its old protocol;
-// - loading reports success only when it added a note.
+// - a loaded document is trusted as it stands: a bare NF-e whose signature
+//   fails is refused, and so is an NFC-e whose QR code (outside the
+//   signature) is not its own;
+// - loading reports success only when it added a note;
+// - a loaded document keeps the text it was read from: written again while
+//   the document is unchanged, it is that text (an envelope's NFe before its
+//   protNFe), and with only its protocol changed, its NFe as read.
 
 #include <QString>
 
@@ -27,6 +33,11 @@ class Document;
 }
 
 class TConfiguracoesNFe;
+
+// What a load does with an NFC-e whose QR code is not its own: refuse it
+// (raise), or, for a print that makes the code again from the document,
+// drop it and say why (NotaFiscal::QRCodeDescartado).
+enum class TQRCodeNaCarga { Recusar, RefazerNaImpressao };
 class TNFeXmlReader;
 class TNFeXmlWriter;
 class TNotasFiscais;
@@ -53,8 +64,11 @@ public:
     void Validar();
     // Saves XMLOriginal (generated first when empty); true when saved.
     bool GravarXML(const QString &NomeArquivo = QString(), const QString &PathArquivo = QString());
-    // Loads the text (NFe or nfeProc) into NFe; true.
-    bool LerXML(const QString &AXML);
+    // Loads the text (NFe or nfeProc) into NFe; true. The QR code is checked
+    // with the component (TVUZoNFe::ConferirQRCode).
+    bool LerXML(const QString &AXML, TQRCodeNaCarga AQRCode = TQRCodeNaCarga::Recusar);
+    // Why the QR code read was dropped; empty when it was the document's.
+    QString QRCodeDescartado() const { return m_qrCodeDescartado; }
     // "<key>-nfe.xml" in the configured folder, unless a name or path is given.
     QString CalcularNomeArquivoCompleto(QString NomeArquivo = QString(), QString PathArquivo = QString());
     void Imprimir();
@@ -73,6 +87,8 @@ public:
     QString XML() const { return m_xmlOriginal; }
     QString XMLOriginal() const { return m_xmlOriginal; }
     // UTF-8 declaration in front; XMLAssinado follows (the text when signed).
+    // On a loaded note the text becomes the one a later generation gives
+    // back while the document stays as it is.
     void SetXMLOriginal(const QString &AValue);
     // Signs first when empty.
     QString XMLAssinado();
@@ -88,6 +104,11 @@ private:
     void CopiarOpcoes();
     // One run of the writer; XMLOriginal, Alertas and NomeArq follow it.
     void Gerar();
+    void DefinirTexto(const QString &AValue);
+    // The text a loaded note is written as, given the writer's text now;
+    // empty when the document is no longer the one read.
+    QString TextoPreservado(const QString &gerado) const;
+    void GuardarTextoLido();
 
     TNotasFiscais &m_colecao;
     std::unique_ptr<TNFe> m_nfe;
@@ -107,6 +128,12 @@ private:
     // is still that one.
     std::shared_ptr<xml::Document> m_docAssinado;
     QString m_textoDocAssinado;
+    // A loaded note: the text it holds and what the writer made of the
+    // document then (a generation that gives the same has nothing new).
+    bool m_carregada = false;
+    QString m_textoLido;
+    QString m_geradoNaLeitura;
+    QString m_qrCodeDescartado;
 };
 
 using TNotaFiscal = NotaFiscal;
@@ -144,8 +171,10 @@ public:
     // is parsed: a damaged file, another kind of document or one that does
     // not read raises and adds no note at all. A file declared UTF-8 must
     // hold UTF-8.
-    bool LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe = false);
-    bool LoadFromString(const QString &AXMLString, bool AGerarNFe = false);
+    bool LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe = false,
+                      TQRCodeNaCarga AQRCode = TQRCodeNaCarga::Recusar);
+    bool LoadFromString(const QString &AXMLString, bool AGerarNFe = false,
+                        TQRCodeNaCarga AQRCode = TQRCodeNaCarga::Recusar);
 
 private:
     TVUZoNFe *m_vuzoNFe = nullptr;

@@ -129,6 +129,13 @@ public:
                          const QString &Destinatario, TDateTime DataHoraEmissao, Currency ValorTotalNF,
                          Currency ValorTotalICMS, const QString &DigestValue, double Versao);
     QString GetURLConsultaNFCe(int CUF, TVUZoTipoAmbiente TipoAmbiente, double Versao);
+    // Why the NFC-e's infNFeSupl.qrCode is not its own (the whole message);
+    // empty when it is or there is none. Beyond what the document fixes
+    // (ConferirQRCodeNFCe), the address must be the state's for the code's
+    // version and environment, and the hash is computed again when the
+    // document is the shop's (issuer of the certificate, configured
+    // environment and token).
+    QString ConferirQRCode(const TNFe &ANFe);
     static QString GerarChaveContingencia(const TNFe &ANFe);
     // UTC offset ("-03:00") of the configured time zone for a state and moment.
     QString FusoDoDocumento(int CUF, const QDateTime &DataHora) const;

@@ -24,3 +24,10 @@ class EVUZoDFeExceptionNoPrivateKey : public EVUZoDFeException {
 public:
     using EVUZoDFeException::EVUZoDFeException;
 };
+
+// An answer of the authority about something other than what was asked
+// (another key, environment, event or range): nothing of it was used.
+class EVUZoDFeRespostaRecusada : public EVUZoDFeException {
+public:
+    using EVUZoDFeException::EVUZoDFeException;
+};

@@ -832,4 +832,24 @@ bool verifyXml(const QString &xmlText, QString *error, const QString &idAttribut
     return true;
 }
 
+bool verifyElement(const Element &element, QString *error, const QString &idAttribute, const QString &signedElement)
+{
+    if (element.isNull()) {
+        if (error)
+            *error = QStringLiteral("Elemento assinado não encontrado");
+        return false;
+    }
+    // Copied into a document of its own, the copy declares the namespaces
+    // its names use on its root.
+    Document copia;
+    xmlNodePtr no = xmlDocCopyNode(element.node(), copia.handle(), 1);
+    if (!no) {
+        if (error)
+            *error = QStringLiteral("Não foi possível separar o elemento assinado");
+        return false;
+    }
+    xmlDocSetRootElement(copia.handle(), no);
+    return verifyXml(copia.toXml(SaveNoDeclaration | SaveNoEmptyTags), error, idAttribute, signedElement);
+}
+
 }

@@ -123,5 +123,10 @@ QString signXml(const QString &xml, const SigningKey &key, const SignOptions &op
 // of the signed one, fails.
 bool verifyXml(const QString &xml, QString *error = nullptr,
                const QString &idAttribute = QStringLiteral("Id"), const QString &signedElement = {});
+// The same for one element taken out on its own, as it was signed (an event
+// inside procEventoNFe, a voiding inside ProcInutNFe): the namespaces it
+// uses are declared on it, those of the envelope around it play no part.
+bool verifyElement(const Element &element, QString *error = nullptr,
+                   const QString &idAttribute = QStringLiteral("Id"), const QString &signedElement = {});
 
 }

@@ -53,6 +53,19 @@ int NumeroDaLegenda(const QString &legenda)
     return StrParaInteiro(t);
 }
 
+int NumeroDigitadoConta(const QString &texto)
+{
+    static const QRegularExpression numero(QStringLiteral("^\\s*\\d{1,9}\\s*$"));
+    if (!numero.match(texto).hasMatch())
+        return -1;
+    return texto.trimmed().toInt();
+}
+
+bool NumeroAbreConta(int conta)
+{
+    return conta >= 1 && conta < 3000;
+}
+
 Currency TotalItem(Currency quant, Currency valor)
 {
     return ItemAmount(quant, valor, bTruncar);

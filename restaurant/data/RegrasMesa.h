@@ -26,6 +26,14 @@ QString ColunaImpressaoComanda(int conta);
 QString NomeBotaoMesa(int conta);
 // The number a board caption stands for: "12" -> 12, "B 3" -> 1003.
 int NumeroDaLegenda(const QString &legenda);
+// The number typed in a table field: 1 to 1000 a table, 1001 to 2999 a
+// counter position, 3000 and up a delivery order (nine digits at most).
+// -1 for a text that is no such number (empty, letters, a phone number).
+int NumeroDigitadoConta(const QString &texto);
+// Whether typing the number opens a tab when none is open: a table or a
+// counter position. A delivery order opens from "Entrega", for its
+// customer; 0 is no kind of tab.
+bool NumeroAbreConta(int conta);
 
 // ---- Totals --------------------------------------------------------------------------
 
@@ -69,6 +77,10 @@ ValoresMesa CalculaValoresMesa(const TaxasMesa &t);
 // The persons typed for a table: a whole number of 0 or more ("00" is 0);
 // -1 for anything else.
 int LePessoas(const QString &texto);
+// Persons taken without a question (a long table of joined ones seats
+// about twenty), and the most a tab takes at all.
+constexpr int kPessoasSemConfirmar = 20;
+constexpr int kPessoasMaximo = 999;
 
 // ---- Fractions ---------------------------------------------------------------------
 

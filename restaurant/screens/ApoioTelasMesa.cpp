@@ -89,6 +89,14 @@ void EncerraTransacao(Transaction &tr)
     }
 }
 
+void RecusaNumeroConta(const QString &digitado, bool comEntrega)
+{
+    MensagemAtencao(QStringLiteral("O número %1 não é de mesa, balcão nem entrega aberta.\r"
+                                   "Mesa e Balcão: de 1 a 2999.")
+                        .arg(digitado.trimmed()) +
+                    (comEntrega ? QStringLiteral(" Entrega nova: botão Entrega (Alt+E).") : QString()));
+}
+
 bool UsuarioOperaCaixa()
 {
     try {

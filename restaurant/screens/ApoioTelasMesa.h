@@ -46,6 +46,11 @@ bool NotaEmMaiusculas(QPlainTextEdit *nota, QEvent *e);
 // fails.
 void EncerraTransacao(pdv::db::Transaction &tr);
 
+// A number typed in a table field that is no table, counter position nor
+// open delivery order: said, so the waiter types another (and, where the
+// screen has it, where a new delivery opens).
+void RecusaNumeroConta(const QString &digitado, bool comEntrega);
+
 // True when the logged-in user works a cash register (USUARIO.OPERADOR_CAIXA).
 bool UsuarioOperaCaixa();
 // The waiter typed in `codigo`: his name in `nome`; unknown or inactive, a

@@ -441,13 +441,22 @@ void TFrmMesas::EdtMesaExit()
         EdtMesa->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // A phone number or a delivery order with no open tab is no table to
+    // start here (the list's table 0 still is).
+    const QString digitado = EdtMesa->text();
+    const int conta = NumeroDigitadoConta(digitado);
     m_emSaida = true;
     LimpaItens();
-    BuscaMesa();
-    if (iCodigoMesa > 0) {
+    if (conta >= 0)
+        BuscaMesa();
+    if (conta >= 0 && iCodigoMesa > 0) {
         BuscaItens();
         pnlItem->setEnabled(true);
         EdtCodGarcon->setFocus(Qt::OtherFocusReason);
+    } else if (conta < 0 || (conta > 0 && !NumeroAbreConta(conta))) {
+        LimpaTudo();
+        RecusaNumeroConta(digitado, false);
+        EdtMesa->setFocus(Qt::OtherFocusReason);
     } else if (Pergunta(QStringLiteral("Iniciar o Atendimento da Mesa?"), QStringLiteral("Atenção")) == IDNO) {
         EdtMesa->setFocus(Qt::OtherFocusReason);
     } else {

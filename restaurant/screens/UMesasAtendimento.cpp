@@ -321,7 +321,9 @@ QWidget *TfrmMesasAtendimento::CriaPaginaPedido()
     lf->addWidget(Rotulo(pnlFracionado, QStringLiteral("Sabores Personalizados")), 0, 0, 1, 2);
     const char *partes[5] = {nullptr, "btnProduto01", "btnProduto02", "btnProduto03", "btnProduto04"};
     for (int i = 1; i <= 4; ++i) {
-        btnProduto[i] = BotaoTela(pnlFracionado, partes[i], QString());
+        // Two a row in the left page's width, whatever the product's caption.
+        btnProduto[i] = new pdv::ui::BotaoElidido(pnlFracionado);
+        btnProduto[i]->setObjectName(QString::fromLatin1(partes[i]));
         btnProduto[i]->setProperty("Tag", 0);
         btnProduto[i]->setFocusPolicy(Qt::NoFocus);
         btnProduto[i]->hide();
@@ -1068,9 +1070,25 @@ void TfrmMesasAtendimento::EdtMesaExit()
 void TfrmMesasAtendimento::AbreMesaDoCampo()
 {
     m_emSaidaMesa = true;
+    struct Fim {
+        bool &f;
+        ~Fim() { f = false; }
+    } fim{m_emSaidaMesa};
+    const QString digitado = EdtMesa->text();
+    const int conta = NumeroDigitadoConta(digitado);
+    if (conta < 0) {
+        RecusaNumero(digitado);
+        return;
+    }
     btnPessoas->setText(QStringLiteral("   0"));
     CarregaMesaAberta();
     if (iCodigoContaMesa <= 0) {
+        // A tab already open is served whatever its number; a new one only
+        // for a table or a counter position.
+        if (!NumeroAbreConta(conta)) {
+            RecusaNumero(digitado);
+            return;
+        }
         AbreNovaConta();
     } else {
         CarregaItens();
@@ -1079,7 +1097,14 @@ void TfrmMesasAtendimento::AbreMesaDoCampo()
         else
             EscolheGarcon();
     }
-    m_emSaidaMesa = false;
+}
+
+void TfrmMesasAtendimento::RecusaNumero(const QString &digitado)
+{
+    // Nothing opened: the screen as for a new number, the waiter told.
+    LimpaTudo();
+    RecusaNumeroConta(digitado, true);
+    EdtMesa->setFocus(Qt::OtherFocusReason);
 }
 
 QString TfrmMesasAtendimento::PedeObservacaoMesa()
@@ -1195,6 +1220,10 @@ void TfrmMesasAtendimento::LimpaTudo()
     LimpaItens();
     LimpaEntrega();
     pnlTotais->setEnabled(false);
+    // The keyboard is in the number field: the pane beside it is the
+    // board's, with its kinds (Balcão, Mesa, Entrega) at their keys.
+    PCComanda->setCurrentWidget(tsMesas);
+    MostraSoPagina(tsAtendimento);
     // The sale clears the screen before it closes; the screen shows again
     // once the sale has gone, not over it.
     if (!m_naVenda)
@@ -1394,6 +1423,7 @@ bool TfrmMesasAtendimento::FormKeyDown(QKeyEvent *ke, QWidget *alvo)
     const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
     switch (k) {
     case Qt::Key_Escape:
+        // The screen's reject asks first when a fraction waits.
         close();
         return true;
     case Qt::Key_Tab:
@@ -1407,7 +1437,8 @@ bool TfrmMesasAtendimento::FormKeyDown(QKeyEvent *ke, QWidget *alvo)
         return false;
     case Qt::Key_F3:
     case Qt::Key_F11:
-        LimpaTudo();
+        if (DescartaFracaoPendente(QStringLiteral("limpar a tela")))
+            LimpaTudo();
         return true;
     case Qt::Key_F4:
         btnJuntarMesaClick();
@@ -1543,6 +1574,34 @@ void TfrmMesasAtendimento::SelecionaAoEntrar(QLineEdit *campo, Qt::FocusReason r
         if (campo->hasFocus() && campo->text() == texto)
             campo->selectAll();
     });
+}
+
+bool TfrmMesasAtendimento::DescartaFracaoPendente(const QString &acao)
+{
+    QStringList partes;
+    for (int i = 1; i <= 4; ++i)
+        if (!btnProduto[i]->isHidden())
+            partes << btnProduto[i]->text();
+    if (partes.isEmpty())
+        return true;
+    const QString tipo = pnlFracionadoTag == 3 ? QStringLiteral("1/3") : pnlFracionadoTag == 4 ? QStringLiteral("1/4")
+                                                                                              : QStringLiteral("1/2");
+    if (Pergunta(QStringLiteral("Há uma fração (%1) não lançada:\r%2\r\rDescartar a fração e %3?")
+                     .arg(tipo, partes.join(QStringLiteral("\r")), acao),
+                 QStringLiteral("Atenção")) != IDYES) {
+        btnLancarFracionado->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    btnCancelarFracionadoClick();
+    return true;
+}
+
+void TfrmMesasAtendimento::reject()
+{
+    // Esc, "Sair" and the close box alike.
+    if (!DescartaFracaoPendente(QStringLiteral("sair")))
+        return;
+    QDialog::reject();
 }
 
 void TfrmMesasAtendimento::done(int r)

@@ -118,6 +118,9 @@ public:
     // tickets when the register prints at each save, and goes on as after
     // "Gravar". False when nothing was saved (after a message).
     bool GravaLinhas(const QList<LinhaMesa> &linhas);
+    // The same without going on (the item fields stay as they were), the
+    // lines' own tickets printed only `comTickets`.
+    bool SalvaLinhas(const QList<LinhaMesa> &linhas, bool comTickets);
     void BtnCancelarClick();
     void BtnConsProClick();
     void CarregaItens();
@@ -140,6 +143,10 @@ public:
     void btnLancarFracionadoClick();
     void btnCancelarFracionadoClick();
     void LimparFracionado1Click();
+    // Parts of a fraction wait in its panel: the waiter is asked whether to
+    // drop them and `acao` ("sair"); false (the keyboard on "Lançar") when
+    // he keeps them. True at once when none wait.
+    bool DescartaFracaoPendente(const QString &acao);
 
     // ---- Kitchen tickets -------------------------------------------------------------------
     void ImprimePedidoItem(int codProduto);
@@ -256,6 +263,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // Leaving by any way (Esc, "Sair", the close box) ends the same.
     void done(int r) override;
+    // Esc, "Sair" and the close box: a fraction not launched is dropped
+    // only when the waiter says so.
+    void reject() override;
 
 private:
     // A table number typed in Mesa that is not the tab on the screen yet.
@@ -282,6 +292,8 @@ private:
     void AbreMesaDoCampo();
     // Opens a tab for the number in EdtMesa (no open one): prompts, procedure.
     void AbreNovaConta();
+    // A number that is no tab: nothing opened, the screen cleared, said.
+    void RecusaNumero(const QString &digitado);
     // The checks of "Gravar" for lines of the tab on screen.
     bool PodeGravarLinhas(const QList<LinhaMesa> &linhas);
     // After an item was saved or cancelled.

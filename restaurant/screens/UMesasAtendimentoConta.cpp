@@ -74,6 +74,24 @@ void TfrmMesasAtendimento::btnPessoasClick()
         MensagemAtencao(QStringLiteral("Erro ao gravar o qtd de pessoas"));
         return;
     }
+    // Each person pays the cover: a slip of the keys would charge the
+    // table a fortune.
+    if (pessoas > kPessoasMaximo) {
+        MensagemAtencao(QStringLiteral("Número de pessoas inválido: %1\rInforme de 0 a %2 pessoas.")
+                            .arg(r.texto.trimmed())
+                            .arg(kPessoasMaximo));
+        return;
+    }
+    if (pessoas > kPessoasSemConfirmar) {
+        QString pergunta = QStringLiteral("Confirma %1 pessoas na mesa %2?").arg(pessoas).arg(EdtMesa->text());
+        if (cTaxaCover > Currency())
+            pergunta += QStringLiteral("\rCover: %1 x %2 = %3")
+                            .arg(pessoas)
+                            .arg(FormatCurr(QStringLiteral("#,##0.00"), cTaxaCover),
+                                 FormatCurr(QStringLiteral("#,##0.00"), cTaxaCover * int64_t(pessoas)));
+        if (Pergunta(pergunta, QStringLiteral("Número de Pessoas")) != IDYES)
+            return;
+    }
     if (NaTransacao(QStringLiteral("Erro ao gravar o qtd de pessoas"),
                     [&](Transaction &tr) { GravaPessoas(tr, iCodigoContaMesa, pessoas); }))
         btnPessoas->setText(QStringLiteral("   ") + QString::number(pessoas));

@@ -315,6 +315,14 @@ bool TfrmMesasAtendimento::PodeGravarLinhas(const QList<LinhaMesa> &linhas)
 
 bool TfrmMesasAtendimento::GravaLinhas(const QList<LinhaMesa> &linhas)
 {
+    if (!SalvaLinhas(linhas, chkImprimeComanda->isChecked()))
+        return false;
+    ContinuaAposItem();
+    return true;
+}
+
+bool TfrmMesasAtendimento::SalvaLinhas(const QList<LinhaMesa> &linhas, bool comTickets)
+{
     if (linhas.isEmpty() || !PodeGravarLinhas(linhas))
         return false;
     // One transaction for all the lines of one launch (a flavour and its
@@ -347,7 +355,7 @@ bool TfrmMesasAtendimento::GravaLinhas(const QList<LinhaMesa> &linhas)
         EdtCodPro->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    if (chkImprimeComanda->isChecked() && config.impComanda(StrParaInteiro(EdtMesa->text())) == 1) {
+    if (comTickets && config.impComanda(StrParaInteiro(EdtMesa->text())) == 1) {
         // The lines are saved; a ticket that fails to print does not undo them.
         for (const LinhaMesa &l : linhas) {
             try {
@@ -358,7 +366,6 @@ bool TfrmMesasAtendimento::GravaLinhas(const QList<LinhaMesa> &linhas)
             }
         }
     }
-    ContinuaAposItem();
     return true;
 }
 
@@ -454,6 +461,9 @@ void TfrmMesasAtendimento::LimpaItens()
     mmObservacao2->clear();
     edtConsProduto->clear();
     chkImprimeComanda->setChecked(true);
+    // The parts of a fraction go with the tab they were picked for; the
+    // item cleared alone (a flavour cancelled) leaves them waiting.
+    btnCancelarFracionadoClick();
 }
 
 void TfrmMesasAtendimento::LimpaItem()
@@ -464,9 +474,6 @@ void TfrmMesasAtendimento::LimpaItem()
     EdtValorTag = 0;
     EdtTotalItem->setValor(Currency());
     EdtQuant->setValor(Currency::fromInt(1));
-    pnlFracionado->hide();
-    for (int i = 1; i <= 4; ++i)
-        btnProduto[i]->hide();
 }
 
 // ---- Notes of a line -------------------------------------------------------------------------------
@@ -615,6 +622,7 @@ void TfrmMesasAtendimento::LancaFracionado(int iCodPro, const QString &sNomePro,
         if (btnProduto[i]->isVisibleTo(this))
             continue;
         btnProduto[i]->setText(sNomePro);
+        btnProduto[i]->setToolTip(sNomePro);
         btnProduto[i]->setProperty("Tag", iCodPro);
         btnProduto[i]->show();
         return;
@@ -625,6 +633,7 @@ void TfrmMesasAtendimento::LimparFracionado1Click()
 {
     if (auto *b = findChild<QPushButton *>(sBotaoFracionado)) {
         b->setText(QString());
+        b->setToolTip(QString());
         b->setProperty("Tag", 0);
         b->hide();
     }
@@ -632,8 +641,10 @@ void TfrmMesasAtendimento::LimparFracionado1Click()
 
 void TfrmMesasAtendimento::btnCancelarFracionadoClick()
 {
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= 4; ++i) {
         btnProduto[i]->hide();
+        btnProduto[i]->setProperty("Tag", 0);
+    }
     pnlFracionado->hide();
     pnlFracionadoTag = 0;
     for (int i = 1; i <= 4; ++i)
@@ -647,49 +658,79 @@ void TfrmMesasAtendimento::btnLancarFracionadoClick()
     const int tipo = pnlFracionadoTag;
     QList<int> partes;
     for (int i = 1; i <= 4; ++i)
-        if (btnProduto[i]->isVisibleTo(this))
+        if (!btnProduto[i]->isHidden())
             partes << i;
+    if (partes.isEmpty()) {
+        btnCancelarFracionadoClick();
+        return;
+    }
     struct Parte {
         int codProduto;
         QString nome;
         Currency quant;
         QString observacao;
     };
+    // Every part is chosen first (its price, its flavours) and the parts are
+    // saved together: one flavour screen cancelled launches none of them.
     QList<Parte> lancadas;
-    m_ordemGeralFracao = 0;
-    m_fracionando = false;
-    const int contaAntes = iCodigoContaMesa;
-    for (int k = 0; k < partes.size(); ++k) {
+    QList<LinhaMesa> linhas;
+    const QString nota = mmObservacao->toPlainText();
+    const int conta = StrParaInteiro(EdtMesa->text());
+    const int codigoConta = iCodigoContaMesa;
+    bool escolhidas = true;
+    for (int k = 0; k < partes.size() && escolhidas; ++k) {
         QPushButton *b = btnProduto[partes[k]];
         const int cod = b->property("Tag").toInt();
         const Currency q = QuantidadeParteFracao(tipo, k, int(partes.size()));
-        // Each part at its own product's price, for its share of the whole.
+        // Each part at its own product's price, for its share of the whole;
+        // the waiter's note goes with the first.
         EdtCodPro->setText(QString::number(cod));
         EdtValorTag = 0;
         EdtCodProExit();
+        if (EdtNomePro->text().isEmpty()) {
+            escolhidas = false;
+            break;
+        }
         EdtQuant->setValor(q);
         EdtQuantExit();
-        chkImprimeComanda->setChecked(false);
-        QString obs;
-        const bool manter = CheckManterMesaSelecionada->isChecked();
-        // The parts go to the same tab one after another.
-        CheckManterMesaSelecionada->setChecked(true);
-        if (DM && DM->BuscaItensRelacionado(cod) < 1)
-            BtnGravarClick();
-        else
-            obs = LancaProdutoSabor(cod, 0, q);
-        CheckManterMesaSelecionada->setChecked(manter);
-        lancadas.append({cod, b->text(), q, obs});
-        // From the first part on, the parts share its queue position.
-        m_fracionando = true;
+        edtCodProRel->clear();
+        mmObservacao->setPlainText(k == 0 ? nota : QString());
+        if (DM && DM->BuscaItensRelacionado(cod) < 1) {
+            const LinhaMesa l = LinhaDaTela();
+            linhas << l;
+            lancadas.append({cod, b->text(), q, l.observacao});
+        } else if (const std::optional<EscolhaSabor> e = EscolheSabor(cod, 0, q)) {
+            linhas << e->linhas;
+            lancadas.append({cod, b->text(), q, e->observacao});
+        } else {
+            escolhidas = false;
+        }
     }
-    m_fracionando = false;
-    m_ordemGeralFracao = 0;
-    if (!partes.isEmpty() && contaAntes > 0 && config.impComanda(StrParaInteiro(EdtMesa->text())) == 1) {
+    bool gravou = false;
+    if (escolhidas && !linhas.isEmpty()) {
+        // The parts share one place in the kitchen's queue, and one ticket.
+        m_ordemGeralFracao = 0;
+        m_fracionando = true;
+        gravou = SalvaLinhas(linhas, false);
+        m_fracionando = false;
+        m_ordemGeralFracao = 0;
+    }
+    if (!gravou) {
+        // Nothing launched: the parts wait in the panel as they were, the
+        // keyboard on "Lançar" (or where the save's message put it).
+        LimpaItem();
+        edtCodProRel->clear();
+        mmObservacao->setPlainText(nota);
+        mmObservacao2->clear();
+        if (!escolhidas || linhas.isEmpty())
+            btnLancarFracionado->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (config.impComanda(conta) == 1) {
         try {
             ReiniciaTransacao(m_tr);
             const SecaoProduto s = BuscaSecaoProduto(m_tr, lancadas.first().codProduto);
-            const std::optional<ContaCliente> c = LeConta(m_tr, contaAntes);
+            const std::optional<ContaCliente> c = LeConta(m_tr, codigoConta);
             m_tr.commit();
             if (s.encontrada && !s.impressoraPedido.isEmpty() && s.pedidoMesaTipo == QLatin1String("W") && c) {
                 TicketSecao t = CabecalhoTicketSecao(s, *c);
@@ -702,10 +743,8 @@ void TfrmMesasAtendimento::btnLancarFracionadoClick()
             m_tr.rollbackQuietly();
         }
     }
-    chkImprimeComanda->setChecked(true);
     btnCancelarFracionadoClick();
-    if (!CheckManterMesaSelecionada->isChecked())
-        ContinuaAposItem();
+    ContinuaAposItem();
 }
 
 // ---- Kitchen tickets ------------------------------------------------------------------------------------
@@ -788,6 +827,9 @@ void TfrmMesasAtendimento::btnFinalizarPedidoClick()
 {
     const int conta = StrParaInteiro(EdtMesa->text());
     if (config.impComanda(conta) != 2 || iCodigoContaMesa <= 0)
+        return;
+    // The finish clears the screen for the next table.
+    if (!DescartaFracaoPendente(QStringLiteral("finalizar o pedido")))
         return;
     const int codigo = iCodigoContaMesa;
     switch (config.fpTipoImpressao) {

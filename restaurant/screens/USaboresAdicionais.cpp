@@ -280,12 +280,11 @@ bool TfrmSaboresAdicionais::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-QString LancaProdutoSabor(int iCod, int icodGrupo, Currency cQuantidade)
+std::optional<EscolhaSabor> EscolheSabor(int iCod, int icodGrupo, Currency cQuantidade)
 {
     TfrmMesasAtendimento *m = frmMesasAtendimento.data();
     if (!m)
-        return QString();
-    QString sObservacao;
+        return std::nullopt;
     TfrmSaboresAdicionais frm(m);
     // The tab on screen decides the price column through its customer.
     frm.lblCodigo->setText(QString::number(m->iCodigoContaMesa));
@@ -294,19 +293,13 @@ QString LancaProdutoSabor(int iCod, int icodGrupo, Currency cQuantidade)
         frm.BuscaProdRel(iCod);
     } catch (const std::exception &e) {
         MensagemAtencao(QStringLiteral("Erro ao buscar os sabores\r") + QString::fromUtf8(e.what()));
-        m->LimpaItem();
-        return QString();
+        return std::nullopt;
     }
     frm.exec();
-    if (frm.btnLancarTag != 1) {
-        m->LimpaItem();
-        return QString();
-    }
+    if (frm.btnLancarTag != 1)
+        return std::nullopt;
     const TfrmSaboresAdicionais::Sabor *s = frm.SaborAtual();
-    // The flavour line and each add-on line are saved together: with the
-    // screen clearing itself after a save, one "Gravar" per line would lose
-    // the add-ons (no table, no waiter left for them).
-    QList<TfrmMesasAtendimento::LinhaMesa> linhas;
+    EscolhaSabor e;
     QString nomeSabor;
     if (s && s->valorPro() > Currency()) {
         nomeSabor = s->nome;
@@ -323,9 +316,9 @@ QString LancaProdutoSabor(int iCod, int icodGrupo, Currency cQuantidade)
             if (!linha.trimmed().isEmpty())
                 m->mmObservacao->appendPlainText(linha);
         m->mmObservacao2->setPlainText(m->mmObservacao->toPlainText());
-        sObservacao = m->mmObservacao->toPlainText();
+        e.observacao = m->mmObservacao->toPlainText();
         m->EdtQuantExit();
-        linhas << m->LinhaDaTela();
+        e.linhas << m->LinhaDaTela();
     }
     for (const TfrmSaboresAdicionais::Adicional &a : frm.cdsAdicionais) {
         if (!a.selecionado || a.valor <= Currency())
@@ -335,11 +328,27 @@ QString LancaProdutoSabor(int iCod, int icodGrupo, Currency cQuantidade)
         l.quant = cQuantidade;
         l.valor = a.valor;
         l.observacao = nomeSabor;
-        linhas << l;
+        e.linhas << l;
     }
-    if (linhas.isEmpty())
-        return sObservacao;
-    if (!m->GravaLinhas(linhas))
+    return e;
+}
+
+QString LancaProdutoSabor(int iCod, int icodGrupo, Currency cQuantidade)
+{
+    TfrmMesasAtendimento *m = frmMesasAtendimento.data();
+    if (!m)
         return QString();
-    return sObservacao;
+    const std::optional<EscolhaSabor> e = EscolheSabor(iCod, icodGrupo, cQuantidade);
+    if (!e) {
+        m->LimpaItem();
+        return QString();
+    }
+    // The flavour line and each add-on line are saved together: with the
+    // screen clearing itself after a save, one "Gravar" per line would lose
+    // the add-ons (no table, no waiter left for them).
+    if (e->linhas.isEmpty())
+        return e->observacao;
+    if (!m->GravaLinhas(e->linhas))
+        return QString();
+    return e->observacao;
 }

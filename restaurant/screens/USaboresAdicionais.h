@@ -7,10 +7,15 @@
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "platform/base/Currency.h"
 #endif
+#include "restaurant/screens/UMesasAtendimento.h"
 
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+
+#ifndef Q_MOC_RUN
+#include <optional>
+#endif
 
 class EditValor;
 class QLabel;
@@ -70,9 +75,19 @@ private:
     void MostraListas();
 };
 
-// Opens the flavours screen for a product of the table service screen and
-// turns the choice into its lines: the flavour line (the item on the
-// screen, with the flavour as related product, price and notes), then one
-// line per marked add-on with a price. Returns the notes text of the
-// flavour line; empty when the screen was cancelled (the item is cleared).
+#ifndef Q_MOC_RUN
+// What the waiter chose on the flavours screen, as lines of the tab not
+// saved yet: the flavour line (the item on the table screen, with the
+// flavour as related product, price and notes), then one line per marked
+// add-on with a price; `observacao` is the flavour line's notes.
+struct EscolhaSabor {
+    QList<TfrmMesasAtendimento::LinhaMesa> linhas;
+    QString observacao;
+};
+// Opens the flavours screen for the product on the table service screen's
+// item fields; nothing when it was cancelled, or could not load (said).
+std::optional<EscolhaSabor> EscolheSabor(int iCod, int icodGrupo, Currency cQuantidade);
+#endif
+// The choice saved at once. Returns the notes text of the flavour line;
+// empty when the screen was cancelled (the item is cleared).
 QString LancaProdutoSabor(int iCod, int icodGrupo, Currency cQuantidade);

@@ -2,6 +2,7 @@
 
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
+#include "platform/ui/TextoElidido.h"
 #include "restaurant/screens/UMesasAtendimento.h"
 #include "restaurant/screens/USaboresAdicionais.h"
 #include "sale/screens/EditValor.h"
@@ -59,9 +60,11 @@ TfraProdMesa::TfraProdMesa(QWidget *parent) : QFrame(parent)
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(1, 1, 1, 1);
     l->setSpacing(2);
-    btnProduto = new QPushButton(this);
+    // A caption of any length keeps the frame's width: its start shows, the
+    // whole in the tip.
+    btnProduto = new pdv::ui::BotaoElidido(this);
     btnProduto->setObjectName(QStringLiteral("btnProduto"));
-    btnProduto->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    btnProduto->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     btnProduto->setFocusPolicy(Qt::NoFocus);
     EdtQuant = new EditValor(m_mascara, this);
     EdtQuant->setObjectName(QStringLiteral("EdtQuant"));
@@ -120,6 +123,7 @@ void TfraProdMesa::DefineProduto(int codProduto, const QString &legenda, const Q
     m_codProduto = codProduto;
     btnProduto->setProperty("Tag", codProduto);
     btnProduto->setText(legenda);
+    btnProduto->setToolTip(legenda);
     // On the table screen the button the keyboard is on carries a thick
     // frame over its colour; the sale screen's buttons never take the focus.
     QString estilo = iTela == 0 ? QStringLiteral("QPushButton:focus { border: 3px solid black; }") : QString();

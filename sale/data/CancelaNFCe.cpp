@@ -5,6 +5,7 @@
 #include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
+#include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
 #include "core/screens/USenhaEspecial.h"
@@ -16,6 +17,7 @@
 #include "fiscal/services/NFeWebServices.h"
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
+#include "fiscal/services/VUZoDFeException.h"
 #include "platform/base/DateUtils.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -221,7 +223,13 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
     DefinirAgoraFiscal(nfe, e.chNFe.left(2).toInt(), e.dhEvento, e.FusodhEvento);
     e.tpEvento = TVUZoTipoEvento::teCancelamento;
     e.detEvento.xJust = justificativa;
-    nfe.EnviarEvento(1);
+    try {
+        nfe.EnviarEvento(1);
+    } catch (const EVUZoDFeRespostaRecusada &falha) {
+        // An answer about another event cancels nothing; the log says why.
+        GravaLogNFCe(QStringLiteral("Cancelamento da NFC-e: ") + falha.message(), v.iCodVenda, true);
+        throw;
+    }
 
     const TInfEventoCollectionItem &enviado = eventos.Evento[0];
     const TRetInfEvento &ret = enviado.RetInfEvento;
@@ -288,6 +296,10 @@ bool InutilizaNFCe(const PedidoInutilizacao &p)
     TWebServices &ws = DM->NFCe().WebServices();
     try {
         ws.Inutiliza(cnpj, justificativa, p.iAno, 65, p.iSerie, p.iInicial, p.iFinal);
+    } catch (const EVUZoDFeRespostaRecusada &e) {
+        // An answer about another range voids nothing; the error log keeps why.
+        GravaLogErro(QStringLiteral("Gerenciar NFC-e"), QStringLiteral("Inutilização não realizada"), e.message());
+        return true;
     } catch (const std::exception &e) {
         // Nothing is written for a voiding the authority did not register.
         MensagemAtencao(QStringLiteral("Inutilização não realizada\r") + TextoErro(e));

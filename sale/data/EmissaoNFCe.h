@@ -5,14 +5,19 @@
 // authorized, emitted in offline contingency, or left with its number for a
 // later attempt, with every failure in VENDAS_NFCE_LOG.
 //
-// A sale never gets two NFC-e. Its number is kept from the first attempt
-// on; a document that may have reached the authority (VENDAS.NFCE_ETAPA
-// 'E', written before its first byte can leave) is resolved by a query
-// before anything is issued again, never in contingency while in doubt; one
-// whose send never left ('C') goes on as a document never sent; a sale that is
-// authorized or has its contingency document is never filled again. A
-// program that dies at any step leaves the sale in a stage from which
-// EmiteNFCe (or ConcluiVendasPendentes at the next start) completes it.
+// A sale never ends with two valid NFC-e. Its number is kept from the first
+// attempt on; a document that may have reached the authority
+// (VENDAS.NFCE_ETAPA 'E', written before its first byte can leave) is
+// resolved by a query before anything is issued again. When neither the send
+// nor the query got any answer, the customer still gets a receipt: except in
+// send mode "N", the sale is issued in contingency under a NEW number (one
+// with the same number could never be authorized if the first was) and the
+// first note is kept as an attempt to settle, cancelled or its number voided
+// once the authority answers (ResolveNFCe.h). One whose send never left
+// ('C') goes on as a document never sent; a sale that is authorized or has
+// its contingency document is never filled again. A program that dies at
+// any step leaves the sale in a stage from which EmiteNFCe (or
+// ConcluiVendasPendentes at the next start) completes it.
 #include "platform/base/Currency.h"
 
 #include <QString>
@@ -46,10 +51,11 @@ void GravaNFCeAutorizada(int iCodVenda, const QString &sNome, const QString &sTe
 void GravaLogNFCe(const QString &sMensagem, int iCodVenda, bool bSilencioso = false);
 
 // The sales of this company and register whose NFC-e was left unsettled
-// (by a crash or a lost answer): each is completed through EmiteNFCe,
+// (by a crash or a lost answer): each is completed through EmiteNFCe; then
+// the attempts replaced in contingency are settled (ResolveNFCe.h). All
 // within the start-up's time limit for its checks (PrazoVerificacoesPartida):
 // one that would wait on the authority once it is spent is left as it is,
-// and the cashier is told. Returns how many were looked at.
+// and the cashier is told. Returns how many sales were looked at.
 int ConcluiVendasPendentes();
 
 // What the emission does up to a document ready to send: filled, numbered,
@@ -59,6 +65,9 @@ int ConcluiVendasPendentes();
 struct PreparoNFCe {
     QString sNomeDestinatario, sTelefoneDestinatario;
     Currency cTotalProdutos, cTotalDesconto;
+    // Set by the caller: the document is made in contingency whatever the
+    // send mode (a sale whose note went unanswered).
+    bool bContingencia = false;
 };
 bool PreparaNFCe(int iCodVenda, PreparoNFCe &preparo);
 
@@ -80,7 +89,9 @@ void InstalaEmissaoNFCe();
 // Each step of an emission as it is reached ("fechamento-gravado" (the
 // sale's closing committed, its receipt due), "numerada", "assinada",
 // "pre-gravada", "saindo" (stage 'E' written, the note about to leave),
-// "nao-enviada" (a send that never left, written back), "autorizada-gravada",
-// "contingencia-gravada"): for the tests that stop the program at each of
-// them.
+// "nao-enviada" (a send that never left, written back), "substituida" (a
+// note unanswered kept aside, the sale due again), "autorizada-gravada",
+// "contingencia-gravada", and the settling of a kept attempt:
+// "tentativa-consultada", "substituta-autorizada", "tentativa-resolvida"):
+// for the tests that stop the program at each of them.
 void DefineObservadorEmissao(std::function<void(const QString &etapa)> observador);

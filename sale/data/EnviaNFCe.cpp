@@ -3,6 +3,7 @@
 // unsettled and the services the emission talks to.
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
+#include "sale/data/ResolveNFCe.h"
 #include "sale/data/ServicosNFCe.h"
 #include "sale/data/ServicosNFCeComponente.h"
 
@@ -38,6 +39,11 @@ using pdv::core::TextoErro;
 using pdv::db::Query;
 using pdv::db::Transaction;
 
+// A contingency receipt signed, stored, printed and told: `motivo` (when
+// not empty) says to the cashier why it is in contingency; a text that asks
+// for reading does not close by itself.
+static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaAuto);
+
 namespace {
 
 // ---- The services until the program installs its own ---------------------------
@@ -50,7 +56,6 @@ public:
     }
     RespostaSefaz Consulta(const QString &) override { return Ausente(); }
 
-private:
     static RespostaSefaz Ausente()
     {
         RespostaSefaz r;
@@ -289,7 +294,7 @@ QString DescricaoEmitida(const NotaFiscal &nota)
 // A printer that fails is told once: the receipt keeps what it is and waits
 // for a reprint from the NFC-e management screen (stage 'R'), never printed
 // again by itself at each start.
-void ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &depois = {})
+bool ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &depois = {})
 {
     try {
         ImprimeDANFCe(nota.NFe());
@@ -302,7 +307,7 @@ void ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &
         GravaLogNFCe(DescricaoEmitida(nota) + QStringLiteral("; a impressão falhou: ") + TextoErro(e) +
                          QStringLiteral("\rReimprima pela gerência de NFC-e (Ctrl+G)."),
                      venda);
-        return;
+        return false;
     }
     if (depois) {
         try {
@@ -312,6 +317,7 @@ void ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &
         }
     }
     MarcaEtapa(venda, QStringLiteral("F"), QStringLiteral("I"));
+    return true;
 }
 
 // A stored receipt that was not printed yet (the program stopped first).
@@ -427,8 +433,10 @@ RespostaSefaz ConsultaChave(const QString &chave, qint64 limiteMs, const QString
 // query gets what is left of the cashier's whole wait (`restanteMs`, at
 // least a second): a silent authority costs the send's time-out and a short
 // query, never a second full time-out.
-RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave, qint64 restanteMs)
+// `consultaRespondeu`: the query got an answer (one that settles nothing).
+RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave, qint64 restanteMs, bool &consultaRespondeu)
 {
+    consultaRespondeu = false;
     if (envio.tipo != RespostaSefaz::Tipo::SemResposta)
         return envio;
     const RespostaSefaz c =
@@ -436,6 +444,7 @@ RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave, qint64 r
                       QStringLiteral("A SEFAZ não respondeu ao envio: consultando a NFC-e, até %1"));
     if (c.autorizada())
         return c;
+    consultaRespondeu = c.respondida();
     RespostaSefaz r = envio;
     if (c.naoConsta())
         r.tipo = RespostaSefaz::Tipo::NaoAlcancada; // it never got there
@@ -483,6 +492,73 @@ void AvisaEmDuvida(int venda, const QString &chave, const QString &motivo)
           venda);
 }
 
+// Send mode "N" never falls back to contingency.
+bool SubstituiQuandoCalada()
+{
+    return sFormaEnvioNFCe != QLatin1String("N");
+}
+
+// A note sent without any answer, and its query unanswered too (stage 'E'):
+// the customer still leaves with a receipt. A contingency document under
+// the same number could never be authorized if the note was, so the note is
+// kept aside as an attempt to settle (cancelled if the authority authorized
+// it, its number voided if not: ResolveNFCe.h) and the sale takes a new
+// number in contingency. The first step is one commit (the attempt kept,
+// the sale left due without a number); a stop after it finds a sale due at
+// the next start, which issues it as any other.
+bool SubstituiEmContingencia(int venda, const QString &motivo)
+{
+    int antigo = 0;
+    QString chave;
+    Grava([&](Query &q) {
+        q.setSQL(QStringLiteral("select NFCE_NUM, NFCE_CHAVE from VENDAS where COD_VEN = :VENDA and NFCE_ETAPA = 'E' "
+                                "and NFCE_NUM is not null and COALESCE(NFCE_PROTOCOLO, '') = ''"));
+        q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
+        q.open();
+        if (q.isEmpty())
+            throw std::runtime_error(
+                QStringLiteral("A NFC-e da venda %1 não está mais à espera da SEFAZ").arg(venda).toStdString());
+        antigo = q.field(0).asInteger();
+        chave = q.field(1).asString().trimmed();
+        q.close();
+        q.setSQL(QStringLiteral(
+            "insert into NFCE_SUBSTITUIDAS (NFCE_CHAVE, COD_VEN, COD_EMP, COD_CAI, NFCE_AMBIENTE, NFCE_SERIE, "
+            "NFCE_NUM, NFCE_XML, DATA_HORA, SITUACAO) select NFCE_CHAVE, COD_VEN, COD_EMP, COD_CAI, NFCE_AMBIENTE, "
+            "NFCE_SERIE, NFCE_NUM, NFCE_XML, :AGORA, 'Q' from VENDAS where COD_VEN = :VENDA"));
+        q.paramByName(QStringLiteral("AGORA")).setDateTime(DataHoraAtual());
+        q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
+        q.execSQL();
+        q.setSQL(QStringLiteral("update VENDAS set NFCE_NUM = NULL, NFCE_SERIE = NULL, NFCE_CHAVE = NULL, "
+                                "NFCE_XML = NULL, NFCE_EMISSAO = NULL, NFCE_ETAPA = 'P' where COD_VEN = :VENDA"));
+        q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
+        q.execSQL();
+    });
+    AvisaEtapaEmissao(QStringLiteral("substituida"));
+    GravaLogNFCe(QStringLiteral("NFCE Erro no Envio:\r") + motivo +
+                     QStringLiteral("\rA NFC-e %1 (chave %2) foi enviada e a SEFAZ não respondeu, nem à consulta: "
+                                    "pode ter sido autorizada. Ela fica à parte, para ser cancelada (se autorizada) "
+                                    "ou ter o número inutilizado quando a SEFAZ responder; a venda é emitida em "
+                                    "contingência com um número novo.")
+                         .arg(antigo)
+                         .arg(chave),
+                 venda, true);
+    PreparoNFCe p;
+    p.bContingencia = true;
+    if (!PreparaNFCe(venda, p)) {
+        EncerraSemAutorizacao(venda, QStringLiteral("P"));
+        return false;
+    }
+    const int novo = Notas().Items(0).NFe().Ide.nNF;
+    return EmiteContingencia(
+        venda,
+        QStringLiteral("A SEFAZ não respondeu ao envio da NFC-e %1, que pode ter sido autorizada. Quando a SEFAZ "
+                       "responder (na abertura do programa, ou em Gerenciar NFC-e com F6), o programa cancela a "
+                       "NFC-e %1, se foi autorizada, ou inutiliza o número %1. A venda fica só com a NFC-e %2.")
+            .arg(antigo)
+            .arg(novo),
+        false);
+}
+
 // A document that may be at the authority (stage 'E'): asked for before
 // anything is sent again. True when the sale's receipt is settled by it.
 bool ResolvePendente(int venda, const Situacao &s, bool &resolvida)
@@ -501,6 +577,8 @@ bool ResolvePendente(int venda, const Situacao &s, bool &resolvida)
     }
     if (!c.naoConsta()) {
         resolvida = true;
+        if (!c.respondida() && SubstituiQuandoCalada())
+            return SubstituiEmContingencia(venda, QStringLiteral("a consulta não teve resposta (%1)").arg(c.erro));
         AvisaEmDuvida(venda, s.chave,
                       c.respondida() ? TextoResposta(c) : QStringLiteral("a consulta não teve resposta (%1)").arg(c.erro));
         return false;
@@ -512,6 +590,26 @@ bool ResolvePendente(int venda, const Situacao &s, bool &resolvida)
 } // namespace
 
 // ---- Services and observer ----------------------------------------------------------
+
+RespostaSefaz IAutorizadorNFCe::Cancela(const QString &, const QString &, const QString &, const QString &)
+{
+    return AutorizadorAusente::Ausente();
+}
+
+RespostaSefaz IAutorizadorNFCe::Inutiliza(const QString &, int, int, int, const QString &)
+{
+    return AutorizadorAusente::Ausente();
+}
+
+void ChamaAutoridadeNFCe(const QString &espera, qint64 limiteMs, const std::function<void()> &chamada)
+{
+    ChamaAutoridade(espera, limiteMs, chamada);
+}
+
+qint64 NoPrazoDaPartida(qint64 ms)
+{
+    return NoPrazo(ms);
+}
 
 void DefineAutorizadorNFCe(std::shared_ptr<IAutorizadorNFCe> autorizador)
 {
@@ -721,6 +819,11 @@ void GravaNFCeAutorizada(int iCodVenda, const QString &sNome, const QString &sTe
 
 bool EmiteNFCeContingencia(int iCodVenda)
 {
+    return EmiteContingencia(iCodVenda, QString(), true);
+}
+
+static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaAuto)
+{
     try {
         NotaFiscal &nota = Notas().Items(0);
         TNFe &n = nota.NFe();
@@ -751,11 +854,31 @@ bool EmiteNFCeContingencia(int iCodVenda)
         return false;
     }
     AvisaEtapaEmissao(QStringLiteral("contingencia-gravada"));
-    ImprimeEFinaliza(iCodVenda, Notas().Items(0));
-    if (Coletor())
-        Avisa(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA"), iCodVenda);
-    else
-        MensagemAtencao(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA"), QString(), true, 10);
+    NotaFiscal &nota = Notas().Items(0);
+    const bool impresso = ImprimeEFinaliza(iCodVenda, nota);
+    const QString titulo = QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA");
+    const QString numero = QString::number(nota.NFe().Ide.nNF);
+    // Which sale, which receipt, and what the customer is given.
+    if (Coletor()) {
+        // At the start the customer is gone: the receipt is kept for him.
+        Avisa(titulo + QStringLiteral(": ") +
+                  (impresso ? QStringLiteral("o cupom da NFC-e %1 saiu agora; guarde-o para o cliente desta venda.")
+                            : QStringLiteral("o cupom da NFC-e %1 não saiu na impressora; reimprima-o em Gerenciar "
+                                             "NFC-e (Ctrl+G) e guarde-o para o cliente desta venda."))
+                      .arg(numero) +
+                  (motivo.isEmpty() ? QString() : QLatin1Char(' ') + motivo),
+              iCodVenda);
+        return true;
+    }
+    QString texto = titulo + QLatin1Char('\r') +
+                    (impresso ? QStringLiteral("Venda %1: entregue ao cliente o cupom que acabou de sair, o da NFC-e %2.")
+                              : QStringLiteral("Venda %1: o cupom da NFC-e %2 não saiu na impressora; reimprima-o em "
+                                               "Gerenciar NFC-e (Ctrl+G) e entregue-o ao cliente."))
+                        .arg(iCodVenda)
+                        .arg(numero);
+    if (!motivo.isEmpty())
+        texto += QLatin1Char('\r') + motivo;
+    MensagemAtencao(texto, QString(), bFechaAuto, 10);
     return true;
 }
 
@@ -786,7 +909,8 @@ bool EmiteNFCe(int iCodVenda)
             QElapsedTimer relogio;
             relogio.start();
             const RespostaSefaz envio = EnviaNota(iCodVenda, nota, chave, NoPrazo(tempos.envioMs));
-            RespostaSefaz r = Resolve(envio, chave, tempos.esperaMs - relogio.elapsed());
+            bool consultaRespondeu = false;
+            RespostaSefaz r = Resolve(envio, chave, tempos.esperaMs - relogio.elapsed(), consultaRespondeu);
             // A duplicate of this very key is the same document, authorized before.
             if (r.respondida() && r.cStat == 204) {
                 const RespostaSefaz c =
@@ -809,6 +933,9 @@ bool EmiteNFCe(int iCodVenda)
             // No answer, and it may be at the authority: nothing else is
             // issued for the sale until a query says what became of it.
             if (r.tipo == RespostaSefaz::Tipo::SemResposta) {
+                // Silent, the query too: the customer gets a contingency receipt.
+                if (!consultaRespondeu && SubstituiQuandoCalada())
+                    return SubstituiEmContingencia(iCodVenda, r.erro);
                 AvisaEmDuvida(iCodVenda, chave, r.erro);
                 return false;
             }
@@ -821,7 +948,12 @@ bool EmiteNFCe(int iCodVenda)
                 EncerraSemAutorizacao(iCodVenda, QStringLiteral("P"));
                 return false;
             }
-            GravaLogNFCe(QStringLiteral("NFCE Erro no Envio:\r") + r.erro, iCodVenda);
+            // The transport's words go to the log; the cashier is told what to do.
+            GravaLogNFCe(QStringLiteral("NFCE Erro no Envio:\r") + r.erro, iCodVenda, true);
+            return EmiteContingencia(iCodVenda,
+                                     QStringLiteral("Sem conexão com a SEFAZ: a NFC-e será enviada em Gerenciar NFC-e "
+                                                    "(F6) quando a conexão voltar."),
+                                     true);
         }
         return EmiteNFCeContingencia(iCodVenda);
     } catch (const std::exception &e) {
@@ -869,6 +1001,17 @@ int ConcluiVendasPendentes()
     }
     QStringList avisos;
     QStringList adiadas;
+    // The notes replaced in contingency by an earlier run, settled below
+    // now that the authority may answer (not those replaced in this run: it
+    // was silent a moment ago).
+    QList<int> substituidas;
+    try {
+        for (const SubstituidaNFCe &t : SubstituidasPendentes())
+            if (!substituidas.contains(t.iCodVenda))
+                substituidas << t.iCodVenda;
+    } catch (const std::exception &e) {
+        avisos << QStringLiteral("Erro ao verificar as NFC-e substituídas em contingência: ") + TextoErro(e);
+    }
     Coletor() = &avisos;
     for (int i = 0; i < vendas.size(); ++i) {
         const int v = vendas[i].first;
@@ -885,6 +1028,25 @@ int ConcluiVendasPendentes()
         }
         ContextoEspera().clear();
     }
+    for (int i = 0; i < substituidas.size(); ++i) {
+        const int v = substituidas[i];
+        if (NoPrazo(kConsultaMinimaMs) < kConsultaMinimaMs) {
+            adiadas << QString::number(v);
+            continue;
+        }
+        ContextoEspera() = QStringLiteral("NFC-e substituída em contingência, venda %1 (%2 de %3)")
+                               .arg(v)
+                               .arg(i + 1)
+                               .arg(substituidas.size());
+        try {
+            for (const QString &aviso : ResolveSubstituidas(v, false).avisos)
+                avisos << QStringLiteral("Venda %1: ").arg(v) + aviso;
+        } catch (const std::exception &e) {
+            avisos << QStringLiteral("Venda %1: ").arg(v) + TextoErro(e);
+        }
+        ContextoEspera().clear();
+    }
+
     Coletor() = nullptr;
     if (EmDuvidaNaPartida())
         avisos << TextoEmDuvida();

@@ -12,8 +12,19 @@ namespace pdv::db {
 class Transaction;
 }
 
+#include <functional>
+
 // Tells the emission's observer (tests) that a step was reached.
 void AvisaEtapaEmissao(const QString &etapa);
+
+// One call to the authority of at most `limiteMs`: off the screen's thread,
+// the screen painted and its keys held back, while the status window says
+// what it waits for (`espera`, with %1 for the seconds left) and counts down.
+void ChamaAutoridadeNFCe(const QString &espera, qint64 limiteMs, const std::function<void()> &chamada);
+// `ms`, cut to what is left of the start-up's checks.
+qint64 NoPrazoDaPartida(qint64 ms);
+// The shortest call to the authority worth making.
+inline constexpr qint64 kChamadaMinimaNFCeMs = 1000;
 
 // Stores the signed note as the sale's document before it is sent: its key,
 // emission date and XML, no protocol, in the given transaction, which is

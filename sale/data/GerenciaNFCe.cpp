@@ -1,9 +1,11 @@
+#include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/GerenciaNFCe.h"
 #include "sale/data/LeituraBanco.h"
 #include "sale/data/ServicosNFCe.h"
 
 #include "core/data/Modulos.h"
+#include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
@@ -258,9 +260,14 @@ QString GravaXmlTrabalho(const NFCeDaVenda &v)
 
 NotaFiscal &CarregaNotaDaVenda(const NFCeDaVenda &v)
 {
+    return CarregaNotaDaVenda(v, TQRCodeNaCarga::Recusar);
+}
+
+NotaFiscal &CarregaNotaDaVenda(const NFCeDaVenda &v, TQRCodeNaCarga qrCode)
+{
     TNotasFiscais &notas = DM->NFCe().NotasFiscais();
     notas.Clear();
-    if (v.sXml.trimmed().isEmpty() || !notas.LoadFromString(v.sXml) || notas.Count() != 1)
+    if (v.sXml.trimmed().isEmpty() || !notas.LoadFromString(v.sXml, false, qrCode) || notas.Count() != 1)
         throw std::runtime_error(QStringLiteral("O XML da NFC-e %1 gravado na venda %2 não pôde ser lido")
                                      .arg(v.iNumero)
                                      .arg(v.iCodVenda)
@@ -314,13 +321,24 @@ void ImprimeNFCe(const NFCeDaVenda &v)
     }
     DM->ConfiguraNFCe();
     // The reader refuses a document that is not what was authorized; the
-    // screen tells why and nothing is printed.
-    NotaFiscal &nota = CarregaNotaDaVenda(v);
+    // screen tells why and nothing is printed. Its QR code, outside the
+    // signature, is made again from the document when it is another's.
+    NotaFiscal &nota = CarregaNotaDaVenda(v, TQRCodeNaCarga::RefazerNaImpressao);
     if (v.autorizada())
         ConfereAutorizada(v, nota);
     if (v.autorizada() && nota.NFe().procNFe.nProt.trimmed().isEmpty())
         nota.NFe().procNFe.nProt = v.sProtocolo;
-    ImprimeDANFCe(nota.NFe());
+    const QString qrCode = nota.QRCodeDescartado();
+    try {
+        ImprimeDANFCe(nota.NFe());
+    } catch (const std::exception &e) {
+        if (!qrCode.isEmpty())
+            GravaLogNFCe(qrCode + QStringLiteral(" A NFC-e não foi impressa: ") + TextoErro(e), v.iCodVenda, true);
+        throw;
+    }
+    if (!qrCode.isEmpty())
+        GravaLogNFCe(qrCode + QStringLiteral(" A NFC-e foi impressa com o QR Code refeito a partir dela."), v.iCodVenda,
+                     true);
     if (v.impressaoPendente())
         ConcluiReimpressaoNFCe(v.iCodVenda);
 }

@@ -90,9 +90,12 @@ QString PastaTrabalhoNFCe();
 // The stored document written there as <key>-nfce.xml (UTF-8); its path.
 QString GravaXmlTrabalho(const NFCeDaVenda &v);
 // The stored document loaded as the NF-e component's only note; raises when
-// the sale has none or it cannot be read.
+// the sale has none or it cannot be read. A QR code that is not the
+// document's own is refused, or, for a print, dropped to be made again.
 class NotaFiscal;
+enum class TQRCodeNaCarga;
 NotaFiscal &CarregaNotaDaVenda(const NFCeDaVenda &v);
+NotaFiscal &CarregaNotaDaVenda(const NFCeDaVenda &v, TQRCodeNaCarga qrCode);
 
 // ---- Print, e-mail, SMS ----------------------------------------------------------
 

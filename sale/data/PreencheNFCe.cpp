@@ -335,7 +335,9 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     notas.Clear();
     sLinhaVendedorNFCe.clear();
     sLinhaOperadorNFCe.clear();
+    const bool contingenciaPedida = p.bContingencia;
     p = PreparoNFCe();
+    p.bContingencia = contingenciaPedida;
 
     DM->ConfiguraNFCeSeMudou();
     // Settings that no attempt could get past are told before the sale is
@@ -350,7 +352,7 @@ bool PreparaNFCe(int iCodVenda, PreparoNFCe &p)
     const bool internet = VerificaInternet();
     TConfiguracoesNFe &cfg = componente.Configuracoes();
     cfg.Geral().SetModeloDF(TnfeModeloDF::moNFCe);
-    const bool contingencia = sFormaEnvioNFCe == QLatin1String("C");
+    const bool contingencia = sFormaEnvioNFCe == QLatin1String("C") || contingenciaPedida;
     cfg.Geral().SetFormaEmissao(contingencia ? TVUZoTipoEmissao::teOffLine : TVUZoTipoEmissao::teNormal);
 
     LeituraVenda l;

@@ -3,6 +3,7 @@
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/LeituraBanco.h"
 #include "sale/data/ReenviaNFCe.h"
+#include "sale/data/ResolveNFCe.h"
 #include "sale/data/ServicosNFCe.h"
 
 #include "core/data/ProdutosComandos.h"
@@ -12,6 +13,7 @@
 #include "fiscal/services/NFeWebServices.h"
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
+#include "fiscal/services/VUZoDFeException.h"
 #include "platform/base/DateUtils.h"
 #include "platform/db/Query.h"
 
@@ -109,7 +111,14 @@ RespostaConsultaNFCe ConsultaSituacaoNFCe(const QString &chave)
 DesfechoConsulta ConsultaEGravaNFCe(const NFCeDaVenda &v, bool bImprime, RespostaConsultaNFCe *situacao)
 {
     DM->ConfiguraNFCe();
-    const RespostaConsultaNFCe s = ConsultaSituacaoNFCe(v.sChave);
+    RespostaConsultaNFCe s;
+    try {
+        s = ConsultaSituacaoNFCe(v.sChave);
+    } catch (const EVUZoDFeRespostaRecusada &e) {
+        // An answer about another document changes nothing of the sale.
+        GravaLogNFCe(QStringLiteral("Consulta da NFC-e: ") + e.message(), v.iCodVenda, true);
+        throw;
+    }
     if (situacao)
         *situacao = s;
 
@@ -189,6 +198,13 @@ void ReenviaNFCe(const NFCeDaVenda &v)
 {
     if (v.bInutilizada) {
         MensagemAtencao(QStringLiteral("NFCe INUTILIZADA\rNão pode ser enviada!"));
+        return;
+    }
+    // A note sent without answer and replaced in contingency: settled with
+    // the authority, the contingency document sent along.
+    if (!SubstituidasPendentes(v.iCodVenda).isEmpty()) {
+        const DesfechoSubstituidas d = ResolveSubstituidas(v.iCodVenda, true);
+        MensagemAtencao(QStringLiteral("Venda %1: ").arg(v.iCodVenda) + d.avisos.join(QLatin1Char('\r')));
         return;
     }
     const bool armazenada = !v.sXml.trimmed().isEmpty() && !v.sChave.isEmpty();

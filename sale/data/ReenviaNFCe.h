@@ -52,9 +52,11 @@ DesfechoConsulta ConsultaEGravaNFCe(const NFCeDaVenda &v, bool bImprime, Respost
 // shown (reason, key, protocol, status, date).
 void ConsultaNFCe(const NFCeDaVenda &v);
 
-// "Enviar NFC-e": a stored receipt without protocol is first looked up at
-// the authority; a contingency one is then sent as stored (authorized:
-// stored, printed and announced by SMS); an authorized one is printed
-// again; one never sent (or not found) is emitted again for its sale when
-// every product has an 8-digit NCM. Every outcome is told.
+// "Enviar NFC-e": a sale that replaced an unanswered note in contingency
+// has it settled (ResolveNFCe.h); otherwise a stored receipt without
+// protocol is first looked up at the authority; a contingency one is then
+// sent as stored (authorized: stored, printed and announced by SMS); an
+// authorized one is printed again; one never sent (or not found) is emitted
+// again for its sale when every product has an 8-digit NCM. Every outcome
+// is told.
 void ReenviaNFCe(const NFCeDaVenda &v);

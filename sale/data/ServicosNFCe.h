@@ -21,6 +21,14 @@
 //   - Consulta(chave): the situation of a 44-digit key, in the same form
 //     (cStat 100 authorized with its protocol; 217 not in the authority's
 //     database).
+//   - Cancela(chave, nProt, xJust, chaveSubstituta): the cancellation event
+//     of an authorized NFC-e: by substitution (110112), naming the key of
+//     the document that replaced it, or the plain one (110111) when no key
+//     is given. 135 or 155: registered, with the event's nProt and the
+//     registered event (procEventoNFe) in `xml`.
+//   - Inutiliza(cnpj, ano, serie, numero, xJust): voids one number of the
+//     series: 102 voided (563: the same range voided before), with nProt
+//     and the record (ProcInutNFe) in `xml`.
 // Until the program installs its adapter every call is `NaoAlcancada`
 // ("Serviço de envio da NFC-e não instalado"), so nothing is reported as
 // sent: send mode "A" and "C" emit in contingency, mode "N" logs the error.
@@ -49,12 +57,15 @@ struct RespostaSefaz {
     QString nProt;
     QDateTime dhRecbto;
     QString xmlProtocolo; // the protNFe element as received
+    QString xml;          // an event's or a voiding's record as kept
     QString erro;         // the communication failure (not Respondida)
 
     bool respondida() const { return tipo == Tipo::Respondida; }
     bool autorizada() const { return respondida() && (cStat == 100 || cStat == 150); }
     // "Not in the authority's database": the key was never authorized.
     bool naoConsta() const { return respondida() && cStat == 217; }
+    bool cancelada() const { return respondida() && (cStat == 101 || cStat == 151 || cStat == 155); }
+    bool denegada() const { return respondida() && (cStat == 110 || (cStat >= 301 && cStat <= 303)); }
 };
 
 class IAutorizadorNFCe {
@@ -63,6 +74,10 @@ public:
     virtual RespostaSefaz Autoriza(const QString &xmlAssinado, const QString &chave,
                                    const std::function<void()> &antesDeSair) = 0;
     virtual RespostaSefaz Consulta(const QString &chave) = 0;
+    // Until an authority offers them: NaoAlcancada.
+    virtual RespostaSefaz Cancela(const QString &chave, const QString &nProt, const QString &xJust,
+                                  const QString &chaveSubstituta);
+    virtual RespostaSefaz Inutiliza(const QString &cnpj, int ano, int serie, int numero, const QString &xJust);
 };
 
 class IImpressoraDANFCe {

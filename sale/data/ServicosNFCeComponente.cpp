@@ -2,7 +2,10 @@
 
 #include "core/data/ConfiguraNFCe.h"
 #include "core/data/ProdutosComandos.h"
+#include "core/routines/Globais.h"
 #include "fiscal/danfe/NFeDANFCeFR.h"
+#include "fiscal/document/EventoNFe.h"
+#include "fiscal/services/ChaveAcesso.h"
 #include "fiscal/services/DFeSSL.h"
 #include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NFeWebServices.h"
@@ -189,6 +192,85 @@ RespostaSefaz AutorizadorComponente::Consulta(const QString &chave)
         r.dhRecbto = p.dhRecbto;
         r.xmlProtocolo = p.XML_prot;
     }
+    return r;
+}
+
+RespostaSefaz AutorizadorComponente::Cancela(const QString &chave, const QString &nProt, const QString &xJust,
+                                            const QString &chaveSubstituta)
+{
+    const QString digitos = SomenteDigitos(chave);
+    TVUZoNFe *nfe = nullptr;
+    bool enviou = false;
+    QString erro;
+    try {
+        nfe = &m_componente();
+        // The event names its key: no loaded note has to match it.
+        nfe->NotasFiscais().Clear();
+        TEventoNFe &eventos = nfe->EventoNFe();
+        eventos.Evento.Clear();
+        eventos.idLote = 1;
+        TInfEvento &e = eventos.Evento.New().InfEvento;
+        e.chNFe = digitos;
+        e.CNPJ = digitos.mid(6, 14);
+        e.nSeqEvento = 1;
+        DefinirAgoraFiscal(*nfe, digitos.left(2).toInt(), e.dhEvento, e.FusodhEvento);
+        e.detEvento.nProt = nProt;
+        e.detEvento.xJust = xJust;
+        if (chaveSubstituta.isEmpty()) {
+            e.tpEvento = TVUZoTipoEvento::teCancelamento;
+        } else {
+            e.tpEvento = TVUZoTipoEvento::teCancSubst;
+            e.detEvento.cOrgaoAutor = digitos.left(2).toInt();
+            e.detEvento.verAplic = (QStringLiteral("PDV ") + sVersao.trimmed()).left(20);
+            e.detEvento.chNFeRef = SomenteDigitos(chaveSubstituta);
+        }
+        nfe->WebServices().EnvEvento().Clear();
+        enviou = true;
+        nfe->EnviarEvento(1);
+    } catch (const std::exception &e) {
+        erro = TextoErro(e);
+    }
+    if (!enviou)
+        return SemVeredito(Tipo::NaoAlcancada, erro);
+    const TNFeEnvEvento &envio = nfe->WebServices().EnvEvento();
+    const TRetInfEvento &ret = nfe->EventoNFe().Evento[0].RetInfEvento;
+    const bool registrado = ret.cStat == 135 || ret.cStat == 155;
+    if (ret.cStat == 0 || (registrado && !erro.isEmpty())) {
+        // The batch itself refused: the authority's answer all the same.
+        if (ret.cStat == 0 && envio.cStat() != 0 && envio.cStat() != 128)
+            return Respondida(envio.cStat(), envio.xMotivo());
+        return SemResposta(envio, erro);
+    }
+    RespostaSefaz r = Respondida(ret.cStat, ret.xMotivo);
+    r.nProt = ret.nProt;
+    r.dhRecbto = ret.dhRegEvento == 0 ? QDateTime() : ToQDateTime(ret.dhRegEvento);
+    r.xml = QString::fromUtf8(ret.XML);
+    return r;
+}
+
+RespostaSefaz AutorizadorComponente::Inutiliza(const QString &cnpj, int ano, int serie, int numero, const QString &xJust)
+{
+    TVUZoNFe *nfe = nullptr;
+    bool enviou = false;
+    QString erro;
+    try {
+        nfe = &m_componente();
+        nfe->WebServices().Inutilizacao().Clear();
+        enviou = true;
+        nfe->WebServices().Inutiliza(cnpj, xJust, ano, 65, serie, numero, numero);
+    } catch (const std::exception &e) {
+        erro = TextoErro(e);
+    }
+    if (!enviou)
+        return SemVeredito(Tipo::NaoAlcancada, erro);
+    const TNFeInutilizacao &inut = nfe->WebServices().Inutilizacao();
+    // A voiding read and then refused (not the range asked) is no answer.
+    if (inut.cStat() == 0 || (inut.cStat() == 102 && !erro.isEmpty()))
+        return SemResposta(inut, erro);
+    RespostaSefaz r = Respondida(inut.cStat(), inut.xMotivo());
+    r.nProt = inut.Protocolo();
+    r.dhRecbto = inut.dhRecbto() == 0 ? QDateTime() : ToQDateTime(inut.dhRecbto());
+    r.xml = inut.XML_ProcInutNFe();
     return r;
 }
 

@@ -39,6 +39,12 @@ public:
                            const std::function<void()> &antesDeSair) override;
     // The situation of the key at the authority of its state.
     RespostaSefaz Consulta(const QString &chave) override;
+    // The cancellation event and the voiding of one number, through the
+    // component's event and voiding services; an answer the component
+    // refuses as not about what was asked is no answer.
+    RespostaSefaz Cancela(const QString &chave, const QString &nProt, const QString &xJust,
+                          const QString &chaveSubstituta) override;
+    RespostaSefaz Inutiliza(const QString &cnpj, int ano, int serie, int numero, const QString &xJust) override;
 
 private:
     std::function<TVUZoNFe &()> m_componente;

@@ -81,6 +81,16 @@ Currency Troco(const FormasFechamento &formas, Currency cTotalFechamento, Curren
     return TotalRecebido(formas) - (cTotalFechamento - cDesconto);
 }
 
+Currency TrocoMaximoSemConfirmacao()
+{
+    return Currency::fromInt(200);
+}
+
+bool TrocoPedeConfirmacao(Currency cTroco)
+{
+    return cTroco > TrocoMaximoSemConfirmacao();
+}
+
 void ColocaResto(FormasFechamento &formas, int linha, Currency cValorVenda)
 {
     if (linha < 0 || linha >= formas.size())

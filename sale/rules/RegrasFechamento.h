@@ -47,6 +47,11 @@ Currency TotalRecebido(const FormasFechamento &formas);
 Currency FaltaPagar(Currency cValorVenda, Currency cDesconto, Currency cRecebido);
 // Change: received - (total - discount); negative while something is missing.
 Currency Troco(const FormasFechamento &formas, Currency cTotalFechamento, Currency cDesconto);
+// The change a cash payment may leave without a question: R$ 200,00, the
+// largest banknote. More than that back means a note too many or a figure
+// typed wrong (a CPF typed into the cash amount); no drawer holds it anyway.
+Currency TrocoMaximoSemConfirmacao();
+bool TrocoPedeConfirmacao(Currency cTroco);
 // Ctrl+Enter: the row gets the gross sale value minus the other rows (the
 // discount is not taken off).
 void ColocaResto(FormasFechamento &formas, int linha, Currency cValorVenda);

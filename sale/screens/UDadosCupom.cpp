@@ -5,6 +5,7 @@
 #include "core/routines/Mensagens.h"
 #include "core/routines/TeclasForm.h"
 #include "core/routines/untFuncoes.h"
+#include "platform/ui/TeclasRetidas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -217,6 +218,10 @@ TfrmDadosCupom::TfrmDadosCupom(QWidget *parent) : QDialog(parent)
     connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, &TfrmDadosCupom::btnClienteConcluirClick);
 
     new TeclasForm(this, [this](QKeyEvent *e, QWidget *alvo) {
+        // Someone is at the keyboard: the dialog waits for him, whatever
+        // the key does (a letter the mask refuses included).
+        if (Timer1->isActive())
+            ParaContagem();
         if (e->key() == Qt::Key_F2) {
             btnAbrirConsultaClick();
             return true;
@@ -302,6 +307,9 @@ void TfrmDadosCupom::Timer1Timer()
     --iTempo;
     if (iTempo == -1) {
         Timer1->stop();
+        // The cashier may have begun to type as it closes: what follows is
+        // not for the window beneath.
+        pdv::ui::RetemTeclasAteSilencio();
         // Nobody touched the dialog: empty fields say nothing about the
         // customer, so the sale keeps what it has.
         if (!m_tocado && Documento().isEmpty() && edtNome->text().trimmed().isEmpty() &&
@@ -564,11 +572,10 @@ void TfrmDadosCupom::btnClienteConcluirClick()
         edtCPF->setFocus();
 }
 
-bool PedeDadosCupomVenda(QWidget *pai, int iCodVenda, const QString &sTitulo, DadosCupom &dados)
+bool PedeDadosCupomVenda(QWidget *pai, int iCodVenda, DadosCupom &dados)
 {
     TfrmDadosCupom frm(pai);
     frm.Tag = 0;
-    frm.setWindowTitle(sTitulo);
     frm.edtCodVenda->setText(QString::number(iCodVenda));
     frm.edtNome->setText(dados.sNome);
     frm.edtEmail->setText(dados.sEmail);
@@ -586,7 +593,6 @@ bool PedeDadosCupomVenda(QWidget *pai, int iCodVenda, const QString &sTitulo, Da
 void InstalaDadosCupom()
 {
     PedeDadosCupom = [](int iCodVenda, DadosCupom &dados) {
-        return PedeDadosCupomVenda(QApplication::activeWindow(), iCodVenda,
-                                   QStringLiteral("Informe Nome-CPF no Cupom - uEcf"), dados);
+        return PedeDadosCupomVenda(QApplication::activeWindow(), iCodVenda, dados);
     };
 }

@@ -5,7 +5,9 @@
 // fields can be filled from the customer register or from the receipt
 // customers of earlier sales (F2). While nobody touches the document field
 // the dialog concludes by itself after a few seconds, so a queue is not held
-// up; untouched empty fields then leave the sale as it was.
+// up; untouched empty fields then leave the sale as it was. A key typed in
+// it stops the countdown, and keys typed as it closes by itself are dropped,
+// never handed to the window beneath.
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "sale/data/EmissaoNFCe.h"
 #endif
@@ -76,10 +78,10 @@ private:
     bool m_tocado = false;
 };
 
-// Shows the dialog for the sale, with the caption and the given name,
-// e-mail and mobile; true when it concluded (the sale then holds what
-// `dados` holds, the document as digits).
-bool PedeDadosCupomVenda(QWidget *pai, int iCodVenda, const QString &sTitulo, DadosCupom &dados);
+// Shows the dialog for the sale, with the given name, e-mail and mobile;
+// true when it concluded (the sale then holds what `dados` holds, the
+// document as digits).
+bool PedeDadosCupomVenda(QWidget *pai, int iCodVenda, DadosCupom &dados);
 
 // The NFC-e emission asks through this dialog (PedeDadosCupom).
 void InstalaDadosCupom();

@@ -86,8 +86,10 @@ public:
     bool Confirma()
     {
         QWidget *e = m_editor;
-        if (!e)
+        // A closed editor lives until its deferred deletion: never posted twice.
+        if (!e || e->isHidden())
             return false;
+        m_editor = nullptr;
         emit commitData(e);
         emit closeEditor(e, QAbstractItemDelegate::NoHint);
         return true;
@@ -263,7 +265,7 @@ TFrmFechaVenda::TFrmFechaVenda(const VendaFechamento &venda, ITelaVendaFechament
     btnF3 = BotaoTecla(this, "btnF3", QStringLiteral("F3"), QStringLiteral("[DESCONTO]"));
     btnF4 = BotaoTecla(this, "btnF4", QStringLiteral("F4"), QStringLiteral("[Desc. c/Senha]"));
     btnF6 = BotaoTecla(this, "btnF6", QStringLiteral("F6"), QStringLiteral("[Desc. Centavos]"));
-    btnDadosDoCliente = new QPushButton(QStringLiteral("Dados do Cliente"), this);
+    btnDadosDoCliente = new QPushButton(QStringLiteral("&Dados do Cliente"), this);
     btnDadosDoCliente->setObjectName(QStringLiteral("btnDadosDoCliente"));
     btnDadosDoCliente->setMinimumHeight(48);
     btnDadosDoCliente->setAutoDefault(false);
@@ -736,17 +738,21 @@ void TFrmFechaVenda::FocaGrade(bool bPrimeiraLinha)
     DBGridFormas->setFocus(Qt::OtherFocusReason);
 }
 
+// The figures shown are always those of the amounts as they stand: the
+// change beside what is still to pay, never a negative change left from
+// before the last amount was typed (Ctrl+Enter filling the rest).
 void TFrmFechaVenda::AtualizaRecebido()
 {
     const Currency recebido = TotalRecebido(CDSFormas);
     edtRecebido->setValue(recebido);
     edtFaltaPagar->setValue(FaltaPagar(edtValorVenda->value(), cValorDesconto, recebido));
+    const Currency troco = Troco(CDSFormas, edtValorVenda->value(), cValorDesconto);
+    EdtTroco->setValue(troco < Currency() ? Currency() : troco);
 }
 
 void TFrmFechaVenda::CalculaTroco()
 {
     m_cTroco = Troco(CDSFormas, cTotalFechamento, cValorDesconto);
-    EdtTroco->setValue(m_cTroco);
     AtualizaRecebido();
 }
 
@@ -1137,8 +1143,7 @@ void TFrmFechaVenda::TeclaF6()
 void TFrmFechaVenda::btnDadosDoClienteClick()
 {
     DadosCupom dados;
-    if (PedeDadosCupomVenda(this, m_venda.iCodVenda, QStringLiteral("Informe Nome-CPF no Cupom - uFechaVenda/btnDados"),
-                            dados)) {
+    if (PedeDadosCupomVenda(this, m_venda.iCodVenda, dados)) {
         // What the customer gave for the receipt is what the sale records.
         sNomeClienteCupom = dados.sNome;
         sCpfCnpjClienteCupom = SomenteNumeros(dados.sCPF);
@@ -1208,6 +1213,10 @@ bool TFrmFechaVenda::Confirma()
         Recusa(c.mensagem);
         return false;
     }
+    if (c.aceita() && TrocoPedeConfirmacao(c.cTroco) && !ConfirmaTrocoAlto(c)) {
+        btnOK->setEnabled(true);
+        return false;
+    }
     m_resumo = c.resumo;
     bFormaPagamentoTef = m_resumo.bFormaPagamentoTef;
     bImprimirBoleta = m_resumo.bImprimirBoleta;
@@ -1265,6 +1274,26 @@ bool TFrmFechaVenda::Confirma()
     }
     Conclui();
     return true;
+}
+
+// A change beyond what a drawer holds is asked about before the drawer
+// opens: most likely a figure typed into the cash amount by mistake. "Não"
+// (the default) puts the cashier back on the cash amount.
+bool TFrmFechaVenda::ConfirmaTrocoAlto(const ConferenciaFechamento &c)
+{
+    const QString moeda = QStringLiteral("#,##0.00");
+    if (Pergunta(QStringLiteral("Troco de R$ ") + FormatFloat(moeda, c.cTroco) + QStringLiteral("\rRecebido em dinheiro: R$ ") +
+                 FormatFloat(moeda, c.resumo.cTotalDinheiro) + QStringLiteral(" para uma venda de R$ ") +
+                 FormatFloat(moeda, c.cTotalFechamento - cValorDesconto) +
+                 QStringLiteral("\r\rO valor recebido em dinheiro está correto?")) == IDYES)
+        return true;
+    for (int i = int(CDSFormas.size()) - 1; i >= 0; --i)
+        if (CDSFormas[i].TIPO == QLatin1String("DN") && CDSFormas[i].VALOR > Currency()) {
+            DBGridFormas->setCurrentCell(i, ColValor);
+            break;
+        }
+    Reativa(DBGridFormas);
+    return false;
 }
 
 // A PIX charge of this sale its provider kept payable is settled before

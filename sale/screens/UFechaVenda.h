@@ -187,6 +187,7 @@ private:
     void PreencheContextoLiberacao(bool bComVendedor);
     bool Confirma();
     bool PixEmAbertoResolvido();
+    bool ConfirmaTrocoAlto(const ConferenciaFechamento &c);
     bool VerificaItensCartao();
     bool PagamentosTelas();
     // With the amounts of the cards the file-exchange TEF approved, one

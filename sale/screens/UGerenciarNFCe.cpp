@@ -10,6 +10,7 @@
 #include "platform/base/Format.h"
 #include "sale/data/CancelaNFCe.h"
 #include "sale/data/ReenviaNFCe.h"
+#include "sale/data/ResolveNFCe.h"
 
 #include <algorithm>
 
@@ -107,49 +108,55 @@ public:
     }
 };
 
-// The selected row keeps the colour of its receipt's state (a selection
-// painted blue would pass for a receipt in contingency): it is framed and
-// written in bold instead.
-class LinhaEmQuadro : public QStyledItemDelegate {
+// The current row stands apart from every state the list colours (white,
+// red, yellow, blue): a dark ground with white text, its own state kept as a
+// band at the row's left end. The text keeps its weight, so nothing that
+// fits the other rows is cut in this one.
+class LinhaAtual : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int kFaixa = 8;
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem o(option);
-        const bool selecionada = o.state & QStyle::State_Selected;
+        const bool atual = o.state & QStyle::State_Selected;
         o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        if (selecionada) {
-            o.font.setBold(true);
-            // Over the row the grid painted as selected, the row's own ground.
-            p->fillRect(option.rect, option.palette.brush(option.features & QStyleOptionViewItem::Alternate
-                                                              ? QPalette::AlternateBase
-                                                              : QPalette::Base));
-        }
-        QStyledItemDelegate::paint(p, o, index);
-        if (!selecionada)
+        if (!atual) {
+            QStyledItemDelegate::paint(p, o, index);
             return;
+        }
+        initStyleOption(&o, index);
+        const QVariant estado = index.data(Qt::BackgroundRole);
+        o.backgroundBrush = kFundoAtual;
+        o.palette.setColor(QPalette::Text, Qt::white);
         const auto *grade = qobject_cast<const QTableView *>(option.widget);
         const QHeaderView *h = grade ? grade->horizontalHeader() : nullptr;
         const bool primeira = h && index.column() == h->logicalIndex(0);
-        const bool ultima = h && index.column() == h->logicalIndex(h->count() - 1);
-        // Black outside, white inside: seen on every colour of the list.
-        const QRect r = option.rect;
-        p->save();
-        p->setPen(Qt::NoPen);
-        for (const auto &[cor, borda] : {std::pair{QColor(Qt::black), 0}, std::pair{QColor(Qt::white), 3}}) {
-            const int larg = borda == 0 ? 3 : 1;
-            p->setBrush(cor);
-            p->drawRect(r.left(), r.top() + borda, r.width(), larg);
-            p->drawRect(r.left(), r.bottom() - borda - larg + 1, r.width(), larg);
-            if (primeira)
-                p->drawRect(r.left() + borda, r.top(), larg, r.height());
-            if (ultima)
-                p->drawRect(r.right() - borda - larg + 1, r.top(), larg, r.height());
-        }
-        p->restore();
+        if (primeira)
+            o.rect.adjust(kFaixa, 0, 0, 0);
+        p->fillRect(option.rect, kFundoAtual);
+        const QWidget *w = option.widget;
+        QStyle *estilo = w ? w->style() : QApplication::style();
+        estilo->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+        if (primeira && estado.canConvert<QColor>() && estado.value<QColor>().isValid())
+            p->fillRect(QRect(option.rect.left(), option.rect.top(), kFaixa, option.rect.height()),
+                        estado.value<QColor>());
     }
+
+    static inline const QColor kFundoAtual{0x20, 0x20, 0x20};
 };
+
+// A column at least as wide as its longest text (`amostra`) in the list's font.
+void LarguraMinima(QTableView *g, int coluna, const QString &amostra)
+{
+    if (coluna < 0)
+        return;
+    const int largura = g->fontMetrics().horizontalAdvance(amostra) + 16;
+    if (g->columnWidth(coluna) < largura)
+        g->setColumnWidth(coluna, largura);
+}
 
 QString Moeda(const Value &v)
 {
@@ -270,8 +277,10 @@ void TfrmGerenciarNFCe::MontaTela()
         {QStringLiteral("R04_CELULAR_CLIENTE"), QStringLiteral("Celular"), true, 110},
     });
     DBGridCF->setModel(m_lista);
-    DBGridCF->setItemDelegate(new LinhaEmQuadro(DBGridCF));
+    DBGridCF->setItemDelegate(new LinhaAtual(DBGridCF));
     AplicaLarguras(DBGridCF, m_lista);
+    LarguraMinima(DBGridCF, m_lista->columnOf(QStringLiteral("DATA_VEN")), QStringLiteral("00/00/0000"));
+    LarguraMinima(DBGridCF, m_lista->columnOf(QStringLiteral("NFCE_EMISSAO")), QStringLiteral("00/00/0000 00:00"));
     meio->addWidget(DBGridCF, 1);
     meio->addWidget(MontaDetalhes());
     raiz->addLayout(meio, 1);
@@ -985,10 +994,12 @@ void TfrmGerenciarNFCe::btnCFEnviarClick()
     Executa(QStringLiteral("Erro ao Enviar NFCE:\r"), [&] {
         if (const auto v = VendaSelecionada()) {
             executou = true;
+            // The settling of a note replaced in contingency tells its own outcome.
+            const bool substituida = !SubstituidasPendentes(v->iCodVenda).isEmpty();
             ReenviaNFCe(*v);
             // Refusals and failures were told on the way; what went well is told here.
             const auto depois = LeVendaNFCe(v->iCodVenda);
-            if (depois && depois->autorizada() && !depois->bCancelada) {
+            if (!substituida && depois && depois->autorizada() && !depois->bCancelada) {
                 const QString nfce = QStringLiteral("NFC-e nº %1 série %2").arg(depois->iNumero).arg(depois->iSerie);
                 if (v->autorizada())
                     MensagemAtencao(nfce + QStringLiteral(" impressa novamente"));

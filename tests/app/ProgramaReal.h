@@ -37,6 +37,19 @@ inline bool EsperaAte(const std::function<bool()> &feito, int ms, const std::fun
     return feito();
 }
 
+// Reads what `p` prints into `saida` until it holds `texto`, for up to `ms`
+// while `p` runs.
+inline bool EsperaSaida(QProcess &p, QByteArray &saida, const char *texto, int ms = 60000)
+{
+    return EsperaAte(
+        [&] {
+            p.waitForReadyRead(50);
+            saida += p.readAll();
+            return saida.contains(texto);
+        },
+        ms, [&] { return p.state() == QProcess::Running; });
+}
+
 // The program with the data folder `home` and its own temporary folder
 // (`tmp`, the running-window check's), offscreen unless said otherwise.
 inline void PreparaPrograma(QProcess &pdv, const QString &home, const QString &tmp,

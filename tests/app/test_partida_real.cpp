@@ -343,7 +343,8 @@ const CasoFerramenta kFerramentas[] = {
     {"leiame_antigo", "leiame", "leiame"},
 };
 
-// With the station running every tool is refused its database at once,
+// With the station running (its lock folder cleared of the settings an
+// earlier version laid there) every tool is refused its database at once,
 // whatever lock folder or engine mode it is given, pdv-dbtool naming the
 // station; nothing a tool tried reached the file, which validates whole.
 // With the station closed, the README's lines work: isql, and the cashier
@@ -377,10 +378,17 @@ TEST_F(PartidaReal, FerramentasRecusadasAoLadoDaEstacao)
         EXPECT_TRUE(primeiro.consulta(QStringLiteral("select count(*) from USUARIO;")).contains(QLatin1String("FIMCONSULTA")));
     }
 
+    // The lock folder beside the database as an earlier version left it,
+    // with the settings of its Classic mode: the station clears them.
+    ASSERT_TRUE(PreparaMotorClassico(travasLeiaMe));
     PreparaPrograma(pdv, home.path(), tmp.path());
     ASSERT_TRUE(Inicia(pdv));
     ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
+    EXPECT_EQ(QDir(travasLeiaMe).entryList({QStringLiteral("firebird.conf"), QStringLiteral("intl"),
+                                            QStringLiteral("plugins"), QStringLiteral("firebird.msg")},
+                                           QDir::AllEntries | QDir::System),
+              QStringList());
     for (const CasoFerramenta &c : kFerramentas) {
         SCOPED_TRACE(c.nome);
         qint64 ms = 0;
@@ -501,14 +509,7 @@ TEST_P(SegundoPrograma, RecusadoSemGravarNada)
     // It says so (on the terminal too) and waits on its message for the
     // user: a SIGTERM there ends a failed start.
     QByteArray saida;
-    EXPECT_TRUE(EsperaAte(
-        [&] {
-            outro.waitForReadyRead(50);
-            saida += outro.readAll();
-            return saida.contains("Aberto por:");
-        },
-        60000, [&] { return vivo(outro); }))
-        << saida.toStdString();
+    EXPECT_TRUE(EsperaSaida(outro, saida, "Aberto por:")) << saida.toStdString();
     QThread::msleep(500);
     EXPECT_EQ(Termina(outro), 1) << saida.toStdString();
     saida += outro.readAll();
@@ -583,14 +584,7 @@ TEST_P(BancoPreso, EsperaNomeiaQuemPrendeETerminaNaoZero)
     ASSERT_TRUE(Inicia(pdv));
     // It waits, says so, and shows no login while the file is held.
     QByteArray saida;
-    ASSERT_TRUE(EsperaAte(
-        [&] {
-            pdv.waitForReadyRead(50);
-            saida += pdv.readAll();
-            return saida.contains("aguardando até 20 s");
-        },
-        60000, [&] { return vivo(pdv); }))
-        << saida.toStdString();
+    ASSERT_TRUE(EsperaSaida(pdv, saida, "aguardando até 20 s")) << saida.toStdString();
     QThread::msleep(1000);
     ASSERT_TRUE(vivo(pdv)) << pdv.readAll().toStdString();
     EXPECT_FALSE(ChegouAoLogin(home.path()));

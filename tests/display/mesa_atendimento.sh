@@ -5,9 +5,12 @@
 # of fries by its code and a juice from the product buttons (F10, arrows),
 # each item sending the waiter back to the table number ("Manter Mesa"
 # unticked), the table taken up again and its order sent to the kitchen
-# (F12). Table 6: half a portion of fries through the product button's
-# menu (the Menu key; Esc closes only the menu), launched from "Lançar"
-# reached by Tab. A delivery (Alt+E, the customer by her phone, Alt+P) with
+# (F12); persons no table holds refused or asked first. Table 6: halves
+# of the fries (a caption of 60 characters) and of a burger through the
+# product buttons' menu (the Menu key; Esc closes only the menu), launched
+# from "Lançar" reached by Tab: the burger's flavours cancelled launch
+# neither, Esc asks before it drops them, launched again both go. F3 and
+# a phone number typed as the table, refused. A delivery (Alt+E, the customer by her phone, Alt+P) with
 # its order sent to the kitchen (F12) and its check (F5) with the note typed
 # and its buttons walked by Tab. Then table 5 once more: two weighed plates
 # and its check (F5), the tab handed to the sale (F7) and paid in cash.
@@ -47,6 +50,21 @@ confere_janela "$MESAS_TITULO" mesa-garcons
 na_tela "$MESAS" "the table screen on the waiters' page"
 digita 2; tecla Return
 sleep 0.5
+# Persons no table holds: 999999 refused, 25 asked (the default, No, keeps
+# the table as it was).
+tecla F9
+confere_janela "^Número de Pessoas" mesa-pessoas-demais novo
+digita 999999; tecla Return
+confere_janela "^Atenção" mesa-pessoas-recusadas
+tecla Return
+espera_sumir "^Atenção"
+tecla F9
+confere_janela "^Número de Pessoas" mesa-pessoas-25 novo
+digita 25; tecla Return
+confere_janela "^Número de Pessoas" mesa-pessoas-pergunta novo
+tecla Return
+espera_sumir "^Número de Pessoas"
+foco_em "$MESAS" "the table screen after the persons refused"
 tecla F9
 confere_janela "^Número de Pessoas" mesa-pessoas novo
 digita 3; tecla Return
@@ -90,14 +108,51 @@ tecla Escape
 sleep 0.5
 espera_janela "$MESAS_TITULO" 2 >/dev/null || falha "Esc on the product's menu closed the table screen"
 foco_em "$MESAS" "the table screen after Esc on the product's menu"
-# "Metade" by Enter; Tab goes from the board to "Lançar", Enter launches it.
+# "Metade" by Enter (the fries' caption, 60 characters, cut on its button
+# and on the part's); the burger under it, half as well. Tab goes from the
+# board to "Lançar", Enter launches: the burger's flavours cancelled launch
+# neither half, which wait in their panel.
 tecla Menu; tecla Down; tecla Return
 sleep 0.5
 confere_janela "$MESAS_TITULO" mesa6-metade
+tecla Down; tecla Menu; tecla Down; tecla Return
+sleep 0.5
+confere_janela "$MESAS_TITULO" mesa6-duas-metades
 tecla Tab
 tecla Return
+confere_janela "^Sabores" mesa6-sabores novo
+tecla Escape
+espera_sumir "^Sabores"
+foco_em "$MESAS" "the table screen after the flavours cancelled"
+confere_janela "$MESAS_TITULO" mesa6-metades-esperando
+# Esc asks before the halves go; the default, No, keeps them, the keyboard
+# on "Lançar". Launched again with the flavour chosen: both halves at once.
+tecla Escape
+confere_janela "^Atenção" mesa6-descartar-metades novo
+tecla Return
+espera_sumir "^Atenção"
+foco_em "$MESAS" "the table screen kept with its halves"
+tecla Return
+confere_janela "^Sabores" mesa6-sabores-escolhido novo
+tecla Return; tecla Return; tecla Return
+espera_sumir "^Sabores"
 sleep 1
-foco_em "$MESAS" "the table screen after the half"
+foco_em "$MESAS" "the table screen after the halves"
+
+# Table 6 taken up again, then F3: the number cleared, the board's kinds
+# beside it again (Alt+E is "Entrega"); a customer's phone number typed as
+# the table is refused and opens nothing.
+digita 6; tecla Return
+sleep 0.5
+confere_janela "$MESAS_TITULO" mesa6-de-novo
+tecla F3
+sleep 0.5
+confere_janela "$MESAS_TITULO" mesa-f3
+digita 62980031003; tecla Return
+confere_janela "^Atenção" mesa-fone-recusado
+tecla Return
+espera_sumir "^Atenção"
+foco_em "$MESAS" "the table screen after the phone number refused"
 
 # A delivery for the customer of the phone, sent to the kitchen.
 tecla alt+e

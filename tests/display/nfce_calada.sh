@@ -29,9 +29,12 @@ ae="${ae%%.*}"; ae="${ae%% *}"
 [[ $ae =~ ^[0-9]+$ ]] && ((ae > 0)) || falha "the status window did not change while the authority was silent ($ae)"
 echo "ok: the status window counted down ($ae pixels changed)"
 
-# The messages of the closing: the change, then the NFC-e's in contingency.
+# The messages of the closing: the change, then the receipt handed over in
+# contingency, in plain words (the transport's text only in the log).
 espera_sumir "^Comunicação com WebService" 30
-sleep 5
+# The receipt's message closes by itself after a few seconds: looked at
+# while it shows.
+sleep 1
 confirma_mensagens_nfce calada-mensagem
 confere_janela "^Vendas " calada-caixa-livre
 tecla Escape

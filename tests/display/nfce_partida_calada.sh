@@ -1,10 +1,11 @@
-# Receipts left "sent, no answer yet" by an authority that takes the note
-# and never answers (sourced by tela_real.sh after
-# nfce_partida_calada_antes.sh): each closing leaves its sale waiting for
-# the authority; the next start, with the station's usual send time,
-# checks them within one limit, saying in the status window which it checks
-# and how long it still waits, and says what it left for the next time.
-# Once with one such receipt, once with five.
+# Notes sent to an authority that takes them and never answers (sourced by
+# tela_real.sh after nfce_partida_calada_antes.sh): each closing waits its
+# bounded time, then prints the customer's receipt in contingency under the
+# next number and says so, the note sent first kept aside; the next start,
+# with the station's usual send time, asks for those notes within one
+# limit, saying in the status window which it checks and how long it still
+# waits, and says what it left for the next time. Once with one such sale,
+# once with five.
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 
@@ -78,8 +79,13 @@ partida_medida partida5
 tecla alt+s
 encerra_programa
 
+danfce_em_pdf "EMITIDA EM CONTINGÊNCIA"
 if command -v isql-fb >/dev/null; then
-  etapas="$(consulta_dados "$DADOS" "SELECT COD_VEN || NFCE_ETAPA FROM VENDAS ORDER BY COD_VEN;")"
-  [[ $etapas == "1E 2E 3E 4E 5E" ]] || falha "the sales' stages: \"$etapas\", expected all five waiting for the authority"
-  echo "ok: five sales waiting for the authority, none in contingency ($etapas)"
+  etapas="$(consulta_dados "$DADOS" "SELECT COD_VEN || NFCE_ETAPA || STATUS_FISCAL || '-' || NFCE_NUM FROM VENDAS ORDER BY COD_VEN;")"
+  [[ $etapas == "1F1-2 2F1-4 3F1-6 4F1-8 5F1-10" ]] ||
+    falha "the sales (code, stage, contingencies, number): \"$etapas\", expected five in contingency under new numbers"
+  deixadas="$(consulta_dados "$DADOS" "SELECT COD_VEN || SITUACAO || NFCE_NUM FROM NFCE_SUBSTITUIDAS ORDER BY COD_VEN;")"
+  [[ $deixadas == "1Q1 2Q3 3Q5 4Q7 5Q9" ]] ||
+    falha "the notes sent first: \"$deixadas\", expected the five waiting for the authority's word"
+  echo "ok: five receipts in contingency ($etapas), the notes sent first still to settle ($deixadas)"
 fi

@@ -258,12 +258,14 @@ entra_e_abre_caixa() {
 # most the column holds. The kitchen's and the check's printers write PDFs
 # beside the receipts. Before the program starts.
 GARCON_LONGO="MARIA APARECIDA DOS SANTOS SOUZA DE OLIVEIRA E ALBUQUERQUE N"
+FRITAS_LONGA="PORCAO DE FRITAS COM CHEDDAR E BACON CROCANTE MOLHO ESPECIAL"
 prepara_mesas() {
   command -v isql-fb >/dev/null || { echo "FAIL: isql-fb missing (firebird3.0-utils)"; exit 1; }
   echo "UPDATE CAIXA SET MESA_SOLICITA_NOME = 'S', BR_PESSOAS_POR_MESA = 'S', IMP_COMANDA_MESA = '2',
         IMP_COMANDA_DELIVERY = '2', FP_TIPOIMPRESSAO = 2, BR_TAXA_COVER = 5, CONF_MESA_TIPOIMPRESSAO = 2,
         CONF_MESA_IMPRESSORA_PADRAO = 'CONFERENCIA' WHERE COD_CAI = 1;
-        UPDATE VENDEDOR SET NOME_VEND = '$GARCON_LONGO' WHERE COD_VEND = 2; COMMIT;" |
+        UPDATE VENDEDOR SET NOME_VEND = '$GARCON_LONGO' WHERE COD_VEND = 2;
+        UPDATE CONFIG_PRODUTOS_MESA SET DESCRICAO = '$FRITAS_LONGA' WHERE COD_PRO = 50; COMMIT;" |
     FIREBIRD_LOCK="$DADOS/firebird-lock" isql-fb -q -user SYSDBA "$DADOS/pdv.fdb" >"$TMP/mesas.sql.log" 2>&1 ||
     { cat "$TMP/mesas.sql.log"; echo "FAIL: table settings"; exit 1; }
   local p
@@ -305,8 +307,9 @@ pdf_com() {
 # to the kitchen, its sale (fries, juice and two plates of 0,650 kg at 38,94
 # each; the fee and cover apart: 10,89 and 15,00) by its waiter, what the
 # sale charged in cash (134,77, as the check says), the kitchen's ticket and
-# the check; table 6 holds half a portion of fries; the delivery was sent to
-# the kitchen as a delivery and its check printed its note.
+# the check; table 6 holds half a portion of fries and half a burger; no
+# tab was opened for the phone number; the delivery was sent to the kitchen
+# as a delivery and its check printed its note.
 mesa_vendida() {
   local conta venda pago pdf ticket="" linhas texto
   conta="$(consulta_dados "$DADOS" "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
@@ -336,8 +339,12 @@ mesa_vendida() {
   echo "ok: table 5's check says what the sale charged"
   linhas="$(consulta_dados "$DADOS" "SELECT I.COD_PRO || '|' || I.QUANT FROM ITENS_CONTA_CLIENTE I
             INNER JOIN CONTA_CLIENTE C ON C.CODIGO = I.CODIGO WHERE C.CONTA = 6 AND C.STATUS = 0 ORDER BY I.ORDEM;")"
-  [[ $linhas == "50|0.500" ]] || falha "table 6 (product|quantity): \"$linhas\", expected half a portion \"50|0.500\""
-  echo "ok: table 6 got half a portion of fries through the Menu key"
+  [[ $linhas == "50|0.500 49|0.500" ]] ||
+    falha "table 6 (product|quantity): \"$linhas\", expected two halves \"50|0.500 49|0.500\""
+  echo "ok: table 6 got half a portion of fries and half a burger through the Menu key, together"
+  linhas="$(consulta_dados "$DADOS" "SELECT COUNT(*) FROM CONTA_CLIENTE WHERE CONTA NOT IN (5, 6, 3001);")"
+  [[ $linhas == "0" ]] || falha "tabs other than tables 5, 6 and delivery 3001: $linhas"
+  echo "ok: the phone number typed as a table opened nothing"
   pdf="$(pdf_com "ENTREGA" "ENTREGA: 3001" "PORCAO DE FRITAS")"
   [[ -n $pdf ]] || falha "no kitchen ticket saying ENTREGA: 3001 in $DADOS/Impressos"
   ! pdftotext "$pdf" - | grep -q "MESA" || falha "the delivery's kitchen ticket says MESA"
@@ -363,11 +370,12 @@ TZ=UTC "$PDV" >"$TMP/pdv.log" 2>&1 &
 PDV_PID=$!
 PIDS+=("$PDV_PID")
 
-# While the cashier sells, a tool beside the station queries its database
-# every 2 s, as the README's isql-fb line does: each query answers. It stops
-# (its last query done) when the program ends: the checks after it open the
-# file without the station's engine folder, which the engine refuses while
-# a tool of that folder holds it.
+# While the cashier sells, the README's isql-fb line tries the station's
+# database every 2 s: each try is refused at once (the station has the file
+# to itself: work beside it goes through a Firebird server), and the sale
+# goes on. The tries begin once the station has its database (a tool that
+# holds the file before is waited for by the station's start) and stop when
+# the program ends: the checks after it read the file then.
 CONSULTAS="$TMP/consultas.log"
 CONSULTOR=""
 para_consultor() {
@@ -378,13 +386,15 @@ para_consultor() {
 }
 if [[ $CENA == venda_caixa ]]; then
   (
-    # The line is for a tool beside a station: the station's first start lays
-    # the engine's settings beside the database (a tool started before that
-    # opens the file in the engine's default mode, and the station waits).
-    for _ in $(seq 600); do [[ -e $DADOS/firebird-lock/firebird.conf ]] && break; sleep 0.1; done
+    for _ in $(seq 600); do
+      grep -qs IBDatabaseServerAfterConnect "$DADOS"/temp/LogPDV/*.txt && break
+      sleep 0.1
+    done
     while [[ ! -e $TMP/consultor.para ]]; do
-      r="$(PRAZO_CONSULTA=60 consulta_ao_lado "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
-      if [[ $r =~ ^[0-9]+$ ]]; then echo "ok $r"; else echo "erro $r"; fi
+      inicio=$(date +%s%N)
+      r="$(PRAZO_CONSULTA=60 consulta_dados "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
+      ms=$((($(date +%s%N) - inicio) / 1000000))
+      if [[ $r == *"Database already opened"* ]]; then echo "recusada $ms ms"; else echo "erro $r"; fi
       sleep 2
     done >"$CONSULTAS"
   ) &
@@ -396,9 +406,9 @@ source "$CENAS/$CENA.sh"
 # The cashier's sale goes on to serve a table (mesa_atendimento.sh).
 if [[ $CENA == venda_caixa ]]; then
   para_consultor
-  grep -q '^erro' "$CONSULTAS" && falha "a query beside the station failed: $(grep -m 1 '^erro' "$CONSULTAS")"
-  (($(grep -c '^ok' "$CONSULTAS") >= 5)) || falha "too few queries beside the station: $(cat "$CONSULTAS")"
-  echo "ok: $(grep -c '^ok' "$CONSULTAS") queries beside the station during the sale, items $(tail -n 1 "$CONSULTAS")"
+  grep -q '^erro' "$CONSULTAS" && falha "a tool beside the station was not refused: $(grep -m 1 '^erro' "$CONSULTAS")"
+  (($(grep -c '^recusada' "$CONSULTAS") >= 5)) || falha "too few tries beside the station: $(cat "$CONSULTAS")"
+  echo "ok: $(grep -c '^recusada' "$CONSULTAS") tries of the README's isql beside the station refused during the sale ($(awk '{print $2}' "$CONSULTAS" | sort -n | tail -n 1) ms the slowest)"
   mesa_vendida
 fi
 

@@ -49,29 +49,26 @@ dados_demo() {
 }
 
 # The values a query of one column gives on the database of the data folder
-# `$1`, on one line; the engine's locks where the program of that folder
-# keeps them. Errors come out as text; fails when the database does not
-# answer within PRAZO_CONSULTA seconds (default 60).
+# `$1`, on one line, through the README's line for a tool (the engine's lock
+# folder beside the database). Errors come out as text (the station running
+# on the folder refuses the file); fails when the database does not answer
+# within PRAZO_CONSULTA seconds (default 60).
 consulta_dados() {
   echo "$2" | FIREBIRD_LOCK="$1/firebird-lock" timeout "${PRAZO_CONSULTA:-60}" isql-fb -q -user SYSDBA "$1/pdv.fdb" 2>&1 |
     awk 'NF && $1 !~ /^(=|CONCAT|COUNT|LIST)/' | xargs
 }
 
-# The same while the program of that folder runs: the README's line for a
-# tool beside the station (the engine's folder beside the database).
-consulta_ao_lado() {
-  echo "$2" | FIREBIRD="$1/firebird-lock" FIREBIRD_LOCK="$1/firebird-lock" timeout "${PRAZO_CONSULTA:-60}" \
-    isql-fb -q -user SYSDBA "$1/pdv.fdb" 2>&1 | awk 'NF && $1 !~ /^(=|CONCAT|COUNT|LIST)/' | xargs
-}
-
 # The id of the visible window whose title matches, waiting for it; with
 # "novo", only a window opened after the last one found (X gives the windows
-# of a client growing ids). Sets ULTIMA to the window found.
+# of a client growing ids). Sets ULTIMA to the window found. With JANELA_PID
+# set, only a window of that process (a new client may reuse the ids of one
+# that ended, so "novo" cannot tell two programs apart).
 ULTIMA=0
 espera_janela() {
   local titulo="$1" prazo="${2:-30}" novo="${3:-}" w
   for _ in $(seq $((prazo * 10))); do
-    w="$(xdotool search --onlyvisible --name "$titulo" 2>/dev/null | sort -n | tail -n 1)"
+    w="$(xdotool search --onlyvisible ${JANELA_PID:+--all --pid "$JANELA_PID"} --name "$titulo" 2>/dev/null |
+      sort -n | tail -n 1)"
     if [[ -n $w ]] && { [[ -z $novo ]] || ((w > ULTIMA)); }; then
       ((w > ULTIMA)) && ULTIMA="$w"
       echo "$w"

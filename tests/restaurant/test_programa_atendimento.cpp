@@ -8,6 +8,7 @@
 #include "tests/support/TelaFechamento.h"
 
 #include "core/routines/Globais.h"
+#include "core/routines/Mensagens.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
 #include "restaurant/screens/ModeloItensConta.h"
@@ -1067,6 +1068,360 @@ TEST_F(AtendimentoPrograma, GradeDeItensMostraOsNomesInteiros)
         EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(QStringLiteral(", ")).toStdString();
         // The grid itself is not cut by the screen.
         EXPECT_LE(t->DBGrid1->mapTo(t, QPoint(t->DBGrid1->width(), 0)).x(), 1024);
+    });
+    ASSERT_TRUE(rodou);
+}
+
+// ---- What cannot be true is refused ----------------------------------------------------
+
+// F3 from the products clears the table and shows the board with its kinds
+// of tab again, as entering the number does: Alt+E is "Entrega", Alt+A
+// "Mesa". A number that is no table, counter position nor open delivery
+// then opens nothing (a customer's phone typed where the table goes, 0, a
+// delivery number no order has): the waiter is told and types another.
+// A table beyond the board is served, and so are tabs already open under
+// any number (a delivery, an old tab 0).
+TEST_F(AtendimentoPrograma, NumeroQueNaoEMesaNaoAbreConta)
+{
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const auto contas = [this] { return Valor(QStringLiteral("SELECT COUNT(*) FROM CONTA_CLIENTE")).toInt(); };
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        DigitaTeclas(QStringLiteral("5\n2\n"));
+        ASSERT_EQ(t->pcPaginas->currentWidget(), t->tsProdutos) << Mensagens();
+        Tecla(Qt::Key_F3);
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("EdtMesa"));
+        EXPECT_EQ(t->pcPaginas->currentWidget(), t->tsAtendimento);
+        EXPECT_EQ(t->iCodigoContaMesa, 0);
+        Tecla(Qt::Key_E, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([t] { return t->pnlDelivery->isVisible() && t->edtTelCli->hasFocus(); }, 2000))
+            << Nome(Foco()).toStdString();
+        Tecla(Qt::Key_A, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([t] { return t->PCComanda->currentWidget() == t->tsMesas; }, 2000));
+
+        const int antes = contas();
+        for (const char *numero : {"62980031003", "0", "3005", "32411234"}) {
+            SCOPED_TRACE(numero);
+            prompt.limpa();
+            t->EdtMesa->setFocus();
+            DigitaTeclas(QString::fromLatin1(numero) + QStringLiteral("\n"));
+            const QStringList avisos = prompt.textos(PromptKind::Atencao);
+            ASSERT_EQ(avisos.size(), 1) << Mensagens();
+            EXPECT_TRUE(avisos[0].contains(QStringLiteral("O número %1 não é de mesa").arg(QLatin1String(numero))))
+                << avisos[0].toStdString();
+            EXPECT_EQ(t->iCodigoContaMesa, 0);
+            EXPECT_TRUE(t->EdtMesa->text().isEmpty());
+            EXPECT_EQ(Nome(Foco()), QStringLiteral("EdtMesa"));
+            EXPECT_EQ(t->pcPaginas->currentWidget(), t->tsAtendimento);
+        }
+        EXPECT_EQ(contas(), antes);
+
+        // Open under numbers no one types anew.
+        for (int numero : {3001, 0})
+            Executa(QStringLiteral("INSERT INTO CONTA_CLIENTE (CODIGO, CONTA, DATA_ABERTURA, HORA_ABERTURA, STATUS, "
+                                   "TOTAL, COD_CAI, COD_EMP, COD_CLI, TIPO_DELIVERY) VALUES "
+                                   "(GEN_ID(GNT_COD_CONTA_CLIENTE, 1), %1, CURRENT_DATE, CURRENT_TIME, 0, 0, 1, 1, 2, 'E')")
+                        .arg(numero));
+        for (int numero : {12, 3001, 0}) {
+            SCOPED_TRACE(numero);
+            prompt.limpa();
+            Tecla(Qt::Key_F3);
+            DigitaTeclas(QString::number(numero) + QStringLiteral("\n"));
+            EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+            EXPECT_EQ(t->iCodigoContaMesa,
+                      Valor(QStringLiteral("SELECT CODIGO FROM CONTA_CLIENTE WHERE STATUS = 0 AND CONTA = %1").arg(numero))
+                          .toInt());
+            EXPECT_GT(t->iCodigoContaMesa, 0);
+        }
+    });
+    ASSERT_TRUE(rodou);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM CONTA_CLIENTE WHERE CONTA = 0")).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM CONTA_CLIENTE WHERE CONTA > 3001 OR CONTA < 0")).toInt(), 0);
+}
+
+// Persons with a cover of 5,00 each on a 9,00 juice: a count no table holds
+// is refused and leaves the table as it was; one beyond what a table seats
+// is asked (with what the cover comes to), and stays as it was when the
+// waiter says no.
+TEST_F(AtendimentoPrograma, PessoasAlemDoQueAMesaComportaPerguntam)
+{
+    Executa(QStringLiteral("UPDATE CAIXA SET BR_TAXA_SERVICO = 0, BR_TAXA_COVER = 5, BR_PESSOAS_POR_MESA = 'S' "
+                           "WHERE COD_CAI = 1"));
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const auto pessoas = [this] {
+        return Valor(QStringLiteral("SELECT QTD_PESSOA FROM CONTA_CLIENTE WHERE CONTA = 5 AND STATUS = 0")).toInt();
+    };
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        DigitaTeclas(QStringLiteral("5\n2\n51\n\n\n\n"));
+        ASSERT_EQ(Linhas(5), QStringLiteral("51 1 x 9 [0]")) << Mensagens();
+        struct Caso {
+            const char *digitado;
+            int resposta; // to the question; 0: none asked
+            const char *aviso;
+            int pessoas;
+            const char *total;
+        };
+        for (const Caso &c : {Caso{"4", 0, nullptr, 4, "29,00"},
+                              Caso{"999999", 0, "Número de pessoas inválido: 999999", 4, "29,00"},
+                              Caso{"1000", 0, "Informe de 0 a 999 pessoas", 4, "29,00"},
+                              Caso{"25", IDNO, nullptr, 4, "29,00"},
+                              Caso{"25", IDYES, nullptr, 25, "134,00"},
+                              Caso{"20", 0, nullptr, 20, "109,00"}}) {
+            SCOPED_TRACE(c.digitado);
+            prompt.limpa();
+            prompt.respondeTexto(QString::fromLatin1(c.digitado));
+            if (c.resposta == IDYES)
+                prompt.respondeSim();
+            else if (c.resposta == IDNO)
+                prompt.respondeNao();
+            Tecla(Qt::Key_F9);
+            EXPECT_EQ(prompt.respostasPendentes(), 0);
+            const QStringList perguntas = prompt.textos(PromptKind::Pergunta);
+            if (c.resposta) {
+                ASSERT_EQ(perguntas.size(), 1) << Mensagens();
+                EXPECT_TRUE(perguntas[0].contains(QStringLiteral("Confirma 25 pessoas na mesa 5?")) &&
+                            perguntas[0].contains(QStringLiteral("Cover: 25 x 5,00 = 125,00")))
+                    << perguntas[0].toStdString();
+            } else {
+                EXPECT_TRUE(perguntas.isEmpty()) << Mensagens();
+            }
+            const QString avisos = prompt.textos(PromptKind::Atencao).join(QLatin1Char(' '));
+            if (c.aviso)
+                EXPECT_TRUE(avisos.contains(QString::fromUtf8(c.aviso))) << Mensagens();
+            else
+                EXPECT_TRUE(avisos.isEmpty()) << Mensagens();
+            EXPECT_EQ(pessoas(), c.pessoas);
+            EXPECT_EQ(t->PessoasDaTela(), c.pessoas);
+            EXPECT_EQ(t->EdtTotalTotal->text(), QString::fromLatin1(c.total));
+            EXPECT_EQ(Nome(Foco()), QStringLiteral("EdtCodPro"));
+        }
+    });
+    ASSERT_TRUE(rodou);
+}
+
+namespace {
+
+// "Metade" of a product button by keyboard: the Menu key on it, the first
+// entry.
+void MetadePeloMenu(TfraProdMesa *f)
+{
+    ASSERT_NE(f, nullptr);
+    f->btnProduto->setFocus(Qt::OtherFocusReason);
+    QContextMenuEvent menuTecla(QContextMenuEvent::Keyboard, QPoint(4, 4), f->btnProduto->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(f->btnProduto, &menuTecla);
+    ASSERT_TRUE(QTest::qWaitFor([f] { return QApplication::activePopupWidget() == f->pmProduto; }, 2000));
+    Tecla(Qt::Key_Down);
+    ASSERT_EQ(f->pmProduto->activeAction()->text(), QStringLiteral("Metade"));
+    Tecla(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([f] { return !f->pmProduto->isVisible(); }, 2000));
+}
+
+} // namespace
+
+// Halves of the fries and of a burger with flavours: the burger's flavours
+// cancelled launches neither half, and the kitchen gets nothing; Esc and F3
+// ask before they drop the halves waiting, and No keeps them. Launched again
+// with the flavour chosen, both halves are saved together (one place in the
+// kitchen's queue) and go to the kitchen on one ticket. Esc answered Yes
+// drops halves picked afterwards and leaves the screen, saving nothing.
+TEST_F(AtendimentoPrograma, FracaoIncompletaNaoSeLancaNemSePerde)
+{
+    Executa(QStringLiteral("UPDATE CAIXA SET IMP_COMANDA_MESA = '2', FP_TIPOIMPRESSAO = 2 WHERE COD_CAI = 1"));
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    int sabores = 0;
+    bool fechou = false;
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        QPointer<TfrmMesasAtendimento> tela = t;
+        t->EdtMesa->setFocus();
+        DigitaTeclas(QStringLiteral("5\n2\n"));
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("EdtCodPro")) << Mensagens();
+        auto *fritas = t->findChild<TfraProdMesa *>(QStringLiteral("btn2P50"));
+        auto *burguer = t->findChild<TfraProdMesa *>(QStringLiteral("btn1P49"));
+        MetadePeloMenu(fritas);
+        MetadePeloMenu(burguer);
+        ASSERT_TRUE(t->btnProduto[1]->isVisible() && t->btnProduto[2]->isVisible());
+        // The flavours of the burger: cancelled the first time, chosen the second.
+        const auto nosSabores = [&](bool escolhe) {
+            QuandoAparecer([] { return qobject_cast<TfrmSaboresAdicionais *>(QApplication::activeModalWidget()); },
+                           [&sabores, escolhe](QWidget *w) {
+                               ++sabores;
+                               w->activateWindow();
+                               EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+                               if (!escolhe) {
+                                   Tecla(Qt::Key_Escape);
+                                   return;
+                               }
+                               // The flavour, Enter past the add-ons to "Lançar", Enter.
+                               Tecla(Qt::Key_Return);
+                               Tecla(Qt::Key_Return);
+                               EXPECT_EQ(Nome(Foco()), QStringLiteral("btnLancar"));
+                               Tecla(Qt::Key_Return);
+                           });
+        };
+        nosSabores(false);
+        t->btnLancarFracionado->setFocus(Qt::TabFocusReason);
+        Tecla(Qt::Key_Return);
+        ASSERT_EQ(sabores, 1);
+        // The window manager gives the keyboard back (the display test sees it).
+        t->activateWindow();
+        ASSERT_TRUE(ComTeclado(t));
+        EXPECT_EQ(Linhas(5), QString());
+        EXPECT_TRUE(t->pnlFracionado->isVisible());
+        EXPECT_TRUE(t->btnProduto[1]->isVisible() && t->btnProduto[2]->isVisible());
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("btnLancarFracionado"));
+
+        // Esc, F3 and F12 (each would leave the table) ask; No keeps the
+        // halves and the table, and sends nothing to the kitchen.
+        for (Qt::Key k : {Qt::Key_Escape, Qt::Key_F3, Qt::Key_F12}) {
+            SCOPED_TRACE(QKeySequence(k).toString().toStdString());
+            prompt.limpa();
+            prompt.respondeNao();
+            Tecla(k);
+            const QStringList perguntas = prompt.textos(PromptKind::Pergunta);
+            ASSERT_EQ(perguntas.size(), 1) << Mensagens();
+            EXPECT_TRUE(perguntas[0].contains(QStringLiteral("fração (1/2) não lançada")) &&
+                        perguntas[0].contains(fritas->btnProduto->text()) &&
+                        perguntas[0].contains(burguer->btnProduto->text()))
+                << perguntas[0].toStdString();
+            ASSERT_TRUE(tela && t->isVisible());
+            EXPECT_TRUE(t->btnProduto[1]->isVisible() && t->btnProduto[2]->isVisible());
+            EXPECT_EQ(t->EdtMesa->text(), QStringLiteral("5"));
+            EXPECT_GT(t->iCodigoContaMesa, 0);
+            EXPECT_EQ(Nome(Foco()), QStringLiteral("btnLancarFracionado"));
+        }
+        EXPECT_TRUE(TicketsCozinha().isEmpty());
+
+        nosSabores(true);
+        Tecla(Qt::Key_Return);
+        ASSERT_EQ(sabores, 2);
+        t->activateWindow();
+        ASSERT_TRUE(ComTeclado(t));
+        EXPECT_FALSE(t->pnlFracionado->isVisible());
+        EXPECT_EQ(Linhas(5), QStringLiteral("50 0,5 x 22 [0]; 49 0,5 x 22 [0]")) << Mensagens();
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(DISTINCT I.ORDEM_GERAL) FROM ITENS_CONTA_CLIENTE I "
+                                       "INNER JOIN CONTA_CLIENTE C ON C.CODIGO = I.CODIGO WHERE C.CONTA = 5"))
+                      .toInt(),
+                  1);
+        Tecla(Qt::Key_F12);
+        const QStringList tickets = TicketsCozinha();
+        ASSERT_EQ(tickets.size(), 1) << Mensagens();
+        EXPECT_GE(tickets[0].count(QStringLiteral("0,5")), 2) << tickets[0].toStdString();
+        EXPECT_TRUE(tickets[0].contains(QStringLiteral("PORCAO DE FRITAS")) && tickets[0].contains(QStringLiteral("X-BURGUER")))
+            << tickets[0].toStdString();
+
+        // Halves picked and left: Esc answered Yes drops them and leaves.
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("EdtMesa"));
+        DigitaTeclas(QStringLiteral("5\n"));
+        MetadePeloMenu(fritas);
+        prompt.limpa();
+        prompt.respondeSim();
+        Tecla(Qt::Key_Escape);
+        EXPECT_EQ(prompt.textos(PromptKind::Pergunta).size(), 1) << Mensagens();
+        fechou = QTest::qWaitFor([tela] { return !tela || !tela->isVisible(); }, 2000);
+    });
+    ASSERT_TRUE(rodou);
+    EXPECT_TRUE(fechou);
+    EXPECT_EQ(Linhas(5), QStringLiteral("50 0,5 x 22 [1]; 49 0,5 x 22 [1]"));
+}
+
+namespace {
+
+// Whether the button shows the words as a person sees them: a button of the
+// same style, size and font that shows only those words is drawn, and the
+// words' pixels are looked for in the button's picture, at any place
+// across.
+bool MostraAsPalavras(QPushButton *b, const QString &palavras)
+{
+    QPushButton ref(b->parentWidget());
+    ref.setStyleSheet(b->styleSheet());
+    ref.setFont(b->font());
+    ref.resize(b->size());
+    const QImage vazio = ref.grab().toImage();
+    ref.setText(palavras);
+    const QImage escrito = ref.grab().toImage();
+    const QImage botao = b->grab().toImage();
+    if (botao.size() != escrito.size())
+        return false;
+    // Ink: where letters change the empty button's colour. The same words
+    // drawn at another place across may fall between pixels differently:
+    // their ink is compared, not their exact shades.
+    const auto tinta = [&vazio](const QImage &img, int x, int y) {
+        const QRgb a = img.pixel(x, y), f = vazio.pixel(x, y);
+        return qAbs(qRed(a) - qRed(f)) + qAbs(qGreen(a) - qGreen(f)) + qAbs(qBlue(a) - qBlue(f)) > 200;
+    };
+    int esquerda = escrito.width(), direita = -1, pontos = 0;
+    for (int y = 0; y < escrito.height(); ++y)
+        for (int x = 0; x < escrito.width(); ++x)
+            if (tinta(escrito, x, y)) {
+                esquerda = qMin(esquerda, x);
+                direita = qMax(direita, x);
+                ++pontos;
+            }
+    if (pontos == 0)
+        return false;
+    int melhor = pontos;
+    for (int desloca = -esquerda; desloca + direita < botao.width(); ++desloca) {
+        int diferentes = 0;
+        for (int y = 0; y < escrito.height(); ++y)
+            for (int x = esquerda; x <= direita; ++x)
+                if (tinta(escrito, x, y) != tinta(botao, x + desloca, y))
+                    ++diferentes;
+        melhor = qMin(melhor, diferentes);
+    }
+    return melhor * 4 <= pontos;
+}
+
+} // namespace
+
+// A caption of 60 characters on a product button and on the fraction's
+// part button keeps its place: the button as wide as its board's and the
+// screen within 1024 pixels, the caption whole in the tip (and still found
+// by a word of its end). Each shows the caption's start, not its middle.
+TEST_F(AtendimentoPrograma, LegendaLongaDeProdutoCabeNoBotao)
+{
+    const QString longa = QStringLiteral("PORCAO DE FRITAS COM CHEDDAR E BACON CROCANTE MOLHO ESPECIAL");
+    ASSERT_EQ(longa.size(), 60);
+    Executa(QStringLiteral("UPDATE CONFIG_PRODUTOS_MESA SET DESCRICAO = '%1' WHERE COD_PRO = 50").arg(longa));
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        DigitaTeclas(QStringLiteral("5\n2\n"));
+        auto *fritas = t->findChild<TfraProdMesa *>(QStringLiteral("btn2P50"));
+        auto *suco = t->findChild<TfraProdMesa *>(QStringLiteral("btn3P51"));
+        ASSERT_TRUE(fritas && suco);
+        QApplication::processEvents();
+        EXPECT_EQ(fritas->btnProduto->toolTip(), longa);
+        // Its start shows (not its middle), and a caption that fits, whole.
+        EXPECT_TRUE(MostraAsPalavras(fritas->btnProduto, QStringLiteral("PORCAO DE")));
+        EXPECT_FALSE(MostraAsPalavras(fritas->btnProduto, QStringLiteral("BACON")));
+        EXPECT_TRUE(MostraAsPalavras(suco->btnProduto, suco->btnProduto->text()));
+        EXPECT_EQ(fritas->width(), suco->width());
+        EXPECT_LE(fritas->btnProduto->width(), fritas->width());
+        EXPECT_LE(t->minimumSizeHint().width(), 1024);
+        MetadePeloMenu(fritas);
+        QApplication::processEvents();
+        QPushButton *parte = t->btnProduto[1];
+        EXPECT_EQ(parte->text(), longa);
+        EXPECT_EQ(parte->toolTip(), longa);
+        EXPECT_TRUE(MostraAsPalavras(parte, QStringLiteral("PORCAO DE")));
+        EXPECT_FALSE(MostraAsPalavras(parte, QStringLiteral("BACON")));
+        EXPECT_LE(parte->mapTo(t, QPoint(parte->width(), 0)).x(), t->pcAtendimento->width() + 8);
+        EXPECT_LE(t->minimumSizeHint().width(), 1024);
+        // The search still sees the whole caption.
+        t->edtConsProduto->setText(QStringLiteral("MOLHO ESPECIAL"));
+        t->btnBuscaProdutoClick();
+        EXPECT_TRUE(fritas->isVisible());
+        EXPECT_FALSE(suco->isVisible());
+        t->btnCancelarFracionadoClick();
     });
     ASSERT_TRUE(rodou);
 }

@@ -5,6 +5,7 @@
 #include "tests/support/ProgramaFixture.h"
 
 #include "core/routines/Globais.h"
+#include "restaurant/screens/UMesas.h"
 #include "restaurant/screens/UMesasAtendimento.h"
 #include "restaurant/screens/UfraProdMesa.h"
 #include "sale/data/UECF.h"
@@ -136,4 +137,45 @@ TEST_F(ProgramaMesas, QuadrosDaVendaUsamOBotaoDeProdutoDasMesas)
     pequeno->btnProduto->click();
     ASSERT_EQ(digitados.size(), 2);
     EXPECT_FALSE(digitados[1].second);
+}
+
+// "Mesas Fechamento" from the main window's menu: a phone number or a
+// delivery number no order has, typed as the table, is refused and starts
+// nothing; a table asks to start as always.
+TEST_F(ProgramaMesas, MesasFechamentoRecusaNumeroQueNaoEMesa)
+{
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    bool rodou = false;
+    QuandoAparecer([] { return FrmMesas.data(); }, [&](QWidget *) {
+        QPointer<TFrmMesas> t = FrmMesas.data();
+        rodou = true;
+        t->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(t));
+        for (const char *numero : {"62980031003", "3005"}) {
+            SCOPED_TRACE(numero);
+            prompt.limpa();
+            t->EdtMesa->setFocus();
+            QTest::keyClicks(t->EdtMesa, QString::fromLatin1(numero));
+            QTest::keyClick(t->EdtMesa, Qt::Key_Return);
+            EXPECT_TRUE(prompt.textos(PromptKind::Pergunta).isEmpty()) << Mensagens();
+            EXPECT_TRUE(prompt.textos(PromptKind::Atencao).join(QLatin1Char(' ')).contains(
+                QStringLiteral("O número %1 não é de mesa").arg(QLatin1String(numero))))
+                << Mensagens();
+            EXPECT_EQ(t->iCodigoMesa, 0);
+            EXPECT_TRUE(t->EdtMesa->text().isEmpty());
+        }
+        prompt.limpa();
+        prompt.respondeSim();
+        t->EdtMesa->setFocus();
+        QTest::keyClicks(t->EdtMesa, QStringLiteral("7"));
+        QTest::keyClick(t->EdtMesa, Qt::Key_Return);
+        EXPECT_EQ(prompt.textos(PromptKind::Pergunta), QStringList{QStringLiteral("Iniciar o Atendimento da Mesa?")});
+        EXPECT_GT(t->iCodigoMesa, 0) << Mensagens();
+        t->close();
+    });
+    janela->M016Click();
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM CONTA_CLIENTE")).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CONTA FROM CONTA_CLIENTE")).toInt(), 7);
 }

@@ -36,6 +36,26 @@ TEST(RegrasMesa, NumerosDizemOTipoEOBotao)
     EXPECT_EQ(ColunaImpressaoComanda(3005), QStringLiteral("IMP_COMANDA_DELIVERY"));
 }
 
+// What a waiter types in the table field: a number a tab may have, and
+// whether it opens one. A phone number is none of them.
+TEST(RegrasMesa, NumeroDigitadoNaMesa)
+{
+    struct Caso {
+        const char *digitado;
+        int conta;
+        bool abre;
+    } casos[] = {{"5", 5, true},          {" 12 ", 12, true},        {"1000", 1000, true},
+                 {"2999", 2999, true},    {"3000", 3000, false},     {"3001", 3001, false},
+                 {"0", 0, false},         {"999999999", 999999999, false},
+                 {"62980031003", -1, false}, {"2147483648", -1, false}, {"", -1, false},
+                 {"12a", -1, false},      {"-3", -1, false}};
+    for (const Caso &c : casos) {
+        const int conta = NumeroDigitadoConta(QString::fromLatin1(c.digitado));
+        EXPECT_EQ(conta, c.conta) << c.digitado;
+        EXPECT_EQ(conta >= 0 && NumeroAbreConta(conta), c.abre) << c.digitado;
+    }
+}
+
 TEST(RegrasMesa, TaxaCoverEValorPorPessoa)
 {
     TaxasMesa t{C("150"), C("10"), C("5"), 4, true, true, true};

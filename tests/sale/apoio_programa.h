@@ -63,8 +63,12 @@ protected:
     // The authority out of reach: its addresses name a port where nothing listens.
     void AutoridadeForaDoAr()
     {
+        // Only the web services go down: the QR code's and the consultation's
+        // addresses are printed on the receipt and stay what the state's are.
         QStringList tabela = sefaz.tabelaServicos();
-        tabela.replaceInStrings(sefaz.baseUrl(), QStringLiteral("https://127.0.0.1:9"));
+        for (QString &linha : tabela)
+            if (!linha.startsWith(QLatin1String("URL-")))
+                linha.replace(sefaz.baseUrl(), QStringLiteral("https://127.0.0.1:9"));
         EscreveTabelaServicos(tabela);
     }
 

@@ -29,6 +29,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
 #include <memory>
 #include <ostream>
 
@@ -257,21 +261,58 @@ private:
     QString m_pasta;
 };
 
-// The program of the crash tests (ProgramaInterrompido.Vende in this test
-// binary), started on the database and data folder to sell until it is
-// killed at `etapa`. With `servicosDoPrograma` it reaches the authority and
-// printer the start-up installs, otherwise a stand-in authority in the data
-// folder's "sefaz" folder.
+// A program of the crash tests (ProgramaInterrompido.<teste> in this test
+// binary) started on the database and data folder, with its variables.
+inline void IniciaProgramaInterrompido(QProcess &p, const QString &teste, const QString &banco, const QString &home,
+                                       const QList<QPair<QString, QString>> &variaveis)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PDV_QUEDA_BANCO"), banco);
+    env.insert(QStringLiteral("PDV_HOME"), home);
+    for (const auto &[nome, valor] : variaveis)
+        env.insert(nome, valor);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramaInterrompido.") + teste});
+}
+
+// The program that sells until it is killed at `etapa` (ProgramaInterrompido.Vende).
+// With `servicosDoPrograma` it reaches the authority and printer the
+// start-up installs, otherwise a stand-in authority in the data folder's
+// "sefaz" folder.
 inline void IniciaVendaInterrompida(QProcess &p, const QString &etapa, const QString &banco, const QString &home,
                                     bool servicosDoPrograma)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PDV_QUEDA_ETAPA"), etapa);
-    env.insert(QStringLiteral("PDV_QUEDA_BANCO"), banco);
-    env.insert(QStringLiteral("PDV_QUEDA_SERVICOS"), servicosDoPrograma ? QStringLiteral("programa") : QString());
-    env.insert(QStringLiteral("PDV_HOME"), home);
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramaInterrompido.Vende")});
+    IniciaProgramaInterrompido(
+        p, QStringLiteral("Vende"), banco, home,
+        {{QStringLiteral("PDV_QUEDA_ETAPA"), etapa},
+         {QStringLiteral("PDV_QUEDA_SERVICOS"), servicosDoPrograma ? QStringLiteral("programa") : QString()}});
+}
+
+// The killed program's own side: the central data module on the crash
+// test's database, company, register and user 1, an NFC-e register without
+// connectivity probes.
+inline std::unique_ptr<TDM> AbreModuloInterrompido()
+{
+    TDFeSSLOpenSSL::Instalar();
+    auto dm = std::make_unique<TDM>();
+    DM = dm.get();
+    for (pdv::db::Database *b : {&dm->IBDatabase, &dm->IBDatabaseServer}) {
+        b->setDatabaseName(qEnvironmentVariable("PDV_QUEDA_BANCO"));
+        b->setParams(pdv::test::embeddedParams());
+        b->open();
+    }
+    iCodEmpresa = iCodCaixa = iCodUsuario = 1;
+    iModeloDocumento = MODELO_NFCE;
+    iStatusInternet = 0;
+    bOnline = true;
+    return dm;
+}
+
+// Gone at once, as in a power cut.
+[[noreturn]] inline void MorreAgora()
+{
+    ::kill(::getpid(), SIGKILL);
+    std::abort();
 }
 
 // Records what it was asked to print; fails on request.

@@ -89,8 +89,14 @@ TEST_F(EmissaoNFCe, SemRedeNoModoAutomaticoEmiteEmContingencia)
     EXPECT_EQ(v.etapa, "F");
     EXPECT_EQ(v.chave.mid(34, 1), "9") << v.chave.toStdString(); // tpEmis of the key
     EXPECT_EQ(impressora->impressos, QStringList{v.chave + "||1"});
-    EXPECT_EQ(Atencoes(), QStringList({"NFCE Erro no Envio:\r" + autoridade->erroRede,
-                                       QString::fromUtf8("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")}));
+    // The cashier reads which receipt to hand over; the transport's words go
+    // to the log only.
+    EXPECT_EQ(Atencoes(), QStringList{QString::fromUtf8("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA\rVenda %1: entregue ao "
+                                                         "cliente o cupom que acabou de sair, o da NFC-e %2.\rSem "
+                                                         "conexão com a SEFAZ: a NFC-e será enviada em Gerenciar NFC-e "
+                                                         "(F6) quando a conexão voltar.")
+                                           .arg(venda)
+                                           .arg(v.numero)});
     EXPECT_EQ(LogNFCe(venda), QStringList{"NFCE Erro no Envio:\r" + autoridade->erroRede});
     EXPECT_TRUE(v.xml.contains("<tpEmis>9</tpEmis>"));
     EXPECT_TRUE(v.xml.contains("<xJust>Problema na conexao com a internet no estabelecimento.</xJust>"));
@@ -265,7 +271,7 @@ TEST_F(EmissaoNFCe, ContingenciaQueNaoSeAssinaNaoImprimeNemContaComoEmitida)
     const QStringList log = LogNFCe(venda);
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[1].startsWith("Erro ao Enviar NFCE:\r")) << log[1].toStdString();
-    EXPECT_FALSE(Atencoes().contains(QString::fromUtf8("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")));
+    EXPECT_FALSE(Atencoes().join("\n").contains(QString::fromUtf8("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")));
 }
 
 // A printer that fails is no sending error: told once, the receipt stays

@@ -96,8 +96,16 @@ TEST_F(NFCeNoPrograma, AutoridadeForaDoArEmiteEmContingenciaEImprime)
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("NFCE Erro no Envio:\r"))) << log[0].toStdString();
     EXPECT_TRUE(log[0].contains(QStringLiteral("127.0.0.1"))) << log[0].toStdString();
-    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")))
+    // One message, in plain words: the sale, the receipt to hand over; the
+    // transport's text stays in the log.
+    const QStringList avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA\rVenda %1: entregue ao "
+                                                    "cliente o cupom que acabou de sair, o da NFC-e 1.")
+                                         .arg(venda)))
         << Mensagens();
+    for (const char *tecnico : {"127.0.0.1", "Erro", "HTTP", "URL", "connect"})
+        EXPECT_FALSE(avisos[0].contains(QLatin1String(tecnico), Qt::CaseInsensitive)) << tecnico;
     EXPECT_EQ(sefaz.quantidade(), 0);
 
     ASSERT_EQ(impressos.size(), 1) << Mensagens();
@@ -395,20 +403,24 @@ public:
 };
 
 // The send and the status query after it share one wait the station sets
-// (VidOdo.ini [Servicos]): with 3 s for the send and 4 s in all, the query
-// gets the second that is left. The note may be at the authority: nothing
-// else is issued for the sale (no contingency) and the cashier is told what
-// happens next. While it waits the screen stays alive (its timers run) and
-// the status window counts down what it waits for. At the next start the
-// authority answers the query and the receipt is stored and printed.
+// (VidOdo.ini [Servicos]): with 5 s for the send and 6 s in all, the query
+// gets the second that is left.
+// An authority that takes the note and never answers, nor the query that
+// follows: the cashier waits one bounded time, the screen alive (its timers
+// run) and the status window counting down what it waits for; then the
+// customer gets a contingency receipt under a new number, the note sent
+// first kept aside. At the next start the authority answers: the note, which
+// it had authorized, is cancelled by substitution and the sale keeps the
+// document its customer took (test_emissao_calada.cpp goes through both
+// outcomes).
 TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
 {
     Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"), QStringLiteral("3"));
-    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"), QStringLiteral("4"));
-    // Takes the connection and never answers.
-    sefaz.responderAtraso(kAutorizacao, 120000);
-    sefaz.responderAtraso(kConsulta, 120000);
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"), QStringLiteral("5"));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"), QStringLiteral("6"));
+    // Takes the connection, authorizes the note and never answers.
+    pdv::testnet::AutoridadeSimulada autoridade(sefaz);
+    autoridade.calarProximaNota(true);
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     TextosDoStatus status;
     int batidas = 0;
@@ -419,58 +431,63 @@ TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
             ++batidas;
     });
     relogio.start();
-    bool emitida = true;
+    bool emitida = false;
     const int venda = Vende(emitida);
     relogio.stop();
-    EXPECT_FALSE(emitida);
+    EXPECT_TRUE(emitida) << Mensagens();
 
     const VendaGravada v = Le(venda);
-    EXPECT_EQ(v.etapa, "E");
-    EXPECT_FALSE(v.contingencia) << Mensagens();
+    EXPECT_EQ(v.etapa, "F");
+    EXPECT_TRUE(v.contingencia) << Mensagens();
+    EXPECT_EQ(v.numero, 2);
     EXPECT_TRUE(v.protocolo.isEmpty());
-    EXPECT_EQ(v.statusFiscal, 0);
-    EXPECT_TRUE(impressos.isEmpty());
+    EXPECT_EQ(v.statusFiscal, 1);
+    EXPECT_EQ(impressos.size(), 1);
     EXPECT_EQ(sefaz.quantidade(kAutorizacao), 1);
     // A second is short on a loaded machine: the query may give up before it is read.
     EXPECT_LE(sefaz.quantidade(kConsulta), 1);
     const QStringList log = LogNFCe(venda);
     ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log[0].startsWith(QStringLiteral("NFC-e sem resposta da SEFAZ: "))) << log[0].toStdString();
-    EXPECT_TRUE(log[0].contains(QStringLiteral("não é enviada de novo nem emitida em contingência"))) << log[0].toStdString();
-    EXPECT_TRUE(log[0].contains(QStringLiteral("Ao cliente: "))) << log[0].toStdString();
-    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(log[0])) << Mensagens();
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("NFCE Erro no Envio:\r"))) << log[0].toStdString();
+    const QStringList avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA\rVenda %1: entregue ao "
+                                                    "cliente o cupom que acabou de sair, o da NFC-e 2.")
+                                         .arg(venda)))
+        << Mensagens();
 
     // The window said what it waited for, counting down, and the screen's
     // own timer ran all along.
     const QStringList envio = status.comecando(QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: "));
     ASSERT_GE(envio.size(), 2) << status.textos.join(" | ").toStdString();
-    EXPECT_EQ(envio[0], QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: 3 s"));
-    EXPECT_EQ(envio[1], QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: 2 s"));
+    EXPECT_EQ(envio[0], QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: 5 s"));
+    EXPECT_EQ(envio[1], QStringLiteral("Enviando dados da NFCe...\nAguardando a resposta da SEFAZ: 4 s"));
     const QStringList consulta = status.comecando(QStringLiteral("Consultando NFCe...\n"));
     ASSERT_FALSE(consulta.isEmpty()) << status.textos.join(" | ").toStdString();
     EXPECT_EQ(consulta[0], QString::fromUtf8("Consultando NFCe...\nA SEFAZ não respondeu ao envio: consultando a "
                                              "NFC-e, até 1 s"));
     // The transport itself was given those times, not the station's send time.
-    EXPECT_EQ(status.temposDurante(QStringLiteral("Enviando dados da NFCe...\nAguardando")), QList<int>{3000});
+    EXPECT_EQ(status.temposDurante(QStringLiteral("Enviando dados da NFCe...\nAguardando")), QList<int>{5000});
     EXPECT_EQ(status.temposDurante(QStringLiteral("Consultando NFCe...\nA SEFAZ não respondeu ao envio")),
               QList<int>{1000});
     EXPECT_GE(batidas, 10);
     EXPECT_FALSE(frmStatus && frmStatus->isVisible());
 
-    // The next start: the authority had authorized it, and says so.
-    const TestSefaz::Requisicao enviada = sefaz.ultima(kAutorizacao);
+    // The next start: the authority answers, and the sale keeps the
+    // customer's document only (its checks given room for a loaded machine).
+    autoridade.falar();
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
+             QStringLiteral("60"));
     FinalizaPrograma();
     prompt.limpa();
-    sefaz.limpar();
-    const QString prot = ProtNFe(v.chave, DigestDoEnvio(enviada), 100, QStringLiteral("Autorizado o uso da NF-e"), kProtocolo);
-    sefaz.responder(kConsulta, RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), v.chave, prot));
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const VendaGravada depois = Le(venda);
-    EXPECT_EQ(depois.protocolo, kProtocolo);
+    EXPECT_FALSE(depois.protocolo.isEmpty());
     EXPECT_EQ(depois.chave, v.chave);
     EXPECT_EQ(depois.etapa, "F");
-    EXPECT_FALSE(depois.contingencia);
-    EXPECT_EQ(sefaz.quantidade(kAutorizacao), 0);
+    EXPECT_EQ(autoridade.eventosRegistrados(), 1);
+    for (const pdv::testnet::AutoridadeSimulada::Documento &d : autoridade.documentos())
+        EXPECT_EQ(d.cancelado(), d.chave != v.chave) << d.numero;
     EXPECT_EQ(impressos.size(), 1);
 }
 
@@ -483,7 +500,8 @@ TEST_F(NFCeNoPrograma, AutoridadeCaladaSeguraOCaixaUmaEsperaSoEDizOQueAguarda)
 // again and nothing goes to contingency.
 TEST_F(NFCeNoPrograma, PartidaComCincoNFCeSemRespostaEsperaUmLimiteSoEDizOQueFicou)
 {
-    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
+    // Send mode "N": nothing goes to contingency, the five stay waiting.
+    Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'N'"));
     constexpr int kVendas = 5;
     for (int i = 0; i < kVendas; ++i) {
         sefaz.responderFechando(kAutorizacao);
@@ -640,10 +658,7 @@ TEST_F(NFCeNoPrograma, GerenciaNaoImprimeComoAutorizadaANFCeAlteradaNoBanco)
                         "confere com a NF-e como ela está")
              .arg(v.chave)},
         {"sem o protocolo e com o total alterado", QString(nfe).replace(total, alterado),
-         QStringLiteral("A NFC-e %1 da venda %2 não é impressa como autorizada: o XML não traz o protocolo de "
-                        "autorização, e a sua assinatura não confere")
-             .arg(v.numero)
-             .arg(venda)},
+         QStringLiteral("A assinatura da NF-e de chave %1 não confere com a NF-e como ela está: ").arg(v.chave)},
         {"de chave que não confere com a série", QString(v.xml).replace(serie, QStringLiteral("<serie>7</serie>")),
          QStringLiteral("A chave de acesso do Id (%1) não confere com a NF-e: na chave, ide/serie é %2 e, no "
                         "documento, 007.")
@@ -1076,9 +1091,18 @@ TEST_P(QuedaForaDoAr, ProximoInicioEmiteOCupomQueNaoPodeTerChegado)
     EXPECT_EQ(impressos.size(), 1) << Mensagens();
     EXPECT_EQ(Valor(QStringLiteral("SELECT NFCE_NUMERO FROM NFCE_NUMERACAO")).toInt(), 1);
     EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-fora-do-ar-") + QLatin1String(c.etapa), v.xml, false));
-    if (!autorizada && !jaEmContingencia)
-        EXPECT_TRUE(prompt.textos(PromptKind::Atencao).join("\n").contains(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")))
+    if (!autorizada && !jaEmContingencia) {
+        // Plain words: the sale, the receipt kept for its customer; the
+        // transport's text only in the log.
+        const QString avisos = prompt.textos(PromptKind::Atencao).join("\n");
+        EXPECT_TRUE(avisos.contains(QStringLiteral("Venda %1: CUPOM FISCAL EMITIDO EM CONTIGÊNCIA: o cupom da NFC-e 1 "
+                                                   "saiu agora; guarde-o para o cliente desta venda.")
+                                        .arg(venda)))
             << Mensagens();
+        for (const char *tecnico : {"127.0.0.1", "NFCE Erro no Envio", "HTTP", "URL"})
+            EXPECT_FALSE(avisos.contains(QLatin1String(tecnico))) << tecnico << ": " << avisos.toStdString();
+        EXPECT_TRUE(LogNFCe(venda).join("\n").contains(QStringLiteral("127.0.0.1")));
+    }
 }
 
 const CasoQuedaForaDoAr kCasosQuedaForaDoAr[] = {

@@ -18,18 +18,12 @@ using namespace venda_teste;
 namespace {
 
 
-[[noreturn]] void Morre()
-{
-    ::kill(::getpid(), SIGKILL);
-    std::abort();
-}
-
 // The sale of the killed program: 3 items, a discount, cash with change.
 void VendeAteAQueda(const QString &etapa)
 {
     const auto morreEm = [&](const QString &e) {
         if (e == etapa)
-            Morre();
+            MorreAgora();
     };
     DefineObservadorEmissao(morreEm);
     const int venda = GravaVendaTresItens();
@@ -48,25 +42,14 @@ TEST(ProgramaInterrompido, Vende)
     if (etapa.isEmpty())
         GTEST_SKIP() << "processo filho: executado pelo teste de queda";
     ScriptedPromptService prompt;
-    TDFeSSLOpenSSL::Instalar();
-    TDM dm;
-    DM = &dm;
-    for (pdv::db::Database *b : {&dm.IBDatabase, &dm.IBDatabaseServer}) {
-        b->setDatabaseName(qEnvironmentVariable("PDV_QUEDA_BANCO"));
-        b->setParams(pdv::test::embeddedParams());
-        b->open();
-    }
-    iCodEmpresa = iCodCaixa = iCodUsuario = 1;
-    iModeloDocumento = MODELO_NFCE;
-    iStatusInternet = 0;
-    bOnline = true;
+    const std::unique_ptr<TDM> dm = AbreModuloInterrompido();
     if (qEnvironmentVariable("PDV_QUEDA_SERVICOS") == QLatin1String("programa")) {
         // What the start-up installs: the test that started it kills it.
         InstalaEmissaoNFCe();
     } else {
         auto autoridade = std::make_shared<AutoridadeTeste>(qEnvironmentVariable("PDV_HOME") + QStringLiteral("/sefaz"));
         if (etapa == QLatin1String("enviada"))
-            autoridade->aoAutorizar = [] { Morre(); }; // authorized, the answer never arrives
+            autoridade->aoAutorizar = [] { MorreAgora(); }; // authorized, the answer never arrives
         DefineAutorizadorNFCe(autoridade);
         DefineImpressoraDANFCe(std::make_shared<ImpressoraTeste>());
     }

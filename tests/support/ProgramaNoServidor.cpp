@@ -98,3 +98,16 @@ QString ProgramaNoServidor::FimDaOutra(QProcess &p, int ms) const
     p.waitForFinished(ms);
     return QString::fromLocal8Bit(p.readAll());
 }
+
+void ProgramaNoServidor::Marca(const QString &nome) const
+{
+    QFile(Sinal() + QLatin1Char('.') + nome).open(QIODevice::WriteOnly);
+}
+
+bool ProgramaNoServidor::Espera(const QString &nome) const
+{
+    const QString arquivo = Sinal() + QLatin1Char('.') + nome;
+    for (int i = 0; i < 180000 && !QFile::exists(arquivo); ++i)
+        QThread::msleep(1);
+    return QFile::exists(arquivo);
+}

@@ -36,6 +36,11 @@ protected:
     void DaSinal() const;
     // Waits for the other station to end; its output.
     QString FimDaOutra(QProcess &p, int ms = 180000) const;
+    // Named signals between the test and the other station after the start
+    // signal, for work in rounds: one side marks, the other waits for the
+    // mark (false when it did not come in 3 minutes).
+    void Marca(const QString &nome) const;
+    bool Espera(const QString &nome) const;
 
     QString nome;
     bool proprio = true;

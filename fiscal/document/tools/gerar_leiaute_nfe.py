@@ -97,7 +97,7 @@ class Esquema:
 
 
 def conteudo(esquema, tipo):
-    """The element declarations and attribute names a complex type holds."""
+    """The element and attribute declarations a complex type holds."""
     elementos, atributos = [], []
 
     def andar(no):
@@ -107,7 +107,7 @@ def conteudo(esquema, tipo):
             elif filho.tag in (XS + "sequence", XS + "choice", XS + "all"):
                 andar(filho)
             elif filho.tag == XS + "attribute":
-                atributos.append(filho.get("name"))
+                atributos.append(filho)
             elif filho.tag in (XS + "complexContent", XS + "simpleContent"):
                 for ext in filho:
                     base = ext.get("base", "").split(":")[-1]

@@ -5,8 +5,10 @@
 
 #include "cash_receivables/register/UAberturaCaixa.h"
 #include "core/data/FusoDaLoja.h"
+#include "core/routines/Globais.h"
 #include "core/routines/Logs.h"
 #include "core/routines/untFuncoes.h"
+#include "platform/paths/WindowsPaths.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "tests/support/FusoDaMaquina.h"
@@ -161,6 +163,18 @@ TEST_P(DiaDaLoja, TudoQueOProgramaMostraGuardaEImprimeEstaNoDiaDaNFCe)
     QFile arquivoLog(log.currentFile());
     ASSERT_TRUE(arquivoLog.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromLatin1(arquivoLog.readAll()).contains(dia.toString(QStringLiteral("dd/MM/yyyy"))));
+    // The connection log of this first start of the data folder (no FusoLoja
+    // in it yet): named and written in the shop's clock from its first line.
+    const QString logConexao = pdv::paths::mapPath(QStringLiteral("c:\\temp\\LogPDV\\LogErro_") + sArquivoLogConexao +
+                                                   QStringLiteral(".txt"));
+    EXPECT_TRUE(PertoDe(QDateTime::fromString(sArquivoLogConexao, QStringLiteral("ddMMyyyyHHmmss")), dhEmi,
+                        "arquivo do log de conexão"))
+        << logConexao.toStdString();
+    QFile arquivoConexao(logConexao);
+    ASSERT_TRUE(arquivoConexao.open(QIODevice::ReadOnly)) << logConexao.toStdString();
+    const QStringList linhasConexao = QString::fromLatin1(arquivoConexao.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(linhasConexao.size(), 3);
+    EXPECT_TRUE(linhasConexao[1].startsWith(dia.toString(QStringLiteral("dd/MM/yyyy")))) << linhasConexao[1].toStdString();
     // The operation log of the day the login happened.
     EXPECT_EQ(QFileInfo(CaminhoArquivoLogOperacao()).fileName(), NomeArquivoLogOperacao(dia));
 

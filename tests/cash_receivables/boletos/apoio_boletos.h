@@ -136,6 +136,14 @@ protected:
                     .arg(p.vencimento, Sql(p.vencimentoBoleto), p.valor, p.documento, p.juros, p.multa,
                          p.conta ? QString::number(p.conta) : QStringLiteral("NULL"), Sql(p.nossoNumero), Sql(p.obs)));
     }
+    // Instalments 1 to n of one code, the rest as Parcela has it.
+    void Parcelas(int codigo, int n)
+    {
+        Parcela p;
+        p.codigo = codigo;
+        for (p.sequencia = 1; p.sequencia <= n; ++p.sequencia)
+            Insere(p);
+    }
     QString Texto(const QString &sql) { return Valor(sql).toString(); }
     // Everything said to the user, for failure output.
     std::string Mensagens() const

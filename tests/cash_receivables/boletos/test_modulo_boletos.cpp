@@ -4,10 +4,14 @@
 #include "apoio_boletos.h"
 
 #include "cash_receivables/boletos/CodigoBarras.h"
+#include "core/routines/Estacao.h"
 #include "platform/print/RenderedDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <chrono>
+#include <thread>
 
 using namespace boletos;
 using namespace boletos_teste;
@@ -247,45 +251,91 @@ TEST_F(ModuloBoletos, NumeroImpressoNuncaVoltaMesmoQuandoOPdfFalha)
     EXPECT_EQ(Proximo(43), QStringLiteral("00052"));
 }
 
-// Another station numbers an instalment while this station's batch is
-// open: that station registers its boleto; this one is told and leaves it
-// out. The same instalment in a batch begun later is printed again.
-TEST_F(ModuloBoletos, ParcelaNumeradaPorOutraEstacaoDuranteOLoteNaoEntraNele)
+// An instalment has one boleto, the one of the station that numbered it:
+// another station's batch is told its number and leaves it out, whether it
+// was numbered before that batch began or while it ran. The numbering
+// station prints it again (a reprint); a write-off goes in from anywhere.
+TEST_F(ModuloBoletos, ParcelaDeOutraEstacaoNaoEntraNoLote)
 {
     Conta(46, Caso(TipoCobranca::Itau), QStringLiteral("00030"));
-    Parcela p;
-    p.codigo = 946;
-    for (p.sequencia = 1; p.sequencia <= 3; ++p.sequencia)
-        Insere(p);
-    ASSERT_TRUE(modulo->IniciaBoleta(46, 0));
+    Parcelas(946, 4);
     boletos::TDMBoletos outra;
+    DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
     ASSERT_TRUE(outra.IniciaBoleta(46, 0));
-    ASSERT_TRUE(outra.InsereBoleto(946, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar));
-    ASSERT_TRUE(modulo->InsereBoleto(946, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    ASSERT_TRUE(outra.InsereBoleto(946, 4, 0, false, OcorrenciaBoleto::RemessaRegistrar)); // before this batch
+    DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    ASSERT_TRUE(modulo->IniciaBoleta(46, 0));
+    ASSERT_TRUE(outra.InsereBoleto(946, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar)); // during it
     prompt.limpa();
-    EXPECT_FALSE(modulo->InsereBoleto(946, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    QList<int> registradas;
+    for (int seq = 1; seq <= 4; ++seq)
+        if (modulo->InsereBoleto(946, seq, 0, false, OcorrenciaBoleto::RemessaRegistrar))
+            registradas << seq;
+    EXPECT_EQ(registradas, (QList<int>{1, 3}));
+    const QString aviso = QStringLiteral("Boleto da parcela [946/%1] não registrado: outra estação o registrou com o "
+                                         "Nosso Número [%2]");
     EXPECT_EQ(prompt.textos(PromptKind::Atencao),
-              QStringList{QStringLiteral("Boleto da parcela [946/2] não registrado: outra estação o registrou com o "
-                                         "Nosso Número [00030]")});
-    ASSERT_TRUE(modulo->InsereBoleto(946, 3, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+              (QStringList{aviso.arg(2).arg(QStringLiteral("00031")), aviso.arg(4).arg(QStringLiteral("00030"))}));
     QStringList lote;
     for (const Titulo &t : modulo->ListaBoletos())
         lote << QStringLiteral("%1:%2").arg(t.Sequencia).arg(t.NossoNumero);
-    EXPECT_EQ(lote, (QStringList{QStringLiteral("1:00031"), QStringLiteral("3:00032")}));
-    EXPECT_EQ(Proximo(46), QStringLiteral("00033"));
+    EXPECT_EQ(lote, (QStringList{QStringLiteral("1:00032"), QStringLiteral("3:00033")}));
+    EXPECT_EQ(Proximo(46), QStringLiteral("00034"));
+    EXPECT_EQ(Campo(946, 1, "BOLETO_ESTACAO"), QStringLiteral("ESTACAO-1"));
+    EXPECT_EQ(Campo(946, 4, "BOLETO_ESTACAO"), QStringLiteral("ESTACAO-2"));
 
     // A write-off of such an instalment is no registration: it goes in.
-    p.sequencia = 4;
-    Insere(p);
-    ASSERT_TRUE(outra.InsereBoleto(946, 4, 0, false, OcorrenciaBoleto::RemessaRegistrar));
     EXPECT_TRUE(modulo->InsereBoleto(946, 4, 0, false, OcorrenciaBoleto::RemessaBaixar)) << Mensagens();
-    EXPECT_EQ(modulo->ListaBoletos().last().NossoNumero, QStringLiteral("00033"));
-    // A batch begun afterwards prints it again with its number.
+    EXPECT_EQ(modulo->ListaBoletos().last().NossoNumero, QStringLiteral("00030"));
+    // Later batches: each station prints its own boletos again with their
+    // numbers, and is still told about the other's.
     prompt.limpa();
     ASSERT_TRUE(modulo->IniciaBoleta(46, 0));
-    EXPECT_TRUE(modulo->InsereBoleto(946, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
-    EXPECT_EQ(modulo->ListaBoletos().last().NossoNumero, QStringLiteral("00030"));
+    EXPECT_TRUE(modulo->InsereBoleto(946, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    EXPECT_EQ(modulo->ListaBoletos().last().NossoNumero, QStringLiteral("00032"));
+    EXPECT_FALSE(modulo->InsereBoleto(946, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{aviso.arg(2).arg(QStringLiteral("00031"))});
+    DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
+    ASSERT_TRUE(outra.IniciaBoleta(46, 0));
+    EXPECT_TRUE(outra.InsereBoleto(946, 2, 0, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    EXPECT_EQ(outra.ListaBoletos().last().NossoNumero, QStringLiteral("00031"));
     EXPECT_EQ(Proximo(46), QStringLiteral("00034"));
+    DefineNomeMaquina(QString());
+}
+
+// Another station numbers the instalment and advances the account's counter
+// while this one waits for the account: this one is told the number the
+// instalment got, takes none and leaves the counter as the other left it.
+TEST_F(ModuloBoletos, ParcelaNumeradaEnquantoEsperaAContaEAvisada)
+{
+    Conta(47, Caso(TipoCobranca::Itau), QStringLiteral("00040"));
+    Parcelas(947, 1);
+    DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    ASSERT_TRUE(modulo->IniciaBoleta(47, 0));
+    auto conexao = base->connect();
+    pdv::db::Transaction tr(conexao.get());
+    pdv::db::Query q(conexao.get(), &tr);
+    tr.startTransaction();
+    q.setSQL(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZONOSSONUMEROPROXIMO = '00041' WHERE COD_CONTA = 47"));
+    q.execSQL();
+    q.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET NOSSO_NUMERO_BOLETO_PRE = '00040', CODIGO_CONTA = 47, "
+                            "BOLETO_ESTACAO = 'ESTACAO-2' WHERE COD_CTR = 947"));
+    q.execSQL();
+    std::thread confirma([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        tr.commit();
+    });
+    prompt.limpa();
+    const bool registrou = modulo->InsereBoleto(947, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar);
+    confirma.join();
+    DefineNomeMaquina(QString());
+    EXPECT_FALSE(registrou);
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("Boleto da parcela [947/1] não registrado: outra estação o registrou com o "
+                                         "Nosso Número [00040]")});
+    EXPECT_TRUE(modulo->ListaBoletos().isEmpty());
+    EXPECT_EQ(Proximo(47), QStringLiteral("00041"));
+    EXPECT_EQ(Campo(947, 1, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("00040"));
 }
 
 TEST_F(ModuloBoletos, NumeroQueNaoFoiGravadoNaoVaiAoPapel)
@@ -476,6 +526,39 @@ TEST_F(ModuloBoletos, RemessaNumeradaPelaContaComOsTitulosDoLote)
     prompt.limpa();
     EXPECT_FALSE(modulo->GerarRemessa(n));
     EXPECT_TRUE(prompt.textos(PromptKind::Atencao).first().contains(QStringLiteral("já existe")));
+}
+
+// A boleto is registered with the bank once, by the remittance of the batch
+// that numbered it: printed again in a later batch (or twice in one), it is
+// left out of the remittance, and a remittance with nothing else is not
+// written.
+TEST_F(ModuloBoletos, BoletoRegistradoNumaSoRemessa)
+{
+    Conta(72, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
+    Parcelas(972, 4);
+    // The instalments of a remittance's registrations, in the file's order.
+    const auto lote = [&](int remessa, std::initializer_list<int> sequencias) {
+        EXPECT_TRUE(modulo->IniciaBoleta(72, 0));
+        for (int seq : sequencias)
+            EXPECT_TRUE(modulo->InsereBoleto(972, seq, remessa, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+        QStringList r;
+        if (!modulo->GerarRemessa(remessa))
+            return QStringList{QString::fromStdString(Mensagens())};
+        QFile f(modulo->ArquivoRemessa());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (l.startsWith('1'))
+                r << QString::fromLatin1(l.mid(37, 25)).trimmed();
+        return r;
+    };
+    EXPECT_EQ(lote(1, {1, 2, 2}), (QStringList{QStringLiteral("972/1"), QStringLiteral("972/2")}));
+    EXPECT_EQ(lote(2, {1, 3, 4}), (QStringList{QStringLiteral("972/3"), QStringLiteral("972/4")}));
+    EXPECT_EQ(modulo->ListaBoletos().size(), 3); // printed, all three
+    prompt.limpa();
+    EXPECT_EQ(lote(3, {2, 3}), QStringList{QStringLiteral("Erro ao gerar a remessa\rNenhum boleto na remessa")});
+    EXPECT_EQ(Campo(972, 1, "COD_REMESSA"), QStringLiteral("1"));
+    EXPECT_EQ(Campo(972, 3, "COD_REMESSA"), QStringLiteral("2"));
+    EXPECT_EQ(Proximo(72), QStringLiteral("00005"));
 }
 
 TEST_F(ModuloBoletos, RemessaDeBaixaDaParcelaRecebidaNoLayout240DaConta)

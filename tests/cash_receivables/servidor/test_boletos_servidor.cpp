@@ -1,70 +1,155 @@
 // Two stations of the shop, each the program started as main() starts it on
-// one database of the shop's server, registering the boletos of the same
-// 50 instalments at the same moment through the boleto module the start-up
-// made: each boleto is registered by exactly one station, with a number of
-// its own; the other station is told and leaves it out of its batch.
+// one database of the shop's server, making the boletos of the same
+// instalments, with a remittance each, through the boleto module the
+// start-up made. Round after round, either both open their batch before
+// either numbers (one from the first instalment, the other from the last,
+// so that they meet), or one opens its batch after the other numbered some:
+// each instalment gets one boleto, from the station that numbered it, and
+// one registration in the remittances; the other station is told the
+// number the instalment has and leaves it out of its batch.
 #include "cash_receivables/boletos/udmBoletos.h"
 #include "core/data/Modulos.h"
 #include "core/routines/Globais.h"
 #include "tests/support/ProgramaNoServidor.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
-constexpr int kParcelas = 50;
+constexpr int kRodadas = 6;
+constexpr int kParcelas = 20;
+// Instalments the first station numbers before the other opens its batch.
+constexpr int kAntes = 5;
 constexpr int kPrimeira = 5000;
+const QString kAviso = QStringLiteral("Boleto da parcela [%1/1] não registrado: outra estação o registrou com o Nosso "
+                                      "Número [%2]");
+
+int Codigo(int rodada, int i) { return kPrimeira + 100 * rodada + i; }
+// Odd rounds: both batches open before either numbers.
+bool Juntas(int rodada) { return rodada % 2 == 1; }
+
+// What one station did in a round.
+struct Estacao {
+    QHash<int, QString> numeros; // instalment: number registered ("" when not)
+    QStringList mensagens;
+    QHash<int, QString> remetidos; // instalment: number in the remittance's registrations
+    int repetidosNaRemessa = 0;
+};
 
 class BoletosServidor : public ProgramaNoServidor {
 protected:
     BoletosServidor() : ProgramaNoServidor("PDV_BOLETOS_BANCO", "boletos") {}
 
-    // This station's program started and its batch begun on the demo's bank
-    // account (2, Itau), messages cleared.
-    bool Inicia()
+    static boletos::TDMBoletos *Modulo() { return dynamic_cast<boletos::TDMBoletos *>(DMBoletos); }
+
+    // This station's program started as `nome`.
+    bool Inicia(const QString &nome)
     {
+        GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("NomeComputador"), nome);
         TFrmPadraoVidODo *janela = IniciaCaixa();
         EXPECT_NE(janela, nullptr) << Mensagens();
         EXPECT_TRUE(Modulo());
-        if (!janela || !Modulo() || !DMBoletos->IniciaBoleta(2, 0))
-            return false;
-        prompt.limpa();
-        return true;
+        return janela && Modulo();
     }
-    static boletos::TDMBoletos *Modulo() { return dynamic_cast<boletos::TDMBoletos *>(DMBoletos); }
-    // The boletos of the 50 instalments, from the last one when `doFim`
-    // (the two stations meet halfway, each then reaching instalments the
-    // other has just numbered): one line per instalment in the list's
-    // order, "codigo:numero" for a boleto the station registered,
-    // "codigo:-" for one it did not.
-    QStringList Lote(bool doFim)
+
+    // One round of this station: its batch on the demo's account (2, Itau)
+    // with a remittance, the instalments in the order given, the remittance
+    // written; `aberto` runs once the batch is open, `apos(k)` after the
+    // k-th instalment. Lines "codigo:numero" ("-" when not registered),
+    // "MSG text" and "REMESSA codigo:numero" of its registrations.
+    QStringList Rodada(int rodada, bool doFim, const std::function<void()> &aberto, const std::function<void(int)> &apos)
     {
+        prompt.limpa();
         QStringList r;
+        if (!DMBoletos->IniciaBoleta(2, 0))
+            return {QStringLiteral("MSG lote não iniciou")};
+        const int remessa = DMBoletos->IniciaRemessa(2);
+        aberto();
+        int registrados = 0;
         for (int k = 0; k < kParcelas; ++k) {
-            const int i = doFim ? kParcelas - 1 - k : k;
-            const int codigo = kPrimeira + i;
-            const bool registrou = DMBoletos->InsereBoleto(codigo, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar);
-            r << QStringLiteral("%1:%2").arg(codigo).arg(registrou ? Modulo()->ListaBoletos().last().NossoNumero
-                                                                   : QStringLiteral("-"));
+            const int codigo = Codigo(rodada, doFim ? kParcelas - 1 - k : k);
+            const bool ok = DMBoletos->InsereBoleto(codigo, 1, remessa, false, OcorrenciaBoleto::RemessaRegistrar);
+            r << QStringLiteral("%1:%2").arg(codigo).arg(ok ? Modulo()->ListaBoletos().last().NossoNumero : QStringLiteral("-"));
+            registrados += ok;
+            apos(k + 1);
         }
-        if (doFim)
-            std::reverse(r.begin(), r.end());
+        if (registrados > 0 && DMBoletos->GerarRemessa(remessa)) {
+            QFile f(Modulo()->ArquivoRemessa());
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray &l : f.readAll().split('\n'))
+                    if (l.startsWith('1')) // a title's line: its control "codigo/1" and number
+                        r << QStringLiteral("REMESSA %1:%2")
+                                 .arg(QString::fromLatin1(l.mid(37, 25)).trimmed().section(QLatin1Char('/'), 0, 0),
+                                      QString::fromLatin1(l.mid(62, 8)));
+        }
+        for (const QString &m : prompt.textos(PromptKind::Atencao))
+            if (m != QLatin1String("Remessa Gerada com SUCESSO."))
+                r << QStringLiteral("MSG ") + m;
         return r;
     }
-};
 
-// "codigo:numero" lines of a station's output.
-QStringList Linhas(const QString &saida)
-{
-    QStringList r;
-    const QRegularExpression linha(QStringLiteral("^LOTE (\\d+:[-0-9]+)$"), QRegularExpression::MultilineOption);
-    for (auto it = linha.globalMatch(saida); it.hasNext();)
-        r << it.next().captured(1);
-    return r;
-}
+    static Estacao Le(const QStringList &linhas)
+    {
+        Estacao e;
+        for (const QString &l : linhas) {
+            if (l.startsWith(QLatin1String("MSG "))) {
+                e.mensagens << l.mid(4);
+            } else if (l.startsWith(QLatin1String("REMESSA "))) {
+                const int codigo = l.mid(8).section(QLatin1Char(':'), 0, 0).toInt();
+                e.repetidosNaRemessa += e.remetidos.contains(codigo);
+                e.remetidos.insert(codigo, l.section(QLatin1Char(':'), 1));
+            } else {
+                const QString n = l.section(QLatin1Char(':'), 1);
+                e.numeros.insert(l.section(QLatin1Char(':'), 0, 0).toInt(), n == QLatin1String("-") ? QString() : n);
+            }
+        }
+        return e;
+    }
+
+    // What went wrong in a round, one line per fault.
+    QStringList Falhas(int rodada, const Estacao &a, const Estacao &b)
+    {
+        QStringList falhas;
+        QStringList avisosA, avisosB;
+        for (int i = 0; i < kParcelas; ++i) {
+            const int codigo = Codigo(rodada, i);
+            const QString gravado = TextoNoServidor(
+                QStringLiteral("SELECT NOSSO_NUMERO_BOLETO_PRE FROM CONTAS_RECEBER WHERE COD_CTR = %1").arg(codigo));
+            const QString estacao = TextoNoServidor(
+                QStringLiteral("SELECT BOLETO_ESTACAO FROM CONTAS_RECEBER WHERE COD_CTR = %1").arg(codigo));
+            const QString na = a.numeros.value(codigo), nb = b.numeros.value(codigo);
+            if (na.isEmpty() == nb.isEmpty())
+                falhas << QStringLiteral("%1 registrada por %2").arg(codigo).arg(na.isEmpty() ? "nenhuma" : "duas");
+            const QString numero = na.isEmpty() ? nb : na;
+            if (numero != gravado)
+                falhas << QStringLiteral("%1: boleto %2, parcela %3").arg(codigo).arg(numero, gravado);
+            if (estacao != (na.isEmpty() ? QStringLiteral("ESTACAO-B") : QStringLiteral("ESTACAO-A")))
+                falhas << QStringLiteral("%1 numerada pela estação [%2]").arg(codigo).arg(estacao);
+            (na.isEmpty() ? avisosA : avisosB) << kAviso.arg(codigo).arg(gravado);
+            const int remessas = a.remetidos.contains(codigo) + b.remetidos.contains(codigo);
+            if (remessas != 1 || a.remetidos.value(codigo, b.remetidos.value(codigo)) != gravado)
+                falhas << QStringLiteral("%1 em %2 remessas").arg(codigo).arg(remessas);
+        }
+        std::sort(avisosA.begin(), avisosA.end());
+        std::sort(avisosB.begin(), avisosB.end());
+        QStringList ma = a.mensagens, mb = b.mensagens;
+        std::sort(ma.begin(), ma.end());
+        std::sort(mb.begin(), mb.end());
+        if (ma != avisosA)
+            falhas << QStringLiteral("estação A disse: ") + ma.join(QLatin1Char('|'));
+        if (mb != avisosB)
+            falhas << QStringLiteral("estação B disse: ") + mb.join(QLatin1Char('|'));
+        if (a.repetidosNaRemessa + b.repetidosNaRemessa > 0)
+            falhas << QStringLiteral("parcela repetida numa remessa");
+        return falhas;
+    }
+};
 
 } // namespace
 
@@ -73,71 +158,82 @@ TEST_F(BoletosServidor, DISABLED_OutraEstacaoRegistra)
 {
     if (proprio)
         GTEST_SKIP() << "processo filho: só como processo do teste "
-                        "BoletosServidor.CadaBoletoRegistradoPorUmaSoEstacao";
-    ASSERT_TRUE(Inicia());
+                        "BoletosServidor.CadaParcelaUmBoletoNumaRemessa";
+    ASSERT_TRUE(Inicia(QStringLiteral("ESTACAO-B")));
     EsperaSinal();
-    for (const QString &l : Lote(true))
-        std::printf("LOTE %s\n", qPrintable(l));
-    std::printf("MENSAGENS %s\n", Mensagens().c_str());
-    std::fflush(stdout);
+    for (int r = 1; r <= kRodadas; ++r) {
+        ASSERT_TRUE(Espera(QStringLiteral("comeca%1").arg(r)));
+        if (!Juntas(r)) {
+            ASSERT_TRUE(Espera(QStringLiteral("numerou%1").arg(r)));
+        }
+        const QStringList linhas = Rodada(
+            r, Juntas(r),
+            [&] {
+                if (Juntas(r)) {
+                    Marca(QStringLiteral("abriuB%1").arg(r));
+                    Espera(QStringLiteral("abriuA%1").arg(r));
+                }
+            },
+            [](int) {});
+        for (const QString &l : linhas)
+            std::printf("R%d %s\n", r, qPrintable(QString(l).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+        std::fflush(stdout);
+        Marca(QStringLiteral("feita%1").arg(r));
+    }
 }
 
-TEST_F(BoletosServidor, CadaBoletoRegistradoPorUmaSoEstacao)
+TEST_F(BoletosServidor, CadaParcelaUmBoletoNumaRemessa)
 {
-    for (int i = 0; i < kParcelas; ++i)
-        ExecutaNoServidor(QStringLiteral("INSERT INTO CONTAS_RECEBER (COD_CTR, SEQUENCIA_CTR, COD_EMP, DATA_CTR, COD_CLI, "
-                                         "VENCTO_CTR, VALOR_CTR, PARCELA_CTR, NUMDOCUMENTO_CTR, JUROS_ATRASO, MULTA_ATRASO, "
-                                         "CODIGO_CONTA, NOSSO_NUMERO_BOLETO_PRE, CODIGO_FORMA_PAGAMENTO) VALUES (%1, 1, 1, "
-                                         "CURRENT_DATE, 2, CURRENT_DATE + %2, 50, '%3', 'Venda 900', 3, 2, 2, '0', 8)")
-                              .arg(kPrimeira + i)
-                              .arg(30 * (i + 1))
-                              .arg(i + 1));
+    for (int r = 1; r <= kRodadas; ++r)
+        for (int i = 0; i < kParcelas; ++i)
+            ExecutaNoServidor(QStringLiteral("INSERT INTO CONTAS_RECEBER (COD_CTR, SEQUENCIA_CTR, COD_EMP, DATA_CTR, COD_CLI, "
+                                             "VENCTO_CTR, VALOR_CTR, PARCELA_CTR, NUMDOCUMENTO_CTR, JUROS_ATRASO, "
+                                             "MULTA_ATRASO, CODIGO_CONTA, NOSSO_NUMERO_BOLETO_PRE, CODIGO_FORMA_PAGAMENTO) "
+                                             "VALUES (%1, 1, 1, CURRENT_DATE, 2, CURRENT_DATE + %2, 50, '%3', 'Venda 900', "
+                                             "3, 2, 2, '0', 8)")
+                                  .arg(Codigo(r, i))
+                                  .arg(30 * (i + 1))
+                                  .arg(i + 1));
     QProcess outra;
     ASSERT_TRUE(OutraEstacao(outra, QStringLiteral("BoletosServidor.DISABLED_OutraEstacaoRegistra")))
         << FimDaOutra(outra, 1000).toStdString();
-    ASSERT_TRUE(Inicia());
+    ASSERT_TRUE(Inicia(QStringLiteral("ESTACAO-A")));
     DaSinal();
-    const QStringList deste = Lote(false);
-    const QString saida = FimDaOutra(outra);
-    const QStringList daOutra = Linhas(saida);
-    ASSERT_EQ(daOutra.size(), kParcelas) << saida.toStdString();
-
-    // Each instalment registered by exactly one station, with the number
-    // stored on it; the other one told.
-    QStringList duas, nenhuma, numeros;
-    int avisos = 0;
-    for (int i = 0; i < kParcelas; ++i) {
-        const QString a = deste[i].section(QLatin1Char(':'), 1), b = daOutra[i].section(QLatin1Char(':'), 1);
-        if (a != QLatin1String("-") && b != QLatin1String("-"))
-            duas << deste[i] + QLatin1Char('|') + daOutra[i];
-        else if (a == QLatin1String("-") && b == QLatin1String("-"))
-            nenhuma << deste[i];
-        else
-            numeros << (a != QLatin1String("-") ? a : b);
-        avisos += a == QLatin1String("-");
+    QHash<int, QStringList> deste;
+    for (int r = 1; r <= kRodadas; ++r) {
+        Marca(QStringLiteral("comeca%1").arg(r));
+        deste[r] = Rodada(
+            r, false,
+            [&] {
+                if (Juntas(r)) {
+                    Marca(QStringLiteral("abriuA%1").arg(r));
+                    Espera(QStringLiteral("abriuB%1").arg(r));
+                }
+            },
+            [&](int k) {
+                if (!Juntas(r) && k == kAntes)
+                    Marca(QStringLiteral("numerou%1").arg(r));
+            });
+        ASSERT_TRUE(Espera(QStringLiteral("feita%1").arg(r))) << "a outra estação não terminou a rodada " << r;
     }
-    EXPECT_TRUE(duas.isEmpty()) << duas.size() << " de " << kParcelas << " registradas pelas duas: "
-                                << duas.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(nenhuma.isEmpty()) << "por nenhuma: " << nenhuma.join(QLatin1Char(' ')).toStdString() << "\n"
-                                   << Mensagens() << "\n" << saida.toStdString();
-    numeros.removeDuplicates();
-    EXPECT_EQ(numeros.size(), kParcelas - duas.size() - nenhuma.size());
-    EXPECT_EQ(TextoNoServidor(QStringLiteral("SELECT COUNT(DISTINCT NOSSO_NUMERO_BOLETO_PRE) FROM CONTAS_RECEBER WHERE "
-                                             "COD_CTR BETWEEN %1 AND %2")
-                                  .arg(kPrimeira)
-                                  .arg(kPrimeira + kParcelas - 1)),
-              QString::number(kParcelas));
-    // Each station's number is the one stored on the instalment.
-    for (const QString &l : deste + daOutra)
-        if (!l.endsWith(QLatin1String(":-")))
-            EXPECT_EQ(TextoNoServidor(QStringLiteral("SELECT NOSSO_NUMERO_BOLETO_PRE FROM CONTAS_RECEBER WHERE COD_CTR = %1")
-                                          .arg(l.section(QLatin1Char(':'), 0, 0))),
-                      l.section(QLatin1Char(':'), 1))
-                << l.toStdString();
-    // The account gave 50 numbers, one per boleto.
+    const QString saida = FimDaOutra(outra);
+    EXPECT_EQ(outra.exitCode(), 0) << saida.toStdString();
+
+    int rodadasComFalha = 0;
+    QStringList todas;
+    for (int r = 1; r <= kRodadas; ++r) {
+        QStringList daOutra;
+        const QRegularExpression linha(QStringLiteral("^R%1 (.*)$").arg(r), QRegularExpression::MultilineOption);
+        for (auto it = linha.globalMatch(saida); it.hasNext();)
+            daOutra << it.next().captured(1);
+        const QStringList falhas = Falhas(r, Le(deste[r]), Le(daOutra));
+        rodadasComFalha += !falhas.isEmpty();
+        for (const QString &f : falhas)
+            todas << QStringLiteral("rodada %1 (%2): %3").arg(r).arg(Juntas(r) ? "juntas" : "depois", f);
+    }
+    EXPECT_EQ(rodadasComFalha, 0) << rodadasComFalha << " de " << kRodadas << " rodadas com falha\n"
+                                  << todas.join(QLatin1Char('\n')).toStdString() << "\n" << saida.toStdString();
+    // The account gave one number per boleto.
     EXPECT_EQ(TextoNoServidor(QStringLiteral("SELECT VUZONOSSONUMEROPROXIMO FROM CONTAS_CORRENTE WHERE COD_CONTA = 2")),
-              QStringLiteral("%1").arg(1 + kParcelas, 8, 10, QLatin1Char('0')));
-    // This station's batch holds what it registered; each one it did not
-    // register it was told about.
-    EXPECT_EQ(prompt.textos(PromptKind::Atencao).size(), avisos) << Mensagens();
+              QStringLiteral("%1").arg(1 + kRodadas * kParcelas, 8, 10, QLatin1Char('0')));
 }

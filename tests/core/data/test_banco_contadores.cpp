@@ -78,6 +78,36 @@ TEST_F(Banco, MaxPlusOneTakenByAnotherStationIsDrawnAgain)
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM REGISTRO_LOG WHERE FUNCAO = 'B'")), 2);
 }
 
+// The other station saves as fast and draws the same next code each time:
+// after the second clash in a row this one goes further on, so the two part
+// instead of meeting on every code.
+TEST_F(Banco, MaxPlusOneChasedByAnotherStationPartsFromIt)
+{
+    Executa(QStringLiteral("DELETE FROM REGISTRO_LOG"));
+    Executa(QStringLiteral("INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) VALUES (100, 'A')"));
+    auto outra = base->connect();
+    pdv::db::Transaction tr(&dm->IBDatabase);
+    pdv::db::Query ins(&dm->IBDatabase, &tr);
+    std::vector<int> tentados;
+    const int codigo = GravaComProximoCodigo(tr, QStringLiteral("REGISTRO_LOG"), QStringLiteral("COD_LOG"), {},
+                                             [&](int cod) {
+                                                 tentados.push_back(cod);
+                                                 if (tentados.size() <= 2) // the other station's next save
+                                                     outra->executeImmediate(
+                                                         QStringLiteral("INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) "
+                                                                        "VALUES (%1, 'B')")
+                                                             .arg(cod));
+                                                 ins.setSQL(QStringLiteral(
+                                                     "INSERT INTO REGISTRO_LOG (COD_LOG, FUNCAO) VALUES (:C, 'A')"));
+                                                 ins.paramByName(QStringLiteral("C")).setInteger(cod);
+                                                 ins.execSQL();
+                                             });
+    tr.commit();
+    EXPECT_EQ(tentados, (std::vector<int>{101, 102, 104}));
+    EXPECT_EQ(codigo, 104);
+    EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM REGISTRO_LOG")), 4);
+}
+
 // The other station's row is not committed yet: the wait for it ends as a
 // duplicate key, and the next attempt must not wait on the same code again.
 TEST_F(Banco, MaxPlusOneHeldOpenByAnotherStationGoesPastIt)
@@ -169,12 +199,22 @@ TEST_F(Banco, ProductCodesDrawnFromTheSequence)
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM REGISTRO_LOG WHERE FUNCAO = 'ANTES'")), 1);
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE COD_PRO > %1").arg(maior)), 4);
 
-    // Other failures reach the caller; only program names are accepted.
+    // A lock the insert ran into is drawn again too, as far as the attempts
+    // go; other failures reach the caller at once; only program names are
+    // accepted.
     pdv::db::Transaction tr2(&dm->IBDatabase);
-    EXPECT_THROW(GravaComCodigoSorteado(tr2, QStringLiteral("SP_PROXIMO_COD_PRODUTO"),
-                                        [&](int) { throw pdv::db::DbError(pdv::db::DbError::Kind::LockConflict, QStringLiteral("x")); }),
-                 pdv::db::DbError);
-    tr2.rollbackQuietly();
+    for (const auto &[tipo, esperadas] : {std::pair{pdv::db::DbError::Kind::LockConflict, 10},
+                                          std::pair{pdv::db::DbError::Kind::Other, 1}}) {
+        int vezes = 0;
+        EXPECT_THROW(GravaComCodigoSorteado(tr2, QStringLiteral("SP_PROXIMO_COD_PRODUTO"),
+                                            [&](int) {
+                                                ++vezes;
+                                                throw pdv::db::DbError(tipo, QStringLiteral("x"));
+                                            }),
+                     pdv::db::DbError);
+        EXPECT_EQ(vezes, esperadas);
+        tr2.rollbackQuietly();
+    }
     EXPECT_THROW(GravaComCodigoSorteado(tr2, QStringLiteral("SP_X; DROP TABLE PRODUTO"), [](int) {}),
                  ErroIdentificador);
 }

@@ -94,8 +94,12 @@ TEST_F(Janelas, MessageLinesSplitAtCarriageReturnsWithoutEmptyLines)
     EXPECT_FALSE(filho<QTabWidget>(&w, "pc")->tabBar()->isVisible());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Atenção"));
     EXPECT_EQ(w.height(), 360);
-    for (const char *visivel : {"btnOK", "btnEnviarEmail", "btnSuporte", "AdvGlowButton1"})
+    // Every button shown says what it does: none is an empty box beside "E-mail".
+    for (const char *visivel : {"btnOK", "btnEnviarEmail", "btnSuporte", "AdvGlowButton1"}) {
         EXPECT_TRUE(filho<QPushButton>(&w, visivel)->isVisible()) << visivel;
+        EXPECT_FALSE(filho<QPushButton>(&w, visivel)->text().remove(QLatin1Char('&')).trimmed().isEmpty()) << visivel;
+    }
+    EXPECT_EQ(filho<QPushButton>(&w, "btnSuporte")->text(), QStringLiteral("Suporte"));
     for (const char *oculto : {"btnSim", "btnNao", "btnCancelar", "btnWhatsSuporte", "btnSituacaoSefaz"})
         EXPECT_FALSE(filho<QPushButton>(&w, oculto)->isVisible()) << oculto;
     EXPECT_EQ(filho<QPushButton>(&w, "btnOK")->text(), QStringLiteral("&OK"));

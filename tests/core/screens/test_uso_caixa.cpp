@@ -3,6 +3,7 @@
 // failures say what is wrong and end the run with an error status, menu
 // options and commands say why they did nothing.
 #include "tests/core/test_inicio_apoio.h"
+#include "tests/support/OutroUsuario.h"
 
 #include "core/routines/FalhaPartida.h"
 #include "core/routines/Mensagens.h"
@@ -59,35 +60,7 @@ QColor CorDoBotao(QWidget *w)
     return w->palette().color(QPalette::ButtonText);
 }
 
-// Runs `f` as the unprivileged user "nobody" (root reads and writes any file,
-// so permissions only show for another user) and returns what it printed.
-QString ComoOutroUsuario(const std::function<QString()> &f)
-{
-    if (geteuid() != 0)
-        return f();
-    int canal[2];
-    if (pipe(canal) != 0)
-        return QStringLiteral("pipe falhou");
-    const pid_t filho = fork();
-    if (filho == 0) {
-        ::close(canal[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
-        const QByteArray r = f().toUtf8();
-        const ssize_t n = ::write(canal[1], r.constData(), size_t(r.size()));
-        _exit(n == r.size() ? 0 : 3);
-    }
-    ::close(canal[1]);
-    QByteArray saida;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(canal[0], buf, sizeof buf)) > 0)
-        saida.append(buf, int(n));
-    ::close(canal[0]);
-    int status = 0;
-    waitpid(filho, &status, 0);
-    return QString::fromUtf8(saida);
-}
+using pdv::test::ComoOutroUsuario;
 
 } // namespace
 
@@ -140,20 +113,35 @@ TEST_F(UsoCaixa, TelaPequenaAbreMaximizadaComCaixaEAvisoNaFrenteDaBarra)
     ASSERT_TRUE(j->btnNfceNaoAutorizadas->isVisible());
     EXPECT_EQ(j->btnNfceNaoAutorizadas->text(), QString::fromUtf8("NFC-e não autorizados [1] "));
     EXPECT_EQ(j->lblCaixaStatus->text(), QStringLiteral("Caixa 001"));
-    // At 1024 pixels the register, the warning and the version are all in view.
+    // At 1024 pixels the register, the company's whole name and the version
+    // are in view in the status bar; the warning is beside it, above, whole.
     j->showNormal();
     j->resize(1024, 700);
     QApplication::processEvents();
     const QRect barra = j->SB->rect();
-    for (QWidget *w : {static_cast<QWidget *>(j->lblCaixaStatus), static_cast<QWidget *>(j->btnNfceNaoAutorizadas),
-                       j->SB->findChild<QWidget *>(QStringLiteral("SB_6"))}) {
+    for (const char *nome : {"lblCaixaStatus", "SB_3", "SB_6"}) {
+        auto *w = j->SB->findChild<QLabel *>(QString::fromLatin1(nome));
+        ASSERT_NE(w, nullptr) << nome;
         const QRect r(w->mapTo(j->SB, QPoint(0, 0)), w->size());
-        EXPECT_TRUE(barra.contains(r)) << w->objectName().toStdString();
-        EXPECT_GE(w->width(), w->sizeHint().width() - 2) << w->objectName().toStdString();
+        EXPECT_TRUE(barra.contains(r)) << nome;
+        EXPECT_FALSE(w->text().isEmpty()) << nome;
+        EXPECT_LE(w->fontMetrics().horizontalAdvance(w->text()), w->contentsRect().width())
+            << nome << " " << w->text().toStdString();
     }
-    // The register and the warning come before the other panels.
+    const QRect aviso(j->btnNfceNaoAutorizadas->mapTo(j, QPoint(0, 0)), j->btnNfceNaoAutorizadas->size());
+    EXPECT_TRUE(j->rect().contains(aviso));
+    EXPECT_LE(aviso.bottom(), j->SB->mapTo(j, QPoint(0, 0)).y());
+    EXPECT_GE(j->btnNfceNaoAutorizadas->width(), j->btnNfceNaoAutorizadas->sizeHint().width() - 2);
+    // The register comes before the other panels.
     EXPECT_LT(j->lblCaixaStatus->x(), j->SB->findChild<QWidget *>(QStringLiteral("SB_0"))->x());
-    EXPECT_LT(j->btnNfceNaoAutorizadas->x(), j->SB->findChild<QWidget *>(QStringLiteral("SB_0"))->x());
+
+    // A name longer than its room ends in "…", whole in the tool tip.
+    auto *empresa = j->SB->findChild<QLabel *>(QStringLiteral("SB_3"));
+    const QString longo = QStringLiteral("MERCADINHO E PADARIA DEMONSTRACAO DO SETOR CENTRAL DE GOIANIA LTDA ME");
+    j->DefineTextoStatus(3, longo + longo);
+    QApplication::processEvents();
+    EXPECT_EQ(empresa->toolTip(), longo + longo);
+    EXPECT_TRUE(barra.contains(QRect(empresa->mapTo(j->SB, QPoint(0, 0)), empresa->size())));
 }
 
 TEST_F(UsoCaixa, EnterNaJanelaPrincipalAbreOBotaoEmFoco)

@@ -65,6 +65,44 @@ TEST(DANFCeImpressao, PDFDaNotaComTextosValoresEQRCode)
     EXPECT_TRUE(codigos.first().startsWith(QStringLiteral("https://")));
 }
 
+// A note whose QR code is another's (it lies outside the signature) prints
+// with its own, made again from the document, and the component's log says
+// so; without the shop's CSC to make it, nothing is printed.
+TEST(DANFCeImpressao, QRCodeDeOutraNotaSaiRefeitoDaPropria)
+{
+    Impressora imp;
+    QStringList log;
+    imp.comp.nfe->OnGerarLog = [&log](const QString &linha, bool &) { log << linha; };
+    NotaFiscal &nota = novaNota(imp, fixture("dinheiro_com_troco"));
+    const NotaFiscal &outra = novaNota(imp, fixture("dinheiro_com_troco"), 124);
+    const QString propria = nota.NFe().infNFeSupl.qrCode;
+    nota.NFe().infNFeSupl.qrCode = outra.NFe().infNFeSupl.qrCode;
+    imp.danfe.ImprimirDANFE(&nota.NFe());
+    ASSERT_EQ(imp.saida.envios.size(), 1);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0], QStringLiteral("O QR Code (infNFeSupl/qrCode) da NFC-e de chave %1 não é o dela: o QR Code é da "
+                                     "chave %2. O DANFC-e sai com o QR Code refeito a partir da NFC-e.")
+                          .arg(nota.NumID(), outra.NumID()));
+    if (ferramentasPDF()) {
+        nota.ImprimirPDF();
+        QTemporaryDir pasta;
+        EXPECT_EQ(qrCodesDoPDF(imp.danfe.ArquivoPDF(), pasta.path()), QStringList{propria});
+        guardarParaInspecao(imp.danfe.ArquivoPDF(), QStringLiteral("danfce-qrcode-refeito.pdf"));
+    }
+
+    imp.comp.config().Geral().SetCSC(QString());
+    imp.saida.envios.clear();
+    EXPECT_TRUE(mensagemDe([&] { imp.danfe.ImprimirDANFE(&nota.NFe()); })
+                    .contains(QStringLiteral("CSC/IdCSC da NFC-e não configurado: o QR-Code não pode ser gerado.")));
+    EXPECT_TRUE(imp.saida.envios.isEmpty());
+    // Its own code prints as it is, CSC or not.
+    nota.NFe().infNFeSupl.qrCode = propria;
+    log.clear();
+    imp.danfe.ImprimirDANFE(&nota.NFe());
+    EXPECT_EQ(imp.saida.envios.size(), 1);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+}
+
 TEST(DANFCeImpressao, TresNotasNumSoDocumento)
 {
     if (!ferramentasPDF())

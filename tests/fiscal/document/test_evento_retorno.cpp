@@ -4,6 +4,7 @@
 
 #include "fiscal/document/EventoNFe.h"
 #include "fiscal/document/EventoRetorno.h"
+#include "test_escritor_apoio.h"
 #include "test_evento_ferramentas.h"
 
 #include <functional>
@@ -23,7 +24,7 @@ QString retEvento(int cStat, const QString &extra = {})
     return QStringLiteral("<retEvento versao=\"1.00\"><infEvento Id=\"ID135260000099999\"><tpAmb>2</tpAmb>"
                           "<verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>35</cOrgao><cStat>%1</cStat>"
                           "<xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
-                          "<chNFe>35260311222333000181650010000001231123456780</chNFe><tpEvento>110111</tpEvento>"
+                          "<chNFe>35260311222333000181650010000001231123456784</chNFe><tpEvento>110111</tpEvento>"
                           "<xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento>%2"
                           "<dhRegEvento>2026-03-10T14:31:00-03:00</dhRegEvento><nProt>135260000099999</nProt>"
                           "</infEvento></retEvento>")
@@ -37,6 +38,30 @@ QString cortarEvento(const QString &envio)
     const qsizetype ini = envio.indexOf(QStringLiteral("<evento "));
     const qsizetype fim = envio.indexOf(QStringLiteral("</evento>"));
     return envio.mid(ini, fim + 9 - ini);
+}
+
+// An evento signed with the shop's certificate as the event service signs
+// it: on its own, in the layout's namespace.
+QString assinarEvento(QString evento)
+{
+    if (!evento.left(evento.indexOf(QLatin1Char('>'))).contains(QLatin1String("xmlns=")))
+        evento.insert(7, QStringLiteral(" xmlns=\"%1\"").arg(kNS));
+    xml::SignOptions op;
+    op.signedElement = QStringLiteral("infEvento");
+    op.documentElement = QStringLiteral("evento");
+    return xml::signXml(evento, escritor_teste::certificado().chave, op);
+}
+
+// The authority's answer registering an event of `chave`.
+QString retEventoDe(const QString &chave, const QString &tipo, int seq)
+{
+    return QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic>"
+                          "<cOrgao>91</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
+                          "<chNFe>%1</chNFe><tpEvento>%2</tpEvento><nSeqEvento>%3</nSeqEvento>"
+                          "<dhRegEvento>2026-03-10T14:31:00-03:00</dhRegEvento><nProt>135260000099999</nProt>"
+                          "</infEvento></retEvento>")
+        .arg(chave, tipo)
+        .arg(seq);
 }
 
 TDateTime dh(int d, int h) { return ToTDateTime(QDateTime(QDate(2026, 3, d), QTime(h, 15, 0))); }
@@ -92,21 +117,23 @@ TEST(EventoRetorno, FalhasDevolvemFalso)
 
     // A presumed-credit code outside the table fails instead of becoming a
     // value outside the enumeration; what came before stays read.
+    const QString chave = montarChave(35, "2603", kCNPJ, 55, 1, 123);
     const QString credito = QStringLiteral(
-        "<evento xmlns=\"%1\" versao=\"1.00\"><infEvento Id=\"X\"><chNFe>K</chNFe><tpEvento>211110</tpEvento>"
-        "<detEvento versao=\"1.00\"><descEvento>D</descEvento><gCredPres nItem=\"1\"><vBC>1.00</vBC>"
+        "<evento xmlns=\"%1\" versao=\"1.00\"><infEvento Id=\"ID211110%3\"><chNFe>%3</chNFe><tpEvento>211110</tpEvento>"
+        "<nSeqEvento>1</nSeqEvento><detEvento versao=\"1.00\"><descEvento>D</descEvento><gCredPres nItem=\"1\"><vBC>1.00</vBC>"
         "<gIBS><cCredPres>%2</cCredPres><pCredPres>1.00</pCredPres><vCredPres>1.00</vCredPres></gIBS>"
         "</gCredPres></detEvento></infEvento></evento>");
     for (const char *codigo : {"99", "00", "x"}) {
         TRetEventoNFe c;
-        c.XmlRetorno = credito.arg(kNS, QLatin1String(codigo));
+        c.XmlRetorno = credito.arg(kNS, QLatin1String(codigo), chave);
         EXPECT_FALSE(c.LerXml()) << codigo;
-        EXPECT_EQ(c.InfEvento.chNFe, QStringLiteral("K"));
+        EXPECT_EQ(c.InfEvento.chNFe, chave);
         ASSERT_EQ(c.InfEvento.detEvento.gCredPres.Count(), 1);
         EXPECT_EQ(c.InfEvento.detEvento.gCredPres[0].gIBS.cCredPres, TcCredPres::cpNenhum);
     }
     TRetEventoNFe ok;
-    ok.XmlRetorno = credito.arg(kNS, QStringLiteral("13"));
+    ok.XmlRetorno = credito.arg(kNS, QStringLiteral("13"), chave).replace(QLatin1String("ID211110") + chave,
+                                                                          QLatin1String("ID211110") + chave + "01");
     ASSERT_TRUE(ok.LerXml());
     EXPECT_EQ(ok.InfEvento.detEvento.gCredPres[0].gIBS.cCredPres, TcCredPres::cp13);
 }
@@ -118,9 +145,9 @@ TEST(EventoRetorno, FalhasDevolvemFalso)
 TEST(EventoRetorno, DoisEventosNumEventoAutorizadoSaoRecusados)
 {
     const auto evento = [](int seq) {
-        return QStringLiteral("<evento versao=\"1.00\"><infEvento Id=\"ID11011135260311222333000181650010000001231123456780%1\">"
+        return QStringLiteral("<evento versao=\"1.00\"><infEvento Id=\"ID11011135260311222333000181650010000001231123456784%1\">"
                               "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
-                              "<chNFe>35260311222333000181650010000001231123456780</chNFe>"
+                              "<chNFe>35260311222333000181650010000001231123456784</chNFe>"
                               "<dhEvento>2026-03-10T14:30:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
                               "<nSeqEvento>%2</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
                               "<descEvento>Cancelamento</descEvento><nProt>135260000000001</nProt>"
@@ -171,22 +198,26 @@ TEST(EventoRetorno, DoisEventosNumEventoAutorizadoSaoRecusados)
 
 TEST(EventoRetorno, AssinaturaSoDaRaiz)
 {
-    const QString sig = QStringLiteral("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><Reference URI=\"#ID1\">"
-                                       "<DigestValue>abc=</DigestValue></Reference></SignedInfo>"
-                                       "<SignatureValue>sig=</SignatureValue></Signature>");
-    const QString evento = QStringLiteral("<evento xmlns=\"%1\" versao=\"1.00\"><infEvento Id=\"ID1\"><tpEvento>110111</tpEvento>"
-                                          "</infEvento>%2</evento>").arg(kNS, sig);
+    const QString chave = montarChave(35, "2603", kCNPJ, 65, 1, 123);
+    const QString id = QStringLiteral("ID110111") + chave + QStringLiteral("01");
+    const QString evento = assinarEvento(
+        QStringLiteral("<evento versao=\"1.00\"><infEvento Id=\"%1\"><tpAmb>2</tpAmb><chNFe>%2</chNFe>"
+                       "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento></infEvento></evento>")
+            .arg(id, chave));
     TRetEventoNFe a;
     a.XmlRetorno = evento;
-    ASSERT_TRUE(a.LerXml());
-    EXPECT_EQ(a.signature.URI, QStringLiteral("#ID1"));
-    EXPECT_EQ(a.signature.DigestValue, QStringLiteral("abc="));
+    ASSERT_TRUE(a.LerXml()) << a.MsgErro.toStdString();
+    EXPECT_EQ(a.signature.URI, "#" + id);
+    EXPECT_FALSE(a.signature.DigestValue.isEmpty());
+    EXPECT_EQ(a.Eventos[0].signature.DigestValue, a.signature.DigestValue);
 
     TRetEventoNFe b;
-    b.XmlRetorno = QStringLiteral("<procEventoNFe xmlns=\"%1\" versao=\"1.00\">%2%3</procEventoNFe>").arg(kNS, evento, retEvento(135));
-    ASSERT_TRUE(b.LerXml());
+    b.XmlRetorno = QStringLiteral("<procEventoNFe xmlns=\"%1\" versao=\"1.00\">%2%3</procEventoNFe>")
+                       .arg(kNS, evento, retEventoDe(chave, "110111", 1));
+    ASSERT_TRUE(b.LerXml()) << b.MsgErro.toStdString();
     EXPECT_TRUE(b.signature.URI.isEmpty());
-    EXPECT_EQ(b.InfEvento.id, QStringLiteral("ID1"));
+    EXPECT_EQ(b.Eventos[0].signature.URI, "#" + id);
+    EXPECT_EQ(b.InfEvento.id, id);
     EXPECT_EQ(b.retEvento.Count(), 1);
     EXPECT_EQ(b.cStat, 0);
     EXPECT_EQ(b.idLote, 0);
@@ -194,7 +225,7 @@ TEST(EventoRetorno, AssinaturaSoDaRaiz)
     TRetEventoNFe c;
     c.XmlRetorno = QStringLiteral("<NFeDFe><procEventoNFe><procEventoNFe xmlns=\"%1\" versao=\"1.00\">%2</procEventoNFe>"
                                   "</procEventoNFe></NFeDFe>").arg(kNS, evento);
-    ASSERT_TRUE(c.LerXml());
+    ASSERT_TRUE(c.LerXml()) << c.MsgErro.toStdString();
     EXPECT_EQ(c.InfEvento.tpEvento, E::teCancelamento);
 }
 
@@ -344,7 +375,8 @@ TEST(EventoRetorno, CadaTipoEscritoEmProcEventoELidoDeVolta)
 
         TRetEventoNFe r;
         r.XmlRetorno = QStringLiteral("<procEventoNFe xmlns=\"%1\" versao=\"1.00\">%2%3</procEventoNFe>")
-                           .arg(kNS, cortarEvento(w.XmlEnvio), retEvento(135));
+                           .arg(kNS, assinarEvento(cortarEvento(w.XmlEnvio)),
+                                retEventoDe(e.chNFe, TpEventoToStr(c.tipo), e.nSeqEvento));
         ASSERT_TRUE(r.LerXml()) << r.XmlRetorno.toStdString();
         const TInfEvento &l = r.InfEvento;
         EXPECT_EQ(l.id, e.id);
@@ -483,9 +515,9 @@ TEST(EventoRetorno, HorarioDoEventoMantemOFuso)
 TEST(EventoRetorno, NenhumEventoDoTextoSePerde)
 {
     const auto evento = [](int seq, const QString &elemento = QStringLiteral("evento")) {
-        return QStringLiteral("<%3 versao=\"1.00\"><infEvento Id=\"ID11011135260311222333000181650010000001231123456780%1\">"
+        return QStringLiteral("<%3 versao=\"1.00\"><infEvento Id=\"ID11011135260311222333000181650010000001231123456784%1\">"
                               "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
-                              "<chNFe>35260311222333000181650010000001231123456780</chNFe>"
+                              "<chNFe>35260311222333000181650010000001231123456784</chNFe>"
                               "<dhEvento>2026-03-10T14:30:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
                               "<nSeqEvento>%2</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
                               "<descEvento>Cancelamento</descEvento><nProt>135260000000001</nProt>"
@@ -517,7 +549,7 @@ TEST(EventoRetorno, NenhumEventoDoTextoSePerde)
         int respostas;
         QString motivo;
     } casos[] = {
-        {"NFeDFe com a resposta", nfeDFe(proc.arg(kNS, evento(1) + retEvento(135))), 1, 1, {}},
+        {"NFeDFe com a resposta", nfeDFe(proc.arg(kNS, assinarEvento(evento(1)) + retEvento(135))), 1, 1, {}},
         {"NFeDFe com duas respostas", nfeDFe(proc.arg(kNS, evento(1) + retEvento(135) + retEvento(573))), -1, 0,
          QStringLiteral("Arquivo xml incorreto: o elemento procEventoNFe contém 2 elementos retEvento; só um é aceito.")},
         {"lote de dois", lote.arg(kNS, eventos(2)), 2, 0, {}},

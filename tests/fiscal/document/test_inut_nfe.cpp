@@ -6,6 +6,7 @@
 #include "fiscal/document/VUZoException.h"
 #include "fiscal/document/XmlGerador.h"
 #include "platform/xml/XmlDom.h"
+#include "test_escritor_apoio.h"
 #include "test_evento_ferramentas.h"
 
 #include <gtest/gtest.h>
@@ -229,12 +230,23 @@ TEST(InutNFe, RespostaEmEnvelopeSOAPOuRecusada)
         "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body>"
         "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeInutilizacao4\">%1</nfeResultMsg>"
         "</env:Body></env:Envelope>").arg(ret);
-    const QString proc = QStringLiteral("<procInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
-                                        "<inutNFe><infInut/></inutNFe>%1</procInutNFe>").arg(ret);
+    // Beside its request: signed, and the answer gives the range it voids.
+    TinutNFe pedido;
+    exemplo(pedido);
+    pedido.tpAmb = TVUZoTipoAmbiente::taProducao;
+    xml::SignOptions op;
+    op.signedElement = QStringLiteral("infInut");
+    op.documentElement = QStringLiteral("inutNFe");
+    const QString assinado = xml::signXml(pedido.GerarXML(), escritor_teste::certificado().chave, op);
+    const QString faixa = QStringLiteral("<cUF>35</cUF><ano>26</ano><CNPJ>11222333000181</CNPJ><mod>65</mod><serie>1</serie>"
+                                         "<nNFIni>10</nNFIni><nNFFin>12</nNFFin><nProt>");
+    const QString proc = QStringLiteral("<ProcInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">%1%2"
+                                        "</ProcInutNFe>")
+                             .arg(assinado, QString(ret).replace(QLatin1String("<nProt>"), faixa));
     for (const QString &texto : {soap, proc}) {
         TRetInutNFe r;
         r.XmlRetorno = texto;
-        ASSERT_TRUE(r.LerXml()) << texto.toStdString();
+        ASSERT_TRUE(r.LerXml()) << texto.toStdString() << r.MsgErro.toStdString();
         EXPECT_EQ(r.cStat, 102);
         EXPECT_EQ(r.nProt, QStringLiteral("135260000000009"));
         EXPECT_EQ(r.tpAmb, TVUZoTipoAmbiente::taProducao);

@@ -135,3 +135,82 @@ TEST(XmlReaderBase, AttributesCnpjCpfAndSignature)
     LerSignature(xml::Element(), intacta);
     EXPECT_EQ(intacta.URI, "#x");
 }
+
+// The watch over a text being read stops at the first field far larger than
+// a fiscal document holds, whatever the blocks the bytes come in, names the
+// part and where it began; characters (not bytes) are counted, and a field
+// up to the limit goes on.
+TEST(XmlReaderBase, VigiaDeCamposRecusaOCampoEnormeEnquantoLe)
+{
+    const qsizetype limite = 4 * 1024 * 1024;
+    const QByteArray cabeca = "<?xml version=\"1.0\"?>\n<NFe>\n<infAdic>";
+    const struct {
+        const char *caso;
+        QByteArray texto;
+        const char *parte; // empty: not refused
+    } casos[] = {
+        {"texto no limite", cabeca + "<infCpl>" + QByteArray(limite, 'A') + "</infCpl>", nullptr},
+        {"texto acima", cabeca + "<infCpl>" + QByteArray(limite + 1, 'A') + "</infCpl>",
+         "o texto do elemento infCpl (linha 3, coluna 18)"},
+        {"acentos no limite", cabeca + "<infCpl>" + QString(limite, QChar(0xE9)).toUtf8() + "</infCpl>", nullptr},
+        {"acentos acima", cabeca + "<nfe:infCpl>" + QString(limite + 1, QChar(0xE9)).toUtf8() + "</nfe:infCpl>",
+         "o texto do elemento infCpl (linha 3, coluna 22)"},
+        {"CDATA acima", cabeca + "<qrCode><![CDATA[" + QByteArray(limite + 1, 'A') + "]]></qrCode>",
+         "o texto do elemento qrCode (linha 3, coluna 27)"},
+        {"atributo", cabeca + "<obsCont xCampo=\"" + QByteArray(limite, '>') + "\"/>",
+         "a marca do elemento obsCont (linha 3, coluna 11)"},
+        {"comentário", cabeca + "<!--" + QByteArray(limite, '\'') + "-->", "um comentário (linha 3, coluna 11)"},
+        {"dois campos grandes", cabeca + "<a>" + QByteArray(limite - 10, 'A') + "</a><b x='>'>" + QByteArray(limite - 10, 'B')
+                                    + "</b>",
+         nullptr},
+    };
+    for (const auto &c : casos) {
+        // Whole blocks, or the markup cut every three bytes.
+        for (const bool picado : {false, true}) {
+            SCOPED_TRACE(std::string(c.caso) + (picado ? " picado" : " em blocos"));
+            TVigiaDeCampos vigia;
+            QString recusa;
+            for (qsizetype i = 0; i < c.texto.size() && recusa.isEmpty();) {
+                const bool naMarca = i < 64 || i > c.texto.size() - 64;
+                const qsizetype bloco = picado && naMarca ? 3 : 256 * 1024;
+                recusa = vigia.Ler(c.texto.mid(i, bloco));
+                i += bloco;
+            }
+            if (!c.parte) {
+                EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+                continue;
+            }
+            EXPECT_EQ(recusa, QStringLiteral("XML mal formado: %1 tem mais de 4 MB; nenhum campo de um documento fiscal "
+                                             "chega a esse tamanho")
+                                  .arg(QString::fromUtf8(c.parte)));
+        }
+    }
+}
+
+// The root's children are cut from the text as it stands: markup inside
+// comments, text sections and quoted values is no element, prefixes are
+// dropped from the names, and an empty element is one.
+TEST(XmlReaderBase, ElementosDaRaizComoEstaoNoTexto)
+{
+    const QString texto = QStringLiteral(
+        "<?xml version=\"1.0\"?><!-- <NFe> --><p:nfeProc xmlns:p=\"urn:x\" versao=\"4.00\">\n"
+        "<p:protNFe a='>'><x><![CDATA[</p:protNFe><NFe>]]></x></p:protNFe><?pi <NFe>?>"
+        "<p:NFe><y/><!-- </p:NFe> --></p:NFe><vazio/></p:nfeProc>\n");
+    const TElementosXml e = ElementosDaRaiz(texto);
+    EXPECT_EQ(e.raiz.nome, "nfeProc");
+    EXPECT_EQ(texto.mid(e.raiz.inicio, e.raiz.fim - e.raiz.inicio),
+              texto.mid(texto.indexOf(QLatin1String("<p:nfeProc")), texto.indexOf(QLatin1String("</p:nfeProc>")) + 12
+                                                                         - texto.indexOf(QLatin1String("<p:nfeProc"))));
+    QStringList filhos;
+    for (const TTrechoXml &f : e.filhos)
+        filhos << f.nome + u'=' + texto.mid(f.inicio, f.fim - f.inicio);
+    EXPECT_EQ(filhos, (QStringList{
+                          QStringLiteral("protNFe=<p:protNFe a='>'><x><![CDATA[</p:protNFe><NFe>]]></x></p:protNFe>"),
+                          QStringLiteral("NFe=<p:NFe><y/><!-- </p:NFe> --></p:NFe>"), QStringLiteral("vazio=<vazio/>")}));
+    // A bare root is its own range, without children of its own kind.
+    const TElementosXml so = ElementosDaRaiz(QStringLiteral("<NFe/>"));
+    EXPECT_EQ(so.raiz.nome, "NFe");
+    EXPECT_EQ(so.raiz.inicio, 0);
+    EXPECT_EQ(so.raiz.fim, 6);
+    EXPECT_TRUE(so.filhos.isEmpty());
+}

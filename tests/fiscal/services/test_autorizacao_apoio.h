@@ -5,6 +5,8 @@
 // answers built for that very note, and the check of a saved document by
 // the official tools (xmlsec1 and xmllint).
 
+#include "fiscal/document/ChaveAcessoDFe.h"
+#include "fiscal/document/EventoNFe.h"
 #include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NFeWebServices.h"
 #include "tests/fiscal/services/test_notas_apoio.h"
@@ -39,6 +41,16 @@ inline QString ProtNFe(const QString &chave, const QString &digVal, int cStat = 
         .arg(xMotivo, nProt, kRecebido);
 }
 
+// The same shop's receipt with the next number: another document.
+inline QString OutraChave(const QString &chave)
+{
+    const QString base = chave.left(25) + QStringLiteral("%1").arg(chave.mid(25, 9).toInt() + 1, 9, 10, QLatin1Char('0'))
+        + chave.mid(34, 9);
+    int dv = 0;
+    CalcularDigitoChave(base, dv);
+    return base + QString::number(dv);
+}
+
 // Answer to enviNFe: the protocol of a processed batch, or the receipt of
 // one still in processing.
 inline QString RetEnviNFe(int cStat, const QString &xMotivo, const QString &prot = {}, const QString &nRec = {})
@@ -62,19 +74,28 @@ inline QString RetConsReciNFe(int cStat, const QString &xMotivo, const QString &
         .arg(xMotivo, kRecebido, prot);
 }
 
-// A registered cancellation event of the key as a consultation lists it.
+// A registered cancellation event of the key as a consultation lists it:
+// the event signed with the shop's certificate, and its answer.
 inline QString ProcEventoCancelamento(const QString &chave, const QString &nProtEvento, const QString &dhRegEvento)
 {
-    return QStringLiteral("<procEventoNFe versao=\"1.00\" xmlns=\"%1\"><evento versao=\"1.00\"><infEvento Id=\"%5\">"
-                          "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>%2</chNFe>"
-                          "<dhEvento>2026-03-15T11:00:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
-                          "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
-                          "<nProt>135260000012345</nProt><xJust>venda desfeita pelo cliente</xJust></detEvento></infEvento>"
-                          "</evento><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic>"
-                          "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
-                          "<chNFe>%2</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
-                          "<dhRegEvento>%4</dhRegEvento><nProt>%3</nProt></infEvento></retEvento></procEventoNFe>")
-        .arg(kNS, chave, nProtEvento, dhRegEvento, QStringLiteral("ID110111") + chave + QStringLiteral("01"));
+    const QString evento =
+        QStringLiteral("<evento versao=\"1.00\" xmlns=\"%1\"><infEvento Id=\"%3\">"
+                       "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>%2</chNFe>"
+                       "<dhEvento>2026-03-15T11:00:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                       "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
+                       "<nProt>135260000012345</nProt><xJust>venda desfeita pelo cliente</xJust></detEvento></infEvento>"
+                       "</evento>")
+            .arg(kNS, chave, QStringLiteral("ID110111") + chave + QStringLiteral("01"));
+    xml::SignOptions op;
+    op.signedElement = QStringLiteral("infEvento");
+    op.documentElement = QStringLiteral("evento");
+    return QStringLiteral("<procEventoNFe versao=\"1.00\" xmlns=\"%1\">").arg(kNS)
+        + xml::signXml(evento, escritor_teste::certificado().chave, op)
+        + QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic>"
+                         "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
+                         "<chNFe>%1</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                         "<dhRegEvento>%3</dhRegEvento><nProt>%2</nProt></infEvento></retEvento></procEventoNFe>")
+              .arg(chave, nProtEvento, dhRegEvento);
 }
 
 inline QString RetConsSitNFe(int cStat, const QString &xMotivo, const QString &chave, const QString &resto = {})
@@ -87,9 +108,9 @@ inline QString RetConsSitNFe(int cStat, const QString &xMotivo, const QString &c
         .arg(xMotivo, chave, resto);
 }
 
-// Answer to envEvento with one answer per (key, cStat).
+// Answer to envEvento (batch `idLote`) with one answer per (key, cStat).
 inline QString RetEnvEvento(int cStat, const QList<QPair<QString, int>> &eventos,
-                            const QString &nProt = QStringLiteral("135260000099999"))
+                            const QString &nProt = QStringLiteral("135260000099999"), int idLote = 1)
 {
     QString rets;
     for (const auto &[chave, cStatEvento] : eventos)
@@ -101,23 +122,32 @@ inline QString RetEnvEvento(int cStat, const QList<QPair<QString, int>> &eventos
                     .arg(cStatEvento == 135 ? QStringLiteral("Evento registrado e vinculado a NF-e")
                                             : QStringLiteral("Rejeicao: Prazo de Cancelamento Superior ao Previsto na Legislacao"),
                          chave, nProt);
-    return QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>1</idLote><tpAmb>2</tpAmb>"
+    return QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>%4</idLote><tpAmb>2</tpAmb>"
                           "<verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>35</cOrgao><cStat>%2</cStat>"
                           "<xMotivo>Lote de evento processado</xMotivo>%3</retEnvEvento>")
         .arg(kNS)
         .arg(cStat)
-        .arg(rets);
+        .arg(rets)
+        .arg(idLote);
 }
 
-inline QString RetInutNFe(int cStat, const QString &xMotivo)
+// Answer to inutNFe. Given the request message, the answer is about it:
+// its environment, state, year, CNPJ, model, series and range.
+inline QString RetInutNFe(int cStat, const QString &xMotivo, const QString &pedido = {})
 {
-    return QStringLiteral("<retInutNFe versao=\"4.00\" xmlns=\"%1\"><infInut><tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic>"
-                          "<cStat>%2</cStat><xMotivo>%3</xMotivo><cUF>35</cUF><ano>26</ano><CNPJ>12345678000195</CNPJ>"
-                          "<mod>65</mod><serie>1</serie><nNFIni>10</nNFIni><nNFFin>12</nNFFin>"
+    const auto campo = [&pedido](const char *nome, const char *padrao) {
+        const QString v = ConteudoElemento(pedido, QLatin1String(nome));
+        return v.isEmpty() ? QLatin1String(padrao) : v;
+    };
+    return QStringLiteral("<retInutNFe versao=\"4.00\" xmlns=\"%1\"><infInut><tpAmb>%4</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic>"
+                          "<cStat>%2</cStat><xMotivo>%3</xMotivo><cUF>%5</cUF><ano>%6</ano><CNPJ>%7</CNPJ>"
+                          "<mod>%8</mod><serie>%9</serie><nNFIni>%10</nNFIni><nNFFin>%11</nNFFin>"
                           "<dhRecbto>2026-03-15T12:00:00-03:00</dhRecbto><nProt>135260000077777</nProt></infInut></retInutNFe>")
         .arg(kNS)
         .arg(cStat)
-        .arg(xMotivo);
+        .arg(xMotivo, campo("tpAmb", "2"), campo("cUF", "35"), campo("ano", "26"), campo("CNPJ", "12345678000195"),
+             campo("mod", "65"), campo("serie", "1"))
+        .arg(campo("nNFIni", "10"), campo("nNFFin", "12"));
 }
 
 // The component as the checkout configures it, pointed at the loopback
@@ -146,6 +176,30 @@ protected:
         return n;
     }
     static QString Digest(const NotaFiscal &n) { return n.NFe().signature.DigestValue; }
+
+    // A sale authorized by the authority, still loaded as after its sending.
+    NotaFiscal &VendaAutorizada()
+    {
+        NotaFiscal &n = Venda();
+        sefaz.responder(QStringLiteral("NFeAutorizacao4"),
+                        RetEnviNFe(104, QStringLiteral("Lote processado"), ProtNFe(n.NumID(), Digest(n))));
+        EXPECT_TRUE(ws().Envia(QStringLiteral("1"), true, false));
+        return n;
+    }
+
+    // The cancellation the management screen fills (no protocol: the
+    // loaded note's is used).
+    void PedirCancelamento(const QString &chave)
+    {
+        TEventoNFe &lote = nfe->EventoNFe();
+        lote.Evento.Clear();
+        TInfEvento &e = lote.Evento.New().InfEvento;
+        e.tpEvento = TVUZoTipoEvento::teCancelamento;
+        e.chNFe = chave;
+        e.CNPJ = QStringLiteral("12345678000195");
+        e.dhEvento = escritor_teste::Data(2026, 3, 15, 11, 0, 0);
+        e.detEvento.xJust = QStringLiteral("venda desfeita pelo cliente no caixa");
+    }
 
     TWebServices &ws() const { return nfe->WebServices(); }
 

@@ -2,6 +2,7 @@
 // and consultation services, and the authorized-document envelope.
 
 #include "fiscal/services/NFeMensagens.h"
+#include "tests/fiscal/document/test_escritor_apoio.h"
 
 #include "platform/base/DateUtils.h"
 
@@ -13,7 +14,7 @@
 namespace {
 
 const QString kNS = QStringLiteral("xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
-const QString kChave = QStringLiteral("52240312345678000195650010000001231123456780");
+const QString kChave = QStringLiteral("52240312345678000195650010000001231123456782");
 
 QString protNFe(const QString &chave, const QString &nProt, int cStat = 100)
 {
@@ -156,16 +157,26 @@ TEST(MensagensNFe, ReceiptAnswerKeepsEachProtocolAsReceivedOnlyWhenProcessed)
 
 TEST(MensagensNFe, ConsultationAnswerReadsProtocolCancellationAndEvents)
 {
-    const QString evento = QStringLiteral(
-        "<procEventoNFe versao=\"1.00\" %1><evento versao=\"1.00\"><infEvento Id=\"ID110111%2\"><cOrgao>52</cOrgao>"
-        "<tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>%2</chNFe><dhEvento>2024-03-10T11:00:00-03:00</dhEvento>"
-        "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
-        "<descEvento>Cancelamento</descEvento><nProt>152240000000001</nProt><xJust>venda desfeita pelo cliente</xJust>"
-        "</detEvento></infEvento></evento><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>GO4.0</verAplic>"
-        "<cOrgao>52</cOrgao><cStat>135</cStat><xMotivo>Evento registrado</xMotivo><chNFe>%2</chNFe><tpEvento>110111</tpEvento>"
-        "<nSeqEvento>1</nSeqEvento><dhRegEvento>2024-03-10T11:00:05-03:00</dhRegEvento><nProt>152240000000009</nProt>"
-        "</infEvento></retEvento></procEventoNFe>")
-                               .arg(kNS, kChave);
+    // The registered cancellation as the consultation lists it: signed.
+    xml::SignOptions assinatura;
+    assinatura.signedElement = QStringLiteral("infEvento");
+    assinatura.documentElement = QStringLiteral("evento");
+    const QString evento =
+        QStringLiteral("<procEventoNFe versao=\"1.00\" %1>").arg(kNS)
+        + xml::signXml(QStringLiteral("<evento versao=\"1.00\" %1><infEvento Id=\"ID110111%2%3\"><cOrgao>52</cOrgao>"
+                                      "<tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>%2</chNFe>"
+                                      "<dhEvento>2024-03-10T11:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+                                      "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
+                                      "<descEvento>Cancelamento</descEvento><nProt>152240000000001</nProt>"
+                                      "<xJust>venda desfeita pelo cliente</xJust></detEvento></infEvento></evento>")
+                           .arg(kNS, kChave, QStringLiteral("01")),
+                       escritor_teste::certificado().chave, assinatura)
+        + QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>GO4.0</verAplic>"
+                         "<cOrgao>52</cOrgao><cStat>135</cStat><xMotivo>Evento registrado</xMotivo><chNFe>%1</chNFe>"
+                         "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                         "<dhRegEvento>2024-03-10T11:00:05-03:00</dhRegEvento><nProt>152240000000009</nProt>"
+                         "</infEvento></retEvento></procEventoNFe>")
+              .arg(kChave);
     const QString prot = protNFe(kChave, QStringLiteral("152240000000001"));
     TRetConsSitNFe r;
     r.XmlRetorno = QStringLiteral("<retConsSitNFe versao=\"4.00\" %1><tpAmb>2</tpAmb><verAplic>GO4.0</verAplic><cStat>100</cStat>"

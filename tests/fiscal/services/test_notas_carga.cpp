@@ -275,8 +275,16 @@ TEST(NotasFiscaisCarga, ArquivoUTF8ComBytesWindows1252Recusado)
     QByteArray declarado = ruim;
     declarado.replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
     gravarArquivo(arqCerto, declarado);
+    // The signature no longer covers the changed name: the text reads, and
+    // the document is refused by its signature.
+    EXPECT_TRUE(mensagemDe([&] { c.notas().LoadFromFile(arqCerto); })
+                    .startsWith(QStringLiteral("A assinatura da NF-e de chave %1 não confere").arg(nota1().chave)));
+    EXPECT_EQ(c.notas().Count(), 0);
+    // Unsigned, it loads with the name as written.
+    const qsizetype a = declarado.indexOf("<Signature");
+    declarado.remove(a, declarado.indexOf("</Signature>") + 12 - a);
+    gravarArquivo(arqCerto, declarado);
     const QString msgCerto = mensagemDe([&] { c.notas().LoadFromFile(arqCerto); });
-    // The signature no longer covers the changed name, but the text reads.
     EXPECT_EQ(msgCerto, QStringLiteral("<nenhuma exceção>"));
     ASSERT_EQ(c.notas().Count(), 1);
     EXPECT_TRUE(c.notas()[0].NFe().Emit.xNome.startsWith(QStringLiteral("JOÃO "))) << c.notas()[0].NFe().Emit.xNome.toStdString();
@@ -403,5 +411,22 @@ TEST(NotasFiscaisCarga, CampoDeTextoEnormeRecusado)
                                                         "esse tamanho")))
             << e.message().left(300).toStdString();
     }
+    EXPECT_EQ(c.notas().Count(), 0);
+
+    // From a file it is refused as it is read: the message names the field
+    // where it began.
+    QTemporaryDir dir;
+    const QString arq = dir.filePath(QStringLiteral("enorme.xml"));
+    QByteArray bytes = nota1().xml.toUtf8();
+    const qsizetype infCpl = bytes.indexOf("<infCpl>") + 8;
+    ASSERT_GT(infCpl, 8);
+    const int coluna = int(QString::fromUtf8(bytes.left(infCpl)).size()) + 1;
+    bytes.insert(infCpl, QByteArray(50 * 1024 * 1024, 'A'));
+    gravarArquivo(arq, bytes);
+    EXPECT_EQ(mensagemDe([&] { c.notas().LoadFromFile(arq); }),
+              QStringLiteral("O XML está incompleto ou danificado e nada foi carregado. XML mal formado: o texto do "
+                             "elemento infCpl (linha 1, coluna %1) tem mais de 4 MB; nenhum campo de um documento fiscal "
+                             "chega a esse tamanho")
+                  .arg(coluna));
     EXPECT_EQ(c.notas().Count(), 0);
 }

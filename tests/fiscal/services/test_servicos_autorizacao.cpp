@@ -267,7 +267,7 @@ TEST_F(Autorizacao, AProtocolGoesOnlyToTheNoteWhoseKeyAndDigestItCarries)
         const char *motivo;
     };
     const Caso casos[] = {
-        {"outra chave", ProtNFe(outraChave, Digest(nota)), "não é de nenhuma nota enviada"},
+        {"outra chave", ProtNFe(outraChave, Digest(nota)), "(protNFe/infProt/chNFe)"},
         {"outro conteúdo", ProtNFe(nota.NumID(), QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA=")), "outro conteúdo"},
     };
     for (const Caso &c : casos) {

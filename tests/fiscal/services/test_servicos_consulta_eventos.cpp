@@ -11,32 +11,7 @@ const QString kJustificativa = QStringLiteral("venda desfeita pelo cliente no ca
 
 } // namespace
 
-class ConsultaEventos : public AutorizacaoTeste {
-protected:
-    // A sale authorized by the authority, still loaded as after its sending.
-    NotaFiscal &VendaAutorizada()
-    {
-        NotaFiscal &n = Venda();
-        sefaz.responder(QStringLiteral("NFeAutorizacao4"),
-                        RetEnviNFe(104, QStringLiteral("Lote processado"), ProtNFe(n.NumID(), Digest(n))));
-        EXPECT_TRUE(ws().Envia(QStringLiteral("1"), true, false));
-        return n;
-    }
-
-    // The cancellation the management screen fills (no protocol: the
-    // loaded note's is used).
-    void PedirCancelamento(const QString &chave)
-    {
-        TEventoNFe &lote = nfe->EventoNFe();
-        lote.Evento.Clear();
-        TInfEvento &e = lote.Evento.New().InfEvento;
-        e.tpEvento = TVUZoTipoEvento::teCancelamento;
-        e.chNFe = chave;
-        e.CNPJ = QStringLiteral("12345678000195");
-        e.dhEvento = escritor_teste::Data(2026, 3, 15, 11, 0, 0);
-        e.detEvento.xJust = kJustificativa;
-    }
-};
+class ConsultaEventos : public AutorizacaoTeste {};
 
 TEST_F(ConsultaEventos, QueryOfACancelledNoteGivesTheCancellationsProtocolAndDate)
 {
@@ -167,12 +142,12 @@ TEST_F(ConsultaEventos, CancelamentoConsultsFirstAndARefusedCancellationIsNoSucc
     for (int i = 0; i < 2; ++i)
         sefaz.responder(QStringLiteral("NFeConsultaProtocolo4"),
                         RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), chave, prot));
-    sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{chave, 135}}));
+    sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{chave, 135}}, QStringLiteral("135260000099999"), 2));
     EXPECT_TRUE(nfe->Cancelamento(kJustificativa, 2));
     EXPECT_TRUE(sefaz.ultima(QStringLiteral("NFeRecepcaoEvento4")).mensagem.contains(QLatin1String("<idLote>2</idLote>")));
 
     // The batch processed (128) with the cancellation itself refused.
-    sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{chave, 501}}));
+    sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{chave, 501}}, QStringLiteral("135260000099999"), 3));
     EXPECT_EQ(Falha([&] { nfe->Cancelamento(kJustificativa, 3); }),
               QStringLiteral("Rejeicao: Prazo de Cancelamento Superior ao Previsto na Legislacao"));
     EXPECT_TRUE(nfe->EventoNFe().Evento[0].RetInfEvento.XML.isEmpty());
@@ -194,7 +169,7 @@ TEST_F(ConsultaEventos, CancellationWithoutTheProtocolAtHandAsksTheAuthorityForI
                     RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), chave,
                                   ProtNFe(chave, Digest(nota), 100, QStringLiteral("Autorizado o uso da NF-e"),
                                           QStringLiteral("135260000054321"))));
-    sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{chave, 135}}));
+    sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{chave, 135}}, QStringLiteral("135260000099999"), 5));
     PedirCancelamento(chave);
     ASSERT_TRUE(nfe->EnviarEvento(5));
     EXPECT_EQ(nfe->EventoNFe().Evento[0].InfEvento.detEvento.nProt, QStringLiteral("135260000054321"));

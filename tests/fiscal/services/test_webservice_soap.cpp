@@ -324,7 +324,11 @@ TEST_F(WebServiceSoap, SharedAuthorityClockAnHourOffIsTakenAsItsZone)
     nfe->Configuracoes().WebServices().Params() = tabela;
     nfe->LerParamsIni(false);
     const QDateTime agora = QDateTime::currentDateTime();
-    const QString adiantado = agora.addSecs(3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    // In the machine's offset, as the authority stamps it.
+    const int fuso = agora.offsetFromUtc() / 60;
+    const QString adiantado = agora.addSecs(3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+        + QStringLiteral("%1%2:%3").arg(fuso < 0 ? QStringLiteral("-") : QStringLiteral("+")).arg(std::abs(fuso) / 60, 2, 10, QLatin1Char('0'))
+              .arg(std::abs(fuso) % 60, 2, 10, QLatin1Char('0'));
     sefaz.responder(kServico, QString(RetConsStatServ(107)).replace(QLatin1String("2024-03-10T10:20:30-03:00"), adiantado));
     ASSERT_TRUE(Status().Executar());
     EXPECT_LE(std::abs(ToQDateTime(Status().dhRecbto()).secsTo(agora)), 5);

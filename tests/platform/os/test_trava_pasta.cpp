@@ -5,6 +5,7 @@
 // locks; a holder killed leaves the folder free at once.
 
 #include "platform/os/FolderLock.h"
+#include "tests/support/OutroUsuario.h"
 
 #include <gtest/gtest.h>
 
@@ -14,42 +15,11 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <functional>
-
-#include <sys/wait.h>
 #include <unistd.h>
 
 using pdv::os::FolderLock;
 
 namespace {
-
-// `f` in a child process run as the unprivileged user "nobody" (root opens
-// any file): what it returned.
-QString ComoOutroUsuario(const std::function<QString()> &f)
-{
-    int canal[2];
-    if (::pipe(canal) != 0)
-        return QStringLiteral("pipe falhou");
-    const pid_t filho = ::fork();
-    if (filho == 0) {
-        ::close(canal[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        const QByteArray r = f().toUtf8();
-        const ssize_t n = ::write(canal[1], r.constData(), size_t(r.size()));
-        ::_exit(n == r.size() ? 0 : 3);
-    }
-    ::close(canal[1]);
-    QByteArray saida;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(canal[0], buf, sizeof buf)) > 0)
-        saida.append(buf, int(n));
-    ::close(canal[0]);
-    int status = 0;
-    ::waitpid(filho, &status, 0);
-    return QString::fromUtf8(saida);
-}
 
 // util-linux's flock(1) holding the folder's file: a holder that writes no
 // note of its own. The lock is flock's alone (-o): its command does not
@@ -100,7 +70,7 @@ TEST(TravaPasta, QualquerGrafiaDaPastaEncontraODono)
         // Another user may only read the file: still kept out, still told.
         ASSERT_TRUE(QFile::setPermissions(base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                            QFileDevice::ExeOwner | QFileDevice::ExeOther));
-        const QString resposta = ComoOutroUsuario([&] {
+        const QString resposta = pdv::test::ComoOutroUsuario([&] {
             FolderLock outro;
             const FolderLock::State s = outro.tryLock(pasta, QStringLiteral("pdv"));
             return s == FolderLock::State::Busy ? outro.holder() : QStringLiteral("estado %1").arg(int(s));

@@ -186,6 +186,36 @@ TEST(XmlSign, EventsOfABatchAreSignedOneByOne)
     EXPECT_FALSE(verifyXml(tampered, &err));
 }
 
+// An event signed on its own and read inside another document (a
+// consultation's answer, whose envelope declares namespaces of its own)
+// verifies as it was signed, and only as it was signed.
+TEST(XmlSign, ElementTakenOutOfItsEnvelopeVerifiesAsSigned)
+{
+    SignOptions o;
+    o.signedElement = QStringLiteral("infEvento");
+    o.documentElement = QStringLiteral("evento");
+    const QString evento =
+        signXml(QStringLiteral("<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"ID1\">"
+                               "<tpAmb>2</tpAmb><xJust>Cliente desistiu da compra</xJust></infEvento></evento>"),
+                Key(), o);
+    const QString resposta = QStringLiteral("<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                                            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><procEventoNFe>%1"
+                                            "</procEventoNFe></retConsSitNFe>");
+    const Document doc = Document::parse(resposta.arg(evento));
+    const Element ev = doc.root().findAnyNs(QStringLiteral("procEventoNFe")).findAnyNs(QStringLiteral("evento"));
+    QString err;
+    EXPECT_TRUE(verifyElement(ev, &err, QStringLiteral("Id"), QStringLiteral("infEvento"))) << err.toStdString();
+    // In place, the envelope's namespace would be part of what is digested.
+    EXPECT_FALSE(verifyXml(resposta.arg(evento), &err));
+
+    const Document alterado = Document::parse(resposta.arg(QString(evento).replace(QLatin1String("desistiu da"),
+                                                                                   QLatin1String("desistiu de"))));
+    EXPECT_FALSE(verifyElement(alterado.root().findAnyNs(QStringLiteral("procEventoNFe")).findAnyNs(QStringLiteral("evento")),
+                               &err, QStringLiteral("Id"), QStringLiteral("infEvento")));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Assinatura inválida"))) << err.toStdString();
+    EXPECT_FALSE(verifyElement(Element(), &err));
+}
+
 TEST(XmlSign, SigningAgainReplacesTheSignature)
 {
     const QString once = signXml(TestNFeXml(), Key());

@@ -191,7 +191,7 @@ TEST_F(DemoNFCe, PrimeiraVendaSaiEmContingenciaOfflineEImpressaEmPDF)
     EXPECT_TRUE(v.contingencia);
     EXPECT_TRUE(v.protocolo.isEmpty());
     EXPECT_EQ(v.statusFiscal, 1);
-    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")))
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).join("\n").contains(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA")))
         << Mensagens();
     // The one attempt went to the demo's closed local port, not to an authority.
     const QStringList log = Log(venda);

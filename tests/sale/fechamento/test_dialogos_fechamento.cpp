@@ -1,6 +1,7 @@
 // The receipt customer dialog and the price-table choice.
 #include "apoio_fechamento.h"
 
+#include "platform/ui/TeclasRetidas.h"
 #include "sale/screens/UDadosCupom.h"
 #include "sale/screens/UTotalProdutos.h"
 
@@ -60,6 +61,34 @@ TEST_F(DadosCupomTeste, ConcluiSozinhoEVazioNaoApagaOClienteGuardado)
         d->Timer1Timer();
     EXPECT_TRUE(d->Concluido());
     EXPECT_EQ(R04(venda), "JOAO|||");
+}
+
+// Any key typed in the dialog holds it, even one the field refuses; once it
+// closed by itself, the keys that follow reach no field until the keyboard
+// has been quiet a moment.
+TEST_F(DadosCupomTeste, TeclaNoDialogoParaAContagemETeclasDoFechamentoSozinhoNaoPassam)
+{
+    auto d = Dialogo();
+    for (int i = 0; i < 5; ++i)
+        d->Timer1Timer();
+    QTest::keyClick(d->edtCPF, Qt::Key_A); // the CPF mask takes no letter
+    EXPECT_EQ(d->Documento(), "");
+    EXPECT_FALSE(d->Timer1->isActive());
+    EXPECT_EQ(d->lblMensagem->text(), "");
+    EXPECT_TRUE(d->isVisible());
+    d->close();
+
+    QLineEdit embaixo;
+    embaixo.show();
+    embaixo.activateWindow();
+    embaixo.setFocus();
+    d = Dialogo();
+    for (int i = 0; i < 6; ++i)
+        d->Timer1Timer();
+    ASSERT_FALSE(d->isVisible());
+    QTest::keyClicks(&embaixo, QStringLiteral("12345"));
+    EXPECT_EQ(embaixo.text(), "");
+    EXPECT_TRUE(pdv::ui::TeclasRetidas());
 }
 
 TEST_F(DadosCupomTeste, DocumentoDeVendaAnteriorPreencheECamposValidados)
@@ -182,7 +211,7 @@ TEST_F(DadosCupomTeste, OClienteDoCupomDoFechamentoVaiParaAVendaEParaANFCe)
         auto *d = qobject_cast<TfrmDadosCupom *>(QApplication::activeModalWidget());
         ASSERT_TRUE(d);
         visto = true;
-        EXPECT_EQ(d->windowTitle(), "Informe Nome-CPF no Cupom - uFechaVenda/btnDados");
+        EXPECT_EQ(d->windowTitle(), "Informe NOME-CPF no Cupom");
         QTest::keyClicks(d->edtCPF, QStringLiteral("52998224725"));
         d->edtNome->setText(QStringLiteral("MARIA"));
         d->btnConcluir->click();
@@ -206,7 +235,7 @@ TEST_F(DadosCupomTeste, AEmissaoPedeOsDadosPeloDialogoInstalado)
         auto *d = qobject_cast<TfrmDadosCupom *>(QApplication::activeModalWidget());
         ASSERT_TRUE(d);
         visto = true;
-        EXPECT_EQ(d->windowTitle(), "Informe Nome-CPF no Cupom - uEcf");
+        EXPECT_EQ(d->windowTitle(), "Informe NOME-CPF no Cupom");
         EXPECT_EQ(d->edtNome->text(), "JOSE");
         d->edtCPF->setText(QStringLiteral("52998224725"));
         d->btnConcluir->click();

@@ -5,11 +5,13 @@
 #include "platform/print/Printers.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/UECF.h"
+#include "sale/screens/UDadosCupom.h"
 #include "sale/screens/UFechaVenda.h"
 #include "tests/support/ProgramaFixture.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -18,6 +20,11 @@
 
 namespace {
 
+Currency V(const char *t)
+{
+    return *Currency::parse(QString::fromLatin1(t));
+}
+
 class FechamentoPrograma : public ProgramaFixture {
 protected:
     void TearDown() override
@@ -25,12 +32,30 @@ protected:
         DefineSaidaDocumento({});
         ProgramaFixture::TearDown();
     }
-};
 
-Currency V(const char *t)
-{
-    return *Currency::parse(QString::fromLatin1(t));
-}
+    struct Item {
+        int produto;
+        const char *quantidade, *preco;
+    };
+    // A non-fiscal cash sale of customer 1 recorded with its items, as the
+    // sale screen hands it to the closing at F5 (0 when it could not start).
+    VendaFechamento VendaNaoFiscal(const QList<Item> &itens, const char *valor)
+    {
+        VendaFechamento d;
+        iModeloDocumento = MODELO_NAO_FISCAL;
+        d.iCodVenda = iCodVendaAtual = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+        int ordem = 0;
+        for (const Item &i : itens)
+            GravaItemVenda(d.iCodVenda, i.produto, ++ordem, 1, 0, 0, V(i.quantidade), V(i.preco), Currency(),
+                           QStringLiteral("$"), false, 0, 0, 0, 0, QString());
+        d.cValorVenda = V(valor);
+        d.iCodCliente = 1;
+        d.iCodTipoVenda = 1;
+        d.sTipoVenda = QStringLiteral("A VISTA");
+        d.iModeloDocumento = MODELO_NAO_FISCAL;
+        return d;
+    }
+};
 
 TEST_F(FechamentoPrograma, VendaFechadaNoProgramaGravaEImprimeOComprovante)
 {
@@ -51,20 +76,9 @@ TEST_F(FechamentoPrograma, VendaFechadaNoProgramaGravaEImprimeOComprovante)
         impressos << s.titulo + QLatin1Char('|') + QString::fromUtf8(p.readAllStandardOutput()).simplified();
     });
 
-    iModeloDocumento = MODELO_NAO_FISCAL;
-    const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
+    const VendaFechamento d = VendaNaoFiscal({{1, "2", "24.9"}, {3, "1", "4.99"}}, "54.79");
+    const int venda = d.iCodVenda;
     ASSERT_GT(venda, 0) << Mensagens();
-    iCodVendaAtual = venda;
-    GravaItemVenda(venda, 1, 1, 1, 0, 0, V("2"), V("24.9"), Currency(), QStringLiteral("$"), false, 0, 0, 0, 0, QString());
-    GravaItemVenda(venda, 3, 2, 1, 0, 0, V("1"), V("4.99"), Currency(), QStringLiteral("$"), false, 0, 0, 0, 0, QString());
-
-    VendaFechamento d;
-    d.iCodVenda = venda;
-    d.cValorVenda = V("54.79");
-    d.iCodCliente = 1;
-    d.iCodTipoVenda = 1;
-    d.sTipoVenda = QStringLiteral("A VISTA");
-    d.iModeloDocumento = MODELO_NAO_FISCAL;
     bool visto = false;
     QTimer::singleShot(0, [&] {
         TFrmFechaVenda *f = FrmFechaVenda.data();
@@ -94,6 +108,121 @@ TEST_F(FechamentoPrograma, VendaFechadaNoProgramaGravaEImprimeOComprovante)
     for (const char *esperado : {"COMPROVANTE DE VENDA", "ARROZ TIPO 1 5KG", "ACUCAR CRISTAL 1KG", "TOTAL 54,79",
                                  "DINHEIRO 60,00", "TROCO 5,21"})
         EXPECT_TRUE(impressos[0].contains(QString::fromLatin1(esperado))) << esperado << "\n" << impressos[0].toStdString();
+}
+
+// Runs `fazer` on the modal window of type T once it is up.
+template <typename T>
+void QuandoAparecer(std::function<void(T *)> fazer)
+{
+    auto *vigia = new QTimer;
+    vigia->setInterval(10);
+    QObject::connect(vigia, &QTimer::timeout, [vigia, fazer] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            vigia->stop();
+            vigia->deleteLater();
+            fazer(w);
+        }
+    });
+    vigia->start();
+}
+
+// At the closing of a 712,57 sale the cashier opens "Dados do Cliente" and
+// types a CPF just as its countdown closes it: the digits reach no field.
+// Typed into the cash amount on purpose, they leave a change no drawer holds,
+// which is asked about before the sale closes. Ctrl+Enter filling the rest
+// leaves no change shown beside nothing to pay.
+TEST_F(FechamentoPrograma, CpfDigitadoAoFecharDoDialogoNaoViraDinheiroETrocoAltoPergunta)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    // The sale receipt goes nowhere (no preview to close).
+    DefineSaidaDocumento([](const pdv::print::RenderedDocument &, const SaidaImpressao &) {});
+    const VendaFechamento d = VendaNaoFiscal({{1, "1", "712.57"}}, "712.57");
+    const int venda = d.iCodVenda;
+    ASSERT_GT(venda, 0) << Mensagens();
+
+    const auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        QApplication::processEvents();
+    };
+    const auto digita = [&](const QString &texto) {
+        for (QChar c : texto)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    };
+    bool visto = false, dialogo = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
+        ASSERT_TRUE(f);
+        visto = true;
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(f->DBGridFormas));
+        const auto paineis = [&] { return (f->pnlTroco->text() + QLatin1Char('|') + f->pnlFaltaPagar->text()).toStdString(); };
+
+        QuandoAparecer<TfrmDadosCupom>([&, f](TfrmDadosCupom *dc) {
+            dialogo = true;
+            EXPECT_EQ(dc->windowTitle(), "Informe NOME-CPF no Cupom");
+            for (int i = 0; i < 5; ++i)
+                dc->Timer1Timer();
+            EXPECT_EQ(dc->lblMensagem->text(), "Será Finalizado em [0] segundos");
+            dc->Timer1Timer();
+        });
+        tecla(Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogo && !QApplication::activeModalWidget()->inherits("TfrmDadosCupom"), 5000);
+        // The CPF's keys come as the window goes: the keyboard is back on the cash amount.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(f->DBGridFormas), 500);
+        EXPECT_EQ(f->DBGridFormas->currentRow(), 0);
+        digita(QStringLiteral("12345678900"));
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(f->CDSFormas[0].VALOR, V("712.57"));
+        EXPECT_EQ(f->DBGridFormas->item(0, 1)->text(), "712,57");
+        EXPECT_EQ(paineis(), "0,00|0,00");
+
+        // The keyboard quiet, the cashier types the CPF into the cash amount.
+        QTest::qWait(1200);
+        f->DBGridFormas->setFocus();
+        f->DBGridFormas->setCurrentCell(0, 1);
+        digita(QStringLiteral("12345678900"));
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(paineis(), "12345678187,43|0,00");
+        prompt.respondeNao();
+        f->DBGridFormas->setFocus();
+        tecla(Qt::Key_PageDown);
+        ASSERT_TRUE(f && f->isVisible()) << Mensagens();
+        EXPECT_EQ(f->DBGridFormas->currentRow(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(f->DBGridFormas));
+
+        // 618,00 in cash, then Ctrl+Enter puts the rest on the debit card.
+        f->DBGridFormas->setCurrentCell(0, 1);
+        digita(QStringLiteral("618"));
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(paineis(), "0,00|94,57");
+        f->DBGridFormas->setFocus();
+        QApplication::processEvents();
+        f->DBGridFormas->setCurrentCell(1, 1);
+        ASSERT_EQ(f->CDSFormas[1].DESCRICAO, "CARTAO DEBITO");
+        tecla(Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(f->CDSFormas[1].VALOR, V("94.57"));
+        EXPECT_EQ(paineis(), "0,00|0,00");
+
+        // Paid in cash after all: 800,00, change 87,43, no question.
+        digita(QStringLiteral("0"));
+        tecla(Qt::Key_Down);
+        f->DBGridFormas->setCurrentCell(0, 1);
+        digita(QStringLiteral("800"));
+        tecla(Qt::Key_PageDown);
+    });
+    EXPECT_TRUE(AbreFechamentoVenda(d, nullptr, janela)) << Mensagens();
+    EXPECT_TRUE(visto);
+    EXPECT_TRUE(dialogo);
+    QStringList perguntas;
+    for (const QString &p : prompt.textos(PromptKind::Pergunta))
+        if (p.startsWith(QLatin1String("Troco de")))
+            perguntas << p;
+    EXPECT_EQ(perguntas, QStringList{"Troco de R$ 12.345.678.187,43\rRecebido em dinheiro: R$ 12.345.678.900,00 para uma "
+                                     "venda de R$ 712,57\r\rO valor recebido em dinheiro está correto?"});
+    EXPECT_EQ(Valor(QStringLiteral("SELECT LIST(COD_FORMA || '=' || VALOR, ' ') FROM VENDAS_FORMAS_PAGAMENTO WHERE "
+                                   "COD_VENDA = %1").arg(venda)).toString(),
+              "1=800.00 9=87.43");
 }
 
 } // namespace

@@ -94,6 +94,18 @@ TEST(RegrasFechamento, TotaisTrocoEResto)
         EXPECT_FALSE(UsaProvedorPix(QString::fromLatin1(nenhum))) << nenhum;
 }
 
+// Change beyond the largest note is asked about; up to it, not.
+TEST(RegrasFechamento, TrocoAcimaDaMaiorNotaPedeConfirmacao)
+{
+    const struct {
+        const char *troco;
+        bool pergunta;
+    } casos[] = {{"-94.57", false}, {"0", false}, {"87.43", false}, {"200", false},
+                 {"200.01", true},  {"287.43", true}, {"12345678187.43", true}};
+    for (const auto &c : casos)
+        EXPECT_EQ(TrocoPedeConfirmacao(V(c.troco)), c.pergunta) << c.troco;
+}
+
 // A payment received goes on its form and is taken off the others in list
 // order, never off a form that holds another payment received: a paid PIX
 // keeps its amount when an approved card comes too.

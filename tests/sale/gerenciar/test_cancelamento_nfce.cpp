@@ -269,7 +269,9 @@ TEST_F(CancelamentoNFCe, InutilizacaoGravaEMarcaSoAVendaDestaEmpresa)
     insere(9203, 1, "P", 1, 50); // the production environment's
     insere(9204, 1, "H", 2, 50); // another series
     insere(9205, 1, "H", 1, 51);
-    sefaz.responder(kInutilizacao, RetInutNFe(102, QStringLiteral("Inutilizacao de numero homologado")));
+    sefaz.responderCom(kInutilizacao, [](const TestSefaz::Requisicao &r) {
+        return RetInutNFe(102, QStringLiteral("Inutilizacao de numero homologado"), r.mensagem);
+    });
 
     AbreTela();
     MostraTudo();
@@ -325,7 +327,9 @@ TEST_F(CancelamentoNFCe, InutilizacaoGravaEMarcaSoAVendaDestaEmpresa)
     EXPECT_EQ(tela->CorLinha(Linha(9201)), QColor(255, 255, 0));
 
     // Refused by the authority: told, and nothing is written.
-    sefaz.responder(kInutilizacao, RetInutNFe(241, QString::fromUtf8("Rejeição: Um número da faixa já foi utilizado")));
+    sefaz.responderCom(kInutilizacao, [](const TestSefaz::Requisicao &r) {
+        return RetInutNFe(241, QString::fromUtf8("Rejeição: Um número da faixa já foi utilizado"), r.mensagem);
+    });
     prompt.limpa();
     ASSERT_TRUE(Seleciona(9205));
     Tecla(Qt::Key_F12);

@@ -231,39 +231,56 @@ TEST_F(ListaNFCe, DetalhesMostramItensXmlELogDaVendaAtual)
     EXPECT_FALSE(tela->DetalhesAbertos());
 }
 
-// With every situation listed, the row the operator is on is the only one
-// that stands out, and still shows its receipt's colour: framed in black
-// and white, never painted in a blue that a receipt in contingency has.
+// With every situation listed (receipts in contingency are solid blue), the
+// row the operator is on is unmistakable: a dark ground no state has, white
+// text, its own state kept as a band at its left end; its dates are whole.
 TEST_F(ListaNFCe, SoALinhaSelecionadaEmDestaqueComACorDaSituacao)
 {
+    Receita contingencia{9203, 3, "2026-03-10", 1, {}, 0, "N", 1};
+    contingencia.emissao = QStringLiteral("2026-03-10 10:05:00");
     Insere({9201, 1, "2026-03-10", 1, "152260000000001"});                                 // authorized
     Insere({9202, 2, "2026-03-10", 1, "152260000000002", 1, "N", 0, "135260000000002"}); // cancelled
-    Insere({9203, 3, "2026-03-10", 1, {}, 0, "N", 1});                                  // contingency
-    Insere({9204, 4, "2026-03-10", 1, {}});                                             // not authorized
+    Insere(contingencia);
+    Insere({9204, 4, "2026-03-10", 1, {}, 0, "N", 1});                                  // contingency too
+    Insere({9205, 5, "2026-03-10", 1, {}});                                             // not authorized
     AbreTela();
     MostraTudo();
-    ASSERT_TRUE(Seleciona(9203));
-    const QRect clicada = tela->DBGridCF->visualRect(tela->Lista()->index(Linha(9201), 3));
+    ASSERT_TRUE(Seleciona(9201));
+    const QRect clicada = tela->DBGridCF->visualRect(tela->Lista()->index(Linha(9203), 3));
     QTest::mouseClick(tela->DBGridCF->viewport(), Qt::LeftButton, {}, clicada.center());
     ASSERT_EQ(tela->DBGridCF->selectionModel()->selectedRows().size(), 1);
-    ASSERT_EQ(tela->DBGridCF->currentIndex().row(), Linha(9201));
+    ASSERT_EQ(tela->DBGridCF->currentIndex().row(), Linha(9203));
 
     QApplication::processEvents();
     const QImage grade = tela->DBGridCF->viewport()->grab().toImage();
+    const auto fundo = [&](int venda, int coluna, int dx) {
+        const QRect r = tela->DBGridCF->visualRect(tela->Lista()->index(Linha(venda), coluna));
+        return grade.pixelColor(r.left() + dx, r.top() + 2);
+    };
     const auto neutra = [](QColor c) { return c.hsvSaturation() < 40 && c.value() > 200; };
+    const auto escura = [](QColor c) { return c.value() < 60; };
+    const QColor azul(0, 0, 255), vermelho(255, 0, 0);
     struct Caso {
         int venda;
         std::function<bool(QColor)> fundo;
-        bool emQuadro;
     };
-    for (const Caso &c : {Caso{9201, neutra, true}, Caso{9202, [](QColor c) { return c == QColor(255, 0, 0); }, false},
-                          Caso{9203, [](QColor c) { return c == QColor(0, 0, 255); }, false},
-                          Caso{9204, neutra, false}}) {
+    for (const Caso &c : {Caso{9201, neutra}, Caso{9202, [&](QColor x) { return x == vermelho; }},
+                          Caso{9203, escura}, Caso{9204, [&](QColor x) { return x == azul; }}, Caso{9205, neutra}}) {
         SCOPED_TRACE(c.venda);
-        const QRect r = tela->DBGridCF->visualRect(tela->Lista()->index(Linha(c.venda), 5));
-        const QColor fundo = grade.pixelColor(r.left() + 6, r.center().y());
-        EXPECT_TRUE(c.fundo(fundo)) << fundo.name().toStdString();
-        const QColor borda = grade.pixelColor(r.left() + 6, r.top() + 1);
-        EXPECT_EQ(borda == QColor(Qt::black), c.emQuadro) << borda.name().toStdString();
+        for (int coluna : {0, 5, 7}) {
+            const QColor x = fundo(c.venda, coluna, 12);
+            EXPECT_TRUE(c.fundo(x)) << coluna << " " << x.name().toStdString();
+        }
+    }
+    // Its state, contingency, at its left end.
+    EXPECT_EQ(fundo(9203, 0, 2), azul);
+
+    // Its dates are whole in their columns.
+    for (const char *campo : {"DATA_VEN", "NFCE_EMISSAO"}) {
+        const int coluna = tela->Lista()->columnOf(QString::fromLatin1(campo));
+        const QString texto = tela->Lista()->index(Linha(9203), coluna).data().toString();
+        ASSERT_FALSE(texto.isEmpty()) << campo;
+        EXPECT_LE(tela->DBGridCF->fontMetrics().horizontalAdvance(texto) + 8, tela->DBGridCF->columnWidth(coluna))
+            << campo << " " << texto.toStdString();
     }
 }

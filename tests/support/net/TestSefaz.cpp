@@ -3,10 +3,14 @@
 
 #include "tests/support/net/TestSefaz.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -145,6 +149,7 @@ struct TestSefaz::Impl {
     mutable std::mutex mutex;
     std::map<QString, std::deque<RespostaFila>> filas;
     std::map<QString, QByteArray> acoes; // expected actions changed by the test
+    std::map<QString, std::function<CannedResponse(const Requisicao &)>> sempre;
     QList<Requisicao> recebidas;
 
     CannedResponse atender(const RecordedRequest &http)
@@ -179,8 +184,15 @@ struct TestSefaz::Impl {
         if (!req.erro.isEmpty())
             return soap(falhaSoap(QStringLiteral("Requisição recusada: ") + req.erro), 500);
         auto fila = filas.find(req.servico);
-        if (fila == filas.end() || fila->second.empty())
+        if (fila == filas.end() || fila->second.empty()) {
+            const auto padrao = sempre.find(req.servico);
+            if (padrao != sempre.end() && padrao->second) {
+                const auto atende = padrao->second;
+                lock.unlock();
+                return atende(req);
+            }
             return soap(falhaSoap(QStringLiteral("Nenhuma resposta preparada para ") + req.servico), 500);
+        }
         RespostaFila r = fila->second.front();
         fila->second.pop_front();
         lock.unlock();
@@ -198,7 +210,7 @@ struct TestSefaz::Impl {
 
 TestSefaz::TestSefaz() : TestSefaz(Options{}) {}
 
-TestSefaz::TestSefaz(Options options) : d(std::make_unique<Impl>())
+TestSefaz::TestSefaz(Options options) : d(std::make_shared<Impl>())
 {
     TestHttpServer::Options o;
     o.tls = true;
@@ -310,6 +322,12 @@ void TestSefaz::responderFechando(const QString &servico)
 
 void TestSefaz::responderHttp(const QString &servico, const CannedResponse &resposta) { d->enfileirar(servico, resposta); }
 
+void TestSefaz::atenderSempre(const QString &servico, std::function<CannedResponse(const Requisicao &)> resposta)
+{
+    std::lock_guard lock(d->mutex);
+    d->sempre[servico] = std::move(resposta);
+}
+
 int TestSefaz::pendentes(const QString &servico) const
 {
     std::lock_guard lock(d->mutex);
@@ -345,6 +363,381 @@ void TestSefaz::limpar()
     d->recebidas.clear();
     d->filas.clear();
     d->servidor->clearRequests();
+}
+
+}
+
+// ---- The authority that works by itself ----------------------------------------------
+
+namespace pdv::testnet {
+
+namespace {
+
+const QString kNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+
+// The text of the first element of that name in a message.
+QString elemento(const QString &texto, const QString &nome, qsizetype desde = 0)
+{
+    const QRegularExpression re(QStringLiteral("<%1(?:\\s[^>]*)?>([^<]*)</%1>").arg(nome));
+    const QRegularExpressionMatch m = re.match(texto, desde);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The first element of that name, tags included.
+QString elementoCompleto(const QString &texto, const QString &nome)
+{
+    const qsizetype a = texto.indexOf(QStringLiteral("<%1").arg(nome));
+    const QString fim = QStringLiteral("</%1>").arg(nome);
+    const qsizetype b = texto.indexOf(fim, a);
+    return a < 0 || b < 0 ? QString() : texto.mid(a, b + fim.size() - a);
+}
+
+QString agora()
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-3 * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           QStringLiteral("-03:00");
+}
+
+CannedResponse semResposta()
+{
+    CannedResponse r;
+    r.delayMs = 120000; // ends early when the server stops
+    r.contentType = "application/soap+xml; charset=utf-8";
+    return r;
+}
+
+} // namespace
+
+struct AutoridadeSimulada::Impl {
+    mutable std::mutex mutex;
+    std::map<QString, Documento> documentos; // by key
+    QList<Inutilizacao> inutilizacoes;
+    QList<QPair<QString, QString>> eventos; // (key, the registered procEventoNFe)
+    int protocolos = 0;
+    // Silences: the next notes taken without answer (and whether recorded),
+    // the keys no query is answered about, the services that answer nothing.
+    int notasCaladas = 0;
+    bool registraCaladas = false;
+    QSet<QString> chavesCaladas, servicosCalados;
+    std::function<void(const QString &)> aoRegistrar;
+
+    QString novoProtocolo(const QString &cUF)
+    {
+        ++protocolos;
+        return QStringLiteral("1%1%2%3")
+            .arg(cUF.rightJustified(2, QLatin1Char('0')).right(2))
+            .arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0'))
+            .arg(protocolos, 10, 10, QLatin1Char('0'));
+    }
+
+
+    void registrou(const QString &servico, std::unique_lock<std::mutex> &lock)
+    {
+        const auto f = aoRegistrar;
+        lock.unlock();
+        if (f)
+            f(servico);
+        lock.lock();
+    }
+
+    static QString protNFe(const QString &tpAmb, const Documento &d, const QString &dhRecbto)
+    {
+        return QStringLiteral("<protNFe versao=\"4.00\"><infProt Id=\"ID%1\"><tpAmb>%2</tpAmb><verAplic>SIMULADA_4.00"
+                              "</verAplic><chNFe>%3</chNFe><dhRecbto>%4</dhRecbto><nProt>%1</nProt><digVal>%5</digVal>"
+                              "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>")
+            .arg(d.nProt, tpAmb, d.chave, dhRecbto, d.digest);
+    }
+
+    CannedResponse autoriza(const TestSefaz::Requisicao &req)
+    {
+        const QString &m = req.mensagem;
+        const QString tpAmb = elemento(m, QStringLiteral("tpAmb"));
+        const QString cUF = elemento(m, QStringLiteral("cUF"));
+        const qsizetype id = m.indexOf(QLatin1String("Id=\"NFe"));
+        Documento d;
+        d.chave = id < 0 ? QString() : m.mid(id + 7, 44);
+        d.cnpj = elemento(m, QStringLiteral("CNPJ"), m.indexOf(QLatin1String("<emit")));
+        d.serie = elemento(m, QStringLiteral("serie")).toInt();
+        d.numero = elemento(m, QStringLiteral("nNF")).toInt();
+        d.tpEmis = elemento(m, QStringLiteral("tpEmis")).toInt();
+        d.digest = elemento(m, QStringLiteral("DigestValue"));
+        const QString dh = agora();
+
+        std::unique_lock lock(mutex);
+        if (servicosCalados.contains(kAutorizacao))
+            return semResposta();
+        const bool calar = notasCaladas > 0;
+        if (calar) {
+            --notasCaladas;
+            chavesCaladas.insert(d.chave);
+            if (!registraCaladas)
+                return semResposta();
+        }
+        int cStat = 100;
+        QString xMotivo;
+        const auto mesma = documentos.find(d.chave);
+        if (mesma != documentos.end()) {
+            cStat = 204;
+            xMotivo = QStringLiteral("Rejeição: Duplicidade de NF-e");
+        } else {
+            for (const Inutilizacao &i : inutilizacoes)
+                if (i.cnpj == d.cnpj && i.serie == d.serie && d.numero >= i.inicial && d.numero <= i.final) {
+                    cStat = 206;
+                    xMotivo = QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ");
+                }
+            for (const auto &[chave, outro] : documentos)
+                if (outro.cnpj == d.cnpj && outro.serie == d.serie && outro.numero == d.numero) {
+                    cStat = 539;
+                    xMotivo = QStringLiteral("Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso "
+                                             "[chNFe:%1]")
+                                  .arg(chave);
+                }
+        }
+        QString prot;
+        if (cStat == 100) {
+            d.nProt = novoProtocolo(cUF);
+            documentos[d.chave] = d;
+            prot = protNFe(tpAmb, d, dh);
+            registrou(kAutorizacao, lock);
+        } else {
+            prot = QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>%1</tpAmb><verAplic>SIMULADA_4.00</verAplic>"
+                                  "<chNFe>%2</chNFe><dhRecbto>%3</dhRecbto><cStat>%4</cStat><xMotivo>%5</xMotivo>"
+                                  "</infProt></protNFe>")
+                       .arg(tpAmb, d.chave, dh)
+                       .arg(cStat)
+                       .arg(xMotivo.toHtmlEscaped());
+        }
+        if (calar)
+            return semResposta();
+        return soap(TestSefaz::envelopeResposta(
+            kAutorizacao, QStringLiteral("<retEnviNFe versao=\"4.00\" xmlns=\"%1\"><tpAmb>%2</tpAmb><verAplic>"
+                                         "SIMULADA_4.00</verAplic><cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
+                                         "<cUF>%3</cUF><dhRecbto>%4</dhRecbto>%5</retEnviNFe>")
+                              .arg(kNFe, tpAmb, cUF, dh, prot)));
+    }
+
+    CannedResponse consulta(const TestSefaz::Requisicao &req)
+    {
+        const QString &m = req.mensagem;
+        const QString tpAmb = elemento(m, QStringLiteral("tpAmb"));
+        const QString chave = elemento(m, QStringLiteral("chNFe"));
+        std::unique_lock lock(mutex);
+        if (servicosCalados.contains(kConsulta) || chavesCaladas.contains(chave))
+            return semResposta();
+        int cStat = 217;
+        QString xMotivo = QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
+        QString resto;
+        const auto d = documentos.find(chave);
+        if (d != documentos.end()) {
+            resto = protNFe(tpAmb, d->second, agora());
+            cStat = 100;
+            xMotivo = QStringLiteral("Autorizado o uso da NF-e");
+            if (d->second.cancelado()) {
+                cStat = 101;
+                xMotivo = QStringLiteral("Cancelamento de NF-e homologado");
+                for (const auto &[k, proc] : eventos)
+                    if (k == chave)
+                        resto += proc;
+            }
+        }
+        return soap(TestSefaz::envelopeResposta(
+            kConsulta, QStringLiteral("<retConsSitNFe versao=\"4.00\" xmlns=\"%1\"><tpAmb>%2</tpAmb><verAplic>"
+                                      "SIMULADA_4.00</verAplic><cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>%5</cUF>"
+                                      "<dhRecbto>%6</dhRecbto><chNFe>%7</chNFe>%8</retConsSitNFe>")
+                           .arg(kNFe, tpAmb)
+                           .arg(cStat)
+                           .arg(xMotivo, chave.left(2), agora(), chave, resto)));
+    }
+
+    CannedResponse evento(const TestSefaz::Requisicao &req)
+    {
+        const QString &m = req.mensagem;
+        const QString tpAmb = elemento(m, QStringLiteral("tpAmb"));
+        const QString chave = elemento(m, QStringLiteral("chNFe"));
+        const QString tipo = elemento(m, QStringLiteral("tpEvento"));
+        const QString seq = elemento(m, QStringLiteral("nSeqEvento"));
+        const QString nProt = elemento(m, QStringLiteral("nProt"));
+        const QString ref = elemento(m, QStringLiteral("chNFeRef"));
+        const QString cOrgao = elemento(m, QStringLiteral("cOrgao"));
+        const QString eventoEnviado = elementoCompleto(m, QStringLiteral("evento"));
+        const QString dh = agora();
+        std::unique_lock lock(mutex);
+        if (servicosCalados.contains(kEvento))
+            return semResposta();
+        int cStat = 135;
+        QString xMotivo = QStringLiteral("Evento registrado e vinculado a NF-e");
+        const auto d = documentos.find(chave);
+        if (d == documentos.end()) {
+            cStat = 494;
+            xMotivo = QStringLiteral("Rejeição: Chave de Acesso inexistente");
+        } else if (d->second.cancelado()) {
+            cStat = 573;
+            xMotivo = QStringLiteral("Rejeição: Duplicidade de Evento");
+        } else if (d->second.nProt != nProt) {
+            cStat = 222;
+            xMotivo = QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado");
+        } else if (tipo == QLatin1String("110112")) {
+            const auto s = documentos.find(ref);
+            if (s == documentos.end() || s->second.cancelado() || ref == chave) {
+                cStat = 470;
+                xMotivo = QStringLiteral("Rejeição: NFC-e substituta inexistente ou não autorizada");
+            } else if (s->second.tpEmis != 9 || s->second.cnpj != d->second.cnpj) {
+                cStat = 471;
+                xMotivo = QStringLiteral("Rejeição: NFC-e substituta não é de contingência do mesmo emitente");
+            }
+        } else if (tipo != QLatin1String("110111")) {
+            cStat = 490;
+            xMotivo = QStringLiteral("Rejeição: Tipo de evento não aceito");
+        }
+        QString prot;
+        QString ret;
+        if (cStat == 135) {
+            prot = novoProtocolo(cOrgao);
+            ret = QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>%1</tpAmb><verAplic>SIMULADA_1.00"
+                                 "</verAplic><cOrgao>%2</cOrgao><cStat>135</cStat><xMotivo>%3</xMotivo><chNFe>%4</chNFe>"
+                                 "<tpEvento>%5</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>%6"
+                                 "</nSeqEvento><dhRegEvento>%7</dhRegEvento><nProt>%8</nProt></infEvento></retEvento>")
+                      .arg(tpAmb, cOrgao, xMotivo, chave, tipo, seq, dh, prot);
+            d->second.eventoCancelamento = tipo;
+            d->second.protCancelamento = prot;
+            d->second.chaveSubstituta = ref;
+            eventos.append({chave, QStringLiteral("<procEventoNFe versao=\"1.00\" xmlns=\"%1\">").arg(kNFe) +
+                                       eventoEnviado + ret + QStringLiteral("</procEventoNFe>")});
+            registrou(kEvento, lock);
+        } else {
+            ret = QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>%1</tpAmb><verAplic>SIMULADA_1.00"
+                                 "</verAplic><cOrgao>%2</cOrgao><cStat>%3</cStat><xMotivo>%4</xMotivo><chNFe>%5</chNFe>"
+                                 "<tpEvento>%6</tpEvento><nSeqEvento>%7</nSeqEvento><dhRegEvento>%8</dhRegEvento>"
+                                 "</infEvento></retEvento>")
+                      .arg(tpAmb, cOrgao)
+                      .arg(cStat)
+                      .arg(xMotivo, chave, tipo, seq, dh);
+        }
+        return soap(TestSefaz::envelopeResposta(
+            kEvento, QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>%2</idLote><tpAmb>%3</tpAmb>"
+                                    "<verAplic>SIMULADA_1.00</verAplic><cOrgao>%4</cOrgao><cStat>128</cStat><xMotivo>"
+                                    "Lote de evento processado</xMotivo>%5</retEnvEvento>")
+                         .arg(kNFe, elemento(m, QStringLiteral("idLote")), tpAmb, cOrgao, ret)));
+    }
+
+    CannedResponse inutiliza(const TestSefaz::Requisicao &req)
+    {
+        const QString &m = req.mensagem;
+        Inutilizacao i;
+        const QString tpAmb = elemento(m, QStringLiteral("tpAmb"));
+        const QString cUF = elemento(m, QStringLiteral("cUF"));
+        const QString ano = elemento(m, QStringLiteral("ano"));
+        const QString mod = elemento(m, QStringLiteral("mod"));
+        i.cnpj = elemento(m, QStringLiteral("CNPJ"));
+        i.ano = ano.toInt();
+        i.serie = elemento(m, QStringLiteral("serie")).toInt();
+        i.inicial = elemento(m, QStringLiteral("nNFIni")).toInt();
+        i.final = elemento(m, QStringLiteral("nNFFin")).toInt();
+        const QString dh = agora();
+        std::unique_lock lock(mutex);
+        if (servicosCalados.contains(kInutilizacao))
+            return semResposta();
+        int cStat = 102;
+        QString xMotivo = QStringLiteral("Inutilização de número homologado");
+        for (const auto &[chave, d] : documentos)
+            if (d.cnpj == i.cnpj && d.serie == i.serie && d.numero >= i.inicial && d.numero <= i.final) {
+                cStat = 241;
+                xMotivo = QStringLiteral("Rejeição: Um número da faixa já foi utilizado");
+            }
+        QString nProt;
+        for (const Inutilizacao &j : inutilizacoes)
+            if (cStat == 102 && j.cnpj == i.cnpj && j.serie == i.serie && j.inicial == i.inicial && j.final == i.final) {
+                cStat = 563;
+                xMotivo = QStringLiteral("Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
+                nProt = j.nProt;
+            }
+        if (cStat == 102) {
+            nProt = i.nProt = novoProtocolo(cUF);
+            inutilizacoes.append(i);
+            registrou(kInutilizacao, lock);
+        }
+        const QString protocolo = nProt.isEmpty() ? QString() : QStringLiteral("<nProt>%1</nProt>").arg(nProt);
+        return soap(TestSefaz::envelopeResposta(
+            kInutilizacao,
+            QStringLiteral("<retInutNFe versao=\"4.00\" xmlns=\"%1\"><infInut><tpAmb>%2</tpAmb><verAplic>SIMULADA_4.00"
+                           "</verAplic><cStat>%3</cStat><xMotivo>%4</xMotivo><cUF>%5</cUF><ano>%6</ano><CNPJ>%7</CNPJ>"
+                           "<mod>%8</mod><serie>%9</serie>")
+                    .arg(kNFe, tpAmb)
+                    .arg(cStat)
+                    .arg(xMotivo, cUF, ano, i.cnpj, mod)
+                    .arg(i.serie) +
+                QStringLiteral("<nNFIni>%1</nNFIni><nNFFin>%2</nNFFin><dhRecbto>%3</dhRecbto>%4</infInut></retInutNFe>")
+                    .arg(i.inicial)
+                    .arg(i.final)
+                    .arg(dh, protocolo)));
+    }
+};
+
+AutoridadeSimulada::AutoridadeSimulada(TestSefaz &sefaz) : d(std::make_shared<Impl>())
+{
+    const std::shared_ptr<Impl> impl = d;
+    sefaz.atenderSempre(kAutorizacao, [impl](const TestSefaz::Requisicao &r) { return impl->autoriza(r); });
+    sefaz.atenderSempre(kConsulta, [impl](const TestSefaz::Requisicao &r) { return impl->consulta(r); });
+    sefaz.atenderSempre(kEvento, [impl](const TestSefaz::Requisicao &r) { return impl->evento(r); });
+    sefaz.atenderSempre(kInutilizacao, [impl](const TestSefaz::Requisicao &r) { return impl->inutiliza(r); });
+}
+
+AutoridadeSimulada::~AutoridadeSimulada() = default;
+
+void AutoridadeSimulada::calarProximaNota(bool registra)
+{
+    std::lock_guard lock(d->mutex);
+    ++d->notasCaladas;
+    d->registraCaladas = registra;
+}
+
+void AutoridadeSimulada::calar(const QString &servico)
+{
+    std::lock_guard lock(d->mutex);
+    d->servicosCalados.insert(servico);
+}
+
+void AutoridadeSimulada::falar()
+{
+    std::lock_guard lock(d->mutex);
+    d->notasCaladas = 0;
+    d->chavesCaladas.clear();
+    d->servicosCalados.clear();
+}
+
+void AutoridadeSimulada::aoRegistrar(std::function<void(const QString &)> f)
+{
+    std::lock_guard lock(d->mutex);
+    d->aoRegistrar = std::move(f);
+}
+
+QList<AutoridadeSimulada::Documento> AutoridadeSimulada::documentos() const
+{
+    std::lock_guard lock(d->mutex);
+    QList<Documento> l;
+    for (const auto &[chave, doc] : d->documentos)
+        l << doc;
+    std::sort(l.begin(), l.end(), [](const Documento &a, const Documento &b) { return a.numero < b.numero; });
+    return l;
+}
+
+AutoridadeSimulada::Documento AutoridadeSimulada::documento(const QString &chave) const
+{
+    std::lock_guard lock(d->mutex);
+    const auto f = d->documentos.find(chave);
+    return f == d->documentos.end() ? Documento() : f->second;
+}
+
+QList<AutoridadeSimulada::Inutilizacao> AutoridadeSimulada::inutilizacoes() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->inutilizacoes;
+}
+
+int AutoridadeSimulada::eventosRegistrados() const
+{
+    std::lock_guard lock(d->mutex);
+    return int(d->eventos.size());
 }
 
 }

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pdv::testnet {
 
@@ -99,6 +100,9 @@ public:
     void responderFechando(const QString &servico);
     // Anything else the loopback server can send.
     void responderHttp(const QString &servico, const CannedResponse &resposta);
+    // The answer to every request of the service when nothing is queued for
+    // it (an authority that works by itself: AutoridadeSimulada).
+    void atenderSempre(const QString &servico, std::function<CannedResponse(const Requisicao &)> resposta);
     // Answers still queued for a service.
     int pendentes(const QString &servico) const;
 
@@ -117,7 +121,71 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> d;
+    std::shared_ptr<Impl> d;
+};
+
+// An authority that works by itself on a TestSefaz: it keeps what it
+// authorized, cancelled and voided, and answers the authorization of an
+// NFC-e, the query by key, the cancellation events (110111, and 110112 by
+// substitution) and the voiding of numbers from what each request carries,
+// as the real one does: a key sent again is a duplicate (204), another key
+// under a number it holds is refused (539), a number voided cannot be
+// authorized (206) nor one used be voided (241), a range voided again is
+// answered 563, an event registered again 573; a cancellation by
+// substitution needs the substitute authorized, in contingency (tpEmis 9),
+// of the same issuer. It can take requests and never answer them: a note
+// recorded as authorized all the same, or not at all. Answers queued on the
+// TestSefaz go first.
+class AutoridadeSimulada {
+public:
+    static inline const QString kAutorizacao = QStringLiteral("NFeAutorizacao4");
+    static inline const QString kConsulta = QStringLiteral("NFeConsultaProtocolo4");
+    static inline const QString kEvento = QStringLiteral("NFeRecepcaoEvento4");
+    static inline const QString kInutilizacao = QStringLiteral("NFeInutilizacao4");
+
+    struct Documento {
+        QString chave, cnpj, digest;
+        int serie = 0, numero = 0, tpEmis = 1;
+        QString nProt;             // the authorization
+        QString eventoCancelamento; // "110111" or "110112" once cancelled
+        QString protCancelamento, chaveSubstituta;
+        bool cancelado() const { return !eventoCancelamento.isEmpty(); }
+    };
+    struct Inutilizacao {
+        QString cnpj;
+        int ano = 0, serie = 0, inicial = 0, final = 0;
+        QString nProt;
+    };
+
+    explicit AutoridadeSimulada(TestSefaz &sefaz);
+    ~AutoridadeSimulada();
+    AutoridadeSimulada(const AutoridadeSimulada &) = delete;
+    AutoridadeSimulada &operator=(const AutoridadeSimulada &) = delete;
+
+    // The next note sent is taken and never answered (the connection held
+    // until the client gives up), nor any query about its key, until
+    // falar(); it is recorded as authorized when `registra`, dropped
+    // otherwise.
+    void calarProximaNota(bool registra);
+    // Every request of the service taken and never answered, until falar().
+    void calar(const QString &servico);
+    // Every request answered again.
+    void falar();
+    // Called on the server's thread once the authority recorded something
+    // (an authorization, an event, a voiding), before its answer leaves.
+    void aoRegistrar(std::function<void(const QString &servico)> f);
+
+    QList<Documento> documentos() const;
+    // The document of a key; an empty key when the authority has none.
+    Documento documento(const QString &chave) const;
+    QList<Inutilizacao> inutilizacoes() const;
+    // Events registered, of every key (each counts once).
+    int eventosRegistrados() const;
+
+private:
+    struct Impl;
+    // Shared with the handlers the server's threads run.
+    std::shared_ptr<Impl> d;
 };
 
 }

@@ -1,0 +1,391 @@
+// An authority that takes the note and never answers, nor the query by key
+// that follows, through the program's own start-up: the customer leaves
+// with a contingency receipt under a new number, and once the authority
+// answers each sale ends with exactly one valid NFC-e, the one the customer
+// took: the unanswered one cancelled by substitution when it had been
+// authorized, its number voided when it had not. A program killed at any
+// step of that settling completes it at the next start, nothing done twice.
+#include "apoio_programa.h"
+
+#include "sale/data/ResolveNFCe.h"
+
+#include <QProcess>
+
+#include <atomic>
+
+using namespace venda_teste;
+using namespace sefaz_venda;
+using pdv::testnet::AutoridadeSimulada;
+
+namespace {
+
+struct Substituida {
+    QString chave, situacao, protocolo, protResolucao;
+    int numero = 0;
+};
+
+class NFCeCalada : public NFCeNoPrograma {
+protected:
+    void SetUp() override
+    {
+        NFCeNoPrograma::SetUp();
+        Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
+        // A silent send costs 5 s and its query the second left of 6; a call
+        // that is answered has 5 s, room enough on a loaded machine.
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"),
+                 QStringLiteral("5"));
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"),
+                 QStringLiteral("6"));
+        // The start's checks may take what a loaded machine needs for every
+        // call of two settlings (the limit itself is tested apart).
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
+                 QStringLiteral("60"));
+    }
+
+    // A closing whose note the authority takes and never answers, nor the
+    // query after it (until it speaks again); `registra`: it authorized the
+    // note all the same.
+    int VendeCalada(bool registra)
+    {
+        autoridade.calarProximaNota(registra);
+        bool emitida = false;
+        const int venda = Vende(emitida);
+        EXPECT_TRUE(emitida) << Mensagens();
+        return venda;
+    }
+
+    QList<Substituida> Substituidas(int venda)
+    {
+        auto c = base->connect();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        q.setSQL(QStringLiteral("SELECT NFCE_CHAVE, SITUACAO, PROTOCOLO, PROT_RESOLUCAO, NFCE_NUM FROM "
+                                "NFCE_SUBSTITUIDAS WHERE COD_VEN = :V ORDER BY NFCE_NUM"));
+        q.paramByName(QStringLiteral("V")).setInteger(venda);
+        q.open();
+        QList<Substituida> r;
+        for (; !q.eof(); q.next())
+            r.append({q.field(0).asString().trimmed(), q.field(1).asString().trimmed(),
+                      q.field(2).asString().trimmed(), q.field(3).asString().trimmed(), q.field(4).asInteger()});
+        return r;
+    }
+
+    // The keys the authority holds as valid (authorized, not cancelled).
+    QStringList Validas() const
+    {
+        QStringList r;
+        for (const AutoridadeSimulada::Documento &d : autoridade.documentos())
+            if (!d.cancelado())
+                r << d.chave;
+        return r;
+    }
+
+    AutoridadeSimulada autoridade{sefaz};
+};
+
+} // namespace
+
+// Two closings, the authority silent at both: it authorized the first note
+// and never got the second. Each customer gets a contingency receipt under
+// the next number; the next start, with the authority answering, cancels
+// the first note by substitution and voids the second's number, sends the
+// two contingency documents, prints nothing (the customers have theirs) and
+// says per sale what it did. A start after that sends nothing.
+TEST_F(NFCeCalada, CadaClienteLevaUmCupomECadaVendaTerminaComUmaSoNFCeValida)
+{
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const int autorizada = VendeCalada(true);
+    const VendaGravada a = Le(autorizada);
+    EXPECT_EQ(a.numero, 2);
+    EXPECT_TRUE(a.contingencia);
+    EXPECT_TRUE(a.protocolo.isEmpty());
+    EXPECT_EQ(a.etapa, "F");
+    EXPECT_EQ(a.chave.mid(34, 1), "9"); // the emission type in the key
+    EXPECT_TRUE(DocumentoValido(QStringLiteral("calada-contingencia"), a.xml, false));
+    QList<Substituida> ta = Substituidas(autorizada);
+    ASSERT_EQ(ta.size(), 1);
+    EXPECT_EQ(ta[0].numero, 1);
+    EXPECT_EQ(ta[0].situacao, "Q");
+    EXPECT_NE(ta[0].chave, a.chave);
+    EXPECT_FALSE(autoridade.documento(ta[0].chave).nProt.isEmpty()); // authorized, unknown to the station
+    ASSERT_EQ(impressos.size(), 1);
+    // Said to the cashier at once: which sale, the receipt to hand over, what
+    // happens to the note sent first; the transport's words in the log.
+    QStringList avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("CUPOM FISCAL EMITIDO EM CONTIGÊNCIA\rVenda %1: entregue ao cliente "
+                                                    "o cupom que acabou de sair, o da NFC-e 2.\rA SEFAZ não respondeu ao "
+                                                    "envio da NFC-e 1")
+                                         .arg(autorizada)))
+        << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("A venda fica só com a NFC-e 2."))) << avisos[0].toStdString();
+    const QStringList log = LogNFCe(autorizada);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("NFCE Erro no Envio:\r"))) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains(ta[0].chave)) << log.last().toStdString();
+
+    prompt.limpa();
+    const int perdida = VendeCalada(false);
+    const VendaGravada b = Le(perdida);
+    EXPECT_EQ(b.numero, 4);
+    EXPECT_TRUE(b.contingencia);
+    QList<Substituida> tb = Substituidas(perdida);
+    ASSERT_EQ(tb.size(), 1);
+    EXPECT_EQ(tb[0].numero, 3);
+    EXPECT_TRUE(autoridade.documento(tb[0].chave).chave.isEmpty());
+    EXPECT_EQ(impressos.size(), 2);
+
+    // The next start, the authority answering.
+    autoridade.falar();
+    FinalizaPrograma();
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const VendaGravada a2 = Le(autorizada);
+    EXPECT_EQ(a2.chave, a.chave);
+    EXPECT_EQ(a2.numero, 2);
+    EXPECT_FALSE(a2.protocolo.isEmpty());
+    EXPECT_EQ(a2.statusFiscal, 0);
+    EXPECT_EQ(a2.etapa, "F");
+    ta = Substituidas(autorizada);
+    ASSERT_EQ(ta.size(), 1);
+    EXPECT_EQ(ta[0].situacao, "C");
+    const AutoridadeSimulada::Documento cancelado = autoridade.documento(ta[0].chave);
+    EXPECT_EQ(cancelado.eventoCancelamento, "110112");
+    EXPECT_EQ(cancelado.chaveSubstituta, a.chave);
+    EXPECT_EQ(ta[0].protResolucao, cancelado.protCancelamento);
+    EXPECT_EQ(ta[0].protocolo, cancelado.nProt);
+
+    const VendaGravada b2 = Le(perdida);
+    EXPECT_EQ(b2.chave, b.chave);
+    EXPECT_FALSE(b2.protocolo.isEmpty());
+    tb = Substituidas(perdida);
+    ASSERT_EQ(tb.size(), 1);
+    EXPECT_EQ(tb[0].situacao, "I");
+    const QList<AutoridadeSimulada::Inutilizacao> inutilizadas = autoridade.inutilizacoes();
+    ASSERT_EQ(inutilizadas.size(), 1);
+    EXPECT_EQ(inutilizadas[0].serie, 1);
+    EXPECT_EQ(inutilizadas[0].inicial, 3);
+    EXPECT_EQ(inutilizadas[0].final, 3);
+    EXPECT_EQ(tb[0].protResolucao, inutilizadas[0].nProt);
+
+    // One valid document per sale, the one its customer holds.
+    EXPECT_EQ(Validas(), QStringList({a.chave, b.chave}));
+    EXPECT_EQ(impressos.size(), 2);
+    avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("Venda %1: a NFC-e 1, enviada sem resposta, tinha sido autorizada "
+                                                  "pela SEFAZ e foi cancelada por substituição pela NFC-e 2")
+                                       .arg(autorizada)))
+        << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("Venda %1: a NFC-e 3, enviada sem resposta, não chegou à SEFAZ: o "
+                                                  "número 3 foi inutilizado")
+                                       .arg(perdida)))
+        << avisos[0].toStdString();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NFCE_NUMERO FROM NFCE_NUMERACAO")).toInt(), 4);
+
+    // Settled: the next start asks nothing.
+    FinalizaPrograma();
+    prompt.limpa();
+    const int pedidos = sefaz.quantidade();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(), pedidos);
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+}
+
+// The management screen's send (F6) settles the sale while the program
+// runs: the contingency document sent and printed as authorized, the note
+// sent first cancelled by substitution, the cashier told.
+TEST_F(NFCeCalada, EnviarDaGerenciaCancelaANotaAutorizadaPelaQueOClienteLevou)
+{
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const int venda = VendeCalada(true);
+    const VendaGravada antes = Le(venda);
+    const QString primeira = Substituidas(venda).value(0).chave;
+    ASSERT_EQ(impressos.size(), 1);
+    prompt.limpa();
+
+    autoridade.falar();
+    ASSERT_TRUE(SelecionaNaGerencia(janela, venda));
+    QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F6);
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.chave, antes.chave);
+    EXPECT_FALSE(v.protocolo.isEmpty()) << Mensagens();
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, "C");
+    EXPECT_EQ(autoridade.documento(primeira).chaveSubstituta, antes.chave);
+    EXPECT_EQ(Validas(), QStringList{antes.chave});
+    // Sent from the screen, it prints as authorized, as any contingency receipt sent there.
+    EXPECT_EQ(impressos.size(), 2);
+    const QStringList avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("Venda %1: a NFC-e 1, enviada sem resposta, tinha sido autorizada").arg(venda)))
+        << avisos[0].toStdString();
+}
+
+// ---- A note left unanswered by a stop ------------------------------------------------
+
+struct CasoParadaCalada {
+    const char *etapa; // where the first program stopped
+    bool chegou;       // the authority had authorized the note
+};
+
+void PrintTo(const CasoParadaCalada &c, std::ostream *os)
+{
+    *os << c.etapa;
+}
+
+class ParadaCalada : public NFCeCalada, public ::testing::WithParamInterface<CasoParadaCalada> {};
+
+// Killed while the note was leaving ("saindo") or the moment the authority
+// authorized it ("enviada"): the next start asks for it, the authority is
+// silent, and the sale gets its contingency receipt under a new number (kept
+// for the customer); the start after that settles the note sent first.
+TEST_P(ParadaCalada, ProximoInicioEmiteEmContingenciaEDepoisResolve)
+{
+    const CasoParadaCalada &c = GetParam();
+    const QString etapa = QString::fromLatin1(c.etapa);
+    std::atomic<qint64> pid{0};
+    if (c.chegou)
+        autoridade.aoRegistrar([&pid](const QString &servico) {
+            if (servico == AutoridadeSimulada::kAutorizacao)
+                ::kill(pid_t(pid.load()), SIGKILL);
+        });
+    QProcess programa;
+    IniciaVendaInterrompida(programa, c.chegou ? QStringLiteral("nenhuma") : etapa, base->path(), home.path(), true);
+    ASSERT_TRUE(programa.waitForStarted());
+    pid = programa.processId();
+    ASSERT_TRUE(programa.waitForFinished(120000));
+    ASSERT_EQ(programa.exitStatus(), QProcess::CrashExit) << programa.readAll().toStdString();
+    autoridade.aoRegistrar({});
+    const int venda = Valor(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
+    const VendaGravada antes = Le(venda);
+    ASSERT_EQ(antes.etapa, "E");
+    EXPECT_EQ(!autoridade.documento(antes.chave).chave.isEmpty(), c.chegou);
+
+    autoridade.calar(AutoridadeSimulada::kConsulta);
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.numero, 2);
+    EXPECT_TRUE(v.contingencia);
+    EXPECT_EQ(v.etapa, "F");
+    EXPECT_EQ(Substituidas(venda).value(0).chave, antes.chave);
+    EXPECT_EQ(impressos.size(), 1);
+    const QString aviso = prompt.textos(PromptKind::Atencao).join(QLatin1Char('\n'));
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Venda %1: CUPOM FISCAL EMITIDO EM CONTIGÊNCIA: o cupom da NFC-e 2 saiu "
+                                              "agora; guarde-o para o cliente desta venda.")
+                                   .arg(venda)))
+        << aviso.toStdString();
+
+    autoridade.falar();
+    FinalizaPrograma();
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, c.chegou ? "C" : "I");
+    EXPECT_EQ(autoridade.inutilizacoes().size(), c.chegou ? 0 : 1);
+    EXPECT_EQ(autoridade.eventosRegistrados(), c.chegou ? 1 : 0);
+    EXPECT_EQ(Validas(), QStringList{v.chave});
+    EXPECT_FALSE(Le(venda).protocolo.isEmpty());
+    EXPECT_EQ(impressos.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Etapas, ParadaCalada,
+                         ::testing::Values(CasoParadaCalada{"saindo", false}, CasoParadaCalada{"enviada", true}),
+                         [](const ::testing::TestParamInfo<CasoParadaCalada> &i) { return std::string(i.param.etapa); });
+
+// ---- Killed while settling -------------------------------------------------------------
+
+// The program that is killed while it settles the notes left unanswered:
+// runs only when the test below starts it.
+TEST(ProgramaInterrompido, Resolve)
+{
+    const QString etapa = qEnvironmentVariable("PDV_RESOLVE_ETAPA");
+    if (etapa.isEmpty())
+        GTEST_SKIP() << "processo filho: executado pelo teste de queda na resolução";
+    ScriptedPromptService prompt;
+    const std::unique_ptr<TDM> dm = AbreModuloInterrompido();
+    InstalaEmissaoNFCe();
+    DefineObservadorEmissao([etapa](const QString &e) {
+        if (e == etapa)
+            MorreAgora();
+    });
+    // The start-up's check, as the company choice runs it.
+    ConcluiVendasPendentes();
+    FAIL() << "o programa não parou em " << etapa.toStdString();
+}
+
+namespace {
+
+struct CasoQuedaResolucao {
+    const char *nome;
+    bool autorizada;     // the authority had authorized the note sent first
+    const char *etapa;   // killed by the program at this step...
+    const char *servico; // ...or by the authority once it registered this
+};
+
+void PrintTo(const CasoQuedaResolucao &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+} // namespace
+
+class QuedaNaResolucao : public NFCeCalada, public ::testing::WithParamInterface<CasoQuedaResolucao> {};
+
+// A sale replaced in contingency, then a program killed at each step of the
+// settling: at the query's answer written, at the substitute authorized
+// (its answer lost, or written), at the cancellation event or the voiding
+// registered (their answers lost). The next start completes it: the note
+// cancelled or its number voided once, the substitute authorized once.
+TEST_P(QuedaNaResolucao, ProximoInicioConcluiSemFazerNadaDuasVezes)
+{
+    const CasoQuedaResolucao &c = GetParam();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const int venda = VendeCalada(c.autorizada);
+    const VendaGravada antes = Le(venda);
+    const QString primeira = Substituidas(venda).value(0).chave;
+    FinalizaPrograma();
+    autoridade.falar();
+
+    std::atomic<qint64> pid{0};
+    const QString servico = QString::fromLatin1(c.servico);
+    autoridade.aoRegistrar([&pid, servico](const QString &s) {
+        if (s == servico)
+            ::kill(pid_t(pid.load()), SIGKILL);
+    });
+    QProcess programa;
+    IniciaProgramaInterrompido(programa, QStringLiteral("Resolve"), base->path(), home.path(),
+                               {{QStringLiteral("PDV_RESOLVE_ETAPA"),
+                                 servico.isEmpty() ? QString::fromLatin1(c.etapa) : QStringLiteral("nenhuma")}});
+    ASSERT_TRUE(programa.waitForStarted());
+    pid = programa.processId();
+    ASSERT_TRUE(programa.waitForFinished(120000));
+    ASSERT_EQ(programa.exitStatus(), QProcess::CrashExit) << programa.readAll().toStdString();
+    autoridade.aoRegistrar({});
+    EXPECT_NE(Substituidas(venda).value(0).situacao, c.autorizada ? "C" : "I");
+
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.chave, antes.chave);
+    EXPECT_FALSE(v.protocolo.isEmpty()) << Mensagens();
+    EXPECT_EQ(v.statusFiscal, 0);
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, c.autorizada ? "C" : "I") << Mensagens();
+    EXPECT_EQ(autoridade.eventosRegistrados(), c.autorizada ? 1 : 0);
+    EXPECT_EQ(autoridade.inutilizacoes().size(), c.autorizada ? 0 : 1);
+    EXPECT_EQ(autoridade.documento(primeira).cancelado(), c.autorizada);
+    EXPECT_EQ(Validas(), QStringList{antes.chave});
+    // The customer has his receipt: nothing printed after the closing.
+    EXPECT_EQ(impressos.size(), 1);
+}
+
+const CasoQuedaResolucao kCasosQuedaResolucao[] = {
+    {"consultada_autorizada", true, "tentativa-consultada", ""},
+    {"substituta_registrada", true, "", "NFeAutorizacao4"},
+    {"substituta_gravada", true, "substituta-autorizada", ""},
+    {"cancelamento_registrado", true, "", "NFeRecepcaoEvento4"},
+    {"substituta_registrada_sem_nota", false, "", "NFeAutorizacao4"},
+    {"inutilizacao_registrada", false, "", "NFeInutilizacao4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Passos, QuedaNaResolucao, ::testing::ValuesIn(kCasosQuedaResolucao),
+                         [](const ::testing::TestParamInfo<CasoQuedaResolucao> &i) { return std::string(i.param.nome); });
