@@ -166,10 +166,10 @@ bool EntraCodigo(TFrmVendasCaixa &tela, const QString &codigo)
     return tela.ModeloItens()->rowCount() == antes + 1;
 }
 
-bool FechaVenda(TFrmVendasCaixa &tela, const std::function<void()> &noFechamento)
+void ConfirmaFechamentoAoAbrir(bool &confirmado, const std::function<void()> &noFechamento)
 {
-    bool confirmado = false;
-    QTimer::singleShot(0, [&] {
+    confirmado = false;
+    QTimer::singleShot(0, [&confirmado, noFechamento] {
         QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
         if (!f)
             return;
@@ -183,6 +183,12 @@ bool FechaVenda(TFrmVendasCaixa &tela, const std::function<void()> &noFechamento
         if (f && f->isVisible())
             f->close();
     });
+}
+
+bool FechaVenda(TFrmVendasCaixa &tela, const std::function<void()> &noFechamento)
+{
+    bool confirmado = false;
+    ConfirmaFechamentoAoAbrir(confirmado, noFechamento);
     QTest::keyClick(tela.edtCodBarra, Qt::Key_F5);
     return confirmado;
 }

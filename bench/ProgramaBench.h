@@ -47,6 +47,11 @@ bool NaTelaDeVenda(TFrmPadraoVidODo &janela, const std::function<void(TFrmVendas
 // scanner sends it. True when the grid got one more item.
 bool EntraCodigo(TFrmVendasCaixa &tela, const QString &codigo);
 
+// Once the closing screen is up (the next turn of the event loop),
+// `noFechamento` runs on it, then PageDown confirms it; `confirmado` tells
+// whether the sale was closed. `confirmado` must outlive the screen.
+void ConfirmaFechamentoAoAbrir(bool &confirmado, const std::function<void()> &noFechamento = {});
+
 // F5 on the sale screen; once the closing screen is up, `noFechamento`
 // runs on it (nothing typed: the whole amount stays on the sale's own
 // payment form), then PageDown confirms it. Returns when the sale screen

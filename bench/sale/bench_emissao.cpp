@@ -106,18 +106,7 @@ bool FechaVenda(int venda, Currency total)
     v.iCodFormaPagamentoVenda = iCodFormaPagamentoVenda;
     iCodVendaAtual = venda;
     bool confirmado = false;
-    QTimer::singleShot(0, [&] {
-        QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
-        if (!f)
-            return;
-        f->activateWindow();
-        f->DBGridFormas->setFocus(Qt::OtherFocusReason);
-        QApplication::processEvents();
-        QTest::keyClick(f->DBGridFormas, Qt::Key_PageDown);
-        confirmado = !f || f->VendaFechada();
-        if (f && f->isVisible())
-            f->close();
-    });
+    bench_programa::ConfirmaFechamentoAoAbrir(confirmado);
     const bool fechada = AbreFechamentoVenda(v, nullptr, g_tela);
     iCodVendaAtual = 0;
     return fechada && confirmado;
