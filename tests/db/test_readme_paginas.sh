@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The README's conversion of a database of 8192-byte pages (as earlier
-# versions made it) to pages of 4096 bytes, its lines read from the README
-# and run as a shop runs them, in the data folder: the new file has 4096-byte
-# pages, its forced writes and every row of the old one; the old file stays.
-# A new database has 4096-byte pages. Argument: the database tool.
+# The README's conversion of a database of 8192-byte pages (as the program
+# makes it) to pages of 4096 bytes, its lines read from the README and run
+# as a shop runs them, in the data folder: the new file has 4096-byte pages,
+# its forced writes and every row of the old one; the old file stays. A new
+# database has 8192-byte pages. Argument: the database tool.
 set -uo pipefail
 ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 DBTOOL="$1"
@@ -19,9 +19,9 @@ page_size() { fbstat -h "$1" 2>&1 | sed -n 's/^[[:space:]]*Page size[[:space:]]*
 attributes() { fbstat -h "$1" 2>&1 | sed -n 's/^[[:space:]]*Attributes[[:space:]]*//p'; }
 
 "$DBTOOL" create "$data/nova.fdb" "$ROOT_REPO/db/schema" "$ROOT_REPO/db/demo" >/dev/null || fail "pdv-dbtool create"
-[[ $(page_size "$data/nova.fdb") == 4096 ]] || fail "a new database has pages of $(page_size "$data/nova.fdb")"
+[[ $(page_size "$data/nova.fdb") == 8192 ]] || fail "a new database has pages of $(page_size "$data/nova.fdb")"
 
-# The shop's file as an earlier version left it: 8192-byte pages, a sale.
+# The shop's file: 8192-byte pages (made so whatever the default), a sale.
 gbak -b -user SYSDBA "$data/nova.fdb" "$TMP/nova.fbk" || fail "backup of the new database"
 gbak -c -page_size 8192 -user SYSDBA "$TMP/nova.fbk" "$data/pdv.fdb" >/dev/null 2>&1 || fail "restore with 8192-byte pages"
 rm -f "$data/nova.fdb"
