@@ -116,9 +116,17 @@ sources_changed_since() {
   [[ -n $found ]]
 }
 
+# One checksum of every file the build reads (the names and contents of the
+# checkout's files, build folders, data and scratch left out): equal for a
+# copy whose files got new times but not new contents.
+sources_sum() {
+  (cd "$ROOT" && find . -mindepth 1 \( -path './build*' -o -path ./.git -o -path ./data -o -path ./tmp \) -prune \
+    -o -type f -print0 | LC_ALL=C sort -z | xargs -0 sha1sum | sha1sum)
+}
+
 build_program() {
   use_ccache
-  local build="$ROOT/build" made_in
+  local build="$ROOT/build" made_in sum=""
   # -g1: file and line in a crash's backtrace, at a quarter less compile
   # time than full debug information.
   local args=(-S "$ROOT" -B "$build" -G Ninja
@@ -126,15 +134,31 @@ build_program() {
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     -DPDV_SANITIZE=OFF -DPDV_BUILD_TESTS=OFF -DPDV_BUILD_BENCH=OFF)
+  local stamp="$build/.pdv-configure" built="$build/.pdv-built" sums="$build/.pdv-fontes"
+  # Nothing in the checkout changed since the last build: nothing to do,
+  # wherever the checkout is now. The build tool would still look at every
+  # file and cmake read its file lists again, seconds of the launch on a
+  # busy machine; a checkout copied or moved would be configured anew and
+  # every object compiled again. A copy whose files got new times is
+  # compared by contents.
+  if [[ -f $built && -x $build/bin/pdv && -x $build/bin/pdv-dbtool ]]; then
+    sources_changed_since "$built" || return 0
+    if [[ -f $sums ]]; then
+      sum="$(sources_sum)"
+      if [[ $sum == "$(<"$sums")" ]]; then
+        top_level_names >"$built"
+        return 0
+      fi
+    fi
+  fi
   # A checkout copied or moved elsewhere brings the build folder of its old
   # place, which cmake refuses: it is configured anew for this place (the
   # compiler cache gives the objects back).
-  local stamp="$build/.pdv-configure" built="$build/.pdv-built"
   if [[ -f $build/CMakeCache.txt && ! ( -f $stamp && "$(<"$stamp")" == "${args[*]}" ) ]]; then
     made_in="$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$build/CMakeCache.txt")"
     if [[ $made_in != "$build" ]]; then
       say "the build folder was made in $made_in; configuring it for $build"
-      rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles" "$build/build.ninja" "$build/.pdv-configure" "$build/.pdv-built"
+      rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles" "$build/build.ninja" "$stamp" "$built" "$sums"
     fi
   fi
   # Configured once with these options: the build itself runs cmake again
@@ -145,16 +169,13 @@ build_program() {
     printf '%s' "${args[*]}" >"$stamp"
     rm -f "$built"
   fi
-  # Nothing in the checkout changed since the last build: nothing to do.
-  # The build tool would still look at every file and cmake read its file
-  # lists again, seconds of the launch on a busy machine.
-  if [[ -f $built && -x $build/bin/pdv && -x $build/bin/pdv-dbtool ]] && ! sources_changed_since "$built"; then
-    return 0
-  fi
-  # Stamped with the time the build starts: a file changed while it runs is
-  # newer than the stamp, and the next launch builds again.
+  # Stamped with the time and the contents the build starts from: a file
+  # changed while it runs is newer than the stamp, and the next launch
+  # builds again.
   top_level_names >"$built.new"
+  [[ -n $sum ]] || sum="$(sources_sum)"
   cmake --build "$build" -j "$(jobs_count)"
+  printf '%s\n' "$sum" >"$sums"
   mv -f "$built.new" "$built"
 }
 

@@ -137,6 +137,8 @@ inline QTemporaryDir &PastaNoDisco()
         return ao_lado + QStringLiteral("/pdv-bench-XXXXXX");
     }());
     static const bool verificada = [] {
+        // PDV_BENCH_MANTER=1: the folder stays, for a look at its database.
+        pasta.setAutoRemove(qEnvironmentVariableIntValue("PDV_BENCH_MANTER") != 1);
         if (!pasta.isValid()) {
             std::fprintf(stderr, "no temporary folder beside %s\n", qPrintable(PastaDadosEstacao()));
             std::exit(1);
@@ -155,6 +157,12 @@ inline QTemporaryDir &PastaNoDisco()
     }();
     (void)verificada;
     return pasta;
+}
+
+// A work folder under PastaNoDisco, kept with it when PDV_BENCH_MANTER=1.
+inline void MantemSePedido(QTemporaryDir &pasta)
+{
+    pasta.setAutoRemove(qEnvironmentVariableIntValue("PDV_BENCH_MANTER") != 1);
 }
 
 // The embedded engine as the program runs it: its default mode, the lock

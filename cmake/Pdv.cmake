@@ -101,9 +101,9 @@ function(pdv_test name)
   add_executable(${name} ${_compiled})
   target_link_libraries(${name} PRIVATE pdv_testsupport ${T_DEPS})
   pdv_lotes_opcoes(${name})
-  target_compile_definitions(${name} PRIVATE
-    PDV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    PDV_NFE_SCHEMAS_DIR="${PDV_NFE_SCHEMAS_DIR}")
+  # No path of the checkout on the compile lines (the tests find it through
+  # tests/support/Caminhos.h): another checkout gets the objects back from
+  # the compiler cache.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

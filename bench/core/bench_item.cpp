@@ -1,88 +1,73 @@
-// Item entry at the checkout, on the demo shop grown to a catalogue of N
-// products (each with stock in one or two locations, one in ten on a dated
-// promotion, one in seven with a quantity promotion) in the embedded
-// database. The catalogue size is --produtos=N, from 1000 to 1000000; a list
-// ("--produtos=1000,100000,1000000") runs each size in turn on a growing
-// catalogue. Default: 100000, the size the budget speaks of.
+// Item entry at the checkout, on the demo shop as `./pdv.sh run` makes it
+// (bench/ProgramaBench.h) grown to a catalogue of N products (each with
+// stock in one or two locations, one in ten on a dated promotion, one in
+// seven with a quantity promotion). The catalogue size is --produtos=N,
+// from 1000 to 1000000; a list ("--produtos=1000,100000,1000000") runs each
+// size in turn on a growing catalogue. Default: 100000, the size the budget
+// speaks of.
 //
-// Every iteration enters the next product of a pseudo-random sequence by its
-// bar code through the sale screen itself (TFrmVendasCaixa, shown on the
-// display when there is one, offscreen when there is none, as the output
-// says): the
-// code typed into its code field and its Enter (edtCodBarraEnter), which
-// resolves the code with its price columns and promotions, checks the
-// stock (the shop refuses to sell below zero), finds the tax index, writes
-// and commits the item row and adds it to the items grid and the total,
-// exactly as at the checkout, and the changed grid and total are painted. A sale takes 50 items; the first item of each
-// sale (which opens the sale row) is entered outside the timing.
+// The program is started as main() starts it and the cashier logged in;
+// every iteration enters the next product of a pseudo-random sequence by
+// its bar code on the sale screen the main window opens: the code in its
+// code field and its Enter, which resolves the code with its price columns
+// and promotions, checks the stock (the shop refuses to sell below zero),
+// finds the tax index, writes and commits the item row and adds it to the
+// items grid and the total, and the changed grid and total are painted.
+// A sale takes 50 items and is then closed as the cashier closes it (F5,
+// PageDown, its NFC-e in contingency); the first item of each sale (which
+// opens the sale row) and the closing are outside the timing.
 //   - TaxPerItem: the IBPT burden of an NCM from the 10,000-line table kept
 //     in memory, on a station whose settings have no DEBUG key.
 //
 // Budget: ItemEntry under 2 ms of CPU at every size (the program's own
 // work, painting included; the wall time, which adds the disk's waits, is
-// printed beside it). The database lives beside the station's data folder,
-// on its disk. The disk's own synchronous write is measured before the
-// timing and printed beside the budget with the synchronous writes an item
-// made that the entry itself waited for, and the time it spent waiting on
-// them, measured. The exit code is 2 when one is over, and 1 when an item
-// was not recorded or the screen said anything.
+// printed beside it), and 4 synchronous writes per item. The database lives
+// in a data folder beside the station's, on its disk. The disk's own
+// synchronous write is measured before the timing and printed beside the
+// budget with the synchronous writes an item made that the entry itself
+// waited for, and the time it spent waiting on them, measured. The exit
+// code is 2 when one is over, and 1 when an item was not recorded or the
+// screen said anything about an item.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchArgs.h"
+#include "bench/ProgramaBench.h"
 #include "bench/TelaBench.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/data/Modulos.h"
 #include "core/data/Tributos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
-#include "platform/db/FbApi.h"
-#include "platform/db/Script.h"
+#include "core/screens/UPadraoVidOdo.h"
+#include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
 #include "sale/data/UECF.h"
 #include "sale/screens/ItensVenda.h"
 #include "sale/screens/UVendasCaixa.h"
-
-using namespace pdv::db;
 
 namespace {
 
 constexpr int kPrimeiro = 1000; // above the demo's codes
 constexpr int kMinimo = 1000, kMaximo = 1000000;
 constexpr double kOrcamentoMs = 2.0;
-// Synchronous writes of an item with every page forced: its row, the index
-// of the sale's items, the header page of its transaction and the commit mark.
+// Synchronous writes of an item with every page forced.
 constexpr double kOrcamentoEscritas = 4;
 constexpr int kItensPorVenda = 50;
 
-TDM *g_dm = nullptr;
 int g_produtos = 0; // products in the catalogue now
 TFrmVendasCaixa *g_tela = nullptr;
 ScriptedPromptService *g_prompt = nullptr;
-
-QString CodigoBarra(int cod)
-{
-    // EAN-13 "789" + 9 digits + check digit.
-    const QString base = QStringLiteral("789%1").arg(cod, 9, 10, QLatin1Char('0'));
-    int soma = 0;
-    for (int i = 11, peso = 3; i >= 0; --i, peso = 4 - peso)
-        soma += (base.at(i).unicode() - '0') * peso;
-    return base + QChar('0' + (10 - soma % 10) % 10);
-}
 
 // The same pseudo-random products on every run, spread over the catalogue.
 struct Chaves {
@@ -94,36 +79,15 @@ struct Chaves {
     }
 };
 
-void CriaBase(const QString &pasta)
+// The shop's settings the benchmark needs: no sale below the stock, the
+// register's tax index, and an IBPT table of 10,000 NCM codes in the data
+// folder.
+void Ajusta(const QString &pasta)
 {
-    const QString caminho = QDir(pasta).filePath(QStringLiteral("item.fdb"));
-    const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
-    MotorComoOPrograma(caminho);
-    createDatabaseFromScripts(caminho, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
-
-    g_dm = new TDM;
-    DM = g_dm;
-    const QStringList p = {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"),
-                           QStringLiteral("lc_ctype=WIN1252")};
-    for (Database *b : {&g_dm->IBDatabase, &g_dm->IBDatabaseServer}) {
-        b->setDatabaseName(caminho);
-        b->setParams(p);
-        b->open();
-    }
-    iCodEmpresa = 1;
-    iCodCaixa = 1;
-    iCodUsuario = 1;
-    sEstadoEmpresa = QStringLiteral("GO");
-    // The demo register prints non-fiscal receipts; no connectivity probe.
-    iModeloDocumentoCaixa = iModeloDocumento = MODELO_NAO_FISCAL;
-    iStatusInternet = 0;
-
-    Database &db = g_dm->IBDatabase;
-    db.executeImmediate(QStringLiteral("UPDATE PARAMETROS SET SAIDAS_ESTOQUE_NEGATIVO = 'N'"));
-    db.executeImmediate(QStringLiteral("UPDATE OR INSERT INTO INDICE_ECF (COD_CAI, COD_EMP, COD_GRP, INDICE_ECF, INDICE_VUZO) "
-                                       "VALUES (1, 1, 1, 'T01', 'T01') MATCHING (COD_CAI, COD_EMP, COD_GRP)"));
-
-    // An IBPT table of 10,000 NCM codes in the working folder.
+    DM->IBDatabase.executeImmediate(QStringLiteral("UPDATE PARAMETROS SET SAIDAS_ESTOQUE_NEGATIVO = 'N'"));
+    DM->IBDatabase.executeImmediate(
+        QStringLiteral("UPDATE OR INSERT INTO INDICE_ECF (COD_CAI, COD_EMP, COD_GRP, INDICE_ECF, INDICE_VUZO) "
+                       "VALUES (1, 1, 1, 'T01', 'T01') MATCHING (COD_CAI, COD_EMP, COD_GRP)"));
     QFile f(QDir(pasta).filePath(QStringLiteral("TabelaIBPTaxGO25.2.C.csv")));
     if (!f.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the IBPT table");
@@ -135,18 +99,18 @@ void CriaBase(const QString &pasta)
                     .arg(i)
                     .toLatin1());
     f.close();
-    QDir::setCurrent(pasta);
     DefineVersaoIBPT([] { return QStringLiteral("25.2.C"); });
 }
 
 // Grows the catalogue to `total` products, in the engine (a statement per
-// 50,000 products instead of a round trip per row).
+// 50,000 products instead of a round trip per row), taxed as the demo's
+// goods (CSOSN 102).
 void Cresce(int total)
 {
     constexpr int kBloco = 50000;
     while (g_produtos < total) {
         const int de = kPrimeiro + g_produtos, ate = kPrimeiro + std::min(total, g_produtos + kBloco);
-        g_dm->IBDatabase.executeImmediate(QStringLiteral(R"(
+        DM->IBDatabase.executeImmediate(QStringLiteral(R"(
 EXECUTE BLOCK AS
 DECLARE I INTEGER;
 DECLARE K INTEGER;
@@ -168,10 +132,10 @@ BEGIN
     VALOR = 1 + MOD(I, 5000) / 100.0;
     INSERT INTO PRODUTO (COD_PRO, CODIGO_BARRA_PRO, NOME_PRO, DESC_CUPOM, CODIGO_UNIDADE_SAIDA, VALOR_PRO,
                          PRECO_PRAZO_PRO, PRECO_CUSTO, PROMOCAO_PRO, DATA_TERMINO_PROMOCAO, COD_NCM, ICMS_CF_EST,
-                         COD_TRIBUTACAO)
+                         COD_TRIBUTACAO, CST_CF_EST, CST_CONT_EST)
     VALUES (:I, :BASE || MOD(10 - MOD(:SOMA, 10), 10), 'PRODUTO DE TESTE ' || :I, 'PRODUTO DE TESTE ' || :I, 1,
             :VALOR, :VALOR * 1.05, :VALOR * 0.6, IIF(MOD(:I, 10) = 0, :VALOR * 0.9, 0),
-            IIF(MOD(:I, 10) = 0, DATE '2100-12-31', NULL), 10000000 + MOD(:I, 10000) * 7, 1, 1);
+            IIF(MOD(:I, 10) = 0, DATE '2100-12-31', NULL), 10000000 + MOD(:I, 10000) * 7, 1, 1, '102', '102');
     INSERT INTO ESTOQUE (COD_PRO, CODIGO_LOCAL_ESTOQUE, COD_EMP, ESTOQUE) VALUES (:I, 1, 1, 1 + MOD(:I, 97));
     IF (MOD(:I, 2) = 1) THEN
       INSERT INTO ESTOQUE (COD_PRO, CODIGO_LOCAL_ESTOQUE, COD_EMP, ESTOQUE) VALUES (:I, 2, 1, 5);
@@ -183,32 +147,18 @@ BEGIN
     I = I + 1;
   END
 END)")
-                                              .arg(de)
-                                              .arg(ate));
+                                            .arg(de)
+                                            .arg(ate));
         g_produtos = ate - kPrimeiro;
     }
-}
-
-// The sale screen as the main window opens it: its creation, settings, the
-// clearing for a new sale, shown.
-void CriaTela()
-{
-    CriaModulosPadrao();
-    g_tela = new TFrmVendasCaixa;
-    g_tela->BuscaParametros();
-    g_tela->LimpaNovaVenda(false);
-    if (!MostraTela(*g_tela))
-        throw std::runtime_error("the sale screen did not appear");
 }
 
 // The cashier's entry of one code: typed, then Enter. False when no item
 // row was added to the grid or the screen said something.
 bool EntraCodigo(const QString &barra)
 {
-    const int antes = g_tela->ModeloItens()->rowCount();
-    g_tela->edtCodBarra->setText(barra);
-    g_tela->edtCodBarraEnter();
-    return g_tela->ModeloItens()->rowCount() == antes + 1 && g_prompt->registros().isEmpty();
+    g_prompt->limpa();
+    return bench_programa::EntraCodigo(*g_tela, barra) && g_prompt->registros().isEmpty();
 }
 
 // The timed entry, a function of its own so that a profiler can count it
@@ -222,6 +172,7 @@ bool EntraCodigo(const QString &barra)
 }
 
 std::map<int, EscritasMedidas> g_escritas; // catalogue size -> synchronous writes per item
+QString g_erro;                            // why a run stopped
 
 void ItemEntry(benchmark::State &state)
 {
@@ -232,28 +183,35 @@ void ItemEntry(benchmark::State &state)
         return;
     }
     Chaves chaves;
-    g_escritas[int(state.range(0))].Arquivo(g_dm->IBDatabase.databaseName());
+    EscritasMedidas &escritas = g_escritas[int(state.range(0))];
+    escritas.Arquivo(DM->IBDatabase.databaseName());
     for (auto _ : state) {
         state.PauseTiming();
-        const QString barra = CodigoBarra(chaves.proxima());
+        const QString barra = bench_programa::CodigoBarra(chaves.proxima());
         if (g_tela->ModeloItens()->rowCount() >= kItensPorVenda || iCodVendaAtual == 0) {
-            // A new sale, opened by its first item.
-            g_tela->LimpaNovaVenda(false);
-            if (!EntraCodigo(CodigoBarra(chaves.proxima()))) {
+            // The sale closed as the cashier closes it, and a new one
+            // opened by its first item.
+            if (iCodVendaAtual != 0 && !bench_programa::FechaVenda(*g_tela)) {
+                state.SkipWithError("a sale of the benchmark was not closed");
+                break;
+            }
+            if (!EntraCodigo(bench_programa::CodigoBarra(chaves.proxima()))) {
                 state.SkipWithError("the first item of a sale was not recorded");
                 break;
             }
         }
         state.ResumeTiming();
-        g_escritas[int(state.range(0))].Inicio();
+        escritas.Inicio();
         const bool ok = EntraItemMedido(barra);
-        g_escritas[int(state.range(0))].Fim();
+        escritas.Fim();
         if (!ok) {
+            if (!g_prompt->registros().isEmpty())
+                g_erro = g_prompt->registros().first().texto;
             state.SkipWithError("an item was not recorded (or the screen showed a message)");
             break;
         }
     }
-    g_escritas[int(state.range(0))].Informa(state);
+    escritas.Informa(state);
 }
 
 void TaxPerItem(benchmark::State &state)
@@ -301,7 +259,7 @@ std::vector<int> Tamanhos(int &argc, char **argv)
 int main(int argc, char **argv)
 {
     EscolheTela();
-    QApplication app(argc, argv);
+    PdvApplication app(argc, argv);
     std::vector<int> tamanhos;
     try {
         tamanhos = Tamanhos(argc, argv);
@@ -315,14 +273,18 @@ int main(int argc, char **argv)
     g_prompt = &prompt;
 
     QTemporaryDir pasta(PastaNoDisco().filePath(QStringLiteral("item-XXXXXX")));
+    MantemSePedido(pasta);
+    TFrmPadraoVidODo *janela = nullptr;
     try {
         if (!pasta.isValid())
             throw std::runtime_error("no temporary folder");
-        std::fprintf(stderr, "creating the demo database...\n");
-        CriaBase(pasta.path());
-        CriaTela();
+        std::fprintf(stderr, "preparing the demo data folder as ./pdv.sh run does...\n");
+        bench_programa::PreparaDados(pasta.path());
+        janela = bench_programa::Inicia(pasta.path());
+        bench_programa::AbreCaixa(*janela, prompt);
+        Ajusta(pasta.path());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "could not make the benchmark database: %s\n", e.what());
+        std::fprintf(stderr, "could not start the program for the benchmark: %s\n", e.what());
         return 1;
     }
     // In ascending size, so the catalogue only grows.
@@ -331,13 +293,26 @@ int main(int argc, char **argv)
     }
     benchmark::RegisterBenchmark("TaxPerItem", TaxPerItem)->Unit(benchmark::kMicrosecond);
 
-    // The disk as it is now, before the timing: after it the benchmark's own
-    // writes would still be settling.
-    MedeDisco();
-    const double disco = DiscoMs();
     Medianas medianas;
-    benchmark::RunSpecifiedBenchmarks(&medianas);
+    double disco = -1;
+    const bool abriu = bench_programa::NaTelaDeVenda(*janela, [&](TFrmVendasCaixa &tela) {
+        g_tela = &tela;
+        // The disk as it is now, before the timing: after it the benchmark's
+        // own writes would still be settling.
+        MedeDisco();
+        disco = DiscoMs();
+        benchmark::RunSpecifiedBenchmarks(&medianas);
+        if (iCodVendaAtual != 0)
+            bench_programa::FechaVenda(tela);
+        g_tela = nullptr;
+    });
     benchmark::Shutdown();
+    if (!abriu) {
+        std::fprintf(stderr, "the sale screen did not open from the main window: %s\n",
+                     prompt.registros().isEmpty() ? "" : qPrintable(prompt.registros().last().texto));
+        bench_programa::Finaliza();
+        return 1;
+    }
 
     bool dentro = true;
     for (const int n : tamanhos) {
@@ -363,12 +338,9 @@ int main(int argc, char **argv)
     const auto tax = medianas.ns.find("TaxPerItem");
     if (tax != medianas.ns.end())
         std::printf("  tax burden from the table in memory (TaxPerItem): %.2f us\n", tax->second.realNs / 1e3);
-    const bool mudo = prompt.registros().isEmpty();
+    const bool mudo = g_erro.isEmpty();
     if (!mudo)
-        std::fprintf(stderr, "the sale screen said: %s\n", prompt.registros().first().texto.toUtf8().constData());
-    delete g_tela;
-    LiberaModulosPadrao();
-    DM = nullptr;
-    delete g_dm;
+        std::fprintf(stderr, "the sale screen said: %s\n", g_erro.toUtf8().constData());
+    bench_programa::Finaliza();
     return !mudo ? 1 : dentro ? 0 : 2;
 }

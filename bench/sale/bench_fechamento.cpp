@@ -1,39 +1,38 @@
-// The closing of a 50-item sale paid in cash on a non-fiscal register (the
-// demo shop in the embedded database, no network): from the cashier's
-// confirmation on the closing screen (TFrmFechaVenda::BtnOkClick, as
-// PageDown runs it) to the sale stored (totals, payment forms with the
-// change row, in one commit) and its sale receipt printed, the printer being
-// a PDF file written by the print layer, and what the confirmation changes
-// on the screen painted (the screen is shown: on the display when there is
-// one, offscreen when there is none, as the output says). Before each run a
-// new sale of 50 items is recorded and its closing screen opened and shown
-// (not timed). The database and the PDF live beside the station's data
-// folder, on its disk, and the closing's synchronous writes are printed.
-// Budget: 50 ms, wall clock. The exit code is 2 when it is over.
+// The closing of a 50-item cash sale on the program's own path: the demo
+// shop as `./pdv.sh run` makes it (an NFC-e register, the authority out of
+// reach), the program started as main() starts it and the cashier logged in
+// (bench/ProgramaBench.h). Before each run the cashier types 50 items on the
+// sale screen the main window opens (not timed). Timed: from F5 on the sale
+// screen, through the closing screen it opens (the payment forms, the
+// customer's balance, the whole amount on the sale's cash form) and its
+// confirmation (PageDown), to the sale stored (totals, payment forms with
+// the change row, payment means, its receipt due, in one commit). What
+// follows in the same key (the NFC-e, its contingency, the DANFC-e, the
+// sale screen cleared) runs outside the timing. The database lives in a data
+// folder beside the station's, on its disk; the path's synchronous writes
+// are counted and each page the file got is told by its type.
+// Budgets: 50 ms wall clock and 8 synchronous writes. The exit code is 2
+// when one is over, 1 when a sale was not closed.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchArgs.h"
+#include "bench/ProgramaBench.h"
 #include "bench/TelaBench.h"
 
-#include "core/data/Impressora.h"
-#include "core/data/Modulos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
-#include "core/routines/untFuncoes.h"
-#include "platform/db/Script.h"
-#include "platform/print/Printers.h"
+#include "core/screens/UPadraoVidOdo.h"
+#include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
+#include "sale/data/EmissaoNFCe.h"
 #include "sale/data/UECF.h"
-#include "sale/screens/UFechaVenda.h"
+#include "sale/screens/UVendasCaixa.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -42,137 +41,137 @@ constexpr int kItens = 50;
 constexpr double kOrcamentoMs = 50.0;
 // Synchronous writes of the closing with every page forced.
 constexpr double kOrcamentoEscritas = 8;
+// The demo's products with stock, by bar code.
+const char *const kCodigos[] = {"7891234000071", "7891234000149"};
 
-TDM *g_dm = nullptr;
-QString g_pdf;
-int g_impressos = 0;
-
-void Prepara(const QString &pasta)
-{
-    const QString fonte = QStringLiteral(PDV_SOURCE_DIR);
-    const QString banco = QDir(pasta).filePath(QStringLiteral("fechamento.fdb"));
-    MotorComoOPrograma(banco);
-    pdv::db::createDatabaseFromScripts(banco, {fonte + QStringLiteral("/db/schema"), fonte + QStringLiteral("/db/demo")});
-    g_dm = new TDM;
-    DM = g_dm;
-    for (pdv::db::Database *b : {&g_dm->IBDatabase, &g_dm->IBDatabaseServer}) {
-        b->setDatabaseName(banco);
-        b->setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"),
-                      QStringLiteral("lc_ctype=WIN1252")});
-        b->open();
-    }
-    iCodEmpresa = iCodCaixa = iCodUsuario = 1;
-    iModeloDocumentoCaixa = iModeloDocumento = MODELO_NAO_FISCAL;
-    iStatusInternet = 0;
-    bOnline = true;
-    CriaModulosPadrao();
-    // The station prints the sale receipt of every non-fiscal sale.
-    GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QStringLiteral("ImprimeEcf"),
-                  QStringLiteral("S"));
-    GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QStringLiteral("ModeloImprime"),
-                  QStringLiteral("1"));
-    GravaValorIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"),
-                  QStringLiteral("visualizarrelatorios"), QStringLiteral("N"));
-    // The receipt printer is a PDF file.
-    g_pdf = QDir(pasta).filePath(QStringLiteral("comprovante.pdf"));
-    DefineSaidaDocumento([](const pdv::print::RenderedDocument &d, const SaidaImpressao &) {
-        QString erro;
-        if (!pdv::print::exportPdf(d, g_pdf, {}, &erro))
-            throw ErroImpressao(erro);
-        ++g_impressos;
-    });
-}
-
-// A sale of 50 items as the sale screen leaves it when F5 is pressed.
-VendaFechamento NovaVenda()
-{
-    const int venda = IniciaVenda(0, 0, 0, 1, 1, 1, 0, 0, QString());
-    if (venda <= 0)
-        throw std::runtime_error("a venda não foi aberta");
-    iCodVendaAtual = venda;
-    Currency total;
-    for (int i = 1; i <= kItens; ++i) {
-        const Currency preco = Currency::fromRaw(10000 * (i % 9 + 1) + 900);
-        const Currency quantidade = Currency::fromInt(1 + i % 3);
-        GravaItemVenda(venda, 1 + i % 10, i, 1, 0, 0, quantidade, preco, Currency(), QStringLiteral("$"), false, 0, 0,
-                       0, 0, QString());
-        total += quantidade * preco;
-    }
-    VendaFechamento d;
-    d.iCodVenda = venda;
-    d.cValorVenda = total;
-    d.iCodCliente = 1;
-    d.iCodTipoVenda = 1;
-    d.sTipoVenda = QStringLiteral("A VISTA");
-    d.sCodVendedor = QStringLiteral("1");
-    d.iModeloDocumento = MODELO_NAO_FISCAL;
-    return d;
-}
-
+TFrmVendasCaixa *g_tela = nullptr;
 EscritasMedidas g_escritas;
+QString g_erro;
 
-void ConfirmacaoAteVendaGravadaEComprovanteImpresso(benchmark::State &state)
+using Relogio = std::chrono::steady_clock;
+
+// A sale of 50 items typed on the sale screen, then F5 and PageDown: the
+// time from F5 to the sale stored (0 when it was not), and that part's
+// writes in `fechamento`. The items' writes, when asked for, in `primeiro`
+// (the item that opens the sale) and `itens` (the others).
+double VendeEFecha(EscritasMedidas &fechamento, EscritasMedidas *primeiro = nullptr, EscritasMedidas *itens = nullptr)
 {
-    g_escritas = EscritasMedidas();
-    g_escritas.Arquivo(g_dm->IBDatabase.databaseName());
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto tela = std::make_unique<TFrmFechaVenda>(NovaVenda());
-        if (!MostraTela(*tela)) {
-            state.SkipWithError("a tela de fechamento não apareceu");
-            break;
+    for (int i = 0; i < kItens; ++i) {
+        EscritasMedidas *e = i == 0 ? primeiro : itens;
+        if (e)
+            e->Inicio();
+        const bool ok = bench_programa::EntraCodigo(*g_tela, QString::fromLatin1(kCodigos[i % 2]));
+        if (e)
+            e->Fim();
+        if (!ok) {
+            g_erro = QStringLiteral("an item was not recorded");
+            return 0;
         }
-        tela->FormShow(); // the whole value waits on the cash form
-        PintaTela();
-        const int antes = g_impressos;
-        state.ResumeTiming();
-        g_escritas.Inicio();
-        tela->BtnOkClick();
-        PintaTela();
-        g_escritas.Fim();
-        state.PauseTiming();
-        if (!tela->VendaFechada() || g_impressos != antes + 1 || QFile(g_pdf).size() == 0) {
-            state.SkipWithError("a venda não foi fechada ou o comprovante não saiu");
-            break;
-        }
-        tela.reset();
-        state.ResumeTiming();
     }
+    PintaTela();
+    Relogio::time_point inicio, gravada;
+    bool medindo = true;
+    DefineObservadorEmissao([&](const QString &etapa) {
+        if (!medindo || etapa != QLatin1String("fechamento-gravado"))
+            return;
+        gravada = Relogio::now();
+        fechamento.Fim();
+        medindo = false;
+    });
+    fechamento.Inicio();
+    inicio = Relogio::now();
+    const int venda = iCodVendaAtual;
+    const bool fechada = bench_programa::FechaVenda(*g_tela);
+    DefineObservadorEmissao(nullptr);
+    if (medindo)
+        fechamento.Fim();
+    if (!fechada || gravada == Relogio::time_point()) {
+        g_erro = QStringLiteral("sale %1 was not closed").arg(venda);
+        return 0;
+    }
+    return std::chrono::duration<double>(gravada - inicio).count();
+}
+
+void F5AteVendaGravada(benchmark::State &state)
+{
+    g_escritas.Arquivo(DM->IBDatabase.databaseName());
+    for (auto _ : state) {
+        const double segundos = VendeEFecha(g_escritas);
+        if (segundos <= 0)
+            break;
+        state.SetIterationTime(segundos);
+    }
+    if (!g_erro.isEmpty())
+        state.SkipWithError(g_erro.toStdString().c_str());
     g_escritas.Informa(state);
+}
+
+// The first sale on the new file, before the timing: its first closing
+// takes what a new file lacks (the customer's first balance row, the first
+// block of payment-means codes, the first pages of the day's tables), which
+// the shop pays once. Its writes are told apart.
+void PrimeiraVenda()
+{
+    EscritasMedidas primeiro, itens, fechamento;
+    for (EscritasMedidas *e : {&primeiro, &itens, &fechamento})
+        e->Arquivo(DM->IBDatabase.databaseName());
+    if (VendeEFecha(fechamento, &primeiro, &itens) <= 0)
+        return;
+    std::printf("first sale on a new file: synchronous writes: the item that opens the sale %.0f, each other item "
+                "%.1f, the closing (F5 to the stored sale) %.0f\n",
+                primeiro.PorVez(), itens.PorVez(), fechamento.PorVez());
+    InformaEscritas("first sale's closing", fechamento);
 }
 
 } // namespace
 
-BENCHMARK(ConfirmacaoAteVendaGravadaEComprovanteImpresso)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv)
 {
     EscolheTela();
-    QApplication app(argc, argv);
+    PdvApplication app(argc, argv);
     IniciaBenchmark(argc, argv);
     InformaTela();
     ScriptedPromptService prompt;
     QTemporaryDir pasta(PastaNoDisco().filePath(QStringLiteral("fechamento-XXXXXX")));
+    MantemSePedido(pasta);
+    TFrmPadraoVidODo *janela = nullptr;
     try {
-        Prepara(pasta.path());
+        if (!pasta.isValid())
+            throw std::runtime_error("no temporary folder");
+        bench_programa::PreparaDados(pasta.path());
+        janela = bench_programa::Inicia(pasta.path());
+        bench_programa::AbreCaixa(*janela, prompt);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "could not prepare the benchmark: %s\n", e.what());
+        std::fprintf(stderr, "could not start the program for the benchmark: %s\n", e.what());
         return 1;
     }
-    MedeDisco();
+    // Each run types a whole sale first: a few runs per repetition.
+    benchmark::RegisterBenchmark("F5AteVendaGravada", F5AteVendaGravada)
+        ->Iterations(4)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     Medianas medianas;
-    benchmark::RunSpecifiedBenchmarks(&medianas);
+    const bool abriu = bench_programa::NaTelaDeVenda(*janela, [&](TFrmVendasCaixa &tela) {
+        g_tela = &tela;
+        PrimeiraVenda();
+        MedeDisco();
+        benchmark::RunSpecifiedBenchmarks(&medianas);
+        g_tela = nullptr;
+    });
     benchmark::Shutdown();
-    const bool dentro = InformaOrcamento("ConfirmacaoAteVendaGravadaEComprovanteImpresso", medianas,
-                                         kOrcamentoMs * 1e6, "ms", MedidaTempo::Real, &g_escritas);
-    InformaEscritas("ConfirmacaoAteVendaGravadaEComprovanteImpresso", g_escritas);
-    const bool escritas = InformaOrcamentoEscritas("ConfirmacaoAteVendaGravadaEComprovanteImpresso", g_escritas,
-                                                   kOrcamentoEscritas);
-    if (!prompt.registros().isEmpty())
-        std::fprintf(stderr, "messages during the run: %s\n", prompt.registros().first().texto.toUtf8().constData());
-    DefineSaidaDocumento({});
-    LiberaModulosPadrao();
-    DM = nullptr;
-    delete g_dm;
-    return dentro && escritas ? 0 : 2;
+    if (!abriu) {
+        std::fprintf(stderr, "the sale screen did not open from the main window: %s\n",
+                     prompt.registros().isEmpty() ? "" : qPrintable(prompt.registros().last().texto));
+        bench_programa::Finaliza();
+        return 1;
+    }
+    const bool dentro =
+        InformaOrcamento("F5AteVendaGravada", medianas, kOrcamentoMs * 1e6, "ms", MedidaTempo::Real, &g_escritas);
+    InformaEscritas("F5AteVendaGravada", g_escritas);
+    const bool escritas = InformaOrcamentoEscritas("F5AteVendaGravada", g_escritas, kOrcamentoEscritas);
+    if (!g_erro.isEmpty())
+        std::fprintf(stderr, "%s; messages: %s\n", qPrintable(g_erro),
+                     prompt.registros().isEmpty() ? "none" : qPrintable(prompt.registros().last().texto));
+    bench_programa::Finaliza();
+    return !g_erro.isEmpty() ? 1 : dentro && escritas ? 0 : 2;
 }

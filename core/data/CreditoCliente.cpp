@@ -26,6 +26,23 @@ bool CreditosPorEmpresa(pdv::db::Database *banco, pdv::db::Transaction *tr)
     return porEmpresa;
 }
 
+// The balance rows the credit log gives a customer (0: every customer), as
+// (COD_CLI, COD_EMP, VR_CREDITO): per company, or one per customer.
+QString SaldosDoLog(bool porEmpresa)
+{
+    if (porEmpresa)
+        return QStringLiteral(
+            "SELECT L.COD_CLI, COALESCE(L.COD_EMP, 0), SUM(IIF(L.TIPO = 'C', L.VALOR, -L.VALOR)) "
+            "FROM CLIENTE_CRED_LOG L JOIN CLIENTE C ON C.COD_CLI = L.COD_CLI "
+            "WHERE (L.COD_CLI = :CODCLI OR 0 = :CODCLI) AND L.TIPO IN ('C', 'D') "
+            "GROUP BY L.COD_CLI, COALESCE(L.COD_EMP, 0)");
+    // Credits minus debits; NULL when the customer has no movement.
+    return QStringLiteral(
+        "SELECT C.COD_CLI, 0, (SELECT SUM(IIF(L.TIPO = 'C', L.VALOR, -L.VALOR)) FROM CLIENTE_CRED_LOG L "
+        "WHERE L.COD_CLI = C.COD_CLI AND L.TIPO IN ('C', 'D')) "
+        "FROM CLIENTE C WHERE (C.COD_CLI = :CODCLI OR 0 = :CODCLI)");
+}
+
 // Deletes and re-inserts the balance rows of one customer (0: all) inside
 // the caller's transaction.
 void ReconstroiSaldos(pdv::db::Database *banco, pdv::db::Transaction *tr, int iCodCli)
@@ -36,25 +53,9 @@ void ReconstroiSaldos(pdv::db::Database *banco, pdv::db::Transaction *tr, int iC
     q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
     q.execSQL();
 
-    if (porEmpresa) {
-        q.setSQL(QStringLiteral(
-            "INSERT INTO CLIENTE_CRED (COD_CLI, COD_EMP, VR_CREDITO) "
-            "SELECT L.COD_CLI, COALESCE(L.COD_EMP, 0), SUM(IIF(L.TIPO = 'C', L.VALOR, -L.VALOR)) "
-            "FROM CLIENTE_CRED_LOG L JOIN CLIENTE C ON C.COD_CLI = L.COD_CLI "
-            "WHERE (L.COD_CLI = :CODCLI OR 0 = :CODCLI) AND L.TIPO IN ('C', 'D') "
-            "GROUP BY L.COD_CLI, COALESCE(L.COD_EMP, 0)"));
-        q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
-        q.execSQL();
-    } else {
-        // Credits minus debits; NULL when the customer has no movement.
-        q.setSQL(QStringLiteral(
-            "INSERT INTO CLIENTE_CRED (COD_CLI, COD_EMP, VR_CREDITO) "
-            "SELECT C.COD_CLI, 0, (SELECT SUM(IIF(L.TIPO = 'C', L.VALOR, -L.VALOR)) FROM CLIENTE_CRED_LOG L "
-            "WHERE L.COD_CLI = C.COD_CLI AND L.TIPO IN ('C', 'D')) "
-            "FROM CLIENTE C WHERE (C.COD_CLI = :CODCLI OR 0 = :CODCLI)"));
-        q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
-        q.execSQL();
-    }
+    q.setSQL(QStringLiteral("INSERT INTO CLIENTE_CRED (COD_CLI, COD_EMP, VR_CREDITO) ") + SaldosDoLog(porEmpresa));
+    q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
+    q.execSQL();
     // A customer without movements keeps an empty row, as the balance
     // screens expect one per customer asked about.
     q.setSQL(QStringLiteral("INSERT INTO CLIENTE_CRED (COD_CLI, COD_EMP, VR_CREDITO) "
@@ -63,6 +64,45 @@ void ReconstroiSaldos(pdv::db::Database *banco, pdv::db::Transaction *tr, int iC
                             "AND NOT EXISTS (SELECT 1 FROM CLIENTE_CRED CC WHERE CC.COD_CLI = C.COD_CLI)"));
     q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
     q.execSQL();
+}
+
+// True when one customer's balance rows are already those its credit log
+// gives: then nothing is rewritten (the balance is asked at every closing,
+// and a rewrite of the same rows costs the cashier's disk a commit). Read
+// in a read-only run of its own.
+bool SaldosEmDia(pdv::db::Database *banco, int iCodCli)
+{
+    pdv::db::Transaction tr(banco);
+    tr.startReadOnly();
+    const bool porEmpresa = CreditosPorEmpresa(banco, &tr);
+    pdv::db::Query q(banco, &tr);
+    const auto linhas = [&](const QString &sql) {
+        q.setSQL(sql);
+        q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
+        q.open();
+        QStringList r;
+        for (; !q.eof(); q.next())
+            r << QStringLiteral("%1|%2|%3")
+                     .arg(q.field(0).asInteger())
+                     .arg(q.field(1).asInteger())
+                     .arg(q.field(2).isNull() ? QStringLiteral("-") : QString::number(q.field(2).asCurrency().raw()));
+        q.close();
+        r.sort();
+        return r;
+    };
+    QStringList devidas = linhas(SaldosDoLog(porEmpresa));
+    if (devidas.isEmpty()) {
+        q.setSQL(QStringLiteral("SELECT COUNT(*) FROM CLIENTE WHERE COD_CLI = :CODCLI"));
+        q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCli);
+        q.open();
+        if (q.field(0).asInteger() > 0)
+            devidas << QStringLiteral("%1|0|-").arg(iCodCli);
+        q.close();
+    }
+    const QStringList gravadas =
+        linhas(QStringLiteral("SELECT COD_CLI, COD_EMP, VR_CREDITO FROM CLIENTE_CRED WHERE COD_CLI = :CODCLI"));
+    tr.commit();
+    return devidas == gravadas;
 }
 
 void RegistraFalha(const QString &origem, const QString &texto)
@@ -168,6 +208,8 @@ bool RecalculaCreditoCliente(int iCodCli, bool)
         return false;
     pdv::db::Transaction &tr = DM->IBTransCli;
     try {
+        if (iCodCli > 0 && SaldosEmDia(&DM->IBDatabase, iCodCli))
+            return true;
         ReiniciaTransacao(tr);
         ReconstroiSaldos(&DM->IBDatabase, &tr, iCodCli);
         if (iCodCli == 0) {

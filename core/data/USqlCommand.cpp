@@ -170,6 +170,11 @@ bool MontaComandosSql()
     // 46: the station that numbered a boleto.
     l.push_back({QStringLiteral("ALTER TABLE CONTAS_RECEBER ADD BOLETO_ESTACAO VARCHAR(100) CHARACTER SET WIN1252"),
                  QStringLiteral("CONTAS_RECEBER"), ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_ESTACAO"))});
+    // 47: the payment means lose their index by date: only the PAF-ECF
+    // export reads them so, and every fiscal closing wrote it to the disk.
+    l.push_back({QStringLiteral("DROP INDEX IX_MEIOS_PAGAMENTOS_DATA"), QStringLiteral("MEIOS_PAGAMENTOS_ECF"),
+                 QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (%1)")
+                     .arg(ExisteIndice(QStringLiteral("IX_MEIOS_PAGAMENTOS_DATA")))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.

@@ -194,8 +194,11 @@ void TFrmSelEmp::BtnOkClick()
         FrmPadraoVidODo->DefineTextoStatus(3, Campo(QEmp, "RAZAO_EMP"));
     CarregaEmpresaGlobais(QEmp);
 
-    // The company dataset the other screens read.
-    ReiniciaTransacao(DM->IBTREmpCnf);
+    // The company dataset the other screens read. It stays open for the
+    // whole run: in a read-only run, which holds back no record version
+    // (an open read-write one kept every row's old versions all day, and
+    // each sale wrote more pages for them).
+    ReiniciaLeitura(DM->IBTREmpCnf);
     DM->QEmpCnf.close();
     if (DM->QEmpCnf.sql().trimmed().isEmpty())
         DM->QEmpCnf.setSQL(QStringLiteral("select * from empresa where cod_emp = :codemp"));

@@ -60,10 +60,16 @@ public:
     // Called around connect and disconnect, for the connection log.
     std::function<void()> beforeConnect, afterConnect, beforeDisconnect, afterDisconnect;
 
+    // The page size of a new database. The file's safety after a power cut
+    // assumes a page reaches the disk whole; pages of 4096 bytes (what
+    // today's disks write whole) cost the NFC-e's preparation two to three
+    // forced writes more than its budget allows, so new files keep 8192 and
+    // a shop that wants the smaller page converts its file (README).
+    static constexpr int defaultPageSize = 8192;
     // Creates a new database file (or server database); it is left closed.
-    // Character set WIN1252, page size 8192 unless given.
+    // Character set WIN1252, page size defaultPageSize unless given.
     static void createDatabase(const QString &name, const QString &user, const QString &password,
-                               int pageSize = 8192);
+                               int pageSize = defaultPageSize);
     // Drops the connected database: closes it and removes the file.
     void dropDatabase();
 

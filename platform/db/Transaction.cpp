@@ -5,6 +5,7 @@
 #include "platform/db/FbApi.h"
 
 #include <algorithm>
+#include <vector>
 #include <mutex>
 #include <unordered_map>
 
@@ -19,34 +20,42 @@ std::unordered_map<const Database *, Firebird::ITransaction *> g_shared;
 
 constexpr int kDefaultLockTimeout = 10;
 
-unsigned buildTpb(unsigned char (&tpb)[16], bool readOnly, Transaction::Isolation isolation, int lockTimeout)
+std::vector<unsigned char> buildTpb(bool readOnly, Transaction::Isolation isolation, int lockTimeout,
+                                    const QStringList &protectedRead = {})
 {
-    unsigned n = 0;
-    tpb[n++] = isc_tpb_version3;
-    tpb[n++] = readOnly ? isc_tpb_read : isc_tpb_write;
+    std::vector<unsigned char> tpb;
+    tpb.push_back(isc_tpb_version3);
+    tpb.push_back(readOnly ? isc_tpb_read : isc_tpb_write);
     if (isolation == Transaction::Isolation::ReadCommitted) {
-        tpb[n++] = isc_tpb_read_committed;
-        tpb[n++] = isc_tpb_rec_version;
+        tpb.push_back(isc_tpb_read_committed);
+        tpb.push_back(isc_tpb_rec_version);
     } else {
-        tpb[n++] = isc_tpb_concurrency;
+        tpb.push_back(isc_tpb_concurrency);
     }
     if (lockTimeout > 0) {
-        tpb[n++] = isc_tpb_wait;
-        tpb[n++] = isc_tpb_lock_timeout;
-        tpb[n++] = 1;
-        tpb[n++] = static_cast<unsigned char>(std::min(lockTimeout, 255));
+        tpb.push_back(isc_tpb_wait);
+        tpb.push_back(isc_tpb_lock_timeout);
+        tpb.push_back(1);
+        tpb.push_back(static_cast<unsigned char>(std::min(lockTimeout, 255)));
     } else {
-        tpb[n++] = isc_tpb_nowait;
+        tpb.push_back(isc_tpb_nowait);
     }
-    return n;
+    for (const QString &table : protectedRead) {
+        const QByteArray name = table.toUpper().toLatin1();
+        tpb.push_back(isc_tpb_lock_read);
+        tpb.push_back(static_cast<unsigned char>(name.size()));
+        tpb.insert(tpb.end(), name.begin(), name.end());
+        tpb.push_back(isc_tpb_protected);
+    }
+    return tpb;
 }
 
-Firebird::ITransaction *startOn(Database &db, bool readOnly, Transaction::Isolation isolation, int lockTimeout)
+Firebird::ITransaction *startOn(Database &db, bool readOnly, Transaction::Isolation isolation, int lockTimeout,
+                                const QStringList &protectedRead = {})
 {
-    unsigned char tpb[16];
-    const unsigned n = buildTpb(tpb, readOnly, isolation, lockTimeout);
+    const std::vector<unsigned char> tpb = buildTpb(readOnly, isolation, lockTimeout, protectedRead);
     FbStatus st;
-    Firebird::ITransaction *t = db.attachment()->startTransaction(&st, n, tpb);
+    Firebird::ITransaction *t = db.attachment()->startTransaction(&st, unsigned(tpb.size()), tpb.data());
     if (st.failed())
         t = nullptr;
     st.check();
@@ -138,6 +147,7 @@ Transaction::Transaction(Database *db)
 
 Transaction::~Transaction()
 {
+    m_pending = false;
     if (m_shared) {
         m_handle = nullptr;
         m_shared = false;
@@ -157,7 +167,7 @@ void Transaction::setDatabase(Database *db)
 {
     if (db == m_db)
         return;
-    if (m_handle)
+    if (inTransaction())
         throw DbError::usage(QStringLiteral("Não é possível trocar o banco de uma transação ativa."));
     if (m_db)
         m_db->unregisterTransaction(this);
@@ -183,7 +193,7 @@ void Transaction::startReadOnlySnapshot()
 
 void Transaction::start(bool readOnly, Isolation isolation)
 {
-    if (m_handle)
+    if (inTransaction())
         throw DbError::usage(QStringLiteral("A transação já está ativa."));
     if (!m_db)
         throw DbError::usage(QStringLiteral("Transação sem banco de dados."));
@@ -194,10 +204,30 @@ void Transaction::start(bool readOnly, Isolation isolation)
     if (readOnly && isolation == Isolation::ReadCommitted) {
         m_handle = sharedReadOnly(*m_db);
         m_shared = true;
+    } else if (isolation == Isolation::ReadCommitted) {
+        m_pending = true;
     } else {
-        m_handle = startOn(*m_db, readOnly, isolation, m_lockTimeout);
+        m_handle = startOn(*m_db, readOnly, isolation, m_lockTimeout, readOnly ? QStringList() : m_protectedRead);
     }
     m_runReadOnly = readOnly;
+}
+
+void Transaction::ensureStarted()
+{
+    if (!inTransaction())
+        startTransaction();
+    handle();
+}
+
+Firebird::ITransaction *Transaction::handle()
+{
+    if (m_pending) {
+        if (!m_db->connected())
+            m_db->open();
+        m_handle = startOn(*m_db, false, m_isolation, m_lockTimeout, m_protectedRead);
+        m_pending = false;
+    }
+    return m_handle;
 }
 
 void Transaction::runOnOwn()
@@ -210,6 +240,10 @@ void Transaction::runOnOwn()
 
 void Transaction::commit()
 {
+    if (m_pending) {
+        m_pending = false;
+        return;
+    }
     if (!m_handle)
         throw DbError::usage(QStringLiteral("Não há transação ativa para confirmar."));
     if (m_shared) {
@@ -226,6 +260,8 @@ void Transaction::commit()
 
 void Transaction::commitRetaining()
 {
+    if (m_pending)
+        return;
     if (!m_handle)
         throw DbError::usage(QStringLiteral("Não há transação ativa para confirmar."));
     if (m_shared)
@@ -237,6 +273,7 @@ void Transaction::commitRetaining()
 
 void Transaction::rollback()
 {
+    m_pending = false;
     if (!m_handle)
         return;
     if (m_shared) {
@@ -276,6 +313,7 @@ void Transaction::rollbackRetaining()
 
 void Transaction::releaseOnDisconnect()
 {
+    m_pending = false;
     if (!m_handle)
         return;
     if (m_shared) {

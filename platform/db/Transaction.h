@@ -3,6 +3,7 @@
 // each starts, commits (or commits retaining) and rolls back on its own.
 
 #include <QString>
+#include <QStringList>
 
 namespace Firebird { class ITransaction; }
 
@@ -28,6 +29,13 @@ public:
     void setIsolation(Isolation i) { m_isolation = i; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
+    // Tables this read-write run reserves for protected read from its start
+    // to its end: others read them, and any transaction that writes one of
+    // them waits until this run ends (and this run waits to start while one
+    // writes them). A lock the engine keeps in its lock table, where locking
+    // a row would write a new version of it to the disk. For the runs
+    // started after it is set.
+    void setProtectedRead(const QStringList &tables) { m_protectedRead = tables; }
     // Queries on this transaction leave their prepared statements with the
     // connection for the next query of the same text (a path run again and
     // again, as the emission of every sale).
@@ -45,6 +53,13 @@ public:
     // they are paid once per connection instead of once per look-up. A
     // statement on the monitoring tables (MON$...), whose figures stay fixed
     // for a transaction's life, moves the run to a transaction of its own.
+    //
+    // A read-write read-committed run starts on the engine at its first
+    // statement: a run that ran none (started and committed by a step that
+    // then had nothing to do) costs the engine nothing, where a transaction
+    // started and ended there writes its start and its commit mark. What a
+    // read-committed run sees is decided statement by statement, so the
+    // moment it starts on the engine changes nothing of what it reads.
     void startTransaction();
     // Starts this run read-only, whatever setReadOnly says; the next
     // startTransaction() follows the setting again. For look-ups on a
@@ -56,7 +71,7 @@ public:
     // record versions back from garbage collection.
     void startReadOnlySnapshot();
     // The running transaction can only read.
-    bool readOnly() const { return m_handle && m_runReadOnly; }
+    bool readOnly() const { return inTransaction() && m_runReadOnly; }
     void commit();
     void commitRetaining();
     void rollback();
@@ -64,12 +79,15 @@ public:
     // For error paths: rolls back when open and never throws (a connection
     // that is already gone has discarded the work anyway).
     void rollbackQuietly() noexcept;
-    bool inTransaction() const { return m_handle != nullptr; }
+    bool inTransaction() const { return m_handle != nullptr || m_pending; }
     bool active() const { return inTransaction(); }
-    // Starts the transaction when it is not running (queries do this on use).
-    void ensureStarted() { if (!m_handle) startTransaction(); }
+    // Starts the transaction when it is not running (queries do this on use),
+    // and on the engine when it waits for its first statement.
+    void ensureStarted();
 
-    Firebird::ITransaction *handle() const { return m_handle; }
+    // The engine's transaction, started on it now if it waited for its
+    // first statement; null when the run is not started.
+    Firebird::ITransaction *handle();
 
 private:
     friend class Database;
@@ -90,6 +108,10 @@ private:
     bool m_keepStatements = false;
     // The run is on the connection's shared read-only transaction.
     bool m_shared = false;
+    // The run is started but waits for its first statement to start on the
+    // engine (m_handle null until then).
+    bool m_pending = false;
+    QStringList m_protectedRead;
 };
 
 }

@@ -10,6 +10,8 @@
 #include "core/routines/untFuncoes.h"
 #include "platform/db/DbError.h"
 #include "sale/data/EmissaoNFCe.h"
+#include "sale/data/EtapasNFCe.h"
+#include "sale/data/LeituraBanco.h"
 
 using pdv::core::Comando;
 using pdv::core::DesfazTransacao;
@@ -45,13 +47,38 @@ Query &ComandoVenda(const char *chave, const QString &sql)
     return Comando(*DM, chave, DM->IBDatabase, DM->IBTransaction, sql);
 }
 
+// The next code of a payment means. The generator's values are taken a
+// block at a time: each GEN_ID writes the generators' page to the disk, and
+// a value per row cost every fiscal closing that write. The codes stay
+// unique among the stations that share the database; a block left unused
+// at the end of a run leaves a gap.
+int64_t CodigoMeio()
+{
+    constexpr int64_t kBloco = 100;
+    static int64_t proximo = 1, ultimo = 0;
+    static uint64_t conexao = 0;
+    // Another connection may be to another database: a block of its own.
+    if (proximo > ultimo || conexao != DM->IBDatabase.generation()) {
+        Query &g = ComandoVenda("UECF.BlocoMeios",
+                                QStringLiteral("SELECT GEN_ID(GNT_COD_MEIOS_PAGAMENTO, 100) FROM RDB$DATABASE"));
+        g.open();
+        ultimo = g.field(0).asInt64();
+        g.close();
+        proximo = ultimo - kBloco + 1;
+        conexao = DM->IBDatabase.generation();
+    }
+    return proximo++;
+}
+
 void GravaMeio(int iCodVenda, int COO, int CCF, Currency cValor, const QString &sMeio, const QDate &data)
 {
+    const int64_t codigo = CodigoMeio();
     Query &q = ComandoVenda(
         "UECF.Meio", QStringLiteral("INSERT INTO MEIOS_PAGAMENTOS_ECF (CODIGO, COD_CAI, COD_EMP, COO, CCF, GNF, "
                                     "MEIO_PAGAMENTO, VALOR_PAGO, DATA, TIPO_DOCUMENTO, COD_VEN) "
-                                    "VALUES(GEN_ID(GNT_COD_MEIOS_PAGAMENTO, 1), :CODCAI, :CODEMP, :COO, :CCF, :GNF, "
+                                    "VALUES(:CODIGO, :CODCAI, :CODEMP, :COO, :CCF, :GNF, "
                                     ":MEIO, :VALOR, :DATA, :TPDOC, :CODVEN)"));
+    q.paramByName(QStringLiteral("CODIGO")).setInteger(codigo);
     q.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
     q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
     q.paramByName(QStringLiteral("COO")).setInteger(COO);
@@ -92,33 +119,51 @@ void MarcaNFCeDevida(int iCodVenda)
     q.execSQL();
 }
 
+// The sale's receipt is already on its way (any stage), read without a
+// transaction that writes.
+bool NFCeJaDevida(int iCodVenda)
+{
+    return Leitura(DM->IBDatabase, [&](Query &q) {
+        q.setSQL(QStringLiteral("SELECT NFCE_ETAPA FROM VENDAS WHERE COD_VEN = :CODVEN"));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+        q.open();
+        return !q.isEmpty() && !q.field(0).isNull();
+    });
+}
+
 // Raised inside the closing's transaction when the sale's period is closed.
 struct CaixaFechado : std::runtime_error {
     int id;
     explicit CaixaFechado(int i) : std::runtime_error(MSG_CAIXA_FECHADO.arg(i).toStdString()), id(i) {}
 };
 
-// Locks the period row until the transaction ends; false when it is closed.
-// A lock another sale held and released is simply taken again.
-bool TravaPeriodoAberto(int id)
+// False when the period is closed. The closing's transaction holds the
+// periods for protected read (PeriodosProtegidos): no other station closes
+// one until it ends, and one closed before it started is seen closed here.
+bool PeriodoAberto(int id)
 {
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            Query &q = ComandoVenda("UECF.TravaPeriodo",
-                                    QStringLiteral("SELECT DATA_FECHA FROM ABRE_FECHA_CAIXA WHERE CODIGO = :ID WITH LOCK"));
-            q.paramByName(QStringLiteral("ID")).setInteger(id);
-            q.open();
-            const bool aberto = !q.isEmpty() && q.field(0).isNull();
-            q.close();
-            return aberto;
-        } catch (const pdv::db::DbError &e) {
-            if (e.kind() != pdv::db::DbError::Kind::LockConflict || tentativa >= 5)
-                throw;
-        }
-    }
+    Query &q = ComandoVenda("UECF.PeriodoAberto",
+                            QStringLiteral("SELECT DATA_FECHA FROM ABRE_FECHA_CAIXA WHERE CODIGO = :ID"));
+    q.paramByName(QStringLiteral("ID")).setInteger(id);
+    q.open();
+    const bool aberto = !q.isEmpty() && q.field(0).isNull();
+    q.close();
+    return aberto;
 }
 
-// The sale's register period, locked for the closing's transaction. A sale
+// The register periods held for protected read by the shared transaction's
+// runs while it lives: the closing of a sale and the closing of its period
+// exclude each other without a row locked (locking the period's row would
+// write it again at every sale).
+class PeriodosProtegidos {
+public:
+    PeriodosProtegidos() { DM->IBTransaction.setProtectedRead({QStringLiteral("ABRE_FECHA_CAIXA")}); }
+    ~PeriodosProtegidos() { DM->IBTransaction.setProtectedRead({}); }
+    PeriodosProtegidos(const PeriodosProtegidos &) = delete;
+    PeriodosProtegidos &operator=(const PeriodosProtegidos &) = delete;
+};
+
+// The sale's register period, held for the closing's transaction. A sale
 // of a period closed meanwhile goes to the station's open period, if it has
 // one, as a sale of now; otherwise CaixaFechado.
 void GarantePeriodoAberto(int iCodVenda)
@@ -130,7 +175,7 @@ void GarantePeriodoAberto(int iCodVenda)
     const int id = v.isEmpty() ? 0 : v.field(0).asInteger();
     v.close();
     // A register without period control (no cashier's period) has nothing to guard.
-    if (id <= 0 || TravaPeriodoAberto(id))
+    if (id <= 0 || PeriodoAberto(id))
         return;
     Query &existe = ComandoVenda("UECF.PeriodoExiste",
                                  QStringLiteral("SELECT COUNT(*) FROM ABRE_FECHA_CAIXA WHERE CODIGO = :ID"));
@@ -140,7 +185,7 @@ void GarantePeriodoAberto(int iCodVenda)
     existe.close();
     if (!registrado)
         return;
-    if (iIdCaixa > 0 && iIdCaixa != id && TravaPeriodoAberto(iIdCaixa)) {
+    if (iIdCaixa > 0 && iIdCaixa != id && PeriodoAberto(iIdCaixa)) {
         const QDateTime agora = DataHoraAtual();
         Query &m = ComandoVenda("UECF.MudaPeriodo",
                                 QStringLiteral("UPDATE VENDAS SET COD_ID_CAIXA = :ID, DATA_VEN = :DATA, DATA_HORA_VEN = "
@@ -304,6 +349,7 @@ void GravaMeioPagamentoEcf(int COO, int CCF, Currency cValor, const QString &sMe
 bool GravaFechamentoVenda(const FechamentoVenda &f)
 {
     int fechado = 0;
+    const PeriodosProtegidos periodos;
     const bool ok = Passo(QStringLiteral("Erro ao gravar o fechamento da venda"), [&] {
         try {
             GarantePeriodoAberto(f.iCodVenda);
@@ -317,6 +363,10 @@ bool GravaFechamentoVenda(const FechamentoVenda &f)
                                     QStringLiteral("DELETE FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = :CODVEN"));
         apaga.paramByName(QStringLiteral("CODVEN")).setInteger(f.iCodVenda);
         apaga.execSQL();
+        // The payment means are written with the payment forms (or after
+        // them, by the file-exchange TEF): a sale that had no payment form
+        // has none to delete, and their table is not searched for them.
+        const bool repetido = apaga.rowsAffected() > 0;
         Query &forma = ComandoVenda(
             "UECF.GravaForma",
             QStringLiteral("INSERT INTO VENDAS_FORMAS_PAGAMENTO (COD_VENDA, COD_FORMA, VALOR, PIX_ID_TRANSACAO, "
@@ -336,10 +386,12 @@ bool GravaFechamentoVenda(const FechamentoVenda &f)
             forma.execSQL();
         }
 
-        Query &meios = ComandoVenda("UECF.ApagaMeios",
-                                    QStringLiteral("DELETE FROM MEIOS_PAGAMENTOS_ECF WHERE COD_VEN = :CODVEN"));
-        meios.paramByName(QStringLiteral("CODVEN")).setInteger(f.iCodVenda);
-        meios.execSQL();
+        if (repetido) {
+            Query &meios = ComandoVenda("UECF.ApagaMeios",
+                                        QStringLiteral("DELETE FROM MEIOS_PAGAMENTOS_ECF WHERE COD_VEN = :CODVEN"));
+            meios.paramByName(QStringLiteral("CODVEN")).setInteger(f.iCodVenda);
+            meios.execSQL();
+        }
         if (f.iModelo != MODELO_NAO_FISCAL)
             for (const MeioPagamentoVenda &m : f.meios)
                 GravaMeio(f.iCodVenda, f.COO, f.CCF, m.cValor, m.sMeio, DataHoraAtual().date());
@@ -352,6 +404,8 @@ bool GravaFechamentoVenda(const FechamentoVenda &f)
         if (TDM::MostraIdCaixa)
             TDM::MostraIdCaixa(0);
     }
+    if (ok)
+        AvisaEtapaEmissao(QStringLiteral("fechamento-gravado"));
     return ok;
 }
 
@@ -365,8 +419,16 @@ bool FechaCupomFiscal(int iModelo)
     }
     if (iModelo == MODELO_NFCE) {
         // Due before anything else: a crash from here on is completed at the
-        // next start.
-        if (!Passo(QStringLiteral("Erro ao gravar a Venda"), [] { MarcaNFCeDevida(iCodVendaAtual); }))
+        // next start. A closing that recorded the sale marked it already; a
+        // transaction that would change nothing is not run (its start and
+        // its commit mark would cost the disk two writes).
+        bool devida = false;
+        try {
+            devida = NFCeJaDevida(iCodVendaAtual);
+        } catch (const std::exception &) {
+            // Marked below, which tells the error if there is one.
+        }
+        if (!devida && !Passo(QStringLiteral("Erro ao gravar a Venda"), [] { MarcaNFCeDevida(iCodVendaAtual); }))
             return true;
         const bool falhou = !EmiteNFCe(iCodVendaAtual);
         if (falhou && ReconstroiFormasPagamento)

@@ -81,8 +81,8 @@ struct FechamentoVenda {
     bool bReciboDevido = true;
 };
 //
-// The closing is recorded under a lock of the sale's register period
-// (ABRE_FECHA_CAIXA row): the register's closing waits for it, and a sale is
+// The closing is recorded with the register periods (ABRE_FECHA_CAIXA) held
+// for protected read: the register's closing waits for it, and a sale is
 // never recorded on a period already closed. When another station closed
 // that period, the sale moves to the period this station opened since (it
 // happens then), else it is refused with MSG_CAIXA_FECHADO and the station's

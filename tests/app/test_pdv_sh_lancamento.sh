@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # pdv.sh run on a built checkout starts the program without building: nothing
 # changed, no build tool runs. A changed, added or removed source builds
-# again; a checkout copied or moved with its build folder is configured anew
-# for its place by itself. Run on a copy of pdv.sh in a small checkout of its
-# own, with cmake, the program and the database tool standing in. A data
-# folder moved with the checkout gets its database named where it is now; a
-# relative PDV_HOME is taken from where the command was typed.
+# again. A checkout copied or moved with its build folder starts the program
+# it brought, without configuring or building, also when the copy gave its
+# files new times; once a source changes there, the build folder is
+# configured anew for its place by itself. Run on a copy of pdv.sh in a
+# small checkout of its own, with cmake, the program and the database tool
+# standing in. A data folder moved with the checkout gets its database named
+# where it is now; a relative PDV_HOME is taken from where the command was
+# typed.
 set -uo pipefail
 ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 TMP="$(mktemp -d)"
@@ -87,21 +90,30 @@ touch "$tree/data/VidOdo.ini" "$tree/build/x"
 out="$(run "$tree")" || fail "data: $out"
 check "data written" 0 0 "$out"
 
-# Copied and moved, build folder and all: configured for the new place.
+# Copied (times kept, and times new) and moved, build folder and all: the
+# program it brought starts; a source changed there configures the build
+# folder for its place.
 cp -a "$tree" "$TMP/copia"
+cp -r "$tree" "$TMP/copia-nova"
+touch "$TMP/copia-nova/core/a.cpp" "$TMP/copia-nova/pdv.sh"
 mv "$tree" "$TMP/movida"
-for t in "$TMP/copia" "$TMP/movida"; do
+for t in "$TMP/copia" "$TMP/copia-nova" "$TMP/movida"; do
   tree="$t"
   out="$(run "$t")" || fail "moved to $t: $out"
-  [[ $out == *"configuring it for $t/build"* ]] || fail "moved to $t: no word of it: $out"
-  check "moved to $t" 1 1 "$out"
-  grep -qx "CMAKE_CACHEFILE_DIR:INTERNAL=$t/build" "$t/build/CMakeCache.txt" || fail "cache of $t: $(cat "$t/build/CMakeCache.txt")"
+  check "moved to $t" 0 0 "$out"
   # Its data folder came along: the station's INI names the database there.
   [[ $out == *"the data folder moved"* ]] || fail "moved to $t: the database was not named anew: $out"
   iconv -f WINDOWS-1252 -t UTF-8 "$t/data/VidOdo.ini" | tr -d '\r' | grep -qx "CaminhoBancoPAF=$t/data/pdv.fdb" ||
     fail "moved to $t: $(cat "$t/data/VidOdo.ini")"
   out="$(run "$t")" || fail "moved, again: $out"
   check "moved to $t, again" 0 0 "$out"
+  echo '// changed after the move' >>"$t/core/a.cpp"
+  out="$(run "$t")" || fail "moved and changed: $out"
+  [[ $out == *"configuring it for $t/build"* ]] || fail "moved to $t and changed: no word of it: $out"
+  check "moved to $t and changed" 1 1 "$out"
+  grep -qx "CMAKE_CACHEFILE_DIR:INTERNAL=$t/build" "$t/build/CMakeCache.txt" || fail "cache of $t: $(cat "$t/build/CMakeCache.txt")"
+  out="$(run "$t")" || fail "moved, changed, again: $out"
+  check "moved to $t, changed, again" 0 0 "$out"
 done
 
 # A relative PDV_HOME names a folder from where the command was typed; the

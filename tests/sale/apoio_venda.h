@@ -5,6 +5,7 @@
 // outlives a killed program), a printer that records, and sales recorded the
 // way the screens record them.
 #include "core/data/Modulos.h"
+#include "tests/support/Caminhos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
 #include "core/routines/untFuncoes.h"
@@ -340,7 +341,7 @@ inline void PreparaPastas(const QString &home, bool reforma)
 {
     QDir().mkpath(home + QStringLiteral("/ZelkorPaf"));
     QFile::remove(home + QStringLiteral("/ZelkorPaf/Schemas"));
-    const QString pacote = QStringLiteral(PDV_NFE_SCHEMAS_DIR "/") +
+    const QString pacote = pdv::test::schemasDir() + QLatin1Char('/') +
                            (reforma ? QStringLiteral("PL_010_V1.30") : QStringLiteral("PL_009_V4"));
     ASSERT_TRUE(QFile::link(pacote, home + QStringLiteral("/ZelkorPaf/Schemas")));
     escritor_teste::gravarArquivo(home + QStringLiteral("/Certificado/loja.pfx"), certificado().pfx);

@@ -3,6 +3,7 @@
 // products whose CST does not fit the company's regime, each message naming
 // what to mend. Once mended, the same sale goes out as the first number.
 #include "apoio_venda.h"
+#include "tests/support/Caminhos.h"
 
 #include "tests/platform/xml/test_sign_certificado.h"
 
@@ -146,7 +147,7 @@ const CasoConfiguracao kCasos[] = {
      },
      [](ConfiguracaoIncompleta &, const QString &home) {
          QDir(SchemasDe(home)).removeRecursively();
-         ASSERT_TRUE(QFile::link(QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4"), SchemasDe(home)));
+         ASSERT_TRUE(QFile::link(pdv::test::schemasDir() + QStringLiteral("/PL_009_V4"), SchemasDe(home)));
      },
      [](const QString &home) {
          return QString::fromUtf8("Faltam os schemas da NF-e: a pasta de schemas %1 não tem o nfe_v4.00.xsd; copie "

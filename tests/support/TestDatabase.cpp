@@ -44,6 +44,11 @@ QString sourceDir()
     return QStringLiteral(PDV_SOURCE_DIR);
 }
 
+QString schemasDir()
+{
+    return sourceDir() + QStringLiteral("/schemas/nfe");
+}
+
 QStringList embeddedParams()
 {
     return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"), QStringLiteral("lc_ctype=WIN1252")};
@@ -59,8 +64,10 @@ QString templateDatabase(bool withDemo)
     QStringList folders{sourceDir() + QStringLiteral("/db/schema")};
     if (withDemo)
         folders << sourceDir() + QStringLiteral("/db/demo");
-    // The file name carries a hash of the scripts: an edited script makes a new template.
+    // The file name carries a hash of the scripts and of the page size a new
+    // file gets: an edited script makes a new template.
     QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArray::number(db::Database::defaultPageSize));
     for (const QString &folder : folders)
         for (const QString &file : db::scriptFiles(folder)) {
             QFile f(file);

@@ -10,10 +10,10 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/Caminhos.h"
 
 namespace pdv::test {
 
-QString sourceDir();
 // Path of the template database; made when missing or when the scripts changed.
 QString templateDatabase(bool withDemo = false);
 // user_name, password and lc_ctype for the embedded test databases.

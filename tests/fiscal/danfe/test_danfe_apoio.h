@@ -6,6 +6,7 @@
 // pdftotext, pdftoppm and zbarimg.
 
 #include "../services/test_notas_apoio.h"
+#include "tests/support/Caminhos.h"
 
 #include "fiscal/danfe/NFeDANFCeFR.h"
 #include "fiscal/services/NotasFiscais.h"
@@ -19,7 +20,7 @@ namespace danfe_teste {
 
 using namespace notas_teste;
 
-inline QString pastaGolden() { return QStringLiteral(PDV_SOURCE_DIR "/tests/fiscal/danfe/golden/"); }
+inline QString pastaGolden() { return pdv::test::sourceDir() + QStringLiteral("/tests/fiscal/danfe/golden/"); }
 
 // What the printer and the preview window would have received.
 class SaidaGravada : public TDANFeSaida {

@@ -6,6 +6,7 @@
 // are left for inspection.
 
 #include "fiscal/document/NFeXmlReader.h"
+#include "tests/support/Caminhos.h"
 #include "fiscal/document/NFeXmlWriter.h"
 #include "platform/xml/XmlSchema.h"
 #include "platform/xml/XmlSign.h"
@@ -24,12 +25,12 @@ namespace escritor_teste {
 
 inline QString pastaFonte()
 {
-    return QStringLiteral(PDV_SOURCE_DIR "/tests/fiscal/document");
+    return pdv::test::sourceDir() + QStringLiteral("/tests/fiscal/document");
 }
 
 inline QString schemaNFe(bool reforma)
 {
-    return QStringLiteral(PDV_NFE_SCHEMAS_DIR "/")
+    return pdv::test::schemasDir() + QLatin1Char('/')
         + (reforma ? QStringLiteral("PL_010_V1.30") : QStringLiteral("PL_009_V4")) + QStringLiteral("/nfe_v4.00.xsd");
 }
 

@@ -9,6 +9,7 @@
 // variation shows, and the older layouts.
 
 #include "test_escritor_apoio.h"
+#include "tests/support/Caminhos.h"
 
 #include "fiscal/document/ChaveAcessoDFe.h"
 
@@ -759,7 +760,7 @@ TEST(EscritorGruposBase, NotaSemGruposNaoTemAlertasEValida)
 // valid for the schema of that layout (4.00-only data left out).
 TEST(EscritorGruposLeiaute310, DocumentosValidamNoSchemaDoLeiaute)
 {
-    const QString schema310 = QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4/nfe_v3.10.xsd");
+    const QString schema310 = pdv::test::schemasDir() + QStringLiteral("/PL_009_V4/nfe_v3.10.xsd");
     const std::vector<std::string> nomes = {"detExport", "rastro", "veicProd", "arma", "comb_GLP", "IPI_por_aliquota",
                                             "IPI_por_unidade", "IPI_nao_tributado", "ISSQN_e_ISSQNtot",
                                             "cobr_fat_dup", "infIntermed", "exporta_compra", "cana_forDia_deduc"};

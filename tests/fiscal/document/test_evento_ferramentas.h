@@ -4,6 +4,7 @@
 // schema validation with xmllint against the official schemas.
 
 #include <QFile>
+#include "tests/support/Caminhos.h"
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,7 +17,7 @@ namespace evento_teste {
 
 inline QString pastaSchemas(const char *pacote)
 {
-    return QStringLiteral(PDV_NFE_SCHEMAS_DIR "/") + QLatin1String(pacote) + QLatin1Char('/');
+    return pdv::test::schemasDir() + QLatin1Char('/') + QLatin1String(pacote) + QLatin1Char('/');
 }
 
 // A valid 44-digit access key for the given fields (check digit computed).

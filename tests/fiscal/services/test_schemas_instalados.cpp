@@ -4,6 +4,7 @@
 // own schema folder is never touched.
 
 #include "test_notas_apoio.h"
+#include "tests/support/Caminhos.h"
 
 #include <QDirIterator>
 
@@ -16,7 +17,7 @@ bool instalarSchemas(const QString &pastaDados, QString &saida)
 {
     return executar(QStringLiteral("bash"),
                     {QStringLiteral("-c"), QStringLiteral("source \"$1/pdv.sh\" && install_schemas \"$2\""),
-                     QStringLiteral("pdv.sh"), QStringLiteral(PDV_SOURCE_DIR), pastaDados},
+                     QStringLiteral("pdv.sh"), pdv::test::sourceDir(), pastaDados},
                     saida);
 }
 
@@ -54,7 +55,7 @@ TEST(SchemasInstalados, PrimeiroUsoInstalaEANotaValida)
     ASSERT_TRUE(instalarSchemas(dados.path(), saida)) << saida.toStdString();
     const QString pasta = dados.filePath(QStringLiteral("Schemas"));
     const int instalados = contarXsd(pasta);
-    EXPECT_EQ(instalados, contarXsd(QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_010_V1.30")));
+    EXPECT_EQ(instalados, contarXsd(pdv::test::schemasDir() + QStringLiteral("/PL_010_V1.30")));
     EXPECT_TRUE(QFileInfo::exists(pasta + QStringLiteral("/nfe_v4.00.xsd")));
     EXPECT_FALSE(QFileInfo::exists(dados.filePath(QStringLiteral(".Schemas.tmp"))));
 

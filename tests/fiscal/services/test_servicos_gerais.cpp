@@ -3,6 +3,7 @@
 // them.
 
 #include "fiscal/document/EventoNFe.h"
+#include "tests/support/Caminhos.h"
 #include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NFeServicosGerais.h"
 #include "fiscal/services/NFeWebServices.h"
@@ -355,7 +356,7 @@ TEST_F(ServicosGerais, AuthorityRefusesWhatTheRealOneWouldRefuse)
 TEST(TabelaServicosInterna, NFCeIssuerReachesTheRegisterQueryAndTheNationalDistribution)
 {
     TVUZoNFe nfe;
-    nfe.Configuracoes().Arquivos().SetPathSchemas(QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4"));
+    nfe.Configuracoes().Arquivos().SetPathSchemas(pdv::test::schemasDir() + QStringLiteral("/PL_009_V4"));
     const auto H = TVUZoTipoAmbiente::taHomologacao;
     EXPECT_EQ(nfe.LerURLDeParams(QStringLiteral("NFCe"), QStringLiteral("GO"), H, QStringLiteral("NfeConsultaCadastro"), 4),
               QStringLiteral("https://homolog.sefaz.go.gov.br/nfe/services/CadConsultaCadastro4"));

@@ -1,6 +1,7 @@
 // The component's SSL service on OpenSSL, xmlsec1 and libxml2.
 
 #include "fiscal/services/SslOpenSSL.h"
+#include "tests/support/Caminhos.h"
 #include "fiscal/services/VUZoDFeException.h"
 #include "tests/platform/xml/test_sign_certificado.h"
 #include "tests/support/net/TestServers.h"
@@ -123,7 +124,7 @@ TEST(SslOpenSSL, SignVerifyValidateAndHash)
         EXPECT_EQ(e.message(), QStringLiteral("Elemento infEvento não encontrado dentro de evento no XML"));
     }
 
-    const QString xsd = QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4/consStatServ_v4.00.xsd");
+    const QString xsd = pdv::test::schemasDir() + QStringLiteral("/PL_009_V4/consStatServ_v4.00.xsd");
     EXPECT_TRUE(ssl.Validar("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                             "<cUF>52</cUF><xServ>STATUS</xServ></consStatServ>",
                             xsd, msg))

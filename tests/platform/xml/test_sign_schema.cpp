@@ -1,6 +1,7 @@
 // XSD validation: a tiny schema written here and the official NF-e schemas.
 
 #include "platform/xml/XmlSchema.h"
+#include "tests/support/Caminhos.h"
 #include "platform/xml/XmlSign.h"
 #include "tests/platform/xml/test_sign_certificado.h"
 
@@ -42,7 +43,7 @@ QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
-QString Schemas(const QString &rel) { return QStringLiteral(PDV_NFE_SCHEMAS_DIR "/") + rel; }
+QString Schemas(const QString &rel) { return pdv::test::schemasDir() + QLatin1Char('/') + rel; }
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // made after TDFeSSLOpenSSL::Instalar(), as the program makes it.
 
 #include "fiscal/services/NotasFiscaisComponente.h"
+#include "tests/support/Caminhos.h"
 #include "tests/support/net/TestSefaz.h"
 
 #include <QString>
@@ -26,7 +27,5 @@ inline void ConfigurarParaTestSefaz(TVUZoNFe &nfe, const pdv::testnet::TestSefaz
     c.Certificados().SetSenha(certs.pfxPassword.toUtf8());
     nfe.SSL().ArquivoCA = certs.caCert;
     c.Arquivos().SetPathSalvar(pastaArquivos);
-#ifdef PDV_NFE_SCHEMAS_DIR
-    c.Arquivos().SetPathSchemas(QStringLiteral(PDV_NFE_SCHEMAS_DIR "/PL_009_V4"));
-#endif
+    c.Arquivos().SetPathSchemas(pdv::test::schemasDir() + QStringLiteral("/PL_009_V4"));
 }
