@@ -5,6 +5,7 @@
 // having written nothing there; with the folder held, pdv-dbtool is refused.
 
 #include "core/routines/FalhaPartida.h"
+#include "platform/db/Engine.h"
 #include "platform/os/FolderLock.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "tests/app/ProgramaReal.h"
@@ -58,12 +59,15 @@ protected:
         ASSERT_TRUE(QFile::copy(base->path(), banco));
         dbtool.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("cashier"), banco, QStringLiteral("MARIA")});
         ASSERT_TRUE(dbtool.waitForStarted(30000));
-        // Its note in the folder's file says it holds it.
+        // Its note in the folder's file says it holds it; the engine's lock
+        // folder it lays next is there too (what it writes of itself, before
+        // it reads the password).
         const QByteArray nota = "pdv-dbtool " + QByteArray::number(dbtool.processId()) + '\n';
         ASSERT_TRUE(EsperaAte(
             [&] {
                 QFile f(home.filePath(QLatin1String(pdv::os::FolderLock::FileName)));
-                return f.open(QIODevice::ReadOnly) && f.readAll() == nota;
+                return f.open(QIODevice::ReadOnly) && f.readAll() == nota &&
+                       QFileInfo::exists(pdv::db::lockFolderOf(home.path()));
             },
             30000, [&] { return dbtool.state() == QProcess::Running; }))
             << dbtool.readAllStandardError().constData();
