@@ -80,7 +80,7 @@ tecla Next
 confere_janela "^Atenção" troco novo
 # The change message closes by itself after a few seconds; then the
 # NFC-e's messages.
-sleep 5
+espera_sumir_id "$ULTIMA" 60
 confirma_mensagens_nfce nfce-mensagem
 confere_janela "^Vendas " venda-caixa-livre
 

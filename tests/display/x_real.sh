@@ -90,6 +90,17 @@ espera_sumir() {
   falha "window \"$titulo\" did not close"
 }
 
+# Waits until the window of that id is no longer shown (a message that
+# closes by itself: on a loaded machine it may stay longer than its time).
+espera_sumir_id() {
+  local w="$1" prazo="${2:-30}"
+  for _ in $(seq $((prazo * 10))); do
+    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$w" || return 0
+    sleep 0.1
+  done
+  falha "window $w did not close"
+}
+
 # Keys as a keyboard types them (XTEST), to whatever window has the focus.
 tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
 digita() { xdotool type --delay 60 "$1"; sleep 0.3; }
