@@ -208,8 +208,10 @@ public:
             std::fprintf(stderr, "run %lld:", m_vezes);
         for (const escritas_sincronas::Evento &e : escritas_sincronas::Eventos()) {
             if (lista)
-                std::fprintf(stderr, " %s%lld/%d%s", e.tipo == escritas_sincronas::Evento::Tipo::Escrita ? "" : "sync",
-                             e.tamanho ? (long long)(e.posicao / e.tamanho) : -1LL, e.tipoPagina, e.doFio ? "" : "*");
+                std::fprintf(stderr, " %s%lld/%d%s%s%s", e.tipo == escritas_sincronas::Evento::Tipo::Escrita ? "" : "sync",
+                             e.tamanho ? (long long)(e.posicao / e.tamanho) : -1LL, e.tipoPagina,
+                             e.relacao >= 0 ? ("r" + std::to_string(e.relacao)).c_str() : "",
+                             e.indice >= 0 ? ("i" + std::to_string(e.indice)).c_str() : "", e.doFio ? "" : "*");
             if (e.tipo != escritas_sincronas::Evento::Tipo::Escrita)
                 continue;
             ++m_paginas[e.tipoPagina];

@@ -129,7 +129,17 @@ ssize_t Escreveu(int fd, const void *buf, size_t n, int64_t pos, ssize_t r, bool
         e.sincrona = Sincrono(fd);
         e.posicao = pos;
         e.tamanho = int64_t(n);
-        e.tipoPagina = *static_cast<const unsigned char *>(buf);
+        const auto *pagina = static_cast<const unsigned char *>(buf);
+        e.tipoPagina = pagina[0];
+        const auto curto = [&](size_t em) { return n >= em + 2 ? int(pagina[em] | (pagina[em + 1] << 8)) : -1; };
+        if (e.tipoPagina == 5)
+            e.relacao = curto(20);
+        else if (e.tipoPagina == 4)
+            e.relacao = curto(26);
+        else if (e.tipoPagina == 7 && n > 33) {
+            e.relacao = curto(28);
+            e.indice = pagina[32];
+        }
         Registra(fd, e);
     }
     if (morre)

@@ -67,6 +67,11 @@ struct Evento {
     // inventory, 3 transaction inventory, 4 pointer, 5 data, 6 index root,
     // 7 index, 8 blob, 9 generators); -1 for a sync.
     int tipoPagina = -1;
+    // Whose page it is, read off its header: the table's id of a data,
+    // pointer or index page, and the index's id on an index page (-1 where
+    // the page does not say).
+    int relacao = -1;
+    int indice = -1;
     // Made by the thread that started the recording (the program's own),
     // not by one of the engine's.
     bool doFio = false;
