@@ -175,6 +175,13 @@ bool MontaComandosSql()
     l.push_back({QStringLiteral("DROP INDEX IX_MEIOS_PAGAMENTOS_DATA"), QStringLiteral("MEIOS_PAGAMENTOS_ECF"),
                  QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (%1)")
                      .arg(ExisteIndice(QStringLiteral("IX_MEIOS_PAGAMENTOS_DATA")))});
+    // 48-49: the signed NFC-e kept compressed beside the plain XML of
+    // earlier sales.
+    l.push_back({QStringLiteral("ALTER TABLE VENDAS ADD NFCE_XML_GZ BLOB SUB_TYPE BINARY"), QStringLiteral("VENDAS"),
+                 ExisteColuna(QStringLiteral("VENDAS"), QStringLiteral("NFCE_XML_GZ"))});
+    l.push_back({QStringLiteral("ALTER TABLE NFCE_SUBSTITUIDAS ADD NFCE_XML_GZ BLOB SUB_TYPE BINARY"),
+                 QStringLiteral("NFCE_SUBSTITUIDAS"),
+                 ExisteColuna(QStringLiteral("NFCE_SUBSTITUIDAS"), QStringLiteral("NFCE_XML_GZ"))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.

@@ -175,6 +175,10 @@ CREATE TABLE VENDAS (
     -- reprint from the NFC-e management screen), 'F' finished (authorized,
     -- in contingency, or left for a resend). NULL: no NFC-e was asked for.
     NFCE_ETAPA                       CHAR(1),
+    -- The signed document compressed (gzip of its UTF-8 text): a 50-item
+    -- NFC-e fits one page beside the sale instead of many blob pages. Sales
+    -- stored before it keep the plain XML in NFCE_XML (then this is NULL).
+    NFCE_XML_GZ                      BLOB SUB_TYPE BINARY,
     CONSTRAINT PK_VENDAS PRIMARY KEY (COD_VEN)
 );
 

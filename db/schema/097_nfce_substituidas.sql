@@ -7,6 +7,8 @@
 -- at the authority, its number to be voided; 'C' cancelled, 'I' voided,
 -- 'N' nothing left to do (found cancelled or denied). PROT_RESOLUCAO and
 -- XML_RESOLUCAO: the cancellation event's or the voiding's, as received.
+-- The attempt's document as the sale kept it: NFCE_XML_GZ (compressed) or,
+-- for a sale stored by an earlier version, NFCE_XML.
 CREATE TABLE NFCE_SUBSTITUIDAS (
     NFCE_CHAVE                       VARCHAR(44) NOT NULL,
     COD_VEN                          INTEGER NOT NULL,
@@ -22,6 +24,7 @@ CREATE TABLE NFCE_SUBSTITUIDAS (
     PROT_RESOLUCAO                   VARCHAR(20),
     XML_RESOLUCAO                    BLOB SUB_TYPE TEXT CHARACTER SET UTF8,
     DATA_HORA_RESOLUCAO              TIMESTAMP,
+    NFCE_XML_GZ                      BLOB SUB_TYPE BINARY,
     CONSTRAINT PK_NFCE_SUBSTITUIDAS PRIMARY KEY (NFCE_CHAVE)
 );
 

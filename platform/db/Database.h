@@ -62,9 +62,10 @@ public:
 
     // The page size of a new database. The file's safety after a power cut
     // assumes a page reaches the disk whole; pages of 4096 bytes (what
-    // today's disks write whole) cost the NFC-e's preparation two to three
-    // forced writes more than its budget allows, so new files keep 8192 and
-    // a shop that wants the smaller page converts its file (README).
+    // today's disks write whole) hold half the rows, so the item entry
+    // allocates pages twice as often and goes over its forced-write budget
+    // (4.07 against 4), and its CPU time over its own: new files keep 8192
+    // and a shop that wants the smaller page converts its file (README).
     static constexpr int defaultPageSize = 8192;
     // Creates a new database file (or server database); it is left closed.
     // Character set WIN1252, page size defaultPageSize unless given.

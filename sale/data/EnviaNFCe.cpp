@@ -1,6 +1,7 @@
 // The second half of the emission: sending, contingency, storing the
 // outcome, printing and the NFC-e log; the completion of sales left
 // unsettled and the services the emission talks to.
+#include "sale/data/DocumentoGuardado.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/ResolveNFCe.h"
@@ -135,7 +136,7 @@ Situacao LeSituacao(int venda)
     Transaction tr(&DM->IBDatabase);
     tr.setReadOnly(true);
     Query q(&DM->IBDatabase, &tr);
-    q.setSQL(QStringLiteral("select NFCE_NUM, NFCE_CHAVE, NFCE_XML, NFCE_PROTOCOLO, STATUS_FISCAL, "
+    q.setSQL(QStringLiteral("select NFCE_NUM, NFCE_CHAVE, NFCE_XML, NFCE_XML_GZ, NFCE_PROTOCOLO, STATUS_FISCAL, "
                             "NFCE_DH_CONTINGENCIA, NFCE_ETAPA from VENDAS where COD_VEN = :VENDA"));
     q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
     q.open();
@@ -143,7 +144,8 @@ Situacao LeSituacao(int venda)
     if (!q.isEmpty()) {
         s.numerada = !q.fieldByName(QStringLiteral("NFCE_NUM")).isNull();
         s.chave = q.fieldByName(QStringLiteral("NFCE_CHAVE")).asString().trimmed();
-        s.xml = q.fieldByName(QStringLiteral("NFCE_XML")).asString();
+        s.xml = DocumentoGuardado(q.fieldByName(QStringLiteral("NFCE_XML")).asString(),
+                                  q.fieldByName(QStringLiteral("NFCE_XML_GZ")).asBytes());
         s.protocolo = q.fieldByName(QStringLiteral("NFCE_PROTOCOLO")).asString().trimmed();
         s.etapa = q.fieldByName(QStringLiteral("NFCE_ETAPA")).asString().trimmed();
         s.contingencia = s.protocolo.isEmpty() && q.fieldByName(QStringLiteral("STATUS_FISCAL")).asInteger() > 0 &&
@@ -523,13 +525,14 @@ bool SubstituiEmContingencia(int venda, const QString &motivo)
         q.close();
         q.setSQL(QStringLiteral(
             "insert into NFCE_SUBSTITUIDAS (NFCE_CHAVE, COD_VEN, COD_EMP, COD_CAI, NFCE_AMBIENTE, NFCE_SERIE, "
-            "NFCE_NUM, NFCE_XML, DATA_HORA, SITUACAO) select NFCE_CHAVE, COD_VEN, COD_EMP, COD_CAI, NFCE_AMBIENTE, "
-            "NFCE_SERIE, NFCE_NUM, NFCE_XML, :AGORA, 'Q' from VENDAS where COD_VEN = :VENDA"));
+            "NFCE_NUM, NFCE_XML, NFCE_XML_GZ, DATA_HORA, SITUACAO) select NFCE_CHAVE, COD_VEN, COD_EMP, COD_CAI, "
+            "NFCE_AMBIENTE, NFCE_SERIE, NFCE_NUM, NFCE_XML, NFCE_XML_GZ, :AGORA, 'Q' from VENDAS where COD_VEN = :VENDA"));
         q.paramByName(QStringLiteral("AGORA")).setDateTime(DataHoraAtual());
         q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
         q.execSQL();
         q.setSQL(QStringLiteral("update VENDAS set NFCE_NUM = NULL, NFCE_SERIE = NULL, NFCE_CHAVE = NULL, "
-                                "NFCE_XML = NULL, NFCE_EMISSAO = NULL, NFCE_ETAPA = 'P' where COD_VEN = :VENDA"));
+                                "NFCE_XML = NULL, NFCE_XML_GZ = NULL, NFCE_EMISSAO = NULL, NFCE_ETAPA = 'P' "
+                                "where COD_VEN = :VENDA"));
         q.paramByName(QStringLiteral("VENDA")).setInteger(venda);
         q.execSQL();
     });
@@ -744,12 +747,12 @@ void ArmazenaAutorizada(int iCodVenda, NotaFiscal &nota, const QString &etapa)
     const QString chave = n.procNFe.chNFe.isEmpty() ? nota.NumID() : n.procNFe.chNFe;
     const QString xml = XmlAutorizado(nota);
     Grava([&](Query &q) {
-        q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, NFCE_XML = CAST(:XML AS BLOB SUB_TYPE BINARY), "
+        q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, NFCE_XML = NULL, NFCE_XML_GZ = :XML, "
                                 "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_INF_CPL = :NFCE_INF_CPL, NFCE_QRCODE = :NFCE_QRCODE, "
                                 "STATUS_FISCAL = 0, NFCE_ETAPA = :ETAPA where cod_ven = :venda"));
         q.paramByName(QStringLiteral("CHAVE")).setString(chave);
         q.paramByName(QStringLiteral("PROT")).setString(n.procNFe.nProt);
-        q.paramByName(QStringLiteral("XML")).setValue(pdv::db::Value(pdv::db::utf8TextBlob(DM->IBDatabase, xml)));
+        q.paramByName(QStringLiteral("XML")).setValue(pdv::db::Value(DocumentoParaGuardar(DM->IBDatabase, xml)));
         q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(n.procNFe.dhRecbto);
         q.paramByName(QStringLiteral("NFCE_INF_CPL")).setString(QString());
         q.paramByName(QStringLiteral("NFCE_QRCODE")).setString(n.infNFeSupl.qrCode);
@@ -769,12 +772,12 @@ void GravaPendente(int iCodVenda, NotaFiscal &nota, bool bEnviando, Transaction 
         tr.ensureStarted();
         Query q(&DM->IBDatabase, &tr);
         q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, NFCE_PROTOCOLO = :PROT, "
-                                "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = CAST(:XML AS BLOB SUB_TYPE BINARY), "
+                                "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = NULL, NFCE_XML_GZ = :XML, "
                                 "NFCE_ETAPA = IIF(:ENVIANDO = 1, 'C', NFCE_ETAPA) where cod_ven = :venda"));
         q.paramByName(QStringLiteral("CHAVE")).setString(chave);
         q.paramByName(QStringLiteral("PROT")).setString(QString());
         q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(ToQDateTime(n.Ide.dEmi));
-        q.paramByName(QStringLiteral("XML")).setValue(pdv::db::Value(pdv::db::utf8TextBlob(DM->IBDatabase, nota.XMLOriginal())));
+        q.paramByName(QStringLiteral("XML")).setValue(pdv::db::Value(DocumentoParaGuardar(DM->IBDatabase, nota.XMLOriginal())));
         q.paramByName(QStringLiteral("ENVIANDO")).setInteger(bEnviando ? 1 : 0);
         q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
         q.execSQL();
@@ -837,12 +840,12 @@ static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaA
         Grava([&](Query &q) {
             // A sale that never had a contingency holds no count yet: it starts at one.
             q.setSQL(QStringLiteral("update VENDAS set NFCE_CHAVE = :CHAVE, STATUS_FISCAL = COALESCE(STATUS_FISCAL, 0) + 1, "
-                                    "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = CAST(:XML AS BLOB SUB_TYPE BINARY), "
+                                    "NFCE_EMISSAO = :NFCE_EMISSAO, NFCE_XML = NULL, NFCE_XML_GZ = :XML, "
                                     "NFCE_DH_CONTINGENCIA = :NFCE_DH_CONTINGENCIA, NFCE_ETAPA = 'I' "
                                     "where cod_ven = :venda"));
             q.paramByName(QStringLiteral("CHAVE")).setString(n.infNFe.ID.mid(e + 1).left(50));
             q.paramByName(QStringLiteral("NFCE_EMISSAO")).setDateTime(ToQDateTime(n.Ide.dEmi));
-            q.paramByName(QStringLiteral("XML")).setValue(pdv::db::Value(pdv::db::utf8TextBlob(DM->IBDatabase, nota.XMLOriginal())));
+            q.paramByName(QStringLiteral("XML")).setValue(pdv::db::Value(DocumentoParaGuardar(DM->IBDatabase, nota.XMLOriginal())));
             q.paramByName(QStringLiteral("NFCE_DH_CONTINGENCIA")).setDateTime(DataHoraAtual());
             q.paramByName(QStringLiteral("venda")).setInteger(iCodVenda);
             q.execSQL();

@@ -1,3 +1,4 @@
+#include "sale/data/DocumentoGuardado.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/GerenciaNFCe.h"
@@ -191,10 +192,12 @@ ResultSetPtr LogDaNFCe(int iCodVenda)
 QString XmlDaNFCe(int iCodVenda)
 {
     const ResultSetPtr rs = LeServidor([&](Query &q) {
-        q.setSQL(QStringLiteral("SELECT NFCE_XML FROM VENDAS WHERE COD_VEN = :CODVEN"));
+        q.setSQL(QStringLiteral("SELECT NFCE_XML, NFCE_XML_GZ FROM VENDAS WHERE COD_VEN = :CODVEN"));
         q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
     });
-    return rs && !rs->rows.empty() ? rs->rows.front().front().asString() : QString();
+    if (!rs || rs->rows.empty())
+        return QString();
+    return DocumentoGuardado(rs->rows.front()[0].asString(), rs->rows.front()[1].asBytes());
 }
 
 // ---- One sale ---------------------------------------------------------------------
@@ -203,7 +206,7 @@ std::optional<NFCeDaVenda> LeVendaNFCe(int iCodVenda)
 {
     return Leitura(DM->IBDatabase, [&](Query &q) -> std::optional<NFCeDaVenda> {
         q.setSQL(QStringLiteral(
-            "SELECT COD_VEN, COD_EMP, NFCE_NUM, NFCE_SERIE, NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_XML, NFCE_AMBIENTE, "
+            "SELECT COD_VEN, COD_EMP, NFCE_NUM, NFCE_SERIE, NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_XML, NFCE_XML_GZ, NFCE_AMBIENTE, "
             "STATUS_FISCAL, INUTILIZADA, CANCELADA_VEN, NFCE_PROT_CANCELAMENTO, R04_NOME_CLIENTE, R04_CNPJ_CLIENTE, "
             "R04_CELULAR_CLIENTE, TOTAL_VEN, DESCONTO_VEN, DATA_HORA_VEN, COD_CLI, COD_VEND, COD_DAV, "
             "NUMERO_NOTA_FISCAL, NFCE_ETAPA FROM VENDAS WHERE COD_VEN = :CODVEN"));
@@ -220,7 +223,7 @@ std::optional<NFCeDaVenda> LeVendaNFCe(int iCodVenda)
         v.iSerie = i("NFCE_SERIE");
         v.sChave = s("NFCE_CHAVE").trimmed();
         v.sProtocolo = s("NFCE_PROTOCOLO").trimmed();
-        v.sXml = s("NFCE_XML");
+        v.sXml = DocumentoGuardado(s("NFCE_XML"), q.fieldByName(QStringLiteral("NFCE_XML_GZ")).asBytes());
         v.sAmbiente = s("NFCE_AMBIENTE").trimmed();
         v.iStatusFiscal = i("STATUS_FISCAL");
         v.bInutilizada = s("INUTILIZADA").trimmed() == QLatin1String("S");

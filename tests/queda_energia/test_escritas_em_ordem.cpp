@@ -380,7 +380,7 @@ protected:
             EXPECT_TRUE((formas == 0 && !totais) || (formas == 2 && totais && itens == 3))
                 << formas << " formas, totais " << totais << ", " << itens << " itens";
             // The number and the document of the NFC-e together.
-            EXPECT_EQ(ValorEm(c, "SELECT COUNT(*) FROM VENDAS WHERE (NFCE_NUM IS NULL) <> (NFCE_XML IS NULL)").toInt(), 0);
+            EXPECT_EQ(ValorEm(c, "SELECT COUNT(*) FROM VENDAS WHERE (NFCE_NUM IS NULL) <> (NFCE_XML_GZ IS NULL)").toInt(), 0);
         }
         // The station sells on, on the same file.
         for (pdv::db::Database *b : {&dm->IBDatabase, &dm->IBDatabaseServer}) {
@@ -392,7 +392,7 @@ protected:
         EXPECT_GT(venda, antes);
         EXPECT_FALSE(FechaCupomFiscal(MODELO_NFCE));
         EXPECT_EQ(ValorEm(dm->IBDatabase, QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE COD_VEN = %1 AND "
-                                                         "NFCE_NUM IS NOT NULL AND NFCE_XML IS NOT NULL")
+                                                         "NFCE_NUM IS NOT NULL AND NFCE_XML_GZ IS NOT NULL")
                                               .arg(venda))
                       .toInt(),
                   1);

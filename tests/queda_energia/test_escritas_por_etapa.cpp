@@ -233,13 +233,8 @@ TEST_P(EscritasPorEtapa, CadaEtapaDaVendaDentroDoOrcamento)
     for (size_t i = 0; i < depois[QString::fromUtf8(kF5)].size(); ++i)
         fechamento.push_back(depois[QString::fromUtf8(kF5)][i] + depois[QString::fromUtf8(kConfirmacao)].at(i));
     EXPECT_LE(Mediana(fechamento), 8);
-    // The NFC-e's document takes more pages of 4096 bytes: its budget holds
-    // on the page a new file gets; the other size is measured for comparison.
-    if (GetParam() == pdv::db::Database::defaultPageSize)
-        EXPECT_LE(Mediana(depois[QString::fromUtf8(kEmissao)]), 15);
-    else
-        std::printf("páginas de %d: NFC-e pronta em %ld escritas (mediana)\n", GetParam(),
-                    Mediana(depois[QString::fromUtf8(kEmissao)]));
+    // The document kept compressed takes one page of either size here.
+    EXPECT_LE(Mediana(depois[QString::fromUtf8(kEmissao)]), 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pagina, EscritasPorEtapa, ::testing::Values(4096, 8192),

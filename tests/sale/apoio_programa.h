@@ -118,13 +118,14 @@ protected:
         return false;
     }
 
-    // The sale's stored document replaced, as a change in the database would.
+    // The sale's stored document replaced, as a change in the database would,
+    // in the plain column a sale of an earlier version keeps it in.
     void GravaXmlDaVenda(int venda, const QString &xml)
     {
         auto c = base->connect();
         pdv::db::Transaction tr(c.get());
         pdv::db::Query q(c.get(), &tr);
-        q.setSQL(QStringLiteral("UPDATE VENDAS SET NFCE_XML = :XML WHERE COD_VEN = :V"));
+        q.setSQL(QStringLiteral("UPDATE VENDAS SET NFCE_XML = :XML, NFCE_XML_GZ = NULL WHERE COD_VEN = :V"));
         q.paramByName(QStringLiteral("XML")).setString(xml);
         q.paramByName(QStringLiteral("V")).setInteger(venda);
         q.execSQL();

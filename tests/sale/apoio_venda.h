@@ -14,6 +14,7 @@
 #include "fiscal/services/SslOpenSSL.h"
 #include "platform/db/Query.h"
 #include "platform/ui/PromptService.h"
+#include "sale/data/DocumentoGuardado.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ServicosNFCe.h"
 #include "sale/data/UECF.h"
@@ -414,14 +415,14 @@ inline VendaGravada LeVendaGravada(pdv::db::Database *c, int venda)
     pdv::db::Transaction tr(c);
     pdv::db::Query q(c, &tr);
     q.setSQL(QStringLiteral("SELECT NFCE_CHAVE, NFCE_PROTOCOLO, NFCE_ETAPA, NFCE_XML, NFCE_QRCODE, STATUS_FISCAL, "
-                            "NFCE_NUM, NFCE_DH_CONTINGENCIA FROM VENDAS WHERE COD_VEN = :V"));
+                            "NFCE_NUM, NFCE_DH_CONTINGENCIA, NFCE_XML_GZ FROM VENDAS WHERE COD_VEN = :V"));
     q.paramByName(QStringLiteral("V")).setInteger(venda);
     q.open();
     VendaGravada v;
     v.chave = q.field(0).asString().trimmed();
     v.protocolo = q.field(1).asString().trimmed();
     v.etapa = q.field(2).asString().trimmed();
-    v.xml = q.field(3).asString();
+    v.xml = DocumentoGuardado(q.field(3).asString(), q.field(8).asBytes());
     v.qrcode = q.field(4).asString();
     v.statusFiscal = q.field(5).asInteger();
     v.numero = q.field(6).asInteger();

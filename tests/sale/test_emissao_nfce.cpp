@@ -101,6 +101,13 @@ TEST_F(EmissaoNFCe, SemRedeNoModoAutomaticoEmiteEmContingencia)
     EXPECT_TRUE(v.xml.contains("<tpEmis>9</tpEmis>"));
     EXPECT_TRUE(v.xml.contains("<xJust>Problema na conexao com a internet no estabelecimento.</xJust>"));
     EXPECT_TRUE(DocumentoValido("contingencia", v.xml, false));
+    // Kept compressed in the row, the plain column left empty.
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE COD_VEN = %1 AND NFCE_XML IS NULL AND "
+                                   "OCTET_LENGTH(NFCE_XML_GZ) < %2")
+                        .arg(venda)
+                        .arg(v.xml.toUtf8().size() / 2))
+                  .toInt(),
+              1);
 
     // The contingency document is the sale's receipt: never made again.
     autoridade->modo = AutoridadeTeste::Modo::Autoriza;
