@@ -23,7 +23,7 @@ PDV_PID=$SEGUNDO
 export JANELA_PID=$SEGUNDO
 espera_janela "^$APP\$" 120 >/dev/null || falha "the second program showed nothing"
 confere_janela "^$APP\$" segunda-recusada
-foco_em "$ULTIMA" "the second program's message"
+foco_em "$CONFERIDA" "the second program's message"
 tecla Return
 for _ in $(seq 100); do kill -0 "$SEGUNDO" 2>/dev/null || break; sleep 0.1; done
 wait "$SEGUNDO"
@@ -43,7 +43,7 @@ PDV_PID=$TERCEIRO
 JANELA_PID=$TERCEIRO
 espera_janela "^$APP\$" 120 >/dev/null || falha "no question about the running station"
 confere_janela "^$APP\$" segunda-pergunta
-foco_em "$ULTIMA" "the question about the running station"
+foco_em "$CONFERIDA" "the question about the running station"
 tecla $SIM
 for _ in $(seq 150); do kill -0 "$PRIMEIRO" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$PRIMEIRO" 2>/dev/null && falha "the running station did not close on Yes"

@@ -138,10 +138,15 @@ DADOS="$TMP/dados"
 dados_demo "$PRONTA" "$DADOS" >"$TMP/prepara.log" 2>&1 || { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
 
 N=0
-# The whole screen as a PNG, kept for a person to look at.
+# The whole screen as a PNG, kept for a person to look at (or the picture
+# given, taken before).
 captura_tela() {
   N=$((N + 1))
-  import -window root "$SAIDA/$(printf '%02d' "$N")-$MODO-$1.png" 2>/dev/null
+  if [[ -n ${2:-} ]]; then
+    cp "$2" "$SAIDA/$(printf '%02d' "$N")-$MODO-$1.png"
+  else
+    import -window root "$SAIDA/$(printf '%02d' "$N")-$MODO-$1.png" 2>/dev/null
+  fi
 }
 
 # The screen at the window's place against the window's own picture, read
@@ -151,17 +156,24 @@ confere_janela() {
   local titulo="$1" nome="$2" novo="${3:-}" w X Y W H ae cores
   w="$(espera_janela "$titulo" 30 "$novo")" || falha "window \"$titulo\" did not appear ($nome)"
   ((w > ULTIMA)) && ULTIMA="$w"
+  # This one, whatever its id: a new program's windows may have lower ids
+  # than an earlier program's (ULTIMA).
+  CONFERIDA="$w"
   # The window paints right after it maps: give it a moment, then compare;
   # a few tries for slow machines.
   local tentativa
   for tentativa in 1 2 3 4 5 6 7 8 9 10; do
     sleep 0.4
     eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "W="$2} /Height:/{print "H="$2}')"
+    # The three pictures back to back, the slow conversions after: a
+    # message that closes by itself (its seconds run on a loaded machine
+    # too) is taken while it shows.
     xwd -id "$w" -out "$TMP/j.xwd" 2>/dev/null || continue
     xwd -root -out "$TMP/r.xwd" 2>/dev/null || continue
+    import -window root "$TMP/tela.png" 2>/dev/null || continue
     convert "$TMP/j.xwd" "$TMP/j.png"
     convert "$TMP/r.xwd" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/r.png"
-    import -window root -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/g.png" 2>/dev/null
+    convert "$TMP/tela.png" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/g.png"
     local ok=1 fonte
     for fonte in r g; do
       ae="$(compare -metric AE -fuzz 5% "$TMP/$fonte.png" "$TMP/j.png" null: 2>&1)"
@@ -174,7 +186,7 @@ confere_janela() {
     done
     if ((ok)); then
       echo "ok: $nome (\"$titulo\" ${W}x${H}+${X}+${Y})"
-      captura_tela "$nome"
+      captura_tela "$nome" "$TMP/tela.png"
       return 0
     fi
   done

@@ -77,11 +77,12 @@ tecla shift+Tab
 digita 50; tecla Return
 confere_janela "^Fechamento de Caixa" fechamento-dinheiro
 tecla Next
+# The NFC-e's message (issued in contingency: the demo's authority is out of
+# reach), then the change; each closes by itself after a few seconds.
+confere_janela "^Atenção" nfce-mensagem novo
+espera_sumir_id "$CONFERIDA" 60
 confere_janela "^Atenção" troco novo
-# The change message closes by itself after a few seconds; then the
-# NFC-e's messages.
-espera_sumir_id "$ULTIMA" 60
-confirma_mensagens_nfce nfce-mensagem
+espera_sumir_id "$CONFERIDA" 60
 confere_janela "^Vendas " venda-caixa-livre
 
 # Leave as a cashier does; the sale is in the database as typed.
@@ -102,6 +103,9 @@ captura_tela nfce-lista-segunda-linha
 tecla Escape
 sleep 1
 confere_janela "^$APP\$" principal-antes-de-sair
+# The tool's tries beside the station end before it leaves: on its way out
+# the station lets the file go, and a try then is let in.
+para_consultor
 tecla alt+s
 encerra_programa
 venda_gravada "1|29.89" "1|0 2|1 3|0"
