@@ -609,6 +609,17 @@ TEST_F(PartidaReal, TravaQueNaoAbreRecusada)
         << texto.toStdString();
     EXPECT_FALSE(ChegouAoLogin(home.path()));
     EXPECT_EQ(RetratoDaPasta(home.path()).toStdString(), antes.toStdString());
+
+    // What the message and the README say: with no program on the folder,
+    // the file deleted, the program starts (the database the other user's too).
+    if (::geteuid() == 0)
+        for (const QString &p : {base->folder(), base->path()})
+            ASSERT_EQ(::chown(QFile::encodeName(p).constData(), pdv::test::kOutroUsuario, pdv::test::kOutroUsuario), 0);
+    ASSERT_TRUE(QFile::remove(arquivo));
+    ASSERT_TRUE(Inicia(outro, programa));
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(outro); }))
+        << outro.readAll().toStdString();
+    EXPECT_EQ(Termina(outro), 0) << outro.readAll().toStdString();
 }
 
 // A relative PDV_HOME is the folder it names from where the program started:
