@@ -8,9 +8,9 @@
 #include "core/routines/Globais.h"
 #include "core/routines/Mensagens.h"
 #include "platform/db/DbError.h"
+#include "platform/os/Launcher.h"
 #include "platform/paths/WindowsPaths.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -258,10 +258,12 @@ void TDM::BaixarListaCEST()
         MensagemAviso(QStringLiteral("Tabela CEST não encontrada: ") + QDir::toNativeSeparators(pdf));
         return;
     }
+    QString erro;
     if (AbridorArquivos())
         AbridorArquivos()(pdf);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(pdf));
+    else if (!pdv::os::openUrl(QUrl::fromLocalFile(pdf), &erro))
+        MensagemAtencao(QStringLiteral("Não foi possível abrir a tabela CEST:\r") + QDir::toNativeSeparators(pdf) +
+                        QLatin1Char('\r') + erro);
 }
 
 void TDM::AbreCadastroProdutoSimplificado(int iCodPro)

@@ -7,9 +7,9 @@
 #include "core/routines/untFuncoes.h"
 #include "platform/net/NetError.h"
 #include "platform/net/Zip.h"
+#include "platform/os/Launcher.h"
 #include "platform/paths/WindowsPaths.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,12 +100,14 @@ void ExecutaSuporte(const QString &chave, const QString &alternativa = QString()
     }
     QStringList partes = QProcess::splitCommand(comando);
     bool iniciado = false;
+    QString erro;
     if (!partes.isEmpty()) {
         const QString programa = partes.takeFirst();
-        iniciado = g_executor ? g_executor(programa, partes) : QProcess::startDetached(programa, partes);
+        iniciado = g_executor ? g_executor(programa, partes) : pdv::os::startDetached(programa, partes, &erro);
     }
     if (!iniciado)
-        MensagemAtencao(QStringLiteral("Não foi possível iniciar o programa de suporte:\r") + comando);
+        MensagemAtencao(QStringLiteral("Não foi possível iniciar o programa de suporte:\r") + comando +
+                        (erro.isEmpty() ? QString() : QLatin1Char('\r') + erro));
 }
 
 } // namespace
@@ -230,8 +232,9 @@ void AbreLink(const QString &endereco)
         return;
     }
     const QUrl url = PreparaLink(endereco);
+    QString erro;
     if (g_abridor)
         g_abridor(url);
-    else
-        QDesktopServices::openUrl(url);
+    else if (!pdv::os::openUrl(url, &erro))
+        MensagemAtencao(QStringLiteral("Não foi possível abrir o endereço:\r") + url.toString() + QLatin1Char('\r') + erro);
 }

@@ -58,5 +58,5 @@ QString PastaZelkorPaf();
 // How programs and links are started (tests replace them).
 using ExecutorComando = std::function<bool(const QString &programa, const QStringList &argumentos)>;
 using AbridorLink = std::function<bool(const QUrl &url)>;
-void DefineExecutorComandos(ExecutorComando executor); // empty: QProcess::startDetached
-void DefineAbridorLinks(AbridorLink abridor);          // empty: QDesktopServices::openUrl
+void DefineExecutorComandos(ExecutorComando executor); // empty: pdv::os::startDetached
+void DefineAbridorLinks(AbridorLink abridor);          // empty: pdv::os::openUrl (xdg-open)

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,7 +37,39 @@ QString Nativo(const QString &caminho)
     return QDir::toNativeSeparators(caminho);
 }
 
+// The user's name, or its number when the system has none.
+QString NomeUsuario(uid_t uid)
+{
+    struct passwd pw {};
+    struct passwd *achado = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(uid, &pw, buf, sizeof buf, &achado) == 0 && achado && achado->pw_name)
+        return QString::fromLocal8Bit(achado->pw_name);
+    return QString::number(uid);
+}
+
 } // namespace
+
+QString DescreveTravaInutilizavel(const QString &arquivo, const QString &erro)
+{
+    const QString inicio = QStringLiteral("A trava da pasta de dados do PDV não pode ser usada:\r") + Nativo(arquivo);
+    const QString fim = QStringLiteral("\rSem ela outro PDV poderia abrir a mesma pasta de dados ao mesmo tempo.");
+    struct stat st {};
+    if (::stat(QFile::encodeName(arquivo).constData(), &st) == 0 && st.st_uid != ::geteuid() &&
+        !Pode(arquivo, R_OK)) {
+        return inicio +
+               QStringLiteral("\rO arquivo pertence ao usuário %1 (permissões %2) e o PDV está sendo aberto pelo "
+                              "usuário %3, que não pode abri-lo.")
+                   .arg(NomeUsuario(st.st_uid))
+                   .arg(QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')))
+                   .arg(NomeUsuario(::geteuid())) +
+               fim + QStringLiteral("\rCom nenhum PDV aberto nesta pasta, apague o arquivo e abra o PDV novamente.");
+    }
+    QString motivo = erro;
+    if (motivo.startsWith(arquivo + QStringLiteral(": ")))
+        motivo = motivo.mid(arquivo.size() + 2);
+    return inicio + (motivo.isEmpty() ? QString() : QLatin1Char('\r') + motivo) + fim;
+}
 
 QString DescreveFalhaBanco(const QStringList &tentados, const QString &erroMotor, const QString &chave)
 {

@@ -19,6 +19,12 @@ bool BancoEmUsoPorOutro(const QString &erroMotor);
 // else the message that names it.
 QString VerificaPastaGravavel(const QString &pasta);
 
+// The folder's lock file exists but cannot be opened (another user's file
+// that only its owner may read, as a run under sudo leaves it): the message
+// that names the file, its owner and this program's user. `erro` is what
+// opening it said, for any other cause.
+QString DescreveTravaInutilizavel(const QString &arquivo, const QString &erro);
+
 // Writes the failure to the daily error log, shows it and marks the run as
 // failed: the program ends with a non-zero exit status. A program that does
 // not hold its data folder (another one does) writes nothing there: `gravaLog`

@@ -216,15 +216,17 @@ int TomaPastaDeDados()
     auto estado = trava.tryLock(pasta, QStringLiteral("pdv"));
     if (estado == pdv::os::FolderLock::State::Held)
         return -1;
-    if (estado == pdv::os::FolderLock::State::Unusable) {
-        // The folder check that follows says what is wrong with the folder;
-        // the engine's lock on the database still keeps two stations apart.
-        if (VerificaPastaGravavel(pasta).isEmpty())
-            std::fprintf(stderr, "pdv: a trava da pasta de dados não pôde ser usada (%s)\n",
-                         qPrintable(trava.error()));
-        return -1;
-    }
     const SinaisSemAPasta sinais;
+    if (estado == pdv::os::FolderLock::State::Unusable) {
+        // Without its lock a second station could work in the folder: the
+        // start ends here, having written nothing there, saying what is
+        // wrong with the folder or with the lock's file.
+        QString motivo = VerificaPastaGravavel(pasta);
+        if (motivo.isEmpty())
+            motivo = DescreveTravaInutilizavel(trava.path(), trava.error());
+        RegistraFalhaPartida(PdvApplication::title(), motivo, false);
+        return 1;
+    }
     if (estado == pdv::os::FolderLock::State::Busy) {
         auto livre = [&] { return trava.tryLock(pasta, QStringLiteral("pdv")) == pdv::os::FolderLock::State::Held; };
         if (pdv::os::WindowTitleRegistry::findWindow(PdvApplication::title())) {

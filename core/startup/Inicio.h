@@ -24,9 +24,11 @@ bool VerificaJanelaAberta(const QString &titulo = PdvApplication::title(),
 // program writes anything there. Held by another station: the question of
 // VerificaJanelaAberta when it is a copy this one can reach, else a message
 // naming the holder, nothing written. Held by a tool (pdv-dbtool): waited
-// for, a bounded time, told on screen. -1 when this program holds the folder
-// and goes on; otherwise the exit status to end with (0: the user chose to
-// keep the running copy; 1: the folder stays held).
+// for, a bounded time, told on screen. A lock that cannot be taken (the
+// folder unusable, the file another user's) is refused the same way, naming
+// the file and its owner. -1 when this program holds the folder and goes on;
+// otherwise the exit status to end with (0: the user chose to keep the
+// running copy; 1: the folder stays held or its lock unusable).
 int TomaPastaDeDados();
 
 // Steps 3 to 5: brand, the first modules, main window, central data module

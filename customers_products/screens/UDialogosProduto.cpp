@@ -10,6 +10,7 @@
 #include "customers_products/rules/PrecosProduto.h"
 #include "customers_products/screens/ApoioTelas.h"
 #include "platform/db/Query.h"
+#include "platform/os/Launcher.h"
 #include "platform/ui/CurrencyEdit.h"
 
 #include <QCloseEvent>
@@ -20,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -257,7 +257,7 @@ void TFrmProdutoNaoCadastrado::showEvent(QShowEvent *event)
     // The sound plays beside the notice when the station has it and a player.
     const QString som = QCoreApplication::applicationDirPath() + QStringLiteral("/produto.wav");
     if (QFileInfo::exists(som))
-        QProcess::startDetached(QStringLiteral("aplay"), {QStringLiteral("-q"), som});
+        pdv::os::startDetached(QStringLiteral("aplay"), {QStringLiteral("-q"), som});
 }
 
 // ---- Price change from the sale -----------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/print/RawOutput.h"
 
+#include "platform/os/Launcher.h"
 #include "platform/print/Printers.h"
 
 #include <QFile>
@@ -233,6 +234,7 @@ static bool sendCups(const RawDestination &d, const QByteArray &bytes, QString *
         return false;
     }
     QProcess process;
+    pdv::os::keepDescriptorsFromChild(process);
     // The queue name is one argument: no shell sees it.
     process.start(lp, {QStringLiteral("-d"), d.target, QStringLiteral("-o"), QStringLiteral("raw"), QStringLiteral("-s")});
     if (!process.waitForStarted(timeoutMs)) {

@@ -10,6 +10,7 @@
 
 #include "tests/app/ProgramaReal.h"
 #include "platform/os/FolderLock.h"
+#include "tests/support/OutroUsuario.h"
 #include "tests/support/ProgramaFixture.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <csignal>
 #include <thread>
@@ -181,10 +184,36 @@ protected:
     }
     QString travas() const { return base->folder() + QStringLiteral("/firebird-lock"); }
     bool vivo(QProcess &p) { return p.state() == QProcess::Running; }
-    static bool Inicia(QProcess &p)
+    static bool Inicia(QProcess &p, const QString &programa = QStringLiteral(PDV_PROGRAMA))
     {
-        p.start(QStringLiteral(PDV_PROGRAMA), {});
+        p.start(programa, {});
         return p.waitForStarted(30000);
+    }
+    // `p` runs as the other user ("nobody") the copy of the program it can
+    // reach, given `pastas` it must enter; false, with `porque` the path it
+    // cannot reach, where it cannot run.
+    bool PreparaOutroUsuario(QProcess &p, const pdv::test::ProgramaParaOutroUsuario &programa,
+                          const QStringList &pastas, QString *porque)
+    {
+        if (programa.caminho().isEmpty()) {
+            *porque = QStringLiteral("sem cópia do programa");
+            return false;
+        }
+        const QString falta = pdv::test::ComoOutroUsuario([&] {
+            for (const QString &c : QStringList{programa.caminho()} + pastas)
+                if (::access(QFile::encodeName(c).constData(), X_OK) != 0)
+                    return c;
+            return QString();
+        });
+        if (!falta.isEmpty()) {
+            *porque = falta;
+            return false;
+        }
+        p.setChildProcessModifier([] {
+            if (::setgid(pdv::test::kOutroUsuario) != 0 || ::setuid(pdv::test::kOutroUsuario) != 0)
+                ::_exit(99);
+        });
+        return true;
     }
     // Ends `p` by a signal and gives its exit status (-1: it did not end).
     int Termina(QProcess &p, int sinal = SIGTERM)
@@ -476,6 +505,10 @@ TEST_P(SegundoPrograma, RecusadoSemGravarNada)
 
     QTemporaryDir outroTmp, atalhos;
     QString nome = home.path();
+    // The checkout may lie where only root enters: the other user gets a
+    // copy of the program it can reach.
+    const pdv::test::ProgramaParaOutroUsuario paraOutro(QStringLiteral(PDV_PROGRAMA));
+    QString programa = QStringLiteral(PDV_PROGRAMA);
     switch (c.grafia) {
     case CasoSegundo::Mesmo:
         break;
@@ -490,22 +523,23 @@ TEST_P(SegundoPrograma, RecusadoSemGravarNada)
         outro.setWorkingDirectory(QFileInfo(home.path()).path());
         nome = QFileInfo(home.path()).fileName();
         break;
-    case CasoSegundo::OutroUsuario:
+    case CasoSegundo::OutroUsuario: {
         // "nobody" may enter the folder and its own temporary folder.
         for (const QString &p : {home.path(), outroTmp.path()})
             ASSERT_TRUE(QFile::setPermissions(p, QFile::permissions(p) | QFileDevice::ReadOther | QFileDevice::ExeOther |
                                                      (p == outroTmp.path() ? QFileDevice::WriteOther
                                                                            : QFileDevice::Permissions())));
-        outro.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(99);
-        });
+        QString porque;
+        if (!PreparaOutroUsuario(outro, paraOutro, {home.path(), outroTmp.path()}, &porque))
+            GTEST_SKIP() << "outro usuário: nobody não alcança " << porque.toStdString();
+        programa = paraOutro.caminho();
         break;
+    }
     }
     // The station's own writes of its start done.
     const QString antes = RetratoQuieto(home.path());
     PreparaPrograma(outro, nome, outroTmp.path());
-    ASSERT_TRUE(Inicia(outro));
+    ASSERT_TRUE(Inicia(outro, programa));
     // It says so (on the terminal too) and waits on its message for the
     // user: a SIGTERM there ends a failed start.
     QByteArray saida;
@@ -530,6 +564,63 @@ INSTANTIATE_TEST_SUITE_P(Grafias, SegundoPrograma,
                                            CasoSegundo{"relativo", CasoSegundo::Relativo},
                                            CasoSegundo{"outro_usuario", CasoSegundo::OutroUsuario}),
                          [](const auto &i) { return std::string(i.param.nome); });
+
+// A folder lock the program cannot open (another user's file only its owner
+// may read, as a run under sudo with umask 077 leaves it; where the tests do
+// not run as root, the user's own file it may not read): the start is
+// refused naming the file (and its owner), with no login, nothing written in
+// the folder, and status 1 (its message ended by a SIGTERM).
+TEST_F(PartidaReal, TravaQueNaoAbreRecusada)
+{
+    const QString arquivo = home.filePath(QLatin1String(pdv::os::FolderLock::FileName));
+    QFile trava(arquivo);
+    ASSERT_TRUE(trava.open(QIODevice::WriteOnly));
+    trava.write("pdv 999999\n");
+    trava.close();
+    ASSERT_TRUE(QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QTemporaryDir outroTmp;
+    const pdv::test::ProgramaParaOutroUsuario paraOutro(QStringLiteral(PDV_PROGRAMA));
+    QString programa = QStringLiteral(PDV_PROGRAMA), esperado;
+    if (::geteuid() == 0) {
+        // The data folder is the other user's, the lock root's.
+        for (const QString &p : {home.path(), outroTmp.path()})
+            ASSERT_EQ(::chown(QFile::encodeName(p).constData(), pdv::test::kOutroUsuario, pdv::test::kOutroUsuario), 0);
+        QString porque;
+        if (!PreparaOutroUsuario(outro, paraOutro, {home.path(), outroTmp.path()}, &porque))
+            GTEST_SKIP() << "outro usuário: nobody não alcança " << porque.toStdString();
+        programa = paraOutro.caminho();
+        esperado = QStringLiteral("O arquivo pertence ao usuário root (permissões 0600) e o PDV está sendo aberto pelo "
+                                  "usuário nobody, que não pode abri-lo.");
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(arquivo, QFileDevice::Permissions()));
+        esperado = QString::fromLocal8Bit(std::strerror(EACCES));
+    }
+    const QString antes = RetratoQuieto(home.path());
+    PreparaPrograma(outro, home.path(), outroTmp.path());
+    ASSERT_TRUE(Inicia(outro, programa));
+    QByteArray saida;
+    EXPECT_TRUE(EsperaSaida(outro, saida, "Sem ela outro PDV")) << saida.toStdString();
+    QThread::msleep(500);
+    EXPECT_EQ(Termina(outro), 1) << saida.toStdString();
+    saida += outro.readAll();
+    const QString texto = QString::fromUtf8(saida);
+    EXPECT_TRUE(texto.contains(QStringLiteral("pdv: A trava da pasta de dados do PDV não pode ser usada: ") + arquivo +
+                               QLatin1Char(' ') + esperado))
+        << texto.toStdString();
+    EXPECT_FALSE(ChegouAoLogin(home.path()));
+    EXPECT_EQ(RetratoDaPasta(home.path()).toStdString(), antes.toStdString());
+
+    // What the message and the README say: with no program on the folder,
+    // the file deleted, the program starts (the database the other user's too).
+    if (::geteuid() == 0)
+        for (const QString &p : {base->folder(), base->path()})
+            ASSERT_EQ(::chown(QFile::encodeName(p).constData(), pdv::test::kOutroUsuario, pdv::test::kOutroUsuario), 0);
+    ASSERT_TRUE(QFile::remove(arquivo));
+    ASSERT_TRUE(Inicia(outro, programa));
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(outro); }))
+        << outro.readAll().toStdString();
+    EXPECT_EQ(Termina(outro), 0) << outro.readAll().toStdString();
+}
 
 // A relative PDV_HOME is the folder it names from where the program started:
 // the station starts there, and its logs and locks stay there.

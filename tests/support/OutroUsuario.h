@@ -4,7 +4,11 @@
 // as the unprivileged user "nobody", and the text it returned. Run as is
 // when the tests do not run as root.
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -12,6 +16,38 @@
 #include <unistd.h>
 
 namespace pdv::test {
+
+// The user the tests run a program as, when they run as root.
+constexpr uid_t kOutroUsuario = 65534;
+
+// A program another user can run wherever the checkout lies: the build
+// folder may sit in a folder only its owner enters (root's home, a folder
+// made by mktemp -d), and the other user could not even reach the program.
+// A link to the same file (or a copy, on another disk) in a temporary
+// folder open to all; removed with the object.
+class ProgramaParaOutroUsuario {
+public:
+    explicit ProgramaParaOutroUsuario(const QString &programa)
+    {
+        if (!m_pasta.isValid())
+            return;
+        QFile::setPermissions(m_pasta.path(), QFile::permissions(m_pasta.path()) | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther);
+        const QString destino = m_pasta.filePath(QFileInfo(programa).fileName());
+        if (::link(QFile::encodeName(programa).constData(), QFile::encodeName(destino).constData()) != 0 &&
+            !QFile::copy(programa, destino))
+            return;
+        const QFileInfo f(destino);
+        if (f.isExecutable() && (f.permissions() & QFileDevice::ExeOther))
+            m_caminho = destino;
+    }
+    // Empty when it could not be laid.
+    QString caminho() const { return m_caminho; }
+
+private:
+    QTemporaryDir m_pasta;
+    QString m_caminho;
+};
 
 inline QString ComoOutroUsuario(const std::function<QString()> &f)
 {
@@ -23,7 +59,7 @@ inline QString ComoOutroUsuario(const std::function<QString()> &f)
     const pid_t filho = ::fork();
     if (filho == 0) {
         ::close(canal[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (::setgid(kOutroUsuario) != 0 || ::setuid(kOutroUsuario) != 0)
             ::_exit(2);
         const QByteArray r = f().toUtf8();
         const ssize_t n = ::write(canal[1], r.constData(), size_t(r.size()));
