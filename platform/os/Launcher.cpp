@@ -70,6 +70,18 @@ void sinaisPadrao() noexcept
     }
 }
 
+// A fork inside the child of a threaded program: the libraries' fork
+// handlers may wait on locks that a thread of the parent held at the first
+// fork and that nobody in the child will ever free.
+pid_t forkSemHandlers() noexcept
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    return ::_Fork();
+#else
+    return pid_t(::syscall(SYS_fork));
+#endif
+}
+
 } // namespace
 
 int descriptorLimit() noexcept
@@ -152,7 +164,7 @@ bool startDetached(const QString &program, const QStringList &arguments, QString
         // outlives the station and is never its child.
         ::close(canal[0]);
         ::setsid();
-        const pid_t neto = ::fork();
+        const pid_t neto = forkSemHandlers();
         if (neto != 0) {
             Aviso a;
             a.pid = neto;
