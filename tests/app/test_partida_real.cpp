@@ -612,9 +612,10 @@ TEST_F(PartidaReal, TravaQueNaoAbreRecusada)
 
     // What the message and the README say: with no program on the folder,
     // the file deleted, the program starts (the database the other user's too).
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         for (const QString &p : {base->folder(), base->path()})
             ASSERT_EQ(::chown(QFile::encodeName(p).constData(), pdv::test::kOutroUsuario, pdv::test::kOutroUsuario), 0);
+    }
     ASSERT_TRUE(QFile::remove(arquivo));
     ASSERT_TRUE(Inicia(outro, programa));
     EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(outro); }))
