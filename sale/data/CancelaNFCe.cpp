@@ -1,5 +1,6 @@
 #include "sale/data/CancelaNFCe.h"
 #include "sale/data/EmissaoNFCe.h"
+#include "sale/data/EtapasNFCe.h"
 #include "sale/data/LeituraBanco.h"
 
 #include "core/data/ProdutosComandos.h"
@@ -88,8 +89,8 @@ void Executa(Query &q, const QString &sql, int venda)
 }
 
 // The event's print with its preview and print dialog, whatever the
-// register's settings say.
-void ImprimeEvento()
+// register's settings say; the note's shop as the DANFC-e prints it.
+void ImprimeEvento(TNFe &nfe)
 {
     TVUZoNFeDANFCEFR &danfe = DM->DANFCe();
     const bool preview = danfe.MostraPreview, setup = danfe.MostraSetup;
@@ -104,7 +105,7 @@ void ImprimeEvento()
             d.MostraSetup = setup;
         }
     } restaura{danfe, preview, setup};
-    DM->NFCe().ImprimirEvento();
+    ImprimeComTextosDaLoja(nfe, [] { DM->NFCe().ImprimirEvento(); });
 }
 
 QString Ambiente()
@@ -263,7 +264,7 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
     }
     MensagemAtencao(QStringLiteral("Venda Cancelada com sucesso"));
     try {
-        ImprimeEvento();
+        ImprimeEvento(nota.NFe());
     } catch (const std::exception &falha) {
         MensagemAtencao(QStringLiteral("Erro ao imprimir o cancelamento:\r") + TextoErro(falha));
     }

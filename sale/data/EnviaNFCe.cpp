@@ -727,6 +727,12 @@ QString ImprimePDFDANFCe(TNFe &nfe, const TDANFCeConfig &config)
     return ImpressoraDANFCe().ImprimePDF(nfe, config);
 }
 
+void ImprimeComTextosDaLoja(TNFe &nfe, const std::function<void()> &impressao)
+{
+    const TextosDaLoja textos(nfe);
+    impressao();
+}
+
 // ---- Emission -------------------------------------------------------------------------
 
 void AplicaProtocolo(NotaFiscal &nota, const RespostaSefaz &r, const QString &chave)
