@@ -2,6 +2,7 @@
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/LeituraBanco.h"
+#include "sale/data/RecusasNFCe.h"
 
 #include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
@@ -236,8 +237,14 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
     const TRetInfEvento &ret = enviado.RetInfEvento;
     // 155: registered after the period the law gives, cancelled all the same.
     if (ret.cStat != 135 && ret.cStat != 155) {
-        MensagemAtencao(QStringLiteral("Cancelamento não realizado\r") +
-                        (ret.cStat == 0 ? QStringLiteral("A SEFAZ não devolveu o resultado do evento") : ret.xMotivo));
+        QString texto = QStringLiteral("Cancelamento não realizado\r") +
+                        (ret.cStat == 0 ? QStringLiteral("A SEFAZ não devolveu o resultado do evento") : ret.xMotivo);
+        // A refusal no later try changes: said as such, with the way left.
+        if (ClassificaCancelamento(ret.cStat) == RespostaCancelamento::Definitiva)
+            texto += QStringLiteral("\rEsta NFC-e não pode mais ser cancelada pelo programa: %1. Para cancelá-la, o "
+                                    "contador da loja faz o pedido à SEFAZ do estado por requerimento.")
+                         .arg(PorQueNaoCancela(ret.cStat));
+        MensagemAtencao(texto);
         return DesfechoCancelamento::Concluido;
     }
 
