@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 
@@ -616,4 +617,33 @@ TEST_F(NFCeCalada, RespostaRecusadaNaoEDitaComoSilencio)
                                    .arg(venda)))
         << aviso.toStdString();
     EXPECT_FALSE(aviso.contains(QStringLiteral("a SEFAZ não respondeu"))) << aviso.toStdString();
+}
+
+// The voiding of a number the authority holds voided already (256: a number
+// of the range is voided) settles the attempt as voided, says so without a
+// protocol it did not give, and is not asked again.
+TEST_F(NFCeCalada, NumeroJaInutilizadoNaSefazResolveATentativa)
+{
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const int venda = VendeCalada(false);
+    FinalizaPrograma();
+    autoridade.falar();
+    sefaz.responderCom(AutoridadeSimulada::kInutilizacao, [](const TestSefaz::Requisicao &r) {
+        QString resposta = RetInutNFe(256, QStringLiteral("Rejeição: Uma NF-e da faixa já está inutilizada na Base de "
+                                                          "dados da SEFAZ"),
+                                      r.mensagem);
+        return resposta.remove(QRegularExpression(QStringLiteral("<nProt>[0-9]*</nProt>")));
+    });
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, "I") << Mensagens();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao)
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Venda %1: a NFC-e 1, enviada sem resposta, não chegou à SEFAZ: o número 1 "
+                                             "já estava inutilizado na SEFAZ. A venda fica só com a NFC-e 2")
+                                  .arg(venda)))
+        << Mensagens();
+    FinalizaPrograma();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kInutilizacao), 1);
 }
