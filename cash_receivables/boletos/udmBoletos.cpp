@@ -201,6 +201,7 @@ bool TDMBoletos::IniciaBoleta(int iCodConta, int iPadraoImpressa)
         }
         sEmail.clear();
         m_titulos.clear();
+        m_remessa = Remessa();
         const QString proximo = m_conta.value(QStringLiteral("VUZONOSSONUMEROPROXIMO"));
         if (!m_banco) {
             Atencao(QStringLiteral("Banco da conta [%1] não permite emitir boletos: [%2]")
@@ -399,6 +400,11 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
         AvisaOutraEstacao(t, gravado.numero);
         return false;
     }
+
+    // The remittance IniciaRemessa opened marks its instalments once its
+    // file takes the account's number.
+    if (RemessaAberta(iCodRemessa))
+        iCodRemessa = 0;
 
     if (bAntigo) {
         if (bCarne && !ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET CARNE_EMITIDO = 'S' WHERE "
@@ -693,32 +699,109 @@ bool TDMBoletos::EnviaEmail()
 
 int TDMBoletos::IniciaRemessa(int iCodConta)
 {
-    // Another station numbering boletos holds the account's row: the wait
-    // ends in a conflict once it commits, and the counter is read again.
+    // Only read: a batch that ends with nothing to send must not use up a
+    // number of the account's sequence, which the bank checks.
+    pdv::db::Transaction tr(BaseDados());
+    try {
+        tr.setReadOnly(true);
+        tr.startTransaction();
+        pdv::db::Query q(BaseDados(), &tr);
+        q.setSQL(QStringLiteral("SELECT COALESCE(VUZONUMEROARQUIVOREMESSA, 1) FROM CONTAS_CORRENTE WHERE COD_CONTA = "
+                                ":CODCONTA"));
+        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
+        q.open();
+        if (q.isEmpty()) {
+            tr.rollback();
+            Atencao(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(iCodConta));
+            return 0;
+        }
+        const int n = q.field(0).asInteger();
+        tr.commit();
+        m_remessa = Remessa();
+        m_remessa.conta = iCodConta;
+        m_remessa.esperado = n;
+        return n;
+    } catch (const pdv::db::DbError &e) {
+        tr.rollbackQuietly();
+        Atencao(QStringLiteral("Erro ao ler o Arquivo de Remessa da conta\r") + e.message());
+        return 0;
+    }
+}
+
+bool TDMBoletos::RemessaAberta(int iCodRemessa) const
+{
+    return iCodRemessa > 0 && m_remessa.conta > 0 && m_remessa.conta == iConta && !m_remessa.gerada
+           && iCodRemessa == m_remessa.esperado;
+}
+
+QString TDMBoletos::GravaArquivoRemessa(const DadosRemessa &d)
+{
+    if (d.numeroRemessa <= 0)
+        throw ErroBoleto(QStringLiteral("Número de remessa inválido: %1").arg(d.numeroRemessa));
+    if (m_dirRemessa.isEmpty())
+        throw ErroBoleto(QStringLiteral("Pasta dos arquivos de remessa não configurada na conta"));
+    const QStringList linhas = LinhasRemessa(d);
+    const QString arquivo = m_dirRemessa + NomeArquivoRemessa(d);
+    if (QFileInfo::exists(arquivo))
+        throw ErroBoleto(QStringLiteral("O arquivo de remessa já existe: ") + arquivo);
+    QDir().mkpath(m_dirRemessa);
+    // Written whole or not at all: a half file must never reach the bank.
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly))
+        throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa ") + arquivo);
+    for (const QString &l : linhas)
+        f.write(l.toLatin1() + "\r\n");
+    if (!f.commit())
+        throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + arquivo);
+    return arquivo;
+}
+
+QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
+{
+    // The account's row stays locked until the file is written: another
+    // station's remittance waits and then takes the next number. The file
+    // goes before the commit, and away again when the commit fails, so no
+    // number is taken without its file.
     for (int tentativa = 1;; ++tentativa) {
         pdv::db::Transaction tr(BaseDados());
+        QString arquivo;
         try {
             tr.startTransaction();
             pdv::db::Query q(BaseDados(), &tr);
             q.setSQL(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZONUMEROARQUIVOREMESSA = "
                                     "COALESCE(VUZONUMEROARQUIVOREMESSA, 1) + 1 WHERE COD_CONTA = :CODCONTA RETURNING "
                                     "VUZONUMEROARQUIVOREMESSA"));
-            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
+            q.paramByName(QStringLiteral("CODCONTA")).setInteger(m_remessa.conta);
             q.execSQL();
-            if (q.isEmpty() || q.field(0).isNull()) {
-                tr.rollback();
-                Atencao(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(iCodConta));
-                return 0;
+            if (q.isEmpty() || q.field(0).isNull())
+                throw ErroBoleto(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(m_remessa.conta));
+            d.numeroRemessa = q.field(0).asInteger() - 1;
+            // The registrations of the boletos this batch numbered.
+            q.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET COD_REMESSA = :CODREMESSA WHERE COD_CTR = :CODCTR AND "
+                                    "SEQUENCIA_CTR = :SEQ"));
+            for (const Titulo &t : d.titulos) {
+                if (t.Reimpresso || t.Ocorrencia != TipoOcorrencia::RemessaRegistrar)
+                    continue;
+                q.paramByName(QStringLiteral("CODREMESSA")).setInteger(d.numeroRemessa);
+                q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
+                q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
+                q.execSQL();
             }
-            const int n = q.field(0).asInteger() - 1;
+            arquivo = GravaArquivoRemessa(d);
             tr.commit();
-            return n;
+            return arquivo;
         } catch (const pdv::db::DbError &e) {
             tr.rollbackQuietly();
+            if (!arquivo.isEmpty())
+                QFile::remove(arquivo);
             if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
                 continue;
-            Atencao(QStringLiteral("Erro ao atualiza Arquivo de Remessa na conta\r") + e.message());
-            return 0;
+            throw ErroBoleto(QStringLiteral("Erro ao atualiza Arquivo de Remessa na conta\r") + e.message());
+        } catch (...) {
+            tr.rollbackQuietly();
+            if (!arquivo.isEmpty())
+                QFile::remove(arquivo);
+            throw;
         }
     }
 }
@@ -743,25 +826,27 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
         if (!repetido)
             d.titulos.append(t);
     }
+    // Nothing for the bank is no failure: no file, no number.
+    if (d.titulos.isEmpty()) {
+        Atencao(m_titulos.isEmpty()
+                    ? QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo de remessa foi "
+                                     "gerado.")
+                    : QStringLiteral("Os boletos deste lote já estão numa remessa anterior: nada a enviar ao banco. "
+                                     "Nenhum arquivo de remessa foi gerado."));
+        return false;
+    }
     try {
-        if (iCodRemessa <= 0)
-            throw ErroBoleto(QStringLiteral("Número de remessa inválido: %1").arg(iCodRemessa));
-        if (m_dirRemessa.isEmpty())
-            throw ErroBoleto(QStringLiteral("Pasta dos arquivos de remessa não configurada na conta"));
-        const QStringList linhas = LinhasRemessa(d);
-        const QString arquivo = m_dirRemessa + NomeArquivoRemessa(d);
-        if (QFileInfo::exists(arquivo))
-            throw ErroBoleto(QStringLiteral("O arquivo de remessa já existe: ") + arquivo);
-        QDir().mkpath(m_dirRemessa);
-        // Written whole or not at all: a half file must never reach the bank.
-        QSaveFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly))
-            throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa ") + arquivo);
-        for (const QString &l : linhas)
-            f.write(l.toLatin1() + "\r\n");
-        if (!f.commit())
-            throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + arquivo);
-        m_arquivoRemessa = arquivo;
+        if (m_remessa.gerada && (iCodRemessa == m_remessa.esperado || iCodRemessa == m_remessa.numero))
+            throw ErroBoleto(QStringLiteral("A remessa %1 deste lote já existe").arg(m_remessa.numero));
+        if (RemessaAberta(iCodRemessa)) {
+            m_arquivoRemessa = NumeraEGravaRemessa(d);
+            m_remessa.numero = d.numeroRemessa;
+            m_remessa.gerada = true;
+        } else {
+            m_arquivoRemessa = GravaArquivoRemessa(d);
+            m_remessa = Remessa();
+            m_remessa.numero = d.numeroRemessa;
+        }
     } catch (const ErroBoleto &e) {
         Atencao(QStringLiteral("Erro ao gerar a remessa\r") + e.mensagem());
         return false;

@@ -17,6 +17,7 @@
 // numbering station's later batch prints it again (a reprint), which a
 // remittance registers only when no remittance holds it yet.
 #include "cash_receivables/boletos/Bancos.h"
+#include "cash_receivables/boletos/Remessa.h"
 #include "cash_receivables/boletos/LayoutBoleto.h"
 #include "core/data/Modulos.h"
 #include "platform/db/Query.h"
@@ -54,17 +55,26 @@ public:
     void ImprimeBoletos() override;
     QString GerarPdfBoletos() override;
     bool EnviaEmail() override;
-    // The account's remittance number, the counter advanced (0 when it
-    // could not be taken).
+    // Opens the batch's remittance on the account: the number it expects
+    // (the account's counter, read and left as it is; 0 when the account
+    // cannot be read). The counter is taken by GerarRemessa, with the file.
     int IniciaRemessa(int iCodConta) override;
     // The batch's remittance file: each instalment once; a boleto printed
-    // again is no new registration.
+    // again is no new registration. A batch with nothing to register or
+    // write off writes no file and takes no number (said as such). For the
+    // remittance IniciaRemessa opened, the account's number is taken, the
+    // batch's new boletos marked with it and the file written in one
+    // transaction: a number goes out only with a file that holds a boleto,
+    // and two stations never take the same one. Any other number is the
+    // caller's and written as given.
     bool GerarRemessa(int iCodRemessa) override;
 
     // The batch laid out as printed.
     pdv::print::RenderedDocument DocumentoBoletos() const;
-    // The remittance file written by the last GerarRemessa ("" when none).
+    // The remittance file written by the last GerarRemessa ("" when none)
+    // and its number.
     QString ArquivoRemessa() const { return m_arquivoRemessa; }
+    int NumeroRemessa() const { return m_arquivoRemessa.isEmpty() ? 0 : m_remessa.numero; }
 
     const QList<Titulo> &ListaBoletos() const { return m_titulos; }
     const Banco *BancoAtual() const { return m_banco.get(); }
@@ -100,6 +110,15 @@ private:
     bool ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
                           const std::function<void(pdv::db::Query &)> &parametros, const QString &erro);
     bool MontaCodigos(Titulo &t);
+    // The remittance IniciaRemessa opened, when `iCodRemessa` is its number:
+    // its instalments are marked when its file is written.
+    bool RemessaAberta(int iCodRemessa) const;
+    // The file of `d` in the remittance folder; its path. ErroBoleto when
+    // it cannot be written whole.
+    QString GravaArquivoRemessa(const DadosRemessa &d);
+    // The account's number taken for `d`, its new boletos marked with it
+    // and its file written, in one transaction; the file's path.
+    QString NumeraEGravaRemessa(DadosRemessa &d);
     void Adiciona(const Titulo &t);
     pdv::db::Database *BaseDados() const;
 
@@ -113,6 +132,14 @@ private:
     QList<Titulo> m_titulos;
     QHash<QString, QString> m_conta; // the account's row as last read
     QString m_arquivoRemessa;
+    // The batch's remittance opened by IniciaRemessa: its account, the
+    // number it expected, the number its file took.
+    struct Remessa {
+        int conta = 0;
+        int esperado = 0;
+        int numero = 0;
+        bool gerada = false;
+    } m_remessa;
 
     pdv::db::Transaction IBTrBoleto;
     pdv::db::Query QBuscaParc, QCliente, QConta;

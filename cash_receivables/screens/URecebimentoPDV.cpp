@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -554,15 +555,26 @@ void TfrmRecebimentoPDV::GeraRemessas(const QList<ParcelaBaixada> &parcelas)
 {
     if (!DMBoletos)
         return;
+    // The write-offs the cashier asked for, one remittance per account: its
+    // number is taken with the file (GerarRemessa), never for a batch that
+    // ends with nothing to send.
+    QList<int> contas;
+    QHash<int, QList<const ParcelaBaixada *>> baixas;
     for (const ParcelaBaixada &p : parcelas) {
         if (p.iCodConta <= 0 || p.sNossoNumero.toLongLong() <= 0)
             continue;
         if (Pergunta(QStringLiteral("Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?"), QString(),
                      true) != IDYES)
             continue;
-        DMBoletos->IniciaBoleta(p.iCodConta, 0);
-        const int remessa = DMBoletos->IniciaRemessa(p.iCodConta);
-        DMBoletos->InsereBoleto(p.parcela.iCodCtr, p.parcela.iSeq, remessa, false, OcorrenciaBoleto::RemessaBaixar);
+        if (!baixas.contains(p.iCodConta))
+            contas << p.iCodConta;
+        baixas[p.iCodConta] << &p;
+    }
+    for (const int conta : contas) {
+        DMBoletos->IniciaBoleta(conta, 0);
+        const int remessa = DMBoletos->IniciaRemessa(conta);
+        for (const ParcelaBaixada *p : baixas.value(conta))
+            DMBoletos->InsereBoleto(p->parcela.iCodCtr, p->parcela.iSeq, remessa, false, OcorrenciaBoleto::RemessaBaixar);
         DMBoletos->GerarRemessa(remessa);
     }
 }

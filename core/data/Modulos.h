@@ -47,7 +47,8 @@ public:
     virtual QString GerarPdfBoletos() = 0;
     // True when the batch's PDF went out by e-mail.
     virtual bool EnviaEmail() = 0;
-    // The account's remittance number; the counter advances.
+    // Opens the batch's remittance: the number it expects. The account's
+    // counter advances only when GerarRemessa writes a file.
     virtual int IniciaRemessa(int iCodConta) = 0;
     virtual bool GerarRemessa(int iCodRemessa) = 0;
 };

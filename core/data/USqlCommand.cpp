@@ -182,6 +182,19 @@ bool MontaComandosSql()
     l.push_back({QStringLiteral("ALTER TABLE NFCE_SUBSTITUIDAS ADD NFCE_XML_GZ BLOB SUB_TYPE BINARY"),
                  QStringLiteral("NFCE_SUBSTITUIDAS"),
                  ExisteColuna(QStringLiteral("NFCE_SUBSTITUIDAS"), QStringLiteral("NFCE_XML_GZ"))});
+    // 50-53: the cancellation of an NFC-e replaced in contingency refused
+    // for good, and who acknowledged that both documents stay valid.
+    l.push_back({QStringLiteral("ALTER TABLE NFCE_SUBSTITUIDAS ADD CSTAT_RESOLUCAO INTEGER"),
+                 QStringLiteral("NFCE_SUBSTITUIDAS"),
+                 ExisteColuna(QStringLiteral("NFCE_SUBSTITUIDAS"), QStringLiteral("CSTAT_RESOLUCAO"))});
+    l.push_back({QStringLiteral("ALTER TABLE NFCE_SUBSTITUIDAS ADD MOTIVO_RESOLUCAO VARCHAR(255) CHARACTER SET UTF8"),
+                 QStringLiteral("NFCE_SUBSTITUIDAS"),
+                 ExisteColuna(QStringLiteral("NFCE_SUBSTITUIDAS"), QStringLiteral("MOTIVO_RESOLUCAO"))});
+    l.push_back({QStringLiteral("ALTER TABLE NFCE_SUBSTITUIDAS ADD CIENTE_USU INTEGER"), QStringLiteral("NFCE_SUBSTITUIDAS"),
+                 ExisteColuna(QStringLiteral("NFCE_SUBSTITUIDAS"), QStringLiteral("CIENTE_USU"))});
+    l.push_back({QStringLiteral("ALTER TABLE NFCE_SUBSTITUIDAS ADD CIENTE_DATA_HORA TIMESTAMP"),
+                 QStringLiteral("NFCE_SUBSTITUIDAS"),
+                 ExisteColuna(QStringLiteral("NFCE_SUBSTITUIDAS"), QStringLiteral("CIENTE_DATA_HORA"))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.

@@ -73,7 +73,9 @@ void TVUZoNFeFRClass::CarregaDadosEventos()
     d.Definir(QStringLiteral("TipoEvento"), ev.TipoEvento());
     d.Definir(QStringLiteral("DescEvento"), ev.DescEvento());
     d.Definir(QStringLiteral("nSeqEvento"), ev.nSeqEvento);
-    d.Definir(QStringLiteral("versaoEvento"), ev.versaoEvento);
+    // An event read back carries its verEvento; one this program sent was
+    // written with the batch's version and keeps no copy of it.
+    d.Definir(QStringLiteral("versaoEvento"), ev.versaoEvento.isEmpty() ? EventoNFe->Versao : ev.versaoEvento);
     d.Definir(QStringLiteral("cStat"), ret.cStat);
     d.Definir(QStringLiteral("xMotivo"), ret.xMotivo);
     d.Definir(QStringLiteral("nProt"), ret.nProt);

@@ -1,6 +1,8 @@
 #include "sale/data/CancelaNFCe.h"
 #include "sale/data/EmissaoNFCe.h"
+#include "sale/data/EtapasNFCe.h"
 #include "sale/data/LeituraBanco.h"
+#include "sale/data/RecusasNFCe.h"
 
 #include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
@@ -88,8 +90,8 @@ void Executa(Query &q, const QString &sql, int venda)
 }
 
 // The event's print with its preview and print dialog, whatever the
-// register's settings say.
-void ImprimeEvento()
+// register's settings say; the note's shop as the DANFC-e prints it.
+void ImprimeEvento(TNFe &nfe)
 {
     TVUZoNFeDANFCEFR &danfe = DM->DANFCe();
     const bool preview = danfe.MostraPreview, setup = danfe.MostraSetup;
@@ -104,7 +106,7 @@ void ImprimeEvento()
             d.MostraSetup = setup;
         }
     } restaura{danfe, preview, setup};
-    DM->NFCe().ImprimirEvento();
+    ImprimeComTextosDaLoja(nfe, [] { DM->NFCe().ImprimirEvento(); });
 }
 
 QString Ambiente()
@@ -235,8 +237,14 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
     const TRetInfEvento &ret = enviado.RetInfEvento;
     // 155: registered after the period the law gives, cancelled all the same.
     if (ret.cStat != 135 && ret.cStat != 155) {
-        MensagemAtencao(QStringLiteral("Cancelamento não realizado\r") +
-                        (ret.cStat == 0 ? QStringLiteral("A SEFAZ não devolveu o resultado do evento") : ret.xMotivo));
+        QString texto = QStringLiteral("Cancelamento não realizado\r") +
+                        (ret.cStat == 0 ? QStringLiteral("A SEFAZ não devolveu o resultado do evento") : ret.xMotivo);
+        // A refusal no later try changes: said as such, with the way left.
+        if (ClassificaCancelamento(ret.cStat) == RespostaCancelamento::Definitiva)
+            texto += QStringLiteral("\rEsta NFC-e não pode mais ser cancelada pelo programa: %1. Para cancelá-la, o "
+                                    "contador da loja faz o pedido à SEFAZ do estado por requerimento.")
+                         .arg(PorQueNaoCancela(ret.cStat));
+        MensagemAtencao(texto);
         return DesfechoCancelamento::Concluido;
     }
 
@@ -263,7 +271,7 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
     }
     MensagemAtencao(QStringLiteral("Venda Cancelada com sucesso"));
     try {
-        ImprimeEvento();
+        ImprimeEvento(nota.NFe());
     } catch (const std::exception &falha) {
         MensagemAtencao(QStringLiteral("Erro ao imprimir o cancelamento:\r") + TextoErro(falha));
     }

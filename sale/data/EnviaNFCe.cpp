@@ -42,8 +42,10 @@ using pdv::db::Transaction;
 
 // A contingency receipt signed, stored, printed and told: `motivo` (when
 // not empty) says to the cashier why it is in contingency; a text that asks
-// for reading does not close by itself.
-static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaAuto);
+// for reading does not close by itself. `justificativa`: the document's
+// reason for the contingency (empty: the shop's connection).
+static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaAuto,
+                              const QString &justificativa = QString());
 
 namespace {
 
@@ -435,10 +437,14 @@ RespostaSefaz ConsultaChave(const QString &chave, qint64 limiteMs, const QString
 // query gets what is left of the cashier's whole wait (`restanteMs`, at
 // least a second): a silent authority costs the send's time-out and a short
 // query, never a second full time-out.
-// `consultaRespondeu`: the query got an answer (one that settles nothing).
-RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave, qint64 restanteMs, bool &consultaRespondeu)
+// `consultaRespondeu`: the query got an answer (one that settles nothing);
+// `recusada`: an answer came, to the send or the query, that could not be
+// used (the authority was not silent).
+RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave, qint64 restanteMs, bool &consultaRespondeu,
+                      bool &recusada)
 {
     consultaRespondeu = false;
+    recusada = envio.respostaRecusada;
     if (envio.tipo != RespostaSefaz::Tipo::SemResposta)
         return envio;
     const RespostaSefaz c =
@@ -447,6 +453,7 @@ RespostaSefaz Resolve(const RespostaSefaz &envio, const QString &chave, qint64 r
     if (c.autorizada())
         return c;
     consultaRespondeu = c.respondida();
+    recusada = recusada || c.respostaRecusada;
     RespostaSefaz r = envio;
     if (c.naoConsta())
         r.tipo = RespostaSefaz::Tipo::NaoAlcancada; // it never got there
@@ -488,8 +495,8 @@ void AvisaEmDuvida(int venda, const QString &chave, const QString &motivo)
     }
     GravaLogNFCe(registro, venda, true);
     EmDuvidaNaPartida() = true;
-    Avisa(QStringLiteral("a NFC-e pode ter chegado à SEFAZ, que não respondeu à consulta; ela continua à espera "
-                         "da resposta (%1).")
+    Avisa(QStringLiteral("a NFC-e pode ter chegado à SEFAZ, e a consulta não disse se foi autorizada; ela continua "
+                         "à espera da resposta (%1).")
               .arg(motivo),
           venda);
 }
@@ -507,8 +514,9 @@ bool SubstituiQuandoCalada()
 // it, its number voided if not: ResolveNFCe.h) and the sale takes a new
 // number in contingency. The first step is one commit (the attempt kept,
 // the sale left due without a number); a stop after it finds a sale due at
-// the next start, which issues it as any other.
-bool SubstituiEmContingencia(int venda, const QString &motivo)
+// the next start, which issues it as any other. `recusada`: the authority
+// answered, with nothing that could be used (not its silence).
+bool SubstituiEmContingencia(int venda, const QString &motivo, bool recusada)
 {
     int antigo = 0;
     QString chave;
@@ -552,14 +560,20 @@ bool SubstituiEmContingencia(int venda, const QString &motivo)
         return false;
     }
     const int novo = Notas().Items(0).NFe().Ide.nNF;
+    // The document names the authority's silence, not the shop's link.
     return EmiteContingencia(
         venda,
-        QStringLiteral("A SEFAZ não respondeu ao envio da NFC-e %1, que pode ter sido autorizada. Quando a SEFAZ "
-                       "responder (na abertura do programa, ou em Gerenciar NFC-e com F6), o programa cancela a "
-                       "NFC-e %1, se foi autorizada, ou inutiliza o número %1. A venda fica só com a NFC-e %2.")
+        ((recusada ? QStringLiteral("A SEFAZ não deu resposta válida ao envio da NFC-e %1 (a resposta não pôde ser "
+                                    "usada), e ela pode ter sido autorizada.")
+                   : QStringLiteral("A SEFAZ não respondeu ao envio da NFC-e %1, que pode ter sido autorizada.")) +
+         QStringLiteral(" Quando a SEFAZ responder (na abertura do programa, ou em Gerenciar NFC-e com F6), o "
+                        "programa cancela a NFC-e %1, se foi autorizada, ou inutiliza o número %1. A venda fica só "
+                        "com a NFC-e %2."))
             .arg(antigo)
             .arg(novo),
-        false);
+        false,
+        recusada ? QStringLiteral("A SEFAZ não deu resposta válida ao envio da NFC-e nem à consulta.")
+                 : QStringLiteral("A SEFAZ não respondeu ao envio da NFC-e nem à consulta."));
 }
 
 // A document that may be at the authority (stage 'E'): asked for before
@@ -580,10 +594,12 @@ bool ResolvePendente(int venda, const Situacao &s, bool &resolvida)
     }
     if (!c.naoConsta()) {
         resolvida = true;
+        const QString motivo = c.respostaRecusada
+                                   ? QStringLiteral("a resposta da consulta não pôde ser usada (%1)").arg(c.erro)
+                                   : QStringLiteral("a consulta não teve resposta (%1)").arg(c.erro);
         if (!c.respondida() && SubstituiQuandoCalada())
-            return SubstituiEmContingencia(venda, QStringLiteral("a consulta não teve resposta (%1)").arg(c.erro));
-        AvisaEmDuvida(venda, s.chave,
-                      c.respondida() ? TextoResposta(c) : QStringLiteral("a consulta não teve resposta (%1)").arg(c.erro));
+            return SubstituiEmContingencia(venda, motivo, c.respostaRecusada);
+        AvisaEmDuvida(venda, s.chave, c.respondida() ? TextoResposta(c) : motivo);
         return false;
     }
     MarcaEtapa(venda, QStringLiteral("P"), QStringLiteral("E"));
@@ -727,6 +743,12 @@ QString ImprimePDFDANFCe(TNFe &nfe, const TDANFCeConfig &config)
     return ImpressoraDANFCe().ImprimePDF(nfe, config);
 }
 
+void ImprimeComTextosDaLoja(TNFe &nfe, const std::function<void()> &impressao)
+{
+    const TextosDaLoja textos(nfe);
+    impressao();
+}
+
 // ---- Emission -------------------------------------------------------------------------
 
 void AplicaProtocolo(NotaFiscal &nota, const RespostaSefaz &r, const QString &chave)
@@ -825,14 +847,15 @@ bool EmiteNFCeContingencia(int iCodVenda)
     return EmiteContingencia(iCodVenda, QString(), true);
 }
 
-static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaAuto)
+static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaAuto, const QString &justificativa)
 {
     try {
         NotaFiscal &nota = Notas().Items(0);
         TNFe &n = nota.NFe();
         DM->NFCe().Configuracoes().Geral().SetFormaEmissao(TVUZoTipoEmissao::teOffLine);
         n.Ide.tpEmis = TVUZoTipoEmissao::teOffLine;
-        n.Ide.xJust = QStringLiteral("Problema na conexão com a internet no estabelecimento.");
+        n.Ide.xJust = justificativa.isEmpty() ? QStringLiteral("Problema na conexão com a internet no estabelecimento.")
+                                              : justificativa;
         DefinirAgoraFiscal(DM->NFCe(), n.Ide.cUF, n.Ide.dhCont, n.Ide.FusodhCont);
         Notas().Assinar();
         Notas().Validar();
@@ -912,8 +935,8 @@ bool EmiteNFCe(int iCodVenda)
             QElapsedTimer relogio;
             relogio.start();
             const RespostaSefaz envio = EnviaNota(iCodVenda, nota, chave, NoPrazo(tempos.envioMs));
-            bool consultaRespondeu = false;
-            RespostaSefaz r = Resolve(envio, chave, tempos.esperaMs - relogio.elapsed(), consultaRespondeu);
+            bool consultaRespondeu = false, recusada = false;
+            RespostaSefaz r = Resolve(envio, chave, tempos.esperaMs - relogio.elapsed(), consultaRespondeu, recusada);
             // A duplicate of this very key is the same document, authorized before.
             if (r.respondida() && r.cStat == 204) {
                 const RespostaSefaz c =
@@ -938,7 +961,7 @@ bool EmiteNFCe(int iCodVenda)
             if (r.tipo == RespostaSefaz::Tipo::SemResposta) {
                 // Silent, the query too: the customer gets a contingency receipt.
                 if (!consultaRespondeu && SubstituiQuandoCalada())
-                    return SubstituiEmContingencia(iCodVenda, r.erro);
+                    return SubstituiEmContingencia(iCodVenda, r.erro, recusada);
                 AvisaEmDuvida(iCodVenda, chave, r.erro);
                 return false;
             }

@@ -53,3 +53,6 @@ void ConcluiReimpressaoNFCe(int iCodVenda);
 // sent later) would otherwise lose the accents its first print showed.
 void ImprimeDANFCe(TNFe &nfe);
 QString ImprimePDFDANFCe(TNFe &nfe, const TDANFCeConfig &config);
+// Another print of the note (an event of it), its shop's name and address
+// as the shop writes them while `impressao` runs.
+void ImprimeComTextosDaLoja(TNFe &nfe, const std::function<void()> &impressao);

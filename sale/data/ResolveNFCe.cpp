@@ -3,6 +3,7 @@
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/GerenciaNFCe.h"
 #include "sale/data/LeituraBanco.h"
+#include "sale/data/RecusasNFCe.h"
 #include "sale/data/ServicosNFCe.h"
 
 #include "core/data/ConfiguraNFCe.h"
@@ -78,16 +79,20 @@ void Conclui(const SubstituidaNFCe &t, const QString &para, const RespostaSefaz 
 // For the log: the answer, or the transport's failure.
 QString Texto(const RespostaSefaz &r)
 {
-    return r.respondida() ? QString::number(r.cStat) + QStringLiteral(" - ") + r.xMotivo
-                          : QStringLiteral("sem resposta: ") + r.erro;
+    if (r.respondida())
+        return QString::number(r.cStat) + QStringLiteral(" - ") + r.xMotivo;
+    return (r.respostaRecusada ? QStringLiteral("resposta recusada: ") : QStringLiteral("sem resposta: ")) + r.erro;
 }
 
-// For the cashier: the transport's words stay in the log.
+// For the cashier: the transport's words stay in the log; an answer that
+// came and could not be used is no silence, and says why.
 QString Motivo(const RespostaSefaz &r)
 {
-    return r.respondida() ? QStringLiteral("a SEFAZ respondeu: ") + QString::number(r.cStat) + QStringLiteral(" - ") +
-                                r.xMotivo
-                          : QStringLiteral("a SEFAZ não respondeu");
+    if (r.respondida())
+        return QStringLiteral("a SEFAZ respondeu: ") + QString::number(r.cStat) + QStringLiteral(" - ") + r.xMotivo;
+    if (r.respostaRecusada)
+        return QStringLiteral("a SEFAZ respondeu, mas a resposta não pôde ser usada: ") + r.erro;
+    return QStringLiteral("a SEFAZ não respondeu");
 }
 
 // Whether there is time left for one more call (the start-up's limit).
@@ -167,18 +172,20 @@ private:
                 GravaLogNFCe(QStringLiteral("Inutilização do número %1 (NFC-e enviada sem resposta): ").arg(t.iNumero) +
                                  Texto(r),
                              m_venda, true);
-                if (r.respondida() && (r.cStat == 102 || r.cStat == 563)) {
+                const RespostaInutilizacao ri =
+                    r.respondida() ? ClassificaInutilizacao(r.cStat) : RespostaInutilizacao::Repetir;
+                if (ri == RespostaInutilizacao::Inutilizado || ri == RespostaInutilizacao::JaInutilizado) {
                     Conclui(t, QStringLiteral("I"), r);
-                    Aviso(QStringLiteral("a NFC-e %1, enviada sem resposta, não chegou à SEFAZ: o número %1 foi "
-                                         "inutilizado (protocolo %2). A venda fica só com a NFC-e %3, a do cupom do "
-                                         "cliente.")
+                    Aviso(QStringLiteral("a NFC-e %1, enviada sem resposta, não chegou à SEFAZ: o número %1 %2. A "
+                                         "venda fica só com a NFC-e %3, a do cupom do cliente.")
                               .arg(t.iNumero)
-                              .arg(r.nProt)
+                              .arg(r.nProt.isEmpty() ? QStringLiteral("já estava inutilizado na SEFAZ")
+                                                     : QStringLiteral("foi inutilizado (protocolo %1)").arg(r.nProt))
                               .arg(s.iNumero));
                     return;
                 }
-                // 241: a number of the range was used after all.
-                if (r.respondida() && r.cStat == 241 && !voltou) {
+                // A number of the range was used after all.
+                if (ri == RespostaInutilizacao::NumeroUsado && !voltou) {
                     voltou = true;
                     Marca(t, QStringLiteral("Q"));
                     t.sSituacao = QStringLiteral("Q");
@@ -265,23 +272,31 @@ private:
                              .arg(t.sChave) +
                          Texto(r),
                      m_venda, true);
-        bool cancelada = r.respondida() && (r.cStat == 135 || r.cStat == 155);
+        const RespostaCancelamento tipo =
+            r.respondida() ? ClassificaCancelamento(r.cStat) : RespostaCancelamento::Repetir;
+        bool cancelada = tipo == RespostaCancelamento::Registrado;
         RespostaSefaz registro = r;
         // Refused (an event sent before, whose answer was lost): the key's
         // situation says whether it is cancelled.
+        std::optional<RespostaSefaz> consulta;
         if (!cancelada && r.respondida() && HaTempo()) {
-            const RespostaSefaz c = Chama(QStringLiteral("Consultando a NFC-e %1").arg(t.iNumero),
-                                          [&](IAutorizadorNFCe &a) { return a.Consulta(t.sChave); });
+            consulta = Chama(QStringLiteral("Consultando a NFC-e %1").arg(t.iNumero),
+                             [&](IAutorizadorNFCe &a) { return a.Consulta(t.sChave); });
             GravaLogNFCe(QStringLiteral("Consulta da NFC-e %1 depois do cancelamento recusado: ").arg(t.iNumero) +
-                             Texto(c),
+                             Texto(*consulta),
                          m_venda, true);
-            if (c.cancelada()) {
+            if (consulta->cancelada()) {
                 cancelada = true;
                 registro = RespostaSefaz();
             }
         }
-        if (!cancelada)
+        if (!cancelada) {
+            if (tipo == RespostaCancelamento::Definitiva)
+                return Recusada(t, r, s);
+            if (tipo == RespostaCancelamento::Duplicado)
+                return Duplicado(t, consulta, s);
             return Pendente(t, Motivo(r));
+        }
         Conclui(t, QStringLiteral("C"), registro);
         Aviso(QStringLiteral("a NFC-e %1, enviada sem resposta, tinha sido autorizada pela SEFAZ e foi cancelada%2 "
                              "(%3). A venda fica só com a NFC-e %4, a do cupom do cliente.")
@@ -350,7 +365,11 @@ private:
         m_desfecho.pendente = true;
         const NFCeDaVenda s = Substituta();
         QString texto;
-        if (t.sSituacao == QLatin1String("A")) {
+        if (t.sSituacao == QLatin1String("A") && s.autorizada()) {
+            texto = QStringLiteral("a NFC-e %1, enviada sem resposta, foi autorizada pela SEFAZ e ainda não foi "
+                                   "cancelada: %2. A NFC-e %3, a do cupom do cliente, está autorizada; o cancelamento "
+                                   "da %1 é pedido de novo na próxima abertura do programa e em Gerenciar NFC-e (F6).");
+        } else if (t.sSituacao == QLatin1String("A")) {
             m_substitutaPendente = 0; // said in the text itself
             texto = QStringLiteral("a NFC-e %1, enviada sem resposta, foi autorizada pela SEFAZ e ainda não foi "
                                    "cancelada: %2. O cliente levou o cupom da NFC-e %3; a %1 é cancelada por "
@@ -366,6 +385,62 @@ private:
                                    "próxima abertura e em Gerenciar NFC-e (F6).");
         }
         Aviso(texto.arg(t.iNumero).arg(motivo).arg(s.iNumero));
+    }
+
+    // 573: an event of this cancellation is registered already (one sent
+    // before whose answer was lost); the query that confirms it did not.
+    // Asked again at the next try.
+    void Duplicado(const SubstituidaNFCe &t, const std::optional<RespostaSefaz> &consulta, const NFCeDaVenda &s)
+    {
+        m_desfecho.pendente = true;
+        QString confirmacao;
+        if (!consulta)
+            confirmacao = QStringLiteral("não pôde ser feita agora");
+        else if (consulta->respondida())
+            confirmacao = QStringLiteral("respondeu %1 - %2").arg(consulta->cStat).arg(consulta->xMotivo);
+        else if (consulta->respostaRecusada)
+            confirmacao = QStringLiteral("teve uma resposta que não pôde ser usada (%1)").arg(consulta->erro);
+        else
+            confirmacao = QStringLiteral("não teve resposta");
+        Aviso(QStringLiteral("a SEFAZ já tem registrado um cancelamento da NFC-e %1, enviada sem resposta (ao pedido "
+                             "respondeu 573 - Duplicidade de Evento), e a consulta da %1, que o confirma e dá o "
+                             "protocolo, %2. A NFC-e %3, a do cupom do cliente, está autorizada. O programa confere a "
+                             "%1 de novo na próxima abertura e em Gerenciar NFC-e (F6).")
+                  .arg(t.iNumero)
+                  .arg(confirmacao)
+                  .arg(s.iNumero));
+    }
+
+    // The cancellation refused for good: recorded as such, never sent
+    // again; the shop is told what it means and what to do.
+    void Recusada(const SubstituidaNFCe &t, const RespostaSefaz &r, const NFCeDaVenda &s)
+    {
+        const QDateTime agora = DataHoraAtual();
+        Escreve([&](Query &q) {
+            q.setSQL(QStringLiteral("update NFCE_SUBSTITUIDAS set SITUACAO = 'R', CSTAT_RESOLUCAO = :CSTAT, "
+                                    "MOTIVO_RESOLUCAO = :MOTIVO, DATA_HORA_RESOLUCAO = :AGORA where NFCE_CHAVE = :CHAVE "
+                                    "and SITUACAO = :DE"));
+            q.paramByName(QStringLiteral("CSTAT")).setInteger(r.cStat);
+            q.paramByName(QStringLiteral("MOTIVO")).setString(r.xMotivo.left(255));
+            q.paramByName(QStringLiteral("AGORA")).setDateTime(agora);
+            q.paramByName(QStringLiteral("CHAVE")).setString(t.sChave);
+            q.paramByName(QStringLiteral("DE")).setString(t.sSituacao);
+            q.execSQL();
+        });
+        AvisaEtapaEmissao(QStringLiteral("tentativa-recusada"));
+        RecusaDefinitiva d;
+        d.sChave = t.sChave;
+        d.iCodVenda = m_venda;
+        d.iNumero = t.iNumero;
+        d.iNumeroSubstituta = s.iNumero;
+        d.cStat = r.cStat;
+        d.xMotivo = r.xMotivo;
+        d.dhRecusa = agora;
+        const QString texto = TextoRecusaDefinitiva(d);
+        GravaLogNFCe(QStringLiteral("Cancelamento da NFC-e %1 (chave %2) recusado de vez: ").arg(t.iNumero).arg(t.sChave) +
+                         texto,
+                     m_venda, true);
+        Aviso(texto + QStringLiteral(" O aviso fica em Gerenciar NFC-e até o gerente marcar \"Ciente\"."));
     }
 
     void Aviso(QString texto)
@@ -418,4 +493,58 @@ QList<SubstituidaNFCe> SubstituidasPendentes(int iCodVenda)
 DesfechoSubstituidas ResolveSubstituidas(int iCodVenda, bool bImprime)
 {
     return Resolucao(iCodVenda, bImprime).Executa();
+}
+
+QString TextoRecusaDefinitiva(const RecusaDefinitiva &r)
+{
+    return QStringLiteral("as NFC-e %1 e %2 estão as duas autorizadas na SEFAZ para esta venda: a %1, enviada sem "
+                          "resposta, foi substituída pela %2, a do cupom do cliente, e a SEFAZ não cancela mais a %1: "
+                          "%3 (respondeu %4 - %5). O programa não pede mais o cancelamento. A loja deve levar o caso ao "
+                          "contador, que pede à SEFAZ do estado o cancelamento da NFC-e %1 por requerimento, dizendo "
+                          "que a venda está na NFC-e %2; até lá, as duas contam no faturamento da loja.")
+        .arg(r.iNumero)
+        .arg(r.iNumeroSubstituta)
+        .arg(PorQueNaoCancela(r.cStat))
+        .arg(r.cStat)
+        .arg(r.xMotivo);
+}
+
+QList<RecusaDefinitiva> RecusasSemCiencia()
+{
+    return Leitura(DM->IBDatabase, [&](Query &q) {
+        q.setSQL(QStringLiteral("select S.NFCE_CHAVE, S.COD_VEN, S.NFCE_NUM, V.NFCE_NUM, S.CSTAT_RESOLUCAO, "
+                                "S.MOTIVO_RESOLUCAO, S.DATA_HORA_RESOLUCAO from NFCE_SUBSTITUIDAS S left join VENDAS V "
+                                "on V.COD_VEN = S.COD_VEN where S.SITUACAO = 'R' and S.CIENTE_DATA_HORA is null and "
+                                "S.COD_EMP = :EMP order by S.COD_VEN, S.NFCE_NUM"));
+        q.paramByName(QStringLiteral("EMP")).setInteger(iCodEmpresa);
+        q.open();
+        QList<RecusaDefinitiva> lista;
+        for (; !q.eof(); q.next()) {
+            RecusaDefinitiva r;
+            r.sChave = q.field(0).asString().trimmed();
+            r.iCodVenda = q.field(1).asInteger();
+            r.iNumero = q.field(2).asInteger();
+            r.iNumeroSubstituta = q.field(3).asInteger();
+            r.cStat = q.field(4).asInteger();
+            r.xMotivo = q.field(5).asString().trimmed();
+            r.dhRecusa = q.field(6).asDateTime();
+            lista << r;
+        }
+        return lista;
+    });
+}
+
+void RegistraCienciaRecusas(const QStringList &chaves, int iCodUsuario)
+{
+    Escreve([&](Query &q) {
+        q.setSQL(QStringLiteral("update NFCE_SUBSTITUIDAS set CIENTE_USU = :USU, CIENTE_DATA_HORA = :AGORA where "
+                                "NFCE_CHAVE = :CHAVE and SITUACAO = 'R' and CIENTE_DATA_HORA is null"));
+        const QDateTime agora = DataHoraAtual();
+        for (const QString &chave : chaves) {
+            q.paramByName(QStringLiteral("USU")).setInteger(iCodUsuario);
+            q.paramByName(QStringLiteral("AGORA")).setDateTime(agora);
+            q.paramByName(QStringLiteral("CHAVE")).setString(chave);
+            q.execSQL();
+        }
+    });
 }

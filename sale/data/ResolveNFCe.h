@@ -9,12 +9,17 @@
 //     110112 naming the substitute; the plain cancellation when the
 //     substitute is not a contingency document): 'C';
 //   - 'V' (not at the authority): its number is voided: 'I';
-//   - found cancelled or denied: nothing to do: 'N'.
+//   - found cancelled or denied: nothing to do: 'N';
+//   - its cancellation refused for good (RecusasNFCe.h: the deadline past,
+//     ...): 'R', both documents valid at the authority; nothing is sent
+//     again, the cashier is told once and the management screen keeps
+//     saying it until a manager acknowledges it.
 // The substitute still in contingency is sent along, so the sale ends with
 // its document authorized. Each step is written as soon as the authority
 // answered it and each can be asked again (a voiding or an event repeated
 // is answered as done before): a stop anywhere completes at the next start
 // and nothing is done twice at the authority.
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,7 +28,7 @@ struct SubstituidaNFCe {
     QString sChave;
     int iCodVenda = 0;
     int iSerie = 0, iNumero = 0;
-    QString sSituacao; // 'Q', 'A', 'V' (to settle), 'C', 'I', 'N' (settled)
+    QString sSituacao; // 'Q', 'A', 'V' (to settle), 'C', 'I', 'N', 'R' (settled)
     QString sProtocolo; // its authorization, once known
 };
 
@@ -42,3 +47,26 @@ struct DesfechoSubstituidas {
 // substitute's DANFC-e is printed when it gets authorized here (the
 // management screen's send; at the start the customer has his receipt).
 DesfechoSubstituidas ResolveSubstituidas(int iCodVenda, bool bImprime);
+
+// An attempt the authority authorized and then refused to cancel for good
+// ('R'): it stays valid beside the sale's document.
+struct RecusaDefinitiva {
+    QString sChave;
+    int iCodVenda = 0;
+    int iNumero = 0;           // the attempt
+    int iNumeroSubstituta = 0; // the sale's document, the one the customer took
+    int cStat = 0;
+    QString xMotivo;
+    QDateTime dhRecusa;
+};
+
+// What the shop reads of it: both documents valid at the authority, why
+// the attempt cannot be cancelled, and what the shop must do.
+QString TextoRecusaDefinitiva(const RecusaDefinitiva &r);
+
+// This company's final refusals nobody acknowledged yet, by sale.
+QList<RecusaDefinitiva> RecusasSemCiencia();
+
+// A manager acknowledged them: who and when are kept, and they are no
+// longer shown.
+void RegistraCienciaRecusas(const QStringList &chaves, int iCodUsuario);

@@ -59,6 +59,10 @@ struct RespostaSefaz {
     QString xmlProtocolo; // the protNFe element as received
     QString xml;          // an event's or a voiding's record as kept
     QString erro;         // the communication failure (not Respondida)
+    // Not Respondida, and yet an answer came: one that could not be taken
+    // (about another document, unreadable, a fault); `erro` says why. Not
+    // the authority's silence.
+    bool respostaRecusada = false;
 
     bool respondida() const { return tipo == Tipo::Respondida; }
     bool autorizada() const { return respondida() && (cStat == 100 || cStat == 150); }

@@ -72,8 +72,10 @@ bool NaoSaiu(const TDFeWebService &servico)
 
 RespostaSefaz SemResposta(const TDFeWebService &servico, const QString &erro)
 {
-    return SemVeredito(NaoSaiu(servico) ? Tipo::NaoAlcancada : Tipo::SemResposta,
-                       erro.isEmpty() ? QStringLiteral("A SEFAZ não respondeu") : erro);
+    RespostaSefaz r = SemVeredito(NaoSaiu(servico) ? Tipo::NaoAlcancada : Tipo::SemResposta,
+                                  erro.isEmpty() ? QStringLiteral("A SEFAZ não respondeu") : erro);
+    r.respostaRecusada = servico.HTTPResultCode() != 0 && !erro.isEmpty();
+    return r;
 }
 
 // The loaded note of that key when it is the only one; otherwise the text
@@ -156,8 +158,11 @@ RespostaSefaz AutorizadorComponente::Autoriza(const QString &xmlAssinado, const 
         return r;
     }
     // An authorization that is not of this note's content settles nothing.
-    if (TVUZoNFe::CstatProcessado(envio.cStat()))
-        return SemVeredito(Tipo::SemResposta, erro);
+    if (TVUZoNFe::CstatProcessado(envio.cStat())) {
+        RespostaSefaz r = SemVeredito(Tipo::SemResposta, erro);
+        r.respostaRecusada = true;
+        return r;
+    }
     return Respondida(envio.cStat(), envio.xMotivo());
 }
 

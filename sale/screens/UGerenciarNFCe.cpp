@@ -4,11 +4,14 @@
 #include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
+#include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/Telas.h"
+#include "core/screens/USenhaEspecial.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/Format.h"
 #include "sale/data/CancelaNFCe.h"
+#include "sale/data/EmissaoNFCe.h"
 #include "sale/data/ReenviaNFCe.h"
 #include "sale/data/ResolveNFCe.h"
 
@@ -254,6 +257,7 @@ void TfrmGerenciarNFCe::MontaTela()
     raiz->addLayout(topo);
 
     raiz->addWidget(MontaFiltros());
+    raiz->addWidget(MontaRecusas());
 
     auto *meio = new QHBoxLayout;
     meio->setSpacing(2);
@@ -368,6 +372,25 @@ QWidget *TfrmGerenciarNFCe::MontaFiltros()
     g->addLayout(busca, 1, 2, 1, 2);
     g->setColumnStretch(3, 1);
     return filtros;
+}
+
+QWidget *TfrmGerenciarNFCe::MontaRecusas()
+{
+    pnlRecusas = new QFrame(this);
+    pnlRecusas->setObjectName(QStringLiteral("pnlRecusas"));
+    pnlRecusas->setStyleSheet(QStringLiteral("#pnlRecusas { background: #fff4c2; border: 2px solid #c00000; }"));
+    auto *h = new QHBoxLayout(pnlRecusas);
+    h->setContentsMargins(8, 6, 8, 6);
+    lblRecusas = new QLabel(pnlRecusas);
+    lblRecusas->setObjectName(QStringLiteral("lblRecusas"));
+    lblRecusas->setWordWrap(true);
+    lblRecusas->setTextFormat(Qt::PlainText);
+    lblRecusas->setStyleSheet(QStringLiteral("color: #000000;"));
+    btnCienteRecusas = NovoBotao(pnlRecusas, "btnCienteRecusas", QStringLiteral("Ciente (gerente)"), QStringLiteral("F4"));
+    h->addWidget(lblRecusas, 1);
+    h->addWidget(btnCienteRecusas, 0, Qt::AlignVCenter);
+    pnlRecusas->hide();
+    return pnlRecusas;
 }
 
 QWidget *TfrmGerenciarNFCe::MontaDetalhes()
@@ -577,6 +600,7 @@ void TfrmGerenciarNFCe::LigaSinais()
     connect(btnEnviarCancelamentoCF, &QPushButton::clicked, this, &TfrmGerenciarNFCe::btnEnviarCancelamentoCFClick);
     connect(EdtNFCEJustificativa, &QLineEdit::returnPressed, this, &TfrmGerenciarNFCe::btnEnviarCancelamentoCFClick);
     connect(btnEnviarInutilizacao, &QPushButton::clicked, this, &TfrmGerenciarNFCe::btnEnviarInutilizacaoClick);
+    connect(btnCienteRecusas, &QPushButton::clicked, this, &TfrmGerenciarNFCe::btnCienteRecusasClick);
     connect(edtInuJustificativa, &QLineEdit::returnPressed, this, &TfrmGerenciarNFCe::btnEnviarInutilizacaoClick);
     connect(Inutilizar1, &QAction::triggered, this, &TfrmGerenciarNFCe::Inutilizar1Click);
     connect(AbrirCadastroProdutoNFCE, &QAction::triggered, this, &TfrmGerenciarNFCe::AbrirCadastroProdutoNFCEClick);
@@ -647,6 +671,10 @@ void TfrmGerenciarNFCe::keyPressEvent(QKeyEvent *event)
     };
     switch (event->key()) {
     case Qt::Key_F3: DetalhesAbertos() ? lblFecharNFCeClick() : lblAbrirNFCeClick(); return;
+    case Qt::Key_F4:
+        if (pnlRecusas->isVisible())
+            clica(btnCienteRecusas);
+        return;
     case Qt::Key_F5: clica(btnPesquisaNFCe); return;
     case Qt::Key_F6: clica(btnCFEnviar); return;
     case Qt::Key_F7: clica(btnConsultarNFCe); return;
@@ -686,7 +714,7 @@ bool TfrmGerenciarNFCe::event(QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         const auto *ke = static_cast<QKeyEvent *>(event);
         const int k = ke->key();
-        if (ke->modifiers() == Qt::NoModifier && (k == Qt::Key_F3 || (k >= Qt::Key_F5 && k <= Qt::Key_F12))) {
+        if (ke->modifiers() == Qt::NoModifier && k >= Qt::Key_F3 && k <= Qt::Key_F12) {
             event->accept();
             return true;
         }
@@ -771,6 +799,60 @@ void TfrmGerenciarNFCe::btnPesquisaNFCeClick()
         AtualizaDetalhes();
         AtualizaLog();
     });
+    AtualizaRecusas();
+}
+
+void TfrmGerenciarNFCe::AtualizaRecusas()
+{
+    QList<RecusaDefinitiva> recusas;
+    try {
+        recusas = RecusasSemCiencia();
+    } catch (const std::exception &e) {
+        // The list works without it; the next search tries again.
+        GravaLogErro(QStringLiteral("Gerenciar NFC-e"), QStringLiteral("Erro ao ler as NFC-e autorizadas em dobro"),
+                     TextoErro(e));
+    }
+    m_recusas.clear();
+    if (recusas.isEmpty()) {
+        pnlRecusas->hide();
+        return;
+    }
+    constexpr int kMostradas = 3;
+    QStringList linhas{QStringLiteral("ATENÇÃO: venda com duas NFC-e autorizadas na SEFAZ")};
+    for (int i = 0; i < int(recusas.size()); ++i) {
+        m_recusas << recusas[i].sChave;
+        if (i < kMostradas)
+            linhas << QStringLiteral("Venda %1: ").arg(recusas[i].iCodVenda) + TextoRecusaDefinitiva(recusas[i]);
+    }
+    if (recusas.size() > kMostradas)
+        linhas << QStringLiteral("E mais %1 vendas assim.").arg(recusas.size() - kMostradas);
+    linhas << QStringLiteral("Quando o caso estiver com o contador, o gerente marca \"Ciente\" (F4) e o aviso sai desta tela.");
+    lblRecusas->setText(linhas.join(QLatin1Char('\n')));
+    pnlRecusas->show();
+}
+
+void TfrmGerenciarNFCe::btnCienteRecusasClick()
+{
+    const QStringList chaves = m_recusas;
+    if (chaves.isEmpty())
+        return;
+    Executa(QStringLiteral("Erro ao registrar a ciência:\r"), [&] {
+        const QList<RecusaDefinitiva> recusas = RecusasSemCiencia();
+        iLibCodVenda = recusas.isEmpty() ? 0 : recusas.first().iCodVenda;
+        if (!PedeSenhaEspecial(QStringLiteral("J13633")))
+            return;
+        const int gerente = iLibUsuarioAutorizou > 0 ? iLibUsuarioAutorizou : iCodUsuario;
+        RegistraCienciaRecusas(chaves, gerente);
+        for (const RecusaDefinitiva &r : recusas)
+            if (chaves.contains(r.sChave))
+                GravaLogNFCe(QStringLiteral("O gerente (usuário %1) ficou ciente de que as NFC-e %2 e %3 estão as duas "
+                                            "autorizadas na SEFAZ; o caso segue com o contador.")
+                                 .arg(gerente)
+                                 .arg(r.iNumero)
+                                 .arg(r.iNumeroSubstituta),
+                             r.iCodVenda, true);
+    });
+    AtualizaRecusas();
 }
 
 int TfrmGerenciarNFCe::VendaAtual() const

@@ -5,7 +5,10 @@
 // print again (F8), e-mail (F9), SMS (F10), send again (F6), query at the
 // authority (F7), cancellation (F11) and voiding of its number (F12 or the
 // list's menu). F5 searches, F3 opens and closes the details, Esc closes a
-// panel or the screen. A tab of the main window, one at a time.
+// panel or the screen. A tab of the main window, one at a time. Above the
+// list, the receipts left valid twice (an NFC-e sent without an answer
+// whose cancellation the authority refused for good, beside the one that
+// replaced it) stay told until a manager acknowledges them ("Ciente", F4).
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "sale/data/GerenciaNFCe.h"
 #endif
@@ -60,6 +63,11 @@ public:
     void btnEnviarCancelamentoCFClick();
     void Inutilizar1Click();
     void btnEnviarInutilizacaoClick();
+    // The manager's acknowledgement of the receipts left valid twice (the
+    // special password of the NFC-e cancellation).
+    void btnCienteRecusasClick();
+    // The notice of those receipts, read again (hidden when none).
+    void AtualizaRecusas();
 
     // The sale code of the list's current row (0: none).
     int VendaAtual() const;
@@ -92,6 +100,10 @@ public:
     QCheckBox *ChkCFSelecionarTodos = nullptr;
     QMenu *PopupMenuCF = nullptr;
     QAction *Inutilizar1 = nullptr;
+
+    QFrame *pnlRecusas = nullptr;
+    QLabel *lblRecusas = nullptr;
+    QPushButton *btnCienteRecusas = nullptr;
 
     QFrame *pnlDetalheNFCe = nullptr;
     QLabel *lblAbrirNFCe = nullptr;
@@ -133,6 +145,7 @@ protected:
 private:
     void MontaTela();
     QWidget *MontaFiltros();
+    QWidget *MontaRecusas();
     QWidget *MontaDetalhes();
     QWidget *MontaBotoes();
     void MontaPaineis();
@@ -154,6 +167,7 @@ private:
     bool m_mostrado = false;
     bool m_ocupado = false;
     int m_vendaPainel = 0;
+    QStringList m_recusas; // the keys the notice shows
 };
 
 // The screen open now (empty when none).

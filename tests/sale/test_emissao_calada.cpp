@@ -5,11 +5,20 @@
 // took: the unanswered one cancelled by substitution when it had been
 // authorized, its number voided when it had not. A program killed at any
 // step of that settling completes it at the next start, nothing done twice.
+// A cancellation the authority refuses for good (its deadline past) is
+// said once, in plain words, never sent again, and kept on the management
+// screen until a manager acknowledges it; other refusals are tried again.
 #include "apoio_programa.h"
 
 #include "sale/data/ResolveNFCe.h"
 
+#include "core/screens/USenhaEspecial.h"
+
+#include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTimer>
 
 #include <atomic>
 
@@ -68,6 +77,26 @@ protected:
             r.append({q.field(0).asString().trimmed(), q.field(1).asString().trimmed(),
                       q.field(2).asString().trimmed(), q.field(3).asString().trimmed(), q.field(4).asInteger()});
         return r;
+    }
+
+    // The next cancellation event refused with `cStat`, the answer about
+    // the very event sent.
+    void RecusaOProximoEvento(int cStat, const QString &xMotivo)
+    {
+        sefaz.responderCom(AutoridadeSimulada::kEvento, [cStat, xMotivo](const TestSefaz::Requisicao &r) {
+            const auto campo = [&r](const char *nome) { return ConteudoElemento(r.mensagem, QLatin1String(nome)); };
+            return QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><idLote>%1"
+                                  "</idLote><tpAmb>%2</tpAmb><verAplic>SIMULADA_1.00</verAplic><cOrgao>%3</cOrgao>"
+                                  "<cStat>128</cStat><xMotivo>Lote de evento processado</xMotivo><retEvento "
+                                  "versao=\"1.00\"><infEvento><tpAmb>%2</tpAmb><verAplic>SIMULADA_1.00</verAplic>"
+                                  "<cOrgao>%3</cOrgao><cStat>%4</cStat><xMotivo>%5</xMotivo><chNFe>%6</chNFe><tpEvento>"
+                                  "%7</tpEvento><nSeqEvento>%8</nSeqEvento><dhRegEvento>%9</dhRegEvento></infEvento>"
+                                  "</retEvento></retEnvEvento>")
+                .arg(campo("idLote"), campo("tpAmb"), campo("cOrgao"))
+                .arg(cStat)
+                .arg(xMotivo, campo("chNFe"), campo("tpEvento"), campo("nSeqEvento"),
+                     QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate));
+        });
     }
 
     // The keys the authority holds as valid (authorized, not cancelled).
@@ -389,3 +418,232 @@ const CasoQuedaResolucao kCasosQuedaResolucao[] = {
 
 INSTANTIATE_TEST_SUITE_P(Passos, QuedaNaResolucao, ::testing::ValuesIn(kCasosQuedaResolucao),
                          [](const ::testing::TestParamInfo<CasoQuedaResolucao> &i) { return std::string(i.param.nome); });
+
+// ---- The cancellation refused ----------------------------------------------------------
+
+namespace {
+
+struct CasoRecusa {
+    const char *nome;
+    int cStat;
+    const char *xMotivo;
+    bool definitiva; // the authority will never cancel it
+    const char *dito;  // what the cashier reads of it
+};
+
+void PrintTo(const CasoRecusa &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+} // namespace
+
+class RecusaDoCancelamento : public NFCeCalada, public ::testing::WithParamInterface<CasoRecusa> {};
+
+// The note sent first was authorized, and its cancellation by substitution
+// is refused at the start that settles it. A final refusal (the deadline
+// past) leaves both documents valid, is recorded, said once in plain words
+// with what the shop must do, and never sent again; a duplicate event (573)
+// is said to be registered already and asked again; a service paused is
+// tried again at the next start. None reads as the authority's silence, nor
+// promises a cancellation once the substitute is authorized: it is.
+TEST_P(RecusaDoCancelamento, DefinitivaDitaUmaVezENuncaMaisEnviada)
+{
+    const CasoRecusa &c = GetParam();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const int venda = VendeCalada(true);
+    const VendaGravada antes = Le(venda);
+    const QString primeira = Substituidas(venda).value(0).chave;
+    FinalizaPrograma();
+    autoridade.falar();
+    RecusaOProximoEvento(c.cStat, QString::fromUtf8(c.xMotivo));
+
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kEvento), 1);
+    const VendaGravada v = Le(venda);
+    EXPECT_EQ(v.chave, antes.chave);
+    EXPECT_FALSE(v.protocolo.isEmpty()) << Mensagens();
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, c.definitiva ? "R" : "A");
+    EXPECT_EQ(Validas(), (QStringList{primeira, antes.chave}));
+    const QStringList avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("Venda %1: ").arg(venda))) << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].contains(QString::fromUtf8(c.dito))) << avisos[0].toStdString();
+    EXPECT_FALSE(avisos[0].contains(QStringLiteral("não respondeu"))) << avisos[0].toStdString();
+    EXPECT_FALSE(avisos[0].contains(QStringLiteral("assim que a 2 for autorizada"))) << avisos[0].toStdString();
+    if (c.definitiva) {
+        EXPECT_EQ(Valor(QStringLiteral("SELECT CSTAT_RESOLUCAO || ' ' || MOTIVO_RESOLUCAO FROM NFCE_SUBSTITUIDAS WHERE "
+                                       "NFCE_CHAVE = '%1'")
+                            .arg(primeira))
+                      .toString(),
+                  QStringLiteral("%1 ").arg(c.cStat) + QString::fromUtf8(c.xMotivo));
+        EXPECT_TRUE(avisos[0].contains(QStringLiteral("A loja deve levar o caso ao contador"))) << avisos[0].toStdString();
+        EXPECT_TRUE(LogNFCe(venda).filter(QStringLiteral("recusado de vez")).size() == 1);
+    }
+
+    // The next start: a final refusal is neither sent nor said again; the
+    // others go out again (and pass this time).
+    FinalizaPrograma();
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kEvento), c.definitiva ? 1 : 2);
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, c.definitiva ? "R" : "C");
+    if (c.definitiva) {
+        EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+        EXPECT_EQ(Validas(), (QStringList{primeira, antes.chave}));
+    } else {
+        EXPECT_EQ(Validas(), QStringList{antes.chave});
+    }
+}
+
+const CasoRecusa kCasosRecusa[] = {
+    {"prazo_501", 501, "Rejeição: Pedido de Cancelamento intempestivo (NF-e autorizada a mais de 7 dias)", true,
+     "as NFC-e 1 e 2 estão as duas autorizadas na SEFAZ para esta venda: a 1, enviada sem resposta, foi substituída "
+     "pela 2, a do cupom do cliente, e a SEFAZ não cancela mais a 1: o prazo de cancelamento já passou (respondeu 501"},
+    {"circulacao_219", 219, "Rejeição: Circulação da NF-e verificada", true,
+     "e a SEFAZ não cancela mais a 1: a SEFAZ já registrou a circulação da mercadoria (respondeu 219"},
+    {"duplicado_573", 573, "Rejeição: Duplicidade de Evento", false,
+     "a SEFAZ já tem registrado um cancelamento da NFC-e 1, enviada sem resposta (ao pedido respondeu 573 - "
+     "Duplicidade de Evento), e a consulta da 1, que o confirma e dá o protocolo, respondeu 100 - Autorizado o uso da "
+     "NF-e. A NFC-e 2, a do cupom do cliente, está autorizada."},
+    {"paralisado_108", 108, "Serviço Paralisado Momentaneamente (curto prazo)", false,
+     "a NFC-e 1, enviada sem resposta, foi autorizada pela SEFAZ e ainda não foi cancelada: a SEFAZ respondeu: 108 - "
+     "Serviço Paralisado Momentaneamente (curto prazo). A NFC-e 2, a do cupom do cliente, está autorizada; o "
+     "cancelamento da 1 é pedido de novo na próxima abertura do programa e em Gerenciar NFC-e (F6)."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Respostas, RecusaDoCancelamento, ::testing::ValuesIn(kCasosRecusa),
+                         [](const ::testing::TestParamInfo<CasoRecusa> &i) { return std::string(i.param.nome); });
+
+// The management screen: a final refusal stays above the list, in plain
+// words, through searches and sends (F6 sends no event), until the manager
+// acknowledges it with the cancellation's special password (the cashier
+// cannot); who and when are kept and the notice leaves.
+TEST_F(NFCeCalada, RecusaDefinitivaFicaNaGerenciaAteOGerenteDarCiente)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const int venda = VendeCalada(true);
+    const QString primeira = Substituidas(venda).value(0).chave;
+    autoridade.falar();
+    RecusaOProximoEvento(501, QStringLiteral("Rejeição: Pedido de Cancelamento intempestivo (NF-e autorizada a mais de "
+                                             "7 dias)"));
+    ASSERT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();
+    TfrmGerenciarNFCe *tela = frmGerenciarNFCe;
+    EXPECT_FALSE(tela->pnlRecusas->isVisibleTo(tela));
+    prompt.limpa();
+    QTest::keyClick(tela->DBGridCF, Qt::Key_F6);
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, "R") << Mensagens();
+    ASSERT_EQ(prompt.textos(PromptKind::Atencao).size(), 1) << Mensagens();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao)[0].contains(QStringLiteral("estão as duas autorizadas")))
+        << Mensagens();
+    ASSERT_TRUE(tela->pnlRecusas->isVisibleTo(tela));
+    const QString aviso = tela->lblRecusas->text();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Venda %1: as NFC-e 1 e 2 estão as duas autorizadas").arg(venda)))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("o gerente marca \"Ciente\""))) << aviso.toStdString();
+
+    // Sent again from the screen: no event goes out, the notice stays.
+    const int eventos = sefaz.quantidade(AutoridadeSimulada::kEvento);
+    ASSERT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();
+    QTest::keyClick(tela->DBGridCF, Qt::Key_F6);
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kEvento), eventos);
+    EXPECT_TRUE(tela->pnlRecusas->isVisibleTo(tela));
+
+    // The password window left: still there. The manager's password: gone, recorded.
+    QTimer vigia;
+    QString senha;
+    vigia.setInterval(0);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        TFrmSenhaEspecial *s = FrmSenhaEspecial.data();
+        if (!s || !s->isVisible() || s->property("respondida").toBool())
+            return;
+        s->setProperty("respondida", true);
+        if (senha.isEmpty()) {
+            s->btnCancelarClick();
+            return;
+        }
+        s->meSenha->setText(senha);
+        s->btnConfirmarClick();
+    });
+    vigia.start();
+    QTest::keyClick(tela->DBGridCF, Qt::Key_F4);
+    EXPECT_TRUE(tela->pnlRecusas->isVisibleTo(tela));
+    EXPECT_TRUE(Valor(QStringLiteral("SELECT CIENTE_DATA_HORA FROM NFCE_SUBSTITUIDAS WHERE NFCE_CHAVE = '%1'").arg(primeira))
+                    .isNull());
+    senha = QStringLiteral("1234");
+    QTest::keyClick(tela->DBGridCF, Qt::Key_F4);
+    vigia.stop();
+    EXPECT_FALSE(tela->pnlRecusas->isVisibleTo(tela)) << Mensagens();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CIENTE_USU FROM NFCE_SUBSTITUIDAS WHERE NFCE_CHAVE = '%1' AND "
+                                   "CIENTE_DATA_HORA IS NOT NULL")
+                        .arg(primeira))
+                  .toInt(),
+              1);
+    EXPECT_EQ(LogNFCe(venda).filter(QStringLiteral("ficou ciente")).size(), 1);
+    // Still both valid: the acknowledgement changes nothing at the authority.
+    EXPECT_EQ(Validas().size(), 2);
+    QTest::keyClick(tela->DBGridCF, Qt::Key_F5);
+    EXPECT_FALSE(tela->pnlRecusas->isVisibleTo(tela));
+}
+
+// An answer about another document is no silence: the settling's query
+// answered so says what it got, and the contingency receipt of a sale whose
+// send and query got no usable answer names the authority, not the shop's
+// link, as its reason.
+TEST_F(NFCeCalada, RespostaRecusadaNaoEDitaComoSilencio)
+{
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const int venda = VendeCalada(true);
+    const VendaGravada antes = Le(venda);
+    EXPECT_TRUE(antes.xml.contains(QStringLiteral("<xJust>A SEFAZ nao respondeu ao envio da NFC-e nem a consulta."
+                                                  "</xJust>")))
+        << antes.xml.toStdString();
+    EXPECT_FALSE(antes.xml.contains(QStringLiteral("internet")));
+    const QString primeira = Substituidas(venda).value(0).chave;
+    FinalizaPrograma();
+    autoridade.falar();
+    // The settling's query answered about another key.
+    const QString outra = OutraChave(primeira);
+    sefaz.responder(kConsulta, RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), outra,
+                                             ProtNFe(outra, QStringLiteral("AAAA"))));
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, "Q");
+    const QString aviso = prompt.textos(PromptKind::Atencao).join(QLatin1Char('\n'));
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Venda %1: ainda não se sabe se a NFC-e 1, enviada sem resposta, foi "
+                                              "autorizada: a SEFAZ respondeu, mas a resposta não pôde ser usada: ")
+                                   .arg(venda)))
+        << aviso.toStdString();
+    EXPECT_FALSE(aviso.contains(QStringLiteral("a SEFAZ não respondeu"))) << aviso.toStdString();
+}
+
+// The voiding of a number the authority holds voided already (256: a number
+// of the range is voided) settles the attempt as voided, says so without a
+// protocol it did not give, and is not asked again.
+TEST_F(NFCeCalada, NumeroJaInutilizadoNaSefazResolveATentativa)
+{
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const int venda = VendeCalada(false);
+    FinalizaPrograma();
+    autoridade.falar();
+    sefaz.responderCom(AutoridadeSimulada::kInutilizacao, [](const TestSefaz::Requisicao &r) {
+        QString resposta = RetInutNFe(256, QStringLiteral("Rejeição: Uma NF-e da faixa já está inutilizada na Base de "
+                                                          "dados da SEFAZ"),
+                                      r.mensagem);
+        return resposta.remove(QRegularExpression(QStringLiteral("<nProt>[0-9]*</nProt>")));
+    });
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, "I") << Mensagens();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao)
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Venda %1: a NFC-e 1, enviada sem resposta, não chegou à SEFAZ: o número 1 "
+                                             "já estava inutilizado na SEFAZ. A venda fica só com a NFC-e 2")
+                                  .arg(venda)))
+        << Mensagens();
+    FinalizaPrograma();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kInutilizacao), 1);
+}

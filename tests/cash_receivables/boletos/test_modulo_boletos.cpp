@@ -498,14 +498,20 @@ TEST_F(ModuloBoletos, RemessaNumeradaPelaContaComOsTitulosDoLote)
     ASSERT_TRUE(modulo->IniciaBoleta(70, 0));
     const int n = modulo->IniciaRemessa(70);
     EXPECT_EQ(n, 1);
-    EXPECT_EQ(Texto(QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 70")),
-              QStringLiteral("2"));
-    EXPECT_EQ(modulo->IniciaRemessa(70), 2);
+    // The number is the account's once its file is written, not before.
+    const QString contador = QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 70");
+    EXPECT_EQ(Texto(contador), QStringLiteral("1"));
+    EXPECT_EQ(modulo->IniciaRemessa(70), 1);
     ASSERT_TRUE(modulo->InsereBoleto(970, 1, n, false, OcorrenciaBoleto::RemessaRegistrar));
     ASSERT_TRUE(modulo->InsereBoleto(970, 2, n, false, OcorrenciaBoleto::RemessaRegistrar));
+    EXPECT_EQ(Campo(970, 1, "COD_REMESSA"), QString());
     prompt.limpa();
     ASSERT_TRUE(modulo->GerarRemessa(n)) << Mensagens();
     EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Remessa Gerada com SUCESSO.")});
+    EXPECT_EQ(Texto(contador), QStringLiteral("2"));
+    EXPECT_EQ(modulo->NumeroRemessa(), 1);
+    EXPECT_EQ(Campo(970, 1, "COD_REMESSA"), QStringLiteral("1"));
+    EXPECT_EQ(Campo(970, 2, "COD_REMESSA"), QStringLiteral("1"));
     const QString arquivo = modulo->ArquivoRemessa();
     EXPECT_EQ(QFileInfo(arquivo).absolutePath(), QDir(home.filePath(QStringLiteral("ZelkorPaf/Remessa"))).absolutePath());
     EXPECT_EQ(QFileInfo(arquivo).fileName(), QStringLiteral("CB1003000001.REM"));
@@ -555,7 +561,8 @@ TEST_F(ModuloBoletos, BoletoRegistradoNumaSoRemessa)
     EXPECT_EQ(lote(2, {1, 3, 4}), (QStringList{QStringLiteral("972/3"), QStringLiteral("972/4")}));
     EXPECT_EQ(modulo->ListaBoletos().size(), 3); // printed, all three
     prompt.limpa();
-    EXPECT_EQ(lote(3, {2, 3}), QStringList{QStringLiteral("Erro ao gerar a remessa\rNenhum boleto na remessa")});
+    EXPECT_EQ(lote(3, {2, 3}), QStringList{QStringLiteral("Os boletos deste lote já estão numa remessa anterior: nada "
+                                                          "a enviar ao banco. Nenhum arquivo de remessa foi gerado.")});
     EXPECT_EQ(Campo(972, 1, "COD_REMESSA"), QStringLiteral("1"));
     EXPECT_EQ(Campo(972, 3, "COD_REMESSA"), QStringLiteral("2"));
     EXPECT_EQ(Proximo(72), QStringLiteral("00005"));
@@ -581,6 +588,75 @@ TEST_F(ModuloBoletos, RemessaDeBaixaDaParcelaRecebidaNoLayout240DaConta)
     EXPECT_EQ(linhas[2].mid(42, 15), QByteArray("000000000000033"));
 }
 
+// The account's remittance numbers go out only with files that hold a
+// boleto, in order, whichever station writes them: a batch left with
+// nothing to send (its instalments registered by the other station) or
+// whose file cannot be written takes none; two batches open at once each
+// get their own number when they write.
+TEST_F(ModuloBoletos, NumeroDeRemessaSoComArquivoESemBuraco)
+{
+    Conta(74, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
+    Parcelas(974, 4);
+    const QString contador = QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 74");
+    boletos::TDMBoletos outra;
+    DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
+    ASSERT_TRUE(outra.IniciaBoleta(74, 0));
+    DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    ASSERT_TRUE(modulo->IniciaBoleta(74, 0));
+    const int deOutra = outra.IniciaRemessa(74);
+    const int desta = modulo->IniciaRemessa(74);
+    EXPECT_EQ(deOutra, 1);
+    EXPECT_EQ(desta, 1);
+    ASSERT_TRUE(outra.InsereBoleto(974, 1, deOutra, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    ASSERT_TRUE(modulo->InsereBoleto(974, 2, desta, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    // This station writes first and takes 1; the other, open before it, 2.
+    ASSERT_TRUE(modulo->GerarRemessa(desta)) << Mensagens();
+    ASSERT_TRUE(outra.GerarRemessa(deOutra)) << Mensagens();
+    EXPECT_EQ(modulo->NumeroRemessa(), 1);
+    EXPECT_EQ(outra.NumeroRemessa(), 2);
+    EXPECT_TRUE(QFileInfo(outra.ArquivoRemessa()).fileName().endsWith(QStringLiteral("000002.REM")));
+    EXPECT_EQ(Campo(974, 1, "COD_REMESSA"), QStringLiteral("2"));
+    EXPECT_EQ(Campo(974, 2, "COD_REMESSA"), QStringLiteral("1"));
+    EXPECT_EQ(Texto(contador), QStringLiteral("3"));
+
+    // Everything of this batch registered by the other station: said as
+    // nothing to send, no file, no number.
+    ASSERT_TRUE(modulo->IniciaBoleta(74, 0));
+    const int vazia = modulo->IniciaRemessa(74);
+    EXPECT_EQ(vazia, 3);
+    EXPECT_FALSE(modulo->InsereBoleto(974, 1, vazia, false, OcorrenciaBoleto::RemessaRegistrar));
+    prompt.limpa();
+    EXPECT_FALSE(modulo->GerarRemessa(vazia));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo de remessa "
+                                         "foi gerado.")});
+    EXPECT_EQ(modulo->ArquivoRemessa(), QString());
+    EXPECT_EQ(Texto(contador), QStringLiteral("3"));
+
+    // A file that cannot be written gives its number back, and its
+    // instalment stays out of any remittance.
+    Executa(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZOCAMINHOARQUIVOREMESSA = NULL WHERE COD_CONTA = 74"));
+    ASSERT_TRUE(modulo->IniciaBoleta(74, 0));
+    const int semPasta = modulo->IniciaRemessa(74);
+    EXPECT_EQ(semPasta, 3);
+    ASSERT_TRUE(modulo->InsereBoleto(974, 4, semPasta, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    prompt.limpa();
+    EXPECT_FALSE(modulo->GerarRemessa(semPasta));
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).value(0).contains(QStringLiteral("Pasta dos arquivos de remessa")))
+        << Mensagens();
+    EXPECT_EQ(Texto(contador), QStringLiteral("3"));
+    EXPECT_EQ(Campo(974, 4, "COD_REMESSA"), QString());
+    // The next file that goes out is 3.
+    Executa(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZOCAMINHOARQUIVOREMESSA = 'c:\\ZelkorPaf\\Remessa' WHERE "
+                           "COD_CONTA = 74"));
+    ASSERT_TRUE(modulo->IniciaBoleta(74, 0));
+    const int seguinte = modulo->IniciaRemessa(74);
+    ASSERT_TRUE(modulo->InsereBoleto(974, 4, seguinte, false, OcorrenciaBoleto::RemessaBaixar)) << Mensagens();
+    ASSERT_TRUE(modulo->GerarRemessa(seguinte)) << Mensagens();
+    EXPECT_EQ(modulo->NumeroRemessa(), 3);
+    EXPECT_EQ(Texto(contador), QStringLiteral("4"));
+}
+
 TEST_F(ModuloBoletos, RemessaSemPastaOuSemTituloOuLayoutQueOBancoNaoTemNaoGeraArquivo)
 {
     Conta(72, Caso(TipoCobranca::BancoMercantil), QStringLiteral("1"), QStringLiteral("C400"));
@@ -590,7 +666,9 @@ TEST_F(ModuloBoletos, RemessaSemPastaOuSemTituloOuLayoutQueOBancoNaoTemNaoGeraAr
     ASSERT_TRUE(modulo->IniciaBoleta(72, 0));
     prompt.limpa();
     EXPECT_FALSE(modulo->GerarRemessa(1));
-    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).first().contains(QStringLiteral("Nenhum boleto na remessa")));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo de remessa "
+                                         "foi gerado.")});
     ASSERT_TRUE(modulo->InsereBoleto(972, 1, 0, false, OcorrenciaBoleto::RemessaRegistrar));
     prompt.limpa();
     EXPECT_FALSE(modulo->GerarRemessa(1));

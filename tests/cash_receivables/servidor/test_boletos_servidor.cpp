@@ -3,10 +3,13 @@
 // instalments, with a remittance each, through the boleto module the
 // start-up made. Round after round, either both open their batch before
 // either numbers (one from the first instalment, the other from the last,
-// so that they meet), or one opens its batch after the other numbered some:
-// each instalment gets one boleto, from the station that numbered it, and
-// one registration in the remittances; the other station is told the
-// number the instalment has and leaves it out of its batch.
+// so that they meet), or one opens its batch after the other numbered some,
+// or after the other registered them all: each instalment gets one boleto,
+// from the station that numbered it, and one registration in the
+// remittances; the other station is told the number the instalment has and
+// leaves it out of its batch. The account's remittance numbers go out only
+// with a file, one after the other: a station left with nothing to send is
+// told so and takes none.
 #include "cash_receivables/boletos/udmBoletos.h"
 #include "core/data/Modulos.h"
 #include "core/routines/Globais.h"
@@ -22,7 +25,7 @@
 
 namespace {
 
-constexpr int kRodadas = 6;
+constexpr int kRodadas = 8;
 constexpr int kParcelas = 20;
 // Instalments the first station numbers before the other opens its batch.
 constexpr int kAntes = 5;
@@ -30,9 +33,37 @@ constexpr int kPrimeira = 5000;
 const QString kAviso = QStringLiteral("Boleto da parcela [%1/1] não registrado: outra estação o registrou com o Nosso "
                                       "Número [%2]");
 
+const QString kNadaAEnviar = QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo de "
+                                            "remessa foi gerado.");
+
 int Codigo(int rodada, int i) { return kPrimeira + 100 * rodada + i; }
-// Odd rounds: both batches open before either numbers.
-bool Juntas(int rodada) { return rodada % 2 == 1; }
+// Odd rounds: both batches open before either numbers; even ones: the
+// second opens after the first numbered kAntes. The last two: one station
+// opens after the other registered every instalment (A first, then B).
+enum class Vez { Juntas, Depois, DepoisDeA, DepoisDeB };
+Vez VezDa(int rodada)
+{
+    if (rodada == kRodadas - 1)
+        return Vez::DepoisDeA;
+    if (rodada == kRodadas)
+        return Vez::DepoisDeB;
+    return rodada % 2 == 1 ? Vez::Juntas : Vez::Depois;
+}
+bool Juntas(int rodada) { return VezDa(rodada) == Vez::Juntas; }
+const char *NomeDaVez(int rodada)
+{
+    switch (VezDa(rodada)) {
+    case Vez::Juntas:
+        return "juntas";
+    case Vez::Depois:
+        return "depois";
+    case Vez::DepoisDeA:
+        return "depois de A";
+    case Vez::DepoisDeB:
+        return "depois de B";
+    }
+    return "";
+}
 
 // What one station did in a round.
 struct Estacao {
@@ -40,6 +71,7 @@ struct Estacao {
     QStringList mensagens;
     QHash<int, QString> remetidos; // instalment: number in the remittance's registrations
     int repetidosNaRemessa = 0;
+    int arquivo = 0; // the number of the remittance file written (0: none)
 };
 
 class BoletosServidor : public ProgramaNoServidor {
@@ -61,8 +93,10 @@ protected:
     // One round of this station: its batch on the demo's account (2, Itau)
     // with a remittance, the instalments in the order given, the remittance
     // written; `aberto` runs once the batch is open, `apos(k)` after the
-    // k-th instalment. Lines "codigo:numero" ("-" when not registered),
-    // "MSG text" and "REMESSA codigo:numero" of its registrations.
+    // k-th instalment; the remittance asked for in any case, as a cashier
+    // would. Lines "codigo:numero" ("-" when not registered), "MSG text",
+    // "ARQUIVO n" (the remittance file's number) and "REMESSA codigo:numero"
+    // of its registrations.
     QStringList Rodada(int rodada, bool doFim, const std::function<void()> &aberto, const std::function<void(int)> &apos)
     {
         prompt.limpa();
@@ -79,7 +113,8 @@ protected:
             registrados += ok;
             apos(k + 1);
         }
-        if (registrados > 0 && DMBoletos->GerarRemessa(remessa)) {
+        if (DMBoletos->GerarRemessa(remessa)) {
+            r << QStringLiteral("ARQUIVO %1").arg(Modulo()->NumeroRemessa());
             QFile f(Modulo()->ArquivoRemessa());
             if (f.open(QIODevice::ReadOnly))
                 for (const QByteArray &l : f.readAll().split('\n'))
@@ -100,6 +135,8 @@ protected:
         for (const QString &l : linhas) {
             if (l.startsWith(QLatin1String("MSG "))) {
                 e.mensagens << l.mid(4);
+            } else if (l.startsWith(QLatin1String("ARQUIVO "))) {
+                e.arquivo = l.mid(8).toInt();
             } else if (l.startsWith(QLatin1String("REMESSA "))) {
                 const int codigo = l.mid(8).section(QLatin1Char(':'), 0, 0).toInt();
                 e.repetidosNaRemessa += e.remetidos.contains(codigo);
@@ -136,6 +173,13 @@ protected:
             if (remessas != 1 || a.remetidos.value(codigo, b.remetidos.value(codigo)) != gravado)
                 falhas << QStringLiteral("%1 em %2 remessas").arg(codigo).arg(remessas);
         }
+        // A station that registered nothing is told there is nothing to send.
+        if (avisosA.size() == kParcelas)
+            avisosA << kNadaAEnviar;
+        if (avisosB.size() == kParcelas)
+            avisosB << kNadaAEnviar;
+        if ((a.arquivo > 0) != (avisosA.size() < kParcelas) || (b.arquivo > 0) != (avisosB.size() < kParcelas))
+            falhas << QStringLiteral("arquivos de remessa: A %1, B %2").arg(a.arquivo).arg(b.arquivo);
         std::sort(avisosA.begin(), avisosA.end());
         std::sort(avisosB.begin(), avisosB.end());
         QStringList ma = a.mensagens, mb = b.mensagens;
@@ -163,7 +207,7 @@ TEST_F(BoletosServidor, DISABLED_OutraEstacaoRegistra)
     EsperaSinal();
     for (int r = 1; r <= kRodadas; ++r) {
         ASSERT_TRUE(Espera(QStringLiteral("comeca%1").arg(r)));
-        if (!Juntas(r)) {
+        if (VezDa(r) == Vez::Depois || VezDa(r) == Vez::DepoisDeA) {
             ASSERT_TRUE(Espera(QStringLiteral("numerou%1").arg(r)));
         }
         const QStringList linhas = Rodada(
@@ -202,6 +246,9 @@ TEST_F(BoletosServidor, CadaParcelaUmBoletoNumaRemessa)
     QHash<int, QStringList> deste;
     for (int r = 1; r <= kRodadas; ++r) {
         Marca(QStringLiteral("comeca%1").arg(r));
+        if (VezDa(r) == Vez::DepoisDeB) {
+            ASSERT_TRUE(Espera(QStringLiteral("feita%1").arg(r))) << "a outra estação não terminou a rodada " << r;
+        }
         deste[r] = Rodada(
             r, false,
             [&] {
@@ -211,7 +258,7 @@ TEST_F(BoletosServidor, CadaParcelaUmBoletoNumaRemessa)
                 }
             },
             [&](int k) {
-                if (!Juntas(r) && k == kAntes)
+                if ((VezDa(r) == Vez::Depois && k == kAntes) || (VezDa(r) == Vez::DepoisDeA && k == kParcelas))
                     Marca(QStringLiteral("numerou%1").arg(r));
             });
         ASSERT_TRUE(Espera(QStringLiteral("feita%1").arg(r))) << "a outra estação não terminou a rodada " << r;
@@ -220,20 +267,38 @@ TEST_F(BoletosServidor, CadaParcelaUmBoletoNumaRemessa)
     EXPECT_EQ(outra.exitCode(), 0) << saida.toStdString();
 
     int rodadasComFalha = 0;
+    int vazias = 0;
     QStringList todas;
+    QList<int> arquivos;
     for (int r = 1; r <= kRodadas; ++r) {
         QStringList daOutra;
         const QRegularExpression linha(QStringLiteral("^R%1 (.*)$").arg(r), QRegularExpression::MultilineOption);
         for (auto it = linha.globalMatch(saida); it.hasNext();)
             daOutra << it.next().captured(1);
-        const QStringList falhas = Falhas(r, Le(deste[r]), Le(daOutra));
+        const Estacao a = Le(deste[r]), b = Le(daOutra);
+        const QStringList falhas = Falhas(r, a, b);
         rodadasComFalha += !falhas.isEmpty();
         for (const QString &f : falhas)
-            todas << QStringLiteral("rodada %1 (%2): %3").arg(r).arg(Juntas(r) ? "juntas" : "depois", f);
+            todas << QStringLiteral("rodada %1 (%2): %3").arg(r).arg(QString::fromLatin1(NomeDaVez(r)), f);
+        for (const int n : {a.arquivo, b.arquivo})
+            if (n > 0)
+                arquivos << n;
+            else
+                ++vazias;
     }
     EXPECT_EQ(rodadasComFalha, 0) << rodadasComFalha << " de " << kRodadas << " rodadas com falha\n"
                                   << todas.join(QLatin1Char('\n')).toStdString() << "\n" << saida.toStdString();
-    // The account gave one number per boleto.
+    // The account gave one number per boleto, and its remittance numbers
+    // one per file, each once and without a gap; at least the two stations
+    // that found everything registered wrote none.
     EXPECT_EQ(TextoNoServidor(QStringLiteral("SELECT VUZONOSSONUMEROPROXIMO FROM CONTAS_CORRENTE WHERE COD_CONTA = 2")),
               QStringLiteral("%1").arg(1 + kRodadas * kParcelas, 8, 10, QLatin1Char('0')));
+    std::sort(arquivos.begin(), arquivos.end());
+    QList<int> sequencia;
+    for (int n = 1; n <= int(arquivos.size()); ++n)
+        sequencia << n;
+    EXPECT_EQ(arquivos, sequencia);
+    EXPECT_GE(vazias, 2);
+    EXPECT_EQ(TextoNoServidor(QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 2")),
+              QString::number(1 + arquivos.size()));
 }

@@ -150,12 +150,17 @@ protected:
 
 TEST_F(CancelamentoDaDemo, CaixaCancelaANFCeComASenhaDoAdministrador)
 {
+    // A shop whose name has accents: the document carries it without them.
+    const QString loja = QStringLiteral("Padaria São João");
+    Executa(QStringLiteral("UPDATE EMPRESA SET RAZAO_EMP = '%1', FANTASIA_EMP = '%1' WHERE COD_EMP = 1").arg(loja));
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
     ASSERT_EQ(iModeloDocumento, MODELO_NFCE) << Mensagens();
     const int venda = VendaAutorizada();
     const VendaGravada v = LeVendaGravada(*base, venda);
     ASSERT_EQ(v.protocolo, kProtocolo) << Mensagens();
+    ASSERT_TRUE(v.xml.contains(QStringLiteral("Padaria Sao Joao"))) << v.xml.toStdString();
+    const QList<pdv::print::RenderedDocument> danfce = impressos;
     sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{v.chave, 135}}, kProtocoloCancelamento));
     prompt.limpa();
     impressos.clear();
@@ -205,9 +210,19 @@ TEST_F(CancelamentoDaDemo, CaixaCancelaANFCeComASenhaDoAdministrador)
     EXPECT_EQ(Coluna(venda, "NFCE_MOTIVO_CANCELAMENTO").toString(), kMotivoCancelamento);
     ASSERT_EQ(impressos.size(), 1);
     if (danfe_teste::ferramentasPDF()) {
-        const QString pdf = home.filePath(QStringLiteral("evento.pdf"));
-        QString erro;
-        ASSERT_TRUE(pdv::print::exportPdf(impressos[0], pdf, {}, &erro)) << erro.toStdString();
-        EXPECT_TRUE(danfe_teste::textoPDF(pdf).simplified().contains(kProtocoloCancelamento));
+        const auto texto = [this](const pdv::print::RenderedDocument &d, const QString &nome) {
+            const QString pdf = home.filePath(nome);
+            QString erro;
+            EXPECT_TRUE(pdv::print::exportPdf(d, pdf, {}, &erro)) << erro.toStdString();
+            return danfe_teste::textoPDF(pdf).simplified();
+        };
+        const QString evento = texto(impressos[0], QStringLiteral("evento.pdf"));
+        EXPECT_TRUE(evento.contains(kProtocoloCancelamento)) << evento.toStdString();
+        // The shop as its DANFC-e prints it, and the version of the event sent.
+        ASSERT_FALSE(danfce.isEmpty()) << Mensagens();
+        EXPECT_TRUE(texto(danfce[0], QStringLiteral("danfce.pdf")).contains(loja));
+        EXPECT_TRUE(evento.contains(loja)) << evento.toStdString();
+        EXPECT_FALSE(evento.contains(QStringLiteral("Sao Joao"))) << evento.toStdString();
+        EXPECT_TRUE(evento.contains(QStringLiteral("Versão do evento: 1.00"))) << evento.toStdString();
     }
 }

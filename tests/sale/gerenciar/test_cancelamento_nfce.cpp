@@ -218,14 +218,18 @@ TEST_F(CancelamentoNFCe, RecusasNaoMudamNada)
     EXPECT_EQ(Atencoes(), QStringList{QString::fromUtf8("Existe Contas a Receber Pago não é possivel cancelar a venda")});
     Executa(QStringLiteral("DELETE FROM CONTAS_RECEBER WHERE SEQUENCIA_CTR = 2 AND COD_CTR = %1").arg(venda));
 
-    // An answer other than "registered" keeps the sale and tells the reason.
+    // An answer other than "registered" keeps the sale and tells the
+    // reason; one that never changes says so.
     sefaz.responder(kEvento, RetEnvEvento(128, {{v.chave, 501}}));
     prompt.limpa();
     prompt.respondeSim();
     Cancela(venda, kJustificativa);
     EXPECT_EQ(Atencoes(), QStringList{QString::fromUtf8("Cancelamento não realizado\r"
                                                         "Rejeicao: Prazo de Cancelamento Superior ao Previsto na "
-                                                        "Legislacao")});
+                                                        "Legislacao\rEsta NFC-e não pode mais ser cancelada pelo "
+                                                        "programa: o prazo de cancelamento já passou. Para cancelá-la, "
+                                                        "o contador da loja faz o pedido à SEFAZ do estado por "
+                                                        "requerimento.")});
     EXPECT_FALSE(tela->pnlCFCancelamento->isVisible());
     EXPECT_EQ(Estado(venda), intacto);
     EXPECT_EQ(sefaz.quantidade(kEvento), 1);
