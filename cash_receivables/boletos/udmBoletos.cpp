@@ -5,6 +5,7 @@
 #include "core/data/UDM.h"
 #include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
+#include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
 #include "platform/base/DateUtils.h"
@@ -756,6 +757,27 @@ QString TDMBoletos::GravaArquivoRemessa(const DadosRemessa &d)
     return arquivo;
 }
 
+void TDMBoletos::AfastaSobrasDaRemessa(int numero)
+{
+    if (m_dirRemessa.isEmpty() || numero <= 0)
+        return;
+    const QDir pasta(m_dirRemessa);
+    const QString padrao =
+        QStringLiteral("CB????") + QString::number(numero).rightJustified(6, QLatin1Char('0')) + QStringLiteral(".REM");
+    for (const QString &nome : pasta.entryList({padrao}, QDir::Files)) {
+        const QString sobra = pasta.filePath(nome);
+        const QString afastada = sobra + QStringLiteral(".nao-registrada");
+        QFile::remove(afastada);
+        if (!QFile::rename(sobra, afastada))
+            throw ErroBoleto(QStringLiteral("O arquivo de remessa %1 ficou de uma remessa que não terminou e não pôde "
+                                            "ser afastado")
+                                 .arg(sobra));
+        GravaLogOperacao(QStringLiteral("Remessa %1: o arquivo %2, de uma geração que não terminou, foi renomeado para %3")
+                         .arg(numero)
+                         .arg(sobra, afastada));
+    }
+}
+
 QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
 {
     // The account's row stays locked until the file is written: another
@@ -787,6 +809,9 @@ QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
                 q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
                 q.execSQL();
             }
+            // The number is held by this transaction: a file that already
+            // carries it was never committed.
+            AfastaSobrasDaRemessa(d.numeroRemessa);
             arquivo = GravaArquivoRemessa(d);
             tr.commit();
             return arquivo;

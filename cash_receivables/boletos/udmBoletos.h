@@ -116,6 +116,9 @@ private:
     // The file of `d` in the remittance folder; its path. ErroBoleto when
     // it cannot be written whole.
     QString GravaArquivoRemessa(const DadosRemessa &d);
+    // Files of a number the account has not given yet: left by a run that
+    // wrote its file and stopped before its commit. Set aside, never sent.
+    void AfastaSobrasDaRemessa(int numero);
     // The account's number taken for `d`, its new boletos marked with it
     // and its file written, in one transaction; the file's path.
     QString NumeraEGravaRemessa(DadosRemessa &d);

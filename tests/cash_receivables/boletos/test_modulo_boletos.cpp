@@ -655,6 +655,27 @@ TEST_F(ModuloBoletos, NumeroDeRemessaSoComArquivoESemBuraco)
     ASSERT_TRUE(modulo->GerarRemessa(seguinte)) << Mensagens();
     EXPECT_EQ(modulo->NumeroRemessa(), 3);
     EXPECT_EQ(Texto(contador), QStringLiteral("4"));
+
+    // A run stopped between its file and its commit left a file with the
+    // number the account still gives: set aside, and the number goes out
+    // with the new file.
+    const QString pasta = QFileInfo(modulo->ArquivoRemessa()).absolutePath();
+    const QString sobra = pasta + QStringLiteral("/CB0101000004.REM");
+    {
+        QFile f(sobra);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SOBRA\r\n");
+    }
+    ASSERT_TRUE(modulo->IniciaBoleta(74, 0));
+    const int depoisDaSobra = modulo->IniciaRemessa(74);
+    EXPECT_EQ(depoisDaSobra, 4);
+    ASSERT_TRUE(modulo->InsereBoleto(974, 3, depoisDaSobra, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    ASSERT_TRUE(modulo->GerarRemessa(depoisDaSobra)) << Mensagens();
+    EXPECT_EQ(modulo->NumeroRemessa(), 4);
+    EXPECT_EQ(Texto(contador), QStringLiteral("5"));
+    EXPECT_FALSE(QFileInfo::exists(sobra));
+    EXPECT_TRUE(QFileInfo::exists(sobra + QStringLiteral(".nao-registrada")));
+    EXPECT_TRUE(QFileInfo(modulo->ArquivoRemessa()).fileName().endsWith(QStringLiteral("000004.REM")));
 }
 
 TEST_F(ModuloBoletos, RemessaSemPastaOuSemTituloOuLayoutQueOBancoNaoTemNaoGeraArquivo)
