@@ -5,6 +5,7 @@
 // with little room still opens (the engine's lock files get their blocks at
 // once), and filling it behind the station's back costs no signal at its
 // end. A SIGBUS all the same ends the run with its message and status 1.
+// The database tool on a full disk says so too.
 
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/DiscoPequeno.h"
@@ -168,6 +169,29 @@ TEST_F(DiscoCheioReal, PoucoEspacoAbreEDiscoCheioDepoisNaoMata)
 
     ASSERT_TRUE(disco.deixaLivres(0));
     EXPECT_EQ(Termina(), 0) << pdv.readAll().toStdString();
+}
+
+// The database tool on a full disk: said before the engine maps anything
+// there, status 1.
+TEST_F(DiscoCheioReal, FerramentaNoDiscoCheioDizEPara)
+{
+    DiscoPequeno disco(64);
+    SKIP_SEM_DISCO_PEQUENO(disco);
+    const QString banco = disco.filePath(QStringLiteral("pdv.fdb"));
+    ASSERT_TRUE(QFile::copy(base->path(), banco));
+    ASSERT_TRUE(disco.deixaLivres(0));
+    QProcess dbtool;
+    dbtool.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("cashier"), banco, QStringLiteral("7")});
+    dbtool.closeWriteChannel();
+    ASSERT_TRUE(dbtool.waitForFinished(60000));
+    const QString erro = QString::fromUtf8(dbtool.readAllStandardError());
+    EXPECT_EQ(dbtool.exitStatus(), QProcess::NormalExit) << erro.toStdString();
+    EXPECT_EQ(dbtool.exitCode(), 1) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QStringLiteral("Não há espaço livre suficiente no disco para gravar com segurança:\n%1\n"
+                                             "Livres: 0 KB (o mínimo é 32 MB). Nada foi gravado.")
+                                  .arg(disco.path())))
+        << erro.toStdString();
+    EXPECT_EQ(ArquivosDeTravas(disco.filePath(QStringLiteral("firebird-lock"))), QStringList());
 }
 
 // A SIGBUS reaching the station: said in plain words on the terminal and in
