@@ -48,8 +48,12 @@ EspacoLivre espacoLivre(const QString &pasta)
 {
     EspacoLivre e;
     e.pasta = pasta;
+    if (pasta.isEmpty())
+        return e;
+    // The folder itself first: the way up only for one not made yet.
     struct statfs s {};
-    if (pasta.isEmpty() || ::statfs(QFile::encodeName(PastaExistente(pasta)).constData(), &s) != 0)
+    if (::statfs(QFile::encodeName(pasta).constData(), &s) != 0 &&
+        ::statfs(QFile::encodeName(PastaExistente(pasta)).constData(), &s) != 0)
         return e;
     const qint64 bloco = s.f_frsize ? qint64(s.f_frsize) : qint64(s.f_bsize);
     e.livres = qint64(s.f_bavail) * bloco;

@@ -228,6 +228,7 @@ pdv::os::EspacoLivre EspacoDaVenda()
             if (!nome.isEmpty() && !pdv::db::isServerName(nome))
                 pastas << QFileInfo(nome).absolutePath();
         }
+    pastas.removeDuplicates();
     return pdv::os::menorEspaco(pastas);
 }
 
