@@ -4,7 +4,7 @@
 mkdir -p "$TMP/dados-copia" && cp -a "$DADOS/." "$TMP/dados-copia/" ||
   { echo "FAIL: copy of the data folder"; exit 1; }
 mount -t tmpfs -o size=256m tmpfs "$DADOS" 2>"$TMP/mount.log" ||
-  { echo "SKIP: a small disk cannot be mounted here ($(cat "$TMP/mount.log"))"; exit 77; }
+  { echo "SKIP: sem disco pequeno: o tmpfs não pôde ser montado ($(cat "$TMP/mount.log"))"; exit 77; }
 # The program and the servers end first: the disk is let go before the
 # folders are removed.
 trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; sleep 1; umount "$DADOS" 2>/dev/null || umount -l "$DADOS"; encerra' EXIT
