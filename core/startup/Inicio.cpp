@@ -325,6 +325,8 @@ TFrmPadraoVidODo *CriaModulosEJanela()
     // Reports and the rest come after the login: they work on the central
     // data module's connections.
     CriaModulosFinais();
+    // And those the login's connections made.
+    pdv::os::reservaBlocosDasTravas(pdv::db::currentLockFolder());
     return janela;
 }
 
