@@ -1,6 +1,14 @@
 # Before the program starts (sourced by tela_real.sh): the data folder on a
 # small disk of its own (a tmpfs mounted on it, root only), with 100 MB free,
 # under the reserve where the sale screen warns. Unmounted at the end.
+# Small disks that a scene killed before its end left mounted: let go.
+while read -r _ _ _ _ ponto _; do
+  [[ $ponto == */tela-real.*/dados ]] || continue
+  dono="$(cat "${ponto%/dados}/disco.pid" 2>/dev/null)"
+  [[ -n $dono ]] && kill -0 "$dono" 2>/dev/null && continue
+  umount -l "$ponto" 2>/dev/null
+done </proc/self/mountinfo
+echo $$ >"$TMP/disco.pid"
 mkdir -p "$TMP/dados-copia" && cp -a "$DADOS/." "$TMP/dados-copia/" ||
   { echo "FAIL: copy of the data folder"; exit 1; }
 mount -t tmpfs -o size=256m tmpfs "$DADOS" 2>"$TMP/mount.log" ||

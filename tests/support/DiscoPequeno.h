@@ -4,6 +4,8 @@
 // size that leaves it: no filler file takes memory), unmounted at the end.
 // Mounting takes root (or a container that allows it); where it cannot be
 // done, the tests that need it skip, saying why (SKIP_SEM_DISCO_PEQUENO).
+// The folder is named after the test process: a disk that a test killed
+// before its end left mounted is let go by the next one made.
 //
 //   DiscoPequeno disco(64);                 // 64 MB
 //   SKIP_SEM_DISCO_PEQUENO(disco);
@@ -16,15 +18,18 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 class DiscoPequeno {
 public:
     explicit DiscoPequeno(qint64 megabytes)
     {
+        LiberaSobras();
         if (!m_ponto.isValid()) {
             m_motivo = QStringLiteral("sem disco pequeno: pasta temporária indisponível");
             return;
@@ -78,7 +83,29 @@ public:
     }
 
 private:
-    QTemporaryDir m_ponto;
+    static constexpr const char *kPrefixo = "pdv-disco-pequeno-";
+
+    // The disks of test processes that are gone, unmounted.
+    static void LiberaSobras()
+    {
+        QFile montagens(QStringLiteral("/proc/self/mountinfo"));
+        if (!montagens.open(QIODevice::ReadOnly))
+            return;
+        const QString prefixo = QDir::tempPath() + QLatin1Char('/') + QLatin1String(kPrefixo);
+        for (const QByteArray &linha : montagens.readAll().split('\n')) {
+            const QString ponto = QString::fromLocal8Bit(linha.split(' ').value(4));
+            if (!ponto.startsWith(prefixo))
+                continue;
+            const qint64 dono = ponto.mid(prefixo.size()).section(QLatin1Char('-'), 0, 0).toLongLong();
+            if (dono <= 0 || ::kill(pid_t(dono), 0) == 0 || errno != ESRCH)
+                continue;
+            if (::umount2(QFile::encodeName(ponto).constData(), MNT_DETACH) == 0)
+                QDir().rmdir(ponto);
+        }
+    }
+
+    QTemporaryDir m_ponto{QDir::tempPath() + QLatin1Char('/') + QLatin1String(kPrefixo) +
+                          QString::number(::getpid()) + QStringLiteral("-XXXXXX")};
     bool m_montado = false;
     QString m_motivo;
 };
