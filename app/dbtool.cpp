@@ -22,6 +22,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
 #include "platform/db/Transaction.h"
+#include "platform/os/EspacoEmDisco.h"
 #include "platform/os/FileHolders.h"
 #include "platform/os/FolderLock.h"
 
@@ -227,6 +228,14 @@ int main(int argc, char **argv)
     const QString semTravas = pdv::db::useLockFolder(pdv::db::lockFolderOf(pasta));
     if (!semTravas.isEmpty()) {
         std::fprintf(stderr, "Erro ao abrir o banco de dados %s:\n%s\n", qPrintable(args[2]), qPrintable(semTravas));
+        return 1;
+    }
+    // A disk without room is said before the engine maps its lock files
+    // there (a page the disk cannot give would end the tool with SIGBUS).
+    const pdv::os::EspacoLivre espaco = pdv::os::menorEspaco({pasta, pdv::db::currentLockFolder()});
+    if (espaco.abaixoDoMinimo()) {
+        QString m = pdv::os::mensagemSemEspaco(espaco);
+        std::fprintf(stderr, "%s\n", qPrintable(m.replace(QLatin1Char('\r'), QLatin1Char('\n'))));
         return 1;
     }
     if (senha)

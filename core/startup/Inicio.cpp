@@ -7,22 +7,26 @@
 #include "core/routines/Globais.h"
 #include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
+#include "core/routines/untFuncoes.h"
 #include "core/screens/FrmEsperaBanco.h"
 #include "core/screens/UPadraoVidOdo.h"
 #include "core/screens/USenha.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
+#include "platform/os/EspacoEmDisco.h"
 #include "platform/os/ExitDeadline.h"
 #include "platform/os/FolderLock.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/ui/DisplayWatch.h"
+#include "platform/ui/ErrorLog.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -122,6 +126,34 @@ void InstalaFimLimitado()
     pdv::db::keepEngineOnSignals();
     pdv::ui::watchDisplayLoss();
     g_emExecucao = true;
+}
+
+// The disks the run writes to: the data folder, the engine's lock folder, and
+// each database file of VidOdo.ini with the lock folder its engine takes
+// beside it. Under the minimum the start stops here, before the engine maps
+// its lock files (a page of one the disk cannot give ends the process with
+// SIGBUS), saying which folder and how much room is left. The last resort for
+// a SIGBUS all the same is set here too, before the engine is first touched.
+bool VerificaEspacoPartida()
+{
+    QStringList pastas{AppPaths::programFolder(), pdv::db::currentLockFolder()};
+    for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"}) {
+        const QString banco =
+            LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QString::fromLatin1(chave))
+                .trimmed();
+        if (banco.isEmpty() || pdv::db::isServerName(banco))
+            continue;
+        const QString pasta = QFileInfo(banco).absolutePath();
+        pastas << pasta << pdv::db::lockFolderOf(pasta);
+    }
+    pastas.removeDuplicates();
+    pdv::os::instalaAvisoDeFalhaNoDisco(pastas, AppPaths::errorLogFolder(), PdvApplication::title(),
+                                        ErrorLog::Version);
+    const pdv::os::EspacoLivre espaco = pdv::os::menorEspaco(pastas);
+    if (!espaco.abaixoDoMinimo())
+        return true;
+    RegistraFalhaPartida(PdvApplication::title(), pdv::os::mensagemPartidaSemEspaco(espaco));
+    return false;
 }
 
 } // namespace
@@ -272,6 +304,8 @@ TFrmPadraoVidODo *CriaModulosEJanela()
         FinalizaPrograma();
         return nullptr;
     }
+    // The engine's lock files, made by the first attach, get their blocks.
+    pdv::os::reservaBlocosDasTravas(pdv::db::currentLockFolder());
 
     DM = new TDM;
     // The database the window's check opened serves the data module too.
@@ -293,6 +327,8 @@ TFrmPadraoVidODo *CriaModulosEJanela()
     // Reports and the rest come after the login: they work on the central
     // data module's connections.
     CriaModulosFinais();
+    // And those the login's connections made.
+    pdv::os::reservaBlocosDasTravas(pdv::db::currentLockFolder());
     return janela;
 }
 
@@ -336,6 +372,8 @@ int ExecutaPrograma()
             g_emExecucao = false;
         }
     } desinstala;
+    if (!VerificaEspacoPartida())
+        return 1;
     if (!VerificaJanelaAberta())
         return 0;
     if (!AbrePrograma())

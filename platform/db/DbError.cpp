@@ -7,6 +7,9 @@
 
 #include <iberror.h>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace pdv::db {
 
 DbError::DbError(Kind kind, const QString &message, const QString &engineText,
@@ -45,7 +48,7 @@ struct Mapping {
     const char *text;
 };
 
-Mapping classify(const std::vector<intptr_t> &codes, const QString &engineText)
+Mapping classify(const std::vector<intptr_t> &codes, const std::vector<intptr_t> &osErrors, const QString &engineText)
 {
     auto has = [&](intptr_t c) {
         for (auto x : codes)
@@ -61,6 +64,16 @@ Mapping classify(const std::vector<intptr_t> &codes, const QString &engineText)
     if (has(isc_conn_lost) || has(isc_net_read_err) || has(isc_net_write_err) || has(isc_att_shutdown)
         || has(isc_shutdown) || has(isc_bad_db_handle))
         return {K::ConnectionLost, "A conexão com o banco de dados foi perdida."};
+    // A write the disk refused: the statement is undone and the file stays
+    // as it was. The operating system's code is there for an embedded file;
+    // a server sends its text.
+    const auto osError = [&](intptr_t e) { return std::find(osErrors.begin(), osErrors.end(), e) != osErrors.end(); };
+    if (osError(ENOSPC) || osError(EDQUOT) || engineText.contains(QLatin1String("No space left on device")) ||
+        engineText.contains(QLatin1String("Disk quota exceeded")))
+        return {K::NoSpace, "Não há espaço livre no disco do banco de dados: nada foi gravado. Libere espaço nesse "
+                            "disco e tente novamente."};
+    if (has(isc_io_error) && (has(isc_io_write_err) || engineText.contains(QLatin1String("\"write\" operation"))))
+        return {K::WriteFailed, "O disco do banco de dados recusou uma gravação: nada foi gravado."};
     if (has(isc_io_error))
         return {K::DatabaseNotFound, "Banco de dados não encontrado ou inacessível."};
     if (has(isc_string_truncation))
@@ -88,7 +101,7 @@ Mapping classify(const std::vector<intptr_t> &codes, const QString &engineText)
 
 DbError DbError::fromStatus(const Firebird::IStatus *status, const QString &context)
 {
-    std::vector<intptr_t> codes;
+    std::vector<intptr_t> codes, osErrors;
     const intptr_t *v = status->getErrors();
     // Walk the status vector: gds codes follow isc_arg_gds; skip argument pairs.
     while (v && *v != isc_arg_end) {
@@ -96,12 +109,14 @@ DbError DbError::fromStatus(const Firebird::IStatus *status, const QString &cont
         intptr_t value = *v++;
         if (kind == isc_arg_gds)
             codes.push_back(value);
+        else if (kind == isc_arg_unix)
+            osErrors.push_back(value);
     }
     char buffer[2048];
     fbUtil()->formatStatus(buffer, sizeof buffer, const_cast<Firebird::IStatus *>(status));
     QString engine = engineTextOf(buffer).trimmed();
     int sqlCode = int(isc_sqlcode(status->getErrors()));
-    Mapping m = classify(codes, engine);
+    Mapping m = classify(codes, osErrors, engine);
     QString text = QString::fromUtf8(m.text);
     if (!context.isEmpty())
         text += QLatin1Char(' ') + context;

@@ -28,6 +28,8 @@ public:
         LockConflict,       // another station holds the row
         Conversion,         // a value that does not fit the parameter or field type
         Usage,              // the program used the layer wrongly (no transaction, no field...)
+        NoSpace,            // the disk has no room for what was to be written
+        WriteFailed,        // the disk refused a write for another reason
     };
 
     DbError(Kind kind, const QString &message, const QString &engineText = {},
@@ -49,6 +51,8 @@ public:
     static DbError fromStatement(const Firebird::IStatus *status, const QString &sql);
     QString sql() const { return m_sql; }
     static DbError usage(const QString &message) { return DbError(Kind::Usage, message); }
+    // A write refused before it reached the engine: the disk is short of room.
+    static DbError noSpace(const QString &message) { return DbError(Kind::NoSpace, message, message); }
 
 private:
     Kind m_kind;

@@ -9,9 +9,13 @@
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Engine.h"
+#include "platform/paths/AppPaths.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/LeituraBanco.h"
+
+#include <QFileInfo>
 
 using pdv::core::Comando;
 using pdv::core::DesfazTransacao;
@@ -27,9 +31,14 @@ namespace {
 
 // The shared transaction's step: commit when active, start, run, commit;
 // on an error roll back and show the routine's message. False after an error.
+// A disk short of room refuses the step before the engine is asked.
 template <typename F>
 bool Passo(const QString &mensagemErro, F &&passo)
 {
+    if (const QString semEspaco = SemEspacoParaGravarVenda(); !semEspaco.isEmpty()) {
+        MensagemAviso(mensagemErro + QLatin1Char('\r') + semEspaco);
+        return false;
+    }
     try {
         ReiniciaTransacao(DM->IBTransaction);
         passo();
@@ -209,6 +218,28 @@ void ParametroOpcional(Query &q, const QString &nome, const QString &valor)
 }
 
 } // namespace
+
+pdv::os::EspacoLivre EspacoDaVenda()
+{
+    QStringList pastas{AppPaths::programFolder(), pdv::db::currentLockFolder()};
+    if (DM)
+        for (const pdv::db::Database *banco : {&DM->IBDatabase, &DM->IBDatabaseServer}) {
+            const QString nome = banco->databaseName().trimmed();
+            if (!nome.isEmpty() && !pdv::db::isServerName(nome))
+                pastas << QFileInfo(nome).absolutePath();
+        }
+    pastas.removeDuplicates();
+    return pdv::os::menorEspaco(pastas);
+}
+
+QString SemEspacoParaGravarVenda()
+{
+    const pdv::os::EspacoLivre e = EspacoDaVenda();
+    if (!e.abaixoDoMinimo())
+        return QString();
+    return pdv::os::mensagemSemEspaco(e) +
+           QStringLiteral("\rA venda continua aberta: os itens já registrados estão guardados.");
+}
 
 int IniciaVenda(int COO, int CCF, int CER, int iCodCliente, int iCodVendedor, int iCodTipoVenda, int iCancelada,
                 int iCodVendaExistente, const QString &sInformacaoAdicional)

@@ -11,6 +11,7 @@
 // whose closing was recorded carries VENDAS.NFCE_ETAPA until its receipt is
 // settled, so the next start completes it (ConcluiVendasPendentes).
 #include "platform/base/Currency.h"
+#include "platform/os/EspacoEmDisco.h"
 
 #include <QDateTime>
 #include <QList>
@@ -25,6 +26,15 @@ extern QDateTime dDataHoraInicioVenda;     // when the current sale was opened
 extern Currency cValorFreteOrcamento, cValorSeguroOrcamento, cOutrasDespesasOrcamento;
 // The closing screen rebuilds its payment list after an NFC-e that failed.
 extern std::function<void()> ReconstroiFormasPagamento;
+
+// The tightest free room among the disks a sale writes to: the data folder,
+// the embedded databases' folders and the engine's lock folder.
+pdv::os::EspacoLivre EspacoDaVenda();
+// Empty while they hold more than the minimum; else why a sale's write is
+// refused. Every step below asks it before the engine: under the minimum
+// nothing is written (no item, no opening, no closing) and the sale stays
+// open as it stands.
+QString SemEspacoParaGravarVenda();
 
 // Opens the sale row (SP_INICIA_VENDA) and returns its code; with an
 // existing sale code only its receipt numbers are updated and the same code

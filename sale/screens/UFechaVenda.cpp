@@ -1205,6 +1205,12 @@ bool TFrmFechaVenda::Confirma()
                      QString::number(m_venda.iCodVenda));
     GravaLogOperacao(QStringLiteral("         VALOR TOTAL: ") + pnlValorVenda->text());
 
+    // A disk short of room refuses the closing before any payment is asked
+    // for or the drawer opens: the sale stays open as it stands.
+    if (const QString semEspaco = SemEspacoParaGravarVenda(); !semEspaco.isEmpty()) {
+        Recusa(semEspaco);
+        return false;
+    }
     if (!PixEmAbertoResolvido())
         return false;
 

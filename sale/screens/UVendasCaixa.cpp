@@ -24,6 +24,7 @@
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
+#include "sale/screens/AvisoEspacoDisco.h"
 #include "sale/screens/ConsultaRapida.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/ItensVenda.h"
@@ -254,6 +255,8 @@ void TFrmVendasCaixa::CriaComponentes()
     lc->addWidget(btnSuporte);
     lc->addWidget(btnSair);
     cabecalho->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    lblEspacoDisco = new AvisoEspacoDisco(this);
 
     // Top band: the product or the screen's message, and its price.
     pnlTopo = Painel(this, "pnlTopo");
@@ -567,6 +570,7 @@ void TFrmVendasCaixa::CriaComponentes()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(cabecalho);
+    layout->addWidget(lblEspacoDisco);
     layout->addWidget(pnlTopo);
     layout->addLayout(meio, 1);
     layout->addWidget(pnlGray1);
@@ -875,6 +879,7 @@ void TFrmVendasCaixa::FormShow()
             iCerConferenciaMesa = 0;
         }
         Timer1->start();
+        lblEspacoDisco->Verifica(true);
     }
     AjustaCpfNoCupom();
     if (EdtCodVend->text().trimmed().isEmpty()) {

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+class AvisoEspacoDisco;
 class EditValor;
 struct ItemImportado;
 struct VendaFechamento;
@@ -256,6 +257,8 @@ public:
     QLabel *lblBalanca = nullptr, *lblMensagem = nullptr, *lblMensagemNFCe = nullptr, *lblCaixa = nullptr;
     EditValor *EdtTotalVenda = nullptr, *EdtTotalVenda1 = nullptr, *edtTaxaServico = nullptr;
     QPushButton *btnSair = nullptr, *btnSuporte = nullptr;
+    // The band about the disk's free room, under the header.
+    AvisoEspacoDisco *lblEspacoDisco = nullptr;
     QFrame *SB = nullptr;
     QMenu *pmCores = nullptr, *ppAtalhos = nullptr, *pmVenda = nullptr;
     // Product boards: one page per board, a section button per board.
