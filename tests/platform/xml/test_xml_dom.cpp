@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace xml;
 
 namespace {
@@ -216,6 +218,71 @@ TEST(XmlDom, SplitsDocumentsOfOneTextByParsing)
     for (const char *ruim : {"<a><b></a>", "<a/>texto", "<a/><b>", "", "<!DOCTYPE a><a/>", "<a/><!-- sem fim",
                              "<p:a/>"})
         EXPECT_THROW(splitDocuments(QString::fromUtf8(ruim)), XmlError) << ruim;
+}
+
+// A part of a parsed text is taken as it stands in it, whatever comments,
+// CDATA or references come before; made to stand alone it gets only the
+// namespace declarations its names take from outside it, and nothing else
+// of it changes.
+TEST(XmlDom, PartOfATextIsTakenAsReceivedWithTheNamespacesItInherits)
+{
+    const QString nfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+    const QString resposta = QStringLiteral(
+        "<?xml version=\"1.0\"?><!-- <ev>falso</ev> --><r xmlns=\"%1\" xmlns:n=\"%1\" xmlns:xsi=\"urn:xsi\" "
+        "xmlns:u=\"urn:nao-usado\"><x><![CDATA[<ev>]]></x>"
+        "<ev  versao='1.00'>Jos&#233; &amp; <i Id=\"A\">1</i><!-- c --></ev>"
+        "<ev versao=\"1.00\" xmlns=\"%1\"><i>2</i></ev>"
+        "<n:ev><n:i xsi:type=\"t\">3</n:i></n:ev>"
+        "<o xmlns=\"\"><ev>4</ev></o>"
+        "<w xmlns=\"urn:outro\"><ev xmlns:q=\"urn:q\"><q:i/></ev></w></r>")
+                                 .arg(nfe);
+    const SourceDocument d = SourceDocument::parse(resposta);
+    QList<Element> partes;
+    const std::function<void(const Element &)> junta = [&](const Element &e) {
+        if (e.localName() == QLatin1String("ev"))
+            partes << e;
+        for (const Element &f : e.children())
+            junta(f);
+    };
+    junta(d.root());
+    ASSERT_EQ(partes.size(), 5);
+    const struct {
+        const char *caso;
+        QString recebido;
+        QString sozinho;
+        QString noEnvelope; // where the default namespace is the NF-e's
+    } casos[] = {
+        {"herda o namespace padrão", "<ev  versao='1.00'>Jos&#233; &amp; <i Id=\"A\">1</i><!-- c --></ev>",
+         QStringLiteral("<ev xmlns=\"%1\"  versao='1.00'>Jos&#233; &amp; <i Id=\"A\">1</i><!-- c --></ev>").arg(nfe),
+         "<ev  versao='1.00'>Jos&#233; &amp; <i Id=\"A\">1</i><!-- c --></ev>"},
+        {"declara o seu", QStringLiteral("<ev versao=\"1.00\" xmlns=\"%1\"><i>2</i></ev>").arg(nfe),
+         QStringLiteral("<ev versao=\"1.00\" xmlns=\"%1\"><i>2</i></ev>").arg(nfe),
+         QStringLiteral("<ev versao=\"1.00\" xmlns=\"%1\"><i>2</i></ev>").arg(nfe)},
+        {"prefixos herdados, do elemento e do atributo", "<n:ev><n:i xsi:type=\"t\">3</n:i></n:ev>",
+         QStringLiteral("<n:ev xmlns:n=\"%1\" xmlns:xsi=\"urn:xsi\"><n:i xsi:type=\"t\">3</n:i></n:ev>").arg(nfe),
+         QStringLiteral("<n:ev xmlns:n=\"%1\" xmlns:xsi=\"urn:xsi\"><n:i xsi:type=\"t\">3</n:i></n:ev>").arg(nfe)},
+        {"sem namespace", "<ev>4</ev>", "<ev>4</ev>", "<ev xmlns=\"\">4</ev>"},
+        {"outro namespace padrão", "<ev xmlns:q=\"urn:q\"><q:i/></ev>",
+         "<ev xmlns=\"urn:outro\" xmlns:q=\"urn:q\"><q:i/></ev>", "<ev xmlns=\"urn:outro\" xmlns:q=\"urn:q\"><q:i/></ev>"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(casos[i].caso);
+        EXPECT_EQ(d.sourceText(partes[i]), casos[i].recebido);
+        EXPECT_EQ(d.standaloneText(partes[i]), casos[i].sozinho);
+        EXPECT_EQ(d.standaloneText(partes[i], nfe), casos[i].noEnvelope);
+        // Standing alone it is the element it was in the answer.
+        const Document so = Document::parse(d.standaloneText(partes[i]));
+        EXPECT_EQ(so.root().namespaceUri(), partes[i].namespaceUri());
+    }
+    // The whole answer is its own text, declaration aside.
+    EXPECT_EQ(d.sourceText(d.root()), resposta.mid(resposta.indexOf(QLatin1String("<r "))));
+
+    // Only elements of that text.
+    const Document outro = Document::parse(QStringLiteral("<ev/>"));
+    EXPECT_THROW(d.sourceText(outro.root()), XmlError);
+    EXPECT_THROW(d.standaloneText(Element()), XmlError);
+    EXPECT_THROW(SourceDocument::parse(QStringLiteral("<a><b></a>")), XmlError);
+    EXPECT_THROW(SourceDocument::parse(QStringLiteral("<!DOCTYPE a><a/>")), XmlError);
 }
 
 // A field far larger than any fiscal field (text, CDATA, attribute value,
