@@ -235,10 +235,14 @@ void TNFeXmlReader::ConferirQuadroNFe(const xml::Element &nfe)
         while (!pilha.isEmpty()) {
             const xml::Element e = pilha.takeLast();
             for (const xml::Element &f : e.children()) {
-                if (f.namespaceUri() == NamespaceAssinatura() && f.localName() == QLatin1String("Signature"))
+                if (f.namespaceUri() == NamespaceAssinatura() && f.localName() == QLatin1String("Signature")) {
+                    QString onde = e.localName();
+                    for (xml::Element p = e.parent(); p && !(p == g.parent()); p = p.parent())
+                        onde = p.localName() + QLatin1Char('/') + onde;
                     falha(QStringLiteral("Arquivo xml incorreto: a assinatura (Signature) está dentro de %1; o leiaute a "
                                          "põe em NFe, depois de infNFe.")
-                              .arg(NomeDoCampo(f.parent())));
+                              .arg(onde));
+                }
                 pilha << f;
             }
         }

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <functional>
+
 using namespace nfe_leitura;
 
 namespace {
@@ -267,20 +269,30 @@ void TProcDFe::LerDosArquivos()
             throw EVUZoException(kArquivoNaoEncontrado);
         protocolo = ProtocoloDosValores();
     } else if (PathRetConsSitDFe.isEmpty()) {
-        const QString resposta = lerArquivo(PathRetConsReciDFe);
-        qsizetype pos = 0;
-        for (;;) {
-            qsizetype fim = 0;
-            const QString grupo = ElementoCompleto(resposta, prot, pos, &fim);
-            if (grupo.isEmpty())
-                break;
-            pos = fim;
-            if (entre(grupo, ch).trimmed() != chDFe)
+        // The answer read as a tree; the protocol kept as received, with
+        // the namespace declarations it takes from the answer.
+        xml::SourceDocument doc;
+        try {
+            doc = xml::SourceDocument::parse(lerArquivo(PathRetConsReciDFe));
+        } catch (const xml::XmlError &e) {
+            throw EVUZoException(e.message());
+        }
+        QList<xml::Element> grupos;
+        const std::function<void(const xml::Element &)> juntar = [&](const xml::Element &e) {
+            if (e.localName() == prot)
+                grupos << e;
+            for (const xml::Element &f : e.children())
+                juntar(f);
+        };
+        juntar(doc.root());
+        for (const xml::Element &grupo : grupos) {
+            const xml::Element inf = grupo.findAnyNs(QStringLiteral("infProt"));
+            if (inf.findAnyNs(ch).trimmedText() != chDFe)
                 continue;
-            nProt = entre(grupo, QStringLiteral("nProt")).trimmed();
+            nProt = inf.findAnyNs(QStringLiteral("nProt")).trimmedText();
             if (nProt.isEmpty())
                 throw EVUZoException(kNenhumValor);
-            protocolo = grupo;
+            protocolo = doc.standaloneText(grupo, QString::fromLatin1(kNamespaceNFe));
             if (!protocolo.contains(QLatin1String("infProt Id")))
                 protocolo.replace(QLatin1String("<infProt>"), QStringLiteral("<infProt Id=\"ID%1\">").arg(nProt));
             break;
