@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
 #include <functional>
 
 using namespace xml;
@@ -283,6 +285,66 @@ TEST(XmlDom, PartOfATextIsTakenAsReceivedWithTheNamespacesItInherits)
     EXPECT_THROW(d.standaloneText(Element()), XmlError);
     EXPECT_THROW(SourceDocument::parse(QStringLiteral("<a><b></a>")), XmlError);
     EXPECT_THROW(SourceDocument::parse(QStringLiteral("<!DOCTYPE a><a/>")), XmlError);
+}
+
+// Whatever a well-formed text holds between its tags (comments, CDATA,
+// references, instructions, declarations of other prefixes, line breaks),
+// every element of it is found as it stands in the text and stands alone as
+// the same element; a text that is not well formed is refused. Mutations of
+// an answer with a fixed seed, so a failure repeats.
+TEST(XmlDom, EveryElementOfAnyWellFormedTextIsTakenAsItStands)
+{
+    const QString base = QStringLiteral(
+        "<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cStat>101</cStat>"
+        "<protNFe versao=\"4.00\"><infProt Id=\"ID1\"><chNFe>1</chNFe><xMotivo>Autorizado</xMotivo></infProt></protNFe>"
+        "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID2\"><xJust>a &gt; b</xJust></infEvento>"
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>QQ==</SignatureValue></Signature>"
+        "</evento><retEvento versao=\"1.00\"><infEvento><cStat>135</cStat></infEvento></retEvento></procEventoNFe>"
+        "</retConsSitNFe>");
+    const QStringList enxertos{QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral("<!-- <a> -->"),
+                               QStringLiteral("<![CDATA[</procEventoNFe><x>]]>"), QStringLiteral("&amp;"),
+                               QStringLiteral("&#233;"), QStringLiteral("<?pi <b>?>"),
+                               QStringLiteral("<p:q xmlns:p='urn:q' a='>'/>"), QStringLiteral("<n:z xmlns:n=\"urn:n\">t</n:z>"),
+                               QStringLiteral("ção"), QStringLiteral("<"), QStringLiteral("</x>")};
+    QRandomGenerator gerador(86);
+    int lidos = 0, recusados = 0;
+    for (int i = 0; i < 400; ++i) {
+        QString texto = base;
+        for (int m = 0, n = 1 + int(gerador.bounded(4)); m < n; ++m) {
+            // Between two tags, or one character dropped.
+            QList<qsizetype> lugares;
+            for (qsizetype p = texto.indexOf(u'>'); p >= 0; p = texto.indexOf(u'>', p + 1))
+                lugares << p + 1;
+            const qsizetype lugar = lugares[int(gerador.bounded(int(lugares.size())))];
+            if (gerador.bounded(5) == 0)
+                texto.remove(int(gerador.bounded(int(texto.size()))), 1);
+            else
+                texto.insert(lugar, enxertos[int(gerador.bounded(int(enxertos.size())))]);
+        }
+        SourceDocument d;
+        try {
+            d = SourceDocument::parse(texto);
+        } catch (const XmlError &) {
+            ++recusados;
+            continue;
+        }
+        ++lidos;
+        QList<Element> pilha{d.root()};
+        while (!pilha.isEmpty()) {
+            const Element e = pilha.takeLast();
+            pilha << e.children();
+            try {
+                const QString recebido = d.sourceText(e);
+                EXPECT_TRUE(texto.contains(recebido)) << texto.toStdString();
+                const QString sozinho = d.standaloneText(e);
+                EXPECT_EQ(Document::parse(sozinho).root().namespaceUri(), e.namespaceUri());
+            } catch (const XmlError &erro) {
+                ADD_FAILURE() << erro.message().toStdString() << " em " << texto.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(lidos, 100);
+    EXPECT_GT(recusados, 10);
 }
 
 // A field far larger than any fiscal field (text, CDATA, attribute value,
