@@ -110,7 +110,7 @@ inline void ConferirAssinaturaDaSefaz(const xml::Element &parte, const QString &
         return;
     QString erro;
     if (!xml::verifyElement(parte, &erro, QStringLiteral("Id"), assinado))
-        throw RespostaRecusada(QStringLiteral("a assinatura da SEFAZ em %1 não confere com %1 como está: %2")
+        throw RespostaRecusada(QStringLiteral("a assinatura da SEFAZ em %1 não confere com o %1 como ele chegou: %2")
                                    .arg(parte.localName(), erro));
 }
 
