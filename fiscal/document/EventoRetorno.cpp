@@ -90,12 +90,14 @@ QString problemaDaChave(const QString &chave)
 }
 
 // The event is what it says it is: its Id names its type, key and
-// sequence, and its key is a valid one.
+// sequence, its key is a valid one, and its key can have it.
 void conferirEvento(const TInfEvento &e, const QString &codigo)
 {
     const QString problema = problemaDaChave(e.chNFe);
     if (!problema.isEmpty())
         throw EVUZoException(QStringLiteral("Conteúdo inválido no campo evento/infEvento/chNFe: ") + problema + u'.');
+    if (const QString impossivel = EventoImpossivel(codigo, e.chNFe, e.detEvento.chNFeRef, true); !impossivel.isEmpty())
+        throw EVUZoException(QStringLiteral("O evento %1 não pode existir: %2").arg(e.id, impossivel));
     const QString esperado = QStringLiteral("ID") + codigo + e.chNFe
         + QStringLiteral("%1").arg(e.nSeqEvento, 2, 10, QLatin1Char('0'));
     if (e.id != esperado)
@@ -107,6 +109,45 @@ void conferirEvento(const TInfEvento &e, const QString &codigo)
 }
 
 } // namespace
+
+QString EventoImpossivel(const QString &codigo, const QString &chave, const QString &chaveSubstituta, bool comDetalhe)
+{
+    const QString modelo = chave.mid(20, 2);
+    static const struct {
+        const char *codigo;
+        const char *nome;
+    } kSoDaNFe[] = {{"110110", "a carta de correção"},
+                    {"210200", "a confirmação da operação pelo destinatário"},
+                    {"210210", "a ciência da operação pelo destinatário"},
+                    {"210220", "o desconhecimento da operação pelo destinatário"},
+                    {"210240", "a operação não realizada, do destinatário"}};
+    if (modelo == QLatin1String("65"))
+        for (const auto &e : kSoDaNFe)
+            if (codigo == QLatin1String(e.codigo))
+                return QStringLiteral("%1 (%2) não existe para a NFC-e (modelo 65) da chave %3.")
+                    .arg(QString::fromUtf8(e.nome), codigo, chave);
+    if (codigo != QLatin1String("110112"))
+        return {};
+    if (modelo != QLatin1String("65"))
+        return QStringLiteral("o cancelamento por substituição (110112) é só da NFC-e (modelo 65), e a chave %1 é do "
+                              "modelo %2.")
+            .arg(chave, modelo);
+    if (!comDetalhe)
+        return {};
+    if (chaveSubstituta.isEmpty())
+        return QStringLiteral("o cancelamento por substituição da chave %1 não diz que NFC-e a substitui (chNFeRef).")
+            .arg(chave);
+    if (chaveSubstituta == chave)
+        return QStringLiteral("o cancelamento por substituição da chave %1 dá a própria chave como a NFC-e que a "
+                              "substitui (chNFeRef).")
+            .arg(chave);
+    if (const QString problema = problemaDaChave(chaveSubstituta); !problema.isEmpty())
+        return QStringLiteral("a NFC-e substituta (chNFeRef) não é uma chave válida: %1.").arg(problema);
+    if (chaveSubstituta.mid(20, 2) != QLatin1String("65"))
+        return QStringLiteral("a substituta (chNFeRef %1) é do modelo %2, e não uma NFC-e (65).")
+            .arg(chaveSubstituta, chaveSubstituta.mid(20, 2));
+    return {};
+}
 
 QString RespostaDeOutroEvento(const TInfEvento &evento, const TRetInfEvento &r)
 {
@@ -131,6 +172,7 @@ QString RespostaDeOutroEvento(const TInfEvento &evento, const TRetInfEvento &r)
 bool TRetEventoNFe::LerXml()
 {
     MsgErro.clear();
+    Recusado = false;
     if (XmlRetorno.isEmpty()) {
         MsgErro = QStringLiteral("Resposta vazia");
         return false;
@@ -184,9 +226,14 @@ bool TRetEventoNFe::LerXml()
             eventos << raiz;
         }
         ConferirLeiauteMensagem(mensagem);
+        // Understood; what follows refuses it for what it says.
+        Recusado = true;
         ConferirEventos(eventos, autorizado);
         if (autorizado)
             ConferirRegistro();
+        if (nome != QLatin1String("evento"))
+            ConferirRespostas(mensagem);
+        Recusado = false;
         LerSignature(raiz.findNs(QStringLiteral("Signature"), NamespaceAssinatura()), signature);
         return true;
     });
@@ -244,6 +291,29 @@ void TRetEventoNFe::ConferirRegistro() const
                                  .arg(Eventos[Eventos.Count() - 1].InfEvento.id, motivo));
 }
 
+void TRetEventoNFe::ConferirRespostas(const xml::Element &mensagem) const
+{
+    for (const xml::Element &ret : itensDaLista(mensagem, "retEvento")) {
+        const xml::Element inf = filho(ret, "infEvento");
+        const QString id = ObterConteudoAtributo(inf, QStringLiteral("Id"));
+        const QString descrita = id.isEmpty() ? QStringLiteral("(retEvento)") : QStringLiteral("(retEvento) %1").arg(id);
+        if (!unico(ret, "Signature", NamespaceAssinatura()).isNull()) {
+            QString erro;
+            if (!xml::verifyElement(ret, &erro, QStringLiteral("Id"), QStringLiteral("infEvento")))
+                throw EVUZoException(QStringLiteral("A assinatura da SEFAZ na resposta %1 não confere com a resposta como "
+                                                    "ela está: %2.")
+                                         .arg(descrita, erro));
+        }
+        const QString situacao = texto(inf, "cStat");
+        if (situacao != QLatin1String("135") && situacao != QLatin1String("136") && situacao != QLatin1String("155"))
+            continue;
+        const QString impossivel = EventoImpossivel(texto(inf, "tpEvento"), texto(inf, "chNFe"));
+        if (!impossivel.isEmpty())
+            throw EVUZoException(QStringLiteral("A resposta %1 registra um evento que não pode existir: %2")
+                                     .arg(descrita, impossivel));
+    }
+}
+
 void TRetEventoNFe::LerRetorno(const xml::Document &doc, const xml::Element &e)
 {
     versao = ObterConteudoAtributo(e, QStringLiteral("versao"));
@@ -252,7 +322,7 @@ void TRetEventoNFe::LerRetorno(const xml::Document &doc, const xml::Element &e)
         tpAmb = codigo(e, "tpAmb", StrToTpAmb);
     verAplic = texto(e, "verAplic");
     cOrgao = inteiro(e, "cOrgao");
-    cStat = inteiro(e, "cStat");
+    cStat = codigoSituacao(e);
     xMotivo = texto(e, "xMotivo");
     for (const xml::Element &ret : itensDaLista(e, "retEvento")) {
         const xml::Element inf = filho(ret, "infEvento");
@@ -269,7 +339,7 @@ void TRetEventoNFe::LerInfEventoRet(const xml::Document &doc, const xml::Element
     r.tpAmb = codigo(inf, "tpAmb", StrToTpAmb);
     r.verAplic = texto(inf, "verAplic");
     r.cOrgao = inteiro(inf, "cOrgao");
-    r.cStat = inteiro(inf, "cStat");
+    r.cStat = codigoSituacao(inf);
     r.xMotivo = texto(inf, "xMotivo");
     r.chNFe = texto(inf, "chNFe");
     r.tpEvento = tipoEvento(inf);

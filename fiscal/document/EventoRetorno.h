@@ -10,9 +10,12 @@
 // holding more than one event or answer, or a batch whose events or answers
 // are not all in the NF-e namespace or pass the layout's 20.
 // Each event read is what it says: its Id is "ID" + type + key + sequence,
-// its key is a valid access key, and its signature, when it has one,
-// verifies against it as it stands. An authorised event must be signed,
-// and its answer must be about it (RespostaDeOutroEvento).
+// its key is a valid access key, it is an event its key's model can have
+// (EventoImpossivel), and its signature, when it has one, verifies against
+// it as it stands. An authorised event must be signed, and its answer must
+// be about it (RespostaDeOutroEvento). An answer (retEvento) the authority
+// signed verifies as it stands, and one that registers an event names an
+// event its key can have.
 // Reading a second text into the same object appends its answers.
 
 #include "fiscal/document/EventoModelo.h"
@@ -30,6 +33,14 @@
 // it. A field the answer leaves out is not held against it, but a
 // registration (135, 136, 155) must name the key it registers.
 QString RespostaDeOutroEvento(const TInfEvento &evento, const TRetInfEvento &resposta);
+
+// Why an event of that type (its code) cannot be of that key, naming what;
+// empty when it can. An NFC-e (model 65) has no correction letter (110110)
+// and no recipient's manifestation (210200, 210210, 210220, 210240); only
+// an NFC-e is cancelled by substitution (110112), and then by another,
+// valid NFC-e (chNFeRef), when the detail is known (`comDetalhe`).
+QString EventoImpossivel(const QString &codigo, const QString &chave, const QString &chaveSubstituta = {},
+                         bool comDetalhe = false);
 
 class TRetEventoNFe {
 public:
@@ -55,6 +66,10 @@ public:
     bool LerXml();
     // Why the last LerXml gave false (empty after a good reading).
     QString MsgErro;
+    // The last LerXml read the text and refused it for what it says: a
+    // signature that does not hold, an answer about another event, an
+    // event its key cannot have (as against a text not understood).
+    bool Recusado = false;
 
 private:
     void LerRetorno(const xml::Document &doc, const xml::Element &e);
@@ -68,6 +83,9 @@ private:
     void ConferirEventos(const QList<xml::Element> &eventos, bool bExigeAssinatura);
     // The registered event's answer is about it.
     void ConferirRegistro() const;
+    // The answers (retEvento) of the message: signed by the authority as
+    // they stand, and registering only events their keys can have.
+    void ConferirRespostas(const xml::Element &mensagem) const;
     void LerDetEvento(const xml::Element &det, TInfEvento &evento);
     void LerDetReforma(const xml::Element &det, TInfEvento &evento);
 };

@@ -142,6 +142,7 @@ QString RespostaDeOutraInutilizacao(const TinutNFe &p, const TRetInutNFe &r)
 bool TRetInutNFe::LerXml()
 {
     MsgErro.clear();
+    Recusada = false;
     if (XmlRetorno.isEmpty()) {
         MsgErro = QStringLiteral("Resposta vazia");
         return false;
@@ -165,7 +166,7 @@ bool TRetInutNFe::LerXml()
         Id = ObterConteudoAtributo(inf, QStringLiteral("Id"));
         tpAmb = codigo(inf, "tpAmb", StrToTpAmb);
         verAplic = texto(inf, "verAplic");
-        cStat = inteiro(inf, "cStat");
+        cStat = codigoSituacao(inf);
         xMotivo = texto(inf, "xMotivo");
         cUF = inteiro(inf, "cUF");
         ano = inteiro(inf, "ano");
@@ -187,6 +188,16 @@ bool TRetInutNFe::LerXml()
                                    "em %2 (nNFFin).")
                         .arg(nNFIni)
                         .arg(nNFFin));
+        // Where the authority signed its answer, the signature holds for it
+        // as it stands.
+        if (!unico(ret, "Signature", NamespaceAssinatura()).isNull()) {
+            QString erro;
+            Recusada = !xml::verifyElement(ret, &erro, QStringLiteral("Id"), QStringLiteral("infInut"));
+            if (Recusada)
+                recusar(QStringLiteral("A assinatura da SEFAZ na resposta de inutilização (retInutNFe) não confere com a "
+                                       "resposta como ela está: %1.")
+                            .arg(erro));
+        }
         // Beside its request the answer must be about it.
         const xml::Element pedido = ret.parent().isNull() ? xml::Element() : filho(ret.parent(), "inutNFe");
         if (!pedido.isNull()) {

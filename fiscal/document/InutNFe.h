@@ -37,12 +37,16 @@ public:
     QString XmlRetorno;
     // Why the last LerXml gave false.
     QString MsgErro;
+    // The last LerXml read the answer and refused it: the authority's own
+    // signature of it does not hold for it as it stands.
+    bool Recusada = false;
 
     // False (never raises), saying why in MsgErro, for an empty or
     // unreadable text, one without retInutNFe/infInut in the NF-e
     // namespace, a value that does not parse or the layout does not allow
     // (MensagensLeiaute.h), an unknown code, or a range that starts after it
-    // ends. The answer may be retInutNFe itself, a direct child of the root
+    // ends, or whose signature by the authority, when it has one, does not
+    // hold. The answer may be retInutNFe itself, a direct child of the root
     // (ProcInutNFe) or inside a SOAP envelope's body. Beside its request
     // (ProcInutNFe), the request must be signed and verify as it stands,
     // its Id must name its own state, year, issuer, model, series and

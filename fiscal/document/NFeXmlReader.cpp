@@ -137,6 +137,7 @@ bool TNFeXmlReader::LerXml()
     const xml::Element infNFe = unico(documento, "infNFe");
     if (infNFe.isNull())
         falha("Arquivo xml incorreto.");
+    ConferirQuadroNFe(documento);
     if (!infNFe.hasAttribute(QStringLiteral("Id")))
         falha("Não encontrei o atributo: Id");
     NFe->infNFe.ID = infNFe.attribute(QStringLiteral("Id"));
@@ -199,6 +200,53 @@ bool TNFeXmlReader::LerXml()
         }
     }
     return true;
+}
+
+void TNFeXmlReader::ConferirQuadroNFe(const xml::Element &nfe)
+{
+    // NFe holds infNFe, then infNFeSupl, then the signature, in this order
+    // and nothing else: the enveloped signature would verify also from
+    // inside infNFe, where no reader of the layout looks for it.
+    const auto nomeDe = [](const xml::Element &e) {
+        if (e.namespaceUri() == NamespaceAssinatura())
+            return e.localName() == QLatin1String("Signature") ? QStringLiteral("Signature") : QString();
+        return e.namespaceUri() == NamespaceNFe() ? e.localName() : QString();
+    };
+    static const QStringList ordem{QStringLiteral("infNFe"), QStringLiteral("infNFeSupl"), QStringLiteral("Signature")};
+    qsizetype anterior = -1;
+    for (const xml::Element &e : nfe.children()) {
+        const qsizetype posicao = ordem.indexOf(nomeDe(e));
+        if (posicao < 0)
+            falha(QStringLiteral("Arquivo xml incorreto: o elemento %1 não é previsto pelo leiaute em NFe, que contém "
+                                 "infNFe, infNFeSupl e a assinatura (Signature).")
+                      .arg(e.name()));
+        if (posicao <= anterior)
+            falha(QStringLiteral("Arquivo xml incorreto: o elemento %1 está fora do lugar em NFe; o leiaute põe infNFe, "
+                                 "infNFeSupl e a assinatura (Signature), nessa ordem.")
+                      .arg(e.name()));
+        anterior = posicao;
+    }
+    // A signature anywhere inside the document's groups is none of the layout's.
+    for (const char *grupo : {"infNFe", "infNFeSupl"}) {
+        const xml::Element g = unico(nfe, grupo);
+        QList<xml::Element> pilha;
+        if (!g.isNull())
+            pilha << g;
+        while (!pilha.isEmpty()) {
+            const xml::Element e = pilha.takeLast();
+            for (const xml::Element &f : e.children()) {
+                if (f.namespaceUri() == NamespaceAssinatura() && f.localName() == QLatin1String("Signature")) {
+                    QString onde = e.localName();
+                    for (xml::Element p = e.parent(); p && !(p == g.parent()); p = p.parent())
+                        onde = p.localName() + QLatin1Char('/') + onde;
+                    falha(QStringLiteral("Arquivo xml incorreto: a assinatura (Signature) está dentro de %1; o leiaute a "
+                                         "põe em NFe, depois de infNFe.")
+                              .arg(onde));
+                }
+                pilha << f;
+            }
+        }
+    }
 }
 
 void TNFeXmlReader::ConferirChave(const xml::Element &ide)
@@ -285,6 +333,16 @@ void TNFeXmlReader::ConferirAutorizacao(const xml::Element &infProt, const xml::
     if (p.tpAmb != NFe->Ide.tpAmb)
         recusa(QStringLiteral("o protocolo é do ambiente de %1 e a NF-e, do ambiente de %2.")
                    .arg(ambiente(p.tpAmb), ambiente(NFe->Ide.tpAmb)));
+    // The authority may sign its protocol: where it did, the signature
+    // holds for the protocol as it stands.
+    const xml::Element protNFe = infProt.parent();
+    if (!unico(protNFe, "Signature", NamespaceAssinatura()).isNull()) {
+        QString erro;
+        if (!xml::verifyElement(protNFe, &erro, QStringLiteral("Id"), QStringLiteral("infProt")))
+            recusa(QStringLiteral("a assinatura da SEFAZ no protocolo (protNFe) não confere com o protocolo como ele "
+                                  "está: %1.")
+                       .arg(erro));
+    }
     if (assinatura.isNull())
         recusa(QStringLiteral("a NF-e não está assinada (falta o elemento Signature)."));
     QString erro;
@@ -328,7 +386,7 @@ void TNFeXmlReader::LerProtNFe(const xml::Element &inf)
     if (!p.digVal.isEmpty() && !Base64Inteiro(p.digVal))
         throw EConvertError(QStringLiteral("Valor inválido no campo infProt/digVal: \"%1\" não é um valor em base64")
                                 .arg(p.digVal.left(60)));
-    p.cStat = inteiro(inf, "cStat");
+    p.cStat = codigoSituacao(inf);
     p.xMotivo = texto(inf, "xMotivo");
     p.cMsg = inteiro(inf, "cMsg");
     p.xMsg = texto(inf, "xMsg");

@@ -94,6 +94,9 @@ private:
     // The key of the Id against the document's data, and an envelope's
     // protocol against the document it wraps.
     void ConferirChave(const xml::Element &ide);
+    // NFe holds infNFe, infNFeSupl and its signature, in that order, and no
+    // signature sits inside them.
+    void ConferirQuadroNFe(const xml::Element &nfe);
     void ConferirAutorizacao(const xml::Element &infProt, const xml::Element &assinatura);
     QString TextoSemProtocolo() const;
 

@@ -11,6 +11,7 @@
 #include "fiscal/document/XmlReaderBase.h"
 #include "platform/base/Currency.h"
 #include "platform/base/DateUtils.h"
+#include "platform/base/Format.h"
 
 #include <QString>
 #include <QStringList>
@@ -114,6 +115,22 @@ inline QString esp(const xml::Element &pai, const char *nome)
 inline int inteiro(const xml::Element &pai, const char *nome)
 {
     return conteudo(pai, nome, T::tcInt).toInt();
+}
+
+// A status code (cStat) as written, three digits; absent or empty reads as
+// 0 (no status). "0100" is no code of the layout and is refused, never
+// taken for 100.
+inline int codigoSituacao(const xml::Element &pai, const char *nome = "cStat")
+{
+    const xml::Element campo = filho(pai, nome);
+    const QString t = campo.isNull() ? QString() : campo.text();
+    if (t.isEmpty())
+        return 0;
+    int codigo = 0;
+    if (!CodigoSituacaoExato(t, codigo))
+        throw EConvertError(QStringLiteral("Valor inválido no campo %1: \"%2\" não é um código de situação de 3 dígitos")
+                                .arg(NomeDoCampo(campo), t.left(60)));
+    return codigo;
 }
 
 // An integer code turned back into its decimal text ("04" gives "4").

@@ -210,6 +210,20 @@ xml::Element FilhoUnicoQualquerNamespace(const xml::Element &pai, const QString 
     return pai.isNull() ? xml::Element() : unicoDe(pai, pai.findAllAnyNs(nome), nome);
 }
 
+bool CodigoSituacaoExato(const QString &texto, int &codigo)
+{
+    if (texto.size() != 3)
+        return false;
+    int v = 0;
+    for (const QChar c : texto) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    codigo = v;
+    return true;
+}
+
 bool Base64Inteiro(const QString &texto)
 {
     int iguais = 0, caracteres = 0;

@@ -78,6 +78,11 @@ xml::Element FilhoUnicoQualquerNamespace(const xml::Element &pai, const QString 
 // only close it. Empty text is not.
 bool Base64Inteiro(const QString &texto);
 
+// A status code (cStat) as written: exactly three digits, as the layout
+// gives every code. "0100", " 100" or "1e2" are no code and give false;
+// they are never taken for 100.
+bool CodigoSituacaoExato(const QString &texto, int &codigo);
+
 // The element's trimmed text converted by the field kind. Dates and times
 // whose parts are not numbers or out of range raise EConvertError.
 TVUZoConteudo ObterConteudoTag(const xml::Element &elemento, TVUZoTipoCampo tipo);

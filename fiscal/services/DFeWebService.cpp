@@ -4,10 +4,13 @@
 #include "fiscal/document/XmlWriterBase.h"
 #include "fiscal/services/VUZoDFe.h"
 #include "platform/base/Win1252.h"
+#include "platform/xml/XmlDom.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <optional>
 
 namespace {
 
@@ -281,13 +284,61 @@ void TDFeWebService::VerificarRetornoVazio()
     DispararErro(msg);
 }
 
+namespace {
+
+// The first element of that local name (letter case ignored) at or below `e`.
+xml::Element resultadoNaArvore(const xml::Element &e, const QString &nome)
+{
+    if (e.isNull())
+        return {};
+    if (e.localName().compare(nome, Qt::CaseInsensitive) == 0)
+        return e;
+    for (const xml::Element &f : e.children())
+        if (const xml::Element achado = resultadoNaArvore(f, nome))
+            return achado;
+    return {};
+}
+
+// The message inside the result element, when the envelope is well formed
+// and the result holds one element: as received, with the namespace
+// declarations it takes from the envelope around it written into it (a
+// message cut from the envelope would lose them). Empty otherwise.
+QString mensagemDaArvore(const xml::SourceDocument &doc, const QString &nome)
+{
+    const xml::Element resultado = resultadoNaArvore(doc.root(), nome);
+    if (resultado.isNull())
+        return {};
+    const QList<xml::Element> filhos = resultado.children();
+    if (filhos.size() != 1)
+        return {};
+    try {
+        return doc.standaloneText(filhos.first());
+    } catch (const xml::XmlError &) {
+        return {};
+    }
+}
+
+} // namespace
+
 void TDFeWebService::ExtrairRetWS(const QStringList &Elementos)
 {
     FPRetWS.clear();
+    std::optional<xml::SourceDocument> arvore;
+    try {
+        arvore = xml::SourceDocument::parse(FPRetornoWS);
+    } catch (const xml::XmlError &) {
+        // Not XML: the text is looked at as it came.
+    }
     for (const QString &nome : Elementos) {
         FPRetWS = ConteudoElemento(FPRetornoWS, nome).trimmed();
-        if (!FPRetWS.isEmpty())
-            break;
+        if (FPRetWS.isEmpty())
+            continue;
+        if (arvore) {
+            const QString mensagem = mensagemDaArvore(*arvore, nome);
+            if (!mensagem.isEmpty())
+                FPRetWS = mensagem;
+        }
+        break;
     }
     VerificarRetornoVazio();
 }

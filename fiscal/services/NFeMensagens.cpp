@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <functional>
+
 using namespace nfe_leitura;
 
 namespace {
@@ -95,7 +97,7 @@ bool TretEnvDFe::LerXml()
         tpAmb = AmbienteEstrito(r, QStringLiteral("tpAmb"));
         cUF = Inteiro(r, QStringLiteral("cUF"));
         verAplic = Texto(r, QStringLiteral("verAplic"));
-        cStat = Inteiro(r, QStringLiteral("cStat"));
+        cStat = CodigoSituacao(r);
         xMotivo = Texto(r, QStringLiteral("xMotivo"));
         const xml::Element rec = Filho(r, QStringLiteral("infRec"));
         if (rec) {
@@ -113,7 +115,7 @@ bool TRetConsStatServ::LerXml()
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = AmbienteEstrito(r, QStringLiteral("tpAmb"));
         verAplic = Texto(r, QStringLiteral("verAplic"));
-        cStat = Inteiro(r, QStringLiteral("cStat"));
+        cStat = CodigoSituacao(r);
         xMotivo = Texto(r, QStringLiteral("xMotivo"));
         cUF = Inteiro(r, QStringLiteral("cUF"));
         dhRecbto = DataHora(r, QStringLiteral("dhRecbto"));
@@ -133,49 +135,66 @@ void TProtDFeCollection::Assign(const TProtDFeCollection &De)
 
 bool TRetConsReciDFe::LerXML()
 {
-    return LerSeguro(MsgErro, [&] {
-        const QString grupo = QStringLiteral("retConsReci") + m_tagGrupoMsg;
-        const QString texto = ElementoCompleto(Leitor.Arquivo, grupo);
-        if (texto.isEmpty())
-            throw ErroLeitura(QStringLiteral("Elemento %1 não encontrado na resposta").arg(grupo));
-        const xml::Document doc = Carregar(Leitor.Arquivo);
-        const xml::Element g = Descendente(doc.root(), grupo);
-        versao = Atributo(g, QStringLiteral("versao"));
-        tpAmb = Ambiente(g, QStringLiteral("tpAmb"));
-        verAplic = Texto(g, QStringLiteral("verAplic"));
-        nRec = Texto(g, QStringLiteral("nRec"));
-        cStat = Inteiro(g, QStringLiteral("cStat"));
-        xMotivo = Texto(g, QStringLiteral("xMotivo"));
-        cUF = Inteiro(g, QStringLiteral("cUF"));
-        cMsg = Inteiro(g, QStringLiteral("cMsg"));
-        xMsg = Texto(g, QStringLiteral("xMsg"));
-        ProtDFe.Clear();
-        if (cStat != 104) {
+    return LerSeguro(
+        MsgErro,
+        [&] {
+            const QString grupo = QStringLiteral("retConsReci") + m_tagGrupoMsg;
+            const xml::SourceDocument doc = CarregarComTexto(Leitor.Arquivo);
+            const xml::Element g = Descendente(doc.root(), grupo);
+            if (g.isNull())
+                throw ErroLeitura(QStringLiteral("Elemento %1 não encontrado na resposta").arg(grupo));
+            versao = Atributo(g, QStringLiteral("versao"));
+            tpAmb = Ambiente(g, QStringLiteral("tpAmb"));
+            verAplic = Texto(g, QStringLiteral("verAplic"));
+            nRec = Texto(g, QStringLiteral("nRec"));
+            cStat = CodigoSituacao(g);
+            xMotivo = Texto(g, QStringLiteral("xMotivo"));
+            cUF = Inteiro(g, QStringLiteral("cUF"));
+            cMsg = Inteiro(g, QStringLiteral("cMsg"));
+            xMsg = Texto(g, QStringLiteral("xMsg"));
+            ProtDFe.Clear();
+            if (cStat != 104) {
+                ConferirLeiauteMensagem(g);
+                return;
+            }
+            const QString nomeProt = QStringLiteral("prot") + m_tagGrupoMsg;
+            const QString ns = QString::fromLatin1(kNamespaceNFe);
+            const QList<xml::Element> prots = g.findAllAnyNs(nomeProt);
+            for (const xml::Element &p : prots) {
+                if (p.namespaceUri() != ns)
+                    throw ErroLeitura(QStringLiteral("O protocolo (%1) da resposta não está no namespace da NF-e").arg(nomeProt));
+                TProtDFeCollectionItem &item = ProtDFe.Add();
+                // Kept for nfeProc, whose namespace is the layout's.
+                item.XMLprotDFe = doc.standaloneText(p, ns);
+                const xml::Element inf = Filho(p, QStringLiteral("infProt"));
+                item.Id = Atributo(inf, QStringLiteral("Id"));
+                item.tpAmb = Ambiente(inf, QStringLiteral("tpAmb"));
+                item.verAplic = Texto(inf, QStringLiteral("verAplic"));
+                item.chDFe = Texto(inf, QStringLiteral("ch") + m_tagGrupoMsg);
+                item.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
+                item.nProt = Texto(inf, QStringLiteral("nProt"));
+                item.digVal = Digest(inf, QStringLiteral("digVal"));
+                item.cStat = CodigoSituacao(inf);
+                item.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
+                item.cMsg = Inteiro(inf, QStringLiteral("cMsg"));
+                item.xMsg = Texto(inf, QStringLiteral("xMsg"));
+            }
             ConferirLeiauteMensagem(g);
-            return;
-        }
-        const QString nomeProt = QStringLiteral("prot") + m_tagGrupoMsg;
-        qsizetype pos = 0;
-        for (const xml::Element &p : g.findAllAnyNs(nomeProt)) {
-            TProtDFeCollectionItem &item = ProtDFe.Add();
-            qsizetype fim = 0;
-            item.XMLprotDFe = ElementoCompleto(Leitor.Arquivo, nomeProt, pos, &fim);
-            pos = fim;
-            const xml::Element inf = Filho(p, QStringLiteral("infProt"));
-            item.Id = Atributo(inf, QStringLiteral("Id"));
-            item.tpAmb = Ambiente(inf, QStringLiteral("tpAmb"));
-            item.verAplic = Texto(inf, QStringLiteral("verAplic"));
-            item.chDFe = Texto(inf, QStringLiteral("ch") + m_tagGrupoMsg);
-            item.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
-            item.nProt = Texto(inf, QStringLiteral("nProt"));
-            item.digVal = Digest(inf, QStringLiteral("digVal"));
-            item.cStat = Inteiro(inf, QStringLiteral("cStat"));
-            item.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
-            item.cMsg = Inteiro(inf, QStringLiteral("cMsg"));
-            item.xMsg = Texto(inf, QStringLiteral("xMsg"));
-        }
-        ConferirLeiauteMensagem(g);
-    });
+            for (const xml::Element &p : prots)
+                ConferirAssinaturaDaSefaz(p, QStringLiteral("infProt"));
+            // One verdict per note: a denial and an authorization of one key
+            // in one answer say nothing of it.
+            for (int i = 0; i < ProtDFe.Count(); ++i)
+                for (int j = 0; j < i; ++j)
+                    if (!ProtDFe[i].chDFe.isEmpty() && ProtDFe[i].chDFe == ProtDFe[j].chDFe)
+                        throw RespostaRecusada(
+                            QStringLiteral("a resposta traz dois protocolos da chave %1 (%2/infProt/ch%3), com os códigos "
+                                           "%4 e %5; uma nota tem um só.")
+                                .arg(ProtDFe[i].chDFe, nomeProt, m_tagGrupoMsg)
+                                .arg(ProtDFe[j].cStat)
+                                .arg(ProtDFe[i].cStat));
+        },
+        &Recusada);
 }
 
 // ---- nfeProc ----
@@ -250,20 +269,30 @@ void TProcDFe::LerDosArquivos()
             throw EVUZoException(kArquivoNaoEncontrado);
         protocolo = ProtocoloDosValores();
     } else if (PathRetConsSitDFe.isEmpty()) {
-        const QString resposta = lerArquivo(PathRetConsReciDFe);
-        qsizetype pos = 0;
-        for (;;) {
-            qsizetype fim = 0;
-            const QString grupo = ElementoCompleto(resposta, prot, pos, &fim);
-            if (grupo.isEmpty())
-                break;
-            pos = fim;
-            if (entre(grupo, ch).trimmed() != chDFe)
+        // The answer read as a tree; the protocol kept as received, with
+        // the namespace declarations it takes from the answer.
+        xml::SourceDocument doc;
+        try {
+            doc = xml::SourceDocument::parse(lerArquivo(PathRetConsReciDFe));
+        } catch (const xml::XmlError &e) {
+            throw EVUZoException(e.message());
+        }
+        QList<xml::Element> grupos;
+        const std::function<void(const xml::Element &)> juntar = [&](const xml::Element &e) {
+            if (e.localName() == prot)
+                grupos << e;
+            for (const xml::Element &f : e.children())
+                juntar(f);
+        };
+        juntar(doc.root());
+        for (const xml::Element &grupo : grupos) {
+            const xml::Element inf = grupo.findAnyNs(QStringLiteral("infProt"));
+            if (inf.findAnyNs(ch).trimmedText() != chDFe)
                 continue;
-            nProt = entre(grupo, QStringLiteral("nProt")).trimmed();
+            nProt = inf.findAnyNs(QStringLiteral("nProt")).trimmedText();
             if (nProt.isEmpty())
                 throw EVUZoException(kNenhumValor);
-            protocolo = grupo;
+            protocolo = doc.standaloneText(grupo, QString::fromLatin1(kNamespaceNFe));
             if (!protocolo.contains(QLatin1String("infProt Id")))
                 protocolo.replace(QLatin1String("<infProt>"), QStringLiteral("<infProt Id=\"ID%1\">").arg(nProt));
             break;
@@ -315,62 +344,120 @@ TRetConsSitNFe::TRetConsSitNFe(const QString &AVersao)
 {
 }
 
+namespace {
+
+bool registrado(int cStat) { return cStat == 135 || cStat == 136 || cStat == 155; }
+
+// A registered cancellation among the consultation's parts: the old-style
+// retCancNFe or an event of cancellation whose answer registers it. Its
+// name and protocol; empty when there is none.
+QString cancelamentoRegistrado(const TRetCancNFe &canc, const TRetEventoNFeCollection &eventos)
+{
+    if (canc.cStat == 101 || canc.cStat == 151 || canc.cStat == 155)
+        return QStringLiteral("retCancNFe, protocolo %1").arg(canc.nProt);
+    for (const TRetEventoNFeCollectionItem &e : eventos)
+        for (const TRetInfEventoCollectionItem &r : e.RetEventoNFe.retEvento) {
+            const TRetInfEvento &i = r.RetInfEvento;
+            if (registrado(i.cStat)
+                && (i.tpEvento == TVUZoTipoEvento::teCancelamento || i.tpEvento == TVUZoTipoEvento::teCancSubst))
+                return QStringLiteral("evento %1, protocolo %2").arg(i.codigoEvento, i.nProt);
+        }
+    return {};
+}
+
+} // namespace
+
 bool TRetConsSitNFe::LerXml()
 {
-    return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
-        versao = Atributo(r, QStringLiteral("versao"));
-        verAplic = Texto(r, QStringLiteral("verAplic"));
-        tpAmb = Ambiente(r, QStringLiteral("tpAmb"));
-        cUF = Inteiro(r, QStringLiteral("cUF"));
-        nRec = Texto(r, QStringLiteral("nRec"));
-        cStat = Inteiro(r, QStringLiteral("cStat"));
-        xMotivo = Texto(r, QStringLiteral("xMotivo"));
-        dhRecbto = DataHora(r, QStringLiteral("dhRecbto"));
-        chNfe = Texto(r, QStringLiteral("chNFe"));
+    return LerSeguro(
+        MsgErro,
+        [&] {
+            XMLprotNFe.clear();
+            const xml::SourceDocument doc = CarregarComTexto(XmlRetorno);
+            const xml::Element r = doc.root();
+            const QString ns = QString::fromLatin1(kNamespaceNFe);
+            versao = Atributo(r, QStringLiteral("versao"));
+            verAplic = Texto(r, QStringLiteral("verAplic"));
+            tpAmb = Ambiente(r, QStringLiteral("tpAmb"));
+            cUF = Inteiro(r, QStringLiteral("cUF"));
+            nRec = Texto(r, QStringLiteral("nRec"));
+            cStat = CodigoSituacao(r);
+            xMotivo = Texto(r, QStringLiteral("xMotivo"));
+            dhRecbto = DataHora(r, QStringLiteral("dhRecbto"));
+            chNfe = Texto(r, QStringLiteral("chNFe"));
 
-        static const QList<int> comProtocolo{100, 101, 104, 150, 151, 155};
-        const xml::Element prot = Filho(r, QStringLiteral("protNFe"));
-        if (comProtocolo.contains(cStat) && prot) {
-            XMLprotNFe = ElementoCompleto(XmlRetorno, QStringLiteral("protNFe"));
-            const xml::Element inf = Filho(prot, QStringLiteral("infProt"));
-            TProcDFe &p = *m_protNFe;
-            p.tpAmb = Ambiente(inf, QStringLiteral("tpAmb"));
-            p.verAplic = Texto(inf, QStringLiteral("verAplic"));
-            p.chDFe = Texto(inf, QStringLiteral("chNFe"));
-            p.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
-            p.nProt = Texto(inf, QStringLiteral("nProt"));
-            p.digVal = Digest(inf, QStringLiteral("digVal"));
-            p.cStat = Inteiro(inf, QStringLiteral("cStat"));
-            p.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
-            p.cMsg = Inteiro(inf, QStringLiteral("cMsg"));
-            p.xMsg = Texto(inf, QStringLiteral("xMsg"));
-        }
+            static const QList<int> comProtocolo{100, 101, 104, 150, 151, 155};
+            const xml::Element prot = Filho(r, QStringLiteral("protNFe"));
+            if (comProtocolo.contains(cStat) && prot) {
+                if (prot.namespaceUri() != ns)
+                    throw ErroLeitura(QStringLiteral("O protocolo (protNFe) da resposta não está no namespace da NF-e"));
+                // Kept for nfeProc, whose namespace is the layout's.
+                XMLprotNFe = doc.standaloneText(prot, ns);
+                const xml::Element inf = Filho(prot, QStringLiteral("infProt"));
+                TProcDFe &p = *m_protNFe;
+                p.tpAmb = Ambiente(inf, QStringLiteral("tpAmb"));
+                p.verAplic = Texto(inf, QStringLiteral("verAplic"));
+                p.chDFe = Texto(inf, QStringLiteral("chNFe"));
+                p.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
+                p.nProt = Texto(inf, QStringLiteral("nProt"));
+                p.digVal = Digest(inf, QStringLiteral("digVal"));
+                p.cStat = CodigoSituacao(inf);
+                p.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
+                p.cMsg = Inteiro(inf, QStringLiteral("cMsg"));
+                p.xMsg = Texto(inf, QStringLiteral("xMsg"));
+            }
 
-        m_retCancNFe.cStat = 0;
-        const xml::Element inf = Filho(Filho(r, QStringLiteral("retCancNFe")), QStringLiteral("infCanc"));
-        if ((cStat == 101 || cStat == 151 || cStat == 155) && inf) {
-            m_retCancNFe.versao = Atributo(Filho(r, QStringLiteral("retCancNFe")), QStringLiteral("versao"));
-            m_retCancNFe.tpAmb = Ambiente(inf, QStringLiteral("tpAmb"));
-            m_retCancNFe.verAplic = Texto(inf, QStringLiteral("verAplic"));
-            m_retCancNFe.cStat = Inteiro(inf, QStringLiteral("cStat"));
-            m_retCancNFe.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
-            m_retCancNFe.cUF = Inteiro(inf, QStringLiteral("cUF"));
-            m_retCancNFe.chNFE = Texto(inf, QStringLiteral("chNFe"));
-            m_retCancNFe.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
-            m_retCancNFe.nProt = Texto(inf, QStringLiteral("nProt"));
-        }
+            m_retCancNFe.cStat = 0;
+            const xml::Element inf = Filho(Filho(r, QStringLiteral("retCancNFe")), QStringLiteral("infCanc"));
+            if ((cStat == 101 || cStat == 151 || cStat == 155) && inf) {
+                m_retCancNFe.versao = Atributo(Filho(r, QStringLiteral("retCancNFe")), QStringLiteral("versao"));
+                m_retCancNFe.tpAmb = Ambiente(inf, QStringLiteral("tpAmb"));
+                m_retCancNFe.verAplic = Texto(inf, QStringLiteral("verAplic"));
+                m_retCancNFe.cStat = CodigoSituacao(inf);
+                m_retCancNFe.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
+                m_retCancNFe.cUF = Inteiro(inf, QStringLiteral("cUF"));
+                m_retCancNFe.chNFE = Texto(inf, QStringLiteral("chNFe"));
+                m_retCancNFe.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
+                m_retCancNFe.nProt = Texto(inf, QStringLiteral("nProt"));
+            }
 
-        m_procEventoNFe = std::make_unique<TRetEventoNFeCollection>();
-        qsizetype pos = 0;
-        for (int i = 0, n = int(r.findAllAnyNs(QStringLiteral("procEventoNFe")).size()); i < n; ++i) {
-            qsizetype fim = 0;
-            const QString texto = ElementoCompleto(XmlRetorno, QStringLiteral("procEventoNFe"), pos, &fim);
-            pos = fim;
-            TRetEventoNFe &ev = m_procEventoNFe->New().RetEventoNFe;
-            ev.XmlRetorno = texto;
-            if (!ev.LerXml())
-                throw ErroLeitura(QStringLiteral("Evento %1 da consulta ilegível: %2").arg(i + 1).arg(ev.MsgErro));
-        }
-        ConferirLeiauteMensagem(r);
-    });
+            // Each event read on its own, as it is kept: with the namespace
+            // it takes from the answer.
+            m_procEventoNFe = std::make_unique<TRetEventoNFeCollection>();
+            const QList<xml::Element> eventos = r.findAllAnyNs(QStringLiteral("procEventoNFe"));
+            for (int i = 0; i < eventos.size(); ++i) {
+                TRetEventoNFe &ev = m_procEventoNFe->New().RetEventoNFe;
+                ev.XmlRetorno = doc.standaloneText(eventos[i]);
+                if (!ev.LerXml()) {
+                    if (ev.Recusado)
+                        throw RespostaRecusada(QStringLiteral("o evento %1 da consulta não vale: %2").arg(i + 1).arg(ev.MsgErro));
+                    throw ErroLeitura(QStringLiteral("Evento %1 da consulta ilegível: %2").arg(i + 1).arg(ev.MsgErro));
+                }
+            }
+            ConferirLeiauteMensagem(r);
+
+            // What the authority signed holds, and the answer says one thing.
+            if (!XMLprotNFe.isEmpty())
+                ConferirAssinaturaDaSefaz(prot, QStringLiteral("infProt"));
+            const bool autorizada = cStat == 100 || cStat == 150;
+            const bool cancelada = cStat == 101 || cStat == 151 || cStat == 155;
+            const QString cancelamento = cancelamentoRegistrado(m_retCancNFe, *m_procEventoNFe);
+            if (autorizada && !cancelamento.isEmpty())
+                throw RespostaRecusada(QStringLiteral("a consulta diz que a NF-e está autorizada (cStat %1) e traz o seu "
+                                                      "cancelamento registrado (%2).")
+                                           .arg(cStat)
+                                           .arg(cancelamento));
+            if (cancelada && cancelamento.isEmpty())
+                throw RespostaRecusada(QStringLiteral("a consulta diz que a NF-e foi cancelada (cStat %1) e não traz o "
+                                                      "cancelamento registrado (procEventoNFe ou retCancNFe).")
+                                           .arg(cStat));
+            const int situacaoProtocolo = m_protNFe->cStat;
+            if ((autorizada || cancelada) && !XMLprotNFe.isEmpty() && situacaoProtocolo != 100 && situacaoProtocolo != 150)
+                throw RespostaRecusada(QStringLiteral("a consulta diz que a NF-e foi %1 (cStat %2) e o protocolo dela "
+                                                      "(protNFe/infProt/cStat) é %3, que não autoriza.")
+                                           .arg(autorizada ? QStringLiteral("autorizada") : QStringLiteral("cancelada"))
+                                           .arg(cStat)
+                                           .arg(situacaoProtocolo));
+        },
+        &Recusada);
 }

@@ -157,9 +157,13 @@ public:
     int cUF = 0;
     int cMsg = 0;
     QString xMsg;
-    // Filled only when the batch was processed (cStat 104).
+    // Filled only when the batch was processed (cStat 104), one protocol
+    // per note: an answer with two of one key contradicts itself.
     TProtDFeCollection ProtDFe;
     QString MsgErro;
+    // The last LerXML read the answer and refused it (a signature of the
+    // authority that does not hold, an answer that contradicts itself).
+    bool Recusada = false;
 
     bool LerXML();
 
@@ -237,14 +241,22 @@ public:
     TDateTime dhRecbto = 0;
     QString chNfe;
     QString nRec;
-    // The answer's protNFe element as received.
+    // The answer's protNFe element as received (with the namespace
+    // declarations it takes from the answer that nfeProc does not give).
     QString XMLprotNFe;
     QString XmlRetorno;
     QString MsgErro;
+    // The last LerXml read the answer and refused it: a signature of the
+    // authority or of an event that does not hold, an event no NFC-e can
+    // have, or a status that says other than the answer's parts (an
+    // authorized note with its cancellation registered, a cancelled one
+    // without it, a protocol that does not authorize).
+    bool Recusada = false;
 
     TProcDFe &protNFe() { return *m_protNFe; }
     TRetCancNFe &retCancNFe() { return m_retCancNFe; }
-    // Null until an answer was read.
+    // Null until an answer was read. Each event's XmlRetorno is its
+    // procEventoNFe as received, made to stand alone.
     TRetEventoNFeCollection *procEventoNFe() const { return m_procEventoNFe.get(); }
 
     bool LerXml();

@@ -9,6 +9,7 @@
 #include "fiscal/document/XmlReaderBase.h"
 #include "platform/base/Currency.h"
 #include "platform/xml/XmlDom.h"
+#include "platform/xml/XmlSign.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,6 +26,15 @@ public:
 
 private:
     QString m_msg;
+};
+
+// An answer read and not to be trusted: a signature of the authority that
+// does not hold for its part as it stands, an answer that contradicts
+// itself, an event no such document can have. The service refuses it
+// (EVUZoDFeRespostaRecusada) instead of calling it unreadable.
+class RespostaRecusada : public ErroLeitura {
+public:
+    using ErroLeitura::ErroLeitura;
 };
 
 inline QString MensagemDe(const std::exception &e)
@@ -72,6 +82,36 @@ inline QString Texto(const xml::Element &pai, const QString &nome)
 {
     const xml::Element e = Filho(pai, nome);
     return e.isNull() ? QString() : e.trimmedText();
+}
+
+// A status code (cStat) as written: exactly three digits (CodigoSituacaoExato);
+// absent or empty reads as 0, no status. "0100" is no code of the layout and
+// fails: it is never taken for 100.
+inline int CodigoSituacao(const xml::Element &pai, const QString &nome = QStringLiteral("cStat"))
+{
+    const xml::Element e = Filho(pai, nome);
+    const QString t = e.isNull() ? QString() : e.text();
+    if (t.isEmpty())
+        return 0;
+    int codigo = 0;
+    if (!CodigoSituacaoExato(t, codigo))
+        throw ErroLeitura(QStringLiteral("Código de situação inválido em %1: \"%2\" não é um código de 3 dígitos")
+                              .arg(nome, t.left(60)));
+    return codigo;
+}
+
+// The signature the authority may put into a part of its answer (protNFe,
+// retEvento, retInutNFe), checked on the part as it is kept: where one is
+// present it must hold for the signed element (`assinado`), else the answer
+// is refused naming the part.
+inline void ConferirAssinaturaDaSefaz(const xml::Element &parte, const QString &assinado)
+{
+    if (parte.isNull() || parte.findNs(QStringLiteral("Signature"), QStringLiteral("http://www.w3.org/2000/09/xmldsig#")).isNull())
+        return;
+    QString erro;
+    if (!xml::verifyElement(parte, &erro, QStringLiteral("Id"), assinado))
+        throw RespostaRecusada(QStringLiteral("a assinatura da SEFAZ em %1 não confere com o %1 como ele chegou: %2")
+                                   .arg(parte.localName(), erro));
 }
 
 inline QString Atributo(const xml::Element &e, const QString &nome) { return ObterConteudoAtributo(e, nome); }
@@ -170,16 +210,21 @@ inline xml::Document Carregar(const QString &texto)
     return xml::Document::parse(texto);
 }
 
-// Runs a reader's body: false, with the reason in MsgErro, on any failure.
+// Runs a reader's body: false, with the reason in MsgErro, on any failure;
+// *Recusada tells a refused answer (RespostaRecusada) from one not read.
 template <typename F>
-bool LerSeguro(QString &MsgErro, F &&corpo)
+bool LerSeguro(QString &MsgErro, F &&corpo, bool *Recusada = nullptr)
 {
     MsgErro.clear();
+    if (Recusada)
+        *Recusada = false;
     try {
         corpo();
         return true;
     } catch (const std::exception &e) {
         MsgErro = MensagemDe(e);
+        if (Recusada)
+            *Recusada = dynamic_cast<const RespostaRecusada *>(&e) != nullptr;
         return false;
     }
 }
@@ -193,6 +238,14 @@ bool LerRaiz(const QString &texto, QString &MsgErro, F &&corpo)
         const xml::Document doc = Carregar(texto);
         corpo(doc.root());
     });
+}
+
+// The answer parsed so that its parts can be kept as received.
+inline xml::SourceDocument CarregarComTexto(const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        throw ErroLeitura(QStringLiteral("Resposta vazia"));
+    return xml::SourceDocument::parse(texto);
 }
 
 } // namespace nfe_leitura

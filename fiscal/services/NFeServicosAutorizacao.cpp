@@ -341,7 +341,7 @@ bool TNFeRecepcao::TratarRespostaSincrona()
     TRetConsSitNFe &ret = *m_retornoSincrono;
     ret.XmlRetorno = texto;
     const bool lido = ret.LerXml();
-    if (!ConferirResposta(lido, ret.MsgErro, ret.cStat))
+    if (!ConferirResposta(lido, ret.MsgErro, ret.cStat, ret.Recusada))
         return false;
     const TProcDFe &prot = ret.protNFe();
     // A protocol of another key or environment authorizes nothing that was
@@ -494,7 +494,7 @@ bool TNFeConsultaRecibo::LerResposta()
     TRetConsReciDFe &ret = *m_nfeRetorno;
     ret.Leitor.Arquivo = DecodificarEntidades(FPRetWS);
     const bool lido = ret.LerXML();
-    if (!ConferirResposta(lido, ret.MsgErro, ret.cStat))
+    if (!ConferirResposta(lido, ret.MsgErro, ret.cStat, ret.Recusada))
         return false;
     const QString consulta = QStringLiteral("A consulta do recibo");
     ConferirAmbiente(ret.tpAmb, m_tpAmb, consulta);

@@ -239,9 +239,11 @@ private:
     void ConferirDocumentoPedido(TRetConsSitNFe &ARet) const;
     // Completes the loaded note of the key; true when it was updated.
     bool CompletarNota(NotaFiscal &ANota, const TRetConsSitNFe &ARet);
-    // The events' text of the answer and their version; empty without events.
+    // The registered events' texts, each standing alone, and their
+    // version; empty without events.
     QString TextoEventos(QString &AVersao) const;
-    void SalvarEventos(QString AEventos, const QString &AVersao);
+    // Saves each registered event as received.
+    void SalvarEventos();
 
     TNotasFiscais &m_notasFiscais;
     QString m_chave;

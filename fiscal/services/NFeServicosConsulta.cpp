@@ -23,6 +23,15 @@ bool eventoDeCancelamento(TVUZoTipoEvento t)
     return t == TVUZoTipoEvento::teCancelamento || t == TVUZoTipoEvento::teCancSubst;
 }
 
+// The event's answer registers it (135, 136 or 155).
+bool eventoRegistrado(const TRetEventoNFe &e)
+{
+    if (e.retEvento.Count() == 0)
+        return false;
+    const int cStat = e.retEvento[e.retEvento.Count() - 1].RetInfEvento.cStat;
+    return cStat == 135 || cStat == 136 || cStat == 155;
+}
+
 } // namespace
 
 TNFeConsulta::TNFeConsulta(TVUZoNFe *AOwner, TNotasFiscais &ANotasFiscais)
@@ -113,7 +122,7 @@ bool TNFeConsulta::TratarResposta()
     TRetConsSitNFe ret(FPVersaoServico);
     ret.XmlRetorno = FPRetWS;
     const bool lido = ret.LerXml();
-    if (!ConferirResposta(lido, ret.MsgErro, ret.cStat))
+    if (!ConferirResposta(lido, ret.MsgErro, ret.cStat, ret.Recusada))
         return false;
     ConferirDocumentoPedido(ret);
 
@@ -144,11 +153,14 @@ bool TNFeConsulta::TratarResposta()
     p.Versao = m_versao;
     p.XML_prot = ret.XMLprotNFe;
 
-    // The events as registered; a cancellation among them is what the
+    // The events as registered (an answer that registered nothing is no
+    // event of the document); a cancellation among them is what the
     // document's protocol and date now are (the last one counts).
     if (const TRetEventoNFeCollection *eventos = ret.procEventoNFe(); eventos && eventos->Count() > 0) {
         m_procEventoNFe->Clear();
         for (const TRetEventoNFeCollectionItem &e : *eventos) {
+            if (!eventoRegistrado(e.RetEventoNFe))
+                continue;
             TRetEventoNFe &copia = m_procEventoNFe->New().RetEventoNFe;
             copia.XmlRetorno = e.RetEventoNFe.XmlRetorno;
             copia.LerXml();
@@ -176,8 +188,8 @@ bool TNFeConsulta::TratarResposta()
     const TArquivosConfNFe &arq = ConfiguracoesNFe().Arquivos();
     NotaFiscal *nota = NotaDaChave(m_notasFiscais, m_chave);
     if (!nota) {
-        if (ExtrairEventos && arq.SalvarEvento() && !eventos.isEmpty())
-            SalvarEventos(eventos, versaoEventos);
+        if (ExtrairEventos)
+            SalvarEventos();
         return true;
     }
 
@@ -197,7 +209,7 @@ bool TNFeConsulta::TratarResposta()
             NFe().Gravar(m_chave + QStringLiteral("-NFeDFe.xml"), m_retNFeDFe, pasta);
         GravarNotaComProtocolo(*nota, NFe());
         if (ExtrairEventos)
-            SalvarEventos(eventos, versaoEventos);
+            SalvarEventos();
     }
     return true;
 }
@@ -284,49 +296,31 @@ bool TNFeConsulta::CompletarNota(NotaFiscal &ANota, const TRetConsSitNFe &ARet)
 
 QString TNFeConsulta::TextoEventos(QString &AVersao) const
 {
+    // Each registered event as received, standing alone.
     AVersao.clear();
-    const qsizetype inicio = FPRetWS.indexOf(QLatin1String("<procEventoNFe"));
-    if (inicio < 0)
-        return QString();
-    const qsizetype fim = FPRetWS.indexOf(QLatin1String("</retConsSitNFe"), inicio);
-    const QString eventos = fim < 0 ? FPRetWS.mid(inicio) : FPRetWS.mid(inicio, fim - inicio);
-    const QString marca = QStringLiteral("versao=\"");
-    const qsizetype v = eventos.indexOf(marca);
-    if (v >= 0) {
-        const qsizetype a = v + marca.size();
-        AVersao = eventos.mid(a, eventos.indexOf(QLatin1Char('"'), a) - a);
+    QString eventos;
+    for (const TRetEventoNFeCollectionItem &e : *m_procEventoNFe) {
+        if (AVersao.isEmpty())
+            AVersao = e.RetEventoNFe.versao;
+        eventos += e.RetEventoNFe.XmlRetorno;
     }
     return eventos;
 }
 
-void TNFeConsulta::SalvarEventos(QString AEventos, const QString &AVersao)
+void TNFeConsulta::SalvarEventos()
 {
-    const QString abre = QStringLiteral("<procEventoNFe");
-    const QString fecha = QStringLiteral("</procEventoNFe>");
+    // Each registered event as received, standing alone; named and filed
+    // by what was read of it.
     TArquivosConfNFe &arq = ConfiguracoesNFe().Arquivos();
-    while (!AEventos.isEmpty()) {
-        const qsizetype inicio = AEventos.indexOf(abre);
-        const qsizetype fim = inicio < 0 ? -1 : AEventos.indexOf(fecha, inicio);
-        if (fim < 0)
-            break;
-        const QString evento = AEventos.mid(inicio, fim + fecha.size() - inicio);
-        AEventos = AEventos.mid(fim + fecha.size());
-
-        const QString xml = QStringLiteral("<procEventoNFe versao=\"%1\" xmlns=\"%2\">").arg(AVersao, QLatin1String(kNamespaceNFe))
-            + ConteudoElemento(evento, QStringLiteral("procEventoNFe")) + fecha;
-        const qsizetype id = xml.indexOf(QLatin1String("Id="));
-        const QString nome = id >= 0 ? xml.mid(id + 6, 52)
-                                     : QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-        bool ok = false;
-        const TVUZoTipoEvento tipo = StrToTpEvento(ok, ConteudoElemento(xml, QStringLiteral("tpEvento")).trimmed());
-        const QDate dia = QDate::fromString(ConteudoElemento(xml, QStringLiteral("dhEvento")).trimmed().left(10),
-                                            QStringLiteral("yyyy-MM-dd"));
-        QString autor = ConteudoElemento(xml, QStringLiteral("CNPJ")).trimmed();
-        if (autor.isEmpty())
-            autor = ConteudoElemento(xml, QStringLiteral("CPF")).trimmed();
-        const QString pasta = arq.GetPathEvento(tipo, autor, QString(), QDateTime(dia, QTime()));
-        if (arq.SalvarEvento())
-            NFe().Gravar(nome + QStringLiteral("-procEventoNFe.xml"), xml, pasta);
+    if (!arq.SalvarEvento())
+        return;
+    for (const TRetEventoNFeCollectionItem &e : *m_procEventoNFe) {
+        const TInfEvento &ev = e.RetEventoNFe.InfEvento;
+        const QString nome = ev.id.size() == 54 ? ev.id.mid(2)
+                                                : QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QDate dia = ev.dhEvento == 0 ? QDate() : ToQDateTime(ev.dhEvento).date();
+        const QString pasta = arq.GetPathEvento(ev.tpEvento, SomenteDigitos(ev.CNPJ), QString(), QDateTime(dia, QTime()));
+        NFe().Gravar(nome + QStringLiteral("-procEventoNFe.xml"), e.RetEventoNFe.XmlRetorno, pasta);
     }
 }
 

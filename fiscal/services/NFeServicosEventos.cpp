@@ -4,6 +4,7 @@
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/EventoNFe.h"
 #include "fiscal/document/InutNFe.h"
+#include "fiscal/document/XmlReaderBase.h"
 #include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/DocumentChecks.h"
@@ -187,7 +188,7 @@ bool TNFeInutilizacao::TratarResposta()
     const bool lido = ret.LerXml();
     if (!ConferirResposta(lido, ret.MsgErro.isEmpty() ? QStringLiteral("retInutNFe não encontrado ou mal formado")
                                                       : ret.MsgErro,
-                          ret.cStat))
+                          ret.cStat, ret.Recusada))
         return false;
     // The answer of another range, series or environment voids nothing that
     // was asked.
@@ -394,9 +395,10 @@ bool TNFeEnvEvento::TratarResposta()
     TRetEventoNFe &ret = *m_eventoRetorno;
     ret.XmlRetorno = FPRetWS;
     const bool lido = ret.LerXml() && FPRetWS.contains(QLatin1String("retEnvEvento"));
-    const QString motivo = ret.MsgErro.isEmpty() ? QStringLiteral("retEnvEvento não encontrado ou mal formado")
-                                                 : QStringLiteral("retEnvEvento mal formado: ") + ret.MsgErro;
-    if (!ConferirResposta(lido, motivo, ret.cStat))
+    const QString motivo = ret.Recusado          ? ret.MsgErro
+        : ret.MsgErro.isEmpty() ? QStringLiteral("retEnvEvento não encontrado ou mal formado")
+                                : QStringLiteral("retEnvEvento mal formado: ") + ret.MsgErro;
+    if (!ConferirResposta(lido, motivo, ret.cStat, ret.Recusado))
         return false;
     const QString lote = QStringLiteral("O lote de eventos");
     ConferirAmbiente(ret.tpAmb, m_tpAmb, lote);
@@ -410,15 +412,16 @@ bool TNFeEnvEvento::TratarResposta()
     if (m_cStat != 128)
         return false;
 
-    // The answers as the authority wrote them, in order.
+    // The answers as the authority wrote them, in order, each with the
+    // namespace declarations it takes from the batch's answer that
+    // procEventoNFe does not give.
     QStringList respostas;
-    for (qsizetype pos = 0;;) {
-        qsizetype fim = 0;
-        const QString r = ElementoCompleto(FPRetWS, QStringLiteral("retEvento"), pos, &fim);
-        if (r.isEmpty())
-            break;
-        respostas << r;
-        pos = fim;
+    {
+        const QString ns = QString::fromLatin1(kNamespaceNFe);
+        const xml::SourceDocument doc = xml::SourceDocument::parse(FPRetWS);
+        const xml::Element lote = LocalizarResposta(doc.root(), {QStringLiteral("retEnvEvento")});
+        for (const xml::Element &r : lote.findAllAnyNs(QStringLiteral("retEvento")))
+            respostas << doc.standaloneText(r, ns);
     }
 
     // Each answer is about one event sent: its key, environment, type and
@@ -484,17 +487,15 @@ QString TNFeEnvEvento::ProcEvento(const QString &AIdEvento, const QString &ARetE
     if (inf.isEmpty())
         return QString();
     const QString assinatura = ElementoCompleto(FPDadosMsg, QStringLiteral("Signature"), fimInf);
-    const QString infRetorno = ElementoCompleto(ARetEvento, QStringLiteral("infEvento"));
-    if (infRetorno.isEmpty())
+    if (ARetEvento.isEmpty())
         return QString();
-    // The authority's own signature of its answer goes along when it sent one.
-    const QString assinaturaRetorno = ElementoCompleto(ARetEvento, QStringLiteral("Signature"));
+    // The answer goes as the authority wrote it, with its own signature
+    // when it sent one.
     return QStringLiteral("<procEventoNFe versao=\"%1\" xmlns=\"%2\"><evento versao=\"%1\">")
                .arg(AVersao, QLatin1String(kNamespaceNFe))
         + inf + QStringLiteral("<Signature xmlns=\"%1\">").arg(kNamespaceDSig)
         + ConteudoElemento(assinatura, QStringLiteral("Signature")) + QStringLiteral("</Signature></evento>")
-        + QStringLiteral("<retEvento versao=\"%1\">").arg(AVersao) + infRetorno + assinaturaRetorno
-        + QStringLiteral("</retEvento></procEventoNFe>");
+        + ARetEvento + QStringLiteral("</procEventoNFe>");
 }
 
 QString TNFeEnvEvento::MontarMsgLog()

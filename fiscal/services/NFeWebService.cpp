@@ -111,8 +111,10 @@ QString TNFeWebService::GerarVersaoDadosSoap()
     return QStringLiteral("<versaoDados>") + FPVersaoServico + QStringLiteral("</versaoDados>");
 }
 
-bool TNFeWebService::ConferirResposta(bool ALido, const QString &AMsgErro, int ACStat)
+bool TNFeWebService::ConferirResposta(bool ALido, const QString &AMsgErro, int ACStat, bool ARecusada)
 {
+    if (!ALido && ARecusada)
+        RecusarResposta(AMsgErro);
     if (!ALido)
         DispararErro(QStringLiteral("Resposta do webservice ilegível: ") + AMsgErro);
     else if (ACStat == 0)

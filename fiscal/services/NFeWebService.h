@@ -61,8 +61,11 @@ protected:
     bool LeiauteAnterior400() const;
     // Raises when the answer reader failed (AMsgErro says why) or the answer
     // carried no status code: neither is an answer of the authority. False
-    // when a log handler took that error: the answer must not be used.
-    bool ConferirResposta(bool ALido, const QString &AMsgErro, int ACStat);
+    // when a log handler took that error: the answer must not be used. A
+    // reader that read the answer and refused it (ARecusada: a signature of
+    // the authority that does not hold, an answer that contradicts itself)
+    // refuses it as RecusarResposta does.
+    bool ConferirResposta(bool ALido, const QString &AMsgErro, int ACStat, bool ARecusada = false);
     // An answer about something other than what was asked is refused before
     // any of it is used: raises EVUZoDFeRespostaRecusada "Resposta da SEFAZ
     // recusada: <motivo> Nada dela foi usado." (a log handler cannot take

@@ -9,6 +9,7 @@
 
 #include "platform/base/Win1252.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <memory>
@@ -173,10 +174,27 @@ struct ParseErrorSink {
     int column = 0;
 };
 
+// Where each element of a text stands in it: byte offsets in its UTF-8,
+// start tag to end tag, taken from the parser's position as the element
+// opens and closes.
+struct SpanRecorder {
+    startElementNsSAX2Func start = nullptr;
+    endElementNsSAX2Func end = nullptr;
+    const char *data = nullptr;
+    QHash<const xmlNode *, QPair<qsizetype, qsizetype>> *spans = nullptr;
+};
+
+// What a parse of Document::loadFromXml keeps beside the parser.
+struct LoadState {
+    ParseErrorSink sink;
+    SpanRecorder recorder;
+};
+
 void collectError(void *userData, xmlErrorPtr error)
 {
     auto *ctxt = static_cast<xmlParserCtxtPtr>(userData);
-    auto *sink = ctxt ? static_cast<ParseErrorSink *>(ctxt->_private) : nullptr;
+    auto *state = ctxt ? static_cast<LoadState *>(ctxt->_private) : nullptr;
+    ParseErrorSink *sink = state ? &state->sink : nullptr;
     if (!sink || !error || error->level < XML_ERR_ERROR || sink->has)
         return;
     sink->has = true;
@@ -721,9 +739,40 @@ void Document::clear()
     create();
 }
 
-void Document::loadFromXml(const QString &text)
+namespace {
+
+void spanStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI, int nbNs,
+               const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
-    clear();
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    SpanRecorder &r = static_cast<LoadState *>(ctxt->_private)->recorder;
+    // The parser stands at the end of the start tag; its "<" is the last
+    // one before (attribute values cannot hold "<").
+    long pos = parserOffset(ctxt);
+    while (pos > 0 && r.data[pos] != '<')
+        --pos;
+    r.start(ctx, localname, prefix, URI, nbNs, namespaces, nbAttributes, nbDefaulted, attributes);
+    if (ctxt->node)
+        r.spans->insert(ctxt->node, {qsizetype(pos), -1});
+}
+
+void spanEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    SpanRecorder &r = static_cast<LoadState *>(ctxt->_private)->recorder;
+    // Called once the end tag (or "/>") was read.
+    if (ctxt->node) {
+        const auto it = r.spans->find(ctxt->node);
+        if (it != r.spans->end())
+            it->second = parserOffset(ctxt);
+    }
+    r.end(ctx, localname, prefix, URI);
+}
+
+// Parses the text as Document::loadFromXml says; with `spans`, where each
+// element stands in `utf8`.
+xmlDocPtr parseText(const QString &text, QByteArray &utf8, QHash<const xmlNode *, QPair<qsizetype, qsizetype>> *spans)
+{
     QString source = text;
     if (source.startsWith(QChar(0xFEFF)))
         source.remove(0, 1);
@@ -731,22 +780,31 @@ void Document::loadFromXml(const QString &text)
         throw XmlError(grande);
     if (source.trimmed().isEmpty())
         throw XmlError(QStringLiteral("XML mal formado: o texto está vazio"));
-    const QByteArray utf8 = source.toUtf8();
+    utf8 = source.toUtf8();
 
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(),
                                                                     xmlFreeParserCtxt);
     if (!ctxt)
         throw XmlError(QStringLiteral("XML mal formado: sem memória para ler o texto"));
-    ParseErrorSink sink;
-    ctxt->_private = &sink;
+    LoadState state;
+    ctxt->_private = &state;
     ctxt->sax->serror = collectError;
     ctxt->sax->error = nullptr;
     ctxt->sax->warning = nullptr;
     ctxt->vctxt.error = nullptr;
     ctxt->vctxt.warning = nullptr;
+    if (spans) {
+        state.recorder.start = ctxt->sax->startElementNs;
+        state.recorder.end = ctxt->sax->endElementNs;
+        state.recorder.data = utf8.constData();
+        state.recorder.spans = spans;
+        ctxt->sax->startElementNs = spanStart;
+        ctxt->sax->endElementNs = spanEnd;
+    }
 
     xmlDocPtr parsed = xmlCtxtReadMemory(ctxt.get(), utf8.constData(), int(utf8.size()), nullptr,
                                          "UTF-8", XML_PARSE_NONET);
+    const ParseErrorSink &sink = state.sink;
     const bool ok = parsed && ctxt->wellFormed && ctxt->nsWellFormed && !sink.has
         && xmlDocGetRootElement(parsed);
     // Fiscal documents never carry a DTD; refusing it keeps entity tricks
@@ -762,6 +820,20 @@ void Document::loadFromXml(const QString &text)
             detail += QStringLiteral(" (linha %1, coluna %2)").arg(sink.line).arg(sink.column);
         throw XmlError(QStringLiteral("XML mal formado: %1").arg(detail));
     }
+    return parsed;
+}
+
+} // namespace
+
+void Document::loadFromXml(const QString &text)
+{
+    clear();
+    QByteArray utf8;
+    adopt(parseText(text, utf8, nullptr));
+}
+
+void Document::adopt(_xmlDoc *parsed)
+{
     xmlNode *pendingOld = m_pending;
     xmlDocPtr oldDoc = m_doc;
     m_doc = parsed;
@@ -909,6 +981,154 @@ QByteArray Document::canonicalize(const Element &element) const
     if (rc < 0)
         throw XmlError(QStringLiteral("Falha na canonicalização do XML"));
     return out;
+}
+
+
+// ---------------------------------------------------------- parts as received
+
+namespace {
+
+QByteArray exclusiveCanonical(xmlDocPtr doc, xmlNodePtr node)
+{
+    xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+    if (!buf)
+        throw XmlError(QStringLiteral("Falha na canonicalização do XML"));
+    const int rc = xmlC14NExecute(doc, visibleInSubtree, node, XML_C14N_EXCLUSIVE_1_0, nullptr, 0, buf);
+    QByteArray out;
+    if (rc >= 0)
+        out = QByteArray(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buf)), int(xmlOutputBufferGetSize(buf)));
+    xmlOutputBufferClose(buf);
+    if (rc < 0)
+        throw XmlError(QStringLiteral("Falha na canonicalização do XML"));
+    return out;
+}
+
+// The declaration `ns` is made on `from` or on an ancestor of it up to
+// `apex`, both included.
+bool declaredWithin(const xmlNs *ns, const xmlNode *from, const xmlNode *apex)
+{
+    for (const xmlNode *n = from; n; n = n->parent) {
+        for (const xmlNs *d = n->nsDef; d; d = d->next)
+            if (d == ns)
+                return true;
+        if (n == apex)
+            break;
+    }
+    return false;
+}
+
+QString escapedAttribute(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    v.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    v.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return v;
+}
+
+} // namespace
+
+SourceDocument SourceDocument::parse(const QString &text)
+{
+    SourceDocument d;
+    d.m_doc.adopt(parseText(text, d.m_utf8, &d.m_spans));
+    return d;
+}
+
+QString SourceDocument::sourceText(const Element &element) const
+{
+    requireNode(element.node());
+    const auto it = m_spans.constFind(element.node());
+    const QString nome = qualifiedName(element.node());
+    if (it == m_spans.constEnd() || element.node()->doc != m_doc.handle())
+        throw XmlError(QStringLiteral("O elemento %1 não é do texto lido").arg(nome));
+    const qsizetype inicio = it->first;
+    const qsizetype fim = it->second;
+    const QByteArray marca = '<' + nome.toUtf8();
+    if (inicio < 0 || fim <= inicio || fim > m_utf8.size() || m_utf8.at(fim - 1) != '>'
+        || m_utf8.mid(inicio, marca.size()) != marca)
+        throw XmlError(QStringLiteral("O texto do elemento %1 não foi encontrado como foi recebido").arg(nome));
+    return QString::fromUtf8(m_utf8.constData() + inicio, fim - inicio);
+}
+
+QString SourceDocument::standaloneText(const Element &element, const QString &defaultNamespaceAround) const
+{
+    QString text = sourceText(element);
+    xmlNodePtr apex = element.node();
+    const QString nome = qualifiedName(apex);
+
+    // Prefix (null: the default namespace) and URI of each declaration the
+    // part's names take from outside it, in the order first met.
+    QList<QPair<QByteArray, QString>> needed;
+    bool allInNamespaces = true;
+    const auto need = [&](const xmlNs *ns, const xmlNode *at) {
+        if (!ns || (ns->prefix && xmlStrEqual(ns->prefix, reinterpret_cast<const xmlChar *>("xml"))))
+            return;
+        if (declaredWithin(ns, at, apex))
+            return;
+        const QByteArray prefix = ns->prefix ? QByteArray(reinterpret_cast<const char *>(ns->prefix)) : QByteArray();
+        for (const auto &n : needed)
+            if (n.first.isNull() == prefix.isNull() && n.first == prefix)
+                return;
+        needed << qMakePair(prefix, fromXml(ns->href));
+    };
+    for (xmlNodePtr n = apex; n;) {
+        if (n->type == XML_ELEMENT_NODE) {
+            allInNamespaces = allInNamespaces && n->ns;
+            need(n->ns, n);
+            for (xmlAttrPtr a = n->properties; a; a = a->next)
+                need(a->ns, n);
+        }
+        // Depth first through the part only.
+        if (n->type == XML_ELEMENT_NODE && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n != apex && !n->next)
+            n = n->parent;
+        n = n == apex ? nullptr : n->next;
+    }
+    if (!defaultNamespaceAround.isEmpty()) {
+        if (allInNamespaces) {
+            needed.removeIf([&](const QPair<QByteArray, QString> &n) {
+                return n.first.isNull() && n.second == defaultNamespaceAround;
+            });
+        } else {
+            bool declaresDefault = false;
+            for (const xmlNs *d = apex->nsDef; d; d = d->next)
+                declaresDefault = declaresDefault || !d->prefix;
+            // An undeclared default (xmlns="") is none.
+            const xmlNs *inScope = xmlSearchNs(apex->doc, apex, nullptr);
+            if (!declaresDefault && (!inScope || !inScope->href || !*inScope->href))
+                needed << qMakePair(QByteArray(), QString());
+        }
+    }
+
+    if (!needed.isEmpty()) {
+        QString declarations;
+        for (const auto &n : needed)
+            declarations += (n.first.isNull() ? QStringLiteral(" xmlns=\"")
+                                              : QStringLiteral(" xmlns:") + QString::fromUtf8(n.first) + QStringLiteral("=\""))
+                + escapedAttribute(n.second) + QLatin1Char('"');
+        text.insert(1 + nome.size(), declarations);
+    }
+
+    // The text taken reads back as the element it was taken for.
+    const bool around = !defaultNamespaceAround.isEmpty();
+    Document check;
+    try {
+        check.loadFromXml(around ? QStringLiteral("<x xmlns=\"%1\">").arg(escapedAttribute(defaultNamespaceAround)) + text
+                                       + QStringLiteral("</x>")
+                                 : text);
+    } catch (const XmlError &e) {
+        throw XmlError(QStringLiteral("O texto do elemento %1 não pôde ser separado da resposta: %2").arg(nome, e.message()));
+    }
+    xmlNodePtr part = xmlDocGetRootElement(check.handle());
+    if (around)
+        part = xmlFirstElementChild(part);
+    if (!part || exclusiveCanonical(check.handle(), part) != exclusiveCanonical(m_doc.handle(), apex))
+        throw XmlError(QStringLiteral("O texto do elemento %1 não pôde ser separado da resposta como foi recebido").arg(nome));
+    return text;
 }
 
 }

@@ -7,7 +7,9 @@
 // owned by the document too, so nothing leaks when a writer drops one.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -174,13 +176,48 @@ public:
     _xmlDoc *handle() const { return m_doc; }
 
 private:
+    friend class SourceDocument;
     void create();
     void release();
+    // Takes a parsed tree as this document's.
+    void adopt(_xmlDoc *parsed);
 
     _xmlDoc *m_doc = nullptr;
     // Parent of elements created but not yet attached; freed with the document.
     _xmlNode *m_pending = nullptr;
     SaveOptions m_saveOptions = SaveDefault;
+};
+
+// A text parsed as Document::loadFromXml parses it that still knows where
+// each of its elements stands in it: a part of an answer is read from the
+// tree, with the namespaces it takes from around it, and kept as the text
+// received, never written again from the tree.
+class SourceDocument {
+public:
+    SourceDocument() = default;
+    // The same rules and failures as Document::loadFromXml.
+    static SourceDocument parse(const QString &text);
+
+    const Document &document() const { return m_doc; }
+    Element root() const { return m_doc.root(); }
+
+    // The element's markup exactly as it stands in the text, start tag to
+    // end tag (an element of this document; else XmlError).
+    QString sourceText(const Element &element) const;
+    // The same text made to stand where its ancestors are not: the
+    // namespace declarations that its names and its attributes' names take
+    // from its ancestors are written into its start tag, and nothing else
+    // changes. `defaultNamespaceAround` is the default namespace of the
+    // place the part goes to (a protocol goes into nfeProc): an inherited
+    // default namespace equal to it is left to that place. A part in no
+    // namespace that would fall into that default gets xmlns="". Raises
+    // XmlError when the text taken does not read back as the element.
+    QString standaloneText(const Element &element, const QString &defaultNamespaceAround = {}) const;
+
+private:
+    Document m_doc;
+    QByteArray m_utf8;
+    QHash<const _xmlNode *, QPair<qsizetype, qsizetype>> m_spans;
 };
 
 }

@@ -249,6 +249,8 @@ TEST(EventoRetorno, CadaTipoEscritoEmProcEventoELidoDeVolta)
         d.tpAutor = TnfeTipoAutor::taEmpresaDestinataria;
     };
     const QString chave2 = montarChave(35, "2603", kCNPJ, 55, 1, 77);
+    // The NFC-e that replaces a cancelled one is an NFC-e too.
+    const QString substituta = montarChave(35, "2603", kCNPJ, 65, 1, 78);
     const std::vector<Caso> casos = {
         {E::teCCe, 55, [](TDetEvento &d) { d.xCorrecao = QStringLiteral("Endereço do destinatário corrigido"); d.SetxCondUso(QString()); },
          [](const TDetEvento &a, const TDetEvento &b) { EXPECT_EQ(b.xCorrecao, QStringLiteral("Endereco do destinatario corrigido")); EXPECT_EQ(a.xCondUso(), b.xCondUso()); }},
@@ -275,7 +277,7 @@ TEST(EventoRetorno, CadaTipoEscritoEmProcEventoELidoDeVolta)
              EXPECT_EQ(b.itemPedido[1].qtdeItem, Currency::fromInt(5)); EXPECT_EQ(a.nProt, b.nProt); }},
         {E::teCanPedProrrog2, 55, [&](TDetEvento &d) { d.idPedidoCancelado = "ID111501" + chave2 + "01"; d.nProt = "135260000012345"; },
          [](const TDetEvento &a, const TDetEvento &b) { EXPECT_EQ(a.idPedidoCancelado, b.idPedidoCancelado); EXPECT_EQ(a.nProt, b.nProt); }},
-        {E::teCancSubst, 65, [&](TDetEvento &d) { autor(d); d.nProt = "135260000012345"; d.xJust = "Substituida por outra NFC-e"; d.chNFeRef = chave2; },
+        {E::teCancSubst, 65, [&](TDetEvento &d) { autor(d); d.nProt = "135260000012345"; d.xJust = "Substituida por outra NFC-e"; d.chNFeRef = substituta; },
          [&](const TDetEvento &a, const TDetEvento &b) { comum(a, b); EXPECT_EQ(a.xJust, b.xJust); EXPECT_EQ(a.nProt, b.nProt);
              EXPECT_EQ(b.chNFeRef, a.chNFeRef); }},
         {E::teComprEntregaNFe, 55, [&](TDetEvento &d) { autor(d); d.dhEntrega = dh(11, 9); d.nDoc = "123456"; d.xNome = "Recebedor"; d.latGPS = -23.5;

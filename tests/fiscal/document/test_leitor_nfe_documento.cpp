@@ -335,6 +335,9 @@ TEST(LeitorNFeDocumento, FalhasDoQuadro)
     };
     const QString ide = corpoIde(QStringLiteral("<nNF>1</nNF>"));
     const QString nfe = QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">");
+    const QString assinatura = QStringLiteral("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+                                              "<Reference URI=\"#NFe1\"><DigestValue>RA==</DigestValue></Reference>"
+                                              "</SignedInfo><SignatureValue>S=</SignatureValue></Signature>");
     const std::vector<Caso> casos{
         {"texto vazio", QString(), QStringLiteral("Arquivo xml da Nfe não carregado.")},
         {"sem infNFe", nfe + QStringLiteral("<outro/></NFe>"), QStringLiteral("Arquivo xml incorreto.")},
@@ -344,6 +347,19 @@ TEST(LeitorNFeDocumento, FalhasDoQuadro)
          QStringLiteral("Não encontrei o atributo: versao")},
         {"versao nao numerica", documento(ide, QStringLiteral("quatro")),
          QStringLiteral("'quatro' não é um valor de ponto flutuante válido")},
+        // NFe holds infNFe, infNFeSupl and the signature, in that order; a
+        // signature inside infNFe (its digest passes the enveloped
+        // transform there) is none of the layout's.
+        {"assinatura dentro de infNFe", documento(ide + assinatura),
+         QStringLiteral("Arquivo xml incorreto: a assinatura (Signature) está dentro de infNFe; o leiaute a põe em NFe, "
+                        "depois de infNFe.")},
+        {"assinatura antes de infNFeSupl",
+         documento(ide, QStringLiteral("4.00"), assinatura + QStringLiteral("<infNFeSupl><qrCode>x</qrCode></infNFeSupl>")),
+         QStringLiteral("Arquivo xml incorreto: o elemento infNFeSupl está fora do lugar em NFe; o leiaute põe infNFe, "
+                        "infNFeSupl e a assinatura (Signature), nessa ordem.")},
+        {"outro elemento em NFe", documento(ide, QStringLiteral("4.00"), QStringLiteral("<obs>1</obs>")),
+         QStringLiteral("Arquivo xml incorreto: o elemento obs não é previsto pelo leiaute em NFe, que contém infNFe, "
+                        "infNFeSupl e a assinatura (Signature).")},
     };
     for (const Caso &c : casos) {
         TNFe nfe;

@@ -12,6 +12,7 @@
 #include "tests/fiscal/services/test_notas_apoio.h"
 #include "tests/fiscal/services/test_sefaz_apoio.h"
 
+
 inline const QString kNS = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 inline const QString kRecebido = QStringLiteral("2026-03-15T10:30:05-03:00");
 
@@ -96,6 +97,45 @@ inline QString ProcEventoCancelamento(const QString &chave, const QString &nProt
                          "<chNFe>%1</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
                          "<dhRegEvento>%3</dhRegEvento><nProt>%2</nProt></infEvento></retEvento></procEventoNFe>")
               .arg(chave, nProtEvento, dhRegEvento);
+}
+
+// A registered event of the key as a consultation lists it, of any type:
+// the event (its detail `detalhe`, the content of detEvento) signed with the
+// shop's certificate, and the authority's answer with that status (and its
+// protocol, when one is given).
+inline QString ProcEventoDoTipo(const QString &chave, const QString &codigo, const QString &detalhe,
+                                const QString &nProtEvento, int cStat = 135,
+                                const QString &xMotivo = QStringLiteral("Evento registrado e vinculado a NF-e"))
+{
+    const QString evento =
+        QStringLiteral("<evento versao=\"1.00\" xmlns=\"%1\"><infEvento Id=\"%3\">"
+                       "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>%2</chNFe>"
+                       "<dhEvento>2026-03-15T11:00:00-03:00</dhEvento><tpEvento>%4</tpEvento><nSeqEvento>1</nSeqEvento>"
+                       "<verEvento>1.00</verEvento><detEvento versao=\"1.00\">%5</detEvento></infEvento></evento>")
+            .arg(kNS, chave, QStringLiteral("ID") + codigo + chave + QStringLiteral("01"), codigo, detalhe);
+    xml::SignOptions op;
+    op.signedElement = QStringLiteral("infEvento");
+    op.documentElement = QStringLiteral("evento");
+    return QStringLiteral("<procEventoNFe versao=\"1.00\" xmlns=\"%1\">").arg(kNS)
+        + xml::signXml(evento, escritor_teste::certificado().chave, op)
+        + QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic>"
+                         "<cOrgao>35</cOrgao><cStat>%3</cStat><xMotivo>%4</xMotivo>"
+                         "<chNFe>%1</chNFe><tpEvento>%5</tpEvento><nSeqEvento>1</nSeqEvento>"
+                         "<dhRegEvento>2026-03-15T11:00:05-03:00</dhRegEvento>%2</infEvento></retEvento>"
+                         "</procEventoNFe>")
+              .arg(chave, nProtEvento.isEmpty() ? QString() : QStringLiteral("<nProt>%1</nProt>").arg(nProtEvento),
+                   QString::number(cStat), xMotivo, codigo);
+}
+
+using notas_teste::AssinadoPelaSefaz;
+
+// The same text with the layout's namespace declared only where the
+// answer's root declares it: every part inside takes it from there.
+inline QString NamespaceSoNaRaiz(const QString &resposta)
+{
+    const QString declaracao = QStringLiteral(" xmlns=\"%1\"").arg(kNS);
+    const qsizetype primeira = resposta.indexOf(declaracao);
+    return resposta.left(primeira + declaracao.size()) + QString(resposta.mid(primeira + declaracao.size())).remove(declaracao);
 }
 
 inline QString RetConsSitNFe(int cStat, const QString &xMotivo, const QString &chave, const QString &resto = {})

@@ -55,9 +55,10 @@ QString assinado(const QString &texto, const char *elemento, const char *documen
 
 // ---- the cancellation event ----
 
-// The program's request for the cancellation of `chave`, its evento cut
-// out in the layout's namespace and signed with the shop's certificate.
-QString eventoAssinado(const QString &ch = chave())
+// The program's request for the cancellation of `chave` (or another event
+// `altera` makes of it), its evento cut out in the layout's namespace and
+// signed with the shop's certificate.
+QString eventoAssinado(const QString &ch = chave(), const std::function<void(TInfEvento &)> &altera = {})
 {
     TEventoNFe w;
     TInfEvento &e = w.Evento.New().InfEvento;
@@ -69,6 +70,8 @@ QString eventoAssinado(const QString &ch = chave())
     e.dhEvento = ToTDateTime(QDateTime(QDate(2026, 3, 15), QTime(11, 0)));
     e.detEvento.nProt = kProtNFe;
     e.detEvento.xJust = QStringLiteral("Cliente desistiu da compra");
+    if (altera)
+        altera(e);
     EXPECT_TRUE(w.GerarXml());
     const QString envio = w.XmlEnvio;
     const qsizetype a = envio.indexOf(QLatin1String("<evento "));
@@ -115,6 +118,41 @@ QString eventoEditado(const QString &de, const QString &para, bool reassinar = t
     const QString evento = troca(eventoBase(), de, para);
     return procEvento(reassinar ? assinado(evento, "infEvento", "evento") : evento,
                       retEvento().replace(de, para));
+}
+
+// An event of another type of the same key, and the authority's answer
+// registering it.
+QString outroEvento(TVUZoTipoEvento tipo, const QString &codigo, const std::function<void(TDetEvento &)> &detalhe,
+                    const QString &ch = chave())
+{
+    const QString evento = eventoAssinado(ch, [&](TInfEvento &e) {
+        e.tpEvento = tipo;
+        e.detEvento.nProt.clear();
+        e.detEvento.xJust.clear();
+        detalhe(e.detEvento);
+    });
+    return procEvento(evento, troca(retEvento(ch), QStringLiteral("<tpEvento>110111<"),
+                                    QStringLiteral("<tpEvento>") + codigo + QStringLiteral("<")));
+}
+
+// The cancellation by substitution of the key by `substituta`.
+QString substituicao(const QString &substituta)
+{
+    return outroEvento(TVUZoTipoEvento::teCancSubst, QStringLiteral("110112"), [&](TDetEvento &d) {
+        d.cOrgaoAutor = 35;
+        d.tpAutor = TnfeTipoAutor::taEmpresaEmitente;
+        d.verAplic = QStringLiteral("PDV-1.0");
+        d.nProt = kProtNFe;
+        d.xJust = QStringLiteral("Substituida por outra NFC-e");
+        d.chNFeRef = substituta;
+    });
+}
+
+// The answer as the authority signs it: on its infEvento, standing alone
+// in the layout's namespace, then placed in procEventoNFe.
+QString retEventoAssinado(const QString &ret = retEvento())
+{
+    return AssinadoPelaSefaz(ret, QStringLiteral("infEvento"));
 }
 
 // ---- the voiding ----
@@ -186,6 +224,17 @@ QString protocoloEditado(const QString &de, const QString &para)
     const QString proc = envelope(notaBase().nfe, protocolo(notaBase().chave));
     const qsizetype p = proc.indexOf(QLatin1String("<protNFe"));
     return proc.left(p) + troca(proc.mid(p), de, para);
+}
+
+// The authorized envelope whose protocol the authority signed.
+QString protocoloAssinado()
+{
+    const QString proc = envelope(notaBase().nfe, protocolo(notaBase().chave));
+    const qsizetype a = proc.indexOf(QLatin1String("<protNFe"));
+    const qsizetype b = proc.indexOf(QLatin1String("</protNFe>")) + 10;
+    QString prot = proc.mid(a, b - a);
+    prot.replace(QStringLiteral("<infProt>"), QStringLiteral("<infProt Id=\"ID%1\">").arg(kProtNFe));
+    return proc.left(a) + AssinadoPelaSefaz(prot, QStringLiteral("infProt")) + proc.mid(b);
 }
 
 // ---- reading ----
@@ -302,6 +351,35 @@ TEST(NotasConferencia, EventoRegistradoSoQuandoConfereComOPedido)
          {"nSeqEvento", "\"0\""}},
         {"dhRegEvento sem o fuso", respostaEditada("11:00:05-03:00</dhRegEvento>", "11:00:05</dhRegEvento>"),
          {"dhRegEvento"}},
+        // Events an NFC-e cannot have, and substitutions by no other NFC-e.
+        {"carta de correção de uma NFC-e",
+         outroEvento(TVUZoTipoEvento::teCCe, QStringLiteral("110110"),
+                     [](TDetEvento &d) { d.xCorrecao = QStringLiteral("Troca do nome do cliente no cupom"); }),
+         {"carta de correção (110110)", "NFC-e (modelo 65)"}},
+        {"confirmação da operação de uma NFC-e",
+         outroEvento(TVUZoTipoEvento::teManifDestConfirmacao, QStringLiteral("210200"), [](TDetEvento &) {}),
+         {"(210200)", "NFC-e (modelo 65)"}},
+        {"substituída pela própria chave", substituicao(ch), {"própria chave", "chNFeRef"}},
+        {"substituta com o dígito verificador errado", substituicao(dvErrado), {"chNFeRef", "dígito verificador"}},
+        {"substituta que não é NFC-e", substituicao(evento_teste::montarChave(35, QStringLiteral("2603"), kCNPJ, 55, 1, 124)),
+         {"chNFeRef", "modelo 55"}},
+        {"substituída por outra NFC-e", substituicao(outra), {}},
+        {"registro de carta de correção de uma NFC-e sem o evento",
+         QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>1</idLote><tpAmb>2</tpAmb><verAplic>SP</verAplic>"
+                        "<cOrgao>35</cOrgao><cStat>128</cStat><xMotivo>Lote de evento processado</xMotivo>%2"
+                        "</retEnvEvento>")
+             .arg(kNamespace, troca(retEvento(), "<tpEvento>110111<", "<tpEvento>110110<")),
+         {"retEvento", "carta de correção (110110)"}},
+        // The authority's own signature of its answer, where it put one.
+        {"resposta assinada pela SEFAZ", procEvento(eventoBase(), retEventoAssinado()), {}},
+        {"resposta assinada pela SEFAZ e alterada depois",
+         procEvento(eventoBase(), troca(retEventoAssinado(), "<dhRegEvento>2026-03-15T11:00:05",
+                                        "<dhRegEvento>2026-03-15T10:59:05")),
+         {"assinatura da SEFAZ", "retEvento"}},
+        {"rejeição assinada pela SEFAZ e tornada registro",
+         procEvento(eventoBase(), troca(retEventoAssinado(troca(retEvento(), "<cStat>135</cStat>", "<cStat>501</cStat>")),
+                                        "<cStat>501</cStat>", "<cStat>135</cStat>")),
+         {"assinatura da SEFAZ", "retEvento"}},
     };
     conferir("evento", "registrados", lerEvento, casos);
 }
@@ -331,6 +409,11 @@ TEST(NotasConferencia, InutilizacaoSoQuandoConfereComOPedido)
         {"justificativa alterada depois da assinatura",
          procInut(troca(inutAssinado(), "queda do sistema", "queda de energia"), retInut()),
          {"assinatura"}},
+        {"cStat 0102", troca(retInut(), "<cStat>102<", "<cStat>0102<"), {"cStat", "0102"}},
+        {"resposta assinada pela SEFAZ", AssinadoPelaSefaz(retInut(), QStringLiteral("infInut")), {}},
+        {"resposta assinada pela SEFAZ e alterada depois",
+         troca(AssinadoPelaSefaz(retInut(), QStringLiteral("infInut")), "<nNFFin>12<", "<nNFFin>13<"),
+         {"assinatura da SEFAZ", "retInutNFe"}},
     };
     conferir("inutilização", "inutilizados", lerInutilizacao, casos);
 }
@@ -347,6 +430,11 @@ TEST(NotasConferencia, ProtocoloDeAutorizacaoPeloLeiaute)
          {"infProt/nProt", "1352600000123456"}},
         {"dhRecbto sem o fuso", protocoloEditado("10:30:05-03:00</dhRecbto>", "10:30:05</dhRecbto>"),
          {"infProt/dhRecbto"}},
+        {"cStat 0100", protocoloEditado("<cStat>100<", "<cStat>0100<"), {"infProt/cStat", "0100"}},
+        {"protocolo assinado pela SEFAZ", protocoloAssinado(), {}},
+        {"protocolo assinado pela SEFAZ e alterado depois",
+         troca(protocoloAssinado(), "<nProt>" + kProtNFe, "<nProt>135260000012399"),
+         {"assinatura da SEFAZ", "protNFe"}},
     };
     conferir("protocolo", "autorizados", lerNota, casos);
 }

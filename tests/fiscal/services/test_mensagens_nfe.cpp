@@ -179,12 +179,12 @@ TEST(MensagensNFe, ConsultationAnswerReadsProtocolCancellationAndEvents)
               .arg(kChave);
     const QString prot = protNFe(kChave, QStringLiteral("152240000000001"));
     TRetConsSitNFe r;
-    r.XmlRetorno = QStringLiteral("<retConsSitNFe versao=\"4.00\" %1><tpAmb>2</tpAmb><verAplic>GO4.0</verAplic><cStat>100</cStat>"
-                                  "<xMotivo>Autorizado o uso da NF-e</xMotivo><cUF>52</cUF><dhRecbto>2024-03-10T12:00:00-03:00</dhRecbto>"
+    r.XmlRetorno = QStringLiteral("<retConsSitNFe versao=\"4.00\" %1><tpAmb>2</tpAmb><verAplic>GO4.0</verAplic><cStat>101</cStat>"
+                                  "<xMotivo>Cancelamento de NF-e homologado</xMotivo><cUF>52</cUF><dhRecbto>2024-03-10T12:00:00-03:00</dhRecbto>"
                                   "<chNFe>%2</chNFe>%3%4</retConsSitNFe>")
                        .arg(kNS, kChave, prot, evento);
     ASSERT_TRUE(r.LerXml()) << r.MsgErro.toStdString();
-    EXPECT_EQ(r.cStat, 100);
+    EXPECT_EQ(r.cStat, 101);
     EXPECT_EQ(r.chNfe, kChave);
     EXPECT_EQ(r.XMLprotNFe, prot);
     EXPECT_EQ(r.protNFe().nProt, QStringLiteral("152240000000001"));

@@ -10,6 +10,7 @@
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "fiscal/services/SslOpenSSL.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace notas_teste {
@@ -170,6 +171,27 @@ inline QString envelope(const QString &assinado, const QString &prot)
     if (!p.GerarXML())
         return {};
     return p.Gerador.ArquivoFormatoXML;
+}
+
+// The part of an answer (protNFe, retEvento, retInutNFe) signed by the
+// authority on its element `assinado` (infProt, infEvento, infInut), as it
+// stands alone in the layout's namespace; a part that takes the namespace
+// from the answer around it is given back so again.
+inline QString AssinadoPelaSefaz(QString parte, const QString &assinado)
+{
+    const qsizetype fimNome = parte.indexOf(QRegularExpression(QStringLiteral("[ >]")));
+    const QString raiz = parte.mid(1, fimNome - 1);
+    const QString declaracao = QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
+    const bool herda = !parte.left(parte.indexOf(QLatin1Char('>'))).contains(QLatin1String("xmlns="));
+    if (herda)
+        parte.insert(fimNome, declaracao);
+    xml::SignOptions op;
+    op.signedElement = assinado;
+    op.documentElement = raiz;
+    QString assinada = xml::signXml(parte, certificado().chave, op);
+    if (herda)
+        assinada.remove(assinada.indexOf(declaracao), declaracao.size());
+    return assinada;
 }
 
 } // namespace notas_teste

@@ -269,6 +269,34 @@ TEST(NotasConferencia, AutorizadaSoQuandoAssinaturaEProtocoloConferem)
     conferir(casos);
 }
 
+// The signature sits where the layout puts it, in NFe after infNFe and
+// infNFeSupl: moved inside infNFe (or one of its groups) the enveloped
+// transform still lets its digest pass, and the document was read as
+// unsigned; now it is refused, bare or authorized, and so is anything else
+// NFe holds.
+TEST(NotasConferencia, AssinaturaSoNoLugarDoLeiaute)
+{
+    const QString nfe = base().nfe;
+    const qsizetype a = nfe.indexOf(QLatin1String("<Signature"));
+    const qsizetype b = nfe.indexOf(QLatin1String("</Signature>")) + 12;
+    const QString assinatura = nfe.mid(a, b - a);
+    const QString semElas = nfe.left(a) + nfe.mid(b);
+    const auto poe = [&](const QString &antesDe) { return troca(semElas, antesDe, assinatura + antesDe); };
+    ASSERT_TRUE(nfe.contains(QLatin1String("<infNFeSupl>")));
+    const char *k = "assinatura";
+    std::vector<Caso> casos{
+        doc(k, "no lugar do leiaute", [=] { return nfe; }, {}),
+        doc(k, "dentro de infNFe", [=] { return poe(QStringLiteral("</infNFe>")); }, {"Signature", "dentro de infNFe"}),
+        doc(k, "dentro de um grupo de infNFe", [=] { return poe(QStringLiteral("</ide>")); }, {"Signature", "infNFe/ide"}),
+        doc(k, "dentro de infNFe, na NF-e autorizada", [=] { return autorizada(poe(QStringLiteral("</infNFe>"))); },
+            {"Signature", "dentro de infNFe"}),
+        doc(k, "antes de infNFeSupl", [=] { return poe(QStringLiteral("<infNFeSupl>")); }, {"Signature", "fora do lugar"}),
+        doc(k, "outro elemento em NFe", [=] { return troca(nfe, "</NFe>", "<obsNFe>x</obsNFe></NFe>"); },
+            {"obsNFe", "não é previsto"}),
+    };
+    conferir(casos);
+}
+
 TEST(NotasConferencia, ChaveDoIdConfereComODocumento)
 {
     const QString chave = base().chave;

@@ -165,7 +165,7 @@ TEST_F(RespostasDoPedido, EventoDeOutraChaveTipoOuLoteNaoCancela)
     };
     const std::vector<CasoResposta> casos{
         {"resposta de outra chave", RetEnvEvento(128, {{OutraChave(chave), 135}}), QStringLiteral("(chNFe)")},
-        {"resposta de outro tipo de evento", troca("<tpEvento>110111<", "<tpEvento>110110<"), QStringLiteral("(tpEvento)")},
+        {"resposta de outro tipo de evento", troca("<tpEvento>110111<", "<tpEvento>110112<"), QStringLiteral("(tpEvento)")},
         {"resposta de outra sequência", troca("<nSeqEvento>1<", "<nSeqEvento>2<"), QStringLiteral("(nSeqEvento)")},
         {"resposta do evento no outro ambiente",
          QString(registrado).replace(registrado.lastIndexOf(QLatin1String("<tpAmb>2")), 8, QLatin1String("<tpAmb>1")),

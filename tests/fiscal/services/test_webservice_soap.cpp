@@ -128,7 +128,7 @@ TEST_F(WebServiceSoap, EveryFailureRaisesItsTextAndLeavesNothingClaimingSuccess)
          QStringLiteral("Resposta do webservice sem código de status (cStat)."), true, false},
         {"cStat nao numerico",
          [&] { sefaz.responder(kServico, QStringLiteral("<retConsStatServ %1><tpAmb>2</tpAmb><cStat>1O7</cStat></retConsStatServ>").arg(kNSNFe)); },
-         QStringLiteral("Resposta do webservice ilegível: Número inválido em cStat: \"1O7\""), true, false},
+         QStringLiteral("Resposta do webservice ilegível: Código de situação inválido em cStat: \"1O7\""), true, false},
         {"HTTP 500 com falha SOAP", [&] { sefaz.responderFalhaSoap(kServico, QStringLiteral("Erro interno do servidor")); },
          QStringLiteral("Erro Interno: 0\r\nErro HTTP: 500\r\nURL: %1\r\n").arg(url), false, false},
         {"conexao fechada", [&] { sefaz.responderFechando(kServico); },

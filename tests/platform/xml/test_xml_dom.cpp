@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
+#include <functional>
+
 using namespace xml;
 
 namespace {
@@ -216,6 +220,131 @@ TEST(XmlDom, SplitsDocumentsOfOneTextByParsing)
     for (const char *ruim : {"<a><b></a>", "<a/>texto", "<a/><b>", "", "<!DOCTYPE a><a/>", "<a/><!-- sem fim",
                              "<p:a/>"})
         EXPECT_THROW(splitDocuments(QString::fromUtf8(ruim)), XmlError) << ruim;
+}
+
+// A part of a parsed text is taken as it stands in it, whatever comments,
+// CDATA or references come before; made to stand alone it gets only the
+// namespace declarations its names take from outside it, and nothing else
+// of it changes.
+TEST(XmlDom, PartOfATextIsTakenAsReceivedWithTheNamespacesItInherits)
+{
+    const QString nfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+    const QString resposta = QStringLiteral(
+        "<?xml version=\"1.0\"?><!-- <ev>falso</ev> --><r xmlns=\"%1\" xmlns:n=\"%1\" xmlns:xsi=\"urn:xsi\" "
+        "xmlns:u=\"urn:nao-usado\"><x><![CDATA[<ev>]]></x>"
+        "<ev  versao='1.00'>Jos&#233; &amp; <i Id=\"A\">1</i><!-- c --></ev>"
+        "<ev versao=\"1.00\" xmlns=\"%1\"><i>2</i></ev>"
+        "<n:ev><n:i xsi:type=\"t\">3</n:i></n:ev>"
+        "<o xmlns=\"\"><ev>4</ev></o>"
+        "<w xmlns=\"urn:outro\"><ev xmlns:q=\"urn:q\"><q:i/></ev></w></r>")
+                                 .arg(nfe);
+    const SourceDocument d = SourceDocument::parse(resposta);
+    QList<Element> partes;
+    const std::function<void(const Element &)> junta = [&](const Element &e) {
+        if (e.localName() == QLatin1String("ev"))
+            partes << e;
+        for (const Element &f : e.children())
+            junta(f);
+    };
+    junta(d.root());
+    ASSERT_EQ(partes.size(), 5);
+    const struct {
+        const char *caso;
+        QString recebido;
+        QString sozinho;
+        QString noEnvelope; // where the default namespace is the NF-e's
+    } casos[] = {
+        {"herda o namespace padrão", "<ev  versao='1.00'>Jos&#233; &amp; <i Id=\"A\">1</i><!-- c --></ev>",
+         QStringLiteral("<ev xmlns=\"%1\"  versao='1.00'>Jos&#233; &amp; <i Id=\"A\">1</i><!-- c --></ev>").arg(nfe),
+         "<ev  versao='1.00'>Jos&#233; &amp; <i Id=\"A\">1</i><!-- c --></ev>"},
+        {"declara o seu", QStringLiteral("<ev versao=\"1.00\" xmlns=\"%1\"><i>2</i></ev>").arg(nfe),
+         QStringLiteral("<ev versao=\"1.00\" xmlns=\"%1\"><i>2</i></ev>").arg(nfe),
+         QStringLiteral("<ev versao=\"1.00\" xmlns=\"%1\"><i>2</i></ev>").arg(nfe)},
+        {"prefixos herdados, do elemento e do atributo", "<n:ev><n:i xsi:type=\"t\">3</n:i></n:ev>",
+         QStringLiteral("<n:ev xmlns:n=\"%1\" xmlns:xsi=\"urn:xsi\"><n:i xsi:type=\"t\">3</n:i></n:ev>").arg(nfe),
+         QStringLiteral("<n:ev xmlns:n=\"%1\" xmlns:xsi=\"urn:xsi\"><n:i xsi:type=\"t\">3</n:i></n:ev>").arg(nfe)},
+        {"sem namespace", "<ev>4</ev>", "<ev>4</ev>", "<ev xmlns=\"\">4</ev>"},
+        {"outro namespace padrão", "<ev xmlns:q=\"urn:q\"><q:i/></ev>",
+         "<ev xmlns=\"urn:outro\" xmlns:q=\"urn:q\"><q:i/></ev>", "<ev xmlns=\"urn:outro\" xmlns:q=\"urn:q\"><q:i/></ev>"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(casos[i].caso);
+        EXPECT_EQ(d.sourceText(partes[i]), casos[i].recebido);
+        EXPECT_EQ(d.standaloneText(partes[i]), casos[i].sozinho);
+        EXPECT_EQ(d.standaloneText(partes[i], nfe), casos[i].noEnvelope);
+        // Standing alone it is the element it was in the answer.
+        const Document so = Document::parse(d.standaloneText(partes[i]));
+        EXPECT_EQ(so.root().namespaceUri(), partes[i].namespaceUri());
+    }
+    // The whole answer is its own text, declaration aside.
+    EXPECT_EQ(d.sourceText(d.root()), resposta.mid(resposta.indexOf(QLatin1String("<r "))));
+
+    // Only elements of that text.
+    const Document outro = Document::parse(QStringLiteral("<ev/>"));
+    EXPECT_THROW(d.sourceText(outro.root()), XmlError);
+    EXPECT_THROW(d.standaloneText(Element()), XmlError);
+    EXPECT_THROW(SourceDocument::parse(QStringLiteral("<a><b></a>")), XmlError);
+    EXPECT_THROW(SourceDocument::parse(QStringLiteral("<!DOCTYPE a><a/>")), XmlError);
+}
+
+// Whatever a well-formed text holds between its tags (comments, CDATA,
+// references, instructions, declarations of other prefixes, line breaks),
+// every element of it is found as it stands in the text and stands alone as
+// the same element; a text that is not well formed is refused. Mutations of
+// an answer with a fixed seed, so a failure repeats.
+TEST(XmlDom, EveryElementOfAnyWellFormedTextIsTakenAsItStands)
+{
+    const QString base = QStringLiteral(
+        "<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cStat>101</cStat>"
+        "<protNFe versao=\"4.00\"><infProt Id=\"ID1\"><chNFe>1</chNFe><xMotivo>Autorizado</xMotivo></infProt></protNFe>"
+        "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID2\"><xJust>a &gt; b</xJust></infEvento>"
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>QQ==</SignatureValue></Signature>"
+        "</evento><retEvento versao=\"1.00\"><infEvento><cStat>135</cStat></infEvento></retEvento></procEventoNFe>"
+        "</retConsSitNFe>");
+    const QStringList enxertos{QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral("<!-- <a> -->"),
+                               QStringLiteral("<![CDATA[</procEventoNFe><x>]]>"), QStringLiteral("&amp;"),
+                               QStringLiteral("&#233;"), QStringLiteral("<?pi <b>?>"),
+                               QStringLiteral("<p:q xmlns:p='urn:q' a='>'/>"), QStringLiteral("<n:z xmlns:n=\"urn:n\">t</n:z>"),
+                               QStringLiteral("ção"), QStringLiteral("<"), QStringLiteral("</x>")};
+    QRandomGenerator gerador(86);
+    int lidos = 0, recusados = 0;
+    for (int i = 0; i < 400; ++i) {
+        QString texto = base;
+        for (int m = 0, n = 1 + int(gerador.bounded(4)); m < n; ++m) {
+            // Between two tags, or one character dropped.
+            QList<qsizetype> lugares;
+            for (qsizetype p = texto.indexOf(u'>'); p >= 0; p = texto.indexOf(u'>', p + 1))
+                lugares << p + 1;
+            const qsizetype lugar = lugares[int(gerador.bounded(int(lugares.size())))];
+            if (gerador.bounded(5) == 0)
+                texto.remove(int(gerador.bounded(int(texto.size()))), 1);
+            else
+                texto.insert(lugar, enxertos[int(gerador.bounded(int(enxertos.size())))]);
+        }
+        SourceDocument d;
+        try {
+            d = SourceDocument::parse(texto);
+        } catch (const XmlError &) {
+            ++recusados;
+            continue;
+        }
+        ++lidos;
+        QList<Element> pilha{d.root()};
+        while (!pilha.isEmpty()) {
+            const Element e = pilha.takeLast();
+            pilha << e.children();
+            try {
+                const QString recebido = d.sourceText(e);
+                EXPECT_TRUE(texto.contains(recebido)) << texto.toStdString();
+                const QString sozinho = d.standaloneText(e);
+                EXPECT_EQ(Document::parse(sozinho).root().namespaceUri(), e.namespaceUri());
+            } catch (const XmlError &erro) {
+                ADD_FAILURE() << erro.message().toStdString() << " em " << texto.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(lidos, 100);
+    EXPECT_GT(recusados, 10);
 }
 
 // A field far larger than any fiscal field (text, CDATA, attribute value,
