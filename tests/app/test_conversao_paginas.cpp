@@ -243,6 +243,32 @@ TEST_F(ConversaoPaginas, ComandoDoLeiaMeConverteGuardaOAntigoEOProgramaAbre)
     EXPECT_TRUE(pdv.waitForFinished(30000));
 }
 
+// A database the tool makes (the demo's, a shop's) has pages of 4096 bytes
+// from the start: nothing to convert.
+TEST_F(ConversaoPaginas, BancoNovoJaNasceComPaginasDe4096)
+{
+    const QString novo = home.filePath(QStringLiteral("novo.fdb"));
+    QProcess cria;
+    cria.setProcessChannelMode(QProcess::MergedChannels);
+    cria.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("create"), novo,
+                                            pdv::test::sourceDir() + QStringLiteral("/db/schema"),
+                                            pdv::test::sourceDir() + QStringLiteral("/db/demo")});
+    ASSERT_TRUE(cria.waitForFinished(300000));
+    ASSERT_EQ(cria.exitCode(), 0) << cria.readAll().toStdString();
+    const Conteudo c = Le(novo);
+    EXPECT_EQ(c.pagina, 4096);
+    EXPECT_EQ(c.gravacaoForcada, 1);
+
+    const ino_t antes = Inode(novo);
+    QProcess converte;
+    converte.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("convert-pages"), novo});
+    ASSERT_TRUE(converte.waitForFinished(60000));
+    EXPECT_EQ(converte.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(converte.readAllStandardOutput()),
+              QStringLiteral("O banco de dados %1 já tem páginas de 4096 bytes: nada a converter.\n").arg(novo));
+    EXPECT_EQ(Inode(novo), antes);
+}
+
 // The station holds the folder: refused at once, the station named, the
 // file left as it is.
 TEST_F(ConversaoPaginas, RecusadaComAEstacaoAberta)
