@@ -356,8 +356,10 @@ int ConvertePaginas(const QString &arquivo)
                      qPrintable(caminho), kPaginaNova, qPrintable(porque), qPrintable(caminho));
         return 1;
     };
-    if (!alvo.exists())
-        return recusa(QStringLiteral("o arquivo não existe."));
+    if (!alvo.exists()) {
+        std::fprintf(stderr, "O arquivo %s não existe: nada foi convertido.\n", qPrintable(caminho));
+        return 1;
+    }
     if (!alvo.isFile() || alvo.isSymLink())
         return recusa(QStringLiteral("não é um arquivo comum (uma pasta ou um atalho): informe o arquivo do banco "
                                      "de dados."));
@@ -464,11 +466,11 @@ int ConvertePaginas(const QString &arquivo)
     for (const auto &[t, n] : depois.linhas)
         linhas += n;
     std::printf("Banco de dados convertido: %s tem agora páginas de %d bytes, gravação forçada ligada, as mesmas %zu "
-                "tabelas com as mesmas %lld linhas e os mesmos %zu geradores.\n"
+                "tabelas (%lld %s ao todo) e os mesmos %zu geradores.\n"
                 "O arquivo antigo (páginas de %d bytes) foi guardado como %s; apague-o quando o PDV tiver "
                 "funcionado com o novo.\n",
                 qPrintable(caminho), kPaginaNova, depois.linhas.size(), static_cast<long long>(linhas),
-                depois.geradores.size(), antes.pagina, qPrintable(antigo));
+                linhas == 1 ? "linha" : "linhas", depois.geradores.size(), antes.pagina, qPrintable(antigo));
     return 0;
 }
 
