@@ -7,18 +7,38 @@
 //   Adds a cashier: a user of the group CAIXAS, operator of the register
 //   (1 when not given) of company 1, with the password read from the
 //   standard input and no special password of his own.
+// pdv-dbtool convert-pages <database-file>
+//   Gives a database file made with 8192-byte pages pages of 4096 bytes, the
+//   size a disk of 4 KB sectors writes whole: a backup restored into a new
+//   file, checked against the old one, put in its place; the old file is
+//   kept beside it under another name.
 // password and cashier also take a database on a server ("host:/path"),
-// with ISC_USER and ISC_PASSWORD; on a file they are refused while a
-// station holds its folder.
+// with ISC_USER and ISC_PASSWORD; on a file they, and convert-pages, are
+// refused while a station holds its folder.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QStringList>
 #include <QTextStream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Engine.h"
+#include "platform/db/ForcedWrites.h"
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
 #include "platform/db/Transaction.h"
@@ -32,7 +52,9 @@ int Uso()
 {
     std::fprintf(stderr, "uso: pdv-dbtool create <arquivo.fdb> <pasta-de-scripts>...\n"
                          "     pdv-dbtool password <arquivo.fdb> <usuário>   (a senha na entrada padrão)\n"
-                         "     pdv-dbtool cashier <arquivo.fdb> <usuário> [caixa]   (a senha na entrada padrão)\n");
+                         "     pdv-dbtool cashier <arquivo.fdb> <usuário> [caixa]   (a senha na entrada padrão)\n"
+                         "     pdv-dbtool convert-pages <arquivo.fdb>   (páginas de 4096 bytes; o arquivo antigo é "
+                         "guardado)\n");
     return 2;
 }
 
@@ -188,9 +210,272 @@ int Cria(const QStringList &args)
     return 0;
 }
 
-} // namespace
 
-#include <QFileInfo>
+// ---- convert-pages ------------------------------------------------------------------
+
+constexpr int kPaginaNova = 4096;
+
+// What must be the same in the old file and the new one, and what the new
+// one must have.
+struct Retrato {
+    int pagina = 0;
+    int gravacaoForcada = -1;
+    std::map<QString, int64_t> linhas;    // rows of each table
+    std::map<QString, int64_t> geradores; // each generator's value (the sales' and documents' numbers)
+    int64_t indicesInativos = 0;
+};
+
+QString Identificador(const QString &nome)
+{
+    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The names come from the database's own tables, each quoted as an identifier.
+Retrato Fotografa(const QString &arquivo)
+{
+    pdv::db::Database db = Banco(arquivo);
+    db.open();
+    Retrato r;
+    pdv::db::Transaction tr(&db);
+    tr.startReadOnlySnapshot();
+    auto nomes = [&](const QString &sql) {
+        QStringList n;
+        pdv::db::Query q(&db, &tr);
+        q.setSQL(sql);
+        q.open();
+        for (; !q.eof(); q.next())
+            n << q.field(0).asString().trimmed();
+        return n;
+    };
+    auto numero = [&](const QString &sql) {
+        pdv::db::Query q(&db, &tr);
+        q.setSQL(sql);
+        q.open();
+        return q.eof() || q.field(0).isNull() ? int64_t(-1) : q.field(0).asInt64();
+    };
+    r.pagina = int(numero(QStringLiteral("SELECT MON$PAGE_SIZE FROM MON$DATABASE")));
+    r.gravacaoForcada = int(numero(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")));
+    // Every table that keeps rows: neither views, nor the engine's own, nor
+    // temporary ones (whose rows no backup takes).
+    for (const QString &t : nomes(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
+                                                 "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL "
+                                                 "AND COALESCE(RDB$RELATION_TYPE, 0) IN (0, 2)")))
+        r.linhas[t] = numero(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Identificador(t)));
+    for (const QString &g : nomes(QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
+                                                 "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")))
+        r.geradores[g] = numero(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(Identificador(g)));
+    r.indicesInativos = numero(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES "
+                                              "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$INDEX_INACTIVE = 1"));
+    tr.commit();
+    db.close();
+    return r;
+}
+
+// How the new file differs from the old one; empty when it holds the same.
+QStringList Diferencas(const Retrato &antes, const Retrato &depois)
+{
+    QStringList d;
+    auto compara = [&](const std::map<QString, int64_t> &a, const std::map<QString, int64_t> &b, const QString &tipo,
+                       const QString &unidade) {
+        std::map<QString, std::pair<int64_t, int64_t>> todos;
+        for (const auto &[n, v] : a)
+            todos[n] = {v, -1};
+        for (const auto &[n, v] : b)
+            todos.try_emplace(n, -1, -1).first->second.second = v;
+        for (const auto &[n, v] : todos) {
+            if (v.first == v.second)
+                continue;
+            const auto texto = [&](int64_t x) { return x < 0 ? QStringLiteral("ausente") : QStringLiteral("%1%2").arg(x).arg(unidade); };
+            d << QStringLiteral("%1 %2: %3 no arquivo antigo, %4 no novo").arg(tipo, n, texto(v.first), texto(v.second));
+        }
+    };
+    compara(antes.linhas, depois.linhas, QStringLiteral("tabela"), QStringLiteral(" linha(s)"));
+    compara(antes.geradores, depois.geradores, QStringLiteral("gerador"), QString());
+    if (depois.indicesInativos != antes.indicesInativos)
+        d << QStringLiteral("índices inativos: %1 no arquivo antigo, %2 no novo")
+                 .arg(antes.indicesInativos)
+                 .arg(depois.indicesInativos);
+    return d;
+}
+
+// A gbak run on the engine's lock folder of the data folder (FIREBIRD_LOCK,
+// set by useLockFolder); empty when it worked, else what it said.
+QString Gbak(const QString &gbak, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(gbak, QStringList{QStringLiteral("-user"), qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"))} + args);
+    if (!p.waitForStarted(60000))
+        return QStringLiteral("o programa %1 não pôde ser iniciado: %2").arg(gbak, p.errorString());
+    p.waitForFinished(-1);
+    const QString saida = QString::fromLocal8Bit(p.readAll()).trimmed();
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return {};
+    return saida.isEmpty() ? QStringLiteral("%1 terminou com o código %2").arg(gbak).arg(p.exitCode()) : saida;
+}
+
+// The file's contents and then its name in the folder on the disk (a power
+// cut right after the conversion finds one file or the other, whole).
+bool Sincroniza(const QString &caminho)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Files of the conversion removed whatever way it ends, unless kept.
+struct Provisorios {
+    QStringList arquivos;
+    ~Provisorios()
+    {
+        for (const QString &a : arquivos)
+            QFile::remove(a);
+    }
+};
+
+// The name the old file keeps: "pdv-paginas-8192.fdb" beside "pdv.fdb", with
+// the moment added when a file of that name is already there.
+QString NomeDoAntigo(const QFileInfo &alvo, int pagina)
+{
+    const QString sufixo = alvo.suffix().isEmpty() ? QString() : QLatin1Char('.') + alvo.suffix();
+    const QString base = alvo.dir().filePath(alvo.completeBaseName() + QStringLiteral("-paginas-%1").arg(pagina));
+    if (!QFileInfo::exists(base + sufixo))
+        return base + sufixo;
+    return base + QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-HHmmss")) + sufixo;
+}
+
+int ConvertePaginas(const QString &arquivo)
+{
+    const QFileInfo alvo(QFileInfo(arquivo).absoluteFilePath());
+    const QString caminho = alvo.filePath();
+    auto recusa = [&](const QString &porque) {
+        std::fprintf(stderr, "A conversão de %s para páginas de %d bytes não foi feita: %s\n"
+                             "O arquivo %s ficou como estava.\n",
+                     qPrintable(caminho), kPaginaNova, qPrintable(porque), qPrintable(caminho));
+        return 1;
+    };
+    if (!alvo.exists()) {
+        std::fprintf(stderr, "O arquivo %s não existe: nada foi convertido.\n", qPrintable(caminho));
+        return 1;
+    }
+    if (!alvo.isFile() || alvo.isSymLink())
+        return recusa(QStringLiteral("não é um arquivo comum (uma pasta ou um atalho): informe o arquivo do banco "
+                                     "de dados."));
+    Retrato antes;
+    try {
+        antes = Fotografa(caminho);
+    } catch (const std::exception &e) {
+        return recusa(QStringLiteral("o banco de dados não pôde ser lido:\n%1\n%2").arg(QString::fromUtf8(e.what()),
+                                                                                      QuemUsa(caminho)).trimmed());
+    }
+    if (antes.pagina == kPaginaNova) {
+        std::printf("O banco de dados %s já tem páginas de %d bytes: nada a converter.\n", qPrintable(caminho),
+                    kPaginaNova);
+        return 0;
+    }
+    const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+    if (gbak.isEmpty())
+        return recusa(QStringLiteral("o programa gbak não foi encontrado (pacote firebird3.0-utils)."));
+    // A backup and the new file beside the old one, each at most its size.
+    const qint64 precisa = 2 * alvo.size() + 64 * 1024 * 1024;
+    const QStorageInfo disco(alvo.absolutePath());
+    if (disco.isValid() && disco.bytesAvailable() < precisa)
+        return recusa(QStringLiteral("espaço livre insuficiente no disco de %1: %2 MB livres, a conversão precisa de "
+                                     "%3 MB (uma cópia de segurança e o arquivo novo, ao lado do antigo).")
+                          .arg(alvo.absolutePath())
+                          .arg(disco.bytesAvailable() / (1024 * 1024))
+                          .arg(precisa / (1024 * 1024)));
+
+    // What an interrupted conversion left is thrown away: the folder is ours.
+    const QString copia = caminho + QStringLiteral(".conversao.fbk"), novo = caminho + QStringLiteral(".conversao.fdb");
+    Provisorios provisorios{{copia, novo}};
+    QFile::remove(copia);
+    QFile::remove(novo);
+    std::printf("Convertendo %s (páginas de %d bytes) para páginas de %d bytes...\n", qPrintable(caminho),
+                antes.pagina, kPaginaNova);
+    std::fflush(stdout);
+    // Without collecting old row versions: the old file is only read.
+    if (const QString erro = Gbak(gbak, {QStringLiteral("-b"), QStringLiteral("-g"), caminho, copia}); !erro.isEmpty())
+        return recusa(QStringLiteral("a cópia de segurança (gbak -b) falhou:\n%1").arg(erro));
+    if (const QString erro = Gbak(gbak, {QStringLiteral("-c"), QStringLiteral("-page_size"),
+                                         QString::number(kPaginaNova), copia, novo});
+        !erro.isEmpty())
+        return recusa(QStringLiteral("a restauração com páginas de %1 bytes (gbak -c) falhou:\n%2")
+                          .arg(kPaginaNova)
+                          .arg(erro));
+    QFile::remove(copia);
+
+    Retrato depois;
+    try {
+        pdv::db::setForcedWrites(novo, Banco(novo).params(), true);
+        depois = Fotografa(novo);
+    } catch (const std::exception &e) {
+        return recusa(QStringLiteral("o arquivo novo não pôde ser lido:\n%1").arg(QString::fromUtf8(e.what())));
+    }
+    if (depois.pagina != kPaginaNova)
+        return recusa(QStringLiteral("o arquivo novo tem páginas de %1 bytes.").arg(depois.pagina));
+    if (depois.gravacaoForcada != 1)
+        return recusa(QStringLiteral("a gravação forçada (forced writes) não ficou ligada no arquivo novo."));
+    if (const QStringList d = Diferencas(antes, depois); !d.isEmpty())
+        return recusa(QStringLiteral("o arquivo novo não tem o mesmo conteúdo do antigo:\n  %1")
+                          .arg(d.mid(0, 20).join(QStringLiteral("\n  "))));
+
+    // The new file as the old one was for whoever opens it: its owner and
+    // its permissions.
+    struct stat st{};
+    if (::stat(QFile::encodeName(caminho).constData(), &st) != 0)
+        return recusa(QStringLiteral("o arquivo antigo sumiu durante a conversão."));
+    const QByteArray nomeNovo = QFile::encodeName(novo);
+    struct stat stNovo{};
+    if (::stat(nomeNovo.constData(), &stNovo) != 0 || ::chmod(nomeNovo.constData(), st.st_mode & 07777) != 0 ||
+        ((stNovo.st_uid != st.st_uid || stNovo.st_gid != st.st_gid) &&
+         ::chown(nomeNovo.constData(), st.st_uid, st.st_gid) != 0))
+        return recusa(QStringLiteral("o arquivo novo não pôde receber o dono e as permissões do antigo (%1).")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (!Sincroniza(novo))
+        return recusa(QStringLiteral("o arquivo novo não pôde ser gravado no disco."));
+
+    // The old file keeps a name of its own, then the new one takes its name
+    // in one step: whoever opens the name finds one file or the other, whole.
+    const QString antigo = NomeDoAntigo(alvo, antes.pagina);
+    const QByteArray nomeAlvo = QFile::encodeName(caminho), nomeAntigo = QFile::encodeName(antigo);
+    if (::link(nomeAlvo.constData(), nomeAntigo.constData()) == 0) {
+        if (::rename(nomeNovo.constData(), nomeAlvo.constData()) != 0) {
+            const int erro = errno;
+            ::unlink(nomeAntigo.constData());
+            return recusa(QStringLiteral("o arquivo novo não pôde tomar o lugar do antigo (%1).")
+                              .arg(QString::fromLocal8Bit(std::strerror(erro))));
+        }
+    } else {
+        // A file system without links: the old one renamed first, put back
+        // if the new one cannot take its place.
+        if (::rename(nomeAlvo.constData(), nomeAntigo.constData()) != 0)
+            return recusa(QStringLiteral("o arquivo antigo não pôde ser renomeado para %1 (%2).")
+                              .arg(antigo, QString::fromLocal8Bit(std::strerror(errno))));
+        if (::rename(nomeNovo.constData(), nomeAlvo.constData()) != 0) {
+            const int erro = errno;
+            ::rename(nomeAntigo.constData(), nomeAlvo.constData());
+            return recusa(QStringLiteral("o arquivo novo não pôde tomar o lugar do antigo (%1).")
+                              .arg(QString::fromLocal8Bit(std::strerror(erro))));
+        }
+    }
+    Sincroniza(alvo.absolutePath());
+    int64_t linhas = 0;
+    for (const auto &[t, n] : depois.linhas)
+        linhas += n;
+    std::printf("Banco de dados convertido: %s tem agora páginas de %d bytes, gravação forçada ligada, as mesmas %zu "
+                "tabelas (%lld %s ao todo) e os mesmos %zu geradores.\n"
+                "O arquivo antigo (páginas de %d bytes) foi guardado como %s; apague-o quando o PDV tiver "
+                "funcionado com o novo.\n",
+                qPrintable(caminho), kPaginaNova, depois.linhas.size(), static_cast<long long>(linhas),
+                linhas == 1 ? "linha" : "linhas", depois.geradores.size(), antes.pagina, qPrintable(antigo));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -198,23 +483,37 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const bool senha = args.size() == 4 && args[1] == QLatin1String("password");
     const bool caixa = (args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("cashier");
-    if (!senha && !caixa && (args.size() < 4 || args[1] != QLatin1String("create")))
+    const bool converte = args.size() == 3 && args[1] == QLatin1String("convert-pages");
+    if (!senha && !caixa && !converte && (args.size() < 4 || args[1] != QLatin1String("create")))
         return Uso();
     if (pdv::db::isServerName(args[2])) {
         if (senha)
             return DefineSenha(args[2], args[3]);
         if (caixa)
             return IncluiCaixa(args[2], args[3], args.value(4));
-        std::fprintf(stderr, "pdv-dbtool create cria um arquivo: informe o caminho, não um servidor.\n");
+        if (converte)
+            std::fprintf(stderr, "pdv-dbtool convert-pages converte um arquivo: informe o caminho, não um servidor "
+                                 "(no servidor, use o gbak do próprio servidor).\n");
+        else
+            std::fprintf(stderr, "pdv-dbtool create cria um arquivo: informe o caminho, não um servidor.\n");
         return 2;
     }
     // A user or cashier goes into the database of a station that is not
-    // running: the folder's lock, as the station takes it, held until the
-    // end. A new database file needs none.
+    // running, and a file is converted only there: the folder's lock, as the
+    // station takes it, held until the end. A new database file needs none.
     const QString pasta = QFileInfo(args[2]).absolutePath();
     pdv::os::FolderLock &trava = pdv::os::dataFolderLock();
-    if ((senha || caixa) &&
-        trava.tryLock(pasta, QStringLiteral("pdv-dbtool")) == pdv::os::FolderLock::State::Busy) {
+    const pdv::os::FolderLock::State estado = senha || caixa || converte
+                                                  ? trava.tryLock(pasta, QStringLiteral("pdv-dbtool"))
+                                                  : pdv::os::FolderLock::State::Held;
+    // Replacing the file with the folder's lock unheld could replace it
+    // under a station starting meanwhile.
+    if (converte && estado == pdv::os::FolderLock::State::Unusable) {
+        std::fprintf(stderr, "A pasta %s não pôde ser travada (%s): o banco de dados %s não foi convertido.\n",
+                     qPrintable(pasta), qPrintable(trava.error()), qPrintable(args[2]));
+        return 1;
+    }
+    if (estado == pdv::os::FolderLock::State::Busy) {
         std::fprintf(stderr,
                      "A pasta %s está em uso por %s: o banco de dados %s não pode ser alterado agora.\n"
                      "Feche o PDV e tente novamente, ou faça a alteração pelo servidor Firebird (veja o README).\n",
@@ -242,5 +541,7 @@ int main(int argc, char **argv)
         return DefineSenha(args[2], args[3]);
     if (caixa)
         return IncluiCaixa(args[2], args[3], args.value(4));
+    if (converte)
+        return ConvertePaginas(args[2]);
     return Cria(args);
 }

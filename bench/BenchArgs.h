@@ -293,14 +293,14 @@ inline void InformaEscritas(const std::string &nome, const EscritasMedidas &e)
 inline bool InformaOrcamentoEscritas(const std::string &nome, const EscritasMedidas &e, double orcamento)
 {
     if (!escritas_sincronas::Ativa() || e.PorVez() < 0) {
-        std::printf("budget: %s synchronous writes: NOT COUNTED (budget %.0f)\n", nome.c_str(), orcamento);
+        std::printf("budget: %s synchronous writes: NOT COUNTED (budget %g)\n", nome.c_str(), orcamento);
         return false;
     }
     // To a tenth, as the budgets are given: a page allocated now and then
     // (a table's new data page) is not a write of each run.
     const bool dentro = std::round(e.PorVez() * 10) / 10 <= orcamento;
     std::printf("budget: %s synchronous writes: %.2f per run, %.2f by the path's own thread, which waited %.3f ms "
-                "on the disk for them (budget %.0f) %s\n",
+                "on the disk for them (budget %g) %s\n",
                 nome.c_str(), e.PorVez(), e.DoFioPorVez(), e.EsperaMsPorVez(), orcamento, dentro ? "ok" : "OVER BUDGET");
     return dentro;
 }

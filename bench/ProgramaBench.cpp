@@ -47,8 +47,8 @@ QString PreparaDados(const QString &pasta)
     const QString banco = QDir(pasta).filePath(QStringLiteral("pdv.fdb"));
     if (!QFileInfo::exists(banco))
         throw std::runtime_error("pdv.sh made no database in " + pasta.toStdString());
-    // PDV_BENCH_PAGINA=4096: the file as a shop that converted it has it, its
-    // pages of that size (a backup restored so).
+    // PDV_BENCH_PAGINA=8192: the file as a shop that has not converted it
+    // has it, its pages of that size (a backup restored so).
     const int pagina = qEnvironmentVariableIntValue("PDV_BENCH_PAGINA");
     if (pagina > 0) {
         const QString copia = banco + QStringLiteral(".fbk"), nova = banco + QStringLiteral(".nova");

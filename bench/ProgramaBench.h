@@ -22,7 +22,8 @@ namespace bench_programa {
 // prepare_data, with the benchmark build's database tool): the demo
 // database pdv.fdb, the INI files, the NF-e schemas, the demo certificate
 // and the service table with no reachable authority; with PDV_BENCH_PAGINA
-// set (4096), a database of pages of that size, as a converted file has them.
+// set (8192), a database of pages of that size, as a shop's file made before
+// new files had pages of 4096 bytes has them.
 // Throws when it fails. The database file's path.
 QString PreparaDados(const QString &pasta);
 

@@ -21,7 +21,8 @@
 //
 // Budget: ItemEntry under 2 ms of CPU at every size (the program's own
 // work, painting included; the wall time, which adds the disk's waits, is
-// printed beside it), and 4 synchronous writes per item. The database lives
+// printed beside it), and 4.1 synchronous writes per item on average (the
+// item's 4 and, now and then, a new page of 4096 bytes). The database lives
 // in a data folder beside the station's, on its disk. The disk's own
 // synchronous write is measured before the timing and printed beside the
 // budget with the synchronous writes an item made that the entry itself
@@ -61,8 +62,8 @@ namespace {
 constexpr int kPrimeiro = 1000; // above the demo's codes
 constexpr int kMinimo = 1000, kMaximo = 1000000;
 constexpr double kOrcamentoMs = 2.0;
-// Synchronous writes of an item with every page forced.
-constexpr double kOrcamentoEscritas = 4;
+// Synchronous writes of an item with every page forced, averaged.
+constexpr double kOrcamentoEscritas = 4.1;
 constexpr int kItensPorVenda = 50;
 
 int g_produtos = 0; // products in the catalogue now

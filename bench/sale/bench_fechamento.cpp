@@ -11,7 +11,10 @@
 // sale screen cleared) runs outside the timing. The database lives in a data
 // folder beside the station's, on its disk; the path's synchronous writes
 // are counted and each page the file got is told by its type.
-// Budgets: 50 ms wall clock and 8 synchronous writes. The exit code is 2
+// Budgets: 50 ms wall clock and 8.2 synchronous writes on average: the
+// closing's own 8, and now and then a new page of 4096 bytes for its payment
+// rows (with its page inventory and pointer page), every 25 sales or so for
+// VENDAS_FORMAS_PAGAMENTO and 47 for MEIOS_PAGAMENTOS_ECF. The exit code is 2
 // when one is over, 1 when a sale was not closed.
 
 #include <benchmark/benchmark.h>
@@ -39,8 +42,8 @@ namespace {
 
 constexpr int kItens = 50;
 constexpr double kOrcamentoMs = 50.0;
-// Synchronous writes of the closing with every page forced.
-constexpr double kOrcamentoEscritas = 8;
+// Synchronous writes of the closing with every page forced, averaged.
+constexpr double kOrcamentoEscritas = 8.2;
 // The demo's products with stock, by bar code.
 const char *const kCodigos[] = {"7891234000071", "7891234000149"};
 

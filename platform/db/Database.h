@@ -61,12 +61,11 @@ public:
     std::function<void()> beforeConnect, afterConnect, beforeDisconnect, afterDisconnect;
 
     // The page size of a new database. The file's safety after a power cut
-    // assumes a page reaches the disk whole; pages of 4096 bytes (what
-    // today's disks write whole) hold half the rows, so the item entry
-    // allocates pages twice as often and goes over its forced-write budget
-    // (4.07 against 4), and its CPU time over its own: new files keep 8192
-    // and a shop that wants the smaller page converts its file (README).
-    static constexpr int defaultPageSize = 8192;
+    // assumes a page reaches the disk whole, and disks of 4 KB sectors write
+    // only 4096 bytes at once: a page of 8192 cut in half keeps rows of two
+    // moments side by side that no validation sees. A file made with 8192
+    // is converted by pdv-dbtool convert-pages.
+    static constexpr int defaultPageSize = 4096;
     // Creates a new database file (or server database); it is left closed.
     // Character set WIN1252, page size defaultPageSize unless given.
     static void createDatabase(const QString &name, const QString &user, const QString &password,

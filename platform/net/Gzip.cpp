@@ -8,10 +8,41 @@ namespace pdv::net {
 
 namespace {
 
-[[noreturn]] void falha(const char *oque, const z_stream &z)
+// zlib leaves its message empty for some faults (a stream cut short among
+// them) and writes it in English for the others: the fault is told in
+// Portuguese from zlib's return code and, for a damaged stream, its kind.
+QString Defeito(int codigo, const char *msg)
 {
-    throw NetError(NetError::Kind::Zip, QStringLiteral("Dados compactados inválidos (%1): %2")
-                                            .arg(QString::fromUtf8(oque), QString::fromLatin1(z.msg ? z.msg : "?")));
+    switch (codigo) {
+    case Z_BUF_ERROR:
+        return QStringLiteral("fim inesperado");
+    case Z_MEM_ERROR:
+        return QStringLiteral("memória insuficiente");
+    case Z_NEED_DICT:
+        return QStringLiteral("pede um dicionário");
+    case Z_DATA_ERROR:
+        break;
+    default:
+        return QStringLiteral("erro %1 da biblioteca zlib").arg(codigo);
+    }
+    const QByteArray m(msg ? msg : "");
+    if (m.contains("header") || m.contains("compression method") || m.contains("window size"))
+        return QStringLiteral("cabeçalho inválido");
+    if (m.contains("check") || m.contains("mismatch"))
+        return QStringLiteral("a soma de verificação não confere");
+    return QStringLiteral("conteúdo danificado");
+}
+
+[[noreturn]] void falha(int codigo, const z_stream &z)
+{
+    throw NetError(NetError::Kind::Zip,
+                   QStringLiteral("Dados compactados inválidos (%1)").arg(Defeito(codigo, z.msg)));
+}
+
+[[noreturn]] void falhaAoCompactar(int codigo)
+{
+    throw NetError(NetError::Kind::Zip,
+                   QStringLiteral("Não foi possível compactar os dados (erro %1 da biblioteca zlib)").arg(codigo));
 }
 
 } // namespace
@@ -20,8 +51,8 @@ QByteArray gzipCompress(const QByteArray &data)
 {
     z_stream z{};
     // 15 window bits + 16: a gzip header and trailer instead of zlib's.
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        falha("início", z);
+    if (const int r = deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY); r != Z_OK)
+        falhaAoCompactar(r);
     QByteArray out;
     out.resize(qsizetype(deflateBound(&z, uLong(data.size()))) + 32);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -31,7 +62,7 @@ QByteArray gzipCompress(const QByteArray &data)
     const int r = deflate(&z, Z_FINISH);
     deflateEnd(&z);
     if (r != Z_STREAM_END)
-        falha("compressão", z);
+        falhaAoCompactar(r);
     out.resize(qsizetype(z.total_out));
     return out;
 }
@@ -40,8 +71,8 @@ QByteArray gzipDecompress(const QByteArray &data)
 {
     z_stream z{};
     // 15 window bits + 32: gzip or zlib, told by the header.
-    if (inflateInit2(&z, 15 + 32) != Z_OK)
-        falha("início", z);
+    if (const int r = inflateInit2(&z, 15 + 32); r != Z_OK)
+        falha(r, z);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     z.avail_in = uInt(data.size());
     QByteArray out;
@@ -54,7 +85,7 @@ QByteArray gzipDecompress(const QByteArray &data)
         if (r != Z_OK && r != Z_STREAM_END) {
             const z_stream copia = z;
             inflateEnd(&z);
-            falha(r == Z_BUF_ERROR ? "fim inesperado" : "conteúdo", copia);
+            falha(r, copia);
         }
         out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
     }

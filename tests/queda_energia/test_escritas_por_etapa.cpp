@@ -5,8 +5,8 @@
 // reach: offline contingency), every page write of the station's file
 // recorded (bench/EscritasSincronas.h) and cut at each step. Each page
 // written forced is one wait on the disk for the cashier. On a file of the
-// pages a new one gets (8192 bytes) and on one of 4096, as a shop that
-// converted its file has it.
+// pages a new one gets (4096 bytes) and on one of 8192, as a shop's file made
+// before has it until it is converted.
 #include "tests/sale/apoio_programa.h"
 
 #include "bench/EscritasSincronas.h"

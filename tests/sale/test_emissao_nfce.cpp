@@ -118,6 +118,26 @@ TEST_F(EmissaoNFCe, SemRedeNoModoAutomaticoEmiteEmContingencia)
     EXPECT_EQ(Le(venda).xml, v.xml);
 }
 
+// A stored document cut short (a value half written) is refused, and the
+// sale's log says why in plain words: nothing sent, nothing made again.
+TEST_F(EmissaoNFCe, DocumentoGuardadoCortadoRecusadoDizendoPorQue)
+{
+    Forma("A");
+    autoridade->modo = AutoridadeTeste::Modo::Inalcancavel;
+    const int venda = VendaTresItens();
+    EXPECT_FALSE(FechaCupomFiscal(MODELO_NFCE));
+    Executa(QStringLiteral("UPDATE VENDAS SET NFCE_XML_GZ = SUBSTRING(NFCE_XML_GZ FROM 1 FOR 40) WHERE COD_VEN = %1")
+                .arg(venda));
+    autoridade->modo = AutoridadeTeste::Modo::Autoriza;
+    autoridade->chamadas.clear();
+    EXPECT_FALSE(EmiteNFCe(venda));
+    EXPECT_TRUE(autoridade->chamadas.isEmpty());
+    EXPECT_EQ(LogNFCe(venda).value(1),
+              QString::fromUtf8("Erro ao Enviar NFCE:\rO XML guardado da NFC-e desta venda está danificado (Dados "
+                                "compactados inválidos (fim inesperado)); nada foi feito com ele."))
+        << LogNFCe(venda).join("|").toStdString();
+}
+
 TEST_F(EmissaoNFCe, ModoContingenciaNaoChamaAAutoridade)
 {
     Forma("C");

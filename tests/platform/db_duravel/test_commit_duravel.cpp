@@ -23,16 +23,21 @@ namespace es = escritas_sincronas;
 
 namespace {
 
-int forcedWrites(Database &d)
+int monitor(Database &d, const char *column)
 {
     Transaction t(&d);
     t.startReadOnly();
     Query q(&d, &t);
-    q.setSQL("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+    q.setSQL(QStringLiteral("SELECT %1 FROM MON$DATABASE").arg(QLatin1String(column)));
     q.open();
     const int v = q.field(0).asInteger();
     t.commit();
     return v;
+}
+
+int forcedWrites(Database &d)
+{
+    return monitor(d, "MON$FORCED_WRITES");
 }
 
 }
@@ -118,7 +123,10 @@ TEST(CommitDuravel, FileLeftUnforcedIsForcedAgainAndEveryPageWaitsOnTheDisk)
     EXPECT_EQ(q.field(0).asInteger(), 200);
 }
 
-TEST(CommitDuravel, NewFilesAreForced)
+// Forced, and in pages of 4096 bytes, which a disk of 4 KB sectors writes
+// whole: half a page of 8192 on the disk after a power cut keeps rows of two
+// moments side by side that no validation sees.
+TEST(CommitDuravel, NewFilesAreForcedInPagesTheDiskWritesWhole)
 {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
@@ -140,7 +148,11 @@ TEST(CommitDuravel, NewFilesAreForced)
         d.open();
         EXPECT_FALSE(forcedWritesRestored(d));
         EXPECT_EQ(forcedWrites(d), 1);
+        EXPECT_EQ(monitor(d, "MON$PAGE_SIZE"), 4096);
     }
+    // The tests' own databases are made the same way.
+    pdv::test::TempDatabase demo(true);
+    EXPECT_EQ(monitor(*demo.connect(), "MON$PAGE_SIZE"), 4096);
 }
 
 // ---- Read-only look-ups on the connection's shared read-only transaction --------

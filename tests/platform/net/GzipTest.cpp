@@ -35,17 +35,39 @@ TEST(Gzip, RoundTripAndStreamsOfOtherTools)
     EXPECT_EQ(gzipDecompress(gz.readAllStandardOutput()), texto);
 }
 
+// Each fault named in Portuguese: zlib gives no text for a stream cut short
+// and English for the others, and neither reaches the message.
 TEST(Gzip, BrokenStreamsRaiseInsteadOfGivingPartOfTheText)
 {
     const QByteArray z = gzipCompress(QByteArray(5000, 'a') + "fim");
-    for (const QByteArray &ruim : {QByteArray("texto comum"), z.left(z.size() / 2), QByteArray(),
-                                   QByteArray(z).replace(12, 4, "XXXX")}) {
+    QByteArray blocoInvalido = z, somaTrocada = z;
+    blocoInvalido[10] = char(0x07); // the first block of type 3, which does not exist
+    somaTrocada[z.size() - 8] = char(somaTrocada[z.size() - 8] ^ 0x01);
+    const struct {
+        const char *caso;
+        QByteArray dados;
+        const char *defeito; // nullptr: any of the damaged-content ones
+    } casos[] = {
+        {"texto comum", QByteArray("texto comum"), "cabeçalho inválido"},
+        {"cortado ao meio", z.left(z.size() / 2), "fim inesperado"},
+        {"sem o fim do gzip", z.left(z.size() - 4), "fim inesperado"},
+        {"vazio", QByteArray(), "fim inesperado"},
+        {"bloco de tipo inexistente", blocoInvalido, "conteúdo danificado"},
+        {"soma de verificação trocada", somaTrocada, "a soma de verificação não confere"},
+        {"bytes trocados no meio", QByteArray(z).replace(12, 4, "XXXX"), nullptr},
+    };
+    for (const auto &c : casos) {
         try {
-            gzipDecompress(ruim);
-            ADD_FAILURE() << ruim.toHex().left(40).toStdString();
+            gzipDecompress(c.dados);
+            ADD_FAILURE() << c.caso;
         } catch (const NetError &e) {
-            EXPECT_EQ(e.kind(), NetError::Kind::Zip);
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Dados compactados inválidos"))) << e.message().toStdString();
+            EXPECT_EQ(e.kind(), NetError::Kind::Zip) << c.caso;
+            if (c.defeito)
+                EXPECT_EQ(e.message(), QStringLiteral("Dados compactados inválidos (%1)").arg(QString::fromUtf8(c.defeito)))
+                    << c.caso;
+            else
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Dados compactados inválidos ("))) << c.caso;
+            EXPECT_FALSE(e.message().contains(QLatin1Char('?'))) << c.caso << ": " << e.message().toStdString();
         }
     }
 }

@@ -1,0 +1,361 @@
+// A shop's database made with pages of 8192 bytes, converted by the README's
+// command as the README gives it, run from a checkout on its data folder:
+// the file then has pages of 4096 bytes, forced writes, every row and
+// generator of the old one; the old file is kept under the name the tool
+// prints; the real program opens the new one. With a station holding the
+// folder the tool is refused, naming it; a restore that fails, loses a row or
+// sets a number back leaves the original in its place and says why.
+
+#include "platform/db/Database.h"
+#include "platform/db/Engine.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/os/FolderLock.h"
+#include "tests/app/ProgramaReal.h"
+#include "tests/support/ProgramaFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+// The README's paragraph on page sizes, up to the next item of its list.
+QString ParagrafoDoLeiaMe()
+{
+    QFile f(pdv::test::sourceDir() + QStringLiteral("/README.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString texto = QString::fromUtf8(f.readAll());
+    const qsizetype inicio = texto.indexOf(QStringLiteral("That safety assumes each page reaches the disk whole"));
+    if (inicio < 0)
+        return {};
+    const qsizetype fim = texto.indexOf(QStringLiteral("\n- "), inicio);
+    return texto.mid(inicio, fim < 0 ? -1 : fim - inicio);
+}
+
+// What the comparison looks at in a file, read by this process's engine
+// (the file is let go at the end).
+struct Conteudo {
+    int pagina = 0, gravacaoForcada = -1;
+    QStringList linhas; // "TABLE rows", every table
+    QString slogan;
+    qint64 vendas = 0, gerador = 0;
+};
+
+Conteudo Le(const QString &arquivo)
+{
+    pdv::db::Database d(arquivo, pdv::test::embeddedParams());
+    d.open();
+    Conteudo c;
+    pdv::db::Transaction t(&d);
+    t.startReadOnlySnapshot();
+    pdv::db::Query q(&d, &t);
+    auto valor = [&](const QString &sql) {
+        q.setSQL(sql);
+        q.open();
+        const pdv::db::Value v = q.field(0).isNull() ? pdv::db::Value() : q.field(0).value();
+        q.close();
+        return v;
+    };
+    c.pagina = valor(QStringLiteral("SELECT MON$PAGE_SIZE FROM MON$DATABASE")).asInteger();
+    c.gravacaoForcada = valor(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).asInteger();
+    c.slogan = valor(QStringLiteral("SELECT SLOGAN FROM EMPRESA WHERE COD_EMP = 1")).asString();
+    c.vendas = valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).asInt64();
+    c.gerador = valor(QStringLiteral("SELECT GEN_ID(GNT_COD_PRODUTO, 0) FROM RDB$DATABASE")).asInt64();
+    QStringList tabelas;
+    q.setSQL(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                            "AND RDB$VIEW_BLR IS NULL ORDER BY 1"));
+    q.open();
+    for (; !q.eof(); q.next())
+        tabelas << q.field(0).asString();
+    q.close();
+    for (const QString &tabela : tabelas)
+        c.linhas << tabela + QLatin1Char(' ') +
+                        QString::number(valor(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(tabela)).asInt64());
+    t.commit();
+    d.close();
+    return c;
+}
+
+ino_t Inode(const QString &arquivo)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(arquivo).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+class ConversaoPaginas : public ProgramaFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramaFixture::SetUp();
+        ASSERT_TRUE(raiz.isValid() && tmp.isValid());
+        // The checkout's folders the README's line names: its tool and the
+        // data folder (this test's program folder).
+        ASSERT_TRUE(QDir().mkpath(raiz.filePath(QStringLiteral("build/bin"))));
+        ASSERT_TRUE(QFile::link(QStringLiteral(PDV_DBTOOL), raiz.filePath(QStringLiteral("build/bin/pdv-dbtool"))));
+        ASSERT_TRUE(QFile::link(home.path(), raiz.filePath(QStringLiteral("data"))));
+        banco = home.filePath(QStringLiteral("pdv.fdb"));
+
+        // The shop's file as an earlier version made it: pages of 8192 bytes,
+        // a sale and a text of its own.
+        Executa(QStringLiteral("UPDATE EMPRESA SET SLOGAN = 'Pão de queijo, antes da conversão' WHERE COD_EMP = 1"));
+        Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, COD_EMP, COD_CAI, DATA_VEN, TOTAL_VEN) "
+                               "VALUES (900001, 1, 1, CURRENT_DATE, 12.34)"));
+        Executa(QStringLiteral("ALTER SEQUENCE GNT_COD_PRODUTO RESTART WITH 4321"));
+        const QString copia = tmp.filePath(QStringLiteral("copia.fbk"));
+        ASSERT_EQ(Gbak({QStringLiteral("-b"), base->path(), copia}), QString());
+        ASSERT_EQ(Gbak({QStringLiteral("-c"), QStringLiteral("-page_size"), QStringLiteral("8192"), copia, banco}),
+                  QString());
+        antes = Le(banco);
+        ASSERT_EQ(antes.pagina, 8192);
+        ASSERT_EQ(antes.vendas, Valor(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toLongLong());
+        ASSERT_GT(antes.vendas, 0);
+        ASSERT_EQ(antes.gerador, 4321);
+        // The station's INI files name this file.
+        for (const char *nome : {"VidOdo.ini", "Paf_Ecf.ini", "derereririv.ini"}) {
+            QFile f(home.filePath(QString::fromLatin1(nome)));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray texto = f.readAll();
+            texto.replace(base->path().toLocal8Bit(), banco.toLocal8Bit());
+            ASSERT_TRUE(f.resize(0) && f.seek(0) && f.write(texto) == texto.size());
+        }
+    }
+    void TearDown() override
+    {
+        for (QProcess *p : {&passos, &pdv})
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        pdv::os::dataFolderLock().release();
+        ProgramaFixture::TearDown();
+    }
+
+    // gbak on the data folder's engine locks; empty when it worked.
+    QString Gbak(const QStringList &args)
+    {
+        QProcess g;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), pdv::db::lockFolderOf(home.path()));
+        g.setProcessEnvironment(env);
+        g.setProcessChannelMode(QProcess::MergedChannels);
+        g.start(QStringLiteral("gbak"), QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA")} + args);
+        if (!g.waitForFinished(120000))
+            return QStringLiteral("gbak não terminou");
+        return g.exitStatus() == QProcess::NormalExit && g.exitCode() == 0 ? QString() : QString::fromLocal8Bit(g.readAll());
+    }
+
+    // The README's command, as it stands there, in the checkout's folder;
+    // its exit status (-1: it did not end).
+    int ConverteComoOLeiaMe(const QProcessEnvironment &extra = {})
+    {
+        const QString paragrafo = ParagrafoDoLeiaMe();
+        const QRegularExpressionMatch bloco =
+            QRegularExpression(QStringLiteral("```sh\\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption)
+                .match(paragrafo);
+        if (!bloco.hasMatch()) {
+            ADD_FAILURE() << "the README's conversion command was not found:\n" << paragrafo.toStdString();
+            return -1;
+        }
+        comando = bloco.captured(1).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &k : extra.keys())
+            env.insert(k, extra.value(k));
+        passos.setProcessEnvironment(env);
+        passos.setWorkingDirectory(raiz.path());
+        passos.start(QStringLiteral("bash"), {QStringLiteral("-euo"), QStringLiteral("pipefail"), QStringLiteral("-c"),
+                                              comando});
+        if (!passos.waitForFinished(300000))
+            return -1;
+        saida = QString::fromUtf8(passos.readAllStandardOutput());
+        erro = QString::fromUtf8(passos.readAllStandardError());
+        return passos.exitStatus() == QProcess::NormalExit ? passos.exitCode() : -1;
+    }
+
+    // The names in the data folder but the tool's lock note and the engine's
+    // lock folder, which any tool that works there writes.
+    QStringList Arquivos() const
+    {
+        QStringList n = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                    QDir::Name);
+        n.removeAll(QLatin1String(pdv::os::FolderLock::FileName));
+        n.removeAll(QLatin1String(pdv::db::LockFolderName));
+        return n;
+    }
+
+    QTemporaryDir raiz, tmp;
+    QProcess passos, pdv;
+    QString banco, comando, saida, erro;
+    Conteudo antes;
+};
+
+TEST_F(ConversaoPaginas, ComandoDoLeiaMeConverteGuardaOAntigoEOProgramaAbre)
+{
+    // The paragraph says what a new database has and how an old one is converted.
+    const QString paragrafo = ParagrafoDoLeiaMe();
+    EXPECT_TRUE(paragrafo.contains(QStringLiteral("has pages of 4096 bytes"))) << paragrafo.toStdString();
+
+    const QStringList nomesAntes = Arquivos();
+    const ino_t antigo = Inode(banco);
+    ASSERT_EQ(ConverteComoOLeiaMe(), 0) << saida.toStdString() << erro.toStdString();
+    EXPECT_EQ(comando, QStringLiteral("build/bin/pdv-dbtool convert-pages data/pdv.fdb"));
+
+    const Conteudo depois = Le(banco);
+    EXPECT_EQ(depois.pagina, 4096);
+    EXPECT_EQ(depois.gravacaoForcada, 1);
+    EXPECT_EQ(depois.linhas, antes.linhas);
+    EXPECT_EQ(depois.slogan, QStringLiteral("Pão de queijo, antes da conversão"));
+    EXPECT_EQ(depois.vendas, antes.vendas);
+    EXPECT_EQ(depois.gerador, 4321);
+    EXPECT_NE(Inode(banco), antigo);
+
+    // The old file kept, whole, under the name the tool printed.
+    const QString guardado = home.filePath(QStringLiteral("pdv-paginas-8192.fdb"));
+    EXPECT_TRUE(saida.contains(QStringLiteral("data/pdv-paginas-8192.fdb"))) << saida.toStdString();
+    EXPECT_EQ(Inode(guardado), antigo);
+    const Conteudo velho = Le(guardado);
+    EXPECT_EQ(velho.pagina, 8192);
+    EXPECT_EQ(velho.linhas, antes.linhas);
+    // Nothing else left in the folder (the backup gone).
+    QStringList esperados = QStringList(nomesAntes) << QStringLiteral("pdv-paginas-8192.fdb");
+    esperados.sort();
+    EXPECT_EQ(Arquivos(), esperados);
+
+    // Again: nothing to do, nothing changed.
+    ASSERT_EQ(ConverteComoOLeiaMe(), 0) << erro.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("já tem páginas de 4096 bytes: nada a converter"))) << saida.toStdString();
+    EXPECT_EQ(Inode(guardado), antigo);
+
+    // The real program on the converted file reaches its login.
+    PreparaPrograma(pdv, home.path(), tmp.path());
+    pdv.start(QStringLiteral(PDV_PROGRAMA), {});
+    ASSERT_TRUE(pdv.waitForStarted(30000));
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000,
+                          [&] { return pdv.state() == QProcess::Running; }))
+        << pdv.readAll().toStdString();
+    ::kill(pid_t(pdv.processId()), SIGTERM);
+    EXPECT_TRUE(pdv.waitForFinished(30000));
+}
+
+// A database the tool makes (the demo's, a shop's) has pages of 4096 bytes
+// from the start: nothing to convert.
+TEST_F(ConversaoPaginas, BancoNovoJaNasceComPaginasDe4096)
+{
+    const QString novo = home.filePath(QStringLiteral("novo.fdb"));
+    QProcess cria;
+    cria.setProcessChannelMode(QProcess::MergedChannels);
+    cria.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("create"), novo,
+                                            pdv::test::sourceDir() + QStringLiteral("/db/schema"),
+                                            pdv::test::sourceDir() + QStringLiteral("/db/demo")});
+    ASSERT_TRUE(cria.waitForFinished(300000));
+    ASSERT_EQ(cria.exitCode(), 0) << cria.readAll().toStdString();
+    const Conteudo c = Le(novo);
+    EXPECT_EQ(c.pagina, 4096);
+    EXPECT_EQ(c.gravacaoForcada, 1);
+
+    const ino_t antes = Inode(novo);
+    QProcess converte;
+    converte.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("convert-pages"), novo});
+    ASSERT_TRUE(converte.waitForFinished(60000));
+    EXPECT_EQ(converte.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(converte.readAllStandardOutput()),
+              QStringLiteral("O banco de dados %1 já tem páginas de 4096 bytes: nada a converter.\n").arg(novo));
+    EXPECT_EQ(Inode(novo), antes);
+}
+
+// The station holds the folder: refused at once, the station named, the
+// file left as it is.
+TEST_F(ConversaoPaginas, RecusadaComAEstacaoAberta)
+{
+    ASSERT_EQ(TomaPastaDeDados(), -1);
+    const QString retrato = RetratoDaPasta(home.path());
+    EXPECT_EQ(ConverteComoOLeiaMe(), 1) << saida.toStdString();
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("A pasta %1/data está em uso por pdv (processo %2)")
+                                    .arg(raiz.path())
+                                    .arg(QCoreApplication::applicationPid())))
+        << erro.toStdString();
+    EXPECT_EQ(RetratoDaPasta(home.path()).toStdString(), retrato.toStdString());
+    pdv::os::dataFolderLock().release();
+    EXPECT_EQ(Le(banco).pagina, 8192);
+}
+
+// A restore that fails, or gives a file that is not the same, is caught by
+// the tool's checks: the original stays in its place with its pages, nothing
+// of the attempt is left, and the message says why. A restore that leaves
+// the new file's forced writes off gets them on.
+TEST_F(ConversaoPaginas, VerificacoesQueFalhamDeixamOOriginal)
+{
+    const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+    ASSERT_FALSE(gbak.isEmpty());
+    // A gbak that restores and then spoils the new file as the case says;
+    // the tool hands its engine lock folder on (FIREBIRD_LOCK).
+    const QString pasta = tmp.filePath(QStringLiteral("ferramentas"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    QFile falso(pasta + QStringLiteral("/gbak"));
+    ASSERT_TRUE(falso.open(QIODevice::WriteOnly));
+    falso.write(QStringLiteral("#!/usr/bin/env bash\n"
+                               "novo=\"${@: -1}\"\n"
+                               "if [[ $* == *' -c '* && $ESTRAGO == falha ]]; then echo 'gbak: ERROR: sem espaço no disco'; exit 1; fi\n"
+                               "'%1' \"$@\" || exit $?\n"
+                               "[[ $* == *' -c '* ]] || exit 0\n"
+                               "sql() { echo \"$1\" | isql-fb -q -user SYSDBA \"$novo\"; }\n"
+                               "case $ESTRAGO in\n"
+                               "  linha) sql 'DELETE FROM VENDAS WHERE COD_VEN = 900001; COMMIT;' ;;\n"
+                               "  gerador) sql 'ALTER SEQUENCE GNT_COD_PRODUTO RESTART WITH 7; COMMIT;' ;;\n"
+                               "  assincrona) gfix -write async -user SYSDBA \"$novo\" ;;\n"
+                               "esac\n")
+                    .arg(gbak)
+                    .toUtf8());
+    falso.close();
+    ASSERT_TRUE(falso.setPermissions(falso.permissions() | QFileDevice::ExeOwner));
+
+    const struct {
+        const char *estrago;
+        const char *porque; // nullptr: converted
+    } casos[] = {
+        {"falha", "a restauração com páginas de 4096 bytes (gbak -c) falhou:\ngbak: ERROR: sem espaço no disco"},
+        {"linha", "o arquivo novo não tem o mesmo conteúdo do antigo:\n  tabela VENDAS: %1 linha(s) no arquivo "
+                  "antigo, %2 linha(s) no novo"},
+        {"gerador", "o arquivo novo não tem o mesmo conteúdo do antigo:\n  gerador GNT_COD_PRODUTO: 4321 no arquivo "
+                    "antigo, 7 no novo"},
+        {"assincrona", nullptr},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.estrago);
+        const QStringList nomes = Arquivos();
+        const ino_t original = Inode(banco);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), pasta + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+        env.insert(QStringLiteral("ESTRAGO"), QString::fromLatin1(c.estrago));
+        const int status = ConverteComoOLeiaMe(env);
+        if (!c.porque) {
+            ASSERT_EQ(status, 0) << erro.toStdString();
+            const Conteudo depois = Le(banco);
+            EXPECT_EQ(depois.pagina, 4096);
+            EXPECT_EQ(depois.gravacaoForcada, 1);
+            EXPECT_EQ(depois.linhas, antes.linhas);
+            continue;
+        }
+        EXPECT_EQ(status, 1) << saida.toStdString();
+        const QString caminho = raiz.filePath(QStringLiteral("data/pdv.fdb"));
+        QString porque = QString::fromUtf8(c.porque);
+        if (porque.contains(QLatin1String("%1")))
+            porque = porque.arg(antes.vendas).arg(antes.vendas - 1);
+        EXPECT_EQ(erro, QStringLiteral("A conversão de %1 para páginas de 4096 bytes não foi feita: %2\n"
+                                       "O arquivo %1 ficou como estava.\n")
+                            .arg(caminho, porque));
+        EXPECT_EQ(Inode(banco), original);
+        EXPECT_EQ(Arquivos(), nomes);
+        const Conteudo depois = Le(banco);
+        EXPECT_EQ(depois.pagina, 8192);
+        EXPECT_EQ(depois.linhas, antes.linhas);
+    }
+}
+
+} // namespace
