@@ -93,6 +93,7 @@ bool FechaSozinho::Fecha()
     if (m_tipo == Tipo::Mensagem) {
         // Enter or Esc meant for it, as it went; typing goes on.
         r.soRespostas = true;
+        r.ateOutraJanela = true;
         r.inicioMs = 700;
         r.silencioMs = 300;
     } else {

@@ -78,6 +78,10 @@ public:
         connect(&m_fim, &QTimer::timeout, this, &Retencao::Confere);
         Reinicia(r);
         qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) {
+            if (m_r.ateOutraJanela && w && !DeJanelaAnterior(w))
+                Solta();
+        });
     }
 
     void Reinicia(const RetencaoTeclas &r)

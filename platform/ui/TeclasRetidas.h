@@ -27,6 +27,9 @@ struct RetencaoTeclas {
     QPointer<QWidget> fechada;
     // The window the keyboard went back to: the hold ends when it goes.
     QPointer<QWidget> dono;
+    // The hold ends when a window shown since takes the keyboard (the
+    // cashier answered something else: no reflex meant for the window gone).
+    bool ateOutraJanela = false;
     QString aviso;
 };
 // A call while keys are held starts again.

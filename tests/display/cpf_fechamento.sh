@@ -87,5 +87,5 @@ encerra_programa
 r="$(consulta_dados "$DADOS" "SELECT '' || R04_CNPJ_CLIENTE FROM VENDAS WHERE COD_VEN = 1;")"
 [[ $r == "$CPF" ]] || falha "the sale's CPF: \"$r\", expected $CPF"
 pagos="$(consulta_dados "$DADOS" "SELECT COD_FORMA || '=' || VALOR FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 1 ORDER BY COD_FORMA;")"
-[[ $pagos == "1=24.90" ]] || falha "the sale's payments: \"$pagos\", expected \"1=24.90\""
+[[ $pagos == "1=24.90 9=0.00" ]] || falha "the sale's payments: \"$pagos\", expected \"1=24.90 9=0.00\" (cash, no change)"
 echo "ok: the sale holds the CPF typed in its dialog and was paid as shown ($pagos)"

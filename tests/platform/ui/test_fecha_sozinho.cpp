@@ -172,6 +172,22 @@ TEST_F(Fecha, AMensagemSoSeguraEnterEEsc)
     EXPECT_FALSE(pdv::ui::TeclasRetidas());
     QTest::keyClick(dinheiro, Qt::Key_Return);
     EXPECT_EQ(concluidas, 1);
+
+    // Another window took the keyboard since (the next payment's screen,
+    // left): the Esc typed after it is meant for the closing.
+    AbreDialogo(FechaSozinho::Tipo::Mensagem);
+    Acaba();
+    {
+        QDialog cartao(fechamento.get());
+        cartao.show();
+        cartao.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&cartao));
+        cartao.reject();
+    }
+    NoFechamento();
+    QTest::keyClick(dinheiro, Qt::Key_Escape);
+    EXPECT_FALSE(fechamento->isVisible());
+    fechamento->show();
 }
 
 // The hold ends when the window the keyboard went back to goes (the
