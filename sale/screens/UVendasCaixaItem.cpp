@@ -507,6 +507,7 @@ void TFrmVendasCaixa::AguardaQuantidade()
     // Emptied, the field shows what it waits for; the code typed next as if
     // the item had gone becomes no quantity unseen.
     edtQuant->clear();
+    EdtTotalItem->clear();
     edtQuant->setFocus(Qt::OtherFocusReason);
     edtQuant->selectAll();
 }

@@ -267,6 +267,7 @@ TEST_F(TelaVenda, CodigoDigitadoDepoisDeQuantidadeRecusadaNaoViraQuilos)
                 EXPECT_FALSE(t->edtQuant->isReadOnly());
                 EXPECT_EQ(t->edtQuant->text(), "");
                 EXPECT_EQ(t->edtQuant->placeholderText(), "Digite a quantidade");
+                EXPECT_EQ(t->EdtTotalItem->text(), "");
                 EXPECT_EQ(QApplication::focusWidget(), t->edtQuant);
             }
             EXPECT_EQ(Itens(), vendidos);

@@ -1,7 +1,11 @@
-# A CPF typed for the receipt while "Informe NOME-CPF no Cupom" counts down
-# to closing by itself (sourced by tela_real.sh): typed at any moment of the
-# countdown it stays in the dialog, which then waits for the cashier; typed
-# as it closes or after, it reaches no field of the closing (never DINHEIRO).
+# What a cashier types at the wrong moment (sourced by tela_real.sh).
+# A code typed again after a refused weight becomes no kilograms: the
+# field says it waits for the quantity, and a weight a checkout scale would
+# not give is asked about. A CPF typed for the receipt while "Informe
+# NOME-CPF no Cupom" counts down to closing by itself: typed at any moment
+# of the countdown it stays in the dialog, which then waits for the
+# cashier; typed as it closes or after, it reaches no field of the closing
+# (never DINHEIRO).
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 DADOS_CUPOM="^Informe NOME-CPF no Cupom\$"
@@ -11,6 +15,24 @@ entra_e_abre_caixa nao
 espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"
 xdotool type --delay 30 7891234000071; xdotool key Return
 confere_janela "^Vendas " cpf-venda
+
+# BATATA KG waits for its weight; 13 nines are over the demo's maximum.
+digita 43; tecla Return
+confere_janela "^Vendas " peso-aguardado
+digita 9999999999999; tecla Return
+confere_janela "^Atenção" peso-acima-do-maximo novo
+tecla Return
+espera_sumir_id "$CONFERIDA"
+# The field emptied says it waits; the code typed again as if the item had
+# gone is asked about ("Não" by default).
+confere_janela "^Vendas " peso-recusado
+digita 43; tecla Return
+confere_janela "^Conferir o peso" peso-pergunta novo
+tecla Return
+espera_sumir_id "$CONFERIDA"
+confere_janela "^Vendas " peso-ainda-aguardado
+digita 1,5; tecla Return
+confere_janela "^Vendas " peso-vendido
 tecla F5
 confere_janela "^Fechamento de Caixa" cpf-fechamento novo
 FECHAMENTO="$ULTIMA"
@@ -86,6 +108,9 @@ tecla alt+s
 encerra_programa
 r="$(consulta_dados "$DADOS" "SELECT '' || R04_CNPJ_CLIENTE FROM VENDAS WHERE COD_VEN = 1;")"
 [[ $r == "$CPF" ]] || falha "the sale's CPF: \"$r\", expected $CPF"
+itens="$(consulta_dados "$DADOS" "SELECT COD_PRO || '|' || QUANT FROM ITENS_VENDA WHERE COD_VEN = 1 ORDER BY ORDEM;")"
+[[ $itens == "1|1.000 43|1.500" ]] || falha "the sale's items: \"$itens\", expected \"1|1.000 43|1.500\" (no 43 kg)"
+total="$(consulta_dados "$DADOS" "SELECT '' || TOTAL_VEN FROM VENDAS WHERE COD_VEN = 1;")"
 pagos="$(consulta_dados "$DADOS" "SELECT COD_FORMA || '=' || VALOR FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 1 ORDER BY COD_FORMA;")"
-[[ $pagos == "1=24.90 9=0.00" ]] || falha "the sale's payments: \"$pagos\", expected \"1=24.90 9=0.00\" (cash, no change)"
-echo "ok: the sale holds the CPF typed in its dialog and was paid as shown ($pagos)"
+[[ $pagos == "1=$total 9=0.00" ]] || falha "the sale's payments: \"$pagos\", expected \"1=$total 9=0.00\" (cash, no change)"
+echo "ok: the sale holds 1,500 kg of BATATA KG and the CPF typed in its dialog, and was paid as shown ($itens; $pagos)"
