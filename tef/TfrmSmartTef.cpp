@@ -13,6 +13,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/paths/WindowsPaths.h"
 #include "platform/ui/ChamadaServico.h"
+#include "platform/ui/FechaSozinho.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -111,9 +112,13 @@ void TfrmSmartTef::MontaTela()
     TimerFechar->setInterval(2000);
     TimerFechar->setSingleShot(true);
     connect(TimerFechar, &QTimer::timeout, this, [this] {
+        if (!m_fechaSozinho->Fecha())
+            return;
         m_saindo = true;
         done(QDialog::Accepted);
     });
+    // A key typed in it after the payment: it waits for Enter or Esc.
+    m_fechaSozinho = new pdv::ui::FechaSozinho(this, TimerFechar, pdv::ui::FechaSozinho::Tipo::Mensagem);
     TimerIniciar = new QTimer(this);
     TimerIniciar->setObjectName(QStringLiteral("TimerIniciar"));
     TimerIniciar->setInterval(1000);
@@ -485,6 +490,12 @@ void TfrmSmartTef::reject()
 
 bool TfrmSmartTef::TeclaForm(QKeyEvent *k)
 {
+    // Paid, and held open by a key: Enter leaves as Esc does.
+    if (!m_ocupado && bPodeLancamentoEfetuado && m_fechaSozinho->Parada() &&
+        (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+        btnCancelarClick();
+        return true;
+    }
     if (!m_ocupado) {
         QPushButton *alvo = nullptr;
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && btnPagar->isVisible())

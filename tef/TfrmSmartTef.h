@@ -21,6 +21,10 @@
 #include <QPointer>
 #include <QSet>
 
+namespace pdv::ui {
+class FechaSozinho;
+}
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -100,6 +104,7 @@ private:
     // Orders of this screen that ended (refused or cancelled): a later query
     // by charge id never takes them for the current one.
     QSet<QString> m_encerradas;
+    pdv::ui::FechaSozinho *m_fechaSozinho = nullptr;
 };
 
 extern QPointer<TfrmSmartTef> frmSmartTef;

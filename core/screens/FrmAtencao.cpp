@@ -7,6 +7,7 @@
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
 #include "core/screens/FrmSuporte.h"
+#include "platform/ui/FechaSozinho.h"
 #include "platform/ui/PromptService.h"
 
 #include <QApplication>
@@ -143,6 +144,9 @@ TfrmAtencao::TfrmAtencao(QWidget *parent) : QDialog(parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TfrmAtencao::Timer1Timer);
+    // A key typed in it while it counts down: it waits for OK.
+    m_fechaSozinho = new pdv::ui::FechaSozinho(this, Timer1, pdv::ui::FechaSozinho::Tipo::Mensagem);
+    m_fechaSozinho->aoParar = [this] { btnOK->setText(QStringLiteral("&OK")); };
 
     btnOK->installEventFilter(this);
     connect(btnOK, &QPushButton::clicked, this, &TfrmAtencao::btnOKClick);
@@ -218,6 +222,7 @@ void TfrmAtencao::showEvent(QShowEvent *event)
         btnNao->hide();
         if (bFecharAuto) {
             iTempo = 6;
+            m_fechaSozinho->Rearma();
             Timer1->start();
         }
         btnOK->setFocus();
@@ -260,7 +265,9 @@ void TfrmAtencao::Timer1Timer()
     --iTempo;
     if (iTempo <= -1) {
         Timer1->stop();
-        btnOK->click();
+        // An Enter or Esc typed as it goes is kept from the window beneath.
+        if (m_fechaSozinho->Fecha())
+            btnOK->click();
         return;
     }
     btnOK->setText(QStringLiteral("&OK [") + QString::number(iTempo) + QStringLiteral("]"));

@@ -17,6 +17,9 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class QWidget;
+namespace pdv::ui {
+class FechaSozinho;
+}
 
 // Who and where: shown in the bottom labels and sent with a support e-mail.
 struct IdentificacaoEstacao {
@@ -97,6 +100,7 @@ private:
     QPushButton *btnWhatsSuporte = nullptr;
     QPushButton *btnSituacaoSefaz = nullptr;
     QTimer *Timer1 = nullptr;
+    pdv::ui::FechaSozinho *m_fechaSozinho = nullptr;
 };
 
 // The one instance, created at start-up and reused for every message.

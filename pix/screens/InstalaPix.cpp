@@ -164,6 +164,52 @@ QString TextoConsulta(const RegistroPix &r, int atual, int total, const QString 
         .arg(ValorPix(r.cValor), r.sTxID);
 }
 
+// What becomes of a payment of a charge still payable, by where its sale
+// stands: the sale's payment when it is closed; given back when the sale
+// was received another way; asked about when it was closed or cancelled
+// without that decision; recorded otherwise.
+QString DestinoPagamentoTardio(const RegistroPix &r)
+{
+    const QString registrado = QStringLiteral("Um pagamento desta cobrança é registrado na próxima abertura do programa.");
+    if (r.iCodVen <= 0)
+        return registrado;
+    VendaDoPix venda = VendaDoPix::Nenhuma;
+    try {
+        venda = SituacaoVendaPix(r.iCodVen);
+    } catch (const std::exception &) {
+        return QStringLiteral("Um pagamento desta cobrança é conferido na próxima abertura do programa.");
+    }
+    const QString devolvido = QStringLiteral(": um pagamento desta cobrança será devolvido ao pagador na próxima "
+                                             "abertura do programa.");
+    const QString perguntado = QStringLiteral(": um pagamento desta cobrança será mostrado na próxima abertura do "
+                                              "programa, que pergunta se ele é devolvido ao pagador.");
+    switch (venda) {
+    case VendaDoPix::Aberta:
+        return QStringLiteral("A venda continua aberta: um pagamento desta cobrança entra na venda quando ela for "
+                              "fechada.");
+    case VendaDoPix::Fechada:
+        return r.bDevolverSePaga() ? QStringLiteral("A venda foi recebida de outra forma") + devolvido
+                                   : QStringLiteral("A venda já foi fechada com outro pagamento") + perguntado;
+    case VendaDoPix::Cancelada:
+        return QStringLiteral("A venda foi cancelada") + (r.bDevolverSePaga() ? devolvido : perguntado);
+    case VendaDoPix::Nenhuma:
+        break;
+    }
+    return registrado;
+}
+
+// Two lines per charge: which, and what a payment of it will do.
+QString ListaComDestino(const QList<RegistroPix> &cobrancas)
+{
+    QString lista;
+    for (const RegistroPix &r : cobrancas) {
+        const QString ref = Referencia(r);
+        lista += (ref.isEmpty() ? QString() : ref + QStringLiteral(" - ")) +
+                 QStringLiteral("R$ %1 - TxID: %2\r%3\r").arg(ValorPix(r.cValor), r.sTxID, DestinoPagamentoTardio(r));
+    }
+    return lista;
+}
+
 // The limit of the closing's check of a sale's charges, all of them.
 constexpr int kEsperaPixFechamentoMs = 15000;
 
@@ -193,20 +239,18 @@ void ResolvePixNaPartida()
     }
     for (const PixResolvido &p : pagas)
         AvisaPixTardio(*dm, p);
-    if (espera.semResposta.isEmpty())
-        return;
-    QString lista;
-    for (const RegistroPix &r : espera.semResposta) {
-        const QString ref = Referencia(r);
-        lista += (ref.isEmpty() ? QString() : ref + QStringLiteral(" - ")) +
-                 QStringLiteral("R$ %1 - TxID: %2\r").arg(ValorPix(r.cValor), r.sTxID);
-    }
-    MensagemAtencao(QStringLiteral("Cobranças Pix em aberto que não puderam ser conferidas agora (o provedor não "
-                                   "respondeu a tempo):\r") +
-                    lista +
-                    QStringLiteral("Nenhuma foi cobrada de novo. Elas serão conferidas na próxima abertura do programa "
-                                   "e no fechamento da venda de cada uma; um pagamento que tiver chegado entra então "
-                                   "na venda."));
+    if (!espera.naoRemovidas.isEmpty())
+        MensagemAtencao(QStringLiteral("O provedor Pix não cancelou estas cobranças em aberto: o QR Code de cada uma "
+                                       "ainda pode ser pago.\r") +
+                        ListaComDestino(espera.naoRemovidas) +
+                        QStringLiteral("Na próxima abertura do programa elas serão conferidas de novo e o "
+                                       "cancelamento será pedido outra vez."));
+    if (!espera.semResposta.isEmpty())
+        MensagemAtencao(QStringLiteral("Cobranças Pix em aberto que não puderam ser conferidas agora (o provedor não "
+                                       "respondeu a tempo):\r") +
+                        ListaComDestino(espera.semResposta) +
+                        QStringLiteral("Nenhuma foi cobrada de novo. Elas serão conferidas na próxima abertura do "
+                                       "programa."));
 }
 
 PixAbertoVenda ResolvePixAbertoDaVenda(int iCodVenda)

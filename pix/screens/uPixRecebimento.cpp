@@ -10,6 +10,7 @@
 #include "pix/engine/VUZoPIXEndPoints.h"
 #include "platform/base/Format.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/FechaSozinho.h"
 #include "sale/data/ImpressoesFechamento.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
@@ -238,6 +239,8 @@ TfrmPixRecebimento::TfrmPixRecebimento(QWidget *parent) : QDialog(parent)
     connect(tmConsultarPagto, &QTimer::timeout, this, &TfrmPixRecebimento::tmConsultarPagtoTimer);
     connect(tmCronometro, &QTimer::timeout, this, &TfrmPixRecebimento::tmCronometroTimer);
     connect(tmFecharTela, &QTimer::timeout, this, &TfrmPixRecebimento::tmFecharTelaTimer);
+    // A key typed in it as it is about to close: it waits for the cashier.
+    m_fechaSozinho = new pdv::ui::FechaSozinho(this, tmFecharTela, pdv::ui::FechaSozinho::Tipo::Mensagem);
 
     connect(btnCopiar, &QPushButton::clicked, this, &TfrmPixRecebimento::btnCopiarClick);
     connect(btnImprimir, &QPushButton::clicked, this, &TfrmPixRecebimento::btnImprimirClick);
@@ -709,6 +712,8 @@ void TfrmPixRecebimento::tmCronometroTimer()
 void TfrmPixRecebimento::tmFecharTelaTimer()
 {
     tmFecharTela->stop();
+    if (!m_fechaSozinho->Fecha())
+        return;
     if (frmMonitorDuplo)
         frmMonitorDuplo->MostraPagina(0);
     accept();

@@ -26,6 +26,10 @@
 #include <QDialog>
 #include <QPointer>
 
+namespace pdv::ui {
+class FechaSozinho;
+}
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -126,6 +130,7 @@ private:
     bool m_avisouErro = false;
     bool m_monitorMostrado = false;
     bool m_pago = false;
+    pdv::ui::FechaSozinho *m_fechaSozinho = nullptr;
 };
 
 // The screen while it is open (empty otherwise).

@@ -459,6 +459,7 @@ QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCo
     constexpr qint64 kMinimoMs = 1000;
     QList<PixResolvido> pagas;
     espera.semResposta.clear();
+    espera.naoRemovidas.clear();
     // The charge screen's own time-out is given back afterwards.
     struct Devolve {
         TVUZoPixCD &cd;
@@ -474,7 +475,7 @@ QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCo
             espera.semResposta << r;
             continue;
         }
-        bool respondeu = false;
+        bool respondeu = false, removendo = false;
         try {
             if (!ConfiguraPixSemAviso(r.iCodForma))
                 continue;
@@ -497,11 +498,16 @@ QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCo
             }
             respondeu = true;
             if (!s.paga() && s.status == stcATIVA && bRemoveAbertas) {
+                removendo = true;
                 limita();
                 if (RemoveCobranca(r.sTxID)) {
                     limita();
                     s = ConsultaCobranca(r.sTxID);
                 }
+                removendo = false;
+                // Refused, or still open after it: its code can still be paid.
+                if (s.bConsultada && !s.paga() && s.status == stcATIVA)
+                    espera.naoRemovidas << r;
             }
             if (s.paga()) {
                 PixResolvido p;
@@ -523,6 +529,8 @@ QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCo
             // Not settled now: the next time.
             if (!respondeu)
                 espera.semResposta << r;
+            else if (removendo)
+                espera.naoRemovidas << r;
         }
     }
     return pagas;

@@ -102,13 +102,16 @@ public:
     // The same within a time limit for all of its requests (`espera.prazo`):
     // each waits at most what is left of it (and iTimeOutMs); the charges
     // it leaves unasked once the limit is spent, and those whose provider
-    // did not answer, come back in `espera.semResposta`.
+    // did not answer, come back in `espera.semResposta`; those still open
+    // whose removal the provider refused (payable still) in
+    // `espera.naoRemovidas`.
     struct EsperaPixAbertas {
         int iTimeOutMs = 0;
         QDeadlineTimer prazo{QDeadlineTimer::Forever};
         // Told before each charge is asked for: which, and its place.
         std::function<void(const RegistroPix &r, int atual, int total)> aoConsultar;
         QList<RegistroPix> semResposta;
+        QList<RegistroPix> naoRemovidas;
     };
     QList<PixResolvido> ResolveCobrancasAbertas(int iCodVen, int iCodCredito, bool bRemoveAbertas,
                                                 EsperaPixAbertas &espera);

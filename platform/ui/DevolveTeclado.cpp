@@ -104,6 +104,15 @@ private:
 
 } // namespace
 
+QWidget *AbridorDoDialogo(const QWidget *dialogo)
+{
+    if (!dialogo)
+        return nullptr;
+    if (QWidget *abridor = qvariant_cast<QPointer<QWidget>>(dialogo->property(kAbridor)).data())
+        return abridor;
+    return dialogo->parentWidget() ? dialogo->parentWidget()->window() : nullptr;
+}
+
 void installDevolveTeclado()
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());

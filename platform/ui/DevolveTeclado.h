@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace pdv::ui {
 
 // When a dialog closes, the keyboard goes back to the window that opened it.
@@ -18,5 +20,9 @@ namespace pdv::ui {
 // that had it there. A modal window still on screen takes it instead when the
 // opener is blocked by it.
 void installDevolveTeclado();
+
+// The window the keyboard goes back to when `dialogo` hides: the one
+// remembered when it showed, else its parent's window.
+QWidget *AbridorDoDialogo(const QWidget *dialogo);
 
 } // namespace pdv::ui

@@ -5,7 +5,7 @@
 #include "core/routines/Mensagens.h"
 #include "core/routines/TeclasForm.h"
 #include "core/routines/untFuncoes.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/FechaSozinho.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -201,6 +201,10 @@ TfrmDadosCupom::TfrmDadosCupom(QWidget *parent) : QDialog(parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TfrmDadosCupom::Timer1Timer);
+    // Someone at the keyboard: the dialog waits for him, whatever the key
+    // does (a letter the mask refuses included).
+    m_fechaSozinho = new pdv::ui::FechaSozinho(this, Timer1, pdv::ui::FechaSozinho::Tipo::Digitacao);
+    m_fechaSozinho->aoParar = [this] { ParaContagem(); };
     connect(edtCPF, &QLineEdit::textEdited, this, &TfrmDadosCupom::edtCPFChange);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *agora) {
         if (antes == edtCPF && agora && isAncestorOf(agora))
@@ -218,10 +222,6 @@ TfrmDadosCupom::TfrmDadosCupom(QWidget *parent) : QDialog(parent)
     connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, &TfrmDadosCupom::btnClienteConcluirClick);
 
     new TeclasForm(this, [this](QKeyEvent *e, QWidget *alvo) {
-        // Someone is at the keyboard: the dialog waits for him, whatever
-        // the key does (a letter the mask refuses included).
-        if (Timer1->isActive())
-            ParaContagem();
         if (e->key() == Qt::Key_F2) {
             btnAbrirConsultaClick();
             return true;
@@ -306,10 +306,10 @@ void TfrmDadosCupom::Timer1Timer()
 {
     --iTempo;
     if (iTempo == -1) {
-        Timer1->stop();
-        // The cashier may have begun to type as it closes: what follows is
-        // not for the window beneath.
-        pdv::ui::RetemTeclasAteSilencio();
+        // A key typed as the seconds ran out keeps it; what is typed after
+        // it went is not for the window beneath.
+        if (!m_fechaSozinho->Fecha())
+            return;
         // Nobody touched the dialog: empty fields say nothing about the
         // customer, so the sale keeps what it has.
         if (!m_tocado && Documento().isEmpty() && edtNome->text().trimmed().isEmpty() &&

@@ -6,8 +6,8 @@
 // customers of earlier sales (F2). While nobody touches the document field
 // the dialog concludes by itself after a few seconds, so a queue is not held
 // up; untouched empty fields then leave the sale as it was. A key typed in
-// it stops the countdown, and keys typed as it closes by itself are dropped,
-// never handed to the window beneath.
+// it stops the countdown for good, and keys typed after it closed by itself
+// are dropped, never handed to the window beneath (FechaSozinho).
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "sale/data/EmissaoNFCe.h"
 #endif
@@ -22,6 +22,9 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class QWidget;
+namespace pdv::ui {
+class FechaSozinho;
+}
 
 class TfrmDadosCupom : public QDialog {
     Q_OBJECT
@@ -76,6 +79,7 @@ private:
     bool m_mostrado = false;
     bool m_preenchendo = false; // chkCnpj's Tag
     bool m_tocado = false;
+    pdv::ui::FechaSozinho *m_fechaSozinho = nullptr;
 };
 
 // Shows the dialog for the sale, with the given name, e-mail and mobile;

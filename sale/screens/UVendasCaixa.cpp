@@ -425,6 +425,8 @@ void TFrmVendasCaixa::CriaComponentes()
     });
     edtQuant = new EditValor(QStringLiteral(",#0.00"), pnlSilver1);
     edtQuant->setObjectName(QStringLiteral("edtQuant"));
+    // Emptied after a refused quantity, the field says what it waits for.
+    edtQuant->setPlaceholderText(QStringLiteral("Digite a quantidade"));
     EdtValorUnitario = new EditValor(QStringLiteral(",#0.00"), pnlSilver1);
     EdtValorUnitario->setObjectName(QStringLiteral("EdtValorUnitario"));
     EdtTotalItem = new EditValor(QStringLiteral(",#0.00"), pnlSilver1);

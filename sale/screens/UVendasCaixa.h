@@ -314,6 +314,13 @@ private:
     void AjustaCpfNoCupom();
     // The code field back to ready with the code kept, for Enter to try again.
     void RetomaCodigo(const QString &codigo);
+    // The quantity field emptied and focused after a refused quantity: it
+    // says it waits for the quantity, and nothing typed becomes one unseen.
+    void AguardaQuantidade();
+    // A weight typed by hand for a weighed product that a checkout scale
+    // would not give (above its 30 kg), or that is the product's own code,
+    // is asked about first ("Não" by default): true to sell it.
+    bool ConfirmaPesoDigitado(Currency peso);
 
     QString m_corCodigo = QStringLiteral("cl3DLight");
     QString m_corQuantidade = QStringLiteral("cl3DLight");
@@ -324,6 +331,7 @@ private:
     bool m_itensLidos = false;
     bool m_consultaPorCodigo = false;    // Paf_Ecf.ini ConsultaPorCodigo "S"
     bool m_vendaEstoqueNegativo = false; // Paf_Ecf.ini VendaEstoqueNegativo "S"
+    bool m_aguardaPeso = false;          // the pending item's weight is typed in the quantity field
     int m_piscaContador = 0;
     int m_limpezas = 0;
     int m_vendaItens = -1; // the sale whose items the grid holds (-1: none known)

@@ -60,6 +60,10 @@ QString &TextoDigitado()
 
 // ---- The code field's Enter ----------------------------------------------------------
 
+// What a checkout scale weighs at most: a weight typed above it is more
+// likely a code typed into the quantity field than goods on the counter.
+static const Currency kPesoMaximoBalanca = Currency::fromInt(30);
+
 // The bar code columns' size (PRODUTOS.CODIGO_BARRA_PRO, PRODUTO_EMBALAGENS.CODIGO_BARRA).
 static constexpr int kTamanhoMaximoCodigo = 20;
 
@@ -371,11 +375,20 @@ void TFrmVendasCaixa::BuscaProduto()
     if (p.pesado == QLatin1String("P") && iModeloBalanca == 0 && edtQuantTag == 0) {
         EdtValorUnitario->setReadOnly(true);
         edtQuantTag = 1;
+        m_aguardaPeso = true;
         edtQuant->setText(QStringLiteral("0"));
         edtQuant->setReadOnly(false);
         edtQuant->setFocusPolicy(Qt::StrongFocus);
         edtQuant->setFocus(Qt::OtherFocusReason);
         edtQuant->selectAll();
+        return;
+    }
+    // A weight typed with the code ("43*43"): neither read by the scale nor
+    // printed on its label.
+    if (p.pesado == QLatin1String("P") && edtQuantTag == 1 && !p.etiqueta && sStatusPeso != QLatin1String("P") &&
+        m_corQuantidade != sCor99 && !ConfirmaPesoDigitado(cQuantidade)) {
+        LimpaProduto(true);
+        RetomaCodigo(TextoDigitado());
         return;
     }
     if (!bSaidasEstoqueNegativo) {
@@ -466,12 +479,19 @@ void TFrmVendasCaixa::edtQuantEnter()
     Currency q;
     if (!LeValorDigitado(edtQuant->text(), q) || QuantidadeGravada(q) <= Currency()) {
         MensagemAtencao(QStringLiteral("Digite a Quantidade"));
+        AguardaQuantidade();
         return;
     }
     if (cQuantidadeMaxima > Currency() && q > cQuantidadeMaxima) {
         MensagemAtencao(QStringLiteral("A Quant.digitada ultrapassou a quantidade máxima"));
+        AguardaQuantidade();
         return;
     }
+    if (m_aguardaPeso && !ConfirmaPesoDigitado(q)) {
+        AguardaQuantidade();
+        return;
+    }
+    m_aguardaPeso = false;
     edtQuant->setReadOnly(true);
     edtQuant->setFocusPolicy(Qt::NoFocus);
     if (edtCodBarra->isEnabled())
@@ -480,6 +500,34 @@ void TFrmVendasCaixa::edtQuantEnter()
         EdtValorUnitario->setFocus(Qt::OtherFocusReason);
     else
         ConfirmaPreco(true);
+}
+
+void TFrmVendasCaixa::AguardaQuantidade()
+{
+    // Emptied, the field shows what it waits for; the code typed next as if
+    // the item had gone becomes no quantity unseen.
+    edtQuant->clear();
+    EdtTotalItem->clear();
+    edtQuant->setFocus(Qt::OtherFocusReason);
+    edtQuant->selectAll();
+}
+
+bool TFrmVendasCaixa::ConfirmaPesoDigitado(Currency peso)
+{
+    const bool acimaDaBalanca = peso > kPesoMaximoBalanca;
+    Currency codigoBarra;
+    const bool codigo = peso == Currency::fromInt(iCodProduto) ||
+                        (LeValorDigitado(sCodigoBarra.trimmed(), codigoBarra) && peso == codigoBarra);
+    if (!acimaDaBalanca && !codigo)
+        return true;
+    const QString motivo = acimaDaBalanca
+                               ? QStringLiteral("É mais do que uma balança de caixa pesa (%1 kg).")
+                                     .arg(FormatFloat(QStringLiteral("0"), kPesoMaximoBalanca))
+                               : QStringLiteral("É o número do código do produto.");
+    return Pergunta(QStringLiteral("Peso digitado de %1: %2 kg = R$ %3.\r%4\rConfirma este peso?")
+                        .arg(sDescricao.trimmed(), FormatFloat(QStringLiteral(",#0.000"), peso),
+                             FormatFloat(QStringLiteral(",#0.00"), ItemAmount(peso, EdtValorUnitario->Valor(), bTruncar)), motivo),
+                    QStringLiteral("Conferir o peso")) == IDYES;
 }
 
 void TFrmVendasCaixa::EdtValorUnitarioEnter()
@@ -720,6 +768,7 @@ void TFrmVendasCaixa::LimpaProduto(bool bFocus)
     edtQuant->setFocusPolicy(Qt::NoFocus);
     edtCodBarra->setEnabled(true);
     bPesoLiberado = false;
+    m_aguardaPeso = false;
     sStatusPeso.clear();
     edtCodBarra->clear();
     edtNomeProduto->clear();

@@ -724,6 +724,115 @@ TEST_F(ProgramaPix, ChargesLeftOpenWithASilentProviderHoldTheStartOneLimitAndAre
     }
 }
 
+namespace {
+
+// Charges an earlier run left open, one per kind of what a payment of it
+// will do: of a sale still open, of one received another way, closed or
+// cancelled with or without that decision, and of a customer credit.
+struct CobrancaDeixada {
+    int venda; // 0: a customer credit's charge (credit 900)
+    const char *totalVenda; // "0": open
+    int cancelada;
+    const char *encerrada; // of the creation row
+    const char *destino;   // the line the start says under it
+};
+const CobrancaDeixada kDeixadas[] = {
+    {781, "0", 0, "N", "A venda continua aberta: um pagamento desta cobrança entra na venda quando ela for fechada."},
+    {782, "0", 0, "D", "A venda continua aberta: um pagamento desta cobrança entra na venda quando ela for fechada."},
+    {783, "15", 0, "D",
+     "A venda foi recebida de outra forma: um pagamento desta cobrança será devolvido ao pagador na próxima abertura "
+     "do programa."},
+    {784, "15", 0, "N",
+     "A venda já foi fechada com outro pagamento: um pagamento desta cobrança será mostrado na próxima abertura do "
+     "programa, que pergunta se ele é devolvido ao pagador."},
+    {785, "15", 1, "D",
+     "A venda foi cancelada: um pagamento desta cobrança será devolvido ao pagador na próxima abertura do programa."},
+    {786, "15", 1, "N",
+     "A venda foi cancelada: um pagamento desta cobrança será mostrado na próxima abertura do programa, que pergunta "
+     "se ele é devolvido ao pagador."},
+    {0, "", 0, "N", "Um pagamento desta cobrança é registrado na próxima abertura do programa."},
+};
+
+} // namespace
+
+// The provider silent at the start: the list of the charges it could not
+// check says under each what a payment of it will do.
+TEST_F(ProgramaPix, TheChargesLeftUncheckedAreListedEachWithWhatItsPaymentWillDo)
+{
+    QString esperado = QString::fromUtf8("Cobranças Pix em aberto que não puderam ser conferidas agora (o provedor não "
+                                         "respondeu a tempo):\r");
+    for (const CobrancaDeixada &c : kDeixadas) {
+        const QString txid = CobrancaDeFora("15.00");
+        if (c.venda > 0)
+            Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI, TOTAL_VEN, CANCELADA_VEN) "
+                                   "VALUES (%1, CURRENT_DATE, 1, 1, %2, %3)")
+                        .arg(c.venda)
+                        .arg(QString::fromLatin1(c.totalVenda))
+                        .arg(c.cancelada));
+        Executa(QStringLiteral("INSERT INTO PIX (COD_VEN, COD_CREDITO, COD_FORMA, COD_USU, COMPUTADOR, "
+                               "PIX_ID_TRANSACAO, PIX_VALOR, PIX_VALOR_RECEBIDO, CONFIRMADO, ENCERRADA) VALUES "
+                               "(%1, %2, 4, 2, '%3', '%4', 15, 0, 'N', '%5')")
+                    .arg(c.venda > 0 ? QString::number(c.venda) : QStringLiteral("NULL"))
+                    .arg(c.venda > 0 ? QStringLiteral("NULL") : QStringLiteral("900"))
+                    .arg(RetornaNomeComputador(), txid, QString::fromLatin1(c.encerrada)));
+        esperado += (c.venda > 0 ? QStringLiteral("Venda %1").arg(c.venda) : QString::fromUtf8("Crédito 900")) +
+                    QStringLiteral(" - R$ 15,00 - TxID: ") + txid + QLatin1Char('\r') + QString::fromUtf8(c.destino) +
+                    QLatin1Char('\r');
+    }
+    esperado += QString::fromUtf8("Nenhuma foi cobrada de novo. Elas serão conferidas na próxima abertura do programa.");
+    psp.responder("GET", QStringLiteral("/cob"), Calado(), int(std::size(kDeixadas)));
+    GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
+             QStringLiteral("2"));
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{esperado}) << Mensagens();
+    EXPECT_TRUE(prompt.textos(PromptKind::Pergunta).isEmpty()) << Mensagens();
+}
+
+// The provider answers but refuses to remove the charges left open: the
+// start says their QR codes can still be paid, what a payment of each will
+// do, and that they are checked again; nothing of them changed. The next
+// start, the provider willing, removes them and says nothing.
+TEST_F(ProgramaPix, ARemovalRefusedAtTheStartIsSaidAndTriedAgainAtTheNext)
+{
+    QStringList txids;
+    QString esperado = QString::fromUtf8("O provedor Pix não cancelou estas cobranças em aberto: o QR Code de cada uma "
+                                         "ainda pode ser pago.\r");
+    for (const CobrancaDeixada &c : {kDeixadas[0], kDeixadas[2]}) {
+        txids << CobrancaDeFora("15.00");
+        Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI, TOTAL_VEN, CANCELADA_VEN) "
+                               "VALUES (%1, CURRENT_DATE, 1, 1, %2, %3)")
+                    .arg(c.venda)
+                    .arg(QString::fromLatin1(c.totalVenda))
+                    .arg(c.cancelada));
+        Executa(QStringLiteral("INSERT INTO PIX (COD_VEN, COD_FORMA, COD_USU, COMPUTADOR, PIX_ID_TRANSACAO, PIX_VALOR, "
+                               "PIX_VALOR_RECEBIDO, CONFIRMADO, ENCERRADA) VALUES (%1, 4, 2, '%2', '%3', 15, 0, 'N', "
+                               "'%4')")
+                    .arg(c.venda)
+                    .arg(RetornaNomeComputador(), txids.last(), QString::fromLatin1(c.encerrada)));
+        esperado += QStringLiteral("Venda %1 - R$ 15,00 - TxID: ").arg(c.venda) + txids.last() + QLatin1Char('\r') +
+                    QString::fromUtf8(c.destino) + QLatin1Char('\r');
+    }
+    esperado += QString::fromUtf8("Na próxima abertura do programa elas serão conferidas de novo e o cancelamento será "
+                                  "pedido outra vez.");
+    psp.responder("PATCH", QStringLiteral("/cob"),
+                  respostaProblema(500, QStringLiteral("Erro interno"), QStringLiteral("Tente mais tarde")), 2);
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{esperado}) << Mensagens();
+    EXPECT_EQ(Pedidos("PATCH", QStringLiteral("/pix/v2/cob/")).size(), 2);
+    for (const QString &t : txids)
+        EXPECT_EQ(psp.statusCobranca(t), "ATIVA");
+    EXPECT_EQ(LinhasPix(781), "N 0.00 N");
+    EXPECT_EQ(LinhasPix(783), "N 0.00 D");
+
+    ProximaPartida();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+    for (const QString &t : txids)
+        EXPECT_EQ(psp.statusCobranca(t), "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+    EXPECT_EQ(LinhasPix(781), "N 0.00 S");
+    EXPECT_EQ(LinhasPix(783), "N 0.00 S");
+}
+
 // The charge of this sale left open (its removal refused), then the
 // provider silent: before the sale takes cash the closing waits at most
 // 15 s in all, the status window counting down, and its question says

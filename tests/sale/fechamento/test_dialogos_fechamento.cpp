@@ -91,6 +91,71 @@ TEST_F(DadosCupomTeste, TeclaNoDialogoParaAContagemETeclasDoFechamentoSozinhoNao
     EXPECT_TRUE(pdv::ui::TeclasRetidas());
 }
 
+// The receipt's CPF typed from the closing's "Dados do Cliente" as its
+// seconds run out: begun in it (in its last second, or still on its way
+// when the seconds ran out) it stays there and the dialog waits for the
+// cashier; begun right after it went, or 3,5 s later, it reaches neither the
+// cash amount nor the sale.
+TEST_F(DadosCupomTeste, OCpfDigitadoQuandoODialogoFechaSozinhoNuncaViraDinheiro)
+{
+    TFrmFechaVenda *f = Abre(Dados(venda));
+    const struct {
+        const char *quando;
+        int depoisMs; // typed in the closing this long after the dialog went; -1 in the dialog
+        bool aCaminho; // its first key queued, not yet delivered, as the seconds run out
+    } casos[] = {
+        {"no último segundo", -1, false},
+        {"a caminho quando os segundos acabam", -1, true},
+        {"logo depois", 0, false},
+        {"3,5 s depois", 3500, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.quando);
+        bool visto = false, esperou = false;
+        QString documento;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TfrmDadosCupom *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            visto = true;
+            for (int i = 0; i < 5; ++i)
+                d->Timer1Timer();
+            if (c.depoisMs < 0 && !c.aCaminho)
+                QTest::keyClick(d->edtCPF, Qt::Key_1);
+            if (c.aCaminho) {
+                QCoreApplication::postEvent(d->edtCPF, new QKeyEvent(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, "1"));
+                QCoreApplication::postEvent(d->edtCPF, new QKeyEvent(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, "1"));
+            }
+            d->Timer1Timer(); // the sixth second
+            if (!d->isVisible())
+                return;
+            esperou = true;
+            // It waits for the cashier, who finishes the CPF.
+            d->Timer1Timer();
+            EXPECT_TRUE(d->isVisible());
+            QTest::keyClicks(d->edtCPF, QStringLiteral("2345678909"));
+            documento = d->Documento();
+            d->btnCancelarClick();
+        });
+        f->btnDadosDoCliente->click();
+        ASSERT_TRUE(visto);
+        EXPECT_EQ(esperou, c.depoisMs < 0);
+        if (c.depoisMs < 0) {
+            EXPECT_EQ(documento, "12345678909");
+        } else {
+            QTest::qWait(c.depoisMs);
+            f->DBGridFormas->setFocus();
+            f->DBGridFormas->setCurrentCell(0, 1);
+            Digita(QStringLiteral("12345678909"));
+            Tecla(Qt::Key_Return);
+        }
+        EXPECT_EQ(f->CDSFormas[0].VALOR, total);
+        EXPECT_EQ(f->DBGridFormas->item(0, 1)->text(), "10,00");
+        EXPECT_EQ(R04(venda), "|||");
+        // The keyboard quiet: the next case begins afresh.
+        QTest::qWait(1200);
+    }
+}
+
 TEST_F(DadosCupomTeste, DocumentoDeVendaAnteriorPreencheECamposValidados)
 {
     // Two earlier sales with that CPF: the most recent one counts.

@@ -205,6 +205,85 @@ TEST_F(TelaVenda, QuantidadeQueArredondaParaNadaRecusada)
     });
 }
 
+// BATATA KG waits for its weight typed by hand. A quantity refused (over
+// the demo's maximum, or none) empties the field, which says it waits for
+// the quantity; the product's code typed there again as if the item had
+// gone, 43 and Enter, is asked about and "Não" (the default) sells nothing;
+// a weight above what a checkout scale weighs is asked about too ("Sim"
+// sells it), typed in the field or with the code; a plain weight sells at
+// once.
+TEST_F(TelaVenda, CodigoDigitadoDepoisDeQuantidadeRecusadaNaoViraQuilos)
+{
+    NaVenda([&](TFrmVendasCaixa *t) {
+        const auto digita = [](const QString &texto) {
+            QWidget *w = QApplication::focusWidget();
+            ASSERT_NE(w, nullptr);
+            QTest::keyClicks(w, texto);
+            QTest::keyClick(w, Qt::Key_Return);
+        };
+        const QString pergunta43 = QString::fromUtf8("Peso digitado de BATATA KG: 43,000 kg = R$ 214,57.\r"
+                                                     "É mais do que uma balança de caixa pesa (30 kg).\r"
+                                                     "Confirma este peso?");
+        const struct {
+            const char *peso;
+            const char *resposta;  // to the question; "" none asked
+            const char *atencao;   // the refusal; "" none
+            const char *pergunta;  // "" none
+            const char *item;      // the item sold; "" none
+        } casos[] = {
+            {"9999999999999", "", "A Quant.digitada ultrapassou a quantidade máxima", "", ""},
+            {"43", "", "", "43", ""},
+            {"0", "", "Digite a Quantidade", "", ""},
+            {"31", "S", "", "31", "43 31.000 4.990 0.00 N"},
+            {"1,5", "", "", "", "43 1.500 4.990 0.00 N"},
+        };
+        QStringList vendidos;
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.peso);
+            prompt.limpa();
+            if (t->edtQuant->isReadOnly()) {
+                t->edtCodBarra->clear();
+                Passa(t, QStringLiteral("43"));
+            }
+            ASSERT_FALSE(t->edtQuant->isReadOnly());
+            ASSERT_EQ(QApplication::focusWidget(), t->edtQuant);
+            if (*c.resposta == 'S')
+                prompt.respondeSim();
+            digita(QString::fromUtf8(c.peso));
+            EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+                      *c.atencao ? QStringList{QString::fromUtf8(c.atencao)} : QStringList());
+            const QStringList perguntas = prompt.textos(PromptKind::Pergunta);
+            if (QByteArray(c.pergunta) == "43")
+                EXPECT_EQ(perguntas, QStringList{pergunta43});
+            else if (*c.pergunta)
+                ASSERT_EQ(perguntas.size(), 1) << Mensagens();
+            else
+                EXPECT_TRUE(perguntas.isEmpty()) << Mensagens();
+            if (*c.item) {
+                vendidos << QString::fromUtf8(c.item);
+                EXPECT_TRUE(t->edtQuant->isReadOnly());
+            } else {
+                // Still waiting, emptied: what it waits for shows in it.
+                EXPECT_FALSE(t->edtQuant->isReadOnly());
+                EXPECT_EQ(t->edtQuant->text(), "");
+                EXPECT_EQ(t->edtQuant->placeholderText(), "Digite a quantidade");
+                EXPECT_EQ(t->EdtTotalItem->text(), "");
+                EXPECT_EQ(QApplication::focusWidget(), t->edtQuant);
+            }
+            EXPECT_EQ(Itens(), vendidos);
+        }
+        // With the code: "40*43" is asked about, and "Não" gives the typed
+        // text back in the code field.
+        prompt.limpa();
+        t->edtCodBarra->clear();
+        Passa(t, QStringLiteral("40*43"));
+        EXPECT_EQ(prompt.textos(PromptKind::Pergunta).size(), 1) << Mensagens();
+        EXPECT_EQ(Itens(), vendidos);
+        EXPECT_EQ(t->edtCodBarra->text(), "40*43");
+        EXPECT_TRUE(t->edtQuant->isReadOnly());
+    });
+}
+
 TEST_F(TelaVenda, CodigoDesconhecidoNaoGravaNada)
 {
     NaVenda([&](TFrmVendasCaixa *t) {

@@ -1,0 +1,116 @@
+# What a cashier types at the wrong moment (sourced by tela_real.sh).
+# A code typed again after a refused weight becomes no kilograms: the
+# field says it waits for the quantity, and a weight a checkout scale would
+# not give is asked about. A CPF typed for the receipt while "Informe
+# NOME-CPF no Cupom" counts down to closing by itself: typed at any moment
+# of the countdown it stays in the dialog, which then waits for the
+# cashier; typed as it closes or after, it reaches no field of the closing
+# (never DINHEIRO).
+APP="PDV-NFCE ZelkorSoft"
+SIM="shift+Tab Return" # questions open on "Não"
+DADOS_CUPOM="^Informe NOME-CPF no Cupom\$"
+CPF=12345678909
+
+entra_e_abre_caixa nao
+espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"
+xdotool type --delay 30 7891234000071; xdotool key Return
+confere_janela "^Vendas " cpf-venda
+
+# BATATA KG waits for its weight; 13 nines are over the demo's maximum.
+digita 43; tecla Return
+confere_janela "^Vendas " peso-aguardado
+digita 9999999999999; tecla Return
+confere_janela "^Atenção" peso-acima-do-maximo novo
+tecla Return
+espera_sumir_id "$CONFERIDA"
+# The field emptied says it waits; the code typed again as if the item had
+# gone is asked about ("Não" by default).
+confere_janela "^Vendas " peso-recusado
+digita 43; tecla Return
+confere_janela "^Conferir o peso" peso-pergunta novo
+tecla Return
+espera_sumir_id "$CONFERIDA"
+confere_janela "^Vendas " peso-ainda-aguardado
+digita 1,5; tecla Return
+confere_janela "^Vendas " peso-vendido
+tecla F5
+confere_janela "^Fechamento de Caixa" cpf-fechamento novo
+FECHAMENTO="$ULTIMA"
+sleep 1
+# The payments and the totals beside them (the top of the closing: the
+# notice of dropped keys shows lower down).
+pagamentos() {
+  xwd -id "$FECHAMENTO" -out "$TMP/f.xwd" 2>/dev/null && convert "$TMP/f.xwd" -crop 900x300+0+0 +repage "$1"
+}
+pagamentos "$TMP/fechamento-antes.png"
+
+# The closing as it was before the dialog: no key of the CPF in any field.
+fechamento_intacto() {
+  local ae
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 0.3
+    pagamentos "$TMP/f.png" || continue
+    ae="$(compare -metric AE -fuzz 5% "$TMP/f.png" "$TMP/fechamento-antes.png" null: 2>&1)"
+    ae="${ae%%.*}"; ae="${ae%% *}"
+    [[ $ae =~ ^[0-9]+$ ]] && ((ae < 50)) && return 0
+  done
+  captura_tela "$1-fechamento-mudou"
+  falha "the closing changed after the CPF typed $1 ($ae pixels differ)"
+}
+
+# Offsets from the moment the dialog is seen: before its close (about 6 s),
+# around it, and after it (a cashier who had not seen it go).
+for atraso in 0.3 2.5 4.6 4.9 5.4 5.7 5.9 5.95 6 6.05 6.2 6.6 8 9.5; do
+  tecla alt+d
+  espera_janela "$DADOS_CUPOM" 10 novo >/dev/null || falha "\"Dados do Cliente\" did not open ($atraso s)"
+  DIALOGO="$ULTIMA"
+  sleep "$atraso"
+  xdotool type --delay 60 "$CPF"
+  sleep 1.5
+  if xdotool search --onlyvisible --name "$DADOS_CUPOM" 2>/dev/null | grep -qx "$DIALOGO"; then
+    # Still open after the seconds it had: it waits for the cashier.
+    sleep 6
+    xdotool search --onlyvisible --name "$DADOS_CUPOM" 2>/dev/null | grep -qx "$DIALOGO" ||
+      falha "the dialog closed by itself after the CPF typed at $atraso s"
+    captura_tela "cpf-$atraso-s-no-dialogo"
+    echo "ok: the CPF typed at $atraso s is in the dialog, which waits"
+    tecla Escape
+    espera_sumir "$DADOS_CUPOM"
+  else
+    captura_tela "cpf-$atraso-s-depois"
+    echo "ok: the CPF typed at $atraso s came after the dialog closed"
+  fi
+  fechamento_intacto "$atraso-s"
+  foco_em "$FECHAMENTO" "the closing after the CPF typed at $atraso s"
+  echo "ok: the closing is as it was after the CPF typed at $atraso s"
+  sleep 1.5
+done
+
+# The CPF typed in it, then Enter up to its Concluir: the sale holds it.
+tecla alt+d
+espera_janela "$DADOS_CUPOM" 10 novo >/dev/null || falha "\"Dados do Cliente\" did not open"
+sleep 4.6
+xdotool type --delay 60 "$CPF"
+confere_janela "$DADOS_CUPOM" cpf-digitado
+for _ in 1 2 3 4 5 6 7 8; do
+  xdotool search --onlyvisible --name "$DADOS_CUPOM" >/dev/null 2>&1 || break
+  tecla Return
+done
+espera_sumir "$DADOS_CUPOM"
+foco_em "$FECHAMENTO" "the closing after the dialog concluded"
+fechamento_intacto concluido
+tecla Next
+confirma_mensagens_nfce cpf-nfce-mensagem
+confere_janela "^Vendas " cpf-venda-fechada
+tecla Escape
+confere_janela "^$APP\$" cpf-principal
+tecla alt+s
+encerra_programa
+r="$(consulta_dados "$DADOS" "SELECT '' || R04_CNPJ_CLIENTE FROM VENDAS WHERE COD_VEN = 1;")"
+[[ $r == "$CPF" ]] || falha "the sale's CPF: \"$r\", expected $CPF"
+itens="$(consulta_dados "$DADOS" "SELECT COD_PRO || '|' || QUANT FROM ITENS_VENDA WHERE COD_VEN = 1 ORDER BY ORDEM;")"
+[[ $itens == "1|1.000 43|1.500" ]] || falha "the sale's items: \"$itens\", expected \"1|1.000 43|1.500\" (no 43 kg)"
+total="$(consulta_dados "$DADOS" "SELECT '' || TOTAL_VEN FROM VENDAS WHERE COD_VEN = 1;")"
+pagos="$(consulta_dados "$DADOS" "SELECT COD_FORMA || '=' || VALOR FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 1 ORDER BY COD_FORMA;")"
+[[ $pagos == "1=$total 9=0.00" ]] || falha "the sale's payments: \"$pagos\", expected \"1=$total 9=0.00\" (cash, no change)"
+echo "ok: the sale holds 1,500 kg of BATATA KG and the CPF typed in its dialog, and was paid as shown ($itens; $pagos)"
