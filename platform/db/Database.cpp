@@ -271,9 +271,53 @@ void Database::open()
     if (beforeConnect)
         beforeConnect();
     attach(false, 0);
+    m_lost = false;
+    forgetLostRuns();
     beginSharedReadOnly(*this);
     if (afterConnect)
         afterConnect();
+}
+
+void Database::ensureOpen()
+{
+    if (m_lost)
+        throw lostError();
+    if (!m_attachment)
+        open();
+}
+
+DbError Database::lostError()
+{
+    return DbError(DbError::Kind::ConnectionLost, QStringLiteral("A conexão com o banco de dados foi perdida."));
+}
+
+void Database::noteFailure(const DbError &e) noexcept
+{
+    // A server that cannot be reached any more, for a connection that was
+    // open, is the same loss.
+    if (e.kind() == DbError::Kind::ConnectionLost || e.kind() == DbError::Kind::ServerUnreachable)
+        markLost();
+}
+
+void Database::markLost() noexcept
+{
+    if (!m_attachment)
+        return;
+    Firebird::IAttachment *att = std::exchange(m_attachment, nullptr);
+    m_lost = true;
+    for (Transaction *t : std::vector<Transaction *>(m_transactions))
+        t->dropOnLoss();
+    endSharedReadOnly(this, false);
+    // Not connected any more: the kept statements are released, not freed
+    // on the engine.
+    clearStatementPool();
+    att->release();
+}
+
+void Database::forgetLostRuns() noexcept
+{
+    for (Transaction *t : m_transactions)
+        t->m_lostRun = false;
 }
 
 void Database::adopt(Database &other)
@@ -286,6 +330,8 @@ void Database::adopt(Database &other)
     if (beforeConnect)
         beforeConnect();
     m_attachment = std::exchange(other.m_attachment, nullptr);
+    m_lost = false;
+    forgetLostRuns();
     moveSharedReadOnly(&other, this);
     m_win1252 = other.m_win1252;
     markRestored(this, forcedWritesRestored(other));
@@ -303,8 +349,12 @@ void Database::rollbackAll() noexcept
 
 void Database::close()
 {
-    if (!m_attachment)
+    if (!m_attachment) {
+        // Closed on purpose: the next statement may connect again.
+        if (std::exchange(m_lost, false))
+            forgetLostRuns();
         return;
+    }
     if (beforeDisconnect)
         beforeDisconnect();
     // Transactions left open are rolled back: nothing half-written stays.
@@ -348,13 +398,7 @@ bool Database::testConnected()
     FbStatus st;
     m_attachment->ping(&st);
     if (st.failed()) {
-        // The connection is unusable: forget it so a reconnect can start clean.
-        for (Transaction *t : std::vector<Transaction *>(m_transactions))
-            t->releaseOnDisconnect();
-        endSharedReadOnly(this, false);
-        m_attachment->release();
-        m_attachment = nullptr;
-        clearStatementPool();
+        markLost();
         return false;
     }
     return true;
@@ -386,8 +430,14 @@ void Database::executeImmediate(const QString &sql)
     tr.startTransaction();
     FbStatus st;
     const QByteArray text = m_win1252 ? win1252::encode(sql) : sql.toUtf8();
-    m_attachment->execute(&st, tr.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
-    st.checkSql(sql);
+    Firebird::ITransaction *handle = tr.handle();
+    m_attachment->execute(&st, handle, 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+    try {
+        st.checkSql(sql);
+    } catch (const DbError &e) {
+        noteFailure(e);
+        throw;
+    }
     tr.commit();
 }
 

@@ -13,6 +13,7 @@ namespace pdv::db {
 
 class Transaction;
 class StatementPool;
+class DbError;
 
 class Database {
 public:
@@ -47,8 +48,25 @@ public:
     void setConnected(bool connected) { connected ? open() : close(); }
     bool connected() const { return m_attachment != nullptr; }
     // A live round trip to the engine: false when the connection is gone
-    // (server down, file removed, network cut) even if it was open.
+    // (server down, file removed, network cut) even if it was open; the
+    // connection is then lost.
     bool testConnected();
+
+    // The connection went away while open (the server stopped, the network
+    // cut, the attachment ended from outside), found by the first call that
+    // failed for it, which let go of all it held of the engine. Until open()
+    // (or close()) is called, every statement and transaction on it fails at
+    // once with ConnectionLost, and none connects anew by itself: the work
+    // that was under way when it went must not go on, unaware, on a new
+    // connection; the program decides where to connect again.
+    bool lost() const { return m_lost; }
+    // A call on this connection failed with `e`: one that failed because
+    // the connection went away leaves it lost.
+    void noteFailure(const DbError &e) noexcept;
+    // Opens the connection unless it is open; a lost one is refused.
+    void ensureOpen();
+    // What a call on a lost connection raises.
+    static DbError lostError();
 
     // The next value of a generator. The name must come from the program,
     // never from what a user typed.
@@ -101,11 +119,17 @@ private:
     Firebird::IAttachment *attachWith(bool create, int pageSize, int forceWrite);
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
+    // Lets go of the attachment and of everything on it without a word to
+    // the engine, which is gone.
+    void markLost() noexcept;
+    // A new attachment: the runs the last one lost are over.
+    void forgetLostRuns() noexcept;
 
     QString m_name;
     QStringList m_params;
     Firebird::IAttachment *m_attachment = nullptr;
     uint64_t m_generation = 0;
+    bool m_lost = false;
     bool m_win1252 = true;
     std::vector<Transaction *> m_transactions;
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
