@@ -99,6 +99,11 @@ Database::Database(const QString &databaseName, const QStringList &params)
     m_params = params;
 }
 
+Database::Database(const QString &databaseName, const QStringList &params, Unlisted)
+    : m_name(databaseName), m_params(params)
+{
+}
+
 Database::~Database()
 {
     {
@@ -179,6 +184,8 @@ void insereCredenciais(Firebird::IXpbBuilder *dpb, FbStatus &st, const QStringLi
             *charset = paramValue(p).trimmed().toUpper();
         else if (n == QLatin1String("sql_role_name"))
             dpb->insertString(&st, isc_dpb_sql_role_name, v.constData());
+        else if (n == QLatin1String("connect_timeout"))
+            dpb->insertInt(&st, isc_dpb_connect_timeout, paramValue(p).toInt());
     }
 }
 }
@@ -372,6 +379,54 @@ void Database::close()
     m_attachment = nullptr;
     if (afterDisconnect)
         afterDisconnect();
+}
+
+ReconnectAttempt::ReconnectAttempt(const Database &db, int connectTimeoutSeconds)
+    : m_probe(new Database(db.databaseName(), db.params(), Database::Unlisted{}))
+{
+    m_probe->setParam(QStringLiteral("connect_timeout"), QString::number(connectTimeoutSeconds));
+    m_thread = std::thread([this] {
+        try {
+            m_probe->open();
+        } catch (const std::exception &e) {
+            const auto *db = dynamic_cast<const DbError *>(&e);
+            m_error = db ? db->message() : QString::fromUtf8(e.what());
+            try {
+                m_probe->close();
+            } catch (...) {
+            }
+        }
+        m_finished = true;
+    });
+}
+
+ReconnectAttempt::~ReconnectAttempt()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool ReconnectAttempt::takeOver(Database &db)
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (!m_probe->connected())
+        return false;
+    // The attachment goes with the parameters the connection has, not the
+    // attempt's own time limit.
+    db.close();
+    db.adopt(*m_probe);
+    return db.connected();
+}
+
+bool ReconnectAttempt::succeeded() const
+{
+    return m_finished && m_probe->connected();
+}
+
+QString ReconnectAttempt::error() const
+{
+    return m_finished ? m_error : QString();
 }
 
 void rollbackAllConnections() noexcept

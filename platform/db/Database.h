@@ -2,8 +2,10 @@
 // A connection to one Firebird database: a file opened with the embedded
 // engine ("/data/pdv.fdb") or a database on a server ("host:/path/db.fdb").
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <QString>
 #include <QStringList>
 
@@ -114,6 +116,11 @@ public:
 
 private:
     friend class Transaction;
+    friend class ReconnectAttempt;
+    // A connection of the layer's own, left out of the list of the run's
+    // connections (closeAllConnections).
+    struct Unlisted {};
+    Database(const QString &databaseName, const QStringList &params, Unlisted);
     void attach(bool create, int pageSize);
     // forceWrite: 0 or 1 sets the file's forced-writes flag, -1 leaves it.
     Firebird::IAttachment *attachWith(bool create, int pageSize, int forceWrite);
@@ -134,6 +141,36 @@ private:
     std::vector<Transaction *> m_transactions;
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
     StatementPool *m_pool = nullptr;
+};
+
+// One attempt to connect a lost connection again, on a thread of its own:
+// the caller's thread (the screen's) never waits on the network. Made on
+// the connection's thread, asked finished() as often as wanted (it never
+// blocks), then takeOver() there. An attempt still running when the object
+// goes is waited for.
+class ReconnectAttempt {
+public:
+    // Tries the connection's database with its parameters, the connect
+    // itself limited to `connectTimeoutSeconds`.
+    explicit ReconnectAttempt(const Database &db, int connectTimeoutSeconds = 5);
+    ~ReconnectAttempt();
+    ReconnectAttempt(const ReconnectAttempt &) = delete;
+    ReconnectAttempt &operator=(const ReconnectAttempt &) = delete;
+
+    bool finished() const { return m_finished; }
+    // Finished with the database attached.
+    bool succeeded() const;
+    // The connection (closed or lost) opened with what the attempt attached,
+    // its connect hooks run: true. False, with error(), when the attempt
+    // failed; an unfinished one is waited for.
+    bool takeOver(Database &db);
+    QString error() const;
+
+private:
+    std::unique_ptr<Database> m_probe;
+    std::thread m_thread;
+    std::atomic<bool> m_finished{false};
+    QString m_error;
 };
 
 // The end of a run asked for from outside: every transaction of every

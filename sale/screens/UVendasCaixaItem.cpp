@@ -65,8 +65,13 @@ static constexpr int kTamanhoMaximoCodigo = 20;
 
 void TFrmVendasCaixa::edtCodBarraEnter()
 {
-    if (!DM->VerificaConexaoBanco())
+    const QString digitado = edtCodBarra->text();
+    if (!DM->VerificaConexaoBanco()) {
+        // Back after a lost connection: the code typed waits for Enter again.
+        if (!DM->ConexaoPerdida())
+            RetomaCodigo(digitado);
         return;
+    }
     edtNomeProdutoTag = 0;
     pnlConsProd->hide();
     edtQuantTag = 0;
