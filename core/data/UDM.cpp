@@ -419,13 +419,19 @@ bool TDM::DataModuleCreate()
     return true;
 }
 
-bool TDM::VerificaConexaoBanco()
+bool TDM::VerificaConexaoBanco(bool *reconectou)
 {
+    if (reconectou)
+        *reconectou = false;
     for (Database *b : {&IBDatabase, &IBDatabaseServer})
         if (b->connected())
             b->testConnected();
-    if (ConexaoPerdida())
-        return RecuperaConexao();
+    if (ConexaoPerdida()) {
+        if (!RecuperaConexao())
+            return false;
+        if (reconectou)
+            *reconectou = true;
+    }
     for (Database *b : {&IBDatabase, &IBDatabaseServer}) {
         if (b->connected())
             continue;
@@ -519,7 +525,7 @@ bool TDM::RecuperaConexao()
         linhas.prepend(QStringLiteral("A conexão com o banco de dados voltou."));
         MensagemAtencao(linhas.join(QLatin1Char('\r')));
     }
-    return false;
+    return true;
 }
 
 bool TDM::ConexaoImpossivel()

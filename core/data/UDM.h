@@ -136,13 +136,14 @@ public:
     void ConfiguraConexao(pdv::db::Database &banco, const QString &chaveCaminho, const QString &chaveUsuario,
                           const QString &chaveSenha);
     // The check before a command: both connections alive, a closed one
-    // opened again. A lost one (the server or the network dropped it) is
-    // waited for, on screen, and connected again; then what AoReconectar
-    // holds brings the screens back as a start leaves them, the cashier is
-    // told, and the command that found the loss does not run: false. False
-    // too, after the message and the request to end, when it does not come
-    // back in time or a closed one cannot be opened.
-    bool VerificaConexaoBanco();
+    // opened again: true. A lost one (the server or the network dropped it)
+    // is waited for, on screen, and connected again; then what AoReconectar
+    // holds brings the screens back as a start leaves them and the cashier
+    // is told: true, with `reconectou` (when given) set, for a command that
+    // should not go on over a screen brought back under it. False, after the
+    // message and the request to end, when it does not come back in time or
+    // a closed one cannot be opened.
+    bool VerificaConexaoBanco(bool *reconectou = nullptr);
     // The check in the middle of a command (a look-up): a closed connection
     // is opened again, a lost one left lost (what follows fails at once and
     // the next command's check waits for it). False when one is not usable.
@@ -290,7 +291,8 @@ private:
     pdv::db::Value Retorna(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
                      const pdv::db::Value &ValorChave, const Complemento &complemento);
     bool ConectaComRetentativas();
-    // The lost connections waited for and connected again (VerificaConexaoBanco).
+    // The lost connections waited for and connected again (VerificaConexaoBanco):
+    // false when they were not.
     bool RecuperaConexao();
     // The connection cannot be had: said once, and the program ends.
     bool ConexaoImpossivel();

@@ -1047,8 +1047,10 @@ bool TFrmVendasCaixa::FormKeyDown(QKeyEvent *ke)
                          k == Qt::Key_F11;
     if (!comando)
         return false;
-    // The connection is checked before a command, not on every key typed.
-    if (!DM->VerificaConexaoBanco())
+    // The connection is checked before a command, not on every key typed; a
+    // screen brought back after a lost connection takes the next one.
+    bool reconectou = false;
+    if (!DM->VerificaConexaoBanco(&reconectou) || reconectou)
         return true;
     if (alt && k == Qt::Key_G) {
         AbreGaveta(iIndiceGaveta);
@@ -1553,7 +1555,8 @@ void TFrmVendasCaixa::FechaVenda()
 {
     if (iCodVendaAtual == 0 || cTotalVenda.isZero())
         return;
-    if (!DM->VerificaConexaoBanco())
+    bool reconectou = false;
+    if (!DM->VerificaConexaoBanco(&reconectou) || reconectou)
         return;
     // The draw campaign, for a sale that reaches the coupon value (no
     // campaign without a coupon value: it would print no coupon and ask on

@@ -66,9 +66,10 @@ static constexpr int kTamanhoMaximoCodigo = 20;
 void TFrmVendasCaixa::edtCodBarraEnter()
 {
     const QString digitado = edtCodBarra->text();
-    if (!DM->VerificaConexaoBanco()) {
+    bool reconectou = false;
+    if (!DM->VerificaConexaoBanco(&reconectou) || reconectou) {
         // Back after a lost connection: the code typed waits for Enter again.
-        if (!DM->ConexaoPerdida())
+        if (reconectou)
             RetomaCodigo(digitado);
         return;
     }
