@@ -12,7 +12,7 @@ done
 if [[ $(id -u) != 0 ]] || ! id firebird >/dev/null 2>&1 || [[ ! -x /usr/sbin/firebird || -z $MOTOR_FB ]] ||
   [[ ! -r /var/lib/firebird/3.0/system/security3.fdb ]] || ! command -v setpriv >/dev/null ||
   ! command -v isql-fb >/dev/null; then
-  echo "SKIP: a Firebird server of the scene's own needs root, firebird3.0-server, isql-fb and setpriv"
+  echo "SKIP: this machine cannot run a Firebird server: the scene's own needs root, firebird3.0-server, isql-fb and setpriv"
   exit 77
 fi
 FBDIR="$(mktemp -d /tmp/pdv-servidor-cena.XXXXXX)"

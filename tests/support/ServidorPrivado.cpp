@@ -109,12 +109,21 @@ bool ServidorPrivado::Prepara()
                           raiz + QStringLiteral("/plugins"));
     for (const QFileInfo &f : QDir(motor + QStringLiteral("/intl")).entryInfoList(QDir::Files))
         ok = ok && QFile::copy(f.canonicalFilePath(), raiz + QStringLiteral("/intl/") + f.fileName());
-    m_porta = PortaLivre();
-    QFile firebird(conf + QStringLiteral("/firebird.conf"));
-    QFile copia(raiz + QStringLiteral("/firebird.conf"));
     QFile bancos(raiz + QStringLiteral("/databases.conf"));
-    if (!ok || m_porta == 0 || !firebird.open(QIODevice::ReadOnly) || !copia.open(QIODevice::WriteOnly) ||
-        !bancos.open(QIODevice::WriteOnly))
+    if (!ok || !bancos.open(QIODevice::WriteOnly))
+        return false;
+    bancos.write(QStringLiteral("security.db = %1/security3.fdb\n{\n\tRemoteAccess = false\n}\n").arg(raiz).toUtf8());
+    bancos.close();
+    return EscolhePorta();
+}
+
+bool ServidorPrivado::EscolhePorta()
+{
+    const QString raiz = m_pasta->filePath(QStringLiteral("raiz"));
+    m_porta = PortaLivre();
+    QFile firebird(QString::fromLatin1(kConfiguracao) + QStringLiteral("/firebird.conf"));
+    QFile copia(raiz + QStringLiteral("/firebird.conf"));
+    if (m_porta == 0 || !firebird.open(QIODevice::ReadOnly) || !copia.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     copia.write(firebird.readAll());
     // Its own security database: the suite's server holds the package's.
@@ -122,9 +131,7 @@ bool ServidorPrivado::Prepara()
                     .arg(m_porta)
                     .arg(raiz)
                     .toUtf8());
-    bancos.write(QStringLiteral("security.db = %1/security3.fdb\n{\n\tRemoteAccess = false\n}\n").arg(raiz).toUtf8());
     copia.close();
-    bancos.close();
     Entrega(m_pasta->path(), m_uid, m_gid);
     return true;
 }
@@ -138,6 +145,18 @@ bool ServidorPrivado::Inicia(QString *erro)
     }
     if (Rodando())
         return true;
+    // A port taken meanwhile by another program: another one, while no
+    // name of this one was handed out.
+    for (int tentativa = 0;; ++tentativa) {
+        if (IniciaNaPorta(erro))
+            return true;
+        if (m_nomeDado || tentativa == 2 || !EscolhePorta())
+            return false;
+    }
+}
+
+bool ServidorPrivado::IniciaNaPorta(QString *erro)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FIREBIRD"), m_pasta->filePath(QStringLiteral("raiz")));
     env.insert(QStringLiteral("FIREBIRD_LOCK"), m_pasta->filePath(QStringLiteral("travas")));
@@ -193,8 +212,9 @@ bool ServidorPrivado::Rodando() const
     return m_servidor.state() == QProcess::Running;
 }
 
-QString ServidorPrivado::Nome(const QString &arquivo) const
+QString ServidorPrivado::Nome(const QString &arquivo)
 {
+    m_nomeDado = true;
     return QStringLiteral("127.0.0.1/%1:%2/%3").arg(m_porta).arg(m_pasta->filePath(QStringLiteral("db")), arquivo);
 }
 

@@ -42,17 +42,22 @@ public:
     int porta() const { return m_porta; }
     // The name a client gives for a file of its database folder:
     // "127.0.0.1/<port>:<folder>/<arquivo>".
-    QString Nome(const QString &arquivo) const;
+    QString Nome(const QString &arquivo);
     // A copy of a database file in its folder, the server's user's; its name.
     QString CopiaBanco(const QString &origem, const QString &arquivo);
 
 private:
     bool Prepara();
+    // A free port written in its settings.
+    bool EscolhePorta();
+    bool IniciaNaPorta(QString *erro);
 
     QString m_impossivel;
     std::unique_ptr<QTemporaryDir> m_pasta;
     QProcess m_servidor;
     int m_porta = 0;
+    // A name with the port was handed out: the port stays.
+    bool m_nomeDado = false;
     unsigned m_uid = 0, m_gid = 0;
 };
 
