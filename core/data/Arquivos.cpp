@@ -19,7 +19,7 @@ QString RetornaArquivoBanco(const QString &sTipo, const QString &sPrefixo, int i
     const QString subPasta =
         sTipo.toUpper() == QLatin1String("CERTIFICADO_A1") ? QStringLiteral("Certificados\\") : QString();
     try {
-        DM->VerificaConexaoBanco();
+        DM->ConfereConexao();
         // Reads only: no disk write of its own in the middle of an emission.
         ReiniciaLeitura(DM->IBTransLayout);
         // The newest upload of the role names the copy and gives its content,

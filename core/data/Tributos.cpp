@@ -360,7 +360,7 @@ int ContaNFCePendentes()
     if (!DM)
         return 0;
     try {
-        DM->VerificaConexaoBanco();
+        DM->ConfereConexao();
         ReiniciaLeitura(DM->IBTRConsultaDM);
         Query &q = DM->IBSConsultaDM;
         q.close();

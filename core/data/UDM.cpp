@@ -11,9 +11,13 @@
 #include "platform/ui/ChamadaServico.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <algorithm>
+#include <memory>
 
 using pdv::db::Database;
 using pdv::db::DbError;
@@ -25,6 +29,8 @@ TDM *DM = nullptr;
 
 std::function<bool()> TDM::MostraLogin;
 std::function<void()> TDM::EncerraAplicacao;
+std::function<bool(int, const std::function<bool()> &, const std::function<bool()> &)> TDM::EsperaConexao;
+int TDM::EsperaConexaoMs = 120000;
 std::function<void()> TDM::ExecutaFechamentoCaixa;
 std::function<void()> TDM::ExecutaAberturaCaixa;
 std::function<void(int)> TDM::MostraIdCaixa;
@@ -54,6 +60,78 @@ void Encerra()
     else if (QCoreApplication::instance())
         QCoreApplication::exit(0);
 }
+
+// The wait for a lost connection without a window (no screens installed).
+bool EsperaSemJanela(int limiteMs, const std::function<bool()> &voltou, const std::function<bool()> &livre)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    bool ok = voltou();
+    while (!ok && relogio.elapsed() < limiteMs) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        QThread::msleep(50);
+        ok = voltou();
+    }
+    while (!livre())
+        QThread::msleep(20);
+    return ok;
+}
+
+// The attempts to connect the lost connections again: all of them at once,
+// a second apart, each off the screen's thread.
+class Tentativas {
+public:
+    explicit Tentativas(std::vector<Database *> bancos) : m_bancos(std::move(bancos)) {}
+
+    // Never blocks: true once every connection is attached again.
+    bool Voltou()
+    {
+        if (m_ok)
+            return true;
+        if (!m_atuais.empty()) {
+            bool todas = true;
+            for (const auto &t : m_atuais) {
+                if (!t->finished())
+                    return false;
+                todas = todas && t->succeeded();
+            }
+            if (todas) {
+                for (size_t i = 0; i < m_atuais.size(); ++i)
+                    m_atuais[i]->takeOver(*m_bancos[i]);
+                m_ok = true;
+            } else {
+                for (const auto &t : m_atuais)
+                    if (!t->succeeded())
+                        m_erro = t->error();
+                m_pausa.start();
+            }
+            m_atuais.clear();
+            return m_ok;
+        }
+        if (m_pausa.isValid() && m_pausa.elapsed() < 1000)
+            return false;
+        for (Database *b : m_bancos)
+            m_atuais.push_back(std::make_unique<pdv::db::ReconnectAttempt>(*b));
+        return false;
+    }
+    // No attempt under way.
+    bool Livre() const
+    {
+        for (const auto &t : m_atuais)
+            if (!t->finished())
+                return false;
+        return true;
+    }
+    QString Erro() const { return m_erro; }
+
+private:
+    std::vector<Database *> m_bancos;
+    std::vector<std::unique_ptr<pdv::db::ReconnectAttempt>> m_atuais;
+    QElapsedTimer m_pausa;
+    QString m_erro;
+    bool m_ok = false;
+};
 
 std::function<void(const QString &)> &JanelaStatusNFCe()
 {
@@ -341,20 +419,18 @@ bool TDM::DataModuleCreate()
     return true;
 }
 
-bool TDM::VerificaConexaoBanco()
+bool TDM::VerificaConexaoBanco(bool *reconectou)
 {
-    for (Database *b : {&IBDatabase, &IBDatabaseServer}) {
-        try {
-            if (!b->testConnected())
-                b->open();
-        } catch (const std::exception &) {
-            try {
-                b->close();
-                b->open();
-            } catch (const std::exception &) {
-                // Tried once more below, with the message when it fails.
-            }
-        }
+    if (reconectou)
+        *reconectou = false;
+    for (Database *b : {&IBDatabase, &IBDatabaseServer})
+        if (b->connected())
+            b->testConnected();
+    if (ConexaoPerdida()) {
+        if (!RecuperaConexao())
+            return false;
+        if (reconectou)
+            *reconectou = true;
     }
     for (Database *b : {&IBDatabase, &IBDatabaseServer}) {
         if (b->connected())
@@ -362,14 +438,103 @@ bool TDM::VerificaConexaoBanco()
         try {
             b->open();
         } catch (const std::exception &) {
-            MensagemAtencao(QStringLiteral("Conexão com o Servidor foi interrompida\rAplicação será fechada\r"
-                                           "Tente Abrir novamente"),
-                            QString(), false, 10);
-            Encerra();
-            return false;
+            return ConexaoImpossivel();
         }
     }
     return true;
+}
+
+bool TDM::ConfereConexao()
+{
+    // No round trip of its own: a connection that went away is found by the
+    // look-up itself.
+    for (Database *b : {&IBDatabase, &IBDatabaseServer}) {
+        if (b->connected() || b->lost())
+            continue;
+        try {
+            b->open();
+        } catch (const std::exception &) {
+            // The look-up says why.
+        }
+    }
+    return IBDatabase.connected() && IBDatabaseServer.connected();
+}
+
+int TDM::AoReconectar(std::function<QString()> fn)
+{
+    const int numero = ++m_proximoAoReconectar;
+    m_aoReconectar.emplace_back(numero, std::move(fn));
+    return numero;
+}
+
+void TDM::RemoveAoReconectar(int numero)
+{
+    std::erase_if(m_aoReconectar, [numero](const auto &p) { return p.first == numero; });
+}
+
+bool TDM::RecuperaConexao()
+{
+    // Asked again from an event of the wait itself: the wait under way answers.
+    if (m_recuperando)
+        return false;
+    m_recuperando = true;
+    const struct Fim {
+        bool &b;
+        ~Fim() { b = false; }
+    } fim{m_recuperando};
+    while (ConexaoPerdida()) {
+        std::vector<Database *> perdidas;
+        for (Database *b : {&IBDatabase, &IBDatabaseServer})
+            if (b->lost()) {
+                perdidas.push_back(b);
+                GravaLog(QStringLiteral("Conexão perdida com o banco de dados [%1]").arg(b->databaseName()));
+            }
+        Tentativas tentativas(perdidas);
+        const auto voltou = [&] { return tentativas.Voltou(); };
+        const auto livre = [&] { return tentativas.Livre(); };
+        const bool ok = EsperaConexao ? EsperaConexao(EsperaConexaoMs, voltou, livre)
+                                      : EsperaSemJanela(EsperaConexaoMs, voltou, livre);
+        if (!ok || ConexaoPerdida()) {
+            GravaLog(QStringLiteral("A conexão com o banco de dados não voltou: ") + tentativas.Erro());
+            return ConexaoImpossivel();
+        }
+        GravaLog(QStringLiteral("Conexão com o banco de dados restabelecida"));
+        // The screens come back as a start leaves them; one that goes away
+        // meanwhile is not called.
+        QStringList linhas;
+        std::vector<int> numeros;
+        for (const auto &p : m_aoReconectar)
+            numeros.push_back(p.first);
+        for (int numero : numeros) {
+            const auto it = std::find_if(m_aoReconectar.begin(), m_aoReconectar.end(),
+                                         [numero](const auto &p) { return p.first == numero; });
+            if (it == m_aoReconectar.end())
+                continue;
+            const std::function<QString()> fn = it->second;
+            try {
+                const QString linha = fn();
+                if (!linha.isEmpty())
+                    linhas << linha;
+            } catch (const std::exception &e) {
+                GravaLog(QStringLiteral("Depois da reconexão: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        // Lost again while the screens came back: waited for again.
+        if (ConexaoPerdida())
+            continue;
+        linhas.prepend(QStringLiteral("A conexão com o banco de dados voltou."));
+        MensagemAtencao(linhas.join(QLatin1Char('\r')));
+    }
+    return true;
+}
+
+bool TDM::ConexaoImpossivel()
+{
+    MensagemAtencao(QStringLiteral("Conexão com o Servidor foi interrompida\rAplicação será fechada\r"
+                                   "Tente Abrir novamente"),
+                    QString(), false, 10);
+    Encerra();
+    return false;
 }
 
 void TDM::GravaLog(const QString &Mensagem)
@@ -459,7 +624,7 @@ Value TDM::Retorna(const QString &CampoRetorno, const QString &tabela, const QSt
     for (const auto &c : complemento)
         VerificaIdentificador(c.coluna);
 
-    VerificaConexaoBanco();
+    ConfereConexao();
     ReiniciaLeitura(IBTransRetorna);
     try {
         qRetorna.close();

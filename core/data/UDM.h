@@ -61,6 +61,16 @@ public:
     // Ends the program (default: QCoreApplication::exit(0) when an event loop
     // runs). Called when a lost connection cannot be re-established.
     static std::function<void()> EncerraAplicacao;
+    // Shows that the connection to the database was lost and waits, at most
+    // `limiteMs`, for `voltou` (asked again and again; it never blocks) to
+    // say it is back: true. False when the time ran out or the cashier gave
+    // up; before it returns it waits, still on screen, until `livre` holds
+    // (the attempt under way has ended). Unset: the same wait without a window.
+    static std::function<bool(int limiteMs, const std::function<bool()> &voltou, const std::function<bool()> &livre)>
+        EsperaConexao;
+    // How long a station whose connection was lost waits for the server
+    // before it says it must be restarted.
+    static int EsperaConexaoMs;
     // Site-database values of the system data module.
     static QString sCaminhoBancoSite, sUsuarioBancoSite, sSenhaBancoSite;
     // Support phone shown with the connection failure.
@@ -125,9 +135,26 @@ public:
     // [ConfiguracaoLocal] under the given keys.
     void ConfiguraConexao(pdv::db::Database &banco, const QString &chaveCaminho, const QString &chaveUsuario,
                           const QString &chaveSenha);
-    // Makes sure both connections are alive, reconnecting a lost one; false
-    // (after the message and the request to end) when that fails.
-    bool VerificaConexaoBanco();
+    // The check before a command: both connections alive, a closed one
+    // opened again: true. A lost one (the server or the network dropped it)
+    // is waited for, on screen, and connected again; then what AoReconectar
+    // holds brings the screens back as a start leaves them and the cashier
+    // is told: true, with `reconectou` (when given) set, for a command that
+    // should not go on over a screen brought back under it. False, after the
+    // message and the request to end, when it does not come back in time or
+    // a closed one cannot be opened.
+    bool VerificaConexaoBanco(bool *reconectou = nullptr);
+    // The check in the middle of a command (a look-up): a closed connection
+    // is opened again, a lost one left lost (what follows fails at once and
+    // the next command's check waits for it). False when one is not usable.
+    bool ConfereConexao();
+    // A connection was lost and not connected again yet.
+    bool ConexaoPerdida() const { return IBDatabase.lost() || IBDatabaseServer.lost(); }
+    // Runs, in the order added, once lost connections are back: each brings
+    // its screen back as the start-up leaves it, and may return a line for
+    // the cashier ("" for none). The number removes it.
+    int AoReconectar(std::function<QString()> fn);
+    void RemoveAoReconectar(int numero);
     // Appends a block to the connection log of the run.
     void GravaLog(const QString &Mensagem);
     void NFCeStatusChange(StatusNFe status);
@@ -264,6 +291,14 @@ private:
     pdv::db::Value Retorna(const QString &CampoRetorno, const QString &tabela, const QString &Campochave,
                      const pdv::db::Value &ValorChave, const Complemento &complemento);
     bool ConectaComRetentativas();
+    // The lost connections waited for and connected again (VerificaConexaoBanco):
+    // false when they were not.
+    bool RecuperaConexao();
+    // The connection cannot be had: said once, and the program ends.
+    bool ConexaoImpossivel();
+    std::vector<std::pair<int, std::function<QString()>>> m_aoReconectar;
+    int m_proximoAoReconectar = 0;
+    bool m_recuperando = false;
     // The register database already open (the main window's check), taken
     // over by the next connection when it names the same database with the
     // same user and character set.

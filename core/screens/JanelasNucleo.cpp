@@ -5,6 +5,7 @@
 #include "core/data/UDM.h"
 #include "core/routines/Download.h"
 #include "core/screens/FrmDownload.h"
+#include "core/screens/FrmEsperaConexao.h"
 #include "core/screens/FrmStatus.h"
 #include "core/screens/UConfigImpressora.h"
 #include "core/screens/UPadraoVidOdo.h"
@@ -76,5 +77,6 @@ void InstalaJanelasNucleo()
     DefineJanelaDownload(BaixaPelaJanela);
     DefineJanelasImpressora(ConfiguraPelaJanela, FormatoPelaJanela);
     TDM::DefineJanelaStatusNFCe(StatusPelaJanela);
+    TDM::EsperaConexao = TfrmEsperaConexao::Espera;
     DefineIndicadoresNFCe(IndicadoresDaJanelaPrincipal);
 }

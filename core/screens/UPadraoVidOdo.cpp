@@ -13,6 +13,7 @@
 #include "core/routines/Telas.h"
 #include "core/routines/untFuncoes.h"
 #include "core/screens/FrmEsperaBanco.h"
+#include "core/screens/USelEmp.h"
 #include "platform/base/DateUtils.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -208,6 +209,8 @@ TFrmPadraoVidODo::~TFrmPadraoVidODo()
     TDM::ExecutaAberturaCaixa = nullptr;
     TDM::ExecutaFechamentoCaixa = nullptr;
     TDM::MostraIdCaixa = nullptr;
+    if (DM && m_aoReconectar)
+        DM->RemoveAoReconectar(m_aoReconectar);
     // The tabs go with the window: their end must not reach it half destroyed.
     for (const QPointer<QWidget> &aba : std::as_const(m_abas))
         if (aba)
@@ -644,6 +647,14 @@ void TFrmPadraoVidODo::FormShow()
     if (Tag == 1)
         return;
     Tag = 1;
+    // A lost connection back: what a start completes (the NFC-e of a closing
+    // it interrupted, a payment left pending) is completed now.
+    if (DM && !m_aoReconectar)
+        m_aoReconectar = DM->AoReconectar([this] {
+            VerificacoesDaPartida();
+            AtualizaNFCeNaoAutorizadas();
+            return QString();
+        });
 
     SelCli->setChecked(Ini(kVidOdo, "VENDAS", "SELCLI") == QLatin1String("S"));
     SelCliFec->setChecked(Ini(kVidOdo, "VENDAS", "SelCliFec") == QLatin1String("S"));
@@ -881,6 +892,12 @@ void TFrmPadraoVidODo::Timer1Timer()
     wMesAtual = dDataHoraAtual.date().month();
     wDiaAtual = dDataHoraAtual.date().day();
 
+    // A connection a look-up found lost, with no window over this one: the
+    // station waits for it now instead of looking ready.
+    if (DM && DM->ConexaoPerdida() && !QApplication::activeModalWidget()) {
+        DM->VerificaConexaoBanco();
+        return;
+    }
     const int minuto = dDataHoraAtual.time().minute();
     if (minuto != iUltimoMinuto) {
         iUltimoMinuto = minuto;

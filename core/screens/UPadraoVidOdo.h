@@ -188,6 +188,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The start's checks run again when a lost connection is back (TDM::AoReconectar).
+    int m_aoReconectar = 0;
     void CriaComponentes();
     // The designed size centred on the screen, or maximized when it does not fit.
     void AjustaATela();

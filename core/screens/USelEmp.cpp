@@ -223,11 +223,7 @@ void TFrmSelEmp::BtnOkClick()
 
     m_podeFechar = true;
     m_escolhida = true;
-    if (ConfiguraNFCeEmpresa) {
-        PrazoPartida() = QDeadlineTimer(LimiteVerificacoesMs());
-        ConfiguraNFCeEmpresa();
-        PrazoPartida() = QDeadlineTimer(QDeadlineTimer::Forever);
-    }
+    VerificacoesDaPartida();
     // The company's state names the IBPT table: a faulty one is told now,
     // not found out item by item.
     AvisaTabelaIBPT();
@@ -266,6 +262,15 @@ std::function<void()> ConfiguraNFCeEmpresa;
 QDeadlineTimer PrazoVerificacoesPartida()
 {
     return PrazoPartida();
+}
+
+void VerificacoesDaPartida()
+{
+    if (!ConfiguraNFCeEmpresa)
+        return;
+    PrazoPartida() = QDeadlineTimer(LimiteVerificacoesMs());
+    ConfiguraNFCeEmpresa();
+    PrazoPartida() = QDeadlineTimer(QDeadlineTimer::Forever);
 }
 
 PausaPrazoPartida::PausaPrazoPartida()

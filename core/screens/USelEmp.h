@@ -63,6 +63,9 @@ extern std::function<void()> ConfiguraNFCeEmpresa;
 // PartidaTempoConsultas seconds, 10 when not set. What could not be checked
 // within it is left for the next time. Outside the choice: no limit.
 QDeadlineTimer PrazoVerificacoesPartida();
+// Runs ConfiguraNFCeEmpresa within that limit: at the company choice, and
+// again when a lost connection is back (what the start completes then).
+void VerificacoesDaPartida();
 
 // While alive, that limit stands still: the cashier reading a message of
 // the checks takes nothing from the checks that follow.

@@ -311,8 +311,11 @@ TFrmPadraoVidODo *CriaModulosEJanela()
     // The database the window's check opened serves the data module too.
     DM->RecebeConexaoAberta(janela->EntregaBancoVerificado());
     TDM::MostraLogin = MostraLogin;
-    // A connection lost for good ends the run as "&Sair" does.
+    // A connection lost for good ends the run the orderly way, from the
+    // screen that found it: nothing of that screen runs on.
     TDM::EncerraAplicacao = [] {
+        if (g_emExecucao)
+            EncerraExecucao(QStringLiteral("Encerrado: conexão com o banco de dados perdida"), 1);
         if (QThread::currentThread()->loopLevel() > 0)
             QCoreApplication::exit(0);
     };
@@ -351,6 +354,7 @@ void FinalizaPrograma()
         DM = nullptr;
     }
     TDM::MostraLogin = nullptr;
+    TDM::EncerraAplicacao = nullptr;
     LiberaModulosPadrao();
 }
 

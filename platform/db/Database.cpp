@@ -99,6 +99,11 @@ Database::Database(const QString &databaseName, const QStringList &params)
     m_params = params;
 }
 
+Database::Database(const QString &databaseName, const QStringList &params, Unlisted)
+    : m_name(databaseName), m_params(params)
+{
+}
+
 Database::~Database()
 {
     {
@@ -179,6 +184,8 @@ void insereCredenciais(Firebird::IXpbBuilder *dpb, FbStatus &st, const QStringLi
             *charset = paramValue(p).trimmed().toUpper();
         else if (n == QLatin1String("sql_role_name"))
             dpb->insertString(&st, isc_dpb_sql_role_name, v.constData());
+        else if (n == QLatin1String("connect_timeout"))
+            dpb->insertInt(&st, isc_dpb_connect_timeout, paramValue(p).toInt());
     }
 }
 }
@@ -271,9 +278,53 @@ void Database::open()
     if (beforeConnect)
         beforeConnect();
     attach(false, 0);
+    m_lost = false;
+    forgetLostRuns();
     beginSharedReadOnly(*this);
     if (afterConnect)
         afterConnect();
+}
+
+void Database::ensureOpen()
+{
+    if (m_lost)
+        throw lostError();
+    if (!m_attachment)
+        open();
+}
+
+DbError Database::lostError()
+{
+    return DbError(DbError::Kind::ConnectionLost, QStringLiteral("A conexão com o banco de dados foi perdida."));
+}
+
+void Database::noteFailure(const DbError &e) noexcept
+{
+    // A server that cannot be reached any more, for a connection that was
+    // open, is the same loss.
+    if (e.kind() == DbError::Kind::ConnectionLost || e.kind() == DbError::Kind::ServerUnreachable)
+        markLost();
+}
+
+void Database::markLost() noexcept
+{
+    if (!m_attachment)
+        return;
+    Firebird::IAttachment *att = std::exchange(m_attachment, nullptr);
+    m_lost = true;
+    for (Transaction *t : std::vector<Transaction *>(m_transactions))
+        t->dropOnLoss();
+    endSharedReadOnly(this, false);
+    // Not connected any more: the kept statements are released, not freed
+    // on the engine.
+    clearStatementPool();
+    att->release();
+}
+
+void Database::forgetLostRuns() noexcept
+{
+    for (Transaction *t : m_transactions)
+        t->m_lostRun = false;
 }
 
 void Database::adopt(Database &other)
@@ -286,6 +337,8 @@ void Database::adopt(Database &other)
     if (beforeConnect)
         beforeConnect();
     m_attachment = std::exchange(other.m_attachment, nullptr);
+    m_lost = false;
+    forgetLostRuns();
     moveSharedReadOnly(&other, this);
     m_win1252 = other.m_win1252;
     markRestored(this, forcedWritesRestored(other));
@@ -303,8 +356,12 @@ void Database::rollbackAll() noexcept
 
 void Database::close()
 {
-    if (!m_attachment)
+    if (!m_attachment) {
+        // Closed on purpose: the next statement may connect again.
+        if (std::exchange(m_lost, false))
+            forgetLostRuns();
         return;
+    }
     if (beforeDisconnect)
         beforeDisconnect();
     // Transactions left open are rolled back: nothing half-written stays.
@@ -322,6 +379,54 @@ void Database::close()
     m_attachment = nullptr;
     if (afterDisconnect)
         afterDisconnect();
+}
+
+ReconnectAttempt::ReconnectAttempt(const Database &db, int connectTimeoutSeconds)
+    : m_probe(new Database(db.databaseName(), db.params(), Database::Unlisted{}))
+{
+    m_probe->setParam(QStringLiteral("connect_timeout"), QString::number(connectTimeoutSeconds));
+    m_thread = std::thread([this] {
+        try {
+            m_probe->open();
+        } catch (const std::exception &e) {
+            const auto *db = dynamic_cast<const DbError *>(&e);
+            m_error = db ? db->message() : QString::fromUtf8(e.what());
+            try {
+                m_probe->close();
+            } catch (...) {
+            }
+        }
+        m_finished = true;
+    });
+}
+
+ReconnectAttempt::~ReconnectAttempt()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool ReconnectAttempt::takeOver(Database &db)
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (!m_probe->connected())
+        return false;
+    // The attachment goes with the parameters the connection has, not the
+    // attempt's own time limit.
+    db.close();
+    db.adopt(*m_probe);
+    return db.connected();
+}
+
+bool ReconnectAttempt::succeeded() const
+{
+    return m_finished && m_probe->connected();
+}
+
+QString ReconnectAttempt::error() const
+{
+    return m_finished ? m_error : QString();
 }
 
 void rollbackAllConnections() noexcept
@@ -348,13 +453,7 @@ bool Database::testConnected()
     FbStatus st;
     m_attachment->ping(&st);
     if (st.failed()) {
-        // The connection is unusable: forget it so a reconnect can start clean.
-        for (Transaction *t : std::vector<Transaction *>(m_transactions))
-            t->releaseOnDisconnect();
-        endSharedReadOnly(this, false);
-        m_attachment->release();
-        m_attachment = nullptr;
-        clearStatementPool();
+        markLost();
         return false;
     }
     return true;
@@ -386,8 +485,14 @@ void Database::executeImmediate(const QString &sql)
     tr.startTransaction();
     FbStatus st;
     const QByteArray text = m_win1252 ? win1252::encode(sql) : sql.toUtf8();
-    m_attachment->execute(&st, tr.handle(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
-    st.checkSql(sql);
+    Firebird::ITransaction *handle = tr.handle();
+    m_attachment->execute(&st, handle, 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+    try {
+        st.checkSql(sql);
+    } catch (const DbError &e) {
+        noteFailure(e);
+        throw;
+    }
     tr.commit();
 }
 

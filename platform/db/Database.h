@@ -2,8 +2,10 @@
 // A connection to one Firebird database: a file opened with the embedded
 // engine ("/data/pdv.fdb") or a database on a server ("host:/path/db.fdb").
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,7 @@ namespace pdv::db {
 
 class Transaction;
 class StatementPool;
+class DbError;
 
 class Database {
 public:
@@ -47,8 +50,25 @@ public:
     void setConnected(bool connected) { connected ? open() : close(); }
     bool connected() const { return m_attachment != nullptr; }
     // A live round trip to the engine: false when the connection is gone
-    // (server down, file removed, network cut) even if it was open.
+    // (server down, file removed, network cut) even if it was open; the
+    // connection is then lost.
     bool testConnected();
+
+    // The connection went away while open (the server stopped, the network
+    // cut, the attachment ended from outside), found by the first call that
+    // failed for it, which let go of all it held of the engine. Until open()
+    // (or close()) is called, every statement and transaction on it fails at
+    // once with ConnectionLost, and none connects anew by itself: the work
+    // that was under way when it went must not go on, unaware, on a new
+    // connection; the program decides where to connect again.
+    bool lost() const { return m_lost; }
+    // A call on this connection failed with `e`: one that failed because
+    // the connection went away leaves it lost.
+    void noteFailure(const DbError &e) noexcept;
+    // Opens the connection unless it is open; a lost one is refused.
+    void ensureOpen();
+    // What a call on a lost connection raises.
+    static DbError lostError();
 
     // The next value of a generator. The name must come from the program,
     // never from what a user typed.
@@ -95,20 +115,61 @@ public:
 
 private:
     friend class Transaction;
+    friend class ReconnectAttempt;
+    // A connection of the layer's own, left out of the list of the run's
+    // connections (closeAllConnections).
+    struct Unlisted {};
+    Database(const QString &databaseName, const QStringList &params, Unlisted);
     void attach(bool create, int pageSize);
     // forceWrite: 0 or 1 sets the file's forced-writes flag, -1 leaves it.
     Firebird::IAttachment *attachWith(bool create, int pageSize, int forceWrite);
     void registerTransaction(Transaction *t);
     void unregisterTransaction(Transaction *t);
+    // Lets go of the attachment and of everything on it without a word to
+    // the engine, which is gone.
+    void markLost() noexcept;
+    // A new attachment: the runs the last one lost are over.
+    void forgetLostRuns() noexcept;
 
     QString m_name;
     QStringList m_params;
     Firebird::IAttachment *m_attachment = nullptr;
     uint64_t m_generation = 0;
+    bool m_lost = false;
     bool m_win1252 = true;
     std::vector<Transaction *> m_transactions;
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
     StatementPool *m_pool = nullptr;
+};
+
+// One attempt to connect a lost connection again, on a thread of its own:
+// the caller's thread (the screen's) never waits on the network. Made on
+// the connection's thread, asked finished() as often as wanted (it never
+// blocks), then takeOver() there. An attempt still running when the object
+// goes is waited for.
+class ReconnectAttempt {
+public:
+    // Tries the connection's database with its parameters, the connect
+    // itself limited to `connectTimeoutSeconds`.
+    explicit ReconnectAttempt(const Database &db, int connectTimeoutSeconds = 5);
+    ~ReconnectAttempt();
+    ReconnectAttempt(const ReconnectAttempt &) = delete;
+    ReconnectAttempt &operator=(const ReconnectAttempt &) = delete;
+
+    bool finished() const { return m_finished; }
+    // Finished with the database attached.
+    bool succeeded() const;
+    // The connection (closed or lost) opened with what the attempt attached,
+    // its connect hooks run: true. False, with error(), when the attempt
+    // failed; an unfinished one is waited for.
+    bool takeOver(Database &db);
+    QString error() const;
+
+private:
+    std::unique_ptr<Database> m_probe;
+    std::thread m_thread;
+    std::atomic<bool> m_finished{false};
+    QString m_error;
 };
 
 // The end of a run asked for from outside: every transaction of every

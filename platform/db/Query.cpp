@@ -342,6 +342,24 @@ void Query::unprepare()
 
 void Query::prepare()
 {
+    notingLoss([this] { prepareStatement(); });
+}
+
+template<typename F>
+void Query::notingLoss(F f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        // The connection learns it went away from the statement that found out.
+        if (Database *db = m_db ? m_db : m_tr ? m_tr->database() : nullptr)
+            db->noteFailure(e);
+        throw;
+    }
+}
+
+void Query::prepareStatement()
+{
     if (!m_tr)
         throw DbError::usage(QStringLiteral("Comando SQL sem transação."));
     if (!m_db)
@@ -354,8 +372,7 @@ void Query::prepare()
         return;
     m_impl->freeStatement();
     parseIfNeeded();
-    if (!m_db->connected())
-        m_db->open();
+    m_db->ensureOpen();
     m_tr->ensureStarted();
 
     Impl &d = *m_impl;
@@ -435,12 +452,12 @@ void Query::prepare()
 
 void Query::open()
 {
-    execute(true);
+    notingLoss([this] { execute(true); });
 }
 
 void Query::execSQL()
 {
-    execute(false);
+    notingLoss([this] { execute(false); });
 }
 
 void Query::close()
@@ -457,7 +474,7 @@ void Query::execute(bool wantRows)
     m_impl->affectedPending = false;
     m_impl->affected = 0;
     m_rowsAffected = 0;
-    prepare();
+    prepareStatement();
     m_tr->ensureStarted();
     // The monitoring tables keep the figures of a transaction's first look
     // at them for its whole life: not those of the connection's shared one.

@@ -119,6 +119,10 @@ private:
     struct Impl;
     void parseIfNeeded();
     void execute(bool wantRows);
+    void prepareStatement();
+    // Runs `f`; a failure that tells of a lost connection goes to the connection first.
+    template<typename F>
+    void notingLoss(F f);
     Param *findParam(const QString &name);
 
     Database *m_db = nullptr;

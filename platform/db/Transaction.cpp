@@ -50,15 +50,28 @@ std::vector<unsigned char> buildTpb(bool readOnly, Transaction::Isolation isolat
     return tpb;
 }
 
+// Raises the failure of a call on `db`, which learns of a lost connection.
+void checkOn(FbStatus &st, Database *db)
+{
+    try {
+        st.check();
+    } catch (const DbError &e) {
+        if (db)
+            db->noteFailure(e);
+        throw;
+    }
+}
+
 Firebird::ITransaction *startOn(Database &db, bool readOnly, Transaction::Isolation isolation, int lockTimeout,
                                 const QStringList &protectedRead = {})
 {
+    db.ensureOpen();
     const std::vector<unsigned char> tpb = buildTpb(readOnly, isolation, lockTimeout, protectedRead);
     FbStatus st;
     Firebird::ITransaction *t = db.attachment()->startTransaction(&st, unsigned(tpb.size()), tpb.data());
     if (st.failed())
         t = nullptr;
-    st.check();
+    checkOn(st, &db);
     return t;
 }
 
@@ -193,12 +206,13 @@ void Transaction::startReadOnlySnapshot()
 
 void Transaction::start(bool readOnly, Isolation isolation)
 {
+    if (m_db && m_db->lost())
+        throw Database::lostError();
     if (inTransaction())
         throw DbError::usage(QStringLiteral("A transação já está ativa."));
     if (!m_db)
         throw DbError::usage(QStringLiteral("Transação sem banco de dados."));
-    if (!m_db->connected())
-        m_db->open();
+    m_db->ensureOpen();
     // Reads never wait on a row in read committed with record versions: the
     // lock time-out of the shared run changes nothing for them.
     if (readOnly && isolation == Isolation::ReadCommitted) {
@@ -222,8 +236,6 @@ void Transaction::ensureStarted()
 Firebird::ITransaction *Transaction::handle()
 {
     if (m_pending) {
-        if (!m_db->connected())
-            m_db->open();
         m_handle = startOn(*m_db, false, m_isolation, m_lockTimeout, m_protectedRead);
         m_pending = false;
     }
@@ -240,6 +252,9 @@ void Transaction::runOnOwn()
 
 void Transaction::commit()
 {
+    // Left open, as any commit that fails, for the caller to roll back.
+    if (m_lostRun)
+        throw Database::lostError();
     if (m_pending) {
         m_pending = false;
         return;
@@ -254,12 +269,14 @@ void Transaction::commit()
     FbStatus st;
     m_handle->commit(&st);
     // On failure the transaction stays open so the caller can roll it back.
-    st.check();
+    checkOn(st, m_db);
     m_handle = nullptr;
 }
 
 void Transaction::commitRetaining()
 {
+    if (m_lostRun)
+        throw Database::lostError();
     if (m_pending)
         return;
     if (!m_handle)
@@ -268,12 +285,13 @@ void Transaction::commitRetaining()
         return;
     FbStatus st;
     m_handle->commitRetaining(&st);
-    st.check();
+    checkOn(st, m_db);
 }
 
 void Transaction::rollback()
 {
     m_pending = false;
+    m_lostRun = false;
     if (!m_handle)
         return;
     if (m_shared) {
@@ -289,7 +307,7 @@ void Transaction::rollback()
         // A lost connection cannot roll back; the engine discards the work itself.
         m_handle->release();
         m_handle = nullptr;
-        st.check();
+        checkOn(st, m_db);
     }
     m_handle = nullptr;
 }
@@ -304,16 +322,29 @@ void Transaction::rollbackQuietly() noexcept
 
 void Transaction::rollbackRetaining()
 {
+    m_lostRun = false;
     if (!m_handle || m_shared)
         return;
     FbStatus st;
     m_handle->rollbackRetaining(&st);
-    st.check();
+    checkOn(st, m_db);
+}
+
+void Transaction::dropOnLoss() noexcept
+{
+    if (m_handle || m_pending)
+        m_lostRun = true;
+    m_pending = false;
+    if (m_handle && !m_shared)
+        m_handle->release();
+    m_handle = nullptr;
+    m_shared = false;
 }
 
 void Transaction::releaseOnDisconnect()
 {
     m_pending = false;
+    m_lostRun = false;
     if (!m_handle)
         return;
     if (m_shared) {

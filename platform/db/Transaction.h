@@ -79,7 +79,9 @@ public:
     // For error paths: rolls back when open and never throws (a connection
     // that is already gone has discarded the work anyway).
     void rollbackQuietly() noexcept;
-    bool inTransaction() const { return m_handle != nullptr || m_pending; }
+    // A run its lost connection took away stays "in transaction" until
+    // rolled back: its commit fails, never passes for done.
+    bool inTransaction() const { return m_handle != nullptr || m_pending || m_lostRun; }
     bool active() const { return inTransaction(); }
     // Starts the transaction when it is not running (queries do this on use),
     // and on the engine when it waits for its first statement.
@@ -94,6 +96,8 @@ private:
     friend class Query;
     // The connection is closing or was lost: drop the handle, rolling back if possible.
     void releaseOnDisconnect();
+    // The connection was lost: the handle let go, nothing said to the engine.
+    void dropOnLoss() noexcept;
     void start(bool readOnly, Isolation isolation);
     // A run on the connection's shared read-only transaction moves to one of
     // its own, read-only read committed (a look-up of the monitoring tables).
@@ -111,6 +115,8 @@ private:
     // The run is started but waits for its first statement to start on the
     // engine (m_handle null until then).
     bool m_pending = false;
+    // The run was under way when its connection was lost.
+    bool m_lostRun = false;
     QStringList m_protectedRead;
 };
 

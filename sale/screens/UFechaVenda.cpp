@@ -1175,6 +1175,11 @@ void TFrmFechaVenda::BtnOkClick()
         m_bVendaFechada = true;
         m_bConfirmando = false;
         accept();
+    } else if (DM->ConexaoPerdida()) {
+        // The connection went away before the closing was recorded: the
+        // sale stays open, and the sale screen waits for the server.
+        m_bConfirmando = false;
+        reject();
     }
 }
 
@@ -1613,6 +1618,19 @@ void TFrmFechaVenda::Conclui()
     m_cTotalPromissoria = TotalizaFormasPagamento(QStringLiteral("PR"));
     if (m_tela)
         m_tela->MarcaDocumentosVendidos();
+    if (DM->ConexaoPerdida()) {
+        // Recorded, then the connection went away: the change is due, and
+        // nothing more is tried until the connection is back.
+        QString texto = QStringLiteral("A venda %1 foi gravada, mas a conexão com o banco de dados caiu em seguida.\r")
+                            .arg(m_venda.iCodVenda) +
+                        (m_iModeloDocumento == MODELO_NFCE
+                             ? QStringLiteral("A NFC-e é concluída e impressa quando a conexão voltar.")
+                             : QStringLiteral("O comprovante não foi impresso."));
+        if (m_cTroco > Currency())
+            texto += QStringLiteral("\r\rTroco\r") + FormatFloat(kMascaraPainel, m_cTroco);
+        MensagemAtencao(texto);
+        return;
+    }
     if (m_cTroco > Currency())
         MensagemAtencao(QStringLiteral("Troco\r") + FormatFloat(kMascaraPainel, m_cTroco), QString(), true, 40);
     ImprimeFechamento();

@@ -77,6 +77,13 @@ namespace {
 
 const QString kCl3DLight = QStringLiteral("cl3DLight");
 
+// A command of the screen under way, for as long as this lives.
+struct EmComando {
+    int &n;
+    explicit EmComando(int &contador) : n(contador) { ++n; }
+    ~EmComando() { --n; }
+};
+
 // Colour names of the screen as CSS colours.
 QString CorCss(const QString &nome)
 {
@@ -200,10 +207,13 @@ TFrmVendasCaixa::TFrmVendasCaixa(QWidget *parent, int tag)
     CriaComponentes();
     FrmVendasCaixa = this;
     FormCreate();
+    m_aoReconectar = DM->AoReconectar([this] { return RecarregaAposReconexao(); });
 }
 
 TFrmVendasCaixa::~TFrmVendasCaixa()
 {
+    if (DM)
+        DM->RemoveAoReconectar(m_aoReconectar);
     if (!m_fechado)
         FormClose();
     IBTRItensGrid.rollbackQuietly();
@@ -684,6 +694,7 @@ void TFrmVendasCaixa::CriaComponentes()
 
     // The form sees every key first; then the focused field.
     new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) {
+        const EmComando emComando(m_emComando);
         // The import panel's own keys (Enter, F2, F5, F12, Esc) come first.
         if ((alvo == EdtAuxVenda || alvo == EdtAuxVenda1) && EdtAuxVendaKeyDown(ke))
             return true;
@@ -1043,8 +1054,10 @@ bool TFrmVendasCaixa::FormKeyDown(QKeyEvent *ke)
                          k == Qt::Key_F11;
     if (!comando)
         return false;
-    // The connection is checked before a command, not on every key typed.
-    if (!DM->VerificaConexaoBanco())
+    // The connection is checked before a command, not on every key typed; a
+    // screen brought back after a lost connection takes the next one.
+    bool reconectou = false;
+    if (!DM->VerificaConexaoBanco(&reconectou) || reconectou)
         return true;
     if (alt && k == Qt::Key_G) {
         AbreGaveta(iIndiceGaveta);
@@ -1163,6 +1176,7 @@ void TFrmVendasCaixa::StringGridEscolhe()
 
 void TFrmVendasCaixa::SimulaTecla(int tecla, Qt::KeyboardModifiers modificadores)
 {
+    const EmComando emComando(m_emComando);
     QKeyEvent ke(QEvent::KeyPress, tecla, modificadores);
     FormKeyDown(&ke);
 }
@@ -1548,7 +1562,8 @@ void TFrmVendasCaixa::FechaVenda()
 {
     if (iCodVendaAtual == 0 || cTotalVenda.isZero())
         return;
-    if (!DM->VerificaConexaoBanco())
+    bool reconectou = false;
+    if (!DM->VerificaConexaoBanco(&reconectou) || reconectou)
         return;
     // The draw campaign, for a sale that reaches the coupon value (no
     // campaign without a coupon value: it would print no coupon and ask on
@@ -1593,6 +1608,13 @@ void TFrmVendasCaixa::FechaVenda()
     // The closing opens over this screen: hiding a dialog that runs its own
     // loop would end that loop and take the cashier out of the sale screen.
     const bool fechada = FechaVendaVenda(this, p);
+    // The connection went away during the closing: nothing of the clearing
+    // below can run; the screen waits for the server and comes back as a
+    // start leaves it.
+    if (DM->ConexaoPerdida()) {
+        DM->VerificaConexaoBanco();
+        return;
+    }
     if (fechada) {
         AtivaBotao(p.iCodVenda, false);
         LimpaNovaVenda(true);
@@ -1689,6 +1711,7 @@ void TFrmVendasCaixa::btnExibirAtalhosClick()
 
 void TFrmVendasCaixa::Timer1Timer()
 {
+    EsperaConexaoPerdida();
     dDataHoraAtual = QDateTime::currentDateTime();
     DefineTextoStatus(6, dDataHoraAtual.time().toString(QStringLiteral("HH:mm:ss")));
     // The contingency notice blinks: five ticks on, six off.
@@ -1705,6 +1728,37 @@ void TFrmVendasCaixa::Timer1Timer()
     } else {
         ++m_piscaContador;
     }
+}
+
+void TFrmVendasCaixa::EsperaConexaoPerdida()
+{
+    if (m_emComando == 0 && DM->ConexaoPerdida() && isVisible() && QApplication::activeModalWidget() == this)
+        DM->VerificaConexaoBanco();
+}
+
+QString TFrmVendasCaixa::RecarregaAposReconexao()
+{
+    const int antes = iCodVendaAtual;
+    BuscaParametros();
+    LimpaNovaVenda(false);
+    BuscaVendaAberta(antes);
+    if (EdtCodVend->text().trimmed().isEmpty()) {
+        EdtCodVend->setFocus(Qt::OtherFocusReason);
+    } else {
+        edtCodBarra->setEnabled(true);
+        FocaCodigo();
+    }
+    if (iCodVendaAtual > 0)
+        return QStringLiteral("A venda %1 está aberta como estava, com os itens já registrados: confira e continue.")
+            .arg(iCodVendaAtual);
+    bool fechada = false;
+    try {
+        fechada = antes > 0 && DM->RetornaCurrencyTabela(QStringLiteral("TOTAL_VEN"), QStringLiteral("VENDAS"),
+                                                         QStringLiteral("COD_VEN"), antes) > Currency();
+    } catch (const std::exception &) {
+    }
+    return fechada ? QStringLiteral("A venda %1 foi fechada: o caixa está livre para a próxima venda.").arg(antes)
+                   : QStringLiteral("O caixa está livre para a próxima venda.");
 }
 
 void TFrmVendasCaixa::timerPopupTimer()

@@ -81,6 +81,10 @@ public:
     void TimerEcfTimer();
     bool FormCloseQuery();
     void FormClose();
+    // A lost connection back (TDM::AoReconectar): the settings read again
+    // and the sale the screen had (none: the day's open one) taken up, as
+    // the first show does; the line for the cashier.
+    QString RecarregaAposReconexao();
 
     // ---- Item road -------------------------------------------------------------
     // Enter in the code field.
@@ -321,6 +325,9 @@ private:
     // would not give (above its 30 kg), or that is the product's own code,
     // is asked about first ("Não" by default): true to sell it.
     bool ConfirmaPesoDigitado(Currency peso);
+    // A connection found lost while no command of this screen runs and no
+    // window is over it: the screen waits for it (TDM::VerificaConexaoBanco).
+    void EsperaConexaoPerdida();
 
     QString m_corCodigo = QStringLiteral("cl3DLight");
     QString m_corQuantidade = QStringLiteral("cl3DLight");
@@ -328,6 +335,9 @@ private:
     Currency m_valorMostrado; // the product's price column before the sale type's factor
     bool m_fechando = false;
     bool m_fechado = false;
+    int m_aoReconectar = 0;
+    // Commands of this screen under way (keys, buttons).
+    int m_emComando = 0;
     bool m_itensLidos = false;
     bool m_consultaPorCodigo = false;    // Paf_Ecf.ini ConsultaPorCodigo "S"
     bool m_vendaEstoqueNegativo = false; // Paf_Ecf.ini VendaEstoqueNegativo "S"

@@ -69,8 +69,14 @@ static constexpr int kTamanhoMaximoCodigo = 20;
 
 void TFrmVendasCaixa::edtCodBarraEnter()
 {
-    if (!DM->VerificaConexaoBanco())
+    const QString digitado = edtCodBarra->text();
+    bool reconectou = false;
+    if (!DM->VerificaConexaoBanco(&reconectou) || reconectou) {
+        // Back after a lost connection: the code typed waits for Enter again.
+        if (reconectou)
+            RetomaCodigo(digitado);
         return;
+    }
     edtNomeProdutoTag = 0;
     pnlConsProd->hide();
     edtQuantTag = 0;

@@ -1,0 +1,93 @@
+#include "core/screens/FrmEsperaConexao.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TfrmEsperaConexao::TfrmEsperaConexao(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmEsperaConexao"));
+    setWindowTitle(QStringLiteral("Conexão com o banco de dados"));
+    setWindowModality(Qt::ApplicationModal);
+    auto *layout = new QVBoxLayout(this);
+    lblMensagem = new QLabel(this);
+    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
+    lblMensagem->setWordWrap(true);
+    lblMensagem->setMinimumWidth(560);
+    QFont fonte = lblMensagem->font();
+    fonte.setPointSize(12);
+    lblMensagem->setFont(fonte);
+    layout->addWidget(lblMensagem);
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch();
+    btnEncerrar = new QPushButton(QStringLiteral("&Encerrar o PDV"), this);
+    btnEncerrar->setObjectName(QStringLiteral("btnEncerrar"));
+    // A bar code read meanwhile ends with Enter: it must not press the button.
+    btnEncerrar->setAutoDefault(false);
+    btnEncerrar->setFocusPolicy(Qt::NoFocus);
+    botoes->addWidget(btnEncerrar);
+    layout->addLayout(botoes);
+    connect(btnEncerrar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmEsperaConexao::reject()
+{
+    m_desistiu = true;
+    lblMensagem->setText(QStringLiteral("A conexão com o servidor do banco de dados foi perdida.\n\nEncerrando o PDV..."));
+}
+
+void TfrmEsperaConexao::Atualiza(int restanteMs)
+{
+    lblMensagem->setText(QStringLiteral("A conexão com o servidor do banco de dados foi perdida.\n\n"
+                                        "O PDV tenta conectar de novo a cada segundo: aguardando %1 s.\n"
+                                        "Nada do que foi gravado se perde: a venda aberta volta como estava "
+                                        "quando a conexão voltar.\n\n"
+                                        "Esc encerra o PDV.")
+                             .arg((restanteMs + 999) / 1000));
+}
+
+bool TfrmEsperaConexao::Espera(int limiteMs, const std::function<bool()> &voltou,
+                               const std::function<bool()> &livre)
+{
+    TfrmEsperaConexao janela(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                : QApplication::activeWindow());
+    QElapsedTimer relogio;
+    relogio.start();
+    janela.Atualiza(limiteMs);
+    janela.adjustSize();
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        janela.move(s->availableGeometry().center() - janela.rect().center());
+    janela.show();
+    janela.raise();
+    janela.activateWindow();
+    janela.setFocus();
+    bool ok = false;
+    QEventLoop laco;
+    QTimer passo;
+    passo.setInterval(100);
+    connect(&passo, &QTimer::timeout, &laco, [&] {
+        const qint64 restante = limiteMs - relogio.elapsed();
+        if (!janela.m_desistiu && restante > 0) {
+            if (voltou()) {
+                ok = true;
+                laco.quit();
+                return;
+            }
+            janela.Atualiza(int(restante));
+            return;
+        }
+        // Given up or out of time: the attempt under way ends first.
+        if (livre())
+            laco.quit();
+    });
+    passo.start();
+    laco.exec();
+    janela.hide();
+    return ok;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The connection to the database lost during the run: the station waits for
+// the server, trying again each second, and says so, with how long it still
+// waits; "Encerrar o PDV" (Esc) gives up at once. The cashier's keys reach
+// nothing else meanwhile.
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+class TfrmEsperaConexao : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmEsperaConexao(QWidget *parent = nullptr);
+
+    QLabel *lblMensagem = nullptr;
+    QPushButton *btnEncerrar = nullptr;
+
+    // TDM::EsperaConexao: asks `voltou` until it says the connection is back
+    // (true), `limiteMs` passes or the cashier gives up (false); before
+    // closing on false it waits, on screen, until `livre` holds.
+    static bool Espera(int limiteMs, const std::function<bool()> &voltou, const std::function<bool()> &livre);
+
+protected:
+    // Esc, the button or the close box: the wait ends, the window stays
+    // until the attempt under way has ended.
+    void reject() override;
+
+private:
+    void Atualiza(int restanteMs);
+    bool m_desistiu = false;
+};

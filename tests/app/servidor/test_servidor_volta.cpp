@@ -1,0 +1,329 @@
+// A station on the shop's database on a Firebird server whose server stops
+// during a sale and starts again (a server of the test's own, killed as a
+// crash kills it): the program started as main() starts it, the sale typed
+// and closed from the keyboard, its NFC-e authorized by the loopback
+// authority. The loss is said once, nothing after it goes on as if the
+// database were there, the station waits for the server on screen, and when
+// it is back the station sells again, the open sale back as a start leaves
+// it, the interrupted NFC-e completed. A server that does not come back in
+// time is said once, and the program asked to end.
+#include "tests/sale/apoio_programa.h"
+#include "tests/support/ServidorPrivado.h"
+#include "tests/support/TelaFechamento.h"
+
+#include "core/screens/FrmEsperaConexao.h"
+#include "sale/data/EmissaoNFCe.h"
+#include "sale/screens/ItensVenda.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace venda_teste;
+using namespace sefaz_venda;
+
+namespace {
+
+const QStringList kCodigos{QStringLiteral("7891234000071"), QStringLiteral("7891234000149")};
+
+class ServidorVolta : public NFCeNoPrograma {
+protected:
+    void SetUp() override
+    {
+        NFCeNoPrograma::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        if (!servidor.impossivel().isEmpty())
+            GTEST_SKIP() << servidor.impossivel().toStdString();
+        // The cashier's register period of today; receipts of this register are NFC-e.
+        Executa(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, HORA_ABRE) "
+                               "VALUES (41, 1, 1, 2, CURRENT_DATE, CURRENT_TIME)"));
+        Executa(QStringLiteral("UPDATE CAIXA SET ST = 0 WHERE COD_CAI = 1"));
+        QString erro;
+        ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
+        // The shop's file served by the server, both connections on it.
+        nome = servidor.CopiaBanco(base->path(), QStringLiteral("loja.fdb"));
+        ASSERT_FALSE(nome.isEmpty());
+        const QString secao = QStringLiteral("ConfiguracaoLocal");
+        for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"})
+            GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave), nome);
+        for (const char *chave : {"UsuarioDB", "UsuarioServerDB"})
+            GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave), pdv::test::FirebirdServer::user());
+        for (const char *chave : {"SenhaDB", "SenhaServerDB"})
+            GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave),
+                     pdv::test::FirebirdServer::password());
+        esperaAntes = TDM::EsperaConexaoMs;
+    }
+    void TearDown() override
+    {
+        DefineObservadorEmissao(nullptr);
+        TDM::EsperaConexaoMs = esperaAntes;
+        NFCeNoPrograma::TearDown();
+    }
+
+    // A value of the server's database (another station's connection).
+    QString NoServidor(const QString &sql)
+    {
+        pdv::db::Database db(nome, {QStringLiteral("user_name=") + pdv::test::FirebirdServer::user(),
+                                    QStringLiteral("password=") + pdv::test::FirebirdServer::password()});
+        db.open();
+        pdv::db::Transaction tr(&db);
+        pdv::db::Query q(&db, &tr);
+        q.setSQL(sql);
+        q.open();
+        return q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
+    }
+
+    // While the wait for the server is on screen: what it says, and the
+    // server started again after `ms`.
+    void VoltaDuranteAEspera(int ms)
+    {
+        auto *vigia = new QTimer;
+        vigia->setInterval(20);
+        QObject::connect(vigia, &QTimer::timeout, [this, vigia, ms] {
+            auto *w = qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible())
+                return;
+            vigia->stop();
+            vigia->deleteLater();
+            ++esperas;
+            mensagensAntesDaVolta = prompt.textos(PromptKind::Atencao);
+            textoEspera = w->lblMensagem->text();
+            QTimer::singleShot(ms, [this] {
+                QString erro;
+                EXPECT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
+            });
+        });
+        vigia->start();
+    }
+
+    // The sale screen from the main window's button, the codes typed;
+    // `naVenda` runs there, then the screen is left.
+    void NaTelaDeVenda(TFrmPadraoVidODo *janela, const std::function<void(TFrmVendasCaixa *)> &naVenda)
+    {
+        bool rodou = false;
+        QTimer::singleShot(0, [&] {
+            QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
+            ASSERT_TRUE(t);
+            rodou = true;
+            t->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(t));
+            naVenda(t);
+            if (t && t->isVisible())
+                t->done(QDialog::Rejected);
+        });
+        janela->btnEcf->click();
+        EXPECT_TRUE(rodou);
+    }
+
+    static void Digita(TFrmVendasCaixa *t, const QStringList &codigos)
+    {
+        t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+        for (const QString &c : codigos) {
+            QTest::keyClicks(t->edtCodBarra, c);
+            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+        }
+    }
+
+    // F5, cash 100,00 typed on the closing, `antesDeConfirmar` run, PageDown.
+    void Fecha(TFrmVendasCaixa *t, const std::function<void()> &antesDeConfirmar = {})
+    {
+        QTimer::singleShot(0, [&] {
+            QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
+            ASSERT_TRUE(f);
+            ValorNaFormaFechamento(f, 1, QStringLiteral("100"));
+            f->btnOK->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            if (antesDeConfirmar)
+                antesDeConfirmar();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        });
+        QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
+    }
+
+    // What was said that tells of a failure after the loss: a follow-up
+    // error, a change or a print as if nothing happened.
+    static QStringList EmCascata(const QStringList &mensagens)
+    {
+        QStringList r;
+        for (const QString &m : mensagens)
+            if (m.startsWith(QLatin1String("Troco")) || m.contains(QLatin1String("rro ao")) ||
+                m.contains(QLatin1String("parametros")) || m.contains(QLatin1String("Conexão com o Servidor")))
+                r << m;
+        return r;
+    }
+
+    pdv::test::ServidorPrivado servidor;
+    QString nome;
+    int esperaAntes = 0;
+    int esperas = 0;
+    QStringList mensagensAntesDaVolta;
+    QString textoEspera;
+};
+
+} // namespace
+
+// The server dies right after the closing was recorded, before its NFC-e:
+// the change is said with that, the station waits, and once the server is
+// back the NFC-e is authorized and printed, the register is free and the
+// next bar code goes into a new sale.
+TEST_F(ServidorVolta, QuedaDepoisDoFechamentoGravado)
+{
+    TDM::EsperaConexaoMs = 60000;
+    RespondeOProximoEnvio(sefaz);
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    int venda = 0;
+    DefineObservadorEmissao([&](const QString &etapa) {
+        if (etapa == QLatin1String("fechamento-gravado"))
+            servidor.Mata();
+    });
+    VoltaDuranteAEspera(3000);
+    NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
+        Digita(t, kCodigos);
+        venda = iCodVendaAtual;
+        ASSERT_GT(venda, 0) << Mensagens();
+        const int impressosAntes = impressos.size();
+        Fecha(t);
+        DefineObservadorEmissao(nullptr);
+
+        EXPECT_EQ(esperas, 1);
+        EXPECT_EQ(mensagensAntesDaVolta,
+                  QStringList{QStringLiteral("A venda %1 foi gravada, mas a conexão com o banco de dados caiu em seguida.\r"
+                                             "A NFC-e é concluída e impressa quando a conexão voltar.\r\rTroco\r66,61")
+                                  .arg(venda)});
+        EXPECT_TRUE(textoEspera.startsWith(QStringLiteral("A conexão com o servidor do banco de dados foi perdida.")))
+            << textoEspera.toStdString();
+        EXPECT_TRUE(textoEspera.contains(QStringLiteral("Esc encerra o PDV."))) << textoEspera.toStdString();
+        const QStringList depois = prompt.textos(PromptKind::Atencao).mid(mensagensAntesDaVolta.size());
+        EXPECT_TRUE(EmCascata(depois).isEmpty()) << Mensagens();
+        EXPECT_TRUE(depois.contains(QStringLiteral("A conexão com o banco de dados voltou.\r"
+                                                   "A venda %1 foi fechada: o caixa está livre para a próxima venda.")
+                                        .arg(venda)))
+            << Mensagens();
+
+        // The NFC-e the loss interrupted, authorized and printed.
+        EXPECT_EQ(NoServidor(QStringLiteral("SELECT NFCE_PROTOCOLO FROM VENDAS WHERE COD_VEN = %1").arg(venda)), kProtocolo);
+        EXPECT_GT(impressos.size(), impressosAntes) << Mensagens();
+        EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("CAIXA LIVRE"));
+        EXPECT_FALSE(t->EdtCodVend->text().trimmed().isEmpty());
+
+        // The station sells again.
+        Digita(t, {kCodigos[0]});
+        EXPECT_GT(iCodVendaAtual, venda) << Mensagens();
+        EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(iCodVendaAtual)),
+                  QStringLiteral("1"))
+            << Mensagens();
+    });
+}
+
+// The server dies with the closing on screen, before it was recorded: the
+// closing's failure is the one thing said, no change, the closing gives way
+// to the wait, and once the server is back the sale is open as it was,
+// items and all, and closes with its NFC-e.
+TEST_F(ServidorVolta, QuedaAntesDeGravarOFechamento)
+{
+    TDM::EsperaConexaoMs = 60000;
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    VoltaDuranteAEspera(2000);
+    NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
+        Digita(t, kCodigos);
+        const int venda = iCodVendaAtual;
+        ASSERT_GT(venda, 0) << Mensagens();
+        prompt.limpa();
+        Fecha(t, [&] { servidor.Mata(); });
+
+        EXPECT_EQ(esperas, 1);
+        ASSERT_EQ(mensagensAntesDaVolta.size(), 1) << Mensagens();
+        EXPECT_TRUE(mensagensAntesDaVolta[0].contains(QStringLiteral("A conexão com o banco de dados foi perdida.")))
+            << Mensagens();
+        EXPECT_TRUE(FrmFechaVenda.isNull() || !FrmFechaVenda->isVisible());
+        const QStringList depois = prompt.textos(PromptKind::Atencao).mid(1);
+        EXPECT_TRUE(EmCascata(depois).isEmpty()) << Mensagens();
+        EXPECT_TRUE(depois.contains(QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como "
+                                                   "estava, com os itens já registrados: confira e continue.")
+                                        .arg(venda)))
+            << Mensagens();
+        EXPECT_EQ(NoServidor(QStringLiteral("SELECT TOTAL_VEN FROM VENDAS WHERE COD_VEN = %1").arg(venda)), "0");
+
+        // Back as a start takes it up.
+        EXPECT_EQ(iCodVendaAtual, venda);
+        EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("VENDA RECUPERADA"));
+        EXPECT_EQ(t->ModeloItens()->rowCount(), 2);
+        prompt.limpa();
+        RespondeOProximoEnvio(sefaz);
+        Fecha(t);
+        EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(QStringLiteral("Troco\r66,61"))) << Mensagens();
+        EXPECT_EQ(NoServidor(QStringLiteral("SELECT NFCE_PROTOCOLO FROM VENDAS WHERE COD_VEN = %1").arg(venda)), kProtocolo);
+    });
+}
+
+// The server does not come back: the station waits its time on screen,
+// says once that it must be started again, and asks the program to end.
+TEST_F(ServidorVolta, ServidorQueNaoVoltaEncerraComUmaMensagem)
+{
+    TDM::EsperaConexaoMs = 3000;
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    int encerramentos = 0;
+    TDM::EncerraAplicacao = [&] { ++encerramentos; };
+    NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
+        servidor.Mata();
+        prompt.limpa();
+        bool esperou = false;
+        auto *vigia = new QTimer;
+        vigia->setInterval(20);
+        QObject::connect(vigia, &QTimer::timeout, [&, vigia] {
+            if (qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget())) {
+                esperou = true;
+                vigia->stop();
+                vigia->deleteLater();
+            }
+        });
+        vigia->start();
+        Digita(t, {kCodigos[0]});
+        EXPECT_TRUE(esperou);
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+                  QStringList{QStringLiteral("Conexão com o Servidor foi interrompida\rAplicação será fechada\r"
+                                             "Tente Abrir novamente")})
+            << Mensagens();
+        EXPECT_EQ(encerramentos, 1);
+        EXPECT_EQ(iCodVendaAtual, 0);
+        // The program would be gone; the test's own end finds the server.
+        QString erro;
+        EXPECT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
+    });
+}
+
+// The server stops and starts again while the station stands with a sale
+// open: the first bar code typed finds the connection gone, the station
+// connects again, says so, and the code waits in its field for Enter, which
+// adds it to the same sale.
+TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
+        Digita(t, kCodigos);
+        const int venda = iCodVendaAtual;
+        ASSERT_GT(venda, 0) << Mensagens();
+        servidor.Mata();
+        QString erro;
+        ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
+        prompt.limpa();
+        VoltaDuranteAEspera(0);
+        Digita(t, {kCodigos[0]});
+        EXPECT_EQ(esperas, 1);
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+                  QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como estava, "
+                                             "com os itens já registrados: confira e continue.")
+                                  .arg(venda)});
+        EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra), 2000);
+        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+        EXPECT_EQ(iCodVendaAtual, venda);
+        EXPECT_EQ(t->ModeloItens()->rowCount(), 3) << Mensagens();
+        EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
+                  QStringLiteral("3"));
+    });
+}
