@@ -9,6 +9,7 @@
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/ServidorPrivado.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,37 @@ TEST_F(ServidorLeiaMe, EstacaoEFerramentasPeloServidor)
     EXPECT_TRUE(direto.contains(QLatin1String("Database already opened"))) << direto.toStdString();
 
     ASSERT_EQ(pdv.state(), QProcess::Running) << pdv.readAll().toStdString();
+    ::kill(pid_t(pdv.processId()), SIGTERM);
+    ASSERT_TRUE(pdv.waitForFinished(30000));
+    EXPECT_EQ(pdv.exitCode(), 0) << pdv.readAll().toStdString();
+
+    // A server on another port is named as the README says, the port after
+    // the address and a slash: a server of the test's own, on a port of its
+    // own, reached by the station and by isql.
+    const QRegularExpressionMatch comPorta =
+        QRegularExpression(QStringLiteral("`192\\.168\\.0\\.10/([0-9]+):/srv/pdv/pdv\\.fdb`")).match(secao);
+    ASSERT_TRUE(comPorta.hasMatch()) << "the README's name of a server on another port was not found";
+    pdv::test::ServidorPrivado outro;
+    ASSERT_TRUE(outro.impossivel().isEmpty()) << outro.impossivel().toStdString();
+    QString erro;
+    ASSERT_TRUE(outro.Inicia(&erro)) << erro.toStdString();
+    ASSERT_NE(outro.porta(), 3050);
+    outro.CopiaBanco(base->path(), QStringLiteral("pdv.fdb"));
+    const QString nomeComPorta = outro.Nome(QStringLiteral("pdv.fdb"));
+    ASSERT_TRUE(nomeComPorta.startsWith(QStringLiteral("127.0.0.1/%1:").arg(outro.porta()))) << nomeComPorta.toStdString();
+    for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"})
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QLatin1String(chave), nomeComPorta);
+    // The first run's logs already say it reached the login: this one's
+    // connection is one more.
+    auto conexoes = [&] { return TextoDosArquivos(home.path()).count(QLatin1String("IBDatabaseServerAfterConnect")); };
+    const qsizetype antes = conexoes();
+    pdv.start(QStringLiteral(PDV_PROGRAMA), {});
+    ASSERT_TRUE(pdv.waitForStarted(30000));
+    ASSERT_TRUE(EsperaAte([&] { return conexoes() > antes; }, 60000, [&] { return pdv.state() == QProcess::Running; }))
+        << pdv.readAll().toStdString();
+    const QString pelaPorta = IsqlUmaVez(nomeComPorta, QStringLiteral("select 'LIDO' || count(*) from USUARIO;"),
+                                         QString(), QString(), nullptr, isql);
+    EXPECT_TRUE(pelaPorta.contains(QLatin1String("LIDO2"))) << pelaPorta.toStdString();
     ::kill(pid_t(pdv.processId()), SIGTERM);
     ASSERT_TRUE(pdv.waitForFinished(30000));
     EXPECT_EQ(pdv.exitCode(), 0) << pdv.readAll().toStdString();
