@@ -37,8 +37,12 @@ TfrmStatus *TfrmStatus::Mostra(const QString &sTexto)
     frmStatus->adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen())
         frmStatus->move(s->availableGeometry().center() - frmStatus->rect().center());
+    // Raised when it appears, not at each new text: a window that came
+    // above it meanwhile (the program started again, asking about this one)
+    // stays above it.
+    if (!frmStatus->isVisible())
+        frmStatus->raise();
     frmStatus->show();
-    frmStatus->raise();
     // Paint now: the web-service call that follows blocks the event loop.
     frmStatus->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
