@@ -207,6 +207,9 @@ bool VerificaJanelaAberta(const QString &titulo, const std::function<bool()> &fe
         if (ficouLivre)
             return true;
         if (!aceito && pedido.withdraw()) {
+            // Gone meanwhile all the same: this program goes on.
+            if (livre())
+                return true;
             WindowTitleRegistry::postShowNormal(titulo);
             return true;
         }

@@ -158,6 +158,40 @@ TEST_F(PastaDeDados, CopiaDaMesmaSessaoPerguntaEFecha)
     EXPECT_TRUE(esperas.last().endsWith(QStringLiteral(" s."))) << esperas.last().toStdString();
 }
 
+// Once the running copy has said it closes, Esc on the wait gives nothing
+// up: the copy ends anyway, and this program takes the folder.
+TEST_F(PastaDeDados, EscDepoisQueACopiaFechaNaoDesiste)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kPastaAuxiliar), home.path());
+    auxiliar.setProcessEnvironment(env);
+    auxiliar.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=PastaDeDadosAuxiliar.CopiaAberta")});
+    QByteArray saida;
+    while (!saida.contains("pronto") && auxiliar.waitForReadyRead(30000))
+        saida += auxiliar.readAllStandardOutput();
+    ASSERT_TRUE(saida.contains("pronto")) << saida.constData();
+    int escs = 0;
+    QTimer esc;
+    esc.setInterval(50);
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible())
+                if (auto *l = w->findChild<QLabel *>(QStringLiteral("lblMensagem")))
+                    if (l->text().startsWith(QStringLiteral("O PDV aberto nesta pasta de dados está fechando:"))) {
+                        QTest::keyClick(w, Qt::Key_Escape);
+                        ++escs;
+                    }
+    });
+    esc.start();
+    prompt.respondeSim();
+    EXPECT_EQ(TomaPastaDeDados(), -1) << Mensagens();
+    esc.stop();
+    EXPECT_GT(escs, 0);
+    EXPECT_TRUE(pdv::os::dataFolderLock().held());
+    EXPECT_TRUE(auxiliar.state() == QProcess::NotRunning || auxiliar.waitForFinished(10000));
+}
+
 namespace {
 
 struct CasoSim {
