@@ -341,6 +341,13 @@ TFrmPadraoVidODo *CriaModulosEJanela()
 TFrmPadraoVidODo *AbrePrograma()
 {
     TFrmPadraoVidODo *janela = CriaModulosEJanela();
+    // Closed while it started (a copy started again asked it during a call
+    // of the start's checks): the run ends here, never a hidden window left
+    // running.
+    if (janela && janela->Fechada()) {
+        FinalizaPrograma();
+        return nullptr;
+    }
     if (janela)
         janela->show();
     return janela;

@@ -42,7 +42,8 @@ TFrmPadraoVidODo *CriaModulosEJanela();
 
 // CriaModulosEJanela, then the main window shown (its first show loads the
 // register and builds the menus): the program as it stands when the message
-// loop starts. nullptr when the run ends before.
+// loop starts. nullptr when the run ends before (the window closed while
+// it started included).
 TFrmPadraoVidODo *AbrePrograma();
 
 // Frees what CriaModulosEJanela created (the main window included).

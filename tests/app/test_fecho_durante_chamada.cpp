@@ -5,9 +5,11 @@
 // call's steps on the screen (the data module's status of the send) still
 // run there, and the run's loop ends instead of the screen's thread waiting
 // for ever on the call. A call that holds on past the close's wait gets the
-// end that does not wait.
+// end that does not wait. Closed during a call of the start's checks, the
+// run ends there instead of showing a window that was closed.
 
 #include "core/data/UDM.h"
+#include "core/screens/USelEmp.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "platform/ui/ChamadaServico.h"
 #include "platform/ui/ExceptionGuard.h"
@@ -127,3 +129,54 @@ INSTANTIATE_TEST_SUITE_P(Casos, FechoDuranteChamada,
                          ::testing::Values(CasoFecho{"ChamadaTerminaNaEspera", false},
                                            CasoFecho{"ChamadaAlemDaEspera", true}),
                          [](const auto &i) { return std::string(i.param.nome); });
+
+namespace {
+
+// The start's checks at the company choice, with one call more whose
+// answer comes only once the other copy's close request was acted on.
+class FechoNaPartida : public ProgramaFixture {
+protected:
+    void ProgramaInstalado() override
+    {
+        m_anterior = ConfiguraNFCeEmpresa;
+        ConfiguraNFCeEmpresa = [this] {
+            if (m_anterior)
+                m_anterior();
+            QTimer::singleShot(50, qApp, [this] { ASSERT_TRUE(pedido.send(PdvApplication::title())); });
+            QTimer vigiaAceite;
+            QObject::connect(&vigiaAceite, &QTimer::timeout, [this] { aceito = aceito || pedido.accepted(); });
+            vigiaAceite.start(10);
+            ExecutaSemTravar([this] {
+                for (int i = 0; i < 2000 && !aceito; ++i)
+                    std::this_thread::sleep_for(10ms);
+                NaLinhaDaTela([this] { passoNaTela = QThread::currentThread() == qApp->thread(); });
+            });
+        };
+    }
+    void TearDown() override
+    {
+        ProgramaFixture::TearDown();
+        // The loops were told to end outside the application's loop: one
+        // run of it leaves the next test's loops as they were.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QApplication::exec();
+    }
+
+    std::function<void()> m_anterior;
+    pdv::os::CloseRequest pedido;
+    std::atomic<bool> aceito{false};
+    bool passoNaTela = false;
+};
+
+} // namespace
+
+TEST_F(FechoNaPartida, RunTerminaSemMostrarAJanela)
+{
+    ::alarm(120);
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ::alarm(0);
+    EXPECT_EQ(janela, nullptr);
+    EXPECT_TRUE(FrmPadraoVidODo.isNull());
+    EXPECT_TRUE(aceito);
+    EXPECT_TRUE(passoNaTela);
+}
