@@ -1,5 +1,7 @@
 #include "core/screens/FrmStatus.h"
 
+#include "platform/ui/X11Windows.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
@@ -37,10 +39,10 @@ TfrmStatus *TfrmStatus::Mostra(const QString &sTexto)
     frmStatus->adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen())
         frmStatus->move(s->availableGeometry().center() - frmStatus->rect().center());
-    // Raised when it appears, not at each new text: a window that came
-    // above it meanwhile (the program started again, asking about this one)
-    // stays above it.
-    if (!frmStatus->isVisible())
+    // Kept above this program's windows, never above a window of another
+    // program that has the keyboard (the program started again, asking
+    // about this one).
+    if (!frmStatus->isVisible() || !pdv::ui::focoEmOutroPrograma())
         frmStatus->raise();
     frmStatus->show();
     // Paint now: the web-service call that follows blocks the event loop.
