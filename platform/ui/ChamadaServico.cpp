@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -69,8 +71,12 @@ public:
         m_dono = true;
         Atualiza();
         janela->adjustSize();
-        if (QScreen *s = QGuiApplication::primaryScreen())
-            janela->move(s->availableGeometry().center() - janela->rect().center());
+        // Above the middle of the screen, where the status window and the
+        // windows of a program started again stand.
+        if (QScreen *s = QGuiApplication::primaryScreen()) {
+            const QRect area = s->availableGeometry();
+            janela->move(area.center().x() - janela->width() / 2, area.top() + area.height() / 6);
+        }
         janela->show();
     }
     ~AvisoDeFim()
