@@ -31,6 +31,12 @@ TfrmEsperaBanco::TfrmEsperaBanco(QWidget *parent) : QDialog(parent)
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TfrmEsperaBanco::reject()
+{
+    if (m_cancelavel)
+        QDialog::reject();
+}
+
 void TfrmEsperaBanco::Atualiza(const QString &arquivo, const QString &quem, int restanteMs)
 {
     const QString cabecalho =
@@ -38,12 +44,15 @@ void TfrmEsperaBanco::Atualiza(const QString &arquivo, const QString &quem, int 
     QString texto = QStringLiteral("%1\n%2\n").arg(cabecalho, QDir::toNativeSeparators(arquivo));
     if (!quem.isEmpty())
         texto += QStringLiteral("Aberto por: %1\n").arg(quem);
-    texto += QStringLiteral("\nAguardando que seja liberado: %1 s (Esc cancela).").arg((restanteMs + 999) / 1000);
+    texto += (m_cancelavel ? QStringLiteral("\nAguardando que seja liberado: %1 s (Esc cancela).")
+                           : QStringLiteral("\nAguardando que seja liberado: %1 s."))
+                 .arg((restanteMs + 999) / 1000);
     lblMensagem->setText(texto);
 }
 
 bool TfrmEsperaBanco::Espera(const QString &arquivo, int limiteMs, const std::function<bool()> &abre,
-                             const std::function<QString()> &quemUsa, const QString &cabecalho, int intervaloMs)
+                             const std::function<QString()> &quemUsa, const QString &cabecalho, int intervaloMs,
+                             const SemVolta &semVolta)
 {
     TfrmEsperaBanco janela;
     janela.m_cabecalho = cabecalho;
@@ -51,6 +60,15 @@ bool TfrmEsperaBanco::Espera(const QString &arquivo, int limiteMs, const std::fu
         janela.setWindowTitle(QStringLiteral("Pasta de dados em uso"));
     QElapsedTimer relogio;
     relogio.start();
+    const auto confereSemVolta = [&] {
+        if (!janela.m_cancelavel || !semVolta.chegou || !semVolta.chegou())
+            return;
+        janela.m_cancelavel = false;
+        janela.m_cabecalho = semVolta.cabecalho;
+        janela.btnCancelar->hide();
+        relogio.restart();
+    };
+    confereSemVolta();
     janela.Atualiza(arquivo, quemUsa(), limiteMs);
     janela.adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen())
@@ -58,7 +76,8 @@ bool TfrmEsperaBanco::Espera(const QString &arquivo, int limiteMs, const std::fu
     janela.show();
     janela.raise();
     janela.activateWindow();
-    janela.btnCancelar->setFocus();
+    if (janela.m_cancelavel)
+        janela.btnCancelar->setFocus();
     bool cancelado = false;
     QEventLoop laco;
     QTimer passo;
@@ -76,6 +95,7 @@ bool TfrmEsperaBanco::Espera(const QString &arquivo, int limiteMs, const std::fu
         laco.exec();
         if (cancelado)
             break;
+        confereSemVolta();
         if (abre())
             return true;
         janela.Atualiza(arquivo, quemUsa(), int(std::max<qint64>(0, limiteMs - relogio.elapsed())));

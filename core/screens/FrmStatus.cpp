@@ -1,5 +1,7 @@
 #include "core/screens/FrmStatus.h"
 
+#include "platform/ui/X11Windows.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
@@ -37,8 +39,12 @@ TfrmStatus *TfrmStatus::Mostra(const QString &sTexto)
     frmStatus->adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen())
         frmStatus->move(s->availableGeometry().center() - frmStatus->rect().center());
+    // Kept above this program's windows, never above a window of another
+    // program that has the keyboard (the program started again, asking
+    // about this one).
+    if (!frmStatus->isVisible() || !pdv::ui::focoEmOutroPrograma())
+        frmStatus->raise();
     frmStatus->show();
-    frmStatus->raise();
     // Paint now: the web-service call that follows blocks the event loop.
     frmStatus->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

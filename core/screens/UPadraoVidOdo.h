@@ -68,6 +68,9 @@ public:
     // True when creation found the register database unreachable (the
     // program must end; the message has been shown).
     bool EncerramentoSolicitado() const { return m_encerrar; }
+    // The window's close has run (its close handler, or "&Sair", which
+    // skips it): an end from outside does not run it again.
+    bool Fechada() const { return m_fechado; }
     // How long the start-up waits for a database another program holds
     // (tests shorten it).
     static inline int EsperaBancoMs = 20000;

@@ -19,6 +19,7 @@
 #include "platform/os/TerminationSignals.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/ui/ChamadaServico.h"
 #include "platform/ui/DisplayWatch.h"
 #include "platform/ui/ErrorLog.h"
 #include "platform/ui/ExceptionGuard.h"
@@ -56,6 +57,9 @@ constexpr unsigned kLimiteMotorMs = 2000;
 // A copy asked to close is gone within its end's limit; a little more for a
 // loaded machine.
 constexpr int kEsperaOutraCopiaMs = kLimiteEncerramentoMs + 5000;
+// A close asked while a call to an outside service runs waits this long for
+// the call, within the end's limit.
+constexpr int kEsperaChamadaNoFimMs = 2000;
 
 std::thread::id g_threadPrincipal;
 // Between InstalaFimLimitado and the end of ExecutaPrograma.
@@ -90,7 +94,7 @@ QString MotivoDoFim(int razao)
     g_encerrando = true;
     GravaLogOperacao(motivo);
     pdv::db::rollbackAllConnections();
-    if (FrmPadraoVidODo && g_loginConcluido) {
+    if (FrmPadraoVidODo && g_loginConcluido && !FrmPadraoVidODo->Fechada()) {
         try {
             FrmPadraoVidODo->FormClose();
         } catch (const std::exception &e) {
@@ -106,6 +110,19 @@ void EncerraPorPedido(int razao)
     // an end while the start-up has failed or waits for what it needs.
     const bool falhou = razao == pdv::os::DisplayLost || HouveFalhaPartida() || PartidaEmEspera();
     EncerraExecucao(MotivoDoFim(razao), falhou ? 1 : 0);
+}
+
+// A close asked during a call to an outside service that is still running
+// when its wait is over: the run ends as an end from outside ends it (the
+// call's work not committed is undone, an open sale comes back at the next
+// start).
+void EncerraSemAChamada()
+{
+    if (g_encerrando)
+        return;
+    EncerraExecucao(QStringLiteral("Encerrado: a operação em andamento não terminou em %1 s")
+                        .arg(kEsperaChamadaNoFimMs / 1000),
+                    HouveFalhaPartida() || PartidaEmEspera() ? 1 : 0);
 }
 
 // The end's time limit ended the process: the operation log says so too.
@@ -125,6 +142,7 @@ void InstalaFimLimitado()
     pdv::os::installTerminationHandler(EncerraPorPedido);
     pdv::db::keepEngineOnSignals();
     pdv::ui::watchDisplayLoss();
+    DefineFimDuranteChamada({kEsperaChamadaNoFimMs, EncerraSemAChamada});
     g_emExecucao = true;
 }
 
@@ -195,15 +213,41 @@ bool VerificaJanelaAberta(const QString &titulo, const std::function<bool()> &fe
     if (!WindowTitleRegistry::findWindow(titulo))
         return true;
     if (Pergunta(QStringLiteral("Este programa já está aberto!\rDeseja Fecha-la e abrir novamente?")) == IDYES) {
-        WindowTitleRegistry::postClose(titulo);
-        // The other copy closes on its own time (its end takes 5 s at most):
-        // wait for it a bounded time, on screen.
+        const std::function<bool()> livre =
+            fechou ? fechou : std::function<bool()>([&] { return !WindowTitleRegistry::findWindow(titulo); });
         const QString pasta = AppPaths::programFolder();
+        const auto quem = [] { return pdv::os::dataFolderLock().holder(); };
+        // The request stands while this program waits for it: given up (Esc,
+        // the wait over) before the other copy acts on it, it is taken back
+        // and that copy keeps running, however late it reads it.
+        pdv::os::CloseRequest pedido;
+        if (!pedido.send(titulo))
+            return true;
+        // Once it has begun to close it is gone within its end's limit:
+        // waited for with no way back (giving up then would leave no
+        // station).
+        const QString fechando = QStringLiteral("O PDV aberto nesta pasta de dados está fechando:");
+        bool aceito = false, ficouLivre = false;
         TfrmEsperaBanco::Espera(
             pasta, kEsperaOutraCopiaMs,
-            fechou ? fechou : std::function<bool()>([&] { return !WindowTitleRegistry::findWindow(titulo); }),
-            [] { return pdv::os::dataFolderLock().holder(); },
-            QStringLiteral("Fechando o PDV aberto nesta pasta de dados:"), 100);
+            [&] {
+                ficouLivre = livre();
+                return ficouLivre;
+            },
+            quem, QStringLiteral("Fechando o PDV aberto nesta pasta de dados:"), 100,
+            {[&] { return aceito = aceito || pedido.accepted(); }, fechando});
+        if (ficouLivre)
+            return true;
+        if (!aceito && pedido.withdraw()) {
+            // Gone meanwhile all the same: this program goes on.
+            if (livre())
+                return true;
+            WindowTitleRegistry::postShowNormal(titulo);
+            return true;
+        }
+        if (!aceito)
+            TfrmEsperaBanco::Espera(pasta, kEsperaOutraCopiaMs, livre, quem, fechando, 100,
+                                    {[] { return true; }, fechando});
         return true;
     }
     WindowTitleRegistry::postShowNormal(titulo);
@@ -338,6 +382,13 @@ TFrmPadraoVidODo *CriaModulosEJanela()
 TFrmPadraoVidODo *AbrePrograma()
 {
     TFrmPadraoVidODo *janela = CriaModulosEJanela();
+    // Closed while it started (a copy started again asked it during a call
+    // of the start's checks): the run ends here, never a hidden window left
+    // running.
+    if (janela && janela->Fechada()) {
+        FinalizaPrograma();
+        return nullptr;
+    }
     if (janela)
         janela->show();
     return janela;
@@ -373,6 +424,7 @@ int ExecutaPrograma()
         ~Desinstala()
         {
             pdv::os::uninstallTerminationHandler();
+            DefineFimDuranteChamada({});
             g_emExecucao = false;
         }
     } desinstala;

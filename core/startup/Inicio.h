@@ -15,8 +15,12 @@ class TFrmPadraoVidODo;
 // main window registers (a copy with the same temporary folder and data
 // folder). Yes to the question asks it to close and waits, a bounded time
 // told on screen, until `fechou` holds (by default: the title is free), so
-// this copy can go on (true); No brings it back to its normal state and the
-// program ends (false).
+// this copy can go on (true); given up (Esc, the wait over) before the copy
+// acts on it, the request is taken back and the copy brought back, and the
+// caller's own check (`fechou`, the folder's lock) tells that it still runs
+// (true as well); once the copy has begun to close it is waited for with no
+// way back. No brings it back to its normal state and the program ends
+// (false).
 bool VerificaJanelaAberta(const QString &titulo = PdvApplication::title(),
                           const std::function<bool()> &fechou = {});
 
@@ -40,7 +44,8 @@ TFrmPadraoVidODo *CriaModulosEJanela();
 
 // CriaModulosEJanela, then the main window shown (its first show loads the
 // register and builds the menus): the program as it stands when the message
-// loop starts. nullptr when the run ends before.
+// loop starts. nullptr when the run ends before (the window closed while
+// it started included).
 TFrmPadraoVidODo *AbrePrograma();
 
 // Frees what CriaModulosEJanela created (the main window included).

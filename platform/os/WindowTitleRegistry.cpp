@@ -2,11 +2,17 @@
 
 #include "platform/paths/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 
+#include <cerrno>
+#include <memory>
+
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace pdv::os {
@@ -17,6 +23,37 @@ namespace {
 // only bounds a server that is stuck.
 constexpr int kConnectTimeoutMs = 500;
 constexpr int kWriteTimeoutMs = 500;
+
+enum class Sender { Waiting, MoreComing, Gone };
+
+// Where the sender of a request stands, read without waiting: more of its
+// lines on the way, still connected with nothing more to say, or gone.
+Sender senderState(QLocalSocket *socket)
+{
+    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+        return Sender::Gone;
+    if (socket->bytesAvailable() > 0)
+        return Sender::MoreComing;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd < 0)
+        return Sender::Gone;
+    char c;
+    const ssize_t n = ::recv(int(fd), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0)
+        return Sender::MoreComing;
+    if (n == 0)
+        return Sender::Gone;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Sender::Waiting : Sender::Gone;
+}
+
+// A line back to a sender still there (a gone one is not written to).
+void answer(QLocalSocket *socket, const QByteArray &line)
+{
+    if (!socket || senderState(socket) == Sender::Gone)
+        return;
+    socket->write(line + '\n');
+    socket->flush();
+}
 
 }
 
@@ -91,18 +128,40 @@ void WindowTitleRegistry::acceptConnections()
         // A handler may unregister or destroy this registry (and with it the
         // socket): the lines are read first, and nothing is touched after a
         // handler once it is gone.
-        auto handle = [self = QPointer<WindowTitleRegistry>(this), socket = QPointer<QLocalSocket>(socket)]() {
+        // A close stands while its sender waits: it is acted on only when
+        // nothing more is on the way from the sender (a "cancel") and the
+        // sender has not gone.
+        auto closeAsked = std::make_shared<bool>(false);
+        auto handle = [self = QPointer<WindowTitleRegistry>(this), socket = QPointer<QLocalSocket>(socket),
+                       closeAsked]() {
             QList<QByteArray> lines;
             while (socket && socket->canReadLine())
                 lines << socket->readLine().trimmed();
             for (const QByteArray &line : lines) {
                 if (!self)
                     return;
-                const std::function<void()> handler = line == "close" ? self->onClose
-                                                      : line == "show"  ? self->onShow
-                                                                        : std::function<void()>();
-                if (handler)
+                if (line == "close") {
+                    *closeAsked = true;
+                } else if (line == "cancel") {
+                    *closeAsked = false;
+                    answer(socket, "kept");
+                } else if (line == "show" && self->onShow) {
+                    const std::function<void()> handler = self->onShow;
                     handler();
+                }
+            }
+            if (!*closeAsked || !self)
+                return;
+            const Sender sender = senderState(socket);
+            if (sender == Sender::MoreComing)
+                return; // decided when the rest arrives
+            *closeAsked = false;
+            if (sender == Sender::Gone)
+                return;
+            answer(socket, "closing");
+            if (self->onClose) {
+                const std::function<void()> handler = self->onClose;
+                handler();
             }
         };
         connect(socket, &QLocalSocket::readyRead, this, handle);
@@ -121,26 +180,90 @@ bool WindowTitleRegistry::findWindow(const QString &title)
     return true;
 }
 
-bool WindowTitleRegistry::post(const QString &title, const QByteArray &message)
+bool WindowTitleRegistry::postShowNormal(const QString &title)
 {
     QLocalSocket socket;
     socket.connectToServer(socketName(title));
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
-    socket.write(message + '\n');
+    socket.write("show\n");
     const bool written = socket.waitForBytesWritten(kWriteTimeoutMs) || socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
     return written;
 }
 
-bool WindowTitleRegistry::postClose(const QString &title)
+CloseRequest::CloseRequest(QObject *parent) : QObject(parent) {}
+
+CloseRequest::~CloseRequest()
 {
-    return post(title, "close");
+    // Gone without a word: the window finds the sender gone.
+    if (m_socket)
+        m_socket->abort();
 }
 
-bool WindowTitleRegistry::postShowNormal(const QString &title)
+bool CloseRequest::send(const QString &title)
 {
-    return post(title, "show");
+    delete m_socket;
+    m_accepted = m_kept = false;
+    m_socket = new QLocalSocket(this);
+    m_socket->connectToServer(WindowTitleRegistry::socketName(title));
+    if (!m_socket->waitForConnected(kConnectTimeoutMs)) {
+        delete m_socket;
+        m_socket = nullptr;
+        return false;
+    }
+    m_socket->write("close\n");
+    return m_socket->waitForBytesWritten(kWriteTimeoutMs) || m_socket->bytesToWrite() == 0;
+}
+
+void CloseRequest::readAnswers()
+{
+    if (!m_socket)
+        return;
+    if (!m_socket->canReadLine() && m_socket->state() == QLocalSocket::ConnectedState)
+        m_socket->waitForReadyRead(0);
+    while (m_socket->canReadLine()) {
+        const QByteArray line = m_socket->readLine().trimmed();
+        if (line == "closing")
+            m_accepted = true;
+        else if (line == "kept")
+            m_kept = true;
+    }
+}
+
+bool CloseRequest::accepted()
+{
+    readAnswers();
+    return m_accepted;
+}
+
+bool CloseRequest::withdraw(int waitMs)
+{
+    if (!m_socket)
+        return !m_accepted;
+    readAnswers();
+    if (!m_accepted && m_socket->state() == QLocalSocket::ConnectedState) {
+        m_socket->write("cancel\n");
+        m_socket->flush();
+        // The window answers at once unless it is busy; a busy one reads the
+        // "cancel" (or finds this side gone) before it could act on the close.
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            readAnswers();
+            if (m_accepted || m_kept || m_socket->state() != QLocalSocket::ConnectedState ||
+                clock.elapsed() >= waitMs)
+                break;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            if (!m_socket->canReadLine() && m_socket->state() == QLocalSocket::ConnectedState)
+                m_socket->waitForReadyRead(10);
+        }
+        readAnswers();
+    }
+    m_socket->abort();
+    delete m_socket;
+    m_socket = nullptr;
+    return !m_accepted;
 }
 
 }

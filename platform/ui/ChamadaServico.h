@@ -3,6 +3,13 @@
 // worker thread while the calling thread's event loop waits, user input held
 // back (timers and repaints still run). An exception of the call reaches the
 // caller.
+//
+// An end asked while a call runs (the screen thread's loops told to end:
+// QCoreApplication::exit, as a close of the main window does) never leaves
+// the screen's thread waiting for a worker that waits for it: the call is
+// still served (its steps on the screen's thread run) and waited for, on
+// screen, at most the time FimDuranteChamada gives; then the run ends
+// without it. The end's time limit (ExitDeadline.h) starts there.
 
 #include <functional>
 
@@ -28,3 +35,18 @@ private:
 // loop; on the screen's thread (or without an application) it runs at once.
 // An exception of the step reaches the caller.
 void NaLinhaDaTela(const std::function<void()> &passo);
+
+// What an end asked during a call does. The wait counts from the first call
+// that meets the end and holds for every call after it; the window
+// "Fechando o programa" says what is waited for and the seconds left.
+struct FimDuranteChamada {
+    // How long the calls are waited for.
+    int esperaMs = 2000;
+    // The end once the wait is over with a call still running (the run's
+    // orderly end from outside). Called once; where it returns, the call is
+    // waited for until it ends.
+    std::function<void()> semEsperar;
+};
+
+// Sets it (the program's start-up), and forgets an end met before.
+void DefineFimDuranteChamada(FimDuranteChamada fim);

@@ -8,6 +8,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 namespace pdv::ui {
 
 namespace {
@@ -116,6 +118,27 @@ void installX11WindowFixes()
     app->installEventFilter(new ColormapPadrao(x11->connection(), app));
     static TeclasParaModal teclas;
     app->installNativeEventFilter(&teclas);
+}
+
+bool focoEmOutroPrograma()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t *c = x11->connection();
+    xcb_get_input_focus_reply_t *r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!r)
+        return false;
+    const xcb_window_t foco = r->focus;
+    std::free(r);
+    // No window, or the one under the pointer: nobody's in particular.
+    if (foco == XCB_NONE || foco == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    for (QWindow *w : QGuiApplication::allWindows())
+        if (w->handle() && xcb_window_t(w->winId()) == foco)
+            return false;
+    return true;
 }
 
 } // namespace pdv::ui

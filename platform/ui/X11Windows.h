@@ -20,4 +20,9 @@ namespace pdv::ui {
 // screen opened was lost. Such keys go to the modal window instead.
 void installX11WindowFixes();
 
+// The X server's keyboard focus is on a window of another program (the
+// program started again, asking about this one). Asked of the server, since
+// the toolkit learns it only a moment later. False on other platforms.
+bool focoEmOutroPrograma();
+
 } // namespace pdv::ui

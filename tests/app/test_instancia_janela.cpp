@@ -1,6 +1,8 @@
 // Windows found by their exact title across processes: the running copy is
 // found, receives the close request or is brought back, and a title nobody
-// holds is not found.
+// holds is not found. A close request stands only while its sender waits:
+// taken back, or its sender gone, before the window reads it (a window busy
+// meanwhile), the window keeps running; acted on, the sender learns it.
 
 #include "platform/os/WindowTitleRegistry.h"
 
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QProcess>
+#include <QThread>
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -18,10 +21,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <csignal>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+using pdv::os::CloseRequest;
 using pdv::os::WindowTitleRegistry;
 
 namespace {
@@ -50,7 +56,7 @@ TEST(InstanciaJanela, TituloExatoEncontradoFechadoEMostrado)
 {
     const QString titulo = tituloUnico(QStringLiteral("PDV-NFCE TavondSoft "));
     EXPECT_FALSE(WindowTitleRegistry::findWindow(titulo));
-    EXPECT_FALSE(WindowTitleRegistry::postClose(titulo));
+    EXPECT_FALSE(CloseRequest().send(titulo));
 
     WindowTitleRegistry primeiro;
     int fechou = 0, mostrou = 0;
@@ -66,8 +72,12 @@ TEST(InstanciaJanela, TituloExatoEncontradoFechadoEMostrado)
     WindowTitleRegistry segundo;
     EXPECT_FALSE(segundo.registerTitle(titulo));
 
-    EXPECT_TRUE(WindowTitleRegistry::postClose(titulo));
+    CloseRequest pedido;
+    EXPECT_TRUE(pedido.send(titulo));
     EXPECT_TRUE(esperaAte([&] { return fechou == 1; }));
+    // The sender learns it; too late to take it back.
+    EXPECT_TRUE(esperaAte([&] { return pedido.accepted(); }));
+    EXPECT_FALSE(pedido.withdraw());
     EXPECT_TRUE(WindowTitleRegistry::postShowNormal(titulo));
     EXPECT_TRUE(esperaAte([&] { return mostrou == 1; }));
     EXPECT_EQ(fechou, 1);
@@ -100,25 +110,60 @@ TEST(InstanciaJanela, SocketDeProgramaMortoEAssumido)
 }
 
 // The second program: started by the next test, holds a title until it is
-// asked to close.
+// asked to close, and says when it acts on the request.
 TEST(InstanciaJanela, ProgramaAuxiliar)
 {
     const QString titulo = qEnvironmentVariable(kTituloAuxiliar);
     if (titulo.isEmpty())
-        GTEST_SKIP() << "processo filho: only runs as the other program of SegundaInstanciaEncontraAPrimeira";
+        GTEST_SKIP() << "processo filho: only runs as the other program of PedidoDeFechamento";
     WindowTitleRegistry registro;
     bool fechar = false;
-    registro.onClose = [&] { fechar = true; };
+    registro.onClose = [&] {
+        std::printf("fechando\n");
+        std::fflush(stdout);
+        fechar = true;
+    };
     ASSERT_TRUE(registro.registerTitle(titulo));
     std::printf("pronto\n");
     std::fflush(stdout);
-    ASSERT_TRUE(esperaAte([&] { return fechar; }));
+    QSignalSpy never(qApp, &QObject::destroyed);
+    for (int i = 0; i < 6000 && !fechar; ++i)
+        never.wait(10);
+    EXPECT_TRUE(fechar);
 }
 
-TEST(InstanciaJanela, SegundaInstanciaEncontraAPrimeira)
-{
-    const QString titulo = tituloUnico(QStringLiteral("PDV-NFCE ZelkorSoft "));
+namespace {
+
+enum class Desistencia { Nenhuma, Retira, RemetenteSome, RetiraNaHora };
+
+struct CasoPedido {
+    const char *nome;
+    // The window is busy (stopped) from before the request until after its
+    // sender gave up.
+    bool ocupada;
+    Desistencia desistencia;
+};
+
+class PedidoDeFechamento : public ::testing::TestWithParam<CasoPedido> {
+protected:
+    void TearDown() override
+    {
+        if (primeira.state() != QProcess::NotRunning) {
+            ::kill(pid_t(primeira.processId()), SIGCONT);
+            primeira.kill();
+            primeira.waitForFinished(10000);
+        }
+    }
+
     QProcess primeira;
+};
+
+} // namespace
+
+TEST_P(PedidoDeFechamento, AtendidoOuAJanelaContinua)
+{
+    const CasoPedido caso = GetParam();
+    const QString titulo = tituloUnico(QStringLiteral("PDV-NFCE ZelkorSoft "));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kTituloAuxiliar), titulo);
     primeira.setProcessEnvironment(env);
@@ -129,10 +174,95 @@ TEST(InstanciaJanela, SegundaInstanciaEncontraAPrimeira)
     while (!saida.contains("pronto") && primeira.waitForReadyRead(30000))
         saida += primeira.readAllStandardOutput();
     ASSERT_TRUE(saida.contains("pronto")) << saida.constData();
-
     EXPECT_TRUE(WindowTitleRegistry::findWindow(titulo));
-    EXPECT_TRUE(WindowTitleRegistry::postClose(titulo));
+    const pid_t pid = pid_t(primeira.processId());
+
+    bool parada = caso.ocupada && ::kill(pid, SIGSTOP) == 0;
+    ASSERT_EQ(parada, caso.ocupada);
+    const auto acorda = [&] {
+        if (parada)
+            ::kill(pid, SIGCONT);
+        parada = false;
+    };
+    bool fechou = true;
+    {
+        CloseRequest pedido;
+        ASSERT_TRUE(pedido.send(titulo));
+        switch (caso.desistencia) {
+        case Desistencia::Nenhuma:
+            // A window busy a while acts on the request once it can.
+            QThread::msleep(500);
+            acorda();
+            EXPECT_TRUE(esperaAte([&] { return pedido.accepted(); }));
+            break;
+        case Desistencia::Retira:
+            // No answer from a busy window: taken back all the same.
+            EXPECT_TRUE(pedido.withdraw());
+            fechou = false;
+            break;
+        case Desistencia::RemetenteSome:
+            fechou = false;
+            break;
+        case Desistencia::RetiraNaHora:
+            // A window that may read the request before or after it is taken
+            // back: either way, the answer is the window's fate.
+            fechou = !pedido.withdraw();
+            break;
+        }
+    }
+    acorda();
+    if (fechou) {
+        ASSERT_TRUE(primeira.waitForFinished(30000));
+        EXPECT_EQ(primeira.exitCode(), 0) << primeira.readAll().constData();
+        EXPECT_FALSE(WindowTitleRegistry::findWindow(titulo));
+        return;
+    }
+    // Awake again, it reads the request and its end, and goes on.
+    EXPECT_FALSE(primeira.waitForFinished(2000));
+    saida += primeira.readAllStandardOutput();
+    EXPECT_FALSE(saida.contains("fechando")) << saida.constData();
+    EXPECT_TRUE(WindowTitleRegistry::findWindow(titulo));
+    // A request that stands is still acted on.
+    CloseRequest outro;
+    ASSERT_TRUE(outro.send(titulo));
+    EXPECT_TRUE(esperaAte([&] { return outro.accepted(); }));
     ASSERT_TRUE(primeira.waitForFinished(30000));
-    EXPECT_EQ(primeira.exitCode(), 0) << primeira.readAll().constData();
-    EXPECT_FALSE(WindowTitleRegistry::findWindow(titulo));
+    EXPECT_EQ(primeira.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PedidoDeFechamento,
+    ::testing::Values(CasoPedido{"Atendido", false, Desistencia::Nenhuma},
+                      CasoPedido{"AtendidoDepoisDeOcupada", true, Desistencia::Nenhuma},
+                      CasoPedido{"RetiradoComAJanelaOcupada", true, Desistencia::Retira},
+                      CasoPedido{"RemetenteSumiuComAJanelaOcupada", true, Desistencia::RemetenteSome},
+                      CasoPedido{"RetiradoNaHora", false, Desistencia::RetiraNaHora}),
+    [](const auto &i) { return std::string(i.param.nome); });
+
+// In one process (the window's loop runs only when the sender's does): a
+// request read together with its taking back, or after its sender went,
+// is dropped; the window answers that it stays.
+TEST(InstanciaJanela, PedidoRetiradoAntesDeLidoNaoFecha)
+{
+    const QString titulo = tituloUnico(QStringLiteral("PDV "));
+    WindowTitleRegistry janela;
+    int fechou = 0;
+    janela.onClose = [&] { ++fechou; };
+    ASSERT_TRUE(janela.registerTitle(titulo));
+    {
+        CloseRequest pedido;
+        ASSERT_TRUE(pedido.send(titulo));
+        EXPECT_TRUE(pedido.withdraw());
+    }
+    {
+        CloseRequest pedido;
+        ASSERT_TRUE(pedido.send(titulo));
+    }
+    QSignalSpy never(qApp, &QObject::destroyed);
+    never.wait(300);
+    EXPECT_EQ(fechou, 0);
+    CloseRequest pedido;
+    ASSERT_TRUE(pedido.send(titulo));
+    EXPECT_TRUE(esperaAte([&] { return fechou == 1; }));
+    EXPECT_TRUE(pedido.accepted());
 }

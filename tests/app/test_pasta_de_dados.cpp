@@ -17,7 +17,11 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
+
+#include <csignal>
 
 #include <cstdio>
 
@@ -45,8 +49,11 @@ protected:
         QObject::connect(&olha, &QTimer::timeout, [this] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible())
-                    if (auto *l = w->findChild<QLabel *>(QStringLiteral("lblMensagem")))
+                    if (auto *l = w->findChild<QLabel *>(QStringLiteral("lblMensagem"))) {
                         espera = l->text();
+                        if (esperas.isEmpty() || esperas.last() != espera)
+                            esperas << espera;
+                    }
         });
         olha.start();
     }
@@ -76,6 +83,8 @@ protected:
     QProcess auxiliar, dbtool;
     QTimer olha;
     QString espera, banco;
+    // Each text the wait window showed, in order.
+    QStringList esperas;
 };
 
 } // namespace
@@ -128,17 +137,160 @@ TEST_F(PastaDeDados, CopiaDaMesmaSessaoPerguntaEFecha)
     EXPECT_EQ(auxiliar.state(), QProcess::Running);
     EXPECT_EQ(RetratoDaPasta(home.path()).toStdString(), antes.toStdString());
 
-    // Yes: it closes, and this one waits for the folder, saying so.
+    // Yes: it closes, and this one waits for the folder, saying so; once
+    // the running copy has said it closes, the wait can no longer be given up.
     OlhaAEspera();
     prompt.respondeSim();
     EXPECT_EQ(TomaPastaDeDados(), -1) << Mensagens();
     EXPECT_TRUE(pdv::os::dataFolderLock().held());
     EXPECT_TRUE(auxiliar.state() == QProcess::NotRunning || auxiliar.waitForFinished(10000));
-    EXPECT_TRUE(espera.startsWith(QStringLiteral("Fechando o PDV aberto nesta pasta de dados:\n") + home.path()))
-        << espera.toStdString();
-    EXPECT_TRUE(espera.contains(QStringLiteral("Aberto por: pdv (processo %1)").arg(pid)))
-        << espera.toStdString();
+    ASSERT_FALSE(esperas.isEmpty());
+    for (const QString &texto : esperas) {
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("Fechando o PDV aberto nesta pasta de dados:\n") + home.path() +
+                                     QLatin1Char('\n')) ||
+                    texto.startsWith(QStringLiteral("O PDV aberto nesta pasta de dados está fechando:\n") +
+                                     home.path() + QLatin1Char('\n')))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Aberto por: pdv (processo %1)").arg(pid))) << texto.toStdString();
+    }
+    EXPECT_TRUE(esperas.last().startsWith(QStringLiteral("O PDV aberto nesta pasta de dados está fechando:")))
+        << esperas.last().toStdString();
+    EXPECT_TRUE(esperas.last().endsWith(QStringLiteral(" s."))) << esperas.last().toStdString();
 }
+
+// Once the running copy has said it closes, Esc on the wait gives nothing
+// up: the copy ends anyway, and this program takes the folder.
+TEST_F(PastaDeDados, EscDepoisQueACopiaFechaNaoDesiste)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kPastaAuxiliar), home.path());
+    auxiliar.setProcessEnvironment(env);
+    auxiliar.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=PastaDeDadosAuxiliar.CopiaAberta")});
+    QByteArray saida;
+    while (!saida.contains("pronto") && auxiliar.waitForReadyRead(30000))
+        saida += auxiliar.readAllStandardOutput();
+    ASSERT_TRUE(saida.contains("pronto")) << saida.constData();
+    int escs = 0;
+    QTimer esc;
+    esc.setInterval(50);
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible())
+                if (auto *l = w->findChild<QLabel *>(QStringLiteral("lblMensagem")))
+                    if (l->text().startsWith(QStringLiteral("O PDV aberto nesta pasta de dados está fechando:"))) {
+                        QTest::keyClick(w, Qt::Key_Escape);
+                        ++escs;
+                    }
+    });
+    esc.start();
+    prompt.respondeSim();
+    EXPECT_EQ(TomaPastaDeDados(), -1) << Mensagens();
+    esc.stop();
+    EXPECT_GT(escs, 0);
+    EXPECT_TRUE(pdv::os::dataFolderLock().held());
+    EXPECT_TRUE(auxiliar.state() == QProcess::NotRunning || auxiliar.waitForFinished(10000));
+}
+
+namespace {
+
+struct CasoSim {
+    const char *nome;
+    // The running station is busy (stopped) from before the question until
+    // this program has given up.
+    bool ocupada;
+    // Esc on the wait; otherwise the wait runs out.
+    bool esc;
+};
+
+class SimComAEstacaoOcupada : public PastaDeDados, public ::testing::WithParamInterface<CasoSim> {
+protected:
+    void TearDown() override
+    {
+        if (estacao.state() != QProcess::NotRunning) {
+            ::kill(pid_t(estacao.processId()), SIGCONT);
+            estacao.kill();
+            estacao.waitForFinished(10000);
+        }
+        PastaDeDados::TearDown();
+    }
+    QProcess estacao;
+};
+
+} // namespace
+
+// The real station at its login, started from this program's session (its
+// temporary folder), and Yes to the question here. Free to act, it closes
+// with status 0 and this program takes the folder. Busy while this program
+// waits (stopped), Esc or the wait running out takes the request back: this
+// program ends refused, and the station, awake again, keeps running with
+// its folder, and still closes on a request that stands.
+TEST_P(SimComAEstacaoOcupada, FechaOuContinua)
+{
+    const CasoSim caso = GetParam();
+    PreparaPrograma(estacao, home.path(), QDir::tempPath());
+    estacao.start(QStringLiteral(PDV_PROGRAMA), {});
+    ASSERT_TRUE(estacao.waitForStarted(10000));
+    const auto vivo = [&] { return estacao.state() == QProcess::Running; };
+    ASSERT_TRUE(EsperaAte([&] { return pdv::os::WindowTitleRegistry::findWindow(PdvApplication::title()); }, 60000,
+                          vivo))
+        << estacao.readAll().toStdString();
+    const pid_t pid = pid_t(estacao.processId());
+    if (caso.ocupada)
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QTimer desiste;
+    if (caso.esc) {
+        // Esc a second after the wait shows.
+        desiste.setInterval(1000);
+        QObject::connect(&desiste, &QTimer::timeout, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible())
+                    QTest::keyClick(w, Qt::Key_Escape);
+        });
+        desiste.start();
+    }
+    OlhaAEspera();
+    prompt.respondeSim();
+    QElapsedTimer relogio;
+    relogio.start();
+    const int resultado = TomaPastaDeDados();
+    const qint64 esperou = relogio.elapsed();
+    desiste.stop();
+    if (!caso.ocupada) {
+        EXPECT_EQ(resultado, -1) << Mensagens();
+        EXPECT_TRUE(pdv::os::dataFolderLock().held());
+        ASSERT_TRUE(estacao.state() == QProcess::NotRunning || estacao.waitForFinished(10000));
+        EXPECT_EQ(estacao.exitCode(), 0) << estacao.readAll().toStdString();
+        EXPECT_LT(esperou, 10000);
+        return;
+    }
+    EXPECT_EQ(resultado, 1) << Mensagens();
+    EXPECT_FALSE(pdv::os::dataFolderLock().held());
+    EXPECT_TRUE(caso.esc ? esperou < 9000 : esperou >= 10000) << esperou;
+    EXPECT_TRUE(espera.endsWith(QStringLiteral("(Esc cancela).")) && espera.contains(QStringLiteral("processo %1").arg(pid)))
+        << espera.toStdString();
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    // Awake, it finds the request taken back and goes on.
+    EXPECT_FALSE(estacao.waitForFinished(3000)) << estacao.readAll().toStdString();
+    EXPECT_TRUE(pdv::os::WindowTitleRegistry::findWindow(PdvApplication::title()));
+    EXPECT_EQ(pdv::os::dataFolderLock().tryLock(home.path(), QStringLiteral("pdv")),
+              pdv::os::FolderLock::State::Busy);
+    pdv::os::CloseRequest pedido;
+    ASSERT_TRUE(pedido.send(PdvApplication::title()));
+    EXPECT_TRUE(EsperaAte(
+        [&] {
+            QCoreApplication::processEvents();
+            return pedido.accepted();
+        },
+        10000));
+    ASSERT_TRUE(estacao.waitForFinished(10000));
+    EXPECT_EQ(estacao.exitCode(), 0) << estacao.readAll().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, SimComAEstacaoOcupada,
+                         ::testing::Values(CasoSim{"Livre", false, false}, CasoSim{"OcupadaEsc", true, true},
+                                           CasoSim{"OcupadaEsperaEsgotada", true, false}),
+                         [](const auto &i) { return std::string(i.param.nome); });
 
 TEST_F(PastaDeDados, DbToolTrabalhandoEEsperadoENomeado)
 {

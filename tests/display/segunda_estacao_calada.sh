@@ -1,0 +1,107 @@
+# Started again from the station's session while the station waits for a
+# silent authority (sourced by tela_real.sh after
+# segunda_estacao_calada_antes.sh). Yes to the question: the station says it
+# is closing, waits a little for the send, then ends with status 0 within
+# the end's limit, and the new program starts in its place. Then that one,
+# busy (stopped) while a third program asks it to close, is left running
+# when the third gives up with Esc.
+APP="PDV-NFCE ZelkorSoft"
+SIM="shift+Tab Return" # questions open on "Não"
+PRIMEIRO=$PDV_PID
+
+entra_e_abre_caixa nao
+espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"
+xdotool type --delay 30 7891234000071; xdotool key Return
+confere_janela "^Vendas " calada2-venda
+tecla F5
+confere_janela "^Fechamento de Caixa" calada2-fechamento novo
+digita 50; tecla Return
+tecla Next
+espera_janela "^Comunicação com WebService" 30 >/dev/null || falha "no status window while the authority is silent"
+sleep 1
+captura_tela calada2-enviando
+
+# The cashier starts the program again from the same session: the question.
+"$PDV" >"$TMP/segundo.log" 2>&1 &
+SEGUNDO=$!
+PIDS+=("$SEGUNDO")
+PDV_PID=$SEGUNDO
+export JANELA_PID=$SEGUNDO
+espera_janela "^$APP\$" 120 >/dev/null || falha "no question about the running station: $(cat "$TMP/segundo.log")"
+confere_janela "^$APP\$" calada2-pergunta
+foco_em "$CONFERIDA" "the question about the running station"
+xdotool key --delay 80 $SIM
+inicio=$(date +%s%N)
+
+# The running station says it is closing and what it still waits for.
+JANELA_PID=$PRIMEIRO confere_janela "^Fechando o programa" calada2-fechando
+fim=""
+for _ in $(seq 300); do
+  kill -0 "$PRIMEIRO" 2>/dev/null || { fim=$(date +%s%N); break; }
+  sleep 0.05
+done
+[[ -n $fim ]] || falha "the running station did not end after Yes during the silent send"
+wait "$PRIMEIRO"
+rc=$?
+ms=$(((fim - inicio) / 1000000))
+((rc == 0)) || falha "the running station ended with status $rc"
+((ms <= 6000)) || falha "the running station took $ms ms to end after Yes"
+cat "$DADOS"/PAF*.TXT | iconv -f WINDOWS-1252 -t UTF-8 >"$TMP/operacao.log"
+grep -q "Encerrado: a operação em andamento não terminou em 2 s" "$TMP/operacao.log" ||
+  falha "the operation log does not say how the station ended: $(tail -n 5 "$TMP/operacao.log")"
+echo "ok: Yes during the silent send ended the running station in $ms ms with status 0"
+espera_janela "^Login" 120 >/dev/null || falha "the new station did not start in the old one's place: $(cat "$TMP/segundo.log")"
+confere_janela "^Login" calada2-login-no-lugar
+echo "ok: the new station started in its place"
+
+# The new station busy (stopped) while a third program asks it to close:
+# Esc on the wait takes the request back.
+kill -STOP "$SEGUNDO"
+"$PDV" >"$TMP/terceiro.log" 2>&1 &
+TERCEIRO=$!
+PIDS+=("$TERCEIRO")
+PDV_PID=$TERCEIRO
+JANELA_PID=$TERCEIRO
+espera_janela "^$APP\$" 120 >/dev/null || falha "no question about the busy station: $(cat "$TMP/terceiro.log")"
+confere_janela "^$APP\$" calada2-pergunta-ocupada
+foco_em "$CONFERIDA" "the question about the busy station"
+tecla $SIM
+confere_janela "^Pasta de dados em uso" calada2-espera-ocupada
+foco_em "$CONFERIDA" "the wait for the busy station"
+tecla Escape
+confere_janela "^$APP\$" calada2-desistiu
+foco_em "$CONFERIDA" "the message after giving up"
+tecla Return
+for _ in $(seq 100); do kill -0 "$TERCEIRO" 2>/dev/null || break; sleep 0.1; done
+wait "$TERCEIRO"
+rc=$?
+((rc == 1)) || falha "the third program ended with status $rc: $(cat "$TMP/terceiro.log")"
+kill -CONT "$SEGUNDO"
+PDV_PID=$SEGUNDO
+sleep 3
+kill -0 "$SEGUNDO" 2>/dev/null || falha "the busy station closed after the third program gave up"
+JANELA_PID=$SEGUNDO
+confere_janela "^Login" calada2-login-continua
+echo "ok: Esc on the third program's wait left the busy station running"
+
+# The sale of the station that ended is whole: the new station takes up its
+# receipt at the start (the authority still silent: in contingency).
+foco_em "$CONFERIDA" "the login of the station that went on"
+digita CAIXA; tecla Return; digita 1234; tecla Return
+confere_janela "^Selecionar Empresa" calada2-empresa
+tecla Return
+# The start's checks of the receipt wait for the silent authority first.
+espera_janela "^Atenção" 60 >/dev/null || falha "no word on the receipt left waiting"
+confirma_mensagens_nfce calada2-pendentes
+confere_janela "^$APP\$" calada2-principal
+tecla alt+s
+encerra_programa
+unset JANELA_PID
+if command -v isql-fb >/dev/null; then
+  venda="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || NFCE_ETAPA FROM VENDAS;")"
+  itens="$(consulta_dados "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = 1;")"
+  [[ $venda == "1|24.90|F" && $itens == 1 ]] ||
+    falha "the sale after the end during its send: \"$venda\" with $itens items, expected 1|24.90|F with 1"
+  echo "ok: the sale whole after the end during its send ($venda, $itens item)"
+fi
+danfce_em_pdf "EMITIDA EM CONTINGÊNCIA"
