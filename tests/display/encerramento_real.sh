@@ -38,13 +38,13 @@ done
 TMP="$(mktemp -d "${TMPDIR:-/tmp}/encerramento.XXXXXX")"
 DADOS="$TMP/dados" OUTRA="$TMP/outra"
 TRAVAS="$DADOS/firebird-lock"
-# Whatever this script started and is still running: bash's own list, so no
-# other process is ever signalled.
+# Whatever this script started and is still running: bash's own list, each
+# still this script's own (sinaliza: bash may list a job that ended, and its
+# number may be another program's by then).
 encerra() {
-  local p
-  for p in $(jobs -p); do kill "$p" 2>/dev/null; done
+  sinaliza TERM $(jobs -p)
   sleep 0.5
-  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
+  sinaliza KILL $(jobs -p)
   rm -rf "$TMP"
 }
 trap encerra EXIT
@@ -91,9 +91,11 @@ usa_travas() {
   [[ $pastas == "$2/firebird-lock" ]] || falha "the program's engine keeps its locks in \"$pastas\", not in $2/firebird-lock"
 }
 
-# True while the process runs (a zombie has ended).
+# True while the process this script started runs (a zombie has ended; a
+# number the system gave to another process is not it).
 vivo() {
   local estado
+  filho_do_script "$1" || return 1
   estado="$(ps -o stat= -p "$1" 2>/dev/null)"
   [[ -n $estado && $estado != Z* ]]
 }
@@ -121,7 +123,7 @@ inicia() {
 
 # The X server ended and gone: the next one may take its display only then.
 fecha_x() {
-  kill "$XPID" 2>/dev/null
+  sinaliza TERM "$XPID"
   wait "$XPID" 2>/dev/null
   return 0
 }
@@ -206,7 +208,7 @@ prende() {
   falha "the start-up lock could not be taken"
 }
 solta() {
-  [[ -n $TRAVA ]] && kill "$TRAVA" 2>/dev/null && wait "$TRAVA" 2>/dev/null
+  [[ -n $TRAVA ]] && sinaliza TERM "$TRAVA" && wait "$TRAVA" 2>/dev/null
   TRAVA=""
   return 0
 }
@@ -221,7 +223,7 @@ outra_pasta_livre() {
   PDV_PID=$!
   espera_janela "^Login" 60 >/dev/null || { cat "$TMP/outra.log"; falha "a program of another data folder did not start"; }
   usa_travas "$PDV_PID" "$OUTRA"
-  kill -TERM "$PDV_PID"
+  sinaliza TERM "$PDV_PID"
   for _ in $(seq $((LIMITE * 10))); do vivo "$PDV_PID" || break; sleep 0.1; done
   vivo "$PDV_PID" && falha "a program of another data folder did not end"
   [[ $(consulta_dados "$OUTRA" "SELECT COUNT(*) FROM USUARIO;") =~ ^[1-9][0-9]*$ ]] ||
@@ -256,15 +258,15 @@ caso() {
     sair)
       if [[ $tela == login ]]; then tecla Escape; else tecla alt+s; fi
       ;;
-    sigterm) kill -TERM "$PDV_PID"; motivo="Encerrado pelo sistema (SIGTERM)" ;;
-    sigint) kill -INT "$PDV_PID"; motivo="Encerrado pelo sistema (SIGINT)" ;;
-    x) kill "$XPID"; motivo="Encerrado: conexão com a tela perdida" ;;
-    x+sigterm) kill "$XPID"; kill -TERM "$PDV_PID" ;;
-    segundo) kill -TERM "$PDV_PID"; kill -TERM "$PDV_PID" 2>/dev/null ;;
-    travado) prende; kill -TERM "$PDV_PID" ;;
+    sigterm) sinaliza TERM "$PDV_PID"; motivo="Encerrado pelo sistema (SIGTERM)" ;;
+    sigint) sinaliza INT "$PDV_PID"; motivo="Encerrado pelo sistema (SIGINT)" ;;
+    x) sinaliza TERM "$XPID"; motivo="Encerrado: conexão com a tela perdida" ;;
+    x+sigterm) sinaliza TERM "$XPID" "$PDV_PID" ;;
+    segundo) sinaliza TERM "$PDV_PID"; sinaliza TERM "$PDV_PID" ;;
+    travado) prende; sinaliza TERM "$PDV_PID" ;;
     travado-sair) prende; tecla alt+s ;;
     # The second signal ends at once the end the first one could not finish.
-    travado-segundo) prende; kill -TERM "$PDV_PID"; sleep 1; kill -TERM "$PDV_PID" ;;
+    travado-segundo) prende; sinaliza TERM "$PDV_PID"; sleep 1; sinaliza TERM "$PDV_PID" ;;
   esac
   while vivo "$PDV_PID" && (($(date +%s%N) - inicio < LIMITE * 1000000000)); do sleep 0.05; done
   decorrido=$((($(date +%s%N) - inicio) / 1000000))

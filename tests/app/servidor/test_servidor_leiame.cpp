@@ -9,6 +9,7 @@
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/Sinal.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ TEST_F(ServidorLeiaMe, EstacaoEFerramentasPeloServidor)
     EXPECT_TRUE(direto.contains(QLatin1String("Database already opened"))) << direto.toStdString();
 
     ASSERT_EQ(pdv.state(), QProcess::Running) << pdv.readAll().toStdString();
-    ::kill(pid_t(pdv.processId()), SIGTERM);
+    ASSERT_TRUE(pdv::test::Sinaliza(pdv, SIGTERM));
     ASSERT_TRUE(pdv.waitForFinished(30000));
     EXPECT_EQ(pdv.exitCode(), 0) << pdv.readAll().toStdString();
 }
