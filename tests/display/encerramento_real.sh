@@ -128,31 +128,48 @@ fecha_x() {
   return 0
 }
 
+# The window whose title matches, as espera_janela finds it, and then the
+# keyboard on it: the keys go to the window that has the X server's focus,
+# which the program gives a new window a moment after it shows (some 200 ms
+# on a loaded machine); a key typed before then goes to the window before it.
+# False when the window does not come.
+janela_com_foco() {
+  local w f=""
+  w="$(espera_janela "$@")" || return 1
+  ((w > ULTIMA)) && ULTIMA="$w"
+  for _ in $(seq 300); do
+    f="$(xdotool getwindowfocus 2>/dev/null)"
+    [[ $f == "$w" ]] && return 0
+    sleep 0.1
+  done
+  falha "the keyboard is on window $f ($(xdotool getwindowname "$f" 2>/dev/null || echo none)), not on \"$1\" ($w)"
+}
+
 # The screens, each reached from the start by keyboard. ITENS counts the
 # items of the open sale that the program has taken.
 ITENS=0
-vai_login() { espera_janela "^Login" 60 >/dev/null || falha "no login window"; }
+vai_login() { janela_com_foco "^Login" 60 || falha "no login window"; }
 vai_principal() {
   vai_login
   digita CAIXA; tecla Return; digita 1234; tecla Return
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 60 >/dev/null || falha "no main window"
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 60 || falha "no main window"
 }
 # The question of a register not yet open, on the main window.
 vai_pergunta() {
   vai_principal
   tecla Return
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null || falha "no question of the closed register"
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo || falha "no question of the closed register"
 }
 # One more item; the product table (F2) opening after it shows that the
 # item's key was handled, the item recorded.
 vai_venda() {
   vai_principal
   tecla Return
-  espera_janela "^Vendas " 60 >/dev/null || falha "the sale screen did not open"
+  janela_com_foco "^Vendas " 60 || falha "the sale screen did not open"
   sleep 0.5
   xdotool type --delay 30 7891234000071; xdotool key Return
   tecla F2
-  espera_janela "^Tabela de Produtos" 30 novo >/dev/null || falha "the item was not taken"
+  janela_com_foco "^Tabela de Produtos" 30 novo || falha "the item was not taken"
   tecla Escape
   espera_sumir "^Tabela de Produtos"
   ITENS=$((ITENS + 1))
@@ -160,7 +177,7 @@ vai_venda() {
 vai_fechamento() {
   vai_venda
   tecla F5
-  espera_janela "^Fechamento de Caixa" 30 novo >/dev/null || falha "the closing screen did not open"
+  janela_com_foco "^Fechamento de Caixa" 30 novo || falha "the closing screen did not open"
   digita 5
 }
 vai_mesas() {
@@ -176,15 +193,15 @@ abre_caixa() {
   inicia
   vai_pergunta
   tecla $sim
-  espera_janela "^Abertura do Caixa" 30 >/dev/null || falha "no register opening"
+  janela_com_foco "^Abertura do Caixa" 30 || falha "no register opening"
   tecla alt+a
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null && tecla $sim
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null && tecla $sim
-  espera_janela "^Visualização" 30 >/dev/null && tecla Escape
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null && tecla $sim
-  espera_janela "^Vendas " 60 >/dev/null || falha "the sale screen did not open after the opening"
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo && tecla $sim
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo && tecla $sim
+  janela_com_foco "^Visualização" 30 && tecla Escape
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo && tecla $sim
+  janela_com_foco "^Vendas " 60 || falha "the sale screen did not open after the opening"
   tecla Escape
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 >/dev/null
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30
   tecla alt+s
   for _ in $(seq $((LIMITE * 10))); do vivo "$PDV_PID" || break; sleep 0.1; done
   vivo "$PDV_PID" && falha "the program did not end after Sair"
