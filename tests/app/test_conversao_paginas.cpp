@@ -13,6 +13,7 @@
 #include "platform/os/FolderLock.h"
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/Sinal.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,7 @@ TEST_F(ConversaoPaginas, ComandoDoLeiaMeConverteGuardaOAntigoEOProgramaAbre)
     EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000,
                           [&] { return pdv.state() == QProcess::Running; }))
         << pdv.readAll().toStdString();
-    ::kill(pid_t(pdv.processId()), SIGTERM);
+    pdv::test::Sinaliza(pdv, SIGTERM);
     EXPECT_TRUE(pdv.waitForFinished(30000));
 }
 

@@ -10,6 +10,7 @@
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/DiscoPequeno.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/Sinal.h"
 
 #include "platform/base/Win1252.h"
 
@@ -69,7 +70,7 @@ protected:
     // or it did not end.
     int Termina(int sinal = SIGTERM)
     {
-        ::kill(pid_t(pdv.processId()), sinal);
+        pdv::test::Sinaliza(pdv, sinal);
         if (!pdv.waitForFinished(30000) || pdv.exitStatus() != QProcess::NormalExit)
             return -1;
         return pdv.exitCode();

@@ -6,6 +6,7 @@
 
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/Sinal.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST_P(EncerramentoPorSinal, EncerraNoLoginERegistra)
     ASSERT_EQ(pdv.state(), QProcess::Running) << pdv.readAll().toStdString();
     ASSERT_TRUE(TextoDosArquivos(home.path()).contains(QLatin1String("IBDatabaseServerAfterConnect")));
 
-    ::kill(pid_t(pdv.processId()), GetParam().sinal);
+    ASSERT_TRUE(pdv::test::Sinaliza(pdv, GetParam().sinal));
     ASSERT_TRUE(pdv.waitForFinished(30000)) << "still running after " << GetParam().nome;
     EXPECT_EQ(pdv.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(pdv.exitCode(), 0) << pdv.readAll().toStdString();

@@ -4,6 +4,7 @@
 // taken back, or its sender gone, before the window reads it (a window busy
 // meanwhile), the window keeps running; acted on, the sender learns it.
 
+#include "tests/support/Sinal.h"
 #include "platform/os/WindowTitleRegistry.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ protected:
     void TearDown() override
     {
         if (primeira.state() != QProcess::NotRunning) {
-            ::kill(pid_t(primeira.processId()), SIGCONT);
+            pdv::test::Sinaliza(primeira, SIGCONT);
             primeira.kill();
             primeira.waitForFinished(10000);
         }

@@ -12,6 +12,7 @@
 #include "platform/os/FolderLock.h"
 #include "tests/support/OutroUsuario.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/Sinal.h"
 
 #include <gtest/gtest.h>
 
@@ -218,7 +219,7 @@ protected:
     // Ends `p` by a signal and gives its exit status (-1: it did not end).
     int Termina(QProcess &p, int sinal = SIGTERM)
     {
-        ::kill(pid_t(p.processId()), sinal);
+        pdv::test::Sinaliza(p, sinal);
         if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
             return -1;
         return p.exitCode();
@@ -732,7 +733,7 @@ TEST_F(PartidaReal, EstacaoMortaNaPartidaNaoPrendeAProxima)
             ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }));
         else
             QThread::msleep(ulong(ms));
-        ::kill(pid_t(pdv.processId()), SIGKILL);
+        pdv::test::Sinaliza(pdv, SIGKILL);
         ASSERT_TRUE(pdv.waitForFinished(30000));
 
         qint64 leitura = 0;

@@ -10,6 +10,7 @@
 #include "platform/os/WindowTitleRegistry.h"
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/Sinal.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,7 @@ protected:
     void TearDown() override
     {
         if (estacao.state() != QProcess::NotRunning) {
-            ::kill(pid_t(estacao.processId()), SIGCONT);
+            pdv::test::Sinaliza(estacao, SIGCONT);
             estacao.kill();
             estacao.waitForFinished(10000);
         }

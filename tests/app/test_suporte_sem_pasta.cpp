@@ -10,6 +10,7 @@
 #include "platform/os/TerminationSignals.h"
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/Sinal.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,7 @@ class SuporteSemPasta : public ::testing::TestWithParam<CasoFim> {
 protected:
     void TearDown() override
     {
-        if (ferramenta > 0)
-            ::kill(pid_t(ferramenta), SIGKILL);
+        alvo.Sinaliza(SIGKILL);
         if (estacao.state() != QProcess::NotRunning) {
             estacao.kill();
             estacao.waitForFinished(10000);
@@ -73,6 +73,9 @@ protected:
 
     QProcess estacao;
     qint64 ferramenta = 0;
+    // The tool, held while its number is its own: it is no child of the
+    // test, so its number alone may be another process's by the end.
+    pdv::test::ProcessoAlvo alvo;
     QStringList guardadas;
 };
 
@@ -141,6 +144,7 @@ TEST_P(SuporteSemPasta, FerramentaNaoPrendeNada)
     ASSERT_TRUE(r.open(QIODevice::ReadOnly));
     ferramenta = r.readAll().trimmed().toLongLong();
     ASSERT_GT(ferramenta, 0);
+    ASSERT_TRUE(alvo.Segura(ferramenta));
     // The station holds its database meanwhile.
     EXPECT_FALSE(pdv::os::fileLockHolders(banco).isEmpty());
 
@@ -149,10 +153,10 @@ TEST_P(SuporteSemPasta, FerramentaNaoPrendeNada)
         QFile(relato + QStringLiteral(".sair")).open(QIODevice::WriteOnly);
         break;
     case CasoFim::Sigterm:
-        ::kill(pid_t(estacao.processId()), SIGTERM);
+        ASSERT_TRUE(pdv::test::Sinaliza(estacao, SIGTERM));
         break;
     case CasoFim::Sigkill:
-        ::kill(pid_t(estacao.processId()), SIGKILL);
+        ASSERT_TRUE(pdv::test::Sinaliza(estacao, SIGKILL));
         break;
     }
     ASSERT_TRUE(estacao.waitForFinished(60000));
@@ -163,7 +167,7 @@ TEST_P(SuporteSemPasta, FerramentaNaoPrendeNada)
     }
 
     // The tool runs on, with nothing of the station's.
-    ASSERT_EQ(::kill(pid_t(ferramenta), 0), 0);
+    ASSERT_TRUE(alvo.Sinaliza(0));
     EXPECT_EQ(DescritoresAlemDoPadrao(ferramenta).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(pdv::os::describeHolders(pdv::os::fileLockHolders(banco)).toStdString(), "");
     EXPECT_EQ(pdv::os::describeHolders(pdv::os::fileLockHolders(home + QStringLiteral("/pdv.lock"))).toStdString(),

@@ -15,7 +15,7 @@ mount -t tmpfs -o size=256m tmpfs "$DADOS" 2>"$TMP/mount.log" ||
   { echo "SKIP: sem disco pequeno: o tmpfs não pôde ser montado ($(cat "$TMP/mount.log"))"; exit 77; }
 # The program and the servers end first: the disk is let go before the
 # folders are removed.
-trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done; sleep 1; umount "$DADOS" 2>/dev/null || umount -l "$DADOS"; encerra' EXIT
+trap 'sinaliza TERM "${PIDS[@]}"; sleep 1; umount "$DADOS" 2>/dev/null || umount -l "$DADOS"; encerra' EXIT
 cp -a "$TMP/dados-copia/." "$DADOS/" && rm -rf "$TMP/dados-copia" || { echo "FAIL: data folder on the small disk"; exit 1; }
 
 # Leaves `$1` MB free: the disk's size becomes what is used plus that.

@@ -38,13 +38,13 @@ done
 TMP="$(mktemp -d "${TMPDIR:-/tmp}/encerramento.XXXXXX")"
 DADOS="$TMP/dados" OUTRA="$TMP/outra"
 TRAVAS="$DADOS/firebird-lock"
-# Whatever this script started and is still running: bash's own list, so no
-# other process is ever signalled.
+# Whatever this script started and is still running: bash's own list, each
+# still this script's own (sinaliza: bash may list a job that ended, and its
+# number may be another program's by then).
 encerra() {
-  local p
-  for p in $(jobs -p); do kill "$p" 2>/dev/null; done
+  sinaliza TERM $(jobs -p)
   sleep 0.5
-  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
+  sinaliza KILL $(jobs -p)
   rm -rf "$TMP"
 }
 trap encerra EXIT
@@ -91,9 +91,11 @@ usa_travas() {
   [[ $pastas == "$2/firebird-lock" ]] || falha "the program's engine keeps its locks in \"$pastas\", not in $2/firebird-lock"
 }
 
-# True while the process runs (a zombie has ended).
+# True while the process this script started runs (a zombie has ended; a
+# number the system gave to another process is not it).
 vivo() {
   local estado
+  filho_do_script "$1" || return 1
   estado="$(ps -o stat= -p "$1" 2>/dev/null)"
   [[ -n $estado && $estado != Z* ]]
 }
@@ -121,36 +123,53 @@ inicia() {
 
 # The X server ended and gone: the next one may take its display only then.
 fecha_x() {
-  kill "$XPID" 2>/dev/null
+  sinaliza TERM "$XPID"
   wait "$XPID" 2>/dev/null
   return 0
+}
+
+# The window whose title matches, as espera_janela finds it, and then the
+# keyboard on it: the keys go to the window that has the X server's focus,
+# which the program gives a new window a moment after it shows (some 200 ms
+# on a loaded machine); a key typed before then goes to the window before it.
+# False when the window does not come.
+janela_com_foco() {
+  local w f=""
+  w="$(espera_janela "$@")" || return 1
+  ((w > ULTIMA)) && ULTIMA="$w"
+  for _ in $(seq 300); do
+    f="$(xdotool getwindowfocus 2>/dev/null)"
+    [[ $f == "$w" ]] && return 0
+    sleep 0.1
+  done
+  falha "the keyboard is on window $f ($(xdotool getwindowname "$f" 2>/dev/null || echo none)), not on \"$1\" ($w)"
 }
 
 # The screens, each reached from the start by keyboard. ITENS counts the
 # items of the open sale that the program has taken.
 ITENS=0
-vai_login() { espera_janela "^Login" 60 >/dev/null || falha "no login window"; }
+vai_login() { janela_com_foco "^Login" 60 || falha "no login window"; }
 vai_principal() {
   vai_login
   digita CAIXA; tecla Return; digita 1234; tecla Return
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 60 >/dev/null || falha "no main window"
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 60 || falha "no main window"
 }
 # The question of a register not yet open, on the main window.
 vai_pergunta() {
   vai_principal
   tecla Return
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null || falha "no question of the closed register"
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo || falha "no question of the closed register"
 }
 # One more item; the product table (F2) opening after it shows that the
 # item's key was handled, the item recorded.
 vai_venda() {
   vai_principal
   tecla Return
-  espera_janela "^Vendas " 60 >/dev/null || falha "the sale screen did not open"
+  janela_com_foco "^Vendas " 60 || falha "the sale screen did not open"
   sleep 0.5
   xdotool type --delay 30 7891234000071; xdotool key Return
   tecla F2
-  espera_janela "^Tabela de Produtos" 30 novo >/dev/null || falha "the item was not taken"
+  janela_com_foco "^Tabela de Produtos" 30 novo || falha "the item was not taken"
   tecla Escape
   espera_sumir "^Tabela de Produtos"
   ITENS=$((ITENS + 1))
@@ -158,7 +177,7 @@ vai_venda() {
 vai_fechamento() {
   vai_venda
   tecla F5
-  espera_janela "^Fechamento de Caixa" 30 novo >/dev/null || falha "the closing screen did not open"
+  janela_com_foco "^Fechamento de Caixa" 30 novo || falha "the closing screen did not open"
   digita 5
 }
 vai_mesas() {
@@ -174,15 +193,15 @@ abre_caixa() {
   inicia
   vai_pergunta
   tecla $sim
-  espera_janela "^Abertura do Caixa" 30 >/dev/null || falha "no register opening"
+  janela_com_foco "^Abertura do Caixa" 30 || falha "no register opening"
   tecla alt+a
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null && tecla $sim
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null && tecla $sim
-  espera_janela "^Visualização" 30 >/dev/null && tecla Escape
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 novo >/dev/null && tecla $sim
-  espera_janela "^Vendas " 60 >/dev/null || falha "the sale screen did not open after the opening"
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo && tecla $sim
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo && tecla $sim
+  janela_com_foco "^Visualização" 30 && tecla Escape
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo && tecla $sim
+  janela_com_foco "^Vendas " 60 || falha "the sale screen did not open after the opening"
   tecla Escape
-  espera_janela "^PDV-NFCE ZelkorSoft\$" 30 >/dev/null
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30
   tecla alt+s
   for _ in $(seq $((LIMITE * 10))); do vivo "$PDV_PID" || break; sleep 0.1; done
   vivo "$PDV_PID" && falha "the program did not end after Sair"
@@ -206,7 +225,7 @@ prende() {
   falha "the start-up lock could not be taken"
 }
 solta() {
-  [[ -n $TRAVA ]] && kill "$TRAVA" 2>/dev/null && wait "$TRAVA" 2>/dev/null
+  [[ -n $TRAVA ]] && sinaliza TERM "$TRAVA" && wait "$TRAVA" 2>/dev/null
   TRAVA=""
   return 0
 }
@@ -221,7 +240,7 @@ outra_pasta_livre() {
   PDV_PID=$!
   espera_janela "^Login" 60 >/dev/null || { cat "$TMP/outra.log"; falha "a program of another data folder did not start"; }
   usa_travas "$PDV_PID" "$OUTRA"
-  kill -TERM "$PDV_PID"
+  sinaliza TERM "$PDV_PID"
   for _ in $(seq $((LIMITE * 10))); do vivo "$PDV_PID" || break; sleep 0.1; done
   vivo "$PDV_PID" && falha "a program of another data folder did not end"
   [[ $(consulta_dados "$OUTRA" "SELECT COUNT(*) FROM USUARIO;") =~ ^[1-9][0-9]*$ ]] ||
@@ -256,15 +275,15 @@ caso() {
     sair)
       if [[ $tela == login ]]; then tecla Escape; else tecla alt+s; fi
       ;;
-    sigterm) kill -TERM "$PDV_PID"; motivo="Encerrado pelo sistema (SIGTERM)" ;;
-    sigint) kill -INT "$PDV_PID"; motivo="Encerrado pelo sistema (SIGINT)" ;;
-    x) kill "$XPID"; motivo="Encerrado: conexão com a tela perdida" ;;
-    x+sigterm) kill "$XPID"; kill -TERM "$PDV_PID" ;;
-    segundo) kill -TERM "$PDV_PID"; kill -TERM "$PDV_PID" 2>/dev/null ;;
-    travado) prende; kill -TERM "$PDV_PID" ;;
+    sigterm) sinaliza TERM "$PDV_PID"; motivo="Encerrado pelo sistema (SIGTERM)" ;;
+    sigint) sinaliza INT "$PDV_PID"; motivo="Encerrado pelo sistema (SIGINT)" ;;
+    x) sinaliza TERM "$XPID"; motivo="Encerrado: conexão com a tela perdida" ;;
+    x+sigterm) sinaliza TERM "$XPID" "$PDV_PID" ;;
+    segundo) sinaliza TERM "$PDV_PID"; sinaliza TERM "$PDV_PID" ;;
+    travado) prende; sinaliza TERM "$PDV_PID" ;;
     travado-sair) prende; tecla alt+s ;;
     # The second signal ends at once the end the first one could not finish.
-    travado-segundo) prende; kill -TERM "$PDV_PID"; sleep 1; kill -TERM "$PDV_PID" ;;
+    travado-segundo) prende; sinaliza TERM "$PDV_PID"; sleep 1; sinaliza TERM "$PDV_PID" ;;
   esac
   while vivo "$PDV_PID" && (($(date +%s%N) - inicio < LIMITE * 1000000000)); do sleep 0.05; done
   decorrido=$((($(date +%s%N) - inicio) / 1000000))

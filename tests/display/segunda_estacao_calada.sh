@@ -56,7 +56,7 @@ echo "ok: the new station started in its place"
 
 # The new station busy (stopped) while a third program asks it to close:
 # Esc on the wait takes the request back.
-kill -STOP "$SEGUNDO"
+sinaliza STOP "$SEGUNDO"
 "$PDV" >"$TMP/terceiro.log" 2>&1 &
 TERCEIRO=$!
 PIDS+=("$TERCEIRO")
@@ -76,7 +76,7 @@ for _ in $(seq 100); do kill -0 "$TERCEIRO" 2>/dev/null || break; sleep 0.1; don
 wait "$TERCEIRO"
 rc=$?
 ((rc == 1)) || falha "the third program ended with status $rc: $(cat "$TMP/terceiro.log")"
-kill -CONT "$SEGUNDO"
+sinaliza CONT "$SEGUNDO"
 PDV_PID=$SEGUNDO
 sleep 3
 kill -0 "$SEGUNDO" 2>/dev/null || falha "the busy station closed after the third program gave up"

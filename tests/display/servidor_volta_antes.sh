@@ -45,7 +45,7 @@ inicia_servidor() {
 }
 # Gone at once, as a crash of the server machine ends it.
 mata_servidor() {
-  kill -9 "$FB_PID" 2>/dev/null
+  sinaliza KILL "$FB_PID"
   wait "$FB_PID" 2>/dev/null
   for _ in $(seq 100); do escuta_fb || return 0; sleep 0.1; done
   falha "the scene's Firebird server did not stop"

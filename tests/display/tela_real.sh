@@ -52,11 +52,15 @@ fi
 TMP="$(mktemp -d "${TMPDIR:-/tmp}/tela-real.XXXXXX")"
 [[ -n $SAIDA ]] || SAIDA="$TMP/telas"
 mkdir -p "$SAIDA"
+source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
+# What the script started, to end at its end: only those still its own
+# (sinaliza), for the number of one that ended long ago may be another
+# program's by then.
 PIDS=()
 encerra() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  sinaliza TERM "${PIDS[@]}"
   sleep 0.5
-  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done
+  sinaliza KILL "${PIDS[@]}"
   rm -rf "$TMP/dados" "$TMP/tmp" "$TMP"/*.xwd
 }
 trap encerra EXIT
@@ -78,9 +82,8 @@ case "$MODO" in
       Xvfb -displayfd 5 -screen 0 1024x768x24 -noreset -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
       XPID=$!
       PIDS+=($!)
-      source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
       espera_servidor_x "$TMP/tela" "$XPID" && break
-      kill "$XPID" 2>/dev/null
+      sinaliza TERM "$XPID"
       wait "$XPID" 2>/dev/null
     done
     ;;
@@ -115,7 +118,6 @@ CONF
     ;;
   *) echo "FAIL: unknown mode $MODO"; exit 2 ;;
 esac
-source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
 if ! espera_servidor_x "$TMP/tela" "$XPID"; then
   cat "$TMP/x.log" "$TMP/xorg.log" 2>/dev/null | tail -20
   # Xorg needs rights a sandbox may not grant (consoles, devices): that

@@ -2,6 +2,32 @@
 # The sourcing script defines falha (report and exit) and sets PDV_PID to the
 # program it drives.
 
+# Signals go only to this shell's own processes. bash reaps a process it
+# started as soon as it ends, and the system then gives its number to any new
+# process (a loaded machine runs through its 32768 numbers in a minute or
+# two): a number kept in a variable may be another test's process by the
+# time the script signals it. `sinaliza SIGNAL PID...` signals each PID that
+# is still a child of this shell (running, or ended and not yet reaped, when
+# the number cannot have been given away); at the end of the script that is
+# exactly what it started and left running.
+sinaliza() {
+  local sinal="$1" p
+  shift
+  for p; do
+    filho_do_script "$p" && kill -"$sinal" "$p" 2>/dev/null
+  done
+  return 0
+}
+# True when process `$1` exists and its parent is this script's shell.
+filho_do_script() {
+  local linha campos
+  [[ $1 =~ ^[0-9]+$ ]] || return 1
+  read -r linha 2>/dev/null </proc/"$1"/stat || return 1
+  # The name, in parentheses, may hold spaces: the fields after it.
+  read -ra campos <<<"${linha##*) }"
+  [[ ${campos[1]:-} == "$$" ]]
+}
+
 # The X server of process `$1` is the one DISPLAY names, and it answers:
 # every socket listening for that display (the file and the abstract one)
 # is that process's. A server of another run that holds the number, or ours

@@ -11,6 +11,7 @@
 #include "apoio_programa.h"
 
 #include "sale/data/ResolveNFCe.h"
+#include "tests/support/Sinal.h"
 
 #include "core/screens/USenhaEspecial.h"
 
@@ -273,16 +274,17 @@ TEST_P(ParadaCalada, ProximoInicioEmiteEmContingenciaEDepoisResolve)
 {
     const CasoParadaCalada &c = GetParam();
     const QString etapa = QString::fromLatin1(c.etapa);
-    std::atomic<qint64> pid{0};
+    // Signalled from the authority's thread: held, never by its number alone.
+    pdv::test::ProcessoAlvo alvo;
     if (c.chegou)
-        autoridade.aoRegistrar([&pid](const QString &servico) {
+        autoridade.aoRegistrar([&alvo](const QString &servico) {
             if (servico == AutoridadeSimulada::kAutorizacao)
-                ::kill(pid_t(pid.load()), SIGKILL);
+                alvo.Sinaliza(SIGKILL);
         });
     QProcess programa;
     IniciaVendaInterrompida(programa, c.chegou ? QStringLiteral("nenhuma") : etapa, base->path(), home.path(), true);
     ASSERT_TRUE(programa.waitForStarted());
-    pid = programa.processId();
+    alvo.Segura(programa.processId());
     ASSERT_TRUE(programa.waitForFinished(120000));
     ASSERT_EQ(programa.exitStatus(), QProcess::CrashExit) << programa.readAll().toStdString();
     autoridade.aoRegistrar({});
@@ -375,18 +377,18 @@ TEST_P(QuedaNaResolucao, ProximoInicioConcluiSemFazerNadaDuasVezes)
     FinalizaPrograma();
     autoridade.falar();
 
-    std::atomic<qint64> pid{0};
+    pdv::test::ProcessoAlvo alvo;
     const QString servico = QString::fromLatin1(c.servico);
-    autoridade.aoRegistrar([&pid, servico](const QString &s) {
+    autoridade.aoRegistrar([&alvo, servico](const QString &s) {
         if (s == servico)
-            ::kill(pid_t(pid.load()), SIGKILL);
+            alvo.Sinaliza(SIGKILL);
     });
     QProcess programa;
     IniciaProgramaInterrompido(programa, QStringLiteral("Resolve"), base->path(), home.path(),
                                {{QStringLiteral("PDV_RESOLVE_ETAPA"),
                                  servico.isEmpty() ? QString::fromLatin1(c.etapa) : QStringLiteral("nenhuma")}});
     ASSERT_TRUE(programa.waitForStarted());
-    pid = programa.processId();
+    alvo.Segura(programa.processId());
     ASSERT_TRUE(programa.waitForFinished(120000));
     ASSERT_EQ(programa.exitStatus(), QProcess::CrashExit) << programa.readAll().toStdString();
     autoridade.aoRegistrar({});

@@ -7,6 +7,7 @@
 #include "sale/data/GerenciaNFCe.h"
 #include "sale/screens/UGerenciarNFCe.h"
 #include "tests/support/FusoDaMaquina.h"
+#include "tests/support/Sinal.h"
 
 #include <QLabel>
 
@@ -971,7 +972,8 @@ TEST_P(QuedaNoEnvio, ProximoInicioConcluiAVendaComUmaSoNFCe)
     const bool chegou = etapa == QLatin1String("enviada");
     const bool podeTerSaido = etapa != QLatin1String("pre-gravada");
     QProcess programa;
-    std::atomic<qint64> pid{0};
+    // Signalled from the authority's thread: held, never by its number alone.
+    pdv::test::ProcessoAlvo alvo;
     std::mutex mutex;
     QString chaveEnviada, digestEnviado;
     if (chegou)
@@ -981,14 +983,14 @@ TEST_P(QuedaNoEnvio, ProximoInicioConcluiAVendaComUmaSoNFCe)
                 chaveEnviada = ChaveDoEnvio(r);
                 digestEnviado = DigestDoEnvio(r);
             }
-            ::kill(pid_t(pid.load()), SIGKILL);
+            alvo.Sinaliza(SIGKILL);
             return RetEnviNFe(104, QStringLiteral("Lote processado"),
                               ProtNFe(ChaveDoEnvio(r), DigestDoEnvio(r), 100, QStringLiteral("Autorizado o uso da NF-e"),
                                       kProtocolo));
         });
     IniciaVendaInterrompida(programa, etapa, base->path(), home.path(), true);
     ASSERT_TRUE(programa.waitForStarted());
-    pid = programa.processId();
+    alvo.Segura(programa.processId());
     ASSERT_TRUE(programa.waitForFinished(120000));
     ASSERT_EQ(programa.exitStatus(), QProcess::CrashExit) << programa.readAll().toStdString();
 

@@ -47,12 +47,17 @@ stop)
   if [ -f "$dir/started" ] && [ -f "$dir/fbguard.pid" ]; then
     # Only the server this run started. The pid file holds the server's pid;
     # its guard (the parent) goes first, or it would start the server again.
+    # Each only while it is still that program: a server that ended
+    # meanwhile left its number to the system, which may have given it to
+    # any other process (a test running beside this step).
     server=$(cat "$dir/fbguard.pid")
-    guard=$(ps -o ppid= -p "$server" 2>/dev/null | tr -d ' ')
-    if [ -n "$guard" ] && [ "$(ps -o comm= -p "$guard" 2>/dev/null)" = fbguard ]; then
-      kill "$guard" 2>/dev/null || true
+    if [ "$(ps -o comm= -p "$server" 2>/dev/null)" = firebird ]; then
+      guard=$(ps -o ppid= -p "$server" 2>/dev/null | tr -d ' ')
+      if [ -n "$guard" ] && [ "$(ps -o comm= -p "$guard" 2>/dev/null)" = fbguard ]; then
+        kill "$guard" 2>/dev/null || true
+      fi
+      kill "$server" 2>/dev/null || true
     fi
-    kill "$server" 2>/dev/null || true
     for _ in $(seq 1 50); do
       listening || break
       sleep 0.2

@@ -10,6 +10,7 @@
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/ProgramaFixture.h"
 #include "tests/support/ServidorPrivado.h"
+#include "tests/support/Sinal.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST_F(ServidorLeiaMe, EstacaoEFerramentasPeloServidor)
     EXPECT_TRUE(direto.contains(QLatin1String("Database already opened"))) << direto.toStdString();
 
     ASSERT_EQ(pdv.state(), QProcess::Running) << pdv.readAll().toStdString();
-    ::kill(pid_t(pdv.processId()), SIGTERM);
+    ASSERT_TRUE(pdv::test::Sinaliza(pdv, SIGTERM));
     ASSERT_TRUE(pdv.waitForFinished(30000));
     EXPECT_EQ(pdv.exitCode(), 0) << pdv.readAll().toStdString();
 
@@ -185,7 +186,7 @@ TEST_F(ServidorLeiaMe, EstacaoEFerramentasPeloServidor)
     const QString pelaPorta = IsqlUmaVez(nomeComPorta, QStringLiteral("select 'LIDO' || count(*) from USUARIO;"),
                                          QString(), QString(), nullptr, isql);
     EXPECT_TRUE(pelaPorta.contains(QLatin1String("LIDO2"))) << pelaPorta.toStdString();
-    ::kill(pid_t(pdv.processId()), SIGTERM);
+    ASSERT_TRUE(pdv::test::Sinaliza(pdv, SIGTERM));
     ASSERT_TRUE(pdv.waitForFinished(30000));
     EXPECT_EQ(pdv.exitCode(), 0) << pdv.readAll().toStdString();
 }

@@ -63,7 +63,10 @@ TEST_F(SenhaInexistente, RecusadaSemLiberarEOSuporteSabeQualCodigo)
     prompt.limpa();
     EXPECT_FALSE(PedeSenhaEspecial(QStringLiteral("Q00001")));
     EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QString::fromUtf8("Senha não existe!")});
-    ASSERT_TRUE(mudo.waitForNewConnection(5000));
+    // The connection may have come while the message showed: the event loop
+    // then took it, and it waits in the server's list (waitForNewConnection
+    // waits for the next one only).
+    ASSERT_TRUE(mudo.hasPendingConnections() || mudo.waitForNewConnection(10000));
     QTcpSocket *conexao = mudo.nextPendingConnection();
     ASSERT_NE(conexao, nullptr);
     EXPECT_EQ(conexao->state(), QAbstractSocket::ConnectedState);

@@ -12,6 +12,7 @@
 #include "bench/EscritasSincronas.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FbApi.h"
 #include "platform/db/ForcedWrites.h"
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
@@ -172,6 +173,42 @@ int EscritasDurante(const QString &arquivo, F &&f)
     return n;
 }
 
+// The pages of the last recording, for a failure's message: whose page,
+// and whether the test's thread or one of the engine's wrote it.
+std::string Paginas()
+{
+    std::string s;
+    for (const es::Evento &e : es::Eventos())
+        if (e.tipo == es::Evento::Tipo::Escrita)
+            s += "page type " + std::to_string(e.tipoPagina) + " of relation " + std::to_string(e.relacao) + " at " +
+                 std::to_string(e.posicao) + (e.doFio ? " by the test's thread\n" : " by an engine thread\n");
+    return s;
+}
+
+// Sweeps the closed file at `arquivo`: the engine collects every old record
+// version in this call, instead of in its own garbage collector later. A
+// table made just before leaves an old version of RDB$DATABASE, and the
+// collector started by the next connection writes its pages whenever it
+// gets the processor: on a busy machine, in the middle of a later step.
+void Varre(const QString &arquivo)
+{
+    using namespace Firebird;
+    FbStatus st;
+    IXpbBuilder *dpb = fbUtil()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    st.check();
+    dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+    dpb->insertString(&st, isc_dpb_password, "masterkey");
+    dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+    dpb->insertInt(&st, isc_dpb_sweep, isc_dpb_records);
+    st.check();
+    const QByteArray nome = QFile::encodeName(arquivo);
+    IAttachment *att = fbProvider()->attachDatabase(&st, nome.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    dpb->dispose();
+    st.check(arquivo);
+    att->detach(&st);
+    st.check(arquivo);
+}
+
 // One value read in a read-only run of `t`, committed after it.
 int64_t Le(Database &d, Transaction &t, const char *sql)
 {
@@ -193,9 +230,12 @@ int64_t Le(Database &d, Transaction &t, const char *sql)
 TEST(LeituraCompartilhada, LookUpsWriteNothingAndSeeEachCommit)
 {
     pdv::test::TempDatabase temp;
+    // The table is made, and the engine's work left by it done, before the
+    // connections whose look-ups are counted.
+    temp.connect()->executeImmediate("CREATE TABLE LIDA (ID INTEGER NOT NULL PRIMARY KEY)");
+    Varre(temp.path());
     auto a = temp.connect();
     auto b = temp.connect();
-    a->executeImmediate("CREATE TABLE LIDA (ID INTEGER NOT NULL PRIMARY KEY)");
     Transaction leitura(a.get()), outra(a.get());
     EXPECT_EQ(Le(*a, leitura, "SELECT COUNT(*) FROM LIDA"), 0);
     for (int i = 1; i <= 3; ++i) {
@@ -206,7 +246,8 @@ TEST(LeituraCompartilhada, LookUpsWriteNothingAndSeeEachCommit)
                                       lidas = Le(*a, leitura, "SELECT COUNT(*) FROM LIDA");
                                       vistas = Le(*a, outra, "SELECT MAX(ID) FROM LIDA");
                                   }),
-                  0);
+                  0)
+            << Paginas();
         EXPECT_EQ(lidas, i);
         EXPECT_EQ(vistas, i);
     }
@@ -223,7 +264,8 @@ TEST(LeituraCompartilhada, LookUpsWriteNothingAndSeeEachCommit)
     q.setSQL("SELECT NADA FROM LIDA");
     EXPECT_THROW(q.open(), DbError);
     leitura.rollback();
-    EXPECT_EQ(EscritasDurante(temp.path(), [&] { EXPECT_EQ(Le(*a, leitura, "SELECT COUNT(*) FROM LIDA"), 3); }), 0);
+    EXPECT_EQ(EscritasDurante(temp.path(), [&] { EXPECT_EQ(Le(*a, leitura, "SELECT COUNT(*) FROM LIDA"), 3); }), 0)
+        << Paginas();
 
     // A write run is still a run of its own, and a snapshot too.
     Transaction escrita(a.get());

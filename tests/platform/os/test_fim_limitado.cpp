@@ -8,6 +8,7 @@
 
 #include "platform/os/ExitDeadline.h"
 #include "platform/os/TerminationSignals.h"
+#include "tests/support/Sinal.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST_P(FimLimitado, TerminaNoPrazo)
     for (int i = 0; i < c.sinais; ++i) {
         if (i > 0)
             ASSERT_TRUE(esperaSaida("fim ")) << "the first signal's end did not begin";
-        ::kill(pid_t(filho.processId()), SIGTERM);
+        pdv::test::Sinaliza(filho, SIGTERM);
     }
     // Well within the long limit: only the short one, a second signal or the
     // callback may have ended it.

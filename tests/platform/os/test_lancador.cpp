@@ -7,6 +7,7 @@
 
 #include "platform/os/FileHolders.h"
 #include "platform/os/Launcher.h"
+#include "tests/support/Sinal.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +72,6 @@ bool Executando(qint64 pid, const char *programa)
         QThread::msleep(10);
     }
     return false;
-}
-
-void Encerra(qint64 pid)
-{
-    if (pid > 0)
-        ::kill(pid_t(pid), SIGKILL);
 }
 
 struct CasoLancamento {
@@ -147,6 +142,9 @@ TEST_P(Lancamento, ProgramaNaoHerdaDescritores)
     ::sigaction(SIGPIPE, &antes, nullptr);
     ASSERT_TRUE(iniciado);
     ASSERT_GT(pid, 0);
+    // Held at once: a detached program is no child of the test, and its
+    // number is its own only while it runs.
+    pdv::test::ProcessoAlvo alvo(pid);
     ASSERT_TRUE(Executando(pid, "sleep"));
 
     const QStringList herdados = Descritores(pid);
@@ -159,7 +157,7 @@ TEST_P(Lancamento, ProgramaNaoHerdaDescritores)
     const QString ignorados = Estado(pid, "SigIgn"), bloqueados = Estado(pid, "SigBlk"),
                   pai = Estado(pid, "PPid");
     const pid_t sessao = ::getsid(pid_t(pid));
-    Encerra(pid);
+    alvo.Sinaliza(SIGKILL);
     processo.waitForFinished(10000);
 
     if (c.herda) {
@@ -317,6 +315,7 @@ TEST_P(DonoDoArquivo, QuemTemODescritorTravado)
     pid_t dono = 0;
     ASSERT_EQ(::read(canal[0], &dono, sizeof dono), ssize_t(sizeof dono));
     ::close(canal[0]);
+    pdv::test::ProcessoAlvo alvo(dono);
     if (c.trava != CasoDono::Posix) {
         int status = 0;
         ::waitpid(quemTrava, &status, 0);
@@ -325,7 +324,7 @@ TEST_P(DonoDoArquivo, QuemTemODescritorTravado)
     ASSERT_TRUE(Executando(dono, "sleep"));
 
     const QList<FileHolder> donos = pdv::os::fileLockHolders(QFile::decodeName(arquivo));
-    Encerra(dono);
+    alvo.Sinaliza(SIGKILL);
     if (c.trava == CasoDono::Posix)
         ::waitpid(quemTrava, nullptr, 0);
     ASSERT_EQ(donos.size(), 1) << pdv::os::describeHolders(donos).toStdString();

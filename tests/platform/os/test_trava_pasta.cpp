@@ -6,6 +6,7 @@
 
 #include "platform/os/FolderLock.h"
 #include "tests/support/OutroUsuario.h"
+#include "tests/support/Sinal.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST(TravaPasta, NotaDeOutroDonoNaoEnganaEDonoMortoLibera)
     EXPECT_EQ(outro.holderProgram(), QStringLiteral("flock"));
 
     // Killed: the kernel lets the folder go with the process.
-    ::kill(pid_t(externo.p.processId()), SIGKILL);
+    ASSERT_TRUE(pdv::test::Sinaliza(externo.p, SIGKILL));
     ASSERT_TRUE(externo.p.waitForFinished(10000));
     EXPECT_EQ(outro.tryLock(pasta.path(), QStringLiteral("pdv")), FolderLock::State::Held);
 
