@@ -212,14 +212,16 @@ TEST_P(PedidoDeFechamento, AtendidoOuAJanelaContinua)
         }
     }
     acorda();
+    // Its end may already have been seen while the answer was waited for.
+    const auto terminou = [&] { return primeira.state() == QProcess::NotRunning || primeira.waitForFinished(30000); };
     if (fechou) {
-        ASSERT_TRUE(primeira.waitForFinished(30000));
+        ASSERT_TRUE(terminou());
         EXPECT_EQ(primeira.exitCode(), 0) << primeira.readAll().constData();
         EXPECT_FALSE(WindowTitleRegistry::findWindow(titulo));
         return;
     }
     // Awake again, it reads the request and its end, and goes on.
-    EXPECT_FALSE(primeira.waitForFinished(2000));
+    EXPECT_TRUE(primeira.state() == QProcess::Running && !primeira.waitForFinished(2000));
     saida += primeira.readAllStandardOutput();
     EXPECT_FALSE(saida.contains("fechando")) << saida.constData();
     EXPECT_TRUE(WindowTitleRegistry::findWindow(titulo));
@@ -227,7 +229,7 @@ TEST_P(PedidoDeFechamento, AtendidoOuAJanelaContinua)
     CloseRequest outro;
     ASSERT_TRUE(outro.send(titulo));
     EXPECT_TRUE(esperaAte([&] { return outro.accepted(); }));
-    ASSERT_TRUE(primeira.waitForFinished(30000));
+    ASSERT_TRUE(terminou());
     EXPECT_EQ(primeira.exitCode(), 0);
 }
 

@@ -43,6 +43,21 @@ protected:
         ProgramaFixture::TearDown();
     }
 
+    // The copy of this same session that holds the folder, started; what it
+    // printed until it said "pronto".
+    QByteArray IniciaCopiaAberta()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kPastaAuxiliar), home.path());
+        auxiliar.setProcessEnvironment(env);
+        auxiliar.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=PastaDeDadosAuxiliar.CopiaAberta")});
+        QByteArray saida;
+        while (!saida.contains("pronto") && auxiliar.waitForReadyRead(30000))
+            saida += auxiliar.readAllStandardOutput();
+        return saida;
+    }
+
     // Records, while the start-up waits, what its wait window says.
     void OlhaAEspera()
     {
@@ -116,14 +131,7 @@ TEST(PastaDeDadosAuxiliar, CopiaAberta)
 
 TEST_F(PastaDeDados, CopiaDaMesmaSessaoPerguntaEFecha)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kPastaAuxiliar), home.path());
-    auxiliar.setProcessEnvironment(env);
-    auxiliar.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=PastaDeDadosAuxiliar.CopiaAberta")});
-    QByteArray saida;
-    while (!saida.contains("pronto") && auxiliar.waitForReadyRead(30000))
-        saida += auxiliar.readAllStandardOutput();
+    const QByteArray saida = IniciaCopiaAberta();
     ASSERT_TRUE(saida.contains("pronto")) << saida.constData();
     const qint64 pid = auxiliar.processId();
     const QString antes = RetratoDaPasta(home.path());
@@ -163,14 +171,7 @@ TEST_F(PastaDeDados, CopiaDaMesmaSessaoPerguntaEFecha)
 // up: the copy ends anyway, and this program takes the folder.
 TEST_F(PastaDeDados, EscDepoisQueACopiaFechaNaoDesiste)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kPastaAuxiliar), home.path());
-    auxiliar.setProcessEnvironment(env);
-    auxiliar.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=PastaDeDadosAuxiliar.CopiaAberta")});
-    QByteArray saida;
-    while (!saida.contains("pronto") && auxiliar.waitForReadyRead(30000))
-        saida += auxiliar.readAllStandardOutput();
+    const QByteArray saida = IniciaCopiaAberta();
     ASSERT_TRUE(saida.contains("pronto")) << saida.constData();
     int escs = 0;
     QTimer esc;
@@ -284,7 +285,8 @@ TEST_P(SimComAEstacaoOcupada, FechaOuContinua)
             return pedido.accepted();
         },
         10000));
-    ASSERT_TRUE(estacao.waitForFinished(10000));
+    // Its end may already have been seen while the request was waited for.
+    ASSERT_TRUE(estacao.state() == QProcess::NotRunning || estacao.waitForFinished(10000));
     EXPECT_EQ(estacao.exitCode(), 0) << estacao.readAll().toStdString();
 }
 
