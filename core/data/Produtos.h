@@ -13,7 +13,7 @@
 void DefineAberturaCadastroProduto(std::function<void(int iCodPro)> abre);
 
 // Opens a local file with the desktop's default application (tests replace
-// it). Empty: QDesktopServices.
+// it). Empty: the desktop's program (xdg-open).
 void DefineAbridorArquivos(std::function<bool(const QString &caminho)> abre);
 
 // Folder of the CEST table: c:\ZelkorPaf for this brand, c:\TavondPaf for

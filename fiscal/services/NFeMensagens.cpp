@@ -126,6 +126,27 @@ bool TRetConsStatServ::LerXml()
     });
 }
 
+namespace {
+
+// The fields of a protocol's infProt, the key under `tagChave`: the same in
+// a batch's answer and in a consultation's.
+template <typename Protocolo>
+void LerInfProt(const xml::Element &inf, const QString &tagChave, Protocolo &p)
+{
+    p.tpAmb = Ambiente(inf, QStringLiteral("tpAmb"));
+    p.verAplic = Texto(inf, QStringLiteral("verAplic"));
+    p.chDFe = Texto(inf, tagChave);
+    p.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
+    p.nProt = Texto(inf, QStringLiteral("nProt"));
+    p.digVal = Digest(inf, QStringLiteral("digVal"));
+    p.cStat = CodigoSituacao(inf);
+    p.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
+    p.cMsg = Inteiro(inf, QStringLiteral("cMsg"));
+    p.xMsg = Texto(inf, QStringLiteral("xMsg"));
+}
+
+} // namespace
+
 void TProtDFeCollection::Assign(const TProtDFeCollection &De)
 {
     Clear();
@@ -168,16 +189,7 @@ bool TRetConsReciDFe::LerXML()
                 item.XMLprotDFe = doc.standaloneText(p, ns);
                 const xml::Element inf = Filho(p, QStringLiteral("infProt"));
                 item.Id = Atributo(inf, QStringLiteral("Id"));
-                item.tpAmb = Ambiente(inf, QStringLiteral("tpAmb"));
-                item.verAplic = Texto(inf, QStringLiteral("verAplic"));
-                item.chDFe = Texto(inf, QStringLiteral("ch") + m_tagGrupoMsg);
-                item.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
-                item.nProt = Texto(inf, QStringLiteral("nProt"));
-                item.digVal = Digest(inf, QStringLiteral("digVal"));
-                item.cStat = CodigoSituacao(inf);
-                item.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
-                item.cMsg = Inteiro(inf, QStringLiteral("cMsg"));
-                item.xMsg = Texto(inf, QStringLiteral("xMsg"));
+                LerInfProt(inf, QStringLiteral("ch") + m_tagGrupoMsg, item);
             }
             ConferirLeiauteMensagem(g);
             for (const xml::Element &p : prots)
@@ -394,17 +406,7 @@ bool TRetConsSitNFe::LerXml()
                 // Kept for nfeProc, whose namespace is the layout's.
                 XMLprotNFe = doc.standaloneText(prot, ns);
                 const xml::Element inf = Filho(prot, QStringLiteral("infProt"));
-                TProcDFe &p = *m_protNFe;
-                p.tpAmb = Ambiente(inf, QStringLiteral("tpAmb"));
-                p.verAplic = Texto(inf, QStringLiteral("verAplic"));
-                p.chDFe = Texto(inf, QStringLiteral("chNFe"));
-                p.dhRecbto = DataHora(inf, QStringLiteral("dhRecbto"));
-                p.nProt = Texto(inf, QStringLiteral("nProt"));
-                p.digVal = Digest(inf, QStringLiteral("digVal"));
-                p.cStat = CodigoSituacao(inf);
-                p.xMotivo = Texto(inf, QStringLiteral("xMotivo"));
-                p.cMsg = Inteiro(inf, QStringLiteral("cMsg"));
-                p.xMsg = Texto(inf, QStringLiteral("xMsg"));
+                LerInfProt(inf, QStringLiteral("chNFe"), *m_protNFe);
             }
 
             m_retCancNFe.cStat = 0;

@@ -42,6 +42,17 @@ QString PastaExistente(const QString &pasta)
     return p;
 }
 
+// Bytes an ordinary user may still write on the disk that holds `caminho`;
+// -1 when it cannot be read. Async-signal-safe (the last resort uses it).
+long long LivresEm(const char *caminho)
+{
+    struct statfs s {};
+    if (::statfs(caminho, &s) != 0)
+        return -1;
+    const long long bloco = s.f_frsize ? (long long)s.f_frsize : (long long)s.f_bsize;
+    return (long long)s.f_bavail * bloco;
+}
+
 } // namespace
 
 EspacoLivre espacoLivre(const QString &pasta)
@@ -51,12 +62,11 @@ EspacoLivre espacoLivre(const QString &pasta)
     if (pasta.isEmpty())
         return e;
     // The folder itself first: the way up only for one not made yet.
-    struct statfs s {};
-    if (::statfs(QFile::encodeName(pasta).constData(), &s) != 0 &&
-        ::statfs(QFile::encodeName(PastaExistente(pasta)).constData(), &s) != 0)
-        return e;
-    const qint64 bloco = s.f_frsize ? qint64(s.f_frsize) : qint64(s.f_bsize);
-    e.livres = qint64(s.f_bavail) * bloco;
+    long long livres = LivresEm(QFile::encodeName(pasta).constData());
+    if (livres < 0)
+        livres = LivresEm(QFile::encodeName(PastaExistente(pasta)).constData());
+    if (livres >= 0)
+        e.livres = qint64(livres);
     return e;
 }
 
@@ -251,11 +261,9 @@ extern "C" void AvisaFalhaNoDisco(int)
     int menor = -1;
     long long livres = -1;
     for (int i = 0; i < f.pastas; ++i) {
-        struct statfs s {};
-        if (::statfs(f.caminho[i].bytes, &s) != 0)
+        const long long l = LivresEm(f.caminho[i].bytes);
+        if (l < 0)
             continue;
-        const long long bloco = s.f_frsize ? (long long)s.f_frsize : (long long)s.f_bsize;
-        const long long l = (long long)s.f_bavail * bloco;
         if (menor < 0 || l < livres) {
             menor = i;
             livres = l;
@@ -264,14 +272,19 @@ extern "C" void AvisaFalhaNoDisco(int)
     char tamanho[32];
     const size_t nTamanho = Tamanho(livres, tamanho);
 
+    // The message around the folder and its free room, in one encoding.
+    const auto mensagem = [&](int fd, const Texto &antes, const Texto *pastas, const Texto &meio, const Texto &depois) {
+        Escreve(fd, antes);
+        if (menor >= 0)
+            Escreve(fd, pastas[menor]);
+        Escreve(fd, meio);
+        Escreve(fd, tamanho, nTamanho);
+        Escreve(fd, depois);
+    };
+
     // The terminal.
     Escreve(STDERR_FILENO, "pdv: ", 5);
-    Escreve(STDERR_FILENO, f.antesUtf8);
-    if (menor >= 0)
-        Escreve(STDERR_FILENO, f.utf8[menor]);
-    Escreve(STDERR_FILENO, f.meioUtf8);
-    Escreve(STDERR_FILENO, tamanho, nTamanho);
-    Escreve(STDERR_FILENO, f.depoisUtf8);
+    mensagem(STDERR_FILENO, f.antesUtf8, f.utf8, f.meioUtf8, f.depoisUtf8);
     Escreve(STDERR_FILENO, "\n", 1);
 
     // A log file of its own, named and laid out as the error log's.
@@ -310,21 +323,12 @@ extern "C" void AvisaFalhaNoDisco(int)
             // A new file starts with the version line.
             if (novo)
                 Escreve(fd, f.versao1252);
-            char linha[64];
-            size_t nl = 0;
-            const char barras[] = {data[0], data[1], '/', data[2], data[3], '/', data[4], data[5], data[6], data[7],
-                                   ' ', hora[0], hora[1], ':', hora[2], hora[3], ':', hora[4], hora[5], ' '};
-            std::memcpy(linha, barras, sizeof barras);
-            nl += sizeof barras;
-            Escreve(fd, linha, nl);
+            const char carimbo[] = {data[0], data[1], '/', data[2], data[3], '/', data[4], data[5], data[6], data[7],
+                                    ' ', hora[0], hora[1], ':', hora[2], hora[3], ':', hora[4], hora[5], ' '};
+            Escreve(fd, carimbo, sizeof carimbo);
             Escreve(fd, f.titulo1252);
             Escreve(fd, "\r\n", 2);
-            Escreve(fd, f.antes1252);
-            if (menor >= 0)
-                Escreve(fd, f.w1252[menor]);
-            Escreve(fd, f.meio1252);
-            Escreve(fd, tamanho, nTamanho);
-            Escreve(fd, f.depois1252);
+            mensagem(fd, f.antes1252, f.w1252, f.meio1252, f.depois1252);
             Escreve(fd, "\r\n###\r\n", 7);
             ::close(fd);
         }
