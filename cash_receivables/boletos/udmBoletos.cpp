@@ -29,6 +29,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace boletos {
 
@@ -729,15 +730,16 @@ QByteArray ConteudoRemessa(const DadosRemessa &d)
     return conteudo;
 }
 
-// Written whole or not at all: a half file must never reach the bank.
-void GravaArquivo(const QString &arquivo, const QByteArray &conteudo)
+// Written whole or not at all: a half file must never reach the bank. The
+// messages name the file as the user knows it (`nome`).
+void GravaArquivo(const QString &arquivo, const QByteArray &conteudo, const QString &nome)
 {
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
     QSaveFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly))
-        throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa ") + arquivo);
+        throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa ") + nome);
     if (f.write(conteudo) != conteudo.size() || !f.commit())
-        throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + arquivo);
+        throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + nome);
 }
 
 bool LeArquivo(const QString &arquivo, QByteArray &conteudo)
@@ -788,6 +790,7 @@ int TDMBoletos::IniciaRemessa(int iCodConta)
     if (iCodConta != iConta || !m_banco || m_dirRemessa.isEmpty()
         || QDir(m_dirRemessa).entryList({QStringLiteral("CB*.REM") + SufixoPendente()}, QDir::Files).isEmpty())
         return n;
+    QStringList avisos;
     for (int tentativa = 1;; ++tentativa) {
         pdv::db::Transaction tr(BaseDados());
         try {
@@ -797,7 +800,7 @@ int TDMBoletos::IniciaRemessa(int iCodConta)
             q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
             q.open();
             q.close();
-            ConcluiArquivosPendentes(tr);
+            avisos = ConcluiArquivosPendentes(tr);
             tr.commit();
             break;
         } catch (const pdv::db::DbError &e) {
@@ -811,6 +814,8 @@ int TDMBoletos::IniciaRemessa(int iCodConta)
             break;
         }
     }
+    for (const QString &a : avisos)
+        Atencao(a);
     return n;
 }
 
@@ -842,7 +847,7 @@ QString TDMBoletos::GravaArquivoRemessa(const DadosRemessa &d)
     const QString arquivo = m_dirRemessa + NomeArquivoRemessa(d);
     if (QFileInfo::exists(arquivo))
         throw ErroBoleto(QStringLiteral("O arquivo de remessa já existe: ") + arquivo);
-    GravaArquivo(arquivo, conteudo);
+    GravaArquivo(arquivo, conteudo, arquivo);
     return arquivo;
 }
 
@@ -866,15 +871,16 @@ void TDMBoletos::AfastaSobrasDaRemessa(int numero)
     }
 }
 
-void TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction &tr)
+QStringList TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction &tr)
 {
+    QStringList avisos;
     if (m_dirRemessa.isEmpty() || iConta <= 0)
-        return;
+        return avisos;
     const QDir pasta(m_dirRemessa);
     const QString sufixo = SufixoPendente();
     const QStringList nomes = pasta.entryList({QStringLiteral("CB*.REM") + sufixo}, QDir::Files, QDir::Name);
     if (nomes.isEmpty())
-        return;
+        return avisos;
     pdv::db::Query q(BaseDados(), &tr);
     q.setSQL(QStringLiteral("SELECT ARQUIVO FROM ARQUIVOS WHERE TIPO = :TIPO AND NOME = :NOME"));
     for (const QString &nome : nomes) {
@@ -882,7 +888,7 @@ void TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction &tr)
         const QString arquivo = pendente.left(pendente.size() - sufixo.size());
         QByteArray conteudo;
         if (!LeArquivo(pendente, conteudo)) {
-            Atencao(QStringLiteral("O arquivo de remessa %1 não pôde ser lido; ele fica como está").arg(pendente));
+            avisos << QStringLiteral("O arquivo de remessa %1 não pôde ser lido; ele fica como está").arg(pendente);
             continue;
         }
         // Its copy went into the database with the commit that took its
@@ -899,9 +905,9 @@ void TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction &tr)
             if (QFileInfo::exists(arquivo) && LeArquivo(arquivo, existente) && existente == conteudo) {
                 QFile::remove(pendente);
             } else if (QFileInfo::exists(arquivo) || !QFile::rename(pendente, arquivo)) {
-                Atencao(QStringLiteral("A remessa do arquivo %1 foi registrada, mas ele não pôde ser renomeado para %2. "
-                                       "Renomeie-o antes de enviá-lo ao banco.")
-                            .arg(pendente, arquivo));
+                avisos << QStringLiteral("A remessa do arquivo %1 foi registrada, mas ele não pôde ser renomeado para "
+                                         "%2. Renomeie-o antes de enviá-lo ao banco.")
+                              .arg(pendente, arquivo);
                 continue;
             }
             GravaLogOperacao(QStringLiteral("Remessa: o arquivo %1, registrado, recebeu o seu nome %2").arg(pendente, arquivo));
@@ -911,14 +917,15 @@ void TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction &tr)
         // file's by now, and its boletos go in the next remittance.
         const QString afastado = NomeAfastado(arquivo);
         if (!QFile::rename(pendente, afastado)) {
-            Atencao(QStringLiteral("O arquivo de remessa %1 ficou de uma remessa que não terminou e não pôde ser "
-                                   "afastado. Não o envie ao banco.")
-                        .arg(pendente));
+            avisos << QStringLiteral("O arquivo de remessa %1 ficou de uma remessa que não terminou e não pôde ser "
+                                     "afastado. Não o envie ao banco.")
+                          .arg(pendente);
             continue;
         }
         GravaLogOperacao(QStringLiteral("Remessa: o arquivo %1, de uma geração que não terminou, foi renomeado para %2")
                              .arg(pendente, afastado));
     }
+    return avisos;
 }
 
 QStringList TDMBoletos::AcrescentaPendentes(DadosRemessa &d)
@@ -1017,14 +1024,14 @@ QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
             }
             // With the account locked no run of it is between its file and
             // its commit: what such runs left is settled first.
-            ConcluiArquivosPendentes(tr);
+            m_avisosRemessa = ConcluiArquivosPendentes(tr);
             AfastaSobrasDaRemessa(d.numeroRemessa);
             const QByteArray conteudo = ConteudoRemessa(d);
             arquivo = m_dirRemessa + NomeArquivoRemessa(d);
             const QString nomePendente = arquivo + SufixoPendente();
             if (QFileInfo::exists(arquivo) || QFileInfo::exists(nomePendente))
                 throw ErroBoleto(QStringLiteral("O arquivo de remessa já existe: ") + arquivo);
-            GravaArquivo(nomePendente, conteudo);
+            GravaArquivo(nomePendente, conteudo, arquivo);
             pendente = nomePendente;
             // The database's copy tells, after a stop, that the file's
             // number is its own.
@@ -1100,11 +1107,14 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
                                     : jaEnviados);
         return false;
     }
+    m_avisosRemessa.clear();
     try {
         if (m_remessa.gerada && (iCodRemessa == m_remessa.esperado || iCodRemessa == m_remessa.numero))
             throw ErroBoleto(QStringLiteral("A remessa %1 deste lote já existe").arg(m_remessa.numero));
         if (aberta) {
             const QString arquivo = NumeraEGravaRemessa(d);
+            for (const QString &a : std::exchange(m_avisosRemessa, {}))
+                Atencao(a);
             if (arquivo.isEmpty()) {
                 Atencao(jaEnviados);
                 return false;
@@ -1118,6 +1128,8 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
             m_remessa.numero = d.numeroRemessa;
         }
     } catch (const ErroBoleto &e) {
+        for (const QString &a : std::exchange(m_avisosRemessa, {}))
+            Atencao(a);
         Atencao(QStringLiteral("Erro ao gerar a remessa\r") + e.mensagem());
         return false;
     }

@@ -149,7 +149,9 @@ private:
     // remittance folder: renamed to their own name when the database holds
     // their copy, set aside otherwise. Runs with the account's row locked by
     // `tr`, so that no run of the account is between its file and its commit.
-    void ConcluiArquivosPendentes(pdv::db::Transaction &tr);
+    // What could not be done is returned, to be said once the account is
+    // free again.
+    QStringList ConcluiArquivosPendentes(pdv::db::Transaction &tr);
     // The end of the pending name of this station's files of the account.
     QString SufixoPendente() const;
     void Adiciona(const Titulo &t);
@@ -165,6 +167,7 @@ private:
     QList<Titulo> m_titulos;
     QHash<QString, QString> m_conta; // the account's row as last read
     QString m_arquivoRemessa;
+    QStringList m_avisosRemessa; // said after the remittance's transaction
     // The batch's remittance opened by IniciaRemessa: its account, the
     // number it expected, the number its file took.
     struct Remessa {
