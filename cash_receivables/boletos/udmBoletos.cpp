@@ -28,6 +28,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <utility>
 
@@ -742,6 +747,21 @@ void GravaArquivo(const QString &arquivo, const QByteArray &conteudo, const QStr
         throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + nome);
 }
 
+// The folder's entries on disk: after a power cut the commit must still
+// find the file it counted on.
+void SincronizaPasta(const QString &pasta)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(pasta);
+#endif
+}
+
 bool LeArquivo(const QString &arquivo, QByteArray &conteudo)
 {
     QFile f(arquivo);
@@ -1033,6 +1053,7 @@ QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
                 throw ErroBoleto(QStringLiteral("O arquivo de remessa já existe: ") + arquivo);
             GravaArquivo(nomePendente, conteudo, arquivo);
             pendente = nomePendente;
+            SincronizaPasta(m_dirRemessa);
             // The database's copy tells, after a stop, that the file's
             // number is its own.
             q.setSQL(QStringLiteral("INSERT INTO ARQUIVOS (CODIGO, NOME, DATA, TIPO, ARQUIVO, COD_EMP) VALUES (NEXT VALUE "
