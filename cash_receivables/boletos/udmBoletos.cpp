@@ -25,9 +25,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <utility>
 
 namespace boletos {
 
@@ -320,6 +327,7 @@ bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, Gravado &gravado)
         t.Mensagem << obs.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     gravado.numero = p("NOSSO_NUMERO_BOLETO_PRE").asString().trimmed();
     gravado.estacao = p("BOLETO_ESTACAO").asString().trimmed();
+    gravado.remessa = p("COD_REMESSA").isNull() ? 0 : p("COD_REMESSA").asInteger();
     IBTrBoleto.commit();
     return true;
 }
@@ -421,6 +429,8 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
                                  },
                                  QStringLiteral("Erro ao atualiza remessa nas parcelas")))
             return false;
+        if (iCodRemessa > 0)
+            gravado.remessa = iCodRemessa;
     }
 
     if (existente > 0)
@@ -449,8 +459,9 @@ bool TDMBoletos::NumeroExistente(Titulo &t, const Gravado &gravado, bool bAntigo
     if (!MontaCodigos(t))
         return false;
     const bool gravou = bAntigo || AtualizaCodigos(t);
-    // Its registration went with the batch that numbered it.
-    t.Reimpresso = true;
+    // Registered already when a remittance that went out holds it; else it
+    // still goes to the bank.
+    t.Reimpresso = gravado.remessa > 0;
     Adiciona(t);
     return gravou;
 }
@@ -519,14 +530,15 @@ TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, int iCodRemessa, bool bC
 
             // What the instalment holds now, under the account's lock: a batch
             // that numbered it committed before this one got the lock.
-            q.setSQL(QStringLiteral("SELECT NOSSO_NUMERO_BOLETO_PRE, BOLETO_ESTACAO FROM CONTAS_RECEBER WHERE COD_CTR = "
-                                    ":CODCTR AND SEQUENCIA_CTR = :SEQ"));
+            q.setSQL(QStringLiteral("SELECT NOSSO_NUMERO_BOLETO_PRE, BOLETO_ESTACAO, COD_REMESSA FROM CONTAS_RECEBER "
+                                    "WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ"));
             q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
             q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
             q.open();
             if (!q.isEmpty() && NumeroGravado(q.field(0).asString()) > 0) {
                 gravado.numero = q.field(0).asString().trimmed();
                 gravado.estacao = q.field(1).asString().trimmed();
+                gravado.remessa = q.field(2).isNull() ? 0 : q.field(2).asInteger();
                 tr.rollback();
                 return Numeracao::JaNumerada;
             }
@@ -698,35 +710,133 @@ bool TDMBoletos::EnviaEmail()
     return form->bEnviadoEmail;
 }
 
+std::function<void(const QString &)> TDMBoletos::AntesDeConfirmarRemessa;
+
+namespace {
+
+// The copies of an account's remittance files in ARQUIVOS, found by the
+// file's name.
+QString TipoArquivoRemessa(int conta) { return QStringLiteral("REMESSA CONTA %1").arg(conta); }
+
+// A name beside `arquivo` that no file has yet, for a file set aside.
+QString NomeAfastado(const QString &arquivo)
+{
+    QString nome = arquivo + QStringLiteral(".nao-registrada");
+    for (int i = 2; QFileInfo::exists(nome); ++i)
+        nome = arquivo + QStringLiteral(".nao-registrada-%1").arg(i);
+    return nome;
+}
+
+QByteArray ConteudoRemessa(const DadosRemessa &d)
+{
+    QByteArray conteudo;
+    for (const QString &l : LinhasRemessa(d))
+        conteudo += l.toLatin1() + "\r\n";
+    return conteudo;
+}
+
+// Written whole or not at all: a half file must never reach the bank. The
+// messages name the file as the user knows it (`nome`).
+void GravaArquivo(const QString &arquivo, const QByteArray &conteudo, const QString &nome)
+{
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly))
+        throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa ") + nome);
+    if (f.write(conteudo) != conteudo.size() || !f.commit())
+        throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + nome);
+}
+
+// The folder's entries on disk: after a power cut the commit must still
+// find the file it counted on.
+void SincronizaPasta(const QString &pasta)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(pasta);
+#endif
+}
+
+bool LeArquivo(const QString &arquivo, QByteArray &conteudo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    conteudo = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
 int TDMBoletos::IniciaRemessa(int iCodConta)
 {
     // Only read: a batch that ends with nothing to send must not use up a
     // number of the account's sequence, which the bank checks.
-    pdv::db::Transaction tr(BaseDados());
-    try {
-        tr.setReadOnly(true);
-        tr.startTransaction();
-        pdv::db::Query q(BaseDados(), &tr);
-        q.setSQL(QStringLiteral("SELECT COALESCE(VUZONUMEROARQUIVOREMESSA, 1) FROM CONTAS_CORRENTE WHERE COD_CONTA = "
-                                ":CODCONTA"));
-        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
-        q.open();
-        if (q.isEmpty()) {
-            tr.rollback();
-            Atencao(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(iCodConta));
+    int n = 0;
+    {
+        pdv::db::Transaction tr(BaseDados());
+        try {
+            tr.setReadOnly(true);
+            tr.startTransaction();
+            pdv::db::Query q(BaseDados(), &tr);
+            q.setSQL(QStringLiteral("SELECT COALESCE(VUZONUMEROARQUIVOREMESSA, 1) FROM CONTAS_CORRENTE WHERE COD_CONTA = "
+                                    ":CODCONTA"));
+            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
+            q.open();
+            if (q.isEmpty()) {
+                tr.rollback();
+                Atencao(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(iCodConta));
+                return 0;
+            }
+            n = q.field(0).asInteger();
+            tr.commit();
+        } catch (const pdv::db::DbError &e) {
+            tr.rollbackQuietly();
+            Atencao(QStringLiteral("Erro ao ler o Arquivo de Remessa da conta\r") + e.message());
             return 0;
         }
-        const int n = q.field(0).asInteger();
-        tr.commit();
-        m_remessa = Remessa();
-        m_remessa.conta = iCodConta;
-        m_remessa.esperado = n;
-        return n;
-    } catch (const pdv::db::DbError &e) {
-        tr.rollbackQuietly();
-        Atencao(QStringLiteral("Erro ao ler o Arquivo de Remessa da conta\r") + e.message());
-        return 0;
     }
+    m_remessa = Remessa();
+    m_remessa.conta = iCodConta;
+    m_remessa.esperado = n;
+
+    // What an earlier run of this station left in the folder is settled
+    // before this batch writes there.
+    if (iCodConta != iConta || !m_banco || m_dirRemessa.isEmpty()
+        || QDir(m_dirRemessa).entryList({QStringLiteral("CB*.REM") + SufixoPendente()}, QDir::Files).isEmpty())
+        return n;
+    QStringList avisos;
+    for (int tentativa = 1;; ++tentativa) {
+        pdv::db::Transaction tr(BaseDados());
+        try {
+            tr.startTransaction();
+            pdv::db::Query q(BaseDados(), &tr);
+            q.setSQL(QStringLiteral("SELECT COD_CONTA FROM CONTAS_CORRENTE WHERE COD_CONTA = :CODCONTA WITH LOCK"));
+            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
+            q.open();
+            q.close();
+            avisos = ConcluiArquivosPendentes(tr);
+            tr.commit();
+            break;
+        } catch (const pdv::db::DbError &e) {
+            tr.rollbackQuietly();
+            if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
+                continue;
+            // Left as they are: the next batch looks at them again.
+            GravaLogOperacao(QStringLiteral("Remessa da conta %1: os arquivos pendentes não foram verificados: %2")
+                                 .arg(iCodConta)
+                                 .arg(e.message()));
+            break;
+        }
+    }
+    for (const QString &a : avisos)
+        Atencao(a);
+    return n;
 }
 
 bool TDMBoletos::RemessaAberta(int iCodRemessa) const
@@ -735,25 +845,29 @@ bool TDMBoletos::RemessaAberta(int iCodRemessa) const
            && iCodRemessa == m_remessa.esperado;
 }
 
+QString TDMBoletos::SufixoPendente() const
+{
+    // Only this station's own files: another station's run may be writing
+    // in a folder they share.
+    QString estacao = sEstacao.isEmpty() ? RetornaNomeComputador().trimmed() : sEstacao;
+    static const QRegularExpression outros(QStringLiteral("[^A-Za-z0-9_-]"));
+    estacao.replace(outros, QStringLiteral("_"));
+    if (estacao.isEmpty())
+        estacao = QStringLiteral("estacao");
+    return QStringLiteral(".conta%1-%2.pendente").arg(iConta).arg(estacao);
+}
+
 QString TDMBoletos::GravaArquivoRemessa(const DadosRemessa &d)
 {
     if (d.numeroRemessa <= 0)
         throw ErroBoleto(QStringLiteral("Número de remessa inválido: %1").arg(d.numeroRemessa));
     if (m_dirRemessa.isEmpty())
         throw ErroBoleto(QStringLiteral("Pasta dos arquivos de remessa não configurada na conta"));
-    const QStringList linhas = LinhasRemessa(d);
+    const QByteArray conteudo = ConteudoRemessa(d);
     const QString arquivo = m_dirRemessa + NomeArquivoRemessa(d);
     if (QFileInfo::exists(arquivo))
         throw ErroBoleto(QStringLiteral("O arquivo de remessa já existe: ") + arquivo);
-    QDir().mkpath(m_dirRemessa);
-    // Written whole or not at all: a half file must never reach the bank.
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly))
-        throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa ") + arquivo);
-    for (const QString &l : linhas)
-        f.write(l.toLatin1() + "\r\n");
-    if (!f.commit())
-        throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + arquivo);
+    GravaArquivo(arquivo, conteudo, arquivo);
     return arquivo;
 }
 
@@ -766,8 +880,7 @@ void TDMBoletos::AfastaSobrasDaRemessa(int numero)
         QStringLiteral("CB????") + QString::number(numero).rightJustified(6, QLatin1Char('0')) + QStringLiteral(".REM");
     for (const QString &nome : pasta.entryList({padrao}, QDir::Files)) {
         const QString sobra = pasta.filePath(nome);
-        const QString afastada = sobra + QStringLiteral(".nao-registrada");
-        QFile::remove(afastada);
+        const QString afastada = NomeAfastado(sobra);
         if (!QFile::rename(sobra, afastada))
             throw ErroBoleto(QStringLiteral("O arquivo de remessa %1 ficou de uma remessa que não terminou e não pôde "
                                             "ser afastado")
@@ -778,15 +891,126 @@ void TDMBoletos::AfastaSobrasDaRemessa(int numero)
     }
 }
 
+QStringList TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction &tr)
+{
+    QStringList avisos;
+    if (m_dirRemessa.isEmpty() || iConta <= 0)
+        return avisos;
+    const QDir pasta(m_dirRemessa);
+    const QString sufixo = SufixoPendente();
+    const QStringList nomes = pasta.entryList({QStringLiteral("CB*.REM") + sufixo}, QDir::Files, QDir::Name);
+    if (nomes.isEmpty())
+        return avisos;
+    pdv::db::Query q(BaseDados(), &tr);
+    q.setSQL(QStringLiteral("SELECT ARQUIVO FROM ARQUIVOS WHERE TIPO = :TIPO AND NOME = :NOME"));
+    for (const QString &nome : nomes) {
+        const QString pendente = pasta.filePath(nome);
+        const QString arquivo = pendente.left(pendente.size() - sufixo.size());
+        QByteArray conteudo;
+        if (!LeArquivo(pendente, conteudo)) {
+            avisos << QStringLiteral("O arquivo de remessa %1 não pôde ser lido; ele fica como está").arg(pendente);
+            continue;
+        }
+        // Its copy went into the database with the commit that took its
+        // number: the file is that remittance's.
+        q.paramByName(QStringLiteral("TIPO")).setString(TipoArquivoRemessa(iConta));
+        q.paramByName(QStringLiteral("NOME")).setString(QFileInfo(arquivo).fileName());
+        q.open();
+        bool registrada = false;
+        for (; !q.eof() && !registrada; q.next())
+            registrada = q.field(0).value().asBytes() == conteudo;
+        q.close();
+        if (registrada) {
+            QByteArray existente;
+            if (QFileInfo::exists(arquivo) && LeArquivo(arquivo, existente) && existente == conteudo) {
+                QFile::remove(pendente);
+            } else if (QFileInfo::exists(arquivo) || !QFile::rename(pendente, arquivo)) {
+                avisos << QStringLiteral("A remessa do arquivo %1 foi registrada, mas ele não pôde ser renomeado para "
+                                         "%2. Renomeie-o antes de enviá-lo ao banco.")
+                              .arg(pendente, arquivo);
+                continue;
+            }
+            GravaLogOperacao(QStringLiteral("Remessa: o arquivo %1, registrado, recebeu o seu nome %2").arg(pendente, arquivo));
+            continue;
+        }
+        // Its run stopped before its commit: its number may be another
+        // file's by now, and its boletos go in the next remittance.
+        const QString afastado = NomeAfastado(arquivo);
+        if (!QFile::rename(pendente, afastado)) {
+            avisos << QStringLiteral("O arquivo de remessa %1 ficou de uma remessa que não terminou e não pôde ser "
+                                     "afastado. Não o envie ao banco.")
+                          .arg(pendente);
+            continue;
+        }
+        GravaLogOperacao(QStringLiteral("Remessa: o arquivo %1, de uma geração que não terminou, foi renomeado para %2")
+                             .arg(pendente, afastado));
+    }
+    return avisos;
+}
+
+QStringList TDMBoletos::AcrescentaPendentes(DadosRemessa &d)
+{
+    QList<std::pair<int, int>> parcelas;
+    try {
+        ReiniciaLeitura(IBTrBoleto);
+        pdv::db::Query q(BaseDados(), &IBTrBoleto);
+        q.setSQL(QStringLiteral(
+            "SELECT COD_CTR, SEQUENCIA_CTR FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CODCONTA AND BOLETO_ESTACAO = "
+            ":ESTACAO AND COALESCE(COD_REMESSA, 0) = 0 AND DTPAGTO_CTR IS NULL AND COALESCE(DESATIVADO, 'N') = 'N' AND "
+            "COALESCE(REFINANCIADO, 'N') = 'N' AND COALESCE(TRIM(NOSSO_NUMERO_BOLETO_PRE), '') <> '' "
+            "ORDER BY COD_CTR, SEQUENCIA_CTR"));
+        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
+        q.paramByName(QStringLiteral("ESTACAO")).setString(sEstacao);
+        for (q.open(); !q.eof(); q.next())
+            parcelas.append({q.field(0).asInteger(), q.field(1).asInteger()});
+        q.close();
+        IBTrBoleto.commit();
+    } catch (const pdv::db::DbError &e) {
+        IBTrBoleto.rollbackQuietly();
+        Atencao(QStringLiteral("Erro ao buscar os boletos que não estão em nenhuma remessa\r") + e.message());
+        return {};
+    }
+    QStringList acrescentadas;
+    for (const auto &[codigo, sequencia] : parcelas) {
+        const bool noLote = std::any_of(d.titulos.cbegin(), d.titulos.cend(), [&](const Titulo &t) {
+            return t.CodCtr == codigo && t.Sequencia == sequencia && t.Ocorrencia == TipoOcorrencia::RemessaRegistrar;
+        });
+        if (noLote)
+            continue;
+        Titulo t;
+        Gravado gravado;
+        try {
+            if (!LeParcela(codigo, sequencia, t, gravado))
+                continue;
+        } catch (const pdv::db::DbError &e) {
+            IBTrBoleto.rollbackQuietly();
+            Atencao(QStringLiteral("Erro ao ler a parcela do boleto\r") + e.message());
+            continue;
+        }
+        if (NumeroGravado(gravado.numero) <= 0 || gravado.remessa > 0)
+            continue;
+        t.NossoNumero = gravado.numero;
+        t.Ocorrencia = TipoOcorrencia::RemessaRegistrar;
+        if (!MontaCodigos(t))
+            continue;
+        d.titulos.append(t);
+        acrescentadas << QStringLiteral("%1/%2").arg(codigo).arg(sequencia);
+    }
+    return acrescentadas;
+}
+
 QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
 {
+    if (m_dirRemessa.isEmpty())
+        throw ErroBoleto(QStringLiteral("Pasta dos arquivos de remessa não configurada na conta"));
     // The account's row stays locked until the file is written: another
     // station's remittance waits and then takes the next number. The file
-    // goes before the commit, and away again when the commit fails, so no
-    // number is taken without its file.
+    // goes under its pending name before the commit, and away again when the
+    // commit fails, so no number is taken without its file.
+    const QList<Titulo> candidatos = d.titulos;
     for (int tentativa = 1;; ++tentativa) {
         pdv::db::Transaction tr(BaseDados());
-        QString arquivo;
+        QString arquivo, pendente;
         try {
             tr.startTransaction();
             pdv::db::Query q(BaseDados(), &tr);
@@ -798,36 +1022,76 @@ QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
             if (q.isEmpty() || q.field(0).isNull())
                 throw ErroBoleto(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(m_remessa.conta));
             d.numeroRemessa = q.field(0).asInteger() - 1;
-            // The registrations of the boletos this batch numbered.
+            // Each registration once: one that a remittance holds by now
+            // stays out of this file.
+            d.titulos.clear();
             q.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET COD_REMESSA = :CODREMESSA WHERE COD_CTR = :CODCTR AND "
-                                    "SEQUENCIA_CTR = :SEQ"));
-            for (const Titulo &t : d.titulos) {
-                if (t.Reimpresso || t.Ocorrencia != TipoOcorrencia::RemessaRegistrar)
-                    continue;
-                q.paramByName(QStringLiteral("CODREMESSA")).setInteger(d.numeroRemessa);
-                q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
-                q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
-                q.execSQL();
+                                    "SEQUENCIA_CTR = :SEQ AND COALESCE(COD_REMESSA, 0) = 0"));
+            for (const Titulo &t : candidatos) {
+                if (t.Ocorrencia == TipoOcorrencia::RemessaRegistrar) {
+                    q.paramByName(QStringLiteral("CODREMESSA")).setInteger(d.numeroRemessa);
+                    q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
+                    q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
+                    q.execSQL();
+                    if (q.rowsAffected() != 1)
+                        continue;
+                }
+                d.titulos.append(t);
             }
-            // The number is held by this transaction: a file that already
-            // carries it was never committed.
+            if (d.titulos.isEmpty()) {
+                tr.rollback();
+                return QString();
+            }
+            // With the account locked no run of it is between its file and
+            // its commit: what such runs left is settled first.
+            m_avisosRemessa = ConcluiArquivosPendentes(tr);
             AfastaSobrasDaRemessa(d.numeroRemessa);
-            arquivo = GravaArquivoRemessa(d);
+            const QByteArray conteudo = ConteudoRemessa(d);
+            arquivo = m_dirRemessa + NomeArquivoRemessa(d);
+            const QString nomePendente = arquivo + SufixoPendente();
+            if (QFileInfo::exists(arquivo) || QFileInfo::exists(nomePendente))
+                throw ErroBoleto(QStringLiteral("O arquivo de remessa já existe: ") + arquivo);
+            GravaArquivo(nomePendente, conteudo, arquivo);
+            pendente = nomePendente;
+            SincronizaPasta(m_dirRemessa);
+            // The database's copy tells, after a stop, that the file's
+            // number is its own.
+            q.setSQL(QStringLiteral("INSERT INTO ARQUIVOS (CODIGO, NOME, DATA, TIPO, ARQUIVO, COD_EMP) VALUES (NEXT VALUE "
+                                    "FOR GNT_COD_ARQUIVOS, :NOME, :DATA, :TIPO, :ARQUIVO, :CODEMP)"));
+            q.paramByName(QStringLiteral("NOME")).setString(QFileInfo(arquivo).fileName());
+            q.paramByName(QStringLiteral("DATA")).setDateTime(d.geracao);
+            q.paramByName(QStringLiteral("TIPO")).setString(TipoArquivoRemessa(m_remessa.conta));
+            q.paramByName(QStringLiteral("ARQUIVO")).setBytes(conteudo);
+            q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+            q.execSQL();
+            if (AntesDeConfirmarRemessa)
+                AntesDeConfirmarRemessa(pendente);
             tr.commit();
-            return arquivo;
         } catch (const pdv::db::DbError &e) {
             tr.rollbackQuietly();
-            if (!arquivo.isEmpty())
-                QFile::remove(arquivo);
+            if (!pendente.isEmpty())
+                QFile::remove(pendente);
+            d.titulos = candidatos;
             if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
                 continue;
             throw ErroBoleto(QStringLiteral("Erro ao atualiza Arquivo de Remessa na conta\r") + e.message());
         } catch (...) {
             tr.rollbackQuietly();
-            if (!arquivo.isEmpty())
-                QFile::remove(arquivo);
+            if (!pendente.isEmpty())
+                QFile::remove(pendente);
+            d.titulos = candidatos;
             throw;
         }
+        // The number is the file's now: only now does it get the name the
+        // bank's uploader takes.
+        if (!QFile::rename(pendente, arquivo)) {
+            Atencao(QStringLiteral("A remessa %1 foi registrada, mas o arquivo %2 não pôde ser renomeado para %3. "
+                                   "A próxima remessa da conta tenta de novo.")
+                        .arg(d.numeroRemessa)
+                        .arg(pendente, arquivo));
+            return pendente;
+        }
+        return arquivo;
     }
 }
 
@@ -840,8 +1104,8 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
     d.layout = m_layoutRemessa;
     d.numeroRemessa = iCodRemessa;
     d.geracao = DataHoraAtual();
-    // Each instalment once, and a registration only from the batch that
-    // numbered the boleto.
+    // Each instalment once, and no registration that a remittance that
+    // went out holds.
     for (const Titulo &t : m_titulos) {
         if (t.Ocorrencia == TipoOcorrencia::RemessaRegistrar && t.Reimpresso)
             continue;
@@ -851,20 +1115,32 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
         if (!repetido)
             d.titulos.append(t);
     }
+    // The remittance the batch opened also takes this station's boletos
+    // that an earlier batch numbered and no file carried to the bank.
+    const bool aberta = RemessaAberta(iCodRemessa);
+    const QStringList anteriores = aberta ? AcrescentaPendentes(d) : QStringList();
+    const QString jaEnviados = QStringLiteral("Os boletos deste lote já estão numa remessa anterior: nada a enviar ao "
+                                              "banco. Nenhum arquivo de remessa foi gerado.");
     // Nothing for the bank is no failure: no file, no number.
     if (d.titulos.isEmpty()) {
-        Atencao(m_titulos.isEmpty()
-                    ? QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo de remessa foi "
-                                     "gerado.")
-                    : QStringLiteral("Os boletos deste lote já estão numa remessa anterior: nada a enviar ao banco. "
-                                     "Nenhum arquivo de remessa foi gerado."));
+        Atencao(m_titulos.isEmpty() ? QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo "
+                                                     "de remessa foi gerado.")
+                                    : jaEnviados);
         return false;
     }
+    m_avisosRemessa.clear();
     try {
         if (m_remessa.gerada && (iCodRemessa == m_remessa.esperado || iCodRemessa == m_remessa.numero))
             throw ErroBoleto(QStringLiteral("A remessa %1 deste lote já existe").arg(m_remessa.numero));
-        if (RemessaAberta(iCodRemessa)) {
-            m_arquivoRemessa = NumeraEGravaRemessa(d);
+        if (aberta) {
+            const QString arquivo = NumeraEGravaRemessa(d);
+            for (const QString &a : std::exchange(m_avisosRemessa, {}))
+                Atencao(a);
+            if (arquivo.isEmpty()) {
+                Atencao(jaEnviados);
+                return false;
+            }
+            m_arquivoRemessa = arquivo;
             m_remessa.numero = d.numeroRemessa;
             m_remessa.gerada = true;
         } else {
@@ -873,10 +1149,23 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
             m_remessa.numero = d.numeroRemessa;
         }
     } catch (const ErroBoleto &e) {
+        for (const QString &a : std::exchange(m_avisosRemessa, {}))
+            Atencao(a);
         Atencao(QStringLiteral("Erro ao gerar a remessa\r") + e.mensagem());
         return false;
     }
     MensagemAtencao(QStringLiteral("Remessa Gerada com SUCESSO."));
+    QStringList levados;
+    for (const Titulo &t : d.titulos) {
+        const QString parcela = QStringLiteral("%1/%2").arg(t.CodCtr).arg(t.Sequencia);
+        if (t.Ocorrencia == TipoOcorrencia::RemessaRegistrar && anteriores.contains(parcela))
+            levados << parcela;
+    }
+    if (!levados.isEmpty())
+        Atencao(QStringLiteral("A remessa %1 leva também os boletos que nenhuma remessa tinha levado ao banco: "
+                               "parcelas %2")
+                    .arg(m_remessa.numero)
+                    .arg(levados.join(QStringLiteral(", "))));
     return true;
 }
 

@@ -16,6 +16,17 @@
 // batch that reaches it is told which number it has and leaves it out. The
 // numbering station's later batch prints it again (a reprint), which a
 // remittance registers only when no remittance holds it yet.
+//
+// A boleto is in a remittance once CONTAS_RECEBER.COD_REMESSA holds the
+// number of a file that went out: the station's next remittance of the
+// account registers every open boleto it numbered that no such file holds
+// (one whose file could not be written, one printed at a sale), once. A
+// remittance file is written under a name of its own station and account
+// (".pendente") and a copy kept in ARQUIVOS in the transaction that takes its
+// number; only after that commit does it get the name the bank's uploader
+// looks for. A file left under that name by a run that stopped is settled at
+// the station's next remittance: renamed when its copy is in the database,
+// otherwise set aside (".nao-registrada").
 #include "cash_receivables/boletos/Bancos.h"
 #include "cash_receivables/boletos/Remessa.h"
 #include "cash_receivables/boletos/LayoutBoleto.h"
@@ -69,6 +80,11 @@ public:
     // caller's and written as given.
     bool GerarRemessa(int iCodRemessa) override;
 
+    // Called once the remittance file is on disk and before the transaction
+    // that takes its number commits, with the file's path (tests stop the
+    // program there).
+    static std::function<void(const QString &)> AntesDeConfirmarRemessa;
+
     // The batch laid out as printed.
     pdv::print::RenderedDocument DocumentoBoletos() const;
     // The remittance file written by the last GerarRemessa ("" when none)
@@ -98,6 +114,7 @@ private:
     struct Gravado {
         QString numero;  // NOSSO_NUMERO_BOLETO_PRE
         QString estacao; // the station that numbered it ("" before stations were kept)
+        int remessa = 0; // COD_REMESSA: the remittance that registered it (0: none)
     };
     enum class Numeracao { Numerada, JaNumerada, Falhou };
 
@@ -119,9 +136,24 @@ private:
     // Files of a number the account has not given yet: left by a run that
     // wrote its file and stopped before its commit. Set aside, never sent.
     void AfastaSobrasDaRemessa(int numero);
-    // The account's number taken for `d`, its new boletos marked with it
-    // and its file written, in one transaction; the file's path.
+    // The account's number taken for `d`, its registrations marked with it
+    // and its file written, in one transaction; the file's path. A
+    // registration that a remittance holds by then is left out; "" (and
+    // nothing taken) when nothing is left.
     QString NumeraEGravaRemessa(DadosRemessa &d);
+    // This station's open boletos of the account that no remittance holds,
+    // besides those `d` has: added to `d` as registrations; their instalments
+    // ("code/sequence").
+    QStringList AcrescentaPendentes(DadosRemessa &d);
+    // The files this station left under their pending name in the account's
+    // remittance folder: renamed to their own name when the database holds
+    // their copy, set aside otherwise. Runs with the account's row locked by
+    // `tr`, so that no run of the account is between its file and its commit.
+    // What could not be done is returned, to be said once the account is
+    // free again.
+    QStringList ConcluiArquivosPendentes(pdv::db::Transaction &tr);
+    // The end of the pending name of this station's files of the account.
+    QString SufixoPendente() const;
     void Adiciona(const Titulo &t);
     pdv::db::Database *BaseDados() const;
 
@@ -135,6 +167,7 @@ private:
     QList<Titulo> m_titulos;
     QHash<QString, QString> m_conta; // the account's row as last read
     QString m_arquivoRemessa;
+    QStringList m_avisosRemessa; // said after the remittance's transaction
     // The batch's remittance opened by IniciaRemessa: its account, the
     // number it expected, the number its file took.
     struct Remessa {

@@ -634,7 +634,7 @@ TEST_F(ModuloBoletos, NumeroDeRemessaSoComArquivoESemBuraco)
     EXPECT_EQ(Texto(contador), QStringLiteral("3"));
 
     // A file that cannot be written gives its number back, and its
-    // instalment stays out of any remittance.
+    // instalment is in no remittance yet.
     Executa(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZOCAMINHOARQUIVOREMESSA = NULL WHERE COD_CONTA = 74"));
     ASSERT_TRUE(modulo->IniciaBoleta(74, 0));
     const int semPasta = modulo->IniciaRemessa(74);
@@ -646,7 +646,7 @@ TEST_F(ModuloBoletos, NumeroDeRemessaSoComArquivoESemBuraco)
         << Mensagens();
     EXPECT_EQ(Texto(contador), QStringLiteral("3"));
     EXPECT_EQ(Campo(974, 4, "COD_REMESSA"), QString());
-    // The next file that goes out is 3.
+    // The next file that goes out is 3, and it registers that boleto.
     Executa(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZOCAMINHOARQUIVOREMESSA = 'c:\\ZelkorPaf\\Remessa' WHERE "
                            "COD_CONTA = 74"));
     ASSERT_TRUE(modulo->IniciaBoleta(74, 0));
@@ -655,6 +655,7 @@ TEST_F(ModuloBoletos, NumeroDeRemessaSoComArquivoESemBuraco)
     ASSERT_TRUE(modulo->GerarRemessa(seguinte)) << Mensagens();
     EXPECT_EQ(modulo->NumeroRemessa(), 3);
     EXPECT_EQ(Texto(contador), QStringLiteral("4"));
+    EXPECT_EQ(Campo(974, 4, "COD_REMESSA"), QStringLiteral("3"));
 
     // A run stopped between its file and its commit left a file with the
     // number the account still gives: set aside, and the number goes out
@@ -714,4 +715,213 @@ TEST_F(ModuloBoletos, FormaAntigaGravaCarneERemessaENumeroSemCodigo)
     EXPECT_EQ(Proximo(73), QStringLiteral("00301"));
     EXPECT_EQ(modulo->ListaBoletos().first().Ocorrencia, TipoOcorrencia::RemessaRegistrar);
     EXPECT_TRUE(CodigoBarrasValido(modulo->ListaBoletos().first().CodigoBarras));
+}
+
+namespace {
+
+// The registrations ("code/sequence") and write-offs ("B code/sequence") of
+// a remittance file, in the file's order.
+QStringList TitulosDoArquivo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("sem arquivo ") + arquivo};
+    QStringList r;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith('1'))
+            r << (l.mid(108, 2) == "02" ? QStringLiteral("B ") : QString()) + QString::fromLatin1(l.mid(37, 25)).trimmed();
+    return r;
+}
+
+QByteArray Conteudo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList Controles(int codigo, std::initializer_list<int> sequencias)
+{
+    QStringList r;
+    for (int s : sequencias)
+        r << QStringLiteral("%1/%2").arg(codigo).arg(s);
+    return r;
+}
+
+} // namespace
+
+// A batch whose file could not be written (here a plain file stands where
+// the remittance folder goes) leaves its boletos numbered and in no
+// remittance: the station's next remittance of the account carries them,
+// the same batch run again or another one, and only once. So does a boleto
+// printed at a sale; not one already paid, nor one another station numbered.
+TEST_F(ModuloBoletos, BoletosDeArquivoQueNaoFoiGravadoVaoNaProximaRemessaUmaVez)
+{
+    Conta(75, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
+    Parcelas(975, 16);
+    DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    const QString contador = QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 75");
+    // The folder's files kept aside meanwhile.
+    QFile bloqueio(home.filePath(QStringLiteral("ZelkorPaf")));
+    const QString guardada = home.filePath(QStringLiteral("guardada"));
+    const auto bloqueia = [&] {
+        if (QFileInfo::exists(bloqueio.fileName())) {
+            ASSERT_TRUE(QDir().rename(bloqueio.fileName(), guardada));
+        }
+        ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+        bloqueio.close();
+    };
+    const auto desbloqueia = [&] {
+        ASSERT_TRUE(bloqueio.remove());
+        if (QFileInfo::exists(guardada)) {
+            ASSERT_TRUE(QDir().rename(guardada, bloqueio.fileName()));
+        }
+    };
+    // A batch with its remittance: the file's titles, or what was said.
+    const auto lote = [&](const QList<int> &sequencias) {
+        prompt.limpa();
+        EXPECT_TRUE(modulo->IniciaBoleta(75, 0));
+        const int n = modulo->IniciaRemessa(75);
+        for (int seq : sequencias)
+            EXPECT_TRUE(modulo->InsereBoleto(975, seq, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+        if (!modulo->GerarRemessa(n))
+            return QStringList{QStringLiteral("MSG ") + prompt.textos(PromptKind::Atencao).join(QLatin1Char('|'))};
+        return QStringList{QStringLiteral("ARQUIVO %1").arg(modulo->NumeroRemessa())}
+               + TitulosDoArquivo(modulo->ArquivoRemessa());
+    };
+    const QList<int> dez = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+    bloqueia();
+    const QStringList falhou = lote(dez);
+    ASSERT_EQ(falhou.size(), 1);
+    EXPECT_TRUE(falhou.first().startsWith(QStringLiteral("MSG Erro ao gerar a remessa\rNão foi possível criar o "
+                                                         "arquivo de remessa")))
+        << falhou.first().toStdString();
+    EXPECT_EQ(Texto(contador), QStringLiteral("1"));
+    EXPECT_EQ(Campo(975, 10, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("00010"));
+    EXPECT_EQ(Campo(975, 10, "COD_REMESSA"), QString());
+
+    // The same batch again, once the folder can be written: the whole batch
+    // goes, with nothing else said; a third run has nothing to send.
+    desbloqueia();
+    EXPECT_EQ(lote(dez), QStringList{QStringLiteral("ARQUIVO 1")} + Controles(975, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Remessa Gerada com SUCESSO.")});
+    EXPECT_EQ(lote(dez), QStringList{QStringLiteral("MSG Os boletos deste lote já estão numa remessa anterior: nada a "
+                                                    "enviar ao banco. Nenhum arquivo de remessa foi gerado.")});
+    EXPECT_EQ(Texto(contador), QStringLiteral("2"));
+    for (int seq : dez)
+        EXPECT_EQ(Campo(975, seq, "COD_REMESSA"), QStringLiteral("1")) << seq;
+
+    // Another batch fails; printed at a sale (no remittance), 13 and 14, the
+    // latter then paid; 15 numbered by another station.
+    bloqueia();
+    EXPECT_EQ(lote({11}).size(), 1);
+    desbloqueia();
+    ASSERT_TRUE(modulo->IniciaBoleta(75, 0));
+    ASSERT_TRUE(modulo->InsereBoleto(975, 13, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    ASSERT_TRUE(modulo->InsereBoleto(975, 14, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+    Executa(QStringLiteral("UPDATE CONTAS_RECEBER SET DTPAGTO_CTR = '2026-03-11' WHERE COD_CTR = 975 AND SEQUENCIA_CTR = 14"));
+    {
+        boletos::TDMBoletos outra;
+        DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
+        ASSERT_TRUE(outra.IniciaBoleta(75, 0));
+        ASSERT_TRUE(outra.InsereBoleto(975, 15, 0, false, OcorrenciaBoleto::RemessaRegistrar));
+        DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    }
+    // The next remittance, of another boleto, takes 11 and 13 along, once.
+    EXPECT_EQ(lote({12}), QStringList{QStringLiteral("ARQUIVO 2")} + Controles(975, {12, 11, 13}));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              (QStringList{QStringLiteral("Remessa Gerada com SUCESSO."),
+                           QStringLiteral("A remessa 2 leva também os boletos que nenhuma remessa tinha levado ao banco: "
+                                          "parcelas 975/11, 975/13")}));
+    EXPECT_EQ(lote({16}), QStringList{QStringLiteral("ARQUIVO 3")} + Controles(975, {16}));
+    EXPECT_EQ(Campo(975, 14, "COD_REMESSA"), QString());
+    EXPECT_EQ(Campo(975, 15, "COD_REMESSA"), QString());
+    EXPECT_EQ(Texto(contador), QStringLiteral("4"));
+    DefineNomeMaquina(QString());
+}
+
+// A remittance file is written under a pending name of its station and
+// account, its copy kept in the database with the commit that takes its
+// number, and renamed after that commit. What a stopped run left under the
+// pending name is settled at the station's next remittance, whichever
+// number the account has reached: renamed when the database holds its copy,
+// set aside otherwise; another station's pending file is left alone.
+TEST_F(ModuloBoletos, ArquivoPendenteDeRemessaQueParouEConcluidoOuAfastado)
+{
+    Conta(76, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
+    Parcelas(976, 5);
+    DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    const QString pasta = home.filePath(QStringLiteral("ZelkorPaf/Remessa/"));
+    const QString sufixo = QStringLiteral(".conta76-ESTACAO-1.pendente");
+    const auto remessa = [&](boletos::TDMBoletos &m, std::initializer_list<int> sequencias) {
+        EXPECT_TRUE(m.IniciaBoleta(76, 0));
+        const int n = m.IniciaRemessa(76);
+        for (int seq : sequencias)
+            EXPECT_TRUE(m.InsereBoleto(976, seq, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+        return m.GerarRemessa(n);
+    };
+
+    // The run stops after its file and before its commit.
+    QString pendente;
+    QByteArray deixado;
+    boletos::TDMBoletos::AntesDeConfirmarRemessa = [&](const QString &arquivo) {
+        pendente = arquivo;
+        deixado = Conteudo(arquivo);
+        throw ErroBoleto(QStringLiteral("parou"));
+    };
+    EXPECT_FALSE(remessa(*modulo, {1}));
+    boletos::TDMBoletos::AntesDeConfirmarRemessa = {};
+    EXPECT_EQ(pendente, pasta + QStringLiteral("CB1003000001.REM") + sufixo);
+    ASSERT_FALSE(deixado.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pendente)); // a failure takes its file away; a kill would leave it:
+    {
+        QFile f(pendente);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(deixado);
+    }
+    // Another station, on the same folder, writes the real remittance 1.
+    {
+        boletos::TDMBoletos outra;
+        DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
+        EXPECT_TRUE(remessa(outra, {2})) << Mensagens();
+        EXPECT_EQ(outra.ArquivoRemessa(), pasta + QStringLiteral("CB1003000001.REM"));
+        DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    }
+    EXPECT_EQ(Conteudo(pendente), deixado);
+    EXPECT_EQ(TitulosDoArquivo(pasta + QStringLiteral("CB1003000001.REM")), Controles(976, {2}));
+
+    // This station's next batch sets it aside, though its number is past.
+    ASSERT_TRUE(modulo->IniciaBoleta(76, 0));
+    EXPECT_EQ(modulo->IniciaRemessa(76), 2);
+    EXPECT_FALSE(QFileInfo::exists(pendente));
+    EXPECT_EQ(Conteudo(pasta + QStringLiteral("CB1003000001.REM.nao-registrada")), deixado);
+    EXPECT_EQ(TitulosDoArquivo(pasta + QStringLiteral("CB1003000001.REM")), Controles(976, {2}));
+    // Its boleto goes in this station's next file.
+    EXPECT_TRUE(remessa(*modulo, {3})) << Mensagens();
+    EXPECT_EQ(modulo->ArquivoRemessa(), pasta + QStringLiteral("CB1003000002.REM"));
+    EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), Controles(976, {3, 1}));
+
+    // Stopped after the commit, before the rename: the file gets its name
+    // at the next batch. A pending file whose copy in the database differs
+    // is set aside; another station's is left alone.
+    const QByteArray registrado = Conteudo(modulo->ArquivoRemessa());
+    ASSERT_TRUE(QFile::rename(modulo->ArquivoRemessa(), pasta + QStringLiteral("CB1003000002.REM") + sufixo));
+    const QStringList outros = {QStringLiteral("CB1003000001.REM") + sufixo,
+                                QStringLiteral("CB1003000009.REM.conta76-ESTACAO-2.pendente"),
+                                QStringLiteral("CB1003000009.REM.conta77-ESTACAO-1.pendente")};
+    for (const QString &nome : outros) {
+        QFile f(pasta + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("OUTRO\r\n");
+    }
+    ASSERT_TRUE(modulo->IniciaBoleta(76, 0));
+    EXPECT_EQ(modulo->IniciaRemessa(76), 3);
+    EXPECT_EQ(Conteudo(pasta + QStringLiteral("CB1003000002.REM")), registrado);
+    EXPECT_EQ(Conteudo(pasta + QStringLiteral("CB1003000001.REM.nao-registrada-2")), QByteArray("OUTRO\r\n"));
+    QStringList restantes = QDir(pasta).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(restantes, (QStringList{QStringLiteral("CB1003000001.REM"), QStringLiteral("CB1003000001.REM.nao-registrada"),
+                                      QStringLiteral("CB1003000001.REM.nao-registrada-2"),
+                                      QStringLiteral("CB1003000002.REM"), outros[1], outros[2]}));
+    EXPECT_EQ(Texto(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOS WHERE TIPO = 'REMESSA CONTA 76'")), QStringLiteral("2"));
+    DefineNomeMaquina(QString());
 }
