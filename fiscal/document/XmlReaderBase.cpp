@@ -5,6 +5,8 @@
 #include "fiscal/document/VUZoException.h"
 #include "platform/base/Format.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace {
@@ -249,9 +251,21 @@ void conferirNamespaces(const xml::Element &raiz, const QString &ns)
             foraDoNamespace(p.e, p.caminho, NamespaceXmlDsig(), QStringLiteral("da assinatura"));
         else if (!assinatura && p.e.namespaceUri() != ns)
             foraDoNamespace(p.e, p.caminho, ns, doLeiaute);
+        // One of a list is named by its place in it ("envEvento/evento[2]").
         const QList<xml::Element> filhos = p.e.children();
-        for (auto f = filhos.crbegin(); f != filhos.crend(); ++f)
-            pilha.append({*f, p.caminho + QLatin1Char('/') + f->localName(), assinatura});
+        QHash<QString, int> vezes, ordem;
+        for (const xml::Element &f : filhos)
+            ++vezes[f.localName()];
+        QList<Passo> proximos;
+        for (const xml::Element &f : filhos) {
+            const QString nome = f.localName();
+            const int n = ++ordem[nome];
+            proximos.append({f, p.caminho + QLatin1Char('/') + nome
+                                    + (vezes.value(nome) > 1 ? QStringLiteral("[%1]").arg(n) : QString()),
+                             assinatura});
+        }
+        for (auto f = proximos.crbegin(); f != proximos.crend(); ++f)
+            pilha.append(*f);
     }
 }
 
