@@ -648,6 +648,39 @@ TEST_F(NFCeCalada, RespostaRecusadaNaoEDitaComoSilencio)
     EXPECT_FALSE(aviso.contains(QStringLiteral("a SEFAZ não respondeu"))) << aviso.toStdString();
 }
 
+// A settling's query that contradicts itself (a denial beside the note's
+// authorization) is no denial: the attempt is not closed as "denegada", the
+// cashier reads which field disagreed, and the next start, the authority
+// answering as it holds, cancels it.
+TEST_F(NFCeCalada, ConsultaQueSeContradizNaoEhTomadaPorDenegacao)
+{
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const int venda = VendeCalada(true);
+    const VendaGravada antes = Le(venda);
+    const QString primeira = Substituidas(venda).value(0).chave;
+    FinalizaPrograma();
+    autoridade.falar();
+    sefaz.responder(kConsulta, RetConsSitNFe(110, QStringLiteral("Uso Denegado"), primeira,
+                                             ProtNFe(primeira, QStringLiteral("AAAA"))));
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, "Q");
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kEvento), 0);
+    const QString aviso = prompt.textos(PromptKind::Atencao).join(QLatin1Char('\n'));
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Venda %1: ainda não se sabe se a NFC-e 1, enviada sem resposta, foi "
+                                              "autorizada: a SEFAZ respondeu, mas a resposta não pôde ser usada: ")
+                                   .arg(venda)))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("(protNFe/infProt/cStat) é 100"))) << aviso.toStdString();
+    EXPECT_FALSE(aviso.contains(QStringLiteral("denegada"))) << aviso.toStdString();
+
+    FinalizaPrograma();
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, "C") << Mensagens();
+    EXPECT_EQ(Validas(), QStringList{antes.chave});
+}
+
 // The voiding of a number the authority holds voided already (256: a number
 // of the range is voided) settles the attempt as voided, says so without a
 // protocol it did not give, and is not asked again.
