@@ -37,7 +37,7 @@ extern const int kQuantidadeCampos;
 // consultation, the evento of a procEventoNFe) is checked by its own rules.
 // Every element must be in the NF-e namespace, but for the signature
 // (ConferirNamespaces); names the table does not have are left to the
-// reader. Raises EConvertError "Conteúdo inválido
-// no campo retEvento/infEvento/nProt: ..." naming the field, its value and what
-// the layout asks for.
+// reader. Raises EConvertError "Conteúdo inválido no campo
+// retEvento/infEvento/nProt: ..." naming the field, its value and what the
+// layout asks for.
 void ConferirLeiauteMensagem(const xml::Element &raiz);

@@ -59,7 +59,7 @@ QString PorQueOPedidoFoiRecusado(int cStat)
         return QStringLiteral("o protocolo de autorização que o pedido informa difere do que a SEFAZ tem registrado "
                               "para a NFC-e");
     case 574:
-        return QStringLiteral("o autor do pedido (o CNPJ que o assina) difere do emitente da NFC-e");
+        return QStringLiteral("o autor do pedido (o CNPJ informado nele) difere do emitente da NFC-e");
     default:
         return QStringLiteral("o pedido não confere com o que a SEFAZ tem registrado");
     }

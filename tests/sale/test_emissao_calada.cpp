@@ -526,7 +526,7 @@ const CasoRecusa kCasosRecusa[] = {
      "porque o protocolo de autorização que o pedido informa difere do que a SEFAZ tem registrado para a NFC-e "
      "(respondeu 222 - Rejeição: Protocolo de Autorização de Uso difere do cadastrado)"},
     {"autor_574", 574, "Rejeição: O autor do evento diverge do emissor da NF-e", true,
-     "porque o autor do pedido (o CNPJ que o assina) difere do emitente da NFC-e (respondeu 574 - Rejeição: O autor do "
+     "porque o autor do pedido (o CNPJ informado nele) difere do emitente da NFC-e (respondeu 574 - Rejeição: O autor do "
      "evento diverge do emissor da NF-e)"},
     // The authority says it holds the event; the query shows the note
     // authorized: nothing is taken for done, and nothing is said to confirm it.

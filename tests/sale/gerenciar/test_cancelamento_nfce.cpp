@@ -243,8 +243,8 @@ TEST_F(CancelamentoNFCe, RecusasNaoMudamNada)
     Cancela(venda, kJustificativa);
     const QStringList atencoes = Atencoes();
     ASSERT_EQ(atencoes.size(), 1) << Mensagens();
-    EXPECT_TRUE(atencoes[0].endsWith(QString::fromUtf8("\rO pedido foi recusado porque o autor do pedido (o CNPJ que o "
-                                                       "assina) difere do emitente da NFC-e. Enviado de novo como está, "
+    EXPECT_TRUE(atencoes[0].endsWith(QString::fromUtf8("\rO pedido foi recusado porque o autor do pedido (o CNPJ informado "
+                                                       "nele) difere do emitente da NFC-e. Enviado de novo como está, "
                                                        "ele teria a mesma resposta: confira o pedido com o contador da "
                                                        "loja antes de tentar outra vez.")))
         << atencoes[0].toStdString();
