@@ -193,6 +193,10 @@ bool TRetEventoNFe::LerXml()
         xml::Element mensagem = raiz;
         QList<xml::Element> eventos;
         bool autorizado = false;
+        // Before anything is looked up by name: an element of another
+        // namespace is named as such, never taken nor missed.
+        if (nome != QLatin1String("NFeDFe") && raiz.namespaceUri() == NamespaceNFe())
+            ConferirNamespaces(raiz, NamespaceNFe());
         if (nome == QLatin1String("NFeDFe")) {
             // The wrapper's own namespace is not the layout's; the event in
             // it must be. One event: a second would be lost.
@@ -200,6 +204,7 @@ bool TRetEventoNFe::LerXml()
             mensagem = exigir(FilhoUnicoQualquerNamespace(exigir(FilhoUnicoQualquerNamespace(raiz, nomeProc)), nomeProc));
             if (mensagem.namespaceUri() != NamespaceNFe())
                 throw std::runtime_error("o evento (procEventoNFe) não está no namespace da NF-e");
+            ConferirNamespaces(mensagem, NamespaceNFe());
             versao = ObterConteudoAtributo(mensagem, QStringLiteral("versao"));
             // The event and its one answer, as in a plain procEventoNFe: the
             // wrapper itself holds no answer.

@@ -159,6 +159,9 @@ bool TRetInutNFe::LerXml()
             ret = filho(raiz, "retInutNFe");
         if (ret.isNull() || ret.namespaceUri() != NamespaceNFe())
             recusar(QStringLiteral("o texto não é uma resposta de inutilização (retInutNFe) no namespace da NF-e"));
+        // Before anything is looked up by name: an element of another
+        // namespace is named as such, never taken nor missed.
+        ConferirNamespaces(ret, NamespaceNFe());
         const xml::Element inf = filho(ret, "infInut");
         if (inf.isNull())
             recusar(QStringLiteral("Arquivo xml incorreto: a resposta de inutilização (retInutNFe) não contém infInut."));

@@ -1,6 +1,7 @@
 #include "fiscal/document/MensagensLeiaute.h"
 
 #include "fiscal/document/NFeProc.h"
+#include "fiscal/document/XmlReaderBase.h"
 #include "platform/base/Format.h"
 
 #include <libxml/tree.h>
@@ -94,7 +95,9 @@ void conferir(const Tabela &t, const xml::Element &e, const QString &caminho)
             conferirValor(*campo, caminho + QStringLiteral("/@") + nome, e.attribute(nome));
     }
     const QString ns = QString::fromLatin1(kNamespaceNFe);
-    // The details of an event are those of its type.
+    // The details of an event are those of its type. Elements of another
+    // namespace were refused before (ConferirNamespaces): what is left
+    // there is the signature.
     const bool infEvento = caminho == QLatin1String("evento/infEvento");
     for (const xml::Element &filho : e.children()) {
         if (filho.namespaceUri() != ns)
@@ -126,5 +129,6 @@ void ConferirLeiauteMensagem(const xml::Element &raiz)
 {
     if (raiz.isNull())
         return;
+    ConferirNamespaces(raiz, QString::fromLatin1(kNamespaceNFe));
     conferir(TabelaMensagens(), raiz, raiz.localName());
 }

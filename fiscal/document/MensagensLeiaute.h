@@ -35,8 +35,9 @@ extern const int kQuantidadeCampos;
 // Checks a message from its root element (protNFe, retEvento, ProcInutNFe,
 // ...): a message inside it that is a root of its own (the protNFe of a
 // consultation, the evento of a procEventoNFe) is checked by its own rules.
-// Elements of other namespaces (the signature) and names the table does
-// not have are left to the reader. Raises EConvertError "Conteúdo inválido
-// no campo retEvento/infEvento/nProt: ..." naming the field, its value and what
-// the layout asks for.
+// Every element must be in the NF-e namespace, but for the signature
+// (ConferirNamespaces); names the table does not have are left to the
+// reader. Raises EConvertError "Conteúdo inválido no campo
+// retEvento/infEvento/nProt: ..." naming the field, its value and what the
+// layout asks for.
 void ConferirLeiauteMensagem(const xml::Element &raiz);

@@ -5,6 +5,8 @@
 #include "fiscal/document/VUZoException.h"
 #include "platform/base/Format.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace {
@@ -208,6 +210,71 @@ xml::Element FilhoUnico(const xml::Element &pai, const QString &nome, const QStr
 xml::Element FilhoUnicoQualquerNamespace(const xml::Element &pai, const QString &nome)
 {
     return pai.isNull() ? xml::Element() : unicoDe(pai, pai.findAllAnyNs(nome), nome);
+}
+
+namespace {
+
+const QString &NamespaceXmlDsig()
+{
+    static const QString ns = QStringLiteral("http://www.w3.org/2000/09/xmldsig#");
+    return ns;
+}
+
+[[noreturn]] void foraDoNamespace(const xml::Element &e, const QString &caminho, const QString &esperado,
+                                  const QString &doQue)
+{
+    const QString ns = e.namespaceUri();
+    throw EVUZoException(QStringLiteral("Arquivo xml incorreto: o elemento %1 está %2, e não no namespace %3 (%4).")
+                             .arg(caminho,
+                                  ns.isEmpty() ? QStringLiteral("sem namespace") : QStringLiteral("no namespace ") + ns,
+                                  doQue, esperado));
+}
+
+// Iterative: the depth of a text is no limit of the stack.
+void conferirNamespaces(const xml::Element &raiz, const QString &ns)
+{
+    const QString doLeiaute = ns == QLatin1String("http://www.portalfiscal.inf.br/nfe")
+        ? QStringLiteral("da NF-e")
+        : QStringLiteral("do leiaute");
+    struct Passo {
+        xml::Element e;
+        QString caminho;
+        bool assinatura;
+    };
+    QList<Passo> pilha{{raiz, raiz.localName(), false}};
+    while (!pilha.isEmpty()) {
+        const Passo p = pilha.takeLast();
+        bool assinatura = p.assinatura;
+        if (!assinatura && p.e.localName() == QLatin1String("Signature") && p.e.namespaceUri() == NamespaceXmlDsig())
+            assinatura = true;
+        else if (assinatura && p.e.namespaceUri() != NamespaceXmlDsig())
+            foraDoNamespace(p.e, p.caminho, NamespaceXmlDsig(), QStringLiteral("da assinatura"));
+        else if (!assinatura && p.e.namespaceUri() != ns)
+            foraDoNamespace(p.e, p.caminho, ns, doLeiaute);
+        // One of a list is named by its place in it ("envEvento/evento[2]").
+        const QList<xml::Element> filhos = p.e.children();
+        QHash<QString, int> vezes, ordem;
+        for (const xml::Element &f : filhos)
+            ++vezes[f.localName()];
+        QList<Passo> proximos;
+        for (const xml::Element &f : filhos) {
+            const QString nome = f.localName();
+            const int n = ++ordem[nome];
+            proximos.append({f, p.caminho + QLatin1Char('/') + nome
+                                    + (vezes.value(nome) > 1 ? QStringLiteral("[%1]").arg(n) : QString()),
+                             assinatura});
+        }
+        for (auto f = proximos.crbegin(); f != proximos.crend(); ++f)
+            pilha.append(*f);
+    }
+}
+
+} // namespace
+
+void ConferirNamespaces(const xml::Element &raiz, const QString &ns)
+{
+    if (!raiz.isNull())
+        conferirNamespaces(raiz, ns);
 }
 
 bool CodigoSituacaoExato(const QString &texto, int &codigo)

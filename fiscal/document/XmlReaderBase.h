@@ -73,6 +73,14 @@ QString NomeDoCampo(const xml::Element &elemento);
 xml::Element FilhoUnico(const xml::Element &pai, const QString &nome, const QString &ns);
 // The same by local name in any namespace.
 xml::Element FilhoUnicoQualquerNamespace(const xml::Element &pai, const QString &nome);
+// Every element of a message in the namespace its layout gives it: the
+// root and all below it in `ns`, but for a signature (Signature of the
+// XMLDSig namespace, every element of it in that namespace). A reader that
+// looks elements up by their local name would otherwise take one the
+// layout does not have (an infProt of another default namespace, a cStat
+// with xmlns=""). Raises EVUZoException naming the element by its path
+// ("protNFe/infProt/cStat") and where it is.
+void ConferirNamespaces(const xml::Element &raiz, const QString &ns);
 // True when the text, blanks between lines aside, is whole base64: the
 // alphabet, a length that is a multiple of four and at most two "=" that
 // only close it. Empty text is not.

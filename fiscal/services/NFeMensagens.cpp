@@ -93,6 +93,7 @@ QString TConsSitNFe::ObterNomeArquivo() const { return Digitos(chNFe) + QStringL
 bool TretEnvDFe::LerXml()
 {
     return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
+        ConferirNamespaces(r, QString::fromLatin1(kNamespaceNFe));
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = AmbienteEstrito(r, QStringLiteral("tpAmb"));
         cUF = Inteiro(r, QStringLiteral("cUF"));
@@ -112,6 +113,7 @@ bool TretEnvDFe::LerXml()
 bool TRetConsStatServ::LerXml()
 {
     return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
+        ConferirNamespaces(r, QString::fromLatin1(kNamespaceNFe));
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = AmbienteEstrito(r, QStringLiteral("tpAmb"));
         verAplic = Texto(r, QStringLiteral("verAplic"));
@@ -164,6 +166,7 @@ bool TRetConsReciDFe::LerXML()
             const xml::Element g = Descendente(doc.root(), grupo);
             if (g.isNull())
                 throw ErroLeitura(QStringLiteral("Elemento %1 não encontrado na resposta").arg(grupo));
+            ConferirNamespaces(g, QString::fromLatin1(kNamespaceNFe));
             versao = Atributo(g, QStringLiteral("versao"));
             tpAmb = Ambiente(g, QStringLiteral("tpAmb"));
             verAplic = Texto(g, QStringLiteral("verAplic"));
@@ -301,6 +304,9 @@ void TProcDFe::LerDosArquivos()
             const xml::Element inf = grupo.findAnyNs(QStringLiteral("infProt"));
             if (inf.findAnyNs(ch).trimmedText() != chDFe)
                 continue;
+            // Found by its names: taken only when every element of it is
+            // where the layout puts it.
+            ConferirNamespaces(grupo, QString::fromLatin1(kNamespaceNFe));
             nProt = inf.findAnyNs(QStringLiteral("nProt")).trimmedText();
             if (nProt.isEmpty())
                 throw EVUZoException(kNenhumValor);
@@ -388,6 +394,9 @@ bool TRetConsSitNFe::LerXml()
             const xml::SourceDocument doc = CarregarComTexto(XmlRetorno);
             const xml::Element r = doc.root();
             const QString ns = QString::fromLatin1(kNamespaceNFe);
+            // Before anything is looked up by name: an element of another
+            // namespace is named as such, never taken nor missed.
+            ConferirNamespaces(r, ns);
             versao = Atributo(r, QStringLiteral("versao"));
             verAplic = Texto(r, QStringLiteral("verAplic"));
             tpAmb = Ambiente(r, QStringLiteral("tpAmb"));
@@ -408,6 +417,11 @@ bool TRetConsSitNFe::LerXml()
                 const xml::Element inf = Filho(prot, QStringLiteral("infProt"));
                 LerInfProt(inf, QStringLiteral("chNFe"), *m_protNFe);
             }
+            // A protocol beside any other status is not taken; what it says
+            // is still weighed against the status below.
+            int situacaoDoProtocoloAvulso = 0;
+            if (!comProtocolo.contains(cStat) && prot)
+                situacaoDoProtocoloAvulso = CodigoSituacao(Filho(prot, QStringLiteral("infProt")));
 
             m_retCancNFe.cStat = 0;
             const xml::Element inf = Filho(Filho(r, QStringLiteral("retCancNFe")), QStringLiteral("infCanc"));
@@ -460,6 +474,18 @@ bool TRetConsSitNFe::LerXml()
                                            .arg(autorizada ? QStringLiteral("autorizada") : QStringLiteral("cancelada"))
                                            .arg(cStat)
                                            .arg(situacaoProtocolo));
+            // The mirror: a status that does not authorize (a denial, a key
+            // the authority does not hold) beside a protocol that does.
+            if (situacaoDoProtocoloAvulso == 100 || situacaoDoProtocoloAvulso == 150) {
+                const bool denegada = cStat == 110 || cStat == 205 || (cStat >= 301 && cStat <= 303);
+                throw RespostaRecusada(QStringLiteral("a consulta diz que a NF-e %1 (cStat %2) e o protocolo dela "
+                                                      "(protNFe/infProt/cStat) é %3, que autoriza o uso.")
+                                           .arg(denegada        ? QStringLiteral("teve o uso denegado")
+                                                : cStat == 217 ? QStringLiteral("não consta na base de dados da SEFAZ")
+                                                               : QStringLiteral("não está autorizada"))
+                                           .arg(cStat)
+                                           .arg(situacaoDoProtocoloAvulso));
+            }
         },
         &Recusada);
 }

@@ -74,6 +74,25 @@ QString chaveConferida(const QString &chave, const QString &tag)
     return chave;
 }
 
+// The namespace of a kind of document's layout (the answer and the
+// documents it carries); empty for a kind this program does not know.
+QString namespaceDoTipo(const QString &tipoDFe)
+{
+    if (tipoDFe == QLatin1String("NFe"))
+        return QString::fromLatin1(kNamespaceNFe);
+    if (tipoDFe == QLatin1String("CTe"))
+        return QStringLiteral("http://www.portalfiscal.inf.br/cte");
+    if (tipoDFe == QLatin1String("MDFe"))
+        return QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
+    return {};
+}
+
+void conferirNamespacesDoTipo(const xml::Element &raiz, const QString &tipoDFe)
+{
+    if (const QString ns = namespaceDoTipo(tipoDFe); !ns.isEmpty())
+        ConferirNamespaces(raiz, ns);
+}
+
 } // namespace
 
 // ---- distDFeInt ----
@@ -135,6 +154,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &do
     const QString t = T.toLower();
     const xml::Document doc = xml::Document::parse(documento);
     const xml::Element raiz = doc.root();
+    conferirNamespacesDoTipo(raiz, T);
     const QString nome = raiz.localName();
     item.XML = comDeclaracao(documento.trimmed());
 
@@ -281,6 +301,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &do
 bool TRetDistDFeInt::LerXml()
 {
     return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
+        conferirNamespacesDoTipo(r, m_tpDFe);
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = Ambiente(r, QStringLiteral("tpAmb"));
         verAplic = Texto(r, QStringLiteral("verAplic"));
@@ -432,6 +453,7 @@ void TInfCadCollection::Assign(const TInfCadCollection &De)
 bool TRetConsCad::LerXml()
 {
     return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
+        ConferirNamespaces(r, QString::fromLatin1(kNamespaceNFe));
         versao = Atributo(r, QStringLiteral("versao"));
         const xml::Element inf = Filho(r, QStringLiteral("infCons"));
         if (!inf)
@@ -494,6 +516,7 @@ QString TAdmCSCNFCe::ObterNomeArquivo() const { return AgoraArquivo() + QStringL
 bool TRetAdmCSCNFCe::LerXml()
 {
     return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
+        ConferirNamespaces(r, QString::fromLatin1(kNamespaceNFe));
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = Ambiente(r, QStringLiteral("tpAmb"));
         bool ok = false;

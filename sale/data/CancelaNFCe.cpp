@@ -239,11 +239,17 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
     if (ret.cStat != 135 && ret.cStat != 155) {
         QString texto = QStringLiteral("Cancelamento não realizado\r") +
                         (ret.cStat == 0 ? QStringLiteral("A SEFAZ não devolveu o resultado do evento") : ret.xMotivo);
-        // A refusal no later try changes: said as such, with the way left.
-        if (ClassificaCancelamento(ret.cStat) == RespostaCancelamento::Definitiva)
+        // A refusal no later try changes, or a request that gets the same
+        // answer as long as it is sent as it is: said as such.
+        const RespostaCancelamento tipo = ClassificaCancelamento(ret.cStat);
+        if (tipo == RespostaCancelamento::Definitiva)
             texto += QStringLiteral("\rEsta NFC-e não pode mais ser cancelada pelo programa: %1. Para cancelá-la, o "
                                     "contador da loja faz o pedido à SEFAZ do estado por requerimento.")
                          .arg(PorQueNaoCancela(ret.cStat));
+        else if (tipo == RespostaCancelamento::PedidoErrado)
+            texto += QStringLiteral("\rO pedido foi recusado porque %1. Enviado de novo como está, ele teria a mesma "
+                                    "resposta: confira o pedido com o contador da loja antes de tentar outra vez.")
+                         .arg(PorQueOPedidoFoiRecusado(ret.cStat));
         MensagemAtencao(texto);
         return DesfechoCancelamento::Concluido;
     }

@@ -291,10 +291,10 @@ private:
             }
         }
         if (!cancelada) {
-            if (tipo == RespostaCancelamento::Definitiva)
+            if (tipo == RespostaCancelamento::Definitiva || tipo == RespostaCancelamento::PedidoErrado)
                 return Recusada(t, r, s);
             if (tipo == RespostaCancelamento::Duplicado)
-                return Duplicado(t, consulta, s);
+                return Duplicado(t, r, consulta, s);
             return Pendente(t, Motivo(r));
         }
         Conclui(t, QStringLiteral("C"), registro);
@@ -387,10 +387,11 @@ private:
         Aviso(texto.arg(t.iNumero).arg(motivo).arg(s.iNumero));
     }
 
-    // 573: an event of this cancellation is registered already (one sent
-    // before whose answer was lost); the query that confirms it did not.
-    // Asked again at the next try.
-    void Duplicado(const SubstituidaNFCe &t, const std::optional<RespostaSefaz> &consulta, const NFCeDaVenda &s)
+    // 573: the authority says an event like this one is registered (one
+    // sent before whose answer was lost), and the query did not show the
+    // note cancelled. Nothing is taken for done: the next try asks again.
+    void Duplicado(const SubstituidaNFCe &t, const RespostaSefaz &r, const std::optional<RespostaSefaz> &consulta,
+                   const NFCeDaVenda &s)
     {
         m_desfecho.pendente = true;
         QString confirmacao;
@@ -402,12 +403,14 @@ private:
             confirmacao = QStringLiteral("teve uma resposta que não pôde ser usada (%1)").arg(consulta->erro);
         else
             confirmacao = QStringLiteral("não teve resposta");
-        Aviso(QStringLiteral("a SEFAZ já tem registrado um cancelamento da NFC-e %1, enviada sem resposta (ao pedido "
-                             "respondeu 573 - Duplicidade de Evento), e a consulta da %1, que o confirma e dá o "
-                             "protocolo, %2. A NFC-e %3, a do cupom do cliente, está autorizada. O programa confere a "
-                             "%1 de novo na próxima abertura e em Gerenciar NFC-e (F6).")
+        Aviso(QStringLiteral("a SEFAZ respondeu ao pedido de cancelamento da NFC-e %1, enviada sem resposta, que já tem "
+                             "um evento igual registrado (%2 - %3), mas a consulta da %1 %4: o cancelamento da %1 ainda "
+                             "não está confirmado, e ela segue autorizada na SEFAZ. A NFC-e %5, a do cupom do cliente, "
+                             "está autorizada. Na próxima abertura do programa e em Gerenciar NFC-e (F6), o cancelamento "
+                             "da %1 é pedido de novo e conferido pela consulta.")
                   .arg(t.iNumero)
-                  .arg(confirmacao)
+                  .arg(r.cStat)
+                  .arg(r.xMotivo, confirmacao)
                   .arg(s.iNumero));
     }
 
@@ -497,6 +500,19 @@ DesfechoSubstituidas ResolveSubstituidas(int iCodVenda, bool bImprime)
 
 QString TextoRecusaDefinitiva(const RecusaDefinitiva &r)
 {
+    if (ClassificaCancelamento(r.cStat) == RespostaCancelamento::PedidoErrado)
+        return QStringLiteral("as NFC-e %1 e %2 estão as duas autorizadas na SEFAZ para esta venda: a %1, enviada sem "
+                              "resposta, foi substituída pela %2, a do cupom do cliente, e a SEFAZ recusou o pedido de "
+                              "cancelamento da %1 porque %3 (respondeu %4 - %5). Enviado como está, o pedido teria sempre "
+                              "a mesma resposta: o programa não o envia mais. A loja deve levar o caso ao contador, que "
+                              "confere o pedido e, se for o caso, pede à SEFAZ do estado o cancelamento da NFC-e %1 por "
+                              "requerimento, dizendo que a venda está na NFC-e %2; até lá, as duas contam no faturamento "
+                              "da loja.")
+            .arg(r.iNumero)
+            .arg(r.iNumeroSubstituta)
+            .arg(PorQueOPedidoFoiRecusado(r.cStat))
+            .arg(r.cStat)
+            .arg(r.xMotivo);
     return QStringLiteral("as NFC-e %1 e %2 estão as duas autorizadas na SEFAZ para esta venda: a %1, enviada sem "
                           "resposta, foi substituída pela %2, a do cupom do cliente, e a SEFAZ não cancela mais a %1: "
                           "%3 (respondeu %4 - %5). O programa não pede mais o cancelamento. A loja deve levar o caso ao "

@@ -11,7 +11,8 @@
 //   - 'V' (not at the authority): its number is voided: 'I';
 //   - found cancelled or denied: nothing to do: 'N';
 //   - its cancellation refused for good (RecusasNFCe.h: the deadline past,
-//     ...): 'R', both documents valid at the authority; nothing is sent
+//     ...) or refused as a wrong request (its sequence, protocol or author):
+//     'R', both documents valid at the authority; nothing is sent
 //     again, the cashier is told once and the management screen keeps
 //     saying it until a manager acknowledges it.
 // The substitute still in contingency is sent along, so the sale ends with
@@ -48,8 +49,9 @@ struct DesfechoSubstituidas {
 // management screen's send; at the start the customer has his receipt).
 DesfechoSubstituidas ResolveSubstituidas(int iCodVenda, bool bImprime);
 
-// An attempt the authority authorized and then refused to cancel for good
-// ('R'): it stays valid beside the sale's document.
+// An attempt the authority authorized and then refused to cancel for good,
+// or whose request it refused as wrong ('R'): it stays valid beside the
+// sale's document.
 struct RecusaDefinitiva {
     QString sChave;
     int iCodVenda = 0;
@@ -61,7 +63,8 @@ struct RecusaDefinitiva {
 };
 
 // What the shop reads of it: both documents valid at the authority, why
-// the attempt cannot be cancelled, and what the shop must do.
+// the attempt cannot be cancelled (or what is wrong in the request), and
+// what the shop must do.
 QString TextoRecusaDefinitiva(const RecusaDefinitiva &r);
 
 // This company's final refusals nobody acknowledged yet, by sale.

@@ -5,9 +5,10 @@
 // took: the unanswered one cancelled by substitution when it had been
 // authorized, its number voided when it had not. A program killed at any
 // step of that settling completes it at the next start, nothing done twice.
-// A cancellation the authority refuses for good (its deadline past) is
-// said once, in plain words, never sent again, and kept on the management
-// screen until a manager acknowledges it; other refusals are tried again.
+// A cancellation the authority refuses for good (its deadline past), or as
+// a request wrong in itself, is said once, in plain words, never sent
+// again, and kept on the management screen until a manager acknowledges
+// it; other refusals are tried again.
 #include "apoio_programa.h"
 
 #include "sale/data/ResolveNFCe.h"
@@ -444,10 +445,12 @@ class RecusaDoCancelamento : public NFCeCalada, public ::testing::WithParamInter
 
 // The note sent first was authorized, and its cancellation by substitution
 // is refused at the start that settles it. A final refusal (the deadline
-// past) leaves both documents valid, is recorded, said once in plain words
-// with what the shop must do, and never sent again; a duplicate event (573)
-// is said to be registered already and asked again; a service paused is
-// tried again at the next start. None reads as the authority's silence, nor
+// past, 501 or 770) leaves both documents valid, is recorded, said once in
+// plain words with what the shop must do, and never sent again; so is a
+// request the authority refuses as wrong in itself (its sequence, protocol
+// or author), which would get the same answer for ever. A duplicate event
+// (573) whose query shows no cancellation is said to be unconfirmed and
+// asked again; a service paused is tried again at the next start. None reads as the authority's silence, nor
 // promises a cancellation once the substitute is authorized: it is.
 TEST_P(RecusaDoCancelamento, DefinitivaDitaUmaVezENuncaMaisEnviada)
 {
@@ -474,6 +477,7 @@ TEST_P(RecusaDoCancelamento, DefinitivaDitaUmaVezENuncaMaisEnviada)
     EXPECT_TRUE(avisos[0].contains(QString::fromUtf8(c.dito))) << avisos[0].toStdString();
     EXPECT_FALSE(avisos[0].contains(QStringLiteral("não respondeu"))) << avisos[0].toStdString();
     EXPECT_FALSE(avisos[0].contains(QStringLiteral("assim que a 2 for autorizada"))) << avisos[0].toStdString();
+    EXPECT_FALSE(avisos[0].contains(QStringLiteral("que o confirma"))) << avisos[0].toStdString();
     if (c.definitiva) {
         EXPECT_EQ(Valor(QStringLiteral("SELECT CSTAT_RESOLUCAO || ' ' || MOTIVO_RESOLUCAO FROM NFCE_SUBSTITUIDAS WHERE "
                                        "NFCE_CHAVE = '%1'")
@@ -494,6 +498,11 @@ TEST_P(RecusaDoCancelamento, DefinitivaDitaUmaVezENuncaMaisEnviada)
     if (c.definitiva) {
         EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
         EXPECT_EQ(Validas(), (QStringList{primeira, antes.chave}));
+        // Still waiting for the manager, in the same words.
+        const QList<RecusaDefinitiva> recusas = RecusasSemCiencia();
+        ASSERT_EQ(recusas.size(), 1);
+        EXPECT_TRUE(TextoRecusaDefinitiva(recusas[0]).contains(QString::fromUtf8(c.dito)))
+            << TextoRecusaDefinitiva(recusas[0]).toStdString();
     } else {
         EXPECT_EQ(Validas(), QStringList{antes.chave});
     }
@@ -505,10 +514,28 @@ const CasoRecusa kCasosRecusa[] = {
      "pela 2, a do cupom do cliente, e a SEFAZ não cancela mais a 1: o prazo de cancelamento já passou (respondeu 501"},
     {"circulacao_219", 219, "Rejeição: Circulação da NF-e verificada", true,
      "e a SEFAZ não cancela mais a 1: a SEFAZ já registrou a circulação da mercadoria (respondeu 219"},
+    {"prazo_770", 770, "Rejeição: NFC-e autorizada há mais de 24 horas.", true,
+     "e a SEFAZ não cancela mais a 1: o prazo de cancelamento, de 24 horas depois da autorização, já passou "
+     "(respondeu 770 - Rejeição: NFC-e autorizada há mais de 24 horas.). O programa não pede mais o cancelamento."},
+    // The request itself is wrong: as it is, it gets the same answer for ever.
+    {"sequencia_594", 594, "Rejeição: O número de sequencia do evento informado é maior que o permitido", true,
+     "e a SEFAZ recusou o pedido de cancelamento da 1 porque o número de sequência do evento no pedido é maior que o "
+     "permitido (respondeu 594 - Rejeição: O número de sequencia do evento informado é maior que o permitido). "
+     "Enviado como está, o pedido teria sempre a mesma resposta: o programa não o envia mais."},
+    {"protocolo_222", 222, "Rejeição: Protocolo de Autorização de Uso difere do cadastrado", true,
+     "porque o protocolo de autorização que o pedido informa difere do que a SEFAZ tem registrado para a NFC-e "
+     "(respondeu 222 - Rejeição: Protocolo de Autorização de Uso difere do cadastrado)"},
+    {"autor_574", 574, "Rejeição: O autor do evento diverge do emissor da NF-e", true,
+     "porque o autor do pedido (o CNPJ informado nele) difere do emitente da NFC-e (respondeu 574 - Rejeição: O autor do "
+     "evento diverge do emissor da NF-e)"},
+    // The authority says it holds the event; the query shows the note
+    // authorized: nothing is taken for done, and nothing is said to confirm it.
     {"duplicado_573", 573, "Rejeição: Duplicidade de Evento", false,
-     "a SEFAZ já tem registrado um cancelamento da NFC-e 1, enviada sem resposta (ao pedido respondeu 573 - "
-     "Duplicidade de Evento), e a consulta da 1, que o confirma e dá o protocolo, respondeu 100 - Autorizado o uso da "
-     "NF-e. A NFC-e 2, a do cupom do cliente, está autorizada."},
+     "a SEFAZ respondeu ao pedido de cancelamento da NFC-e 1, enviada sem resposta, que já tem um evento igual "
+     "registrado (573 - Rejeição: Duplicidade de Evento), mas a consulta da 1 respondeu 100 - Autorizado o uso da "
+     "NF-e: o cancelamento da 1 ainda não está confirmado, e ela segue autorizada na SEFAZ. A NFC-e 2, a do cupom do "
+     "cliente, está autorizada. Na próxima abertura do programa e em Gerenciar NFC-e (F6), o cancelamento da 1 é "
+     "pedido de novo e conferido pela consulta."},
     {"paralisado_108", 108, "Serviço Paralisado Momentaneamente (curto prazo)", false,
      "a NFC-e 1, enviada sem resposta, foi autorizada pela SEFAZ e ainda não foi cancelada: a SEFAZ respondeu: 108 - "
      "Serviço Paralisado Momentaneamente (curto prazo). A NFC-e 2, a do cupom do cliente, está autorizada; o "
@@ -619,6 +646,39 @@ TEST_F(NFCeCalada, RespostaRecusadaNaoEDitaComoSilencio)
                                    .arg(venda)))
         << aviso.toStdString();
     EXPECT_FALSE(aviso.contains(QStringLiteral("a SEFAZ não respondeu"))) << aviso.toStdString();
+}
+
+// A settling's query that contradicts itself (a denial beside the note's
+// authorization) is no denial: the attempt is not closed as "denegada", the
+// cashier reads which field disagreed, and the next start, the authority
+// answering as it holds, cancels it.
+TEST_F(NFCeCalada, ConsultaQueSeContradizNaoEhTomadaPorDenegacao)
+{
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    const int venda = VendeCalada(true);
+    const VendaGravada antes = Le(venda);
+    const QString primeira = Substituidas(venda).value(0).chave;
+    FinalizaPrograma();
+    autoridade.falar();
+    sefaz.responder(kConsulta, RetConsSitNFe(110, QStringLiteral("Uso Denegado"), primeira,
+                                             ProtNFe(primeira, QStringLiteral("AAAA"))));
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, "Q");
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kEvento), 0);
+    const QString aviso = prompt.textos(PromptKind::Atencao).join(QLatin1Char('\n'));
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Venda %1: ainda não se sabe se a NFC-e 1, enviada sem resposta, foi "
+                                              "autorizada: a SEFAZ respondeu, mas a resposta não pôde ser usada: ")
+                                   .arg(venda)))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("(protNFe/infProt/cStat) é 100"))) << aviso.toStdString();
+    EXPECT_FALSE(aviso.contains(QStringLiteral("denegada"))) << aviso.toStdString();
+
+    FinalizaPrograma();
+    prompt.limpa();
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    EXPECT_EQ(Substituidas(venda).value(0).situacao, "C") << Mensagens();
+    EXPECT_EQ(Validas(), QStringList{antes.chave});
 }
 
 // The voiding of a number the authority holds voided already (256: a number

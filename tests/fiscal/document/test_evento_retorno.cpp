@@ -559,25 +559,25 @@ TEST(EventoRetorno, NenhumEventoDoTextoSePerde)
         {"lote com o segundo prefixado",
          lote.arg(kNS, evento(1) + evento(2, QStringLiteral("nfe:evento xmlns:nfe=\"%1\"").arg(kNS))), 2, 0, {}},
         {"lote com o segundo em outro namespace", lote.arg(kNS, evento(1) + evento(2, outroNs)), -1, 0,
-         QStringLiteral("Arquivo xml incorreto: o 2º elemento evento de envEvento está no namespace urn:outro, e não "
+         QStringLiteral("Arquivo xml incorreto: o elemento envEvento/evento[2] está no namespace urn:outro, e não "
                         "no namespace da NF-e (%1).")
              .arg(kNS)},
         {"lote com o segundo sem namespace", lote.arg(kNS, evento(1) + evento(2, semNs)), -1, 0,
-         QStringLiteral("Arquivo xml incorreto: o 2º elemento evento de envEvento está sem namespace, e não no "
+         QStringLiteral("Arquivo xml incorreto: o elemento envEvento/evento[2] está sem namespace, e não no "
                         "namespace da NF-e (%1).")
              .arg(kNS)},
         {"lote de vinte e um", lote.arg(kNS, eventos(21)), -1, 0,
          QStringLiteral("Arquivo xml incorreto: o 21º elemento evento de envEvento passa do máximo de 20 do leiaute.")},
         {"evento autorizado com o segundo em outro namespace", proc.arg(kNS, evento(1) + evento(2, outroNs) + retEvento(135)),
          -1, 0,
-         QStringLiteral("Arquivo xml incorreto: o 2º elemento evento de procEventoNFe está no namespace urn:outro, e "
+         QStringLiteral("Arquivo xml incorreto: o elemento procEventoNFe/evento[2] está no namespace urn:outro, e "
                         "não no namespace da NF-e (%1).")
              .arg(kNS)},
         {"resposta do lote com a segunda em outro namespace",
          resposta.arg(kNS, retEvento(135) + QString(retEvento(573)).replace(QStringLiteral("<retEvento "),
                                                                            QStringLiteral("<retEvento xmlns=\"urn:outro\" "))),
          -1, 0,
-         QStringLiteral("Arquivo xml incorreto: o 2º elemento retEvento de retEnvEvento está no namespace urn:outro, e "
+         QStringLiteral("Arquivo xml incorreto: o elemento retEnvEvento/retEvento[2] está no namespace urn:outro, e "
                         "não no namespace da NF-e (%1).")
              .arg(kNS)},
     };

@@ -139,6 +139,12 @@ TEST(MensagensDistribuicao, AnswerThatCannotBeUnpackedIsNotRead)
                                                  .arg(QString::fromLatin1(pdv::net::gzipCompress(ResNFe(1).toUtf8()).left(20).toBase64()))})},
         {"documento nao e XML", RetDistDFeInt(138, {QStringLiteral("<docZip NSU=\"1\" schema=\"resNFe_v1.01.xsd\">%1</docZip>")
                                                         .arg(QString::fromLatin1(pdv::net::gzipCompress("<resNFe>").toBase64()))})},
+        // Elements out of the layout's namespace, in the answer or in a
+        // document it carries: refused naming them.
+        {"cStat sem namespace", QString(RetDistDFeInt(138, {})).replace(QStringLiteral("<cStat>"), QStringLiteral("<cStat xmlns=\"\">"))},
+        {"nProt do resumo em outro namespace",
+         RetDistDFeInt(138, {DocZip(1, QStringLiteral("resNFe_v1.01.xsd"),
+                                    QString(ResNFe(1)).replace(QStringLiteral("<nProt>"), QStringLiteral("<nProt xmlns=\"urn:outro\">")))})},
     };
     for (const Caso &c : casos) {
         TRetDistDFeInt r(&nfe, QStringLiteral("NFe"));
@@ -146,6 +152,13 @@ TEST(MensagensDistribuicao, AnswerThatCannotBeUnpackedIsNotRead)
         EXPECT_FALSE(r.LerXml()) << c.nome;
         EXPECT_FALSE(r.MsgErro.isEmpty()) << c.nome;
     }
+    TRetDistDFeInt r(&nfe, QStringLiteral("NFe"));
+    r.XmlRetorno = casos[5].texto;
+    ASSERT_FALSE(r.LerXml());
+    EXPECT_TRUE(r.MsgErro.contains(QStringLiteral("retDistDFeInt/cStat está sem namespace"))) << r.MsgErro.toStdString();
+    r.XmlRetorno = casos[6].texto;
+    ASSERT_FALSE(r.LerXml());
+    EXPECT_TRUE(r.MsgErro.contains(QStringLiteral("resNFe/nProt está no namespace urn:outro"))) << r.MsgErro.toStdString();
 }
 
 TEST(MensagensDistribuicao, RegisterQueryAndCscMessages)

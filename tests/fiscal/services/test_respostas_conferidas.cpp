@@ -7,8 +7,11 @@
 // nothing of them reaches the note or the event.
 
 #include "fiscal/document/NFeXmlReader.h"
+#include "fiscal/services/NFeServicosGerais.h"
 #include "fiscal/services/VUZoDFeException.h"
 #include "tests/fiscal/services/test_autorizacao_apoio.h"
+
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -278,6 +281,17 @@ TEST_F(RespostasConferidas, RespostaQueSeContradizOuEventoImpossivelNaoValeNada)
                                                              ProtNFe(chave, Digest(nota), 110, QStringLiteral("Uso Denegado"))));
          },
          true, true, QStringLiteral("(protNFe/infProt/cStat) é 110")},
+        // The mirror: a denial (or a key the authority does not hold)
+        // beside the note's authorization.
+        {"denegada com o protocolo de uma autorização",
+         [&] { sefaz.responder(kServicoConsulta, RetConsSitNFe(110, QStringLiteral("Uso Denegado"), chave, prot)); }, true,
+         true, QStringLiteral("teve o uso denegado (cStat 110) e o protocolo dela (protNFe/infProt/cStat) é 100, que autoriza")},
+        {"não consta com o protocolo de uma autorização",
+         [&] {
+             sefaz.responder(kServicoConsulta, RetConsSitNFe(217, QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ"),
+                                                             chave, prot));
+         },
+         true, true, QStringLiteral("(cStat 217) e o protocolo dela (protNFe/infProt/cStat) é 100")},
         {"carta de correção de NFC-e",
          [&] {
              sefaz.responder(kServicoConsulta,
@@ -364,4 +378,131 @@ TEST_F(RespostasConferidas, RespostaQueSeContradizOuEventoImpossivelNaoValeNada)
     ASSERT_TRUE(substituida.mensagem.isEmpty()) << substituida.mensagem.toStdString();
     EXPECT_EQ(ws().Consulta().cStat(), 101);
     EXPECT_EQ(ws().Consulta().Protocolo(), QStringLiteral("135260000066666"));
+}
+
+// Every element of an answer in the namespace the layout gives it, not only
+// the part's root: an infProt that declares another default namespace, a
+// cStat with xmlns="", a part of the answer in another namespace are not
+// the layout's elements, whatever their local names, and the answer is
+// refused naming the element, in each service (consultation, synchronous
+// authorization, receipt query, event, status, voiding); nothing of it is
+// used. The same elements under a prefix of the NF-e namespace, or
+// declaring that namespace again, are read.
+TEST_F(RespostasConferidas, ElementoForaDoNamespaceDoLeiauteRecusaAResposta)
+{
+    NotaFiscal &nota = Venda();
+    const QString chave = nota.NumID();
+    const QString antes = nota.XMLOriginal();
+    const QString prot = ProtNFe(chave, Digest(nota));
+    const QString recibo = QStringLiteral("351000000012345");
+    const auto troca = [](QString texto, const char *de, const char *para) {
+        const qsizetype i = texto.indexOf(QLatin1String(de));
+        EXPECT_GE(i, 0) << de;
+        return i < 0 ? texto : texto.replace(i, qsizetype(qstrlen(de)), QLatin1String(para));
+    };
+    const QString infProtDeOutroNs = troca(prot, "<infProt ", "<infProt xmlns=\"urn:outro\" ");
+    const QString cStatSemNs = troca(prot, "<cStat>", "<cStat xmlns=\"\">");
+    enum Servico { Consulta_, Autorizacao, Recibo, Evento, Status, Inutilizacao };
+    const struct {
+        const char *nome;
+        Servico servico;
+        QString resposta;
+        QString dito; // the element and where it is
+    } casos[] = {
+        {"infProt com outro namespace padrão", Consulta_, RetConsSitNFe(100, kAutorizada, chave, infProtDeOutroNs),
+         QStringLiteral("retConsSitNFe/protNFe/infProt está no namespace urn:outro")},
+        {"cStat do protocolo com xmlns vazio", Consulta_, RetConsSitNFe(100, kAutorizada, chave, cStatSemNs),
+         QStringLiteral("retConsSitNFe/protNFe/infProt/cStat está sem namespace")},
+        {"cStat da consulta com xmlns vazio", Consulta_, troca(RetConsSitNFe(100, kAutorizada, chave, prot), "<cStat>", "<cStat xmlns=\"\">"),
+         QStringLiteral("retConsSitNFe/cStat está sem namespace")},
+        {"protNFe com prefixo de outro namespace", Consulta_,
+         RetConsSitNFe(100, kAutorizada, chave,
+                       troca(troca(prot, "<protNFe ", "<x:protNFe xmlns:x=\"urn:outro\" "), "</protNFe>", "</x:protNFe>")),
+         QStringLiteral("retConsSitNFe/protNFe está no namespace urn:outro")},
+        {"infProt de outro namespace na autorização", Autorizacao,
+         RetEnviNFe(104, QStringLiteral("Lote processado"), infProtDeOutroNs),
+         QStringLiteral("protNFe/infProt está no namespace urn:outro")},
+        {"cStat sem namespace no recibo", Recibo, RetConsReciNFe(104, QStringLiteral("Lote processado"), recibo, cStatSemNs),
+         QStringLiteral("retConsReciNFe/protNFe/infProt/cStat está sem namespace")},
+        {"cStat do evento sem namespace", Evento,
+         troca(RetEnvEvento(128, {{chave, 135}}), "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>35</cOrgao><cStat>",
+               "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>35</cOrgao><cStat xmlns=\"\">"),
+         QStringLiteral("retEnvEvento/retEvento/infEvento/cStat está sem namespace")},
+        {"infEvento da resposta de outro namespace", Evento,
+         troca(RetEnvEvento(128, {{chave, 135}}), "<retEvento versao=\"1.00\"><infEvento>",
+               "<retEvento versao=\"1.00\"><infEvento xmlns=\"urn:outro\">"),
+         QStringLiteral("retEnvEvento/retEvento/infEvento está no namespace urn:outro")},
+        {"cStat do status sem namespace", Status, troca(RetConsStatServ(107), "<cStat>", "<cStat xmlns=\"\">"),
+         QStringLiteral("retConsStatServ/cStat está sem namespace")},
+        {"infInut de outro namespace", Inutilizacao,
+         troca(RetInutNFe(102, QStringLiteral("Inutilizacao de numero homologado")), "<infInut>", "<infInut xmlns=\"urn:outro\">"),
+         QStringLiteral("retInutNFe/infInut está no namespace urn:outro")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Desfecho d;
+        switch (c.servico) {
+        case Consulta_:
+            sefaz.responder(kServicoConsulta, c.resposta);
+            d = Consulta(chave);
+            EXPECT_EQ(ws().Consulta().cStat(), 0);
+            EXPECT_TRUE(ws().Consulta().Protocolo().isEmpty());
+            break;
+        case Autorizacao:
+        case Recibo:
+            if (c.servico == Recibo) {
+                sefaz.responder(kServicoAutorizacao, RetEnviNFe(103, QStringLiteral("Lote recebido com sucesso"), {}, recibo));
+                sefaz.responder(kServicoRecibo, c.resposta);
+            } else {
+                sefaz.responder(kServicoAutorizacao, c.resposta);
+            }
+            d = Executa([&] { ws().Envia(QStringLiteral("1"), true, false); });
+            EXPECT_FALSE(ws().Enviar().ProtocoloAplicado());
+            break;
+        case Evento: {
+            PedirCancelamento(chave);
+            nfe->EventoNFe().Evento[0].InfEvento.detEvento.nProt = QStringLiteral("135260000012345");
+            sefaz.responder(kServicoEvento, c.resposta);
+            d = Executa([&] { nfe->EnviarEvento(1); });
+            const TRetInfEvento &r = nfe->EventoNFe().Evento[0].RetInfEvento;
+            EXPECT_EQ(r.cStat, 0);
+            EXPECT_TRUE(r.nProt.isEmpty());
+            break;
+        }
+        case Status:
+            sefaz.responder(QStringLiteral("NFeStatusServico4"), c.resposta);
+            d = Executa([&] { ws().StatusServico().Executar(); });
+            EXPECT_EQ(ws().StatusServico().cStat(), 0);
+            break;
+        case Inutilizacao:
+            sefaz.responder(QStringLiteral("NFeInutilizacao4"), c.resposta);
+            d = Executa([&] {
+                nfe->Inutilizar(QStringLiteral("12345678000195"), QStringLiteral("numeracao pulada no caixa"), 26, 1, 10, 12);
+            });
+            EXPECT_TRUE(ws().Inutilizacao().Protocolo().isEmpty());
+            break;
+        }
+        EXPECT_TRUE(d.mensagem.contains(c.dito)) << d.mensagem.toStdString();
+        SemPalavrasDeRejeicao(d.mensagem);
+        EXPECT_FALSE(nota.Confirmada());
+        EXPECT_EQ(nota.XMLOriginal(), antes);
+    }
+
+    // The layout's own elements under a prefix, or declaring the NF-e
+    // namespace again, are the same elements: read, and the note authorized.
+    const QString declarado = QStringLiteral("xmlns=\"%1\"").arg(kNS);
+    const QString prefixado = QString(prot)
+                                  .replace(QStringLiteral("</"), QStringLiteral("</nfe:"))
+                                  .replace(QRegularExpression(QStringLiteral("<([A-Za-z])")), QStringLiteral("<nfe:\\1"))
+                                  .replace(QStringLiteral("<nfe:protNFe "), QStringLiteral("<nfe:protNFe xmlns:nfe=\"%1\" ").arg(kNS));
+    for (const QString &forma : {prefixado, troca(prot, "<infProt ", qPrintable(QStringLiteral("<infProt %1 ").arg(declarado))),
+                                 troca(prot, "<cStat>", qPrintable(QStringLiteral("<cStat %1>").arg(declarado)))}) {
+        SCOPED_TRACE(forma.toStdString());
+        sefaz.responder(kServicoConsulta, RetConsSitNFe(100, kAutorizada, chave, forma));
+        const Desfecho d = Consulta(chave);
+        ASSERT_TRUE(d.mensagem.isEmpty()) << d.mensagem.toStdString();
+        EXPECT_EQ(ws().Consulta().cStat(), 100);
+        EXPECT_EQ(ws().Consulta().Protocolo(), QStringLiteral("135260000012345"));
+    }
+    EXPECT_TRUE(nota.Confirmada());
 }

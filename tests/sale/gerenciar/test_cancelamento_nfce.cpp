@@ -234,6 +234,22 @@ TEST_F(CancelamentoNFCe, RecusasNaoMudamNada)
     EXPECT_EQ(Estado(venda), intacto);
     EXPECT_EQ(sefaz.quantidade(kEvento), 1);
     EXPECT_TRUE(documentos.isEmpty());
+
+    // A request the authority refuses as wrong in itself (its author) says
+    // what is wrong and that sent as it is it gets the same answer.
+    sefaz.responder(kEvento, RetEnvEvento(128, {{v.chave, 574}}));
+    prompt.limpa();
+    prompt.respondeSim();
+    Cancela(venda, kJustificativa);
+    const QStringList atencoes = Atencoes();
+    ASSERT_EQ(atencoes.size(), 1) << Mensagens();
+    EXPECT_TRUE(atencoes[0].endsWith(QString::fromUtf8("\rO pedido foi recusado porque o autor do pedido (o CNPJ informado "
+                                                       "nele) difere do emitente da NFC-e. Enviado de novo como está, "
+                                                       "ele teria a mesma resposta: confira o pedido com o contador da "
+                                                       "loja antes de tentar outra vez.")))
+        << atencoes[0].toStdString();
+    EXPECT_EQ(Estado(venda), intacto);
+    EXPECT_EQ(sefaz.quantidade(kEvento), 2);
 }
 
 TEST_F(CancelamentoNFCe, SoAutorizadaPodeSerCancelada)
