@@ -459,3 +459,41 @@ INSTANTIATE_TEST_SUITE_P(Demo, PassosDoReadme,
                              }
                              return std::string("LojaNovaDoPdvSh");
                          });
+
+// The README's words on the demo's users name every password the demo data
+// holds: each user's own, a master password (which the special-password
+// window takes in place of the user's), the pre-sales' closing passwords.
+TEST(DemoReadme, SenhasDaDemoSaoAsQueOReadmeNomeia)
+{
+    QFile f(pdv::test::sourceDir() + QStringLiteral("/README.md"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    const qsizetype inicio = texto.indexOf(QStringLiteral("- Demo users:"));
+    ASSERT_GE(inicio, 0) << "README sem os usuários da demo";
+    const QString usuarios = texto.mid(inicio, texto.indexOf(QStringLiteral("\n- "), inicio + 1) - inicio).simplified();
+
+    const pdv::test::TempDatabase demo(true);
+    auto banco = demo.connect();
+    pdv::db::Transaction tr(banco.get());
+    pdv::db::Query q(banco.get(), &tr);
+    q.setSQL(QStringLiteral("SELECT NOME_USU, SENHA_USU, SENHA_MASTER_USU FROM USUARIO ORDER BY COD_USU"));
+    q.open();
+    int n = 0;
+    for (; !q.eof(); q.next(), ++n) {
+        const QString nome = q.field(0).asString().trimmed();
+        EXPECT_TRUE(usuarios.contains(QLatin1Char('`') + nome + QLatin1Char('`'))) << nome.toStdString();
+        EXPECT_TRUE(usuarios.contains(QStringLiteral("password `%1`").arg(q.field(1).asString().trimmed())))
+            << nome.toStdString();
+        const QString master = q.field(2).asString().trimmed();
+        if (!master.isEmpty())
+            EXPECT_TRUE(usuarios.contains(QStringLiteral("`%1` also has a master password, `%2`").arg(nome, master)))
+                << nome.toStdString() << " " << usuarios.toStdString();
+    }
+    EXPECT_GE(n, 2);
+    q.close();
+    q.setSQL(QStringLiteral("SELECT DISTINCT SENHA_FECHAR_VENDA FROM PRE_VENDA WHERE SENHA_FECHAR_VENDA IS NOT NULL"));
+    q.open();
+    for (; !q.eof(); q.next())
+        EXPECT_TRUE(usuarios.contains(QStringLiteral("`%1`").arg(q.field(0).asString().trimmed())))
+            << q.field(0).asString().toStdString();
+}
