@@ -257,6 +257,11 @@ install_schemas() {
 DEMO_CERTIFICATE=demonstracao-sem-valor-fiscal.pfx
 DEMO_CERTIFICATE_PASSWORD=demo
 DEMO_CNPJ=11222333000181
+# The demo shop's clock zone (its PARAMETROS.TIMEZONE in db/demo): the rows
+# the demo dates by CURRENT_DATE (budgets, pre-sales, promotions) take the
+# shop's day, the program's today, not the machine's, which is another from
+# 21:00 shop time on a machine set to UTC.
+DEMO_FUSO=-03:00
 prepare_demo_nfce() {
   local data="$1" folder tmp
   folder="$data/Certificado"
@@ -285,12 +290,25 @@ prepare_demo_nfce() {
   fi
 }
 
+# "<-03>3": the POSIX TZ text of an offset "-03:00" (POSIX counts hours west
+# of UTC).
+posix_zone() {
+  local sinal="${1:0:1}" horas="${1:1:2}" minutos="${1:4:2}" nome oeste
+  [[ $1 =~ ^[+-][0-9][0-9]:[0-9][0-9]$ ]] || die "not an offset: $1"
+  nome="$sinal$horas"
+  [[ $minutos == 00 ]] || nome+="$minutos"
+  oeste="$((10#$horas))"
+  [[ $minutos == 00 ]] || oeste+=":$minutos"
+  [[ $sinal == + && $horas$minutos != 0000 ]] && oeste="-$oeste"
+  printf '<%s>%s\n' "$nome" "$oeste"
+}
+
 # Creates what is missing in the data folder: the demo database, the INI
 # files and the schemas. Whatever exists is left alone, so the shop's changes
 # survive. The demo database is made only for a station not set up yet: when
 # VidOdo.ini is there, the database it names must be there too.
 prepare_data() {
-  local data="$1" database ini key named dbtool
+  local data="$1" database ini key named dbtool demo=""
   dbtool="${PDV_DBTOOL:-$ROOT/build/bin/pdv-dbtool}"
   [[ -d $data ]] || mkdir -p "$data"
   install_schemas "$data"
@@ -313,12 +331,24 @@ Put the database file back there or correct $key; to start over with the demo sh
   elif [[ ! -e $database ]]; then
     prepare_demo_nfce "$data"
     say "creating the demo database $database"
-    "$dbtool" create "$database" "$ROOT/db/schema" "$ROOT/db/demo" "$ROOT/db/demo/nfce"
+    # The engine runs in the tool's process and dates by its zone.
+    TZ="$(posix_zone "$DEMO_FUSO")" "$dbtool" create "$database" "$ROOT/db/schema" "$ROOT/db/demo" "$ROOT/db/demo/nfce"
+    demo=1
   fi
+  # The demo's database made by an earlier run: its certificate is there (a
+  # shop deletes it, and new-shop never makes it).
+  [[ -e $data/Certificado/$DEMO_CERTIFICATE ]] && demo=1
   for ini in "${INI_FILES[@]}"; do
     if [[ ! -e $data/$ini ]]; then
       say "creating $data/$ini"
       write_ini "$ROOT/db/demo/ini/$ini" "$data/$ini" "$database"
+      # A shop's database (new-shop) prints as a shop prints, straight to
+      # its printer; the demo shows its vouchers and reports on screen
+      # first, each printed (a PDF in Impressos/) from the preview's
+      # "Imprimir".
+      if [[ $ini == Paf_Ecf.ini && -z $demo ]]; then
+        set_ini_value "$data/$ini" visualizarrelatorios N
+      fi
     fi
   done
 }

@@ -13,6 +13,7 @@ cat >"$TMP/dbtool" <<'TOOL'
 #!/usr/bin/env bash
 echo "$2" >>"$(dirname "$0")/created"
 echo "$@" >>"$(dirname "$0")/args"
+echo "${TZ:-}" >>"$(dirname "$0")/zonas"
 touch "$2"
 TOOL
 chmod +x "$TMP/dbtool"
@@ -25,6 +26,19 @@ out="$(prepare "$TMP/novo")" || fail "empty folder: $out"
 [[ -e $TMP/novo/pdv.fdb && -e $TMP/novo/VidOdo.ini && -e $TMP/novo/Paf_Ecf.ini && -e $TMP/novo/derereririv.ini ]] ||
   fail "empty folder not set up: $(ls "$TMP/novo")"
 grep -a -q "CaminhoBancoServer=$TMP/novo/pdv.fdb" "$TMP/novo/VidOdo.ini" || fail "INI does not name the database"
+# Made in the demo shop's zone (-03:00), whatever the machine's: the rows it
+# dates by CURRENT_DATE take the shop's day.
+[[ $(cat "$TMP/zonas") == "<-03>3" ]] || fail "the demo was made in the zone [$(cat "$TMP/zonas")]"
+# The demo shows its prints first; so does a demo folder whose INI files
+# were deleted to start over.
+ini() { (source "$ROOT_REPO/pdv.sh" && ini_value "$1" visualizarrelatorios); }
+[[ $(ini "$TMP/novo/Paf_Ecf.ini") == S ]] || fail "the demo does not preview: $(ini "$TMP/novo/Paf_Ecf.ini")"
+cp -R "$TMP/novo" "$TMP/de-novo"
+rm "$TMP/de-novo"/*.ini
+out="$(prepare "$TMP/de-novo")" || fail "demo folder without INI files: $out"
+[[ $(ini "$TMP/de-novo/Paf_Ecf.ini") == S ]] || fail "a demo folder lost its preview: $(ini "$TMP/de-novo/Paf_Ecf.ini")"
+[[ $(wc -l <"$TMP/created") -eq 1 ]] || fail "a demo folder without INI files got a new database"
+rm -rf "$TMP/de-novo"
 
 # The demo's NFC-e: the dbtool got the NFC-e layer, the demo certificate opens
 # with the demo password and says it has no fiscal value, and the demo's

@@ -47,6 +47,19 @@ novos="$(grep -c "INSERT INTO AUTORIZACOES" "$TMP/scripts")"
 grep -q "SELECT 1, COD_AUTORIZACAO FROM AUTORIZACOES" "$TMP/scripts" || fail "no grant of every code"
 ls -A "$TMP/loja" | grep -qv '^pdv.fdb$' && fail "left over: $(ls -A "$TMP/loja")"
 
+# The first run on the shop's database: INI files naming it, and a station
+# that prints as a shop prints, without showing each print first.
+out="$( (source "$ROOT_REPO/pdv.sh" && prepare_data "$TMP/loja") 2>&1)" || fail "first run: $out"
+visualiza="$( (source "$ROOT_REPO/pdv.sh" && ini_value "$TMP/loja/Paf_Ecf.ini" visualizarrelatorios) )"
+[[ $visualiza == N ]] || fail "a new shop previews its prints: visualizarrelatorios=$visualiza"
+grep -a -q "CaminhoBancoPAF=$TMP/loja/pdv.fdb" "$TMP/loja/VidOdo.ini" || fail "INI does not name the shop's database"
+[[ ! -e $TMP/loja/Certificado/demonstracao-sem-valor-fiscal.pfx ]] || fail "a shop got the demo certificate"
+[[ $(grep -c '^create' "$TMP/args") -eq 1 ]] || fail "a demo was made beside the shop: $(cat "$TMP/args")"
+# The rest of the file as the demo's, CRLF and all.
+diff <(iconv -f WINDOWS-1252 -t UTF-8 "$TMP/loja/Paf_Ecf.ini" | grep -v '^visualizarrelatorios=') \
+  <(iconv -f WINDOWS-1252 -t UTF-8 "$ROOT_REPO/db/demo/ini/Paf_Ecf.ini" | sed 's/\r*$/\r/' | grep -v '^visualizarrelatorios=') ||
+  fail "the shop's Paf_Ecf.ini differs from the demo's beyond the preview"
+
 # A failure: no database, nothing half made.
 out="$(FALHA_SENHA=1 create "$TMP/outra/pdv.fdb" x)" && fail "a failed password was taken: $out"
 [[ $out == *"was not created"* ]] || fail "message: $out"

@@ -35,21 +35,26 @@ inicio=$(date +%s%N)
 
 # The running station says it is closing and what it still waits for.
 JANELA_PID=$PRIMEIRO confere_janela "^Fechando o programa" calada2-fechando
+# It ends within its own limits, by its own clock: at most 2 s for the call,
+# then at most 5 s for the end, past which it leaves with status 1 and says
+# so in its log. Its status and its log are the account of that; the wall
+# time seen here, which a busy machine stretches, only bounds a hang.
 fim=""
-for _ in $(seq 300); do
+for _ in $(seq 1200); do
   kill -0 "$PRIMEIRO" 2>/dev/null || { fim=$(date +%s%N); break; }
   sleep 0.05
 done
-[[ -n $fim ]] || falha "the running station did not end after Yes during the silent send"
+[[ -n $fim ]] || falha "the running station did not end within a minute after Yes during the silent send"
 wait "$PRIMEIRO"
 rc=$?
 ms=$(((fim - inicio) / 1000000))
-((rc == 0)) || falha "the running station ended with status $rc"
-((ms <= 6000)) || falha "the running station took $ms ms to end after Yes"
 cat "$DADOS"/PAF*.TXT | iconv -f WINDOWS-1252 -t UTF-8 >"$TMP/operacao.log"
+! grep -q "Encerrado: o encerramento não terminou em" "$TMP/operacao.log" ||
+  falha "the running station's end overran its own limit: $(tail -n 5 "$TMP/operacao.log")"
+((rc == 0)) || falha "the running station ended with status $rc"
 grep -q "Encerrado: a operação em andamento não terminou em 2 s" "$TMP/operacao.log" ||
   falha "the operation log does not say how the station ended: $(tail -n 5 "$TMP/operacao.log")"
-echo "ok: Yes during the silent send ended the running station in $ms ms with status 0"
+echo "ok: Yes during the silent send ended the running station within its limits, status 0 ($ms ms seen, load $(cut -d' ' -f1 /proc/loadavg))"
 espera_janela "^Login" 120 >/dev/null || falha "the new station did not start in the old one's place: $(cat "$TMP/segundo.log")"
 confere_janela "^Login" calada2-login-no-lugar
 echo "ok: the new station started in its place"

@@ -4,17 +4,67 @@
 #include "platform/db/ForcedWrites.h"
 #include "platform/db/Script.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+
+#include <ctime>
 
 namespace pdv::test {
 
 namespace {
 // Set by the test process that made the folder, for its children.
 constexpr const char *kTravasDoPai = "PDV_TESTE_TRAVAS";
+
+// The process's clock zone for the length of a scope, the C library told
+// (the embedded engine's CURRENT_DATE reads it).
+class ZonaNoEscopo {
+public:
+    explicit ZonaNoEscopo(const char *tz) : m_tinha(qEnvironmentVariableIsSet("TZ")), m_antes(qgetenv("TZ"))
+    {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~ZonaNoEscopo()
+    {
+        if (m_tinha)
+            qputenv("TZ", m_antes);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    ZonaNoEscopo(const ZonaNoEscopo &) = delete;
+    ZonaNoEscopo &operator=(const ZonaNoEscopo &) = delete;
+
+private:
+    bool m_tinha;
+    QByteArray m_antes;
+};
+
+// "2026-12-14" of the demo's day now: demo templates of other days are old.
+const QRegularExpression &FormaDoTemplateDemo()
+{
+    static const QRegularExpression forma(QStringLiteral("^demo-[0-9a-f]{12}-(\\d{4}-\\d\\d-\\d\\d)\\.fdb$"));
+    return forma;
+}
+
+} // namespace
+
+QDate demoShopDay()
+{
+    return QDateTime::currentDateTimeUtc().addSecs(kDemoShopOffsetSeconds).date();
+}
+
+void runDemoScripts(db::Database &banco, const QStringList &pastas)
+{
+    const ZonaNoEscopo zona(kDemoShopZone);
+    for (const QString &pasta : pastas)
+        db::runScriptFiles(banco, db::scriptFiles(pasta));
 }
 
 PrivateEngineLocks::PrivateEngineLocks()
@@ -78,9 +128,15 @@ QString templateDatabase(bool withDemo)
         }
     const QString dir = QStringLiteral(PDV_TEMPLATE_DIR);
     QDir().mkpath(dir);
-    const QString path = QStringLiteral("%1/%2-%3.fdb")
-                             .arg(dir, withDemo ? QStringLiteral("demo") : QStringLiteral("schema"),
-                                  QString::fromLatin1(hash.result().toHex().left(12)));
+    QString path = QStringLiteral("%1/%2-%3")
+                       .arg(dir, withDemo ? QStringLiteral("demo") : QStringLiteral("schema"),
+                            QString::fromLatin1(hash.result().toHex().left(12)));
+    // The demo dates rows by the day it is made (the shop's): a template of
+    // another day is not today's demo.
+    const QDate dia = demoShopDay();
+    if (withDemo)
+        path += QLatin1Char('-') + dia.toString(Qt::ISODate);
+    path += QStringLiteral(".fdb");
     if (QFileInfo::exists(path))
         return path;
     QLockFile lock(path + QStringLiteral(".lock"));
@@ -95,7 +151,9 @@ QString templateDatabase(bool withDemo)
     // The demo one starts from a copy of the schema template, so the schema
     // scripts run once per run, not twice.
     const QString schema = templateDatabase(false);
-    const QString temp = path + QStringLiteral(".criando");
+    // A name of this process's own: a process whose clock was moved may take
+    // another's lock for stale.
+    const QString temp = path + QStringLiteral(".criando-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(temp);
     if (!QFile::copy(schema, temp))
         throw std::runtime_error("could not copy the schema template database");
@@ -103,7 +161,7 @@ QString templateDatabase(bool withDemo)
     try {
         db::Database d(temp, embeddedParams());
         d.open();
-        db::runScriptFiles(d, db::scriptFiles(folders.last()));
+        runDemoScripts(d, {folders.last()});
         d.close();
     } catch (...) {
         QFile::remove(temp);
@@ -111,7 +169,14 @@ QString templateDatabase(bool withDemo)
     }
     if (!QFile::rename(temp, path)) {
         QFile::remove(temp);
-        throw std::runtime_error("could not name the demo template database");
+        if (!QFileInfo::exists(path))
+            throw std::runtime_error("could not name the demo template database");
+    }
+    // Demo templates of the days before yesterday are nobody's now.
+    for (const QString &nome : QDir(dir).entryList({QStringLiteral("demo-*.fdb")}, QDir::Files)) {
+        const QDate de = QDate::fromString(FormaDoTemplateDemo().match(nome).captured(1), Qt::ISODate);
+        if (de.isValid() && de < dia.addDays(-1))
+            QFile::remove(dir + QLatin1Char('/') + nome);
     }
     return path;
 }

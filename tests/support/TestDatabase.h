@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <QDate>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -14,8 +15,19 @@
 
 namespace pdv::test {
 
-// Path of the template database; made when missing or when the scripts changed.
+// Path of the template database; made when missing or when the scripts
+// changed, and the demo one on each of the demo shop's days.
 QString templateDatabase(bool withDemo = false);
+
+// The demo shop's clock zone (its PARAMETROS.TIMEZONE, "-03:00"): the demo's
+// rows dated by CURRENT_DATE (budgets, pre-sales, promotions) take the
+// shop's day, which is the program's today, whatever the machine's zone.
+inline constexpr int kDemoShopOffsetSeconds = -3 * 3600;
+inline constexpr const char *kDemoShopZone = "<-03>3";
+// The demo shop's day now.
+QDate demoShopDay();
+// The demo's scripts of `pastas` run on `banco` in the demo shop's zone.
+void runDemoScripts(db::Database &banco, const QStringList &pastas);
 // user_name, password and lc_ctype for the embedded test databases.
 QStringList embeddedParams();
 // Sets an embedded database file's forced-writes flag, as a tool (or an

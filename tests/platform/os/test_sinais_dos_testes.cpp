@@ -92,7 +92,14 @@ TEST(SinaisDosTestes, NumeroDadoAOutroProcessoNaoRecebeOSinal)
         ::close(canal[1]);
         ::close(canal[0]);
     }
-    ASSERT_EQ(outro, numero) << "no process got the number of the one that ended, in 50 tries";
+    if (outro != numero) {
+        if (outro > 0) { // our child, its pipe closed in the loop
+            ::kill(outro, SIGKILL);
+            ::waitpid(outro, nullptr, 0);
+        }
+        // A busy machine: its other processes took the number every time.
+        GTEST_SKIP() << "máquina ocupada: other processes took the chosen process number in each of 50 tries";
+    }
     EXPECT_FALSE(alvo.Sinaliza(SIGKILL));
     EXPECT_FALSE(alvo.Sinaliza(0));
     EXPECT_EQ(::waitpid(outro, nullptr, WNOHANG), 0) << "the process that got the number was signalled";

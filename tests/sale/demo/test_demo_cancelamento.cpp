@@ -165,11 +165,19 @@ TEST_F(CancelamentoDaDemo, CaixaCancelaANFCeComASenhaDoAdministrador)
     prompt.limpa();
     impressos.clear();
 
-    // Ctrl+G's screen listing every situation, the sale chosen in its list,
-    // F11, the reason, Enter.
+    // Ctrl+G's screen opens on the receipts not authorized: the authorized
+    // one is not listed, and F11 asks for one.
     janela->GerenciarNFCe1->trigger();
     ASSERT_TRUE(frmGerenciarNFCe) << Mensagens();
     TfrmGerenciarNFCe *tela = frmGerenciarNFCe;
+    EXPECT_EQ(tela->cbxNFCeSituacao->currentText(), QStringLiteral("Não Autorizadas"));
+    EXPECT_EQ(tela->Lista()->rowCount(), 0);
+    QTest::keyClick(tela->DBGridCF, Qt::Key_F11);
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Selecione uma NFC-e da lista")});
+    EXPECT_FALSE(tela->pnlCFCancelamento->isVisible());
+    prompt.limpa();
+    // Listing every situation, the sale chosen in its list, F11, the
+    // reason, Enter.
     QTest::mouseClick(tela->chkNFCeTodasSituacoes, Qt::LeftButton);
     QTest::mouseClick(tela->btnPesquisaNFCe, Qt::LeftButton);
     int linha = -1;

@@ -9,9 +9,12 @@
 
 #include "cash_receivables/register/UAberturaCaixa.h"
 #include "core/data/ConfiguraNFCe.h"
+#include "core/data/FusoDaLoja.h"
+#include "fiscal/document/FusoHorario.h"
 #include "core/data/ModeloPaginado.h"
 #include "sale/screens/UGerenciarNFCe.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
+#include "tests/support/FusoDaMaquina.h"
 #include "tests/support/ProgramaFixture.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "tests/support/VigiaVisualizacao.h"
@@ -87,6 +90,21 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PdvSh(QStringLiteral("prepare_data")));
         demo = true;
     }
+    // pdv.sh's new shop in the data folder, as `./pdv.sh new-shop
+    // data/pdv.fdb` then `./pdv.sh run` make it: the database, then the INI
+    // files naming it and the schemas, no demo.
+    void PreparaLojaNova()
+    {
+        for (const char *ini : {"VidOdo.ini", "Paf_Ecf.ini", "derereririv.ini"})
+            QFile::remove(home.filePath(QString::fromLatin1(ini)));
+        ASSERT_NO_FATAL_FAILURE(
+            PdvSh(QStringLiteral("create_shop_database"), {home.filePath(QStringLiteral("pdv.fdb")), kSenhaAdmin}));
+        ASSERT_NO_FATAL_FAILURE(PdvSh(QStringLiteral("prepare_data")));
+        demo = true;
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Certificado/") + kDemoCertificado)));
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("VUZoNFeServicos.ini"))));
+    }
+    static inline const QString kSenhaAdmin = QStringLiteral("Lj2026");
     // A function of pdv.sh run on the data folder (or on the arguments
     // given).
     void PdvSh(const QString &funcao, QStringList argumentos = {})
@@ -242,19 +260,30 @@ TEST_F(DemoNFCe, PrimeiraVendaSaiEmContingenciaOfflineEImpressaEmPDF)
     EXPECT_EQ(listadas, QList<int>{venda});
 }
 
-// The register's opening voucher, shown in its preview as the demo's
-// settings ask (visualizarrelatorios), printed from the preview's button:
-// straight to the register's printer, the demo's PDF printer, without a
-// print dialog.
-TEST_F(DemoNFCe, ComprovanteDeAberturaImpressoDaVisualizacaoVaiParaImpressos)
+// The register's opening voucher: in the demo, shown in its preview as its
+// settings ask (visualizarrelatorios), printed from the preview's button; in
+// a new shop, printed at once. Both straight to the register's printer (the
+// demo's PDF printer, which the README's step 7 names for the shop too),
+// without a print dialog.
+class AberturaImpressa : public DemoNFCe, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AberturaImpressa, ComprovanteVaiParaImpressosComVisualizacaoSoNaDemo)
 {
-    ASSERT_NO_FATAL_FAILURE(PreparaComoPdvSh());
-    TFrmPadraoVidODo *janela = IniciaAdmin();
+    const bool lojaNova = GetParam();
+    TFrmPadraoVidODo *janela = nullptr;
+    if (lojaNova) {
+        ASSERT_NO_FATAL_FAILURE(PreparaLojaNova());
+        ExecutaNoBanco(QStringLiteral("UPDATE CAIXA SET NFCE_IMPRESSORA = 'IMPRESSORA PDF' WHERE COD_CAI = 1"));
+        janela = IniciaComo(QStringLiteral("ADMIN"), kSenhaAdmin);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(PreparaComoPdvSh());
+        janela = IniciaAdmin();
+    }
     ASSERT_NE(janela, nullptr) << Mensagens();
     ASSERT_EQ(iIdCaixa, 0);
 
-    // The opening screen, then the voucher's preview: its print button,
-    // then closed. Any other dialog (a print dialog) is noted and closed.
+    // The opening screen, then the voucher (its preview: its print button,
+    // then closed). Any other dialog (a print dialog) is noted and closed.
     bool abriu = false;
     VigiaVisualizacao vigia([&](QWidget *w) {
         auto *f = qobject_cast<TFrmAberturaCaixa *>(w);
@@ -273,8 +302,8 @@ TEST_F(DemoNFCe, ComprovanteDeAberturaImpressoDaVisualizacaoVaiParaImpressos)
     janela->L001Click();
     vigia.para();
     EXPECT_GT(iIdCaixa, 0) << Mensagens();
-    EXPECT_EQ(vigia.visualizacoes, 1);
-    EXPECT_EQ(vigia.erros, QStringList{QString()});
+    EXPECT_EQ(vigia.visualizacoes, lojaNova ? 0 : 1);
+    EXPECT_EQ(vigia.erros, lojaNova ? QStringList() : QStringList{QString()});
     EXPECT_TRUE(vigia.dialogos.isEmpty()) << vigia.dialogos.join(' ').toStdString();
     EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
 
@@ -290,6 +319,30 @@ TEST_F(DemoNFCe, ComprovanteDeAberturaImpressoDaVisualizacaoVaiParaImpressos)
         EXPECT_TRUE(texto.contains(trecho)) << trecho.toStdString() << " em " << texto.toStdString();
 }
 
+INSTANTIATE_TEST_SUITE_P(Demo, AberturaImpressa, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &i) {
+    return std::string(i.param ? "LojaNovaDoPdvSh" : "DemoDoPdvSh");
+});
+
+// The demo pdv.sh makes on a machine whose day is not the shop's (its zone
+// far from the shop's -03:00): the budgets, the pre-sale and the promotion
+// it dates "today" are dated by the shop's day, the program's today.
+TEST_F(DemoNFCe, DemoDoPdvShDataPeloDiaDaLoja)
+{
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const bool tardeNaLoja = utc.addSecs(-3 * 3600).time().hour() >= 12;
+    // 14 hours ahead of the shop after its noon, 12 behind before it: another day.
+    FusoDaMaquina maquina(tardeNaLoja ? "<+11>-11" : "<-15>15");
+    ASSERT_NO_FATAL_FAILURE(PreparaComoPdvSh());
+    const QDate diaDaLoja = utc.addSecs(FusoEmSegundos(FusoDaLoja(*Conecta(), 1))).date();
+    ASSERT_NE(QDateTime::currentDateTime().date(), diaDaLoja) << "the machine's zone gives the shop's day";
+    const QString dia = diaDaLoja.toString(Qt::ISODate);
+    for (const char *sql : {"SELECT MIN(DATA) || ' ' || MAX(DATA) FROM ORCAMENTO",
+                            "SELECT MIN(DATA_ENVIA_CAIXA) || ' ' || MAX(DATA_ENVIA_CAIXA) FROM ORCAMENTO",
+                            "SELECT MIN(DATA_PRE) || ' ' || MAX(DATA_PRE) FROM PRE_VENDA",
+                            "SELECT MIN(DATA_INI_PP) || ' ' || MAX(DATA_INI_PP) FROM PRODUTO_PROMOCAO_QTD"})
+        EXPECT_EQ(ValorNoBanco(QString::fromLatin1(sql)).toString(), dia + QLatin1Char(' ') + dia) << sql;
+}
+
 // The README's steps for a real shop, on a fresh demo database (the one
 // pdv.sh makes, and the tests' demo database where NFC-e was never on), and
 // on a new shop made by pdv.sh from an empty database, with the README's
@@ -298,20 +351,6 @@ enum class Origem { DemoDoPdvSh, DemoDosTestes, LojaNova };
 
 class PassosDoReadme : public DemoNFCe, public ::testing::WithParamInterface<Origem> {
 protected:
-    // pdv.sh's new shop in the data folder, as `./pdv.sh new-shop
-    // data/pdv.fdb` then `./pdv.sh run` make it: the database, then the INI
-    // files naming it and the schemas, no demo.
-    void PreparaLojaNova()
-    {
-        for (const char *ini : {"VidOdo.ini", "Paf_Ecf.ini", "derereririv.ini"})
-            QFile::remove(home.filePath(QString::fromLatin1(ini)));
-        ASSERT_NO_FATAL_FAILURE(
-            PdvSh(QStringLiteral("create_shop_database"), {home.filePath(QStringLiteral("pdv.fdb")), kSenhaAdmin}));
-        ASSERT_NO_FATAL_FAILURE(PdvSh(QStringLiteral("prepare_data")));
-        demo = true;
-        EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Certificado/") + kDemoCertificado)));
-        EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("VUZoNFeServicos.ini"))));
-    }
     // The codes of AUTORIZACOES in a database, and those USUARIO 1 holds.
     QStringList Codigos(pdv::db::Database *banco, bool doUsuario1) const
     {
@@ -326,7 +365,6 @@ protected:
             r << q.field(0).asString().trimmed();
         return r;
     }
-    static inline const QString kSenhaAdmin = QStringLiteral("Lj2026");
 };
 
 TEST_P(PassosDoReadme, LevamANFCeAutorizadaPelaAutoridade)
@@ -421,3 +459,41 @@ INSTANTIATE_TEST_SUITE_P(Demo, PassosDoReadme,
                              }
                              return std::string("LojaNovaDoPdvSh");
                          });
+
+// The README's words on the demo's users name every password the demo data
+// holds: each user's own, a master password (which the special-password
+// window takes in place of the user's), the pre-sales' closing passwords.
+TEST(DemoReadme, SenhasDaDemoSaoAsQueOReadmeNomeia)
+{
+    QFile f(pdv::test::sourceDir() + QStringLiteral("/README.md"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    const qsizetype inicio = texto.indexOf(QStringLiteral("- Demo users:"));
+    ASSERT_GE(inicio, 0) << "README sem os usuários da demo";
+    const QString usuarios = texto.mid(inicio, texto.indexOf(QStringLiteral("\n- "), inicio + 1) - inicio).simplified();
+
+    const pdv::test::TempDatabase demo(true);
+    auto banco = demo.connect();
+    pdv::db::Transaction tr(banco.get());
+    pdv::db::Query q(banco.get(), &tr);
+    q.setSQL(QStringLiteral("SELECT NOME_USU, SENHA_USU, SENHA_MASTER_USU FROM USUARIO ORDER BY COD_USU"));
+    q.open();
+    int n = 0;
+    for (; !q.eof(); q.next(), ++n) {
+        const QString nome = q.field(0).asString().trimmed();
+        EXPECT_TRUE(usuarios.contains(QLatin1Char('`') + nome + QLatin1Char('`'))) << nome.toStdString();
+        EXPECT_TRUE(usuarios.contains(QStringLiteral("password `%1`").arg(q.field(1).asString().trimmed())))
+            << nome.toStdString();
+        const QString master = q.field(2).asString().trimmed();
+        if (!master.isEmpty())
+            EXPECT_TRUE(usuarios.contains(QStringLiteral("`%1` also has a master password, `%2`").arg(nome, master)))
+                << nome.toStdString() << " " << usuarios.toStdString();
+    }
+    EXPECT_GE(n, 2);
+    q.close();
+    q.setSQL(QStringLiteral("SELECT DISTINCT SENHA_FECHAR_VENDA FROM PRE_VENDA WHERE SENHA_FECHAR_VENDA IS NOT NULL"));
+    q.open();
+    for (; !q.eof(); q.next())
+        EXPECT_TRUE(usuarios.contains(QStringLiteral("`%1`").arg(q.field(0).asString().trimmed())))
+            << q.field(0).asString().toStdString();
+}

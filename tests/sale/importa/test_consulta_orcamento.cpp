@@ -1,27 +1,65 @@
 // The budget look-up on the demo shop: how it opens on a station, what each
-// situation filter lists, the texts of its rows, and what it remembers.
+// situation filter lists, the texts of its rows, and what it remembers. The
+// budgets the demo dates "today" are listed by the day's filter at any hour:
+// also at 00:30 UTC on a machine set to UTC, 21:30 of the day before in the
+// shop (-03:00), the demo made then.
 #include "apoio_importa.h"
 
 #include "core/routines/untFuncoes.h"
 #include "platform/db/ResultModel.h"
 #include "sale/screens/UConsOrcamento.h"
+#include "tests/support/FusoDaMaquina.h"
+#include "tests/support/RelogioDeslocado.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QTableView>
 
+#include <optional>
+
 using namespace importa_teste;
 
 namespace {
 
-class ConsultaOrcamento : public Importacao {
+// The clock the test runs at: the real one, or the next 00:30 UTC on a
+// machine set to UTC.
+enum class Relogio { Real, MeiaNoiteEMeiaUTC };
+
+std::string NomeDoRelogio(Relogio r)
+{
+    return r == Relogio::Real ? "RelogioReal" : "MeiaNoiteEMeiaUTC";
+}
+void PrintTo(Relogio r, std::ostream *os) { *os << NomeDoRelogio(r); }
+
+class ConsultaOrcamento : public Importacao, public ::testing::WithParamInterface<Relogio> {
 protected:
     void SetUp() override
     {
+        // Before the demo's copy is made: a demo of the moved day is made
+        // then, at the moved clock.
+        if (GetParam() == Relogio::MeiaNoiteEMeiaUTC) {
+            maquina.emplace("UTC");
+            QDateTime alvo(QDateTime::currentDateTimeUtc().date(), QTime(0, 30), Qt::UTC);
+            if (alvo <= QDateTime::currentDateTimeUtc())
+                alvo = alvo.addDays(1);
+            DeslocaRelogioPara(alvo);
+        }
         Importacao::SetUp();
         janela = IniciaCaixa();
         ASSERT_NE(janela, nullptr) << Mensagens();
+        if (GetParam() == Relogio::MeiaNoiteEMeiaUTC) {
+            // The machine's day is the next; the shop's, the program's today, 21:30 of the one before.
+            ASSERT_EQ(QDateTime::currentDateTimeUtc().time().hour(), 0);
+            ASSERT_EQ(QDateTime::currentDateTime().time().hour(), 21);
+            ASSERT_EQ(QDate::currentDate(), QDateTime::currentDateTimeUtc().date().addDays(-1));
+        }
+    }
+    void TearDown() override
+    {
+        Importacao::TearDown();
+        RestauraRelogio();
+        maquina.reset();
     }
     // The look-up shown, as the import panel shows it.
     std::unique_ptr<TFrmConsOrcamento> Abre()
@@ -45,11 +83,12 @@ protected:
         return r;
     }
     TFrmPadraoVidODo *janela = nullptr;
+    std::optional<FusoDaMaquina> maquina;
 };
 
 } // namespace
 
-TEST_F(ConsultaOrcamento, AbreNoModoCodigoComOsCanceladosEmEstacaoNova)
+TEST_P(ConsultaOrcamento, AbreNoModoCodigoComOsCanceladosEmEstacaoNova)
 {
     auto f = Abre();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Consulta de Orçamento"));
@@ -70,7 +109,7 @@ TEST_F(ConsultaOrcamento, AbreNoModoCodigoComOsCanceladosEmEstacaoNova)
     EXPECT_EQ(f->iSequenciaEscolhida, 0);
 }
 
-TEST_F(ConsultaOrcamento, FiltrosDeSituacaoETextosDasLinhas)
+TEST_P(ConsultaOrcamento, FiltrosDeSituacaoETextosDasLinhas)
 {
     Executa(QStringLiteral("UPDATE CLIENTE SET NOME_FANTASIA = 'MERCEARIA DA MARIA' WHERE COD_CLI = 2"));
     // A budget cancelled by its flag, and one in a situation the look-up does not name.
@@ -113,7 +152,7 @@ TEST_F(ConsultaOrcamento, FiltrosDeSituacaoETextosDasLinhas)
     EXPECT_FALSE(f->isVisible());
 }
 
-TEST_F(ConsultaOrcamento, LembraOModoEASituacaoDaEstacao)
+TEST_P(ConsultaOrcamento, LembraOModoEASituacaoDaEstacao)
 {
     {
         auto f = Abre();
@@ -133,3 +172,6 @@ TEST_F(ConsultaOrcamento, LembraOModoEASituacaoDaEstacao)
     f->BtnOk->click();
     EXPECT_EQ(Coluna(f.get(), QStringLiteral("ORC")), (QStringList{"1", "2", "4"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(, ConsultaOrcamento, ::testing::Values(Relogio::Real, Relogio::MeiaNoiteEMeiaUTC),
+                         [](const ::testing::TestParamInfo<Relogio> &i) { return NomeDoRelogio(i.param); });
