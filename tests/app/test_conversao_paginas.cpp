@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/FolderLock.h"
+#include "platform/os/SetorFisico.h"
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/DiscoPequeno.h"
 #include "tests/support/ProgramaFixture.h"
@@ -159,15 +160,33 @@ protected:
     // its exit status (-1: it did not end).
     int ConverteComoOLeiaMe(const QProcessEnvironment &extra = {})
     {
-        const QString paragrafo = ParagrafoDoLeiaMe();
-        const QRegularExpressionMatch bloco =
-            QRegularExpression(QStringLiteral("```sh\\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption)
-                .match(paragrafo);
-        if (!bloco.hasMatch()) {
-            ADD_FAILURE() << "the README's conversion command was not found:\n" << paragrafo.toStdString();
+        comando = ComandoDoLeiaMe(QStringLiteral("convert-pages"));
+        if (comando.isEmpty())
             return -1;
+        return ExecutaNoCheckout(extra);
+    }
+
+    // The paragraph's command block that holds `palavra`, as it stands.
+    static QString ComandoDoLeiaMe(const QString &palavra)
+    {
+        const QString paragrafo = ParagrafoDoLeiaMe();
+        auto blocos = QRegularExpression(QStringLiteral("```sh\\n(.*?)```"),
+                                         QRegularExpression::DotMatchesEverythingOption)
+                          .globalMatch(paragrafo);
+        while (blocos.hasNext()) {
+            const QString bloco = blocos.next().captured(1).trimmed();
+            if (bloco.contains(palavra))
+                return bloco;
         }
-        comando = bloco.captured(1).trimmed();
+        ADD_FAILURE() << "the README's command with " << palavra.toStdString() << " was not found:\n"
+                      << paragrafo.toStdString();
+        return {};
+    }
+
+    // `comando` run by bash in the checkout's folder; its exit status (-1:
+    // it did not end).
+    int ExecutaNoCheckout(const QProcessEnvironment &extra = {})
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &k : extra.keys())
             env.insert(k, extra.value(k));
@@ -608,6 +627,27 @@ TEST_F(ConversaoPaginas, PastaSomenteLeituraDitaComoTal)
                   .arg(pasta, arquivo));
     EXPECT_EQ(RetratoDaPasta(disco.path()), retrato);
     ::mount("tmpfs", QFile::encodeName(disco.path()).constData(), "tmpfs", MS_REMOUNT, nullptr);
+}
+
+// The README's way to read the data folder's disk, run as it stands: the
+// physical sector the station and the tool read for that folder.
+TEST_F(ConversaoPaginas, ComandoDoLeiaMeDizOSetorDoDisco)
+{
+    const QString paragrafo = ParagrafoDoLeiaMe();
+    for (const char *t : {"/sys/block/<disk>/queue/physical_block_size", "\"512e\"", "SSDs", "512-byte physical"})
+        EXPECT_TRUE(paragrafo.contains(QString::fromUtf8(t))) << t;
+    comando = ComandoDoLeiaMe(QStringLiteral("PHY-SEC"));
+    ASSERT_FALSE(comando.isEmpty());
+    const int status = ExecutaNoCheckout();
+    const pdv::os::SetorFisico setor = pdv::os::setorFisico(home.path());
+    if (!setor.conhecido()) {
+        // No disk behind the folder (a container's overlay): the command
+        // says so, it gives no number.
+        EXPECT_NE(status, 0) << saida.toStdString();
+        return;
+    }
+    EXPECT_EQ(status, 0) << erro.toStdString();
+    EXPECT_EQ(saida.trimmed(), QString::number(setor.fisico)) << erro.toStdString();
 }
 
 } // namespace
