@@ -564,6 +564,57 @@ TEST_F(ConversaoPaginas, SinalEncerraEmOrdem)
     }
 }
 
+// A process that still runs (a zombie nobody reaped yet does not).
+bool Roda(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return false;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray st = f.readAll();
+    const qsizetype fim = st.lastIndexOf(')');
+    return fim < 0 || st.mid(fim + 2, 1) != "Z";
+}
+
+// A kill -9 of the tool takes the program it runs with it (nothing keeps
+// the file held for the station); the next run removes what was left and
+// converts.
+TEST_F(ConversaoPaginas, KillDaFerramentaLevaOGbakEAProximaArruma)
+{
+    const QString ferramentas = GbakDoCaso();
+    ASSERT_FALSE(ferramentas.isEmpty());
+    const QStringList nomes = Arquivos();
+    const QString pidGbak = tmp.filePath(QStringLiteral("gbak.pid"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), ferramentas + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    env.insert(QStringLiteral("ESPERA_NO"), QStringLiteral("b"));
+    env.insert(QStringLiteral("PID_GBAK"), pidGbak);
+    QProcess p;
+    IniciaConversao(p, banco, env);
+    ASSERT_TRUE(p.waitForStarted(30000));
+    ASSERT_TRUE(EsperaAte([&] { return QFileInfo(pidGbak).size() > 0; }, 120000,
+                          [&] { return p.state() == QProcess::Running; }));
+    QFile f(pidGbak);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t gbak = pid_t(f.readAll().trimmed().toInt());
+    ASSERT_GT(gbak, 0);
+    ASSERT_TRUE(pdv::test::Sinaliza(p, SIGKILL));
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(EsperaAte([&] { return !Roda(gbak); }, 10000)) << "gbak outlived the tool";
+    EXPECT_TRUE(PastaLivre(home.path()));
+    EXPECT_EQ(Le(banco).pagina, 8192);
+
+    ASSERT_EQ(ConverteComoOLeiaMe(), 0) << erro.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("o que ela deixou foi removido:\n  %1/pdv.fdb.conversao.fbk\n")
+                                   .arg(raiz.filePath(QStringLiteral("data")))))
+        << saida.toStdString();
+    EXPECT_EQ(Le(banco).pagina, 4096);
+    QStringList esperados = QStringList(nomes) << QStringLiteral("pdv-paginas-8192.fdb");
+    esperados.sort();
+    EXPECT_EQ(Arquivos(), esperados);
+}
+
 // A conversion killed between its last two steps left the old file with a
 // second name and the finished new file beside it (a station may have sold
 // on the old one since): the next run takes them away, converts, keeps the
