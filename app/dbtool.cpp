@@ -11,12 +11,17 @@
 //   Gives a database file made with 8192-byte pages pages of 4096 bytes, the
 //   size a disk of 4 KB sectors writes whole: a backup restored into a new
 //   file, checked against the old one, put in its place; the old file is
-//   kept beside it under another name.
+//   kept beside it under another name. A disk without the room a step needs
+//   (before it or while it runs), a failed check, SIGTERM or Ctrl+C end it
+//   with status 1, the old file in its place and nothing of it left; what a
+//   conversion killed outright left is put right by the next one.
 // password and cashier also take a database on a server ("host:/path"),
 // with ISC_USER and ISC_PASSWORD; on a file they, and convert-pages, are
 // refused while a station holds its folder.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,14 +31,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QStringList>
 #include <QTextStream>
-
-#include <atomic>
-#include <csignal>
-#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
