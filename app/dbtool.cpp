@@ -11,12 +11,17 @@
 //   Gives a database file made with 8192-byte pages pages of 4096 bytes, the
 //   size a disk of 4 KB sectors writes whole: a backup restored into a new
 //   file, checked against the old one, put in its place; the old file is
-//   kept beside it under another name.
+//   kept beside it under another name. A disk without the room a step needs
+//   (before it or while it runs), a failed check, SIGTERM or Ctrl+C end it
+//   with status 1, the old file in its place and nothing of it left; what a
+//   conversion killed outright left is put right by the next one.
 // password and cashier also take a database on a server ("host:/path"),
 // with ISC_USER and ISC_PASSWORD; on a file they, and convert-pages, are
 // refused while a station holds its folder.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,13 +31,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QStringList>
 #include <QTextStream>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/db/Database.h"
@@ -45,6 +52,7 @@
 #include "platform/os/EspacoEmDisco.h"
 #include "platform/os/FileHolders.h"
 #include "platform/os/FolderLock.h"
+#include "platform/os/SetorFisico.h"
 
 namespace {
 
@@ -298,20 +306,165 @@ QStringList Diferencas(const Retrato &antes, const Retrato &depois)
     return d;
 }
 
-// A gbak run on the engine's lock folder of the data folder (FIREBIRD_LOCK,
-// set by useLockFolder); empty when it worked, else what it said.
-QString Gbak(const QString &gbak, const QStringList &args)
+// ---- The end asked from outside ------------------------------------------------------
+
+// A SIGTERM, Ctrl+C or a closed terminal ends the conversion at any moment:
+// the program it runs killed and waited for, its files removed, the lock of
+// the folder let go with the process; the old file was only read. What the
+// handler needs is laid out before: it may not allocate nor take a lock.
+std::atomic<pid_t> g_filho{0};
+constexpr int kMaxProvisorios = 2;
+char g_provisorios[kMaxProvisorios][4096] = {};
+char g_avisoInterrompida[8192] = {};
+size_t g_tamanhoAviso = 0;
+constexpr int kSinaisDoFim[] = {SIGTERM, SIGINT, SIGHUP};
+
+void EscreveTudo(const char *p, size_t n)
 {
+    while (n > 0) {
+        const ssize_t w = ::write(STDERR_FILENO, p, n);
+        if (w <= 0)
+            return;
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+extern "C" void InterrompeConversao(int sinal)
+{
+    const pid_t filho = g_filho.exchange(0);
+    if (filho > 0) {
+        // Whatever it was writing is thrown away: no need to let it finish.
+        ::kill(filho, SIGKILL);
+        while (::waitpid(filho, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    for (const char *p : g_provisorios)
+        if (p[0])
+            ::unlink(p);
+    const char *nome = sinal == SIGINT ? "Ctrl+C (SIGINT)" : sinal == SIGHUP ? "SIGHUP" : "SIGTERM";
+    EscreveTudo("\n", 1);
+    static const char kInicio[] = "A conversão foi interrompida (";
+    EscreveTudo(kInicio, sizeof kInicio - 1);
+    EscreveTudo(nome, std::strlen(nome));
+    EscreveTudo(g_avisoInterrompida, g_tamanhoAviso);
+    ::_exit(1);
+}
+
+// Installed again after the engine's first attach, which may set handlers of
+// its own for these signals.
+void ArmaInterrupcao(const QString &caminho, const QStringList &provisorios)
+{
+    for (int i = 0; i < kMaxProvisorios; ++i) {
+        const QByteArray n = QFile::encodeName(provisorios.value(i));
+        const size_t t = std::min(size_t(n.size()), sizeof g_provisorios[i] - 1);
+        std::memcpy(g_provisorios[i], n.constData(), t);
+        g_provisorios[i][t] = '\0';
+    }
+    const QByteArray aviso = QStringLiteral("): o arquivo %1 ficou como estava e nada da conversão ficou na pasta.\n")
+                                 .arg(caminho)
+                                 .toUtf8();
+    g_tamanhoAviso = std::min(size_t(aviso.size()), sizeof g_avisoInterrompida);
+    std::memcpy(g_avisoInterrompida, aviso.constData(), g_tamanhoAviso);
+    struct sigaction sa {};
+    sa.sa_handler = InterrompeConversao;
+    sigemptyset(&sa.sa_mask);
+    for (int s : kSinaisDoFim)
+        sigaddset(&sa.sa_mask, s);
+    for (int s : kSinaisDoFim)
+        ::sigaction(s, &sa, nullptr);
+}
+
+// The signals of the end held back (the last steps, which must not be cut in
+// two) or let through again.
+void SeguraSinais(bool segura)
+{
+    sigset_t s;
+    sigemptyset(&s);
+    for (int n : kSinaisDoFim)
+        sigaddset(&s, n);
+    ::sigprocmask(segura ? SIG_BLOCK : SIG_UNBLOCK, &s, nullptr);
+}
+
+// ---- Room on the disk -----------------------------------------------------------------
+
+qint64 Livres(const QString &pasta)
+{
+    return pdv::os::espacoLivre(pasta).livres;
+}
+
+// A step that failed on a disk that filled: gbak asked for another volume
+// (it could not write the backup) or the system said so, or the room went
+// (almost) to nothing while it ran or is short of what the step needs now.
+bool DiscoEncheu(const QString &saida, qint64 menorLivre, qint64 livresAgora, qint64 precisa)
+{
+    constexpr qint64 kQuaseNada = 4LL << 20;
+    return saida.contains(QLatin1String("Press return to reopen")) ||
+           saida.contains(QLatin1String("No space left on device")) ||
+           (menorLivre >= 0 && menorLivre < kQuaseNada) || (livresAgora >= 0 && livresAgora < precisa);
+}
+
+QString TextoSemEspaco(const QString &pasta, const QString &passo, qint64 livres, qint64 precisa)
+{
+    return QStringLiteral("espaço livre insuficiente no disco de %1 para %2: %3 livres, são precisos cerca de %4. "
+                          "Libere espaço nesse disco (apague ou mova arquivos que não servem mais) e tente novamente.")
+        .arg(pasta, passo, pdv::os::textoTamanho(livres), pdv::os::textoTamanho(precisa));
+}
+
+QString TextoDiscoEncheu(const QString &pasta, const QString &passo, qint64 livresAntes, qint64 precisa)
+{
+    return QStringLiteral("o disco de %1 encheu durante %2 (%3 livres quando começou; ela precisa de cerca de %4 "
+                          "livres). Libere espaço nesse disco (apague ou mova arquivos que não servem mais) e tente "
+                          "novamente.")
+        .arg(pasta, passo, pdv::os::textoTamanho(livresAntes), pdv::os::textoTamanho(precisa));
+}
+
+// A gbak run on the engine's lock folder of the data folder (FIREBIRD_LOCK,
+// set by useLockFolder). Its input is empty: on a disk without room gbak asks
+// there for another volume and would wait for ever. It dies with this tool.
+struct ResultadoGbak {
+    bool ok = false;
+    QString saida;
+    qint64 menorLivre = -1; // the least room seen on the folder's disk while it ran
+};
+
+ResultadoGbak Gbak(const QString &gbak, const QStringList &args, const QString &pasta)
+{
+    ResultadoGbak r;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        SeguraSinais(false);
+    });
+    // Its number known to the handler before a signal can be taken.
+    SeguraSinais(true);
     p.start(gbak, QStringList{QStringLiteral("-user"), qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"))} + args);
-    if (!p.waitForStarted(60000))
-        return QStringLiteral("o programa %1 não pôde ser iniciado: %2").arg(gbak, p.errorString());
-    p.waitForFinished(-1);
+    const bool iniciou = p.waitForStarted(60000);
+    if (iniciou)
+        g_filho = pid_t(p.processId());
+    SeguraSinais(false);
+    if (!iniciou) {
+        r.saida = QStringLiteral("o programa %1 não pôde ser iniciado: %2").arg(gbak, p.errorString());
+        return r;
+    }
+    r.menorLivre = Livres(pasta);
+    while (!p.waitForFinished(100)) {
+        if (p.state() == QProcess::NotRunning)
+            break;
+        const qint64 l = Livres(pasta);
+        if (l >= 0 && (r.menorLivre < 0 || l < r.menorLivre))
+            r.menorLivre = l;
+    }
+    g_filho = 0;
     const QString saida = QString::fromLocal8Bit(p.readAll()).trimmed();
-    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-        return {};
-    return saida.isEmpty() ? QStringLiteral("%1 terminou com o código %2").arg(gbak).arg(p.exitCode()) : saida;
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) {
+        r.ok = true;
+        return r;
+    }
+    r.saida = saida.isEmpty() ? QStringLiteral("%1 terminou com o código %2").arg(gbak).arg(p.exitCode()) : saida;
+    return r;
 }
 
 // The file's contents and then its name in the folder on the disk (a power
@@ -336,6 +489,18 @@ struct Provisorios {
     }
 };
 
+// The names an old file is kept under beside `alvo`: "pdv-paginas-8192.fdb",
+// or with the moment added ("pdv-paginas-8192-20261215-013000.fdb").
+bool NomeDeGuardado(const QFileInfo &alvo, const QString &nome)
+{
+    const QString sufixo = alvo.suffix().isEmpty() ? QString() : QLatin1Char('.') + alvo.suffix();
+    static const QString modelo = QStringLiteral("^%1-paginas-\\d+(-\\d{8}-\\d{6})?%2$");
+    return QRegularExpression(modelo.arg(QRegularExpression::escape(alvo.completeBaseName()),
+                                         QRegularExpression::escape(sufixo)))
+        .match(nome)
+        .hasMatch();
+}
+
 // The name the old file keeps: "pdv-paginas-8192.fdb" beside "pdv.fdb", with
 // the moment added when a file of that name is already there.
 QString NomeDoAntigo(const QFileInfo &alvo, int pagina)
@@ -347,23 +512,87 @@ QString NomeDoAntigo(const QFileInfo &alvo, int pagina)
     return base + QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-HHmmss")) + sufixo;
 }
 
+bool MesmoArquivo(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What an interrupted conversion left beside `alvo`, put right before a new
+// one: a kept name that is only a second name of the live file (a conversion
+// ended between its two last steps: the live file is still the old one, and
+// a station may have written to it since) is removed, and so are the backup
+// and the new file it made. The old copies kept by conversions that finished
+// are listed, by name.
+QStringList ArrumaRestos(const QFileInfo &alvo, const QStringList &provisorios)
+{
+    QStringList guardados, removidos;
+    struct stat vivo {};
+    if (::stat(QFile::encodeName(alvo.filePath()).constData(), &vivo) != 0)
+        return guardados;
+    const QFileInfoList nomes = alvo.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &f : nomes) {
+        if (!NomeDeGuardado(alvo, f.fileName()))
+            continue;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(f.filePath()).constData(), &st) != 0)
+            continue;
+        if (S_ISREG(st.st_mode) && MesmoArquivo(st, vivo)) {
+            if (::unlink(QFile::encodeName(f.filePath()).constData()) == 0)
+                removidos << QStringLiteral("%1 (um segundo nome de %2)").arg(f.filePath(), alvo.filePath());
+            continue;
+        }
+        guardados << f.filePath();
+    }
+    for (const QString &p : provisorios)
+        if (QFileInfo::exists(p) && QFile::remove(p))
+            removidos << p;
+    if (!removidos.isEmpty()) {
+        std::printf("Uma conversão anterior foi interrompida antes do fim: %s continua sendo o arquivo de antes, e "
+                    "o que ela deixou foi removido:\n  %s\n",
+                    qPrintable(alvo.filePath()), qPrintable(removidos.join(QStringLiteral("\n  "))));
+        std::fflush(stdout);
+    }
+    return guardados;
+}
+
+// The note on a disk of 512-byte physical sectors, on the tool's output.
+void AvisaSetor(const QString &pasta)
+{
+    const QString aviso = pdv::os::avisoSetor512(pasta, pdv::os::setorFisico(pasta));
+    if (!aviso.isEmpty())
+        std::printf("%s\n", qPrintable(aviso));
+}
+
 int ConvertePaginas(const QString &arquivo)
 {
     const QFileInfo alvo(QFileInfo(arquivo).absoluteFilePath());
-    const QString caminho = alvo.filePath();
+    const QString caminho = alvo.filePath(), pasta = alvo.absolutePath();
     auto recusa = [&](const QString &porque) {
         std::fprintf(stderr, "A conversão de %s para páginas de %d bytes não foi feita: %s\n"
                              "O arquivo %s ficou como estava.\n",
                      qPrintable(caminho), kPaginaNova, qPrintable(porque), qPrintable(caminho));
         return 1;
     };
+    const QString copia = caminho + QStringLiteral(".conversao.fbk"), novo = caminho + QStringLiteral(".conversao.fdb");
+    // The engine leaves the signals of the end to this tool.
+    pdv::db::keepEngineOnSignals();
+    ArmaInterrupcao(caminho, {copia, novo});
     if (!alvo.exists()) {
+        QStringList restos;
+        for (const QFileInfo &f : alvo.dir().entryInfoList(QDir::Files, QDir::Name))
+            if (NomeDeGuardado(alvo, f.fileName()) || f.filePath() == novo)
+                restos << f.filePath();
         std::fprintf(stderr, "O arquivo %s não existe: nada foi convertido.\n", qPrintable(caminho));
+        if (!restos.isEmpty())
+            std::fprintf(stderr, "Nesta pasta há: %s. Se uma conversão foi interrompida, o arquivo de antes é o "
+                                 "guardado com \"-paginas-\" no nome: volte-o para %s e converta de novo.\n",
+                         qPrintable(restos.join(QStringLiteral(", "))), qPrintable(alvo.fileName()));
         return 1;
     }
     if (!alvo.isFile() || alvo.isSymLink())
         return recusa(QStringLiteral("não é um arquivo comum (uma pasta ou um atalho): informe o arquivo do banco "
                                      "de dados."));
+    const QStringList guardados = ArrumaRestos(alvo, {copia, novo});
     Retrato antes;
     try {
         antes = Fotografa(caminho);
@@ -371,50 +600,82 @@ int ConvertePaginas(const QString &arquivo)
         return recusa(QStringLiteral("o banco de dados não pôde ser lido:\n%1\n%2").arg(QString::fromUtf8(e.what()),
                                                                                       QuemUsa(caminho)).trimmed());
     }
+    // The engine's lock files, made by that first attach, get their blocks
+    // (a page of one the disk cannot give would end the tool with SIGBUS),
+    // and the handlers are this tool's again.
+    pdv::os::reservaBlocosDasTravas(pdv::db::currentLockFolder());
+    ArmaInterrupcao(caminho, {copia, novo});
     if (antes.pagina == kPaginaNova) {
         std::printf("O banco de dados %s já tem páginas de %d bytes: nada a converter.\n", qPrintable(caminho),
                     kPaginaNova);
+        if (!guardados.isEmpty())
+            std::printf("Arquivos antigos guardados por conversões anteriores: %s (apague-os quando o PDV tiver "
+                        "funcionado com o novo).\n",
+                        qPrintable(guardados.join(QStringLiteral(", "))));
+        AvisaSetor(pasta);
         return 0;
     }
     const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
     if (gbak.isEmpty())
         return recusa(QStringLiteral("o programa gbak não foi encontrado (pacote firebird3.0-utils)."));
-    // A backup and the new file beside the old one, each at most its size.
-    const qint64 precisa = 2 * alvo.size() + 64 * 1024 * 1024;
-    const QStorageInfo disco(alvo.absolutePath());
-    if (disco.isValid() && disco.bytesAvailable() < precisa)
-        return recusa(QStringLiteral("espaço livre insuficiente no disco de %1: %2 MB livres, a conversão precisa de "
-                                     "%3 MB (uma cópia de segurança e o arquivo novo, ao lado do antigo).")
-                          .arg(alvo.absolutePath())
-                          .arg(disco.bytesAvailable() / (1024 * 1024))
-                          .arg(precisa / (1024 * 1024)));
+    // A backup holds at most what the file does, and so does the new file;
+    // after them the station must still find the room it starts with.
+    const qint64 tamanho = alvo.size();
+    const qint64 precisaTudo = 2 * tamanho + pdv::os::kEspacoMinimo;
+    const QString passoCopia = QStringLiteral("a cópia de segurança e o arquivo novo, ao lado do antigo");
+    if (const qint64 l = Livres(pasta); l >= 0 && l < precisaTudo)
+        return recusa(TextoSemEspaco(pasta, passoCopia, l, precisaTudo));
 
-    // What an interrupted conversion left is thrown away: the folder is ours.
-    const QString copia = caminho + QStringLiteral(".conversao.fbk"), novo = caminho + QStringLiteral(".conversao.fdb");
     Provisorios provisorios{{copia, novo}};
-    QFile::remove(copia);
-    QFile::remove(novo);
     std::printf("Convertendo %s (páginas de %d bytes) para páginas de %d bytes...\n", qPrintable(caminho),
                 antes.pagina, kPaginaNova);
     std::fflush(stdout);
     // Without collecting old row versions: the old file is only read.
-    if (const QString erro = Gbak(gbak, {QStringLiteral("-b"), QStringLiteral("-g"), caminho, copia}); !erro.isEmpty())
-        return recusa(QStringLiteral("a cópia de segurança (gbak -b) falhou:\n%1").arg(erro));
-    if (const QString erro = Gbak(gbak, {QStringLiteral("-c"), QStringLiteral("-page_size"),
-                                         QString::number(kPaginaNova), copia, novo});
-        !erro.isEmpty())
-        return recusa(QStringLiteral("a restauração com páginas de %1 bytes (gbak -c) falhou:\n%2")
-                          .arg(kPaginaNova)
-                          .arg(erro));
+    {
+        const qint64 livres = Livres(pasta);
+        const ResultadoGbak r = Gbak(gbak, {QStringLiteral("-b"), QStringLiteral("-g"), caminho, copia}, pasta);
+        if (!r.ok) {
+            QFile::remove(copia);
+            if (DiscoEncheu(r.saida, r.menorLivre, Livres(pasta), precisaTudo))
+                return recusa(TextoDiscoEncheu(pasta, QStringLiteral("a cópia de segurança (gbak -b)"), livres,
+                                               precisaTudo));
+            return recusa(QStringLiteral("a cópia de segurança (gbak -b) falhou:\n%1").arg(r.saida));
+        }
+    }
+    // The new file beside the backup, then the station's room.
+    const qint64 precisaNovo = tamanho + pdv::os::kEspacoMinimo;
+    const QString passoNovo = QStringLiteral("a restauração com páginas de %1 bytes (gbak -c)").arg(kPaginaNova);
+    if (const qint64 l = Livres(pasta); l >= 0 && l < precisaNovo)
+        return recusa(TextoSemEspaco(pasta, QStringLiteral("o arquivo novo"), l, precisaNovo));
+    {
+        const qint64 livres = Livres(pasta);
+        const ResultadoGbak r = Gbak(gbak, {QStringLiteral("-c"), QStringLiteral("-page_size"),
+                                            QString::number(kPaginaNova), copia, novo},
+                                     pasta);
+        if (!r.ok) {
+            QFile::remove(novo);
+            if (DiscoEncheu(r.saida, r.menorLivre, Livres(pasta), precisaNovo))
+                return recusa(TextoDiscoEncheu(pasta, passoNovo, livres, precisaNovo));
+            return recusa(QStringLiteral("%1 falhou:\n%2").arg(passoNovo, r.saida));
+        }
+    }
     QFile::remove(copia);
 
+    // The checks write little (the header's forced writes), but the engine's
+    // lock files want their room.
+    const QString passoVerifica = QStringLiteral("a verificação do arquivo novo");
+    if (const qint64 l = Livres(pasta); l >= 0 && l < pdv::os::kEspacoMinimo)
+        return recusa(TextoSemEspaco(pasta, passoVerifica, l, pdv::os::kEspacoMinimo));
     Retrato depois;
     try {
         pdv::db::setForcedWrites(novo, Banco(novo).params(), true);
         depois = Fotografa(novo);
     } catch (const std::exception &e) {
+        if (const qint64 l = Livres(pasta); l >= 0 && l < pdv::os::kEspacoMinimo)
+            return recusa(TextoDiscoEncheu(pasta, passoVerifica, l, pdv::os::kEspacoMinimo));
         return recusa(QStringLiteral("o arquivo novo não pôde ser lido:\n%1").arg(QString::fromUtf8(e.what())));
     }
+    ArmaInterrupcao(caminho, {copia, novo});
     if (depois.pagina != kPaginaNova)
         return recusa(QStringLiteral("o arquivo novo tem páginas de %1 bytes.").arg(depois.pagina));
     if (depois.gravacaoForcada != 1)
@@ -440,15 +701,26 @@ int ConvertePaginas(const QString &arquivo)
 
     // The old file keeps a name of its own, then the new one takes its name
     // in one step: whoever opens the name finds one file or the other, whole.
+    // A signal waits from here to the end: the two steps are never cut apart
+    // by it (a kill -9 between them is put right by the next run).
+    SeguraSinais(true);
     const QString antigo = NomeDoAntigo(alvo, antes.pagina);
     const QByteArray nomeAlvo = QFile::encodeName(caminho), nomeAntigo = QFile::encodeName(antigo);
+    auto semLugar = [&](int erro) {
+        QString m = QStringLiteral("o arquivo novo não pôde tomar o lugar do antigo (%1).")
+                        .arg(QString::fromLocal8Bit(std::strerror(erro)));
+        if (erro == ENOSPC)
+            m += QStringLiteral(" O disco de %1 está cheio: libere espaço nesse disco e tente novamente.").arg(pasta);
+        return recusa(m);
+    };
     if (::link(nomeAlvo.constData(), nomeAntigo.constData()) == 0) {
         if (::rename(nomeNovo.constData(), nomeAlvo.constData()) != 0) {
             const int erro = errno;
             ::unlink(nomeAntigo.constData());
-            return recusa(QStringLiteral("o arquivo novo não pôde tomar o lugar do antigo (%1).")
-                              .arg(QString::fromLocal8Bit(std::strerror(erro))));
+            return semLugar(erro);
         }
+    } else if (errno == ENOSPC || errno == EDQUOT) {
+        return semLugar(errno);
     } else {
         // A file system without links: the old one renamed first, put back
         // if the new one cannot take its place.
@@ -458,11 +730,11 @@ int ConvertePaginas(const QString &arquivo)
         if (::rename(nomeNovo.constData(), nomeAlvo.constData()) != 0) {
             const int erro = errno;
             ::rename(nomeAntigo.constData(), nomeAlvo.constData());
-            return recusa(QStringLiteral("o arquivo novo não pôde tomar o lugar do antigo (%1).")
-                              .arg(QString::fromLocal8Bit(std::strerror(erro))));
+            return semLugar(erro);
         }
     }
-    Sincroniza(alvo.absolutePath());
+    provisorios.arquivos.clear();
+    Sincroniza(pasta);
     int64_t linhas = 0;
     for (const auto &[t, n] : depois.linhas)
         linhas += n;
@@ -472,6 +744,10 @@ int ConvertePaginas(const QString &arquivo)
                 "funcionado com o novo.\n",
                 qPrintable(caminho), kPaginaNova, depois.linhas.size(), static_cast<long long>(linhas),
                 linhas == 1 ? "linha" : "linhas", depois.geradores.size(), antes.pagina, qPrintable(antigo));
+    if (!guardados.isEmpty())
+        std::printf("Ficam também nesta pasta arquivos antigos de conversões anteriores: %s.\n",
+                    qPrintable(guardados.join(QStringLiteral(", "))));
+    AvisaSetor(pasta);
     return 0;
 }
 
@@ -502,6 +778,21 @@ int main(int argc, char **argv)
     // running, and a file is converted only there: the folder's lock, as the
     // station takes it, held until the end. A new database file needs none.
     const QString pasta = QFileInfo(args[2]).absolutePath();
+    // The conversion writes its backup and the new file in the folder: one
+    // it may not write to is said as such, before its lock is tried.
+    if (converte && QFileInfo(pasta).isDir() && ::access(QFile::encodeName(pasta).constData(), W_OK | X_OK) != 0) {
+        const int erro = errno;
+        std::fprintf(stderr, "A pasta %s %s: o banco de dados %s não foi convertido (a conversão grava nela uma "
+                             "cópia de segurança e o arquivo novo).\n",
+                     qPrintable(pasta),
+                     erro == EROFS ? "está num disco montado somente para leitura"
+                     : erro == EACCES
+                         ? qPrintable(QStringLiteral("não permite gravação ao usuário %1")
+                                          .arg(qEnvironmentVariable("USER", QString::number(::getuid()))))
+                         : qPrintable(QString::fromLocal8Bit(std::strerror(erro))),
+                     qPrintable(args[2]));
+        return 1;
+    }
     pdv::os::FolderLock &trava = pdv::os::dataFolderLock();
     const pdv::os::FolderLock::State estado = senha || caixa || converte
                                                   ? trava.tryLock(pasta, QStringLiteral("pdv-dbtool"))

@@ -98,7 +98,9 @@ int main(int argc, char **argv)
     if (!home.isEmpty() && QDir::isRelativePath(home))
         ::setenv("PDV_HOME", QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(home))).constData(), 1);
     // One station per data folder: its lock before anything is written there.
-    pdv::os::dataFolderLock().tryLock(AppPaths::programFolder(), QStringLiteral("pdv"));
+    // A disk without room is refused further on, leaving no lock file behind.
+    if (!PastaDeDadosSemEspaco())
+        pdv::os::dataFolderLock().tryLock(AppPaths::programFolder(), QStringLiteral("pdv"));
 
     if (UsaX11() && qEnvironmentVariableIsEmpty("DISPLAY"))
         SemTela(QStringLiteral("DISPLAY não está definido."));

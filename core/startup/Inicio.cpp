@@ -16,6 +16,7 @@
 #include "platform/os/EspacoEmDisco.h"
 #include "platform/os/ExitDeadline.h"
 #include "platform/os/FolderLock.h"
+#include "platform/os/SetorFisico.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/os/WindowTitleRegistry.h"
 #include "platform/paths/AppPaths.h"
@@ -170,8 +171,43 @@ bool VerificaEspacoPartida()
     const pdv::os::EspacoLivre espaco = pdv::os::menorEspaco(pastas);
     if (!espaco.abaixoDoMinimo())
         return true;
-    RegistraFalhaPartida(PdvApplication::title(), pdv::os::mensagemPartidaSemEspaco(espaco));
+    // On the screen and the terminal only: a log on a full disk would be
+    // left empty, and the refused start writes nothing.
+    RegistraFalhaPartida(PdvApplication::title(), pdv::os::mensagemPartidaSemEspaco(espaco), false);
     return false;
+}
+
+// The data folder's own disk (its lock folder may be another mount).
+pdv::os::EspacoLivre EspacoDaPastaDeDados()
+{
+    const QString pasta = AppPaths::programFolder();
+    return pdv::os::menorEspaco({pasta, pdv::db::lockFolderOf(pasta)});
+}
+
+// Once at start: a database on a disk of 512-byte physical sectors, where a
+// power cut can write part of a page, is said in the connection log.
+void AvisaSetorDoDisco()
+{
+    QStringList pastas;
+    for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"}) {
+        const QString banco =
+            LeValorIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QString::fromLatin1(chave))
+                .trimmed();
+        if (!banco.isEmpty() && !pdv::db::isServerName(banco))
+            pastas << QFileInfo(banco).absolutePath();
+    }
+    if (pastas.isEmpty())
+        pastas << AppPaths::programFolder();
+    pastas.removeDuplicates();
+    QStringList discos;
+    for (const QString &p : pastas) {
+        const pdv::os::SetorFisico s = pdv::os::setorFisico(p);
+        if (!s.setoresDe512() || discos.contains(s.disco))
+            continue;
+        discos << s.disco;
+        if (DM)
+            DM->GravaLog(pdv::os::avisoSetor512(p, s));
+    }
 }
 
 } // namespace
@@ -285,10 +321,25 @@ private:
 
 } // namespace
 
+bool PastaDeDadosSemEspaco()
+{
+    return EspacoDaPastaDeDados().abaixoDoMinimo();
+}
+
 int TomaPastaDeDados()
 {
     pdv::os::FolderLock &trava = pdv::os::dataFolderLock();
     const QString pasta = AppPaths::programFolder();
+    // A disk without room: refused before the lock's file is made, so that
+    // nothing of this start is left in the folder.
+    if (!trava.held()) {
+        const pdv::os::EspacoLivre espaco = EspacoDaPastaDeDados();
+        if (espaco.abaixoDoMinimo()) {
+            const SinaisSemAPasta sinais;
+            RegistraFalhaPartida(PdvApplication::title(), pdv::os::mensagemPartidaSemEspaco(espaco), false);
+            return 1;
+        }
+    }
     auto estado = trava.tryLock(pasta, QStringLiteral("pdv"));
     if (estado == pdv::os::FolderLock::State::Held)
         return -1;
@@ -354,6 +405,7 @@ TFrmPadraoVidODo *CriaModulosEJanela()
     DM = new TDM;
     // The database the window's check opened serves the data module too.
     DM->RecebeConexaoAberta(janela->EntregaBancoVerificado());
+    AvisaSetorDoDisco();
     TDM::MostraLogin = MostraLogin;
     // A connection lost for good ends the run the orderly way, from the
     // screen that found it: nothing of that screen runs on.

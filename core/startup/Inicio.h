@@ -34,6 +34,10 @@ bool VerificaJanelaAberta(const QString &titulo = PdvApplication::title(),
 // otherwise the exit status to end with (0: the user chose to keep the
 // running copy; 1: the folder stays held or its lock unusable).
 int TomaPastaDeDados();
+// The data folder's disk is below the room a start needs: main() then takes
+// no lock (its file would be left behind) and TomaPastaDeDados refuses the
+// start, writing nothing in the folder.
+bool PastaDeDadosSemEspaco();
 
 // Steps 3 to 5: brand, the first modules, main window, central data module
 // with the login and company choice, then the modules that work on its

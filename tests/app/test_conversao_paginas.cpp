@@ -11,7 +11,9 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/FolderLock.h"
+#include "platform/os/SetorFisico.h"
 #include "tests/app/ProgramaReal.h"
+#include "tests/support/DiscoPequeno.h"
 #include "tests/support/ProgramaFixture.h"
 #include "tests/support/Sinal.h"
 
@@ -21,7 +23,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -156,15 +160,33 @@ protected:
     // its exit status (-1: it did not end).
     int ConverteComoOLeiaMe(const QProcessEnvironment &extra = {})
     {
-        const QString paragrafo = ParagrafoDoLeiaMe();
-        const QRegularExpressionMatch bloco =
-            QRegularExpression(QStringLiteral("```sh\\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption)
-                .match(paragrafo);
-        if (!bloco.hasMatch()) {
-            ADD_FAILURE() << "the README's conversion command was not found:\n" << paragrafo.toStdString();
+        comando = ComandoDoLeiaMe(QStringLiteral("convert-pages"));
+        if (comando.isEmpty())
             return -1;
+        return ExecutaNoCheckout(extra);
+    }
+
+    // The paragraph's command block that holds `palavra`, as it stands.
+    static QString ComandoDoLeiaMe(const QString &palavra)
+    {
+        const QString paragrafo = ParagrafoDoLeiaMe();
+        auto blocos = QRegularExpression(QStringLiteral("```sh\\n(.*?)```"),
+                                         QRegularExpression::DotMatchesEverythingOption)
+                          .globalMatch(paragrafo);
+        while (blocos.hasNext()) {
+            const QString bloco = blocos.next().captured(1).trimmed();
+            if (bloco.contains(palavra))
+                return bloco;
         }
-        comando = bloco.captured(1).trimmed();
+        ADD_FAILURE() << "the README's command with " << palavra.toStdString() << " was not found:\n"
+                      << paragrafo.toStdString();
+        return {};
+    }
+
+    // `comando` run by bash in the checkout's folder; its exit status (-1:
+    // it did not end).
+    int ExecutaNoCheckout(const QProcessEnvironment &extra = {})
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &k : extra.keys())
             env.insert(k, extra.value(k));
@@ -185,6 +207,64 @@ protected:
     {
         QStringList n = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                     QDir::Name);
+        n.removeAll(QLatin1String(pdv::os::FolderLock::FileName));
+        n.removeAll(QLatin1String(pdv::db::LockFolderName));
+        return n;
+    }
+
+    // A gbak that does what the case asks around the real one: fills the
+    // disk ENCHE_DISCO (leaving 512 KB) before the step ENCHE_ANTES or after
+    // the step ENCHE_DEPOIS ("b" backup, "c" restore), or after the step
+    // ESPERA_NO writes its number to PID_GBAK and waits, as a long step does.
+    // The folder to put first on PATH.
+    QString GbakDoCaso()
+    {
+        const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+        const QString pasta = tmp.filePath(QStringLiteral("gbak-do-caso"));
+        if (gbak.isEmpty() || !QDir().mkpath(pasta))
+            return {};
+        QFile falso(pasta + QStringLiteral("/gbak"));
+        if (!falso.open(QIODevice::WriteOnly))
+            return {};
+        falso.write(QStringLiteral("#!/usr/bin/env bash\n"
+                                   "passo=b; [[ \" $* \" == *' -c '* ]] && passo=c\n"
+                                   "enche() { l=$(df -B1 --output=avail \"$ENCHE_DISCO\" | tail -1)\n"
+                                   "  fallocate -l $(( l - 512 * 1024 )) \"$ENCHE_DISCO/enchimento\"; }\n"
+                                   "[[ $ENCHE_ANTES == $passo ]] && enche\n"
+                                   "if [[ $ESPERA_NO == $passo ]]; then '%1' \"$@\" || exit $?; echo $$ > \"$PID_GBAK\";"
+                                   " exec sleep 600; fi\n"
+                                   "'%1' \"$@\"; r=$?\n"
+                                   "[[ $ENCHE_DEPOIS == $passo ]] && enche\n"
+                                   "exit $r\n")
+                        .arg(gbak)
+                        .toUtf8());
+        falso.close();
+        falso.setPermissions(falso.permissions() | QFileDevice::ExeOwner);
+        return pasta;
+    }
+
+    // The tool on `arquivo` with `extra` in its environment (not waited for).
+    void IniciaConversao(QProcess &p, const QString &arquivo, const QProcessEnvironment &extra)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &k : extra.keys())
+            env.insert(k, extra.value(k));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("convert-pages"), arquivo});
+    }
+
+    // The folder free: a station could take it now.
+    static bool PastaLivre(const QString &pasta)
+    {
+        pdv::os::FolderLock trava;
+        return trava.tryLock(pasta, QStringLiteral("pdv")) == pdv::os::FolderLock::State::Held;
+    }
+
+    // The names in `pasta` but the lock note and the engine's lock folder.
+    static QStringList NomesEm(const QString &pasta)
+    {
+        QStringList n = QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                              QDir::Name);
         n.removeAll(QLatin1String(pdv::os::FolderLock::FileName));
         n.removeAll(QLatin1String(pdv::db::LockFolderName));
         return n;
@@ -357,6 +437,268 @@ TEST_F(ConversaoPaginas, VerificacoesQueFalhamDeixamOOriginal)
         EXPECT_EQ(depois.pagina, 8192);
         EXPECT_EQ(depois.linhas, antes.linhas);
     }
+}
+
+
+// The disk fills before or during any step: the tool ends (never waits on
+// an input nobody gives), status 1, saying how much room the step needs; the
+// original file stays in its place with its pages, nothing of the attempt is
+// left in the folder, and the folder is free for the station.
+TEST_F(ConversaoPaginas, DiscoCheioEmQualquerPassoDeixaOOriginalEAPastaLivre)
+{
+    DiscoPequeno disco(256);
+    SKIP_SEM_DISCO_PEQUENO(disco);
+    const QString ferramentas = GbakDoCaso();
+    ASSERT_FALSE(ferramentas.isEmpty());
+    const QString pasta = disco.filePath(QStringLiteral("dados"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString arquivo = pasta + QStringLiteral("/pdv.fdb");
+    ASSERT_TRUE(QFile::copy(banco, arquivo));
+    const qint64 tamanho = QFileInfo(arquivo).size();
+    const qint64 precisa = 2 * tamanho + (32LL << 20);
+
+    const struct {
+        const char *nome;
+        qint64 livres;          // room left before the run
+        const char *encheAntes; // the step the disk fills at
+        const char *encheDepois;
+        const char *porque;
+    } casos[] = {
+        {"antes", precisa - (1 << 20), "", "", "espaço livre insuficiente no disco de %1 para a cópia de segurança e o "
+                                               "arquivo novo, ao lado do antigo: "},
+        {"na_copia", precisa + (16 << 20), "b", "", "o disco de %1 encheu durante a cópia de segurança (gbak -b) ("},
+        {"na_restauracao", precisa + (16 << 20), "c", "",
+         "o disco de %1 encheu durante a restauração com páginas de 4096 bytes (gbak -c) ("},
+        {"na_verificacao", precisa + (16 << 20), "", "c",
+         "espaço livre insuficiente no disco de %1 para a verificação do arquivo novo: "},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(disco.filePath(QStringLiteral("enchimento")));
+        ASSERT_TRUE(disco.deixaLivres(c.livres));
+        const QStringList nomes = NomesEm(pasta);
+        const ino_t original = Inode(arquivo);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), ferramentas + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+        env.insert(QStringLiteral("ENCHE_DISCO"), disco.path());
+        env.insert(QStringLiteral("ENCHE_ANTES"), QString::fromLatin1(c.encheAntes));
+        env.insert(QStringLiteral("ENCHE_DEPOIS"), QString::fromLatin1(c.encheDepois));
+        QProcess p;
+        IniciaConversao(p, arquivo, env);
+        ASSERT_TRUE(p.waitForFinished(300000)) << "the tool did not end";
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.startsWith(QStringLiteral("A conversão de %1 para páginas de 4096 bytes não foi feita: ")
+                                       .arg(arquivo) +
+                                   QString::fromUtf8(c.porque).arg(pasta)))
+            << err.toStdString();
+        // How much the step needs, and what to do.
+        EXPECT_TRUE(err.contains(QRegularExpression(QStringLiteral("cerca de [0-9,]+ MB"))) &&
+                    err.contains(QStringLiteral("Libere espaço nesse disco")) &&
+                    err.endsWith(QStringLiteral("O arquivo %1 ficou como estava.\n").arg(arquivo)))
+            << err.toStdString();
+        EXPECT_EQ(Inode(arquivo), original);
+        EXPECT_EQ(NomesEm(pasta), nomes);
+        EXPECT_TRUE(PastaLivre(pasta));
+        QFile::remove(disco.filePath(QStringLiteral("enchimento")));
+        EXPECT_EQ(Le(arquivo).pagina, 8192);
+    }
+    // Room again: the same command converts.
+    ASSERT_TRUE(disco.deixaLivres(precisa + (16 << 20)));
+    QProcess p;
+    IniciaConversao(p, arquivo, {});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(Le(arquivo).pagina, 4096);
+}
+
+// SIGTERM or Ctrl+C at any step ends the tool in order: the program it ran
+// ended, its files removed, the folder free, the old file as it was.
+TEST_F(ConversaoPaginas, SinalEncerraEmOrdem)
+{
+    const QString ferramentas = GbakDoCaso();
+    ASSERT_FALSE(ferramentas.isEmpty());
+    const struct {
+        const char *nome;
+        int sinal;
+        const char *passo;
+        const char *texto;
+    } casos[] = {{"sigterm_na_copia", SIGTERM, "b", "SIGTERM"}, {"sigint_na_restauracao", SIGINT, "c", "Ctrl+C (SIGINT)"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList nomes = Arquivos();
+        const ino_t original = Inode(banco);
+        const QString pidGbak = tmp.filePath(QStringLiteral("gbak.pid"));
+        QFile::remove(pidGbak);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), ferramentas + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+        env.insert(QStringLiteral("ESPERA_NO"), QString::fromLatin1(c.passo));
+        env.insert(QStringLiteral("PID_GBAK"), pidGbak);
+        QProcess p;
+        IniciaConversao(p, banco, env);
+        ASSERT_TRUE(p.waitForStarted(30000));
+        ASSERT_TRUE(EsperaAte([&] { return QFileInfo(pidGbak).size() > 0; }, 120000,
+                              [&] { return p.state() == QProcess::Running; }))
+            << p.readAllStandardError().toStdString();
+        QFile f(pidGbak);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const pid_t gbak = pid_t(f.readAll().trimmed().toInt());
+        ASSERT_GT(gbak, 0);
+        // What the step made is there while it runs.
+        EXPECT_NE(Arquivos(), nomes);
+        ASSERT_TRUE(pdv::test::Sinaliza(p, c.sinal));
+        ASSERT_TRUE(p.waitForFinished(30000)) << "the tool did not end on the signal";
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(err.endsWith(QStringLiteral("A conversão foi interrompida (%1): o arquivo %2 ficou como estava e "
+                                                "nada da conversão ficou na pasta.\n")
+                                     .arg(QString::fromLatin1(c.texto), banco)))
+            << err.toStdString();
+        EXPECT_TRUE(::kill(gbak, 0) != 0 && errno == ESRCH) << "gbak still runs";
+        EXPECT_EQ(Arquivos(), nomes);
+        EXPECT_EQ(Inode(banco), original);
+        EXPECT_TRUE(PastaLivre(home.path()));
+        EXPECT_EQ(Le(banco).pagina, 8192);
+    }
+}
+
+// A process that still runs (a zombie nobody reaped yet does not).
+bool Roda(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return false;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray st = f.readAll();
+    const qsizetype fim = st.lastIndexOf(')');
+    return fim < 0 || st.mid(fim + 2, 1) != "Z";
+}
+
+// A kill -9 of the tool takes the program it runs with it (nothing keeps
+// the file held for the station); the next run removes what was left and
+// converts.
+TEST_F(ConversaoPaginas, KillDaFerramentaLevaOGbakEAProximaArruma)
+{
+    const QString ferramentas = GbakDoCaso();
+    ASSERT_FALSE(ferramentas.isEmpty());
+    const QStringList nomes = Arquivos();
+    const QString pidGbak = tmp.filePath(QStringLiteral("gbak.pid"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), ferramentas + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    env.insert(QStringLiteral("ESPERA_NO"), QStringLiteral("b"));
+    env.insert(QStringLiteral("PID_GBAK"), pidGbak);
+    QProcess p;
+    IniciaConversao(p, banco, env);
+    ASSERT_TRUE(p.waitForStarted(30000));
+    ASSERT_TRUE(EsperaAte([&] { return QFileInfo(pidGbak).size() > 0; }, 120000,
+                          [&] { return p.state() == QProcess::Running; }));
+    QFile f(pidGbak);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t gbak = pid_t(f.readAll().trimmed().toInt());
+    ASSERT_GT(gbak, 0);
+    ASSERT_TRUE(pdv::test::Sinaliza(p, SIGKILL));
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(EsperaAte([&] { return !Roda(gbak); }, 10000)) << "gbak outlived the tool";
+    EXPECT_TRUE(PastaLivre(home.path()));
+    EXPECT_EQ(Le(banco).pagina, 8192);
+
+    ASSERT_EQ(ConverteComoOLeiaMe(), 0) << erro.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("o que ela deixou foi removido:\n  %1/pdv.fdb.conversao.fbk\n")
+                                   .arg(raiz.filePath(QStringLiteral("data")))))
+        << saida.toStdString();
+    EXPECT_EQ(Le(banco).pagina, 4096);
+    QStringList esperados = QStringList(nomes) << QStringLiteral("pdv-paginas-8192.fdb");
+    esperados.sort();
+    EXPECT_EQ(Arquivos(), esperados);
+}
+
+// A conversion killed between its last two steps left the old file with a
+// second name and the finished new file beside it (a station may have sold
+// on the old one since): the next run takes them away, converts, keeps the
+// old file under the plain name and names every old copy in the folder.
+TEST_F(ConversaoPaginas, ProximaConversaoArrumaAInterrompidaEntreLinkERename)
+{
+    const QString segundo = home.filePath(QStringLiteral("pdv-paginas-8192.fdb"));
+    const QString velha = home.filePath(QStringLiteral("pdv-paginas-8192-20261201-101010.fdb"));
+    const QStringList nomes = Arquivos();
+    ASSERT_TRUE(QFile::copy(banco, velha));
+    ASSERT_EQ(::link(QFile::encodeName(banco).constData(), QFile::encodeName(segundo).constData()), 0);
+    ASSERT_TRUE(QFile::copy(banco, banco + QStringLiteral(".conversao.fdb")));
+    ASSERT_TRUE(QFile::copy(banco, banco + QStringLiteral(".conversao.fbk")));
+    const ino_t original = Inode(banco);
+
+    ASSERT_EQ(ConverteComoOLeiaMe(), 0) << saida.toStdString() << erro.toStdString();
+    const QString pasta = raiz.filePath(QStringLiteral("data"));
+    EXPECT_TRUE(saida.startsWith(QStringLiteral("Uma conversão anterior foi interrompida antes do fim: %1/pdv.fdb "
+                                                "continua sendo o arquivo de antes, e o que ela deixou foi removido:\n"
+                                                "  %1/pdv-paginas-8192.fdb (um segundo nome de %1/pdv.fdb)\n"
+                                                "  %1/pdv.fdb.conversao.fbk\n  %1/pdv.fdb.conversao.fdb\n")
+                                     .arg(pasta)))
+        << saida.toStdString();
+    EXPECT_EQ(Le(banco).pagina, 4096);
+    // The old file under the plain name, its only other name gone.
+    EXPECT_EQ(Inode(segundo), original);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(segundo).constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_TRUE(saida.contains(QStringLiteral("foi guardado como %1/pdv-paginas-8192.fdb;").arg(pasta)))
+        << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("Ficam também nesta pasta arquivos antigos de conversões anteriores: "
+                                              "%1/pdv-paginas-8192-20261201-101010.fdb.")
+                                   .arg(pasta)))
+        << saida.toStdString();
+    QStringList esperados = QStringList(nomes) << QStringLiteral("pdv-paginas-8192.fdb")
+                                               << QStringLiteral("pdv-paginas-8192-20261201-101010.fdb");
+    esperados.sort();
+    EXPECT_EQ(Arquivos(), esperados);
+}
+
+// A folder the tool may not write to is said as such, before anything.
+TEST_F(ConversaoPaginas, PastaSomenteLeituraDitaComoTal)
+{
+    DiscoPequeno disco(128);
+    SKIP_SEM_DISCO_PEQUENO(disco);
+    const QString pasta = disco.filePath(QStringLiteral("dados"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString arquivo = pasta + QStringLiteral("/pdv.fdb");
+    ASSERT_TRUE(QFile::copy(banco, arquivo));
+    const QString retrato = RetratoDaPasta(disco.path());
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disco.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr),
+              0);
+    QProcess p;
+    IniciaConversao(p, arquivo, {});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+              QStringLiteral("A pasta %1 está num disco montado somente para leitura: o banco de dados %2 não foi "
+                             "convertido (a conversão grava nela uma cópia de segurança e o arquivo novo).\n")
+                  .arg(pasta, arquivo));
+    EXPECT_EQ(RetratoDaPasta(disco.path()), retrato);
+    ::mount("tmpfs", QFile::encodeName(disco.path()).constData(), "tmpfs", MS_REMOUNT, nullptr);
+}
+
+// The README's way to read the data folder's disk, run as it stands: the
+// physical sector the station and the tool read for that folder.
+TEST_F(ConversaoPaginas, ComandoDoLeiaMeDizOSetorDoDisco)
+{
+    const QString paragrafo = ParagrafoDoLeiaMe();
+    for (const char *t : {"/sys/block/<disk>/queue/physical_block_size", "\"512e\"", "SSDs", "512-byte physical"})
+        EXPECT_TRUE(paragrafo.contains(QString::fromUtf8(t))) << t;
+    comando = ComandoDoLeiaMe(QStringLiteral("PHY-SEC"));
+    ASSERT_FALSE(comando.isEmpty());
+    const int status = ExecutaNoCheckout();
+    const pdv::os::SetorFisico setor = pdv::os::setorFisico(home.path());
+    if (!setor.conhecido()) {
+        // No disk behind the folder (a container's overlay): the command
+        // says so, it gives no number.
+        EXPECT_NE(status, 0) << saida.toStdString();
+        return;
+    }
+    EXPECT_EQ(status, 0) << erro.toStdString();
+    EXPECT_EQ(saida.trimmed(), QString::number(setor.fisico)) << erro.toStdString();
 }
 
 } // namespace

@@ -117,6 +117,8 @@ TEST_P(PartidaSemEspaco, DizAPastaEOsLivresETerminaComStatus1)
         return QStringLiteral("%1 %2").arg(b.size()).arg(b.lastModified().toMSecsSinceEpoch());
     };
     const QString bancoAntes = retrato();
+    const QString pastaAntes = RetratoDaPasta(pasta);
+    const QString logsAntes = RetratoDaPasta(pasta + QStringLiteral("/temp"));
 
     ASSERT_TRUE(Inicia(pasta));
     QByteArray saida;
@@ -137,6 +139,11 @@ TEST_P(PartidaSemEspaco, DizAPastaEOsLivresETerminaComStatus1)
     EXPECT_EQ(ArquivosDeTravas(pastaDoBanco + QStringLiteral("/firebird-lock")), QStringList());
     EXPECT_EQ(retrato(), bancoAntes);
     EXPECT_FALSE(saida.contains("SIGBUS")) << saida.toStdString();
+    // The refused start wrote nothing: no lock file left on the full disk,
+    // no error log (which would be left empty there).
+    if (pastaNoDisco)
+        EXPECT_EQ(RetratoDaPasta(pasta).toStdString(), pastaAntes.toStdString());
+    EXPECT_EQ(RetratoDaPasta(pasta + QStringLiteral("/temp")).toStdString(), logsAntes.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, PartidaSemEspaco,
