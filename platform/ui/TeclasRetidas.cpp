@@ -131,12 +131,13 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *, QEvent *e) override
     {
+        // What the window system hands over (a move may be one the toolkit
+        // made, stamped by its own clock).
         switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
             Aprende(static_cast<QInputEvent *>(e));
             break;
         default:
