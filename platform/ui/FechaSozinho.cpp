@@ -17,6 +17,7 @@ FechaSozinho::FechaSozinho(QWidget *janela, QTimer *contagem, Tipo tipo)
     : QObject(janela), m_janela(janela), m_contagem(contagem), m_tipo(tipo)
 {
     qApp->installEventFilter(this);
+    AcompanhaTempoDasTeclas();
 }
 
 FechaSozinho::~FechaSozinho()
@@ -57,7 +58,9 @@ void FechaSozinho::Para()
 QString FechaSozinho::Aviso() const
 {
     const QString titulo = m_janela ? m_janela->windowTitle() : QString();
-    return QStringLiteral("A janela \"%1\" fechou sozinha: o que foi digitado depois dela não foi usado.").arg(titulo);
+    return QStringLiteral("A janela \"%1\" fechou sozinha e o que foi digitado logo em seguida não foi usado. "
+                          "Digite de novo.")
+        .arg(titulo);
 }
 
 bool FechaSozinho::Fecha()
@@ -97,9 +100,9 @@ bool FechaSozinho::Fecha()
         r.inicioMs = 700;
         r.silencioMs = 300;
     } else {
-        // Someone who had not seen it go may begin what he meant for it
-        // much later (a customer reading out a CPF).
-        r.inicioMs = kInicioDigitacaoMs;
+        // What was being typed for it as it went, to its end; a burst begun
+        // once a person could see it go is meant for the window beneath.
+        r.inicioMs = kReacaoMs;
         r.silencioMs = 1000;
     }
     RetemTeclas(r);

@@ -1,5 +1,6 @@
 #include "platform/ui/TeclasRetidas.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@ public:
     Aviso() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     {
         setObjectName(QStringLiteral("avisoTeclasRetidas"));
+        setWindowTitle(QStringLiteral("Teclas não usadas"));
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_DeleteOnClose);
         setWordWrap(true);
@@ -41,7 +43,13 @@ public:
             atual = new Aviso;
         atual->setText(texto);
         atual->adjustSize();
-        QPoint p = campo ? campo->mapToGlobal(QPoint(0, campo->height() + 2)) : QPoint(40, 40);
+        // Just below the field, over its own column (a cell of a list: the
+        // cell, not the list), never over the window's figures beside it.
+        QPoint p(40, 40);
+        if (campo) {
+            const QRect r = AreaDoCampo(campo);
+            p = QPoint(atual->width() > r.width() ? r.right() + 1 - atual->width() : r.left(), r.bottom() + 3);
+        }
         if (const QScreen *s = campo ? campo->screen() : QGuiApplication::primaryScreen()) {
             const QRect area = s->availableGeometry();
             p.setX(std::clamp(p.x(), area.left(), std::max(area.left(), area.right() - atual->width())));
@@ -51,6 +59,21 @@ public:
         atual->show();
         atual->raise();
         atual->m_fim.start(8000);
+    }
+
+    // Where the field is on the screen: the current cell of a list.
+    static QRect AreaDoCampo(QWidget *campo)
+    {
+        for (QWidget *w = campo; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            auto *lista = qobject_cast<QAbstractItemView *>(w);
+            if (!lista || !lista->currentIndex().isValid())
+                continue;
+            const QRect celula = lista->visualRect(lista->currentIndex()).intersected(lista->viewport()->rect());
+            if (celula.isEmpty())
+                break;
+            return QRect(lista->viewport()->mapToGlobal(celula.topLeft()), celula.size());
+        }
+        return QRect(campo->mapToGlobal(QPoint(0, 0)), campo->size());
     }
 
 private:
@@ -69,6 +92,60 @@ bool TeclaDeResposta(const QEvent *e)
         return false;
     }
 }
+
+// How the window system's clock stands against the program's: the least
+// delay seen between an event's stamp and its arrival.
+struct Carimbos {
+    bool conhecido = false;
+    qint64 diferenca = 0; // arrival minus stamp, the least seen
+    quint64 ultimo = 0;
+};
+
+Carimbos &LidosDosCarimbos()
+{
+    static Carimbos c;
+    return c;
+}
+
+// The longest a key is believed to have waited for the program: a stamp
+// that says more is of another clock.
+constexpr qint64 kAtrasoCrivelMs = 10000;
+
+void Aprende(const QInputEvent *e)
+{
+    const quint64 carimbo = e->timestamp();
+    if (carimbo == 0)
+        return;
+    const qint64 diferenca = AgoraMs() - qint64(carimbo);
+    Carimbos &c = LidosDosCarimbos();
+    // A clock that went back (it wrapped, another server) is read afresh.
+    if (!c.conhecido || carimbo + 60000 < c.ultimo || diferenca < c.diferenca) {
+        c.conhecido = true;
+        c.diferenca = diferenca;
+    }
+    c.ultimo = carimbo;
+}
+
+class AprendeCarimbos : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        // What the window system hands over (a move may be one the toolkit
+        // made, stamped by its own clock).
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            Aprende(static_cast<QInputEvent *>(e));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 class Retencao : public QObject {
 public:
@@ -91,10 +168,10 @@ public:
             if (w->isVisible())
                 m_janelas << w;
         m_r = r;
-        m_prazo = r.inicioMs;
+        m_inicio = AgoraMs();
+        m_ultimaTecla = -1;
         m_avisou = false;
-        m_ultima.start();
-        m_fim.start(m_prazo);
+        Agenda();
     }
 
     bool eventFilter(QObject *alvo, QEvent *e) override
@@ -117,9 +194,10 @@ public:
         // A window that came up since (a message) was not being typed into.
         if (!DeJanelaAnterior(alvo))
             return false;
-        // The quiet came before this key (the timer may lag on a busy
-        // machine): the keyboard is the cashier's again.
-        if (!Ativa()) {
+        // Typed after the burst had ended, however late the program gets
+        // to it: the keyboard is the cashier's again.
+        const qint64 digitada = TempoDoEvento(static_cast<QInputEvent *>(e));
+        if (digitada >= Fim()) {
             Solta();
             return false;
         }
@@ -129,9 +207,8 @@ public:
                 Solta();
             return false;
         }
-        m_ultima.start();
-        m_prazo = m_r.silencioMs;
-        m_fim.start(m_prazo);
+        m_ultimaTecla = std::max(m_ultimaTecla, digitada);
+        Agenda();
         if (e->type() == QEvent::KeyPress && !m_avisou) {
             m_avisou = true;
             QApplication::beep();
@@ -143,9 +220,18 @@ public:
         return true;
     }
 
-    bool Ativa() const { return !m_solta && m_ultima.elapsed() < m_prazo; }
+    bool Ativa() const { return !m_solta && AgoraMs() < Fim(); }
+    bool Terminada() const { return m_solta; }
 
 private:
+    // Keys typed before this moment belong to the burst.
+    qint64 Fim() const { return m_ultimaTecla < 0 ? m_inicio + m_r.inicioMs : m_ultimaTecla + m_r.silencioMs; }
+
+    // The hold outlasts its end by a moment: a key typed before the end
+    // that a busy machine handles later is still held.
+    void Agenda() { m_fim.start(int(std::max<qint64>(0, Fim() + kAtrasoMs - AgoraMs()))); }
+    static constexpr qint64 kAtrasoMs = 2000;
+
     bool DeJanelaAnterior(QObject *alvo) const
     {
         const QWidget *janela = alvo->isWidgetType() ? static_cast<QWidget *>(alvo)->window() : nullptr;
@@ -170,8 +256,8 @@ private:
 
     void Confere()
     {
-        if (Ativa()) {
-            m_fim.start(int(m_prazo - m_ultima.elapsed()));
+        if (AgoraMs() < Fim() + kAtrasoMs) {
+            Agenda();
             return;
         }
         Solta();
@@ -188,8 +274,8 @@ private:
     }
 
     RetencaoTeclas m_r;
-    int m_prazo = 0; // the quiet that ends the hold: `inicio` before the first key
-    QElapsedTimer m_ultima;
+    qint64 m_inicio = 0;       // when the hold began
+    qint64 m_ultimaTecla = -1; // when the last key dropped was typed; -1 none yet
     QTimer m_fim;
     bool m_avisou = false;
     bool m_solta = false;
@@ -204,11 +290,43 @@ QPointer<Retencao> &Atual()
 
 } // namespace
 
+qint64 AgoraMs()
+{
+    static QElapsedTimer relogio;
+    if (!relogio.isValid())
+        relogio.start();
+    return relogio.elapsed();
+}
+
+qint64 TempoDoEvento(const QInputEvent *evento)
+{
+    Aprende(evento);
+    const qint64 agora = AgoraMs();
+    const Carimbos &c = LidosDosCarimbos();
+    if (evento->timestamp() == 0 || !c.conhecido)
+        return agora;
+    const qint64 feito = qint64(evento->timestamp()) + c.diferenca;
+    if (feito > agora || agora - feito > kAtrasoCrivelMs)
+        return agora;
+    return feito;
+}
+
+void AcompanhaTempoDasTeclas()
+{
+    static QPointer<AprendeCarimbos> filtro;
+    if (filtro || !qApp)
+        return;
+    AgoraMs();
+    filtro = new AprendeCarimbos(qApp);
+    qApp->installEventFilter(filtro);
+}
+
 void RetemTeclas(const RetencaoTeclas &retencao)
 {
     if (!qApp)
         return;
-    if (Atual() && TeclasRetidas())
+    AcompanhaTempoDasTeclas();
+    if (Atual() && !Atual()->Terminada())
         Atual()->Reinicia(retencao);
     else
         Atual() = new Retencao(retencao);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QInputEvent;
+
 namespace pdv::ui {
 
 // A window that closes by itself (a countdown ran out) may close under the
@@ -11,11 +13,15 @@ namespace pdv::ui {
 // in the field of the window beneath (a CPF typed into the cash amount).
 //
 // From the call on, keys for a window then on screen are dropped (a window
-// that comes up later, a message, gets its keys) until the keyboard has
-// been quiet: `inicioMs` before the first key (someone who had not seen the
-// window go may go on typing what he meant for it), then `silencioMs` after
-// each key. The first dropped key beeps and `aviso` shows beside the field.
-// A mouse press ends the hold (someone who points at the screen sees it).
+// that comes up later, a message, gets its keys) while they belong to the
+// burst that was going on: a key typed within `inicioMs` of the call (one
+// already on its way, or begun before a person could see the window go),
+// then each key typed within `silencioMs` of the one before. A key typed
+// later goes where it was typed and ends the hold. Keys are timed by when
+// they were typed, not when a busy machine gets to them (TempoDoEvento).
+// The first dropped key beeps and `aviso` shows beside the field; a dropped
+// key does nothing else. A mouse press ends the hold (someone who points at
+// the screen sees it).
 struct RetencaoTeclas {
     int silencioMs = 1000;
     int inicioMs = 3000;
@@ -38,5 +44,17 @@ void RetemTeclasAteSilencio(int silencioMs = 1000, int inicioMs = 3000);
 
 // True while keys are being dropped.
 bool TeclasRetidas();
+
+// Milliseconds on a steady clock of the program.
+qint64 AgoraMs();
+// When an input event was made, on AgoraMs's clock: the window system
+// stamps each key with its own clock, and the least delay seen between a
+// stamp and the event's arrival tells how the two clocks stand; an event
+// with no stamp (made by the program), or whose stamp cannot be read so,
+// counts from its arrival. Never later than its arrival.
+qint64 TempoDoEvento(const QInputEvent *evento);
+// Starts learning how the window system's clock stands (once; the sooner,
+// the better the first reading).
+void AcompanhaTempoDasTeclas();
 
 } // namespace pdv::ui

@@ -6,8 +6,9 @@
 // customers of earlier sales (F2). While nobody touches the document field
 // the dialog concludes by itself after a few seconds, so a queue is not held
 // up; untouched empty fields then leave the sale as it was. A key typed in
-// it stops the countdown for good, and keys typed after it closed by itself
-// are dropped, never handed to the window beneath (FechaSozinho).
+// it stops the countdown for good; what was being typed for it as it closed
+// by itself never reaches the window beneath, and what the cashier types
+// once she could see it go is hers (FechaSozinho).
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "sale/data/EmissaoNFCe.h"
 #endif

@@ -758,7 +758,15 @@ void TFrmVendasCaixa::EdtTotalVendaChange()
 
 void TFrmVendasCaixa::CalculaTotalProduto()
 {
-    EdtTotalItem->setValor(ItemAmount(edtQuant->Valor(), EdtValorUnitario->Valor(), bTruncar));
+    // A weight not yet taken (a box about it in front) or a quantity the
+    // field refuses (a bar code typed as a weight) is no item's total.
+    const Currency quantidade = edtQuant->Valor();
+    if (m_aguardaPeso || quantidade <= Currency() ||
+        (cQuantidadeMaxima > Currency() && quantidade > cQuantidadeMaxima)) {
+        EdtTotalItem->clear();
+        return;
+    }
+    EdtTotalItem->setValor(ItemAmount(quantidade, EdtValorUnitario->Valor(), bTruncar));
 }
 
 void TFrmVendasCaixa::LimpaProduto(bool bFocus)

@@ -4,8 +4,10 @@
 # not give is asked about. A CPF typed for the receipt while "Informe
 # NOME-CPF no Cupom" counts down to closing by itself: typed at any moment
 # of the countdown it stays in the dialog, which then waits for the
-# cashier; typed as it closes or after, it reaches no field of the closing
-# (never DINHEIRO).
+# cashier; begun as it closes, it reaches no field of the closing (never
+# DINHEIRO), the focus stays, and a note beside DINHEIRO's amount says to
+# type again. (What is typed once the cashier could see it go is hers:
+# dinheiro_depois_do_dialogo.sh.)
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 DADOS_CUPOM="^Informe NOME-CPF no Cupom\$"
@@ -44,13 +46,32 @@ pagamentos() {
 }
 pagamentos "$TMP/fechamento-antes.png"
 
-# The closing as it was before the dialog: no key of the CPF in any field.
+# The note about keys not used, over the closing: "x y w h" relative to it.
+aviso_no_fechamento() {
+  local a X Y W H FX FY
+  a="$(xdotool search --onlyvisible --name '^Teclas n.*o usadas$' 2>/dev/null | tail -n 1)"
+  [[ -n $a ]] || return 1
+  eval "$(xwininfo -id "$a" | awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "W="$2} /Height:/{print "H="$2}')"
+  eval "$(xwininfo -id "$FECHAMENTO" | awk '/Absolute upper-left X/{print "FX="$4} /Absolute upper-left Y/{print "FY="$4}')"
+  echo "$((X - FX)) $((Y - FY)) $W $H"
+}
+
+# The closing as it was before the dialog: no key of the CPF in any field,
+# the focus still on the list (its frame); the note, where it shows, is
+# left out.
 fechamento_intacto() {
-  local ae
+  local ae aviso ax ay aw ah i
   for _ in 1 2 3 4 5 6 7 8 9 10; do
     sleep 0.3
     pagamentos "$TMP/f.png" || continue
-    ae="$(compare -metric AE -fuzz 5% "$TMP/f.png" "$TMP/fechamento-antes.png" null: 2>&1)"
+    cp "$TMP/fechamento-antes.png" "$TMP/a.png"
+    if aviso="$(aviso_no_fechamento)"; then
+      read -r ax ay aw ah <<<"$aviso"
+      for i in f a; do
+        convert "$TMP/$i.png" -fill black -draw "rectangle $ax,$ay $((ax + aw - 1)),$((ay + ah - 1))" "$TMP/$i.png"
+      done
+    fi
+    ae="$(compare -metric AE -fuzz 5% "$TMP/f.png" "$TMP/a.png" null: 2>&1)"
     ae="${ae%%.*}"; ae="${ae%% *}"
     [[ $ae =~ ^[0-9]+$ ]] && ((ae < 50)) && return 0
   done
@@ -58,14 +79,16 @@ fechamento_intacto() {
   falha "the closing changed after the CPF typed $1 ($ae pixels differ)"
 }
 
-# Offsets from the moment the dialog is seen: before its close (about 6 s),
-# around it, and after it (a cashier who had not seen it go).
-for atraso in 0.3 2.5 4.6 4.9 5.4 5.7 5.9 5.95 6 6.05 6.2 6.6 8 9.5; do
+# Offsets from the moment the dialog is seen: in its countdown (it closes
+# some 6 s after it shows: five seconds counted, then the sixth), its last
+# instants, and as it closes (a cashier who had not seen it go). The CPF and
+# Enter: held, the Enter neither moves the focus nor concludes the sale.
+for atraso in 0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05 6.2; do
   tecla alt+d
   espera_janela "$DADOS_CUPOM" 10 novo >/dev/null || falha "\"Dados do Cliente\" did not open ($atraso s)"
   DIALOGO="$ULTIMA"
   sleep "$atraso"
-  xdotool type --delay 60 "$CPF"
+  xdotool type --delay 60 "$CPF"; xdotool key Return
   sleep 1.5
   if xdotool search --onlyvisible --name "$DADOS_CUPOM" 2>/dev/null | grep -qx "$DIALOGO"; then
     # Still open after the seconds it had: it waits for the cashier.
@@ -78,7 +101,13 @@ for atraso in 0.3 2.5 4.6 4.9 5.4 5.7 5.9 5.95 6 6.05 6.2 6.6 8 9.5; do
     espera_sumir "$DADOS_CUPOM"
   else
     captura_tela "cpf-$atraso-s-depois"
-    echo "ok: the CPF typed at $atraso s came after the dialog closed"
+    # Beside DINHEIRO's amount (the list's first row, its right-hand
+    # column), below it.
+    aviso="$(aviso_no_fechamento)" || falha "no note about the CPF typed at $atraso s, dropped"
+    read -r ax ay aw ah <<<"$aviso"
+    ((ay >= 80 && ay <= 110 && ax + aw >= 520 && ax + aw <= 545)) ||
+      falha "the note about the CPF typed at $atraso s is at $aviso in the closing, not below DINHEIRO's amount"
+    echo "ok: the CPF typed at $atraso s came as the dialog closed: dropped, said below DINHEIRO's amount ($aviso)"
   fi
   fechamento_intacto "$atraso-s"
   foco_em "$FECHAMENTO" "the closing after the CPF typed at $atraso s"

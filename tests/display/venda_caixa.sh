@@ -53,6 +53,10 @@ espera_janela "$DADOS_CUPOM" 10 novo >/dev/null || falha "\"Dados do Cliente\" d
 espera_sumir "$DADOS_CUPOM" 15
 xdotool type --delay 60 12345678900
 sleep 1.5
+# The note beside the cash amount says the keys were not used; the closing
+# is looked at once it has gone.
+captura_tela fechamento-aviso-dos-dados
+espera_sumir "^Teclas n.*o usadas\$" 15
 confere_janela "^Fechamento de Caixa" fechamento-depois-dos-dados
 foco_em "$FECHAMENTO" "the closing after \"Dados do Cliente\" closed by itself"
 sleep 1.2

@@ -1,8 +1,9 @@
 // A window that closes by itself: a key typed in it as it counts down (or
-// still on its way when the seconds run out) keeps it open for good; keys
-// typed after it went reach no field of the window beneath, however late a
-// typed window's burst begins, and the cashier is told beside the field; a
-// message only keeps its Enter and Esc from the window beneath.
+// still on its way when the seconds run out) keeps it open for good; what
+// was being typed as it went, and a burst begun before a person could see it
+// go, reach no field of the window beneath, and the cashier is told beside
+// the field to type again; what she types once she could see it go is hers.
+// A message only keeps its Enter and Esc from the window beneath.
 #include "platform/ui/FechaSozinho.h"
 #include "platform/ui/TeclasRetidas.h"
 
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using pdv::ui::FechaSozinho;
@@ -80,13 +84,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(fechamento.get()));
         dinheiro->setFocus();
     }
-    static QString Aviso()
+    static QLabel *AvisoNaTela()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("avisoTeclasRetidas") && w->isVisible())
-                return static_cast<QLabel *>(w)->text();
-        return QString();
+                return static_cast<QLabel *>(w);
+        return nullptr;
     }
+    static QString AvisoMostrado() { return AvisoNaTela() ? AvisoNaTela()->text() : QString(); }
 
     std::unique_ptr<QDialog> fechamento, dialogo;
     QLineEdit *dinheiro = nullptr, *cpf = nullptr;
@@ -127,31 +132,87 @@ TEST_F(Fecha, OCpfDigitadoNaContagemFicaNoDialogoQueEsperaOCaixa)
     }
 }
 
-// Gone by itself: the CPF typed right after, or 3,5 s later by someone who
-// had not seen it go, reaches neither the cash amount nor the default
-// button; the cashier is told why beside the field. Once the keyboard was
-// quiet a second, the closing takes keys again.
-TEST_F(Fecha, OCpfDigitadoDepoisQueODialogoFechouNaoVaiParaODinheiro)
+// Gone by itself: what is typed begun right after it went, or within the
+// second a person takes to see it go, reaches neither the cash amount nor
+// the default button (a CPF meant for it, and its Enter), and the cashier
+// is told beside the field to type again; the focus stays. Begun later,
+// "50" and Enter are hers: the amount and the button take them. Keys count
+// from when they were typed, as the window system stamps them, not from
+// when a busy machine gets to them.
+TEST_F(Fecha, DepoisQueAJanelaSeFoiSoOQueSeDigitouAntesDeSeVerQueElaSeFoiFicaRetido)
 {
-    for (const int depoisMs : {0, 3500}) {
-        SCOPED_TRACE(depoisMs);
+    // The window system's clock, some way off the program's.
+    QElapsedTimer relogio;
+    relogio.start();
+    const auto carimbo = [&](qint64 ms) { return quint64(7'000'000 + ms); };
+    const auto tecla = [](QWidget *w, int k, const QString &texto, quint64 quando) {
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(t, k, Qt::NoModifier, texto);
+            e.setTimestamp(quando);
+            QApplication::sendEvent(w, &e);
+        }
+    };
+    const struct {
+        int digitadaMs; // the first key typed this long after the close
+        int tratadaMs;  // and handled this long after it
+        const char *teclas;
+        bool retidas;
+    } casos[] = {
+        {0, 0, "12345678909", true},
+        {600, 600, "12345678909", true},
+        {300, 1500, "12345678909", true},
+        {1100, 1100, "50", false},
+        {3000, 3000, "50", false},
+        {1200, 2500, "50", false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.digitadaMs << " ms, tratada " << c.tratadaMs << " ms");
+        concluidas = 0;
         AbreDialogo(FechaSozinho::Tipo::Digitacao);
+        // The last key before (the one that opened the dialog), handled at once.
+        tecla(fechamento.get(), Qt::Key_Shift, QString(), carimbo(relogio.elapsed()));
+        // Held keys count from before the close, the cashier's from after it.
+        qint64 fechou = relogio.elapsed();
         Acaba();
         ASSERT_FALSE(dialogo->isVisible());
+        if (!c.retidas)
+            fechou = relogio.elapsed();
         NoFechamento();
-        QTest::qWait(depoisMs);
-        QTest::keyClicks(dinheiro, QStringLiteral("12345678909"));
-        QTest::keyClick(dinheiro, Qt::Key_Return);
-        EXPECT_EQ(dinheiro->text(), "");
-        EXPECT_EQ(concluidas, 0);
-        EXPECT_EQ(Aviso(), QString::fromUtf8("A janela \"Informe NOME-CPF no Cupom\" fechou sozinha: o que foi digitado "
-                                             "depois dela não foi usado."));
-        EXPECT_TRUE(pdv::ui::TeclasRetidas());
-        QTest::qWait(1200);
-        EXPECT_FALSE(pdv::ui::TeclasRetidas());
-        QTest::keyClicks(dinheiro, QStringLiteral("50"));
+        // One key each 60 ms, each handled as late as the first.
+        qint64 quando = fechou + c.digitadaMs;
+        const auto digita = [&](int k, const QString &texto) {
+            QTest::qWait(int(std::max<qint64>(0, quando + c.tratadaMs - c.digitadaMs - relogio.elapsed())));
+            tecla(dinheiro, k, texto, carimbo(quando));
+            quando += 60;
+        };
+        for (QChar ch : QString::fromLatin1(c.teclas))
+            digita(Qt::Key_0 + ch.digitValue(), ch);
+        digita(Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(QApplication::focusWidget(), dinheiro);
+        if (c.retidas) {
+            EXPECT_EQ(dinheiro->text(), "");
+            EXPECT_EQ(concluidas, 0);
+            EXPECT_EQ(AvisoMostrado(), QString::fromUtf8("A janela \"Informe NOME-CPF no Cupom\" fechou sozinha e o que "
+                                                         "foi digitado logo em seguida não foi usado. Digite de novo."));
+            // Right below the field.
+            const QRect campo(dinheiro->mapToGlobal(QPoint(0, 0)), dinheiro->size());
+            const QRect aviso = AvisoNaTela()->geometry();
+            EXPECT_GE(aviso.top(), campo.bottom());
+            EXPECT_LE(aviso.top(), campo.bottom() + 8);
+            EXPECT_TRUE(aviso.left() <= campo.right() && aviso.right() >= campo.left());
+            // The keyboard quiet a second: the cashier types again.
+            QTest::qWait(1200);
+            EXPECT_FALSE(pdv::ui::TeclasRetidas());
+            QTest::keyClicks(dinheiro, QStringLiteral("50"));
+        } else {
+            EXPECT_EQ(concluidas, 1);
+            EXPECT_EQ(AvisoMostrado(), QString());
+        }
         EXPECT_EQ(dinheiro->text(), "50");
         dinheiro->clear();
+        if (QWidget *a = AvisoNaTela())
+            a->close();
+        QTest::mouseClick(fechamento.get(), Qt::LeftButton);
     }
 }
 

@@ -6,8 +6,13 @@
 #include "sale/screens/UTotalProdutos.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+
+#include <algorithm>
 
 using namespace fechamento_teste;
 
@@ -91,14 +96,55 @@ TEST_F(DadosCupomTeste, TeclaNoDialogoParaAContagemETeclasDoFechamentoSozinhoNao
     EXPECT_TRUE(pdv::ui::TeclasRetidas());
 }
 
+// Keys as the window system hands them over, stamped with when they were
+// typed (on a clock of its own) and one each 60 ms.
+struct TecladoCarimbado {
+    QElapsedTimer relogio;
+    TecladoCarimbado() { relogio.start(); }
+    static quint64 Carimbo(qint64 ms) { return quint64(9'000'000 + ms); }
+    qint64 Agora() const { return relogio.elapsed(); }
+    // A key handled as soon as it was typed: how the two clocks stand.
+    void Acerta(QWidget *w)
+    {
+        QKeyEvent e(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        e.setTimestamp(Carimbo(Agora()));
+        QApplication::sendEvent(w, &e);
+    }
+    // Typed from `desde` on, each key handled as it is typed.
+    void Digita(const QString &texto, qint64 desde)
+    {
+        for (QChar c : texto) {
+            const int k = c == QLatin1Char('\r') ? int(Qt::Key_Return) : Qt::Key_0 + c.digitValue();
+            QTest::qWait(int(std::max<qint64>(0, desde - Agora())));
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent e(t, k, Qt::NoModifier, QString(c));
+                e.setTimestamp(Carimbo(desde));
+                QApplication::sendEvent(QApplication::focusWidget(), &e);
+            }
+            desde += 60;
+        }
+    }
+};
+
+QLabel *AvisoNaTela()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("avisoTeclasRetidas") && w->isVisible())
+            return static_cast<QLabel *>(w);
+    return nullptr;
+}
+
 // The receipt's CPF typed from the closing's "Dados do Cliente" as its
 // seconds run out: begun in it (in its last second, or still on its way
 // when the seconds ran out) it stays there and the dialog waits for the
-// cashier; begun right after it went, or 3,5 s later, it reaches neither the
-// cash amount nor the sale.
+// cashier; begun right after it went, or half a second later (before a
+// person sees it go), it reaches neither the cash amount nor the sale, the
+// focus stays on the cash amount and the note beside it says to type again,
+// over no figure of the closing.
 TEST_F(DadosCupomTeste, OCpfDigitadoQuandoODialogoFechaSozinhoNuncaViraDinheiro)
 {
     TFrmFechaVenda *f = Abre(Dados(venda));
+    TecladoCarimbado teclado;
     const struct {
         const char *quando;
         int depoisMs; // typed in the closing this long after the dialog went; -1 in the dialog
@@ -107,12 +153,13 @@ TEST_F(DadosCupomTeste, OCpfDigitadoQuandoODialogoFechaSozinhoNuncaViraDinheiro)
         {"no último segundo", -1, false},
         {"a caminho quando os segundos acabam", -1, true},
         {"logo depois", 0, false},
-        {"3,5 s depois", 3500, false},
+        {"meio segundo depois", 500, false},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.quando);
         bool visto = false, esperou = false;
         QString documento;
+        qint64 fechou = 0;
         QTimer::singleShot(0, [&] {
             auto *d = qobject_cast<TfrmDadosCupom *>(QApplication::activeModalWidget());
             ASSERT_TRUE(d);
@@ -125,6 +172,8 @@ TEST_F(DadosCupomTeste, OCpfDigitadoQuandoODialogoFechaSozinhoNuncaViraDinheiro)
                 QCoreApplication::postEvent(d->edtCPF, new QKeyEvent(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, "1"));
                 QCoreApplication::postEvent(d->edtCPF, new QKeyEvent(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, "1"));
             }
+            teclado.Acerta(d);
+            fechou = teclado.Agora();
             d->Timer1Timer(); // the sixth second
             if (!d->isVisible())
                 return;
@@ -142,17 +191,63 @@ TEST_F(DadosCupomTeste, OCpfDigitadoQuandoODialogoFechaSozinhoNuncaViraDinheiro)
         if (c.depoisMs < 0) {
             EXPECT_EQ(documento, "12345678909");
         } else {
-            QTest::qWait(c.depoisMs);
-            f->DBGridFormas->setFocus();
-            f->DBGridFormas->setCurrentCell(0, 1);
-            Digita(QStringLiteral("12345678909"));
-            Tecla(Qt::Key_Return);
+            // The closing active again (the window system hands it back).
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f->DBGridFormas; }, 5000));
+            ASSERT_EQ(f->DBGridFormas->currentRow(), 0);
+            teclado.Digita(QStringLiteral("12345678909\r"), fechou + c.depoisMs);
+            EXPECT_EQ(QApplication::focusWidget(), f->DBGridFormas);
+            // Beside DINHEIRO's amount, over none of the figures.
+            QLabel *aviso = AvisoNaTela();
+            ASSERT_TRUE(aviso);
+            EXPECT_TRUE(aviso->text().endsWith(QStringLiteral("Digite de novo."))) << aviso->text().toStdString();
+            const QRect celula = f->DBGridFormas->visualRect(f->DBGridFormas->model()->index(0, 1));
+            const QRect dinheiro(f->DBGridFormas->viewport()->mapToGlobal(celula.topLeft()), celula.size());
+            EXPECT_GE(aviso->geometry().top(), dinheiro.bottom());
+            EXPECT_LE(aviso->geometry().top(), dinheiro.bottom() + 8);
+            EXPECT_EQ(aviso->geometry().right(), dinheiro.right());
+            for (QWidget *painel : {static_cast<QWidget *>(f->pnlValorVenda), static_cast<QWidget *>(f->pnlRecebido),
+                                    static_cast<QWidget *>(f->pnlFaltaPagar), static_cast<QWidget *>(f->pnlTroco)}) {
+                const QRect r(painel->mapToGlobal(QPoint(0, 0)), painel->size());
+                EXPECT_FALSE(r.intersects(aviso->geometry())) << painel->objectName().toStdString();
+            }
+            aviso->close();
         }
         EXPECT_EQ(f->CDSFormas[0].VALOR, total);
         EXPECT_EQ(f->DBGridFormas->item(0, 1)->text(), "10,00");
         EXPECT_EQ(R04(venda), "|||");
         // The keyboard quiet: the next case begins afresh.
         QTest::qWait(1200);
+    }
+}
+
+// The cash the cashier types once she could see the dialog go, "50" and
+// Enter 1,1 s and 3 s after it closed by itself, is the sale's: 50,00 in
+// cash, 40,00 change, no note.
+TEST_F(DadosCupomTeste, ODinheiroDigitadoDepoisQueODialogoSeFoiEDoCaixa)
+{
+    for (const int depoisMs : {1100, 3000}) {
+        SCOPED_TRACE(depoisMs);
+        prompt.limpa();
+        const int v = AbreVendaComItens({{1, "1", "10"}});
+        TFrmFechaVenda *f = Abre(Dados(v));
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TfrmDadosCupom *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            for (int i = 0; i < 6; ++i)
+                d->Timer1Timer();
+        });
+        f->btnDadosDoCliente->click();
+        QTest::qWait(depoisMs);
+        ASSERT_EQ(QApplication::focusWidget(), f->DBGridFormas);
+        Digita(QStringLiteral("50"));
+        Tecla(Qt::Key_Return);
+        EXPECT_EQ(AvisoNaTela(), nullptr);
+        EXPECT_EQ(f->pnlRecebido->text(), "50,00");
+        EXPECT_EQ(f->pnlTroco->text(), "40,00");
+        EXPECT_EQ(QApplication::focusWidget(), f->btnOK);
+        Tecla(Qt::Key_PageDown);
+        EXPECT_TRUE(f->VendaFechada()) << Mensagens().toStdString();
+        EXPECT_EQ(Formas(v), "1=50,00 9=40,00");
     }
 }
 

@@ -284,6 +284,69 @@ TEST_F(TelaVenda, CodigoDigitadoDepoisDeQuantidadeRecusadaNaoViraQuilos)
     });
 }
 
+// A box that takes the keyboard as a real one does (the field being typed
+// in loses it), then answers as the script says; records the item total
+// that shows behind it.
+class CaixaNaFrente : public PromptService {
+public:
+    CaixaNaFrente(const EditValor *total) : m_total(total), m_anterior(PromptService::install(this)) {}
+    ~CaixaNaFrente() override { PromptService::install(m_anterior); }
+    PromptAnswer ask(const PromptRequest &r) override
+    {
+        QWidget *antes = QApplication::activeWindow();
+        {
+            QWidget caixa;
+            caixa.setWindowTitle(r.titulo);
+            caixa.show();
+            caixa.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&caixa));
+            atras << m_total->text();
+        }
+        if (antes) {
+            antes->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(antes));
+        }
+        return m_anterior->ask(r);
+    }
+    void beep() override { m_anterior->beep(); }
+    QStringList atras;
+
+private:
+    const EditValor *m_total;
+    PromptService *m_anterior;
+};
+
+// A bar code typed as BATATA KG's weight (over the demo's maximum), a
+// weight a scale never gives, the product's own code: whatever the box in
+// front says, "Total Item" behind it never shows the figure refused.
+TEST_F(TelaVenda, PesoRecusadoNuncaApareceComoTotalDoItem)
+{
+    NaVenda([&](TFrmVendasCaixa *t) {
+        CaixaNaFrente caixa(t->EdtTotalItem);
+        for (const char *peso : {"7891234000071", "9999999999999", "43"}) {
+            SCOPED_TRACE(peso);
+            caixa.atras.clear();
+            prompt.limpa();
+            if (t->edtQuant->isReadOnly()) {
+                t->edtCodBarra->clear();
+                Passa(t, QStringLiteral("43"));
+            }
+            ASSERT_EQ(QApplication::focusWidget(), t->edtQuant);
+            QTest::keyClicks(t->edtQuant, QString::fromLatin1(peso));
+            QTest::keyClick(t->edtQuant, Qt::Key_Return);
+            ASSERT_EQ(caixa.atras.size(), 1) << Mensagens();
+            EXPECT_EQ(caixa.atras[0], "");
+            EXPECT_EQ(t->EdtTotalItem->text(), "");
+            EXPECT_TRUE(Itens().isEmpty());
+        }
+        // A weight sold shows its total until the item is written.
+        prompt.limpa();
+        QTest::keyClicks(t->edtQuant, QStringLiteral("1,5"));
+        QTest::keyClick(t->edtQuant, Qt::Key_Return);
+        EXPECT_EQ(Itens(), QStringList{"43 1.500 4.990 0.00 N"});
+    });
+}
+
 TEST_F(TelaVenda, CodigoDesconhecidoNaoGravaNada)
 {
     NaVenda([&](TFrmVendasCaixa *t) {
