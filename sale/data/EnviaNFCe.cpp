@@ -188,9 +188,17 @@ void MarcaEtapa(int venda, const QString &nova, const QString &anterior, const Q
     });
 }
 
+// A connection lost during the emission is said once, by the closing or by
+// the wait for the server that follows, not by the emission too.
+bool ConexaoCaiu()
+{
+    return DM && DM->ConexaoPerdida();
+}
+
 // After a failure the closing goes on: a numbered receipt is left for a
 // resend from the NFC-e management screen; one that never got its number
 // stays due and is tried again at the next start.
+
 void EncerraSemAutorizacao(int venda, const QString &de)
 {
     try {
@@ -875,7 +883,7 @@ static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaA
         });
     } catch (const std::exception &e) {
         // Nothing is printed for a document that was not stored.
-        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda);
+        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda, ConexaoCaiu());
         EncerraSemAutorizacao(iCodVenda, QStringLiteral("P"));
         return false;
     }
@@ -983,7 +991,7 @@ bool EmiteNFCe(int iCodVenda)
         }
         return EmiteNFCeContingencia(iCodVenda);
     } catch (const std::exception &e) {
-        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda);
+        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda, ConexaoCaiu());
         EncerraSemAutorizacao(iCodVenda, QStringLiteral("P"));
         return false;
     }

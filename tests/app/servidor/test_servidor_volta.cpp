@@ -297,8 +297,8 @@ TEST_F(ServidorVolta, ServidorQueNaoVoltaEncerraComUmaMensagem)
 
 // The server stops and starts again while the station stands with a sale
 // open: the first bar code typed finds the connection gone, the station
-// connects again, says so, and the code waits in its field for Enter, which
-// adds it to the same sale.
+// connects again, says so, naming the code, and the code waits in its field
+// for Enter, which adds it to the same sale.
 TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
 {
     TFrmPadraoVidODo *janela = IniciaCaixa();
@@ -316,8 +316,10 @@ TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
         EXPECT_EQ(esperas, 1);
         EXPECT_EQ(prompt.textos(PromptKind::Atencao),
                   QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como estava, "
-                                             "com os itens já registrados: confira e continue.")
-                                  .arg(venda)});
+                                             "com os itens já registrados: confira e continue.\rO código %2 está no "
+                                             "campo do código: confira os itens e tecle Enter para registrá-lo.")
+                                  .arg(venda)
+                                  .arg(kCodigos[0])});
         EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra), 2000);
         QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
