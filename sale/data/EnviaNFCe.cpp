@@ -318,14 +318,15 @@ bool ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &
         }
         GravaLogNFCe(DescricaoEmitida(nota) + QStringLiteral("; a impressão falhou: ") + TextoErro(e) +
                          QStringLiteral("\rReimprima pela gerência de NFC-e (Ctrl+G)."),
-                     venda);
+                     venda, ConexaoCaiu());
         return false;
     }
     if (depois) {
         try {
             depois();
         } catch (const std::exception &e) {
-            GravaLogNFCe(DescricaoEmitida(nota) + QStringLiteral("; o SMS não foi enviado: ") + TextoErro(e), venda);
+            GravaLogNFCe(DescricaoEmitida(nota) + QStringLiteral("; o SMS não foi enviado: ") + TextoErro(e), venda,
+                         ConexaoCaiu());
         }
     }
     MarcaEtapa(venda, QStringLiteral("F"), QStringLiteral("I"));

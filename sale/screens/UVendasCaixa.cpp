@@ -1654,6 +1654,11 @@ void TFrmVendasCaixa::FechaVenda()
         return;
     }
     if (fechada) {
+        // The server gone while the change was on screen: waited for now,
+        // with the sale still the screen's, before the clearing below reads
+        // anything.
+        if (!DM->VerificaConexaoBanco())
+            return;
         AtivaBotao(p.iCodVenda, false);
         LimpaNovaVenda(true);
         // A tab's sale ends here: the table screen that handed it over clears
