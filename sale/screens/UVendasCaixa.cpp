@@ -67,9 +67,9 @@
 #include <QTableWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <functional>
-#include <QVBoxLayout>
 
 using pdv::core::DesfazTransacao;
 using pdv::db::Query;
@@ -1003,7 +1003,8 @@ void TFrmVendasCaixa::BuscaPadroes()
             EdtCodVendExit();
     } catch (const std::exception &) {
         DesfazTransacao(DM->IBTransaction);
-        FalhaSeConectado(QStringLiteral("Erro ao buscar os parametros"));
+        if (!DM->ConexaoPerdida())
+            MensagemAtencao(QStringLiteral("Erro ao buscar os parametros"));
     }
     try {
         DefineTextoStatus(3, DM->RetornaStringTabela(QStringLiteral("NOME_CLI"), QStringLiteral("CLIENTE"),
