@@ -169,7 +169,7 @@ protected:
 // killed while a given message is on screen.
 class PromptComGatilho : public PromptService {
 public:
-    PromptComGatilho(std::function<void(const PromptRequest &)> antes)
+    explicit PromptComGatilho(std::function<void(const PromptRequest &)> antes)
         : m_antes(std::move(antes)), m_base(PromptService::install(this))
     {
     }
