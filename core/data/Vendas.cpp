@@ -61,6 +61,15 @@ Currency SomaItens(Query &q)
     return total;
 }
 
+// A look-up's failure said in a box, unless the connection went away: the
+// screen that asked then waits for the server in the one window that says
+// so, and a box on top would stay there for the whole outage.
+void FalhaDeLeitura(const TDM &dm, const QString &texto)
+{
+    if (!dm.ConexaoPerdida())
+        MensagemAviso(texto);
+}
+
 } // namespace
 
 int TDM::BuscaFormaPagamento(const QString &sTipo)
@@ -76,7 +85,7 @@ int TDM::BuscaFormaPagamento(const QString &sTipo)
             return r;
         });
     } catch (const std::exception &) {
-        MensagemAviso(QStringLiteral("erro ao buscar o código da forma de pagamento"));
+        FalhaDeLeitura(*this, QStringLiteral("erro ao buscar o código da forma de pagamento"));
         return 0;
     }
 }
@@ -94,7 +103,7 @@ QString TDM::BuscaFormaPagamentoCod(int iCodigo)
             return r;
         });
     } catch (const std::exception &) {
-        MensagemAviso(QStringLiteral("erro ao buscar o tipo da forma de pagamento"));
+        FalhaDeLeitura(*this, QStringLiteral("erro ao buscar o tipo da forma de pagamento"));
         return QString();
     }
 }
@@ -212,7 +221,8 @@ QString TDM::BuscaIndiceForma(int iForma)
     try {
         return LeIndiceForma(*this, "BuscaIndiceForma", QStringLiteral("INDICE"), iForma);
     } catch (const std::exception &) {
-        MensagemAtencao(QStringLiteral("erro ao buscar o indice da forma de pagamento"), QString(), false, 10);
+        if (!ConexaoPerdida())
+            MensagemAtencao(QStringLiteral("erro ao buscar o indice da forma de pagamento"), QString(), false, 10);
         return QString();
     }
 }
@@ -222,7 +232,7 @@ QString TDM::BuscaDescricaoFormaNaECF(int iForma)
     try {
         return LeIndiceForma(*this, "BuscaDescricaoFormaNaECF", QStringLiteral("DESCRICAO_ECF"), iForma);
     } catch (const std::exception &) {
-        MensagemAviso(QStringLiteral("erro ao buscar a Descrição da forma de pagamento no ECF"));
+        FalhaDeLeitura(*this, QStringLiteral("erro ao buscar a Descrição da forma de pagamento no ECF"));
         return QString();
     }
 }
@@ -249,7 +259,7 @@ QString TDM::IndiceRelGerencial(const QString &sTipo)
             return r;
         });
     } catch (const std::exception &) {
-        MensagemAviso(QStringLiteral("Erro ao buscar o índice"));
+        FalhaDeLeitura(*this, QStringLiteral("Erro ao buscar o índice"));
         return QStringLiteral("01");
     }
 }
@@ -270,7 +280,8 @@ Currency TDM::CancelaItemVenda(int iCodigoVenda, int iOrdem)
             return SomaItens(q);
         });
     } catch (const std::exception &) {
-        MensagemAtencao(QStringLiteral("Erro ao cancelar o item"), QString(), false, 10);
+        if (!ConexaoPerdida())
+            MensagemAtencao(QStringLiteral("Erro ao cancelar o item"), QString(), false, 10);
         return Currency::fromInt(-1);
     }
 }

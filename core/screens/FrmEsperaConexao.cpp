@@ -4,11 +4,24 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+QStringList &LidosNaEspera()
+{
+    static QStringList lidos;
+    return lidos;
+}
+
+} // namespace
 
 TfrmEsperaConexao::TfrmEsperaConexao(QWidget *parent) : QDialog(parent)
 {
@@ -24,6 +37,14 @@ TfrmEsperaConexao::TfrmEsperaConexao(QWidget *parent) : QDialog(parent)
     fonte.setPointSize(12);
     lblMensagem->setFont(fonte);
     layout->addWidget(lblMensagem);
+    lblLidos = new QLabel(this);
+    lblLidos->setObjectName(QStringLiteral("lblLidos"));
+    lblLidos->setWordWrap(true);
+    lblLidos->setMinimumWidth(560);
+    lblLidos->setFont(fonte);
+    lblLidos->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    lblLidos->hide();
+    layout->addWidget(lblLidos);
     auto *botoes = new QHBoxLayout;
     botoes->addStretch();
     btnEncerrar = new QPushButton(QStringLiteral("&Encerrar o PDV"), this);
@@ -42,6 +63,47 @@ void TfrmEsperaConexao::reject()
     lblMensagem->setText(QStringLiteral("A conexão com o servidor do banco de dados foi perdida.\n\nEncerrando o PDV..."));
 }
 
+void TfrmEsperaConexao::keyPressEvent(QKeyEvent *event)
+{
+    const int k = event->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        FechaDigitado();
+        return;
+    }
+    if (k == Qt::Key_Backspace) {
+        m_digitado.chop(1);
+        return;
+    }
+    const QString t = event->text();
+    if (!t.isEmpty() && t.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        m_digitado += t;
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmEsperaConexao::FechaDigitado()
+{
+    const QString codigo = m_digitado.trimmed();
+    m_digitado.clear();
+    if (codigo.isEmpty())
+        return;
+    LidosNaEspera() << codigo;
+    const QStringList &lidos = LidosNaEspera();
+    lblLidos->setText((lidos.size() == 1 ? QStringLiteral("Não registrado, sem conexão: %1.\nLeia-o de novo quando a "
+                                                          "conexão voltar.")
+                                         : QStringLiteral("Não registrados, sem conexão: %1.\nLeia-os de novo quando "
+                                                          "a conexão voltar."))
+                          .arg(lidos.join(QStringLiteral(", "))));
+    lblLidos->show();
+    adjustSize();
+}
+
+QStringList TfrmEsperaConexao::TomaLidosNaEspera()
+{
+    return std::exchange(LidosNaEspera(), QStringList());
+}
+
 void TfrmEsperaConexao::Atualiza(int restanteMs)
 {
     lblMensagem->setText(QStringLiteral("A conexão com o servidor do banco de dados foi perdida.\n\n"
@@ -57,6 +119,7 @@ bool TfrmEsperaConexao::Espera(int limiteMs, const std::function<bool()> &voltou
 {
     TfrmEsperaConexao janela(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                                 : QApplication::activeWindow());
+    LidosNaEspera().clear();
     QElapsedTimer relogio;
     relogio.start();
     janela.Atualiza(limiteMs);
@@ -88,6 +151,8 @@ bool TfrmEsperaConexao::Espera(int limiteMs, const std::function<bool()> &voltou
     });
     passo.start();
     laco.exec();
+    // Typed to the end without its Enter: said as well.
+    janela.FechaDigitado();
     janela.hide();
     return ok;
 }

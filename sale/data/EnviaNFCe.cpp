@@ -188,9 +188,17 @@ void MarcaEtapa(int venda, const QString &nova, const QString &anterior, const Q
     });
 }
 
+// A connection lost during the emission is said once, by the closing or by
+// the wait for the server that follows, not by the emission too.
+bool ConexaoCaiu()
+{
+    return DM && DM->ConexaoPerdida();
+}
+
 // After a failure the closing goes on: a numbered receipt is left for a
 // resend from the NFC-e management screen; one that never got its number
 // stays due and is tried again at the next start.
+
 void EncerraSemAutorizacao(int venda, const QString &de)
 {
     try {
@@ -310,14 +318,15 @@ bool ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &
         }
         GravaLogNFCe(DescricaoEmitida(nota) + QStringLiteral("; a impressão falhou: ") + TextoErro(e) +
                          QStringLiteral("\rReimprima pela gerência de NFC-e (Ctrl+G)."),
-                     venda);
+                     venda, ConexaoCaiu());
         return false;
     }
     if (depois) {
         try {
             depois();
         } catch (const std::exception &e) {
-            GravaLogNFCe(DescricaoEmitida(nota) + QStringLiteral("; o SMS não foi enviado: ") + TextoErro(e), venda);
+            GravaLogNFCe(DescricaoEmitida(nota) + QStringLiteral("; o SMS não foi enviado: ") + TextoErro(e), venda,
+                         ConexaoCaiu());
         }
     }
     MarcaEtapa(venda, QStringLiteral("F"), QStringLiteral("I"));
@@ -875,7 +884,7 @@ static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaA
         });
     } catch (const std::exception &e) {
         // Nothing is printed for a document that was not stored.
-        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda);
+        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda, ConexaoCaiu());
         EncerraSemAutorizacao(iCodVenda, QStringLiteral("P"));
         return false;
     }
@@ -983,7 +992,7 @@ bool EmiteNFCe(int iCodVenda)
         }
         return EmiteNFCeContingencia(iCodVenda);
     } catch (const std::exception &e) {
-        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda);
+        GravaLogNFCe(QStringLiteral("Erro ao Enviar NFCE:\r") + TextoErro(e), iCodVenda, ConexaoCaiu());
         EncerraSemAutorizacao(iCodVenda, QStringLiteral("P"));
         return false;
     }

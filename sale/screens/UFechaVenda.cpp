@@ -181,6 +181,31 @@ int InteiroVendedor(const QString &texto, bool &ok)
     return r;
 }
 
+// A look-up of the closing that failed because the connection to the
+// database went away says nothing here: the closing gives way and the sale
+// screen waits for the server, in the one window that says so.
+bool ConexaoCaiu()
+{
+    return DM && DM->ConexaoPerdida();
+}
+
+void FalhaDeLeitura(const QString &texto, const std::exception &e)
+{
+    if (!ConexaoCaiu())
+        MensagemAtencao(texto + pdv::core::TextoErro(e));
+}
+
+// A disk that filled while the closing was on screen: no charge starts,
+// since a payment taken could not be recorded.
+bool EspacoParaCobrar()
+{
+    const QString semEspaco = SemEspacoParaGravarVenda();
+    if (semEspaco.isEmpty())
+        return true;
+    MensagemAtencao(semEspaco);
+    return false;
+}
+
 } // namespace
 
 // ---- Creation ----------------------------------------------------------------------------
@@ -469,7 +494,7 @@ void TFrmFechaVenda::FormShow()
         cTotalPromocao = DM->TotalizaProdutos(QStringLiteral("S"), m_venda.iCodVenda);
         cTotalForaPromocao = DM->TotalizaProdutos(QStringLiteral("N"), m_venda.iCodVenda);
     } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao totalizar os produtos da venda\r") + pdv::core::TextoErro(e));
+        FalhaDeLeitura(QStringLiteral("Erro ao totalizar os produtos da venda\r"), e);
     }
 
     if (m_venda.iCodPreVenda > 0 && m_venda.cDescontoPreVenda > Currency()) {
@@ -480,6 +505,12 @@ void TFrmFechaVenda::FormShow()
         EdtPercentualDescontoExit();
     }
     lblTipoVenda->setText(m_venda.sTipoVenda);
+    if (ConexaoCaiu()) {
+        // Nothing of the closing could be read: it gives way at once, and
+        // the sale screen waits for the server.
+        QTimer::singleShot(0, this, [this] { reject(); });
+        return;
+    }
     FocaGrade(true);
     if (m_smartTefAprovado.existe())
         MensagemAtencao(TextoSmartTefAprovado() + QStringLiteral(".\rEle já está na forma ") +
@@ -502,7 +533,7 @@ void TFrmFechaVenda::FormasPagamento()
         saldo = DM->ConsultaSaldoCliente(m_venda.iCodCliente);
         DM->TabelaPreco(m_venda.iCodTipoVenda);
     } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("erro ao buscar as formas de pagamento\r") + pdv::core::TextoErro(e));
+        FalhaDeLeitura(QStringLiteral("erro ao buscar as formas de pagamento\r"), e);
     }
     credito = TipoCreditoEfetivo(credito, bTabelaPrecoPrazo);
 
@@ -510,7 +541,7 @@ void TFrmFechaVenda::FormasPagamento()
     try {
         LeFormasFechamento(iCodCaixa, iCodEmpresa, lidas);
     } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("erro ao buscar as formas de pagamento\r") + pdv::core::TextoErro(e));
+        FalhaDeLeitura(QStringLiteral("erro ao buscar as formas de pagamento\r"), e);
     }
     CDSFormas.clear();
     bool valorColocado = false;
@@ -567,7 +598,7 @@ void TFrmFechaVenda::LePixPagoDaVenda()
         });
         m_pix.cValorRecebido = m_cValorPix;
     } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao consultar o Pix da venda\r") + pdv::core::TextoErro(e));
+        FalhaDeLeitura(QStringLiteral("Erro ao consultar o Pix da venda\r"), e);
     }
 }
 
@@ -594,7 +625,7 @@ void TFrmFechaVenda::LeSmartTefAprovado()
     try {
         m_smartTefAprovado = PagamentosFechamento().SmartTefAprovadoDaVenda(m_venda.iCodVenda);
     } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao consultar o pagamento SmartTEF da venda\r") + pdv::core::TextoErro(e));
+        FalhaDeLeitura(QStringLiteral("Erro ao consultar o pagamento SmartTEF da venda\r"), e);
     }
 }
 
@@ -657,7 +688,7 @@ void TFrmFechaVenda::FiltraFormasTipoVenda()
     try {
         permitidas = FormasPermitidasTipoVenda(m_venda.iCodTipoVenda);
     } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("erro ao buscar as formas de pagamento\r") + pdv::core::TextoErro(e));
+        FalhaDeLeitura(QStringLiteral("erro ao buscar as formas de pagamento\r"), e);
     }
     ::FiltraFormasTipoVenda(CDSFormas, permitidas);
 }
@@ -1344,7 +1375,7 @@ bool TFrmFechaVenda::VerificaItensCartao()
             }
         }
     } catch (const std::exception &e) {
-        Recusa(QStringLiteral("Erro ao verificar os itens da venda\r") + pdv::core::TextoErro(e));
+        Recusa(ConexaoCaiu() ? QString() : QStringLiteral("Erro ao verificar os itens da venda\r") + pdv::core::TextoErro(e));
         return false;
     }
     if (m_iModeloDocumento != iModeloDocumentoCaixa && iModeloDocumentoCaixa != MODELO_NFCE) {
@@ -1406,6 +1437,8 @@ bool TFrmFechaVenda::PagamentosTelas()
         if (pix && UsaProvedorPix(pix->PIX_PSP) && pix->PIX == QLatin1String("S")) {
             // A charge paid in this closing for the same amount is not made again.
             if (!(m_pix.paga() && m_iFormaPix == iFormaPagamentoCV && m_cValorPix == cv)) {
+                if (!EspacoParaCobrar())
+                    return false;
                 m_pix = telas.CobrancaPix({m_venda.iCodCliente, m_venda.sNomeCliente, iFormaPagamentoCV,
                                            sFormaPagamentoCV, pix->PIX_TIPO + QStringLiteral(": ") + pix->PIX_CHAVE, cv,
                                            m_venda.iCodVenda});
@@ -1438,6 +1471,8 @@ bool TFrmFechaVenda::PagamentosTelas()
         return true;
     }
     if (m_resumo.bSmartTef) {
+        if (!EspacoParaCobrar())
+            return false;
         PedidoSmartTefFechamento p;
         p.iCodCliente = m_venda.iCodCliente;
         p.cValor = m_resumo.cValorCartaoTef;
@@ -1460,7 +1495,7 @@ bool TFrmFechaVenda::PagamentosTelas()
         m_bTefEmUso = false;
         return true;
     }
-    if (!AtualizaVenda(false, false))
+    if (!EspacoParaCobrar() || !AtualizaVenda(false, false))
         return false;
     PedidoTefDiscadoFechamento p;
     p.iModo = iTefModo;
@@ -1559,7 +1594,7 @@ bool TFrmFechaVenda::LancaCreditoCliente()
     try {
         m_iCodCredDeb = CreditoLancadoVenda(m_venda.iCodVenda);
     } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao consultar o crédito da venda\r") + pdv::core::TextoErro(e));
+        FalhaDeLeitura(QStringLiteral("Erro ao consultar o crédito da venda\r"), e);
         return false;
     }
     if (m_iCodCredDeb > 0)
@@ -1583,7 +1618,7 @@ bool TFrmFechaVenda::Registra(const QList<Currency> *cartoesTef)
     try {
         montado = m_iModeloDocumento == MODELO_NFCE && DocumentoFiscalMontado(m_venda.iCodVenda);
     } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao consultar a venda\r") + pdv::core::TextoErro(e));
+        FalhaDeLeitura(QStringLiteral("Erro ao consultar a venda\r"), e);
         return false;
     }
     if (!montado) {
@@ -1660,7 +1695,13 @@ void TFrmFechaVenda::ImprimeFechamento()
         } catch (const ErroImpressao &e) {
             MensagemAtencao(QStringLiteral("Erro ao imprimir\r") + e.mensagem());
         } catch (const std::exception &e) {
-            MensagemAtencao(QStringLiteral("Erro ao imprimir\r") + pdv::core::TextoErro(e));
+            // The sale is recorded; a print the lost connection stopped is
+            // logged, and the wait for the server follows.
+            if (ConexaoCaiu())
+                GravaLogErro(windowTitle(), QStringLiteral("Impressão do fechamento interrompida: ") +
+                                                pdv::core::TextoErro(e));
+            else
+                MensagemAtencao(QStringLiteral("Erro ao imprimir\r") + pdv::core::TextoErro(e));
         }
     };
     if (m_cTotalPromissoria > Currency()) {

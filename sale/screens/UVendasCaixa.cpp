@@ -14,6 +14,7 @@
 #include "core/routines/TeclasForm.h"
 #include "core/routines/Telas.h"
 #include "core/routines/untFuncoes.h"
+#include "core/screens/FrmEsperaConexao.h"
 #include "core/screens/UPadraoVidOdo.h"
 #include "core/screens/USenhaEspecial.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
@@ -68,6 +69,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using pdv::core::DesfazTransacao;
 using pdv::db::Query;
 
@@ -80,9 +83,25 @@ const QString kCl3DLight = QStringLiteral("cl3DLight");
 // A command of the screen under way, for as long as this lives.
 struct EmComando {
     int &n;
-    explicit EmComando(int &contador) : n(contador) { ++n; }
-    ~EmComando() { --n; }
+    // Run when the last command under way ends.
+    std::function<void()> aoFim;
+    explicit EmComando(int &contador, std::function<void()> fim = {}) : n(contador), aoFim(std::move(fim)) { ++n; }
+    ~EmComando()
+    {
+        if (--n == 0 && aoFim)
+            aoFim();
+    }
 };
+
+// A failure said in a box, unless the connection to the database went
+// away: the screen then waits for the server in the one window that says
+// so, at the end of the command; a box on top would stay there for the
+// whole outage.
+void FalhaSeConectado(const QString &texto)
+{
+    if (!DM->ConexaoPerdida())
+        MensagemAviso(texto);
+}
 
 // Colour names of the screen as CSS colours.
 QString CorCss(const QString &nome)
@@ -694,7 +713,12 @@ void TFrmVendasCaixa::CriaComponentes()
 
     // The form sees every key first; then the focused field.
     new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) {
-        const EmComando emComando(m_emComando);
+        const EmComando emComando(m_emComando, [this] {
+            // A command that met a lost connection ends in the wait for the
+            // server at once, not at the clock's next tick.
+            if (DM->ConexaoPerdida())
+                QTimer::singleShot(0, this, [this] { EsperaConexaoPerdida(); });
+        });
         // The import panel's own keys (Enter, F2, F5, F12, Esc) come first.
         if ((alvo == EdtAuxVenda || alvo == EdtAuxVenda1) && EdtAuxVendaKeyDown(ke))
             return true;
@@ -784,7 +808,7 @@ void TFrmVendasCaixa::FormCreate()
         sNomeOperador = DM->RetornaStringTabela(QStringLiteral("NOME_USU"), QStringLiteral("USUARIO"),
                                                 QStringLiteral("COD_USU"), iCodUsuario);
     } catch (const std::exception &) {
-        MensagemAviso(QStringLiteral("Erro ao Buscar os Parâmetros"));
+        FalhaSeConectado(QStringLiteral("Erro ao Buscar os Parâmetros"));
     }
     Sms(smsAbertura, QStringLiteral("Abertura PDV"));
     GravaLogOperacao(QStringLiteral("Verificando Cupom Aberto - FrmVendasCaixa"));
@@ -835,7 +859,7 @@ void TFrmVendasCaixa::FormCreate()
         pnlInfo->setVisible(pnlMultiVendas->isVisibleTo(pnlInfo) || pgConteudo->isVisibleTo(pnlInfo));
     } catch (const std::exception &) {
         DesfazTransacao(DM->IBTransaction);
-        MensagemAviso(QStringLiteral("Erro ao buscar casas decimais"));
+        FalhaSeConectado(QStringLiteral("Erro ao buscar casas decimais"));
     }
 
     if (iModeloBalanca > 0 && !sPortaBalanca.isEmpty() && !bBalancaAtiva) {
@@ -942,7 +966,7 @@ void TFrmVendasCaixa::BuscaParametros()
         DM->IBTransaction.commit();
     } catch (const std::exception &) {
         DesfazTransacao(DM->IBTransaction);
-        MensagemAviso(QStringLiteral("Erro ao Buscar os Parâmetros"));
+        FalhaSeConectado(QStringLiteral("Erro ao Buscar os Parâmetros"));
     }
     LeOpcoesEstacao();
 }
@@ -979,7 +1003,8 @@ void TFrmVendasCaixa::BuscaPadroes()
             EdtCodVendExit();
     } catch (const std::exception &) {
         DesfazTransacao(DM->IBTransaction);
-        MensagemAtencao(QStringLiteral("Erro ao buscar os parametros"));
+        if (!DM->ConexaoPerdida())
+            MensagemAtencao(QStringLiteral("Erro ao buscar os parametros"));
     }
     try {
         DefineTextoStatus(3, DM->RetornaStringTabela(QStringLiteral("NOME_CLI"), QStringLiteral("CLIENTE"),
@@ -1176,7 +1201,12 @@ void TFrmVendasCaixa::StringGridEscolhe()
 
 void TFrmVendasCaixa::SimulaTecla(int tecla, Qt::KeyboardModifiers modificadores)
 {
-    const EmComando emComando(m_emComando);
+    const EmComando emComando(m_emComando, [this] {
+        // A command that met a lost connection ends in the wait for the
+        // server at once, not at the clock's next tick.
+        if (DM->ConexaoPerdida())
+            QTimer::singleShot(0, this, [this] { EsperaConexaoPerdida(); });
+    });
     QKeyEvent ke(QEvent::KeyPress, tecla, modificadores);
     FormKeyDown(&ke);
 }
@@ -1231,7 +1261,7 @@ void TFrmVendasCaixa::CancelaItemTecla()
         DM->IBTransaction.commit();
     } catch (const std::exception &e) {
         DesfazTransacao(DM->IBTransaction);
-        MensagemAviso(QStringLiteral("Erro ao buscar os itens da venda\r") + pdv::core::TextoErro(e));
+        FalhaSeConectado(QStringLiteral("Erro ao buscar os itens da venda\r") + pdv::core::TextoErro(e));
         return;
     }
     if (itens == 0) {
@@ -1267,7 +1297,7 @@ void TFrmVendasCaixa::CancelaItemTecla()
         situacao = BuscaSituacaoItem(ordem);
     } catch (const std::exception &e) {
         DesfazTransacao(DM->IBTransaction);
-        MensagemAviso(QStringLiteral("Erro ao buscar os itens da venda\r") + pdv::core::TextoErro(e));
+        FalhaSeConectado(QStringLiteral("Erro ao buscar os itens da venda\r") + pdv::core::TextoErro(e));
         return;
     }
     switch (situacao) {
@@ -1525,7 +1555,7 @@ void TFrmVendasCaixa::CancelaVenda()
         DM->IBTransaction.commit();
     } catch (const std::exception &e) {
         DesfazTransacao(DM->IBTransaction);
-        MensagemAviso(QStringLiteral("Erro ao Cancelar a Venda\r") + pdv::core::TextoErro(e));
+        FalhaSeConectado(QStringLiteral("Erro ao Cancelar a Venda\r") + pdv::core::TextoErro(e));
         return;
     }
     AtivaBotao(iCodVendaAtual, false);
@@ -1565,6 +1595,15 @@ void TFrmVendasCaixa::FechaVenda()
     bool reconectou = false;
     if (!DM->VerificaConexaoBanco(&reconectou) || reconectou)
         return;
+    // A disk short of room refuses the closing here, before any payment is
+    // asked for (a PIX charge or a card taken could not be recorded): the
+    // sale stays open with its items.
+    if (const QString semEspaco = SemEspacoParaGravarVenda(); !semEspaco.isEmpty()) {
+        lblEspacoDisco->Verifica();
+        MensagemAtencao(semEspaco);
+        FocaCodigo();
+        return;
+    }
     // The draw campaign, for a sale that reaches the coupon value (no
     // campaign without a coupon value: it would print no coupon and ask on
     // every sale).
@@ -1616,6 +1655,11 @@ void TFrmVendasCaixa::FechaVenda()
         return;
     }
     if (fechada) {
+        // The server gone while the change was on screen: waited for now,
+        // with the sale still the screen's, before the clearing below reads
+        // anything.
+        if (!DM->VerificaConexaoBanco())
+            return;
         AtivaBotao(p.iCodVenda, false);
         LimpaNovaVenda(true);
         // A tab's sale ends here: the table screen that handed it over clears
@@ -1739,6 +1783,10 @@ void TFrmVendasCaixa::EsperaConexaoPerdida()
 QString TFrmVendasCaixa::RecarregaAposReconexao()
 {
     const int antes = iCodVendaAtual;
+    // What the code field held, and the codes read during the wait: none
+    // is lost without a word.
+    const QString noCampo = edtCodBarra->text().trimmed();
+    const QStringList lidos = TfrmEsperaConexao::TomaLidosNaEspera();
     BuscaParametros();
     LimpaNovaVenda(false);
     BuscaVendaAberta(antes);
@@ -1747,18 +1795,32 @@ QString TFrmVendasCaixa::RecarregaAposReconexao()
     } else {
         edtCodBarra->setEnabled(true);
         FocaCodigo();
+        if (!noCampo.isEmpty())
+            RetomaCodigo(noCampo);
     }
-    if (iCodVendaAtual > 0)
-        return QStringLiteral("A venda %1 está aberta como estava, com os itens já registrados: confira e continue.")
-            .arg(iCodVendaAtual);
-    bool fechada = false;
-    try {
-        fechada = antes > 0 && DM->RetornaCurrencyTabela(QStringLiteral("TOTAL_VEN"), QStringLiteral("VENDAS"),
-                                                         QStringLiteral("COD_VEN"), antes) > Currency();
-    } catch (const std::exception &) {
+    QString linha;
+    if (iCodVendaAtual > 0) {
+        linha = QStringLiteral("A venda %1 está aberta como estava, com os itens já registrados: confira e continue.")
+                    .arg(iCodVendaAtual);
+    } else {
+        bool fechada = false;
+        try {
+            fechada = antes > 0 && DM->RetornaCurrencyTabela(QStringLiteral("TOTAL_VEN"), QStringLiteral("VENDAS"),
+                                                             QStringLiteral("COD_VEN"), antes) > Currency();
+        } catch (const std::exception &) {
+        }
+        linha = fechada ? QStringLiteral("A venda %1 foi fechada: o caixa está livre para a próxima venda.").arg(antes)
+                        : QStringLiteral("O caixa está livre para a próxima venda.");
     }
-    return fechada ? QStringLiteral("A venda %1 foi fechada: o caixa está livre para a próxima venda.").arg(antes)
-                   : QStringLiteral("O caixa está livre para a próxima venda.");
+    if (!noCampo.isEmpty() && edtCodBarra->isEnabled())
+        linha += QStringLiteral("\rO código %1 está no campo do código: confira os itens e tecle Enter para "
+                                "registrá-lo.")
+                     .arg(noCampo);
+    if (!lidos.isEmpty())
+        linha += (lidos.size() == 1 ? QStringLiteral("\rLido sem conexão e não registrado: %1. Leia-o de novo.")
+                                    : QStringLiteral("\rLidos sem conexão e não registrados: %1. Leia-os de novo."))
+                     .arg(lidos.join(QStringLiteral(", ")));
+    return linha;
 }
 
 void TFrmVendasCaixa::timerPopupTimer()
@@ -2013,7 +2075,7 @@ void TFrmVendasCaixa::CriaBotoesProdutos()
         IBTProdMesa.commit();
     } catch (const std::exception &e) {
         IBTProdMesa.rollbackQuietly();
-        MensagemAviso(QStringLiteral("Erro ao criar os botões dos produtos\r") + pdv::core::TextoErro(e));
+        FalhaSeConectado(QStringLiteral("Erro ao criar os botões dos produtos\r") + pdv::core::TextoErro(e));
     }
     // Rows of section buttons with nothing to show are left out.
     const auto linhaVazia = [this](int de, int ate) {
@@ -2044,7 +2106,7 @@ void TFrmVendasCaixa::DigitaProdutoQuadro(int iCodProduto, Currency cQuantidade,
                                          QStringLiteral("COD_PRO"), iCodProduto)
                      .trimmed();
     } catch (const std::exception &e) {
-        MensagemAviso(QStringLiteral("Erro ao buscar o produto\r") + pdv::core::TextoErro(e));
+        FalhaSeConectado(QStringLiteral("Erro ao buscar o produto\r") + pdv::core::TextoErro(e));
         return;
     }
     if (codigo.isEmpty())

@@ -1,8 +1,9 @@
 # A sale on a disk that fills (sourced by tela_real.sh; the data folder on a
 # small disk of its own, disco_cheio_antes.sh): the cashier is warned when
 # the sale screen opens and by the yellow band; under the minimum the band
-# turns red, an item and the closing are refused with their message and the
-# sale stays open; once room is freed the item goes in and the sale closes.
+# turns red, an item is refused with its message, and the closing at F5,
+# before its screen asks for any payment, and the sale stays open; once
+# room is freed the item goes in and the sale closes.
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 
@@ -25,19 +26,18 @@ confere_janela "." disco-item-recusado novo
 tecla Return
 sleep 1
 confere_janela "^Vendas " disco-item-recusado-depois
-# F5: the closing refused before any payment; Esc back to the sale.
+# F5: the closing refused before its screen asks for any payment.
 xdotool key ctrl+a BackSpace
 tecla F5
-confere_janela "^Fechamento de Caixa" disco-fechamento novo
-digita 30; tecla Return
-tecla Next
 confere_janela "." disco-fechamento-recusado novo
+[[ -z $(xdotool search --onlyvisible --name "^Fechamento de Caixa" 2>/dev/null) ]] ||
+  falha "the closing screen opened on a full disk"
 tecla Return
 sleep 1
-confere_janela "^Fechamento de Caixa" disco-fechamento-depois-da-recusa
-tecla Escape
-sleep 1
 confere_janela "^Vendas " disco-venda-aberta
+[[ -z $(xdotool search --onlyvisible --name "^Fechamento de Caixa" 2>/dev/null) ]] ||
+  falha "the closing screen opened on a full disk"
+echo "ok: the closing refused at F5, before any payment
 
 # Room again: the band goes, the item goes in, the sale closes.
 deixa_livres 400

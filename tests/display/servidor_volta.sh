@@ -3,7 +3,9 @@
 # from a server of the scene's own): the closing that met the loss says it
 # once and gives way to the wait for the server, on screen with its
 # countdown; the server back, the station says so and the sale is open as
-# it was, and closes. Then the server stops for good: Esc on the wait, the
+# it was, and closes. The server dies again with a closed sale's messages
+# on screen: the wait follows them at once, no error box, and a code read
+# meanwhile is said. Then the server stops for good: Esc on the wait, the
 # one message that the program must be started again, and the program ends
 # the orderly way with status 1.
 APP="PDV-NFCE ZelkorSoft"
@@ -58,6 +60,41 @@ confere_janela "^Vendas " servidor-caixa-livre
 fechada="$(consulta_servidor "SELECT NFCE_ETAPA || '' FROM VENDAS WHERE COD_VEN = 1 AND TOTAL_VEN > 0;")"
 [[ -n $fechada ]] || falha "the sale was not closed after the connection came back"
 echo "ok: the sale closed after the connection came back (NFC-e stage $fechada)"
+
+# The server dies once a sale is closed, its messages on screen (the
+# NFC-e's, the change): no error box comes after them, the wait for the
+# server follows at once; a bar code read during the wait is said not
+# recorded there, and named again when the server is back.
+xdotool type --delay 30 7891234000071; xdotool key Return
+sleep 1
+tecla F5
+confere_janela "^Fechamento de Caixa" servidor-fechado-fechamento novo
+digita 100; tecla Return
+tecla Next
+espera_janela "^Atenção" 30 >/dev/null || falha "no message after the second closing"
+mata_servidor
+n=0
+until espera_janela "^Conexão com o banco de dados" 3 >/dev/null; do
+  espera_janela "^Atenção" 3 >/dev/null || falha "neither a message nor the wait for the server after the closing"
+  n=$((n + 1))
+  confere_janela "^Atenção" "servidor-fechado-mensagem-$n"
+  tecla Return
+  sleep 1
+  ((n < 3)) || falha "more messages than the closing's own before the wait for the server"
+done
+confere_janela "^Conexão com o banco de dados" servidor-fechado-espera
+ESPERA="$CONFERIDA"
+xdotool type --delay 30 7891234000149; xdotool key Return
+sleep 1
+confere_janela "^Conexão com o banco de dados" servidor-fechado-espera-codigo-lido
+inicia_servidor
+espera_sumir_id "$ESPERA" 30
+confere_janela "^Atenção" servidor-fechado-voltou
+tecla Return
+confere_janela "^Vendas " servidor-fechado-caixa-livre
+[[ $(consulta_servidor "SELECT COUNT(*) FROM VENDAS WHERE TOTAL_VEN > 0;") == 2 ]] ||
+  falha "the second sale was not kept closed: $(consulta_servidor "SELECT COD_VEN || ':' || TOTAL_VEN FROM VENDAS;")"
+echo "ok: the server lost after a closing ended in the wait for it, $n message(s) of the closing before it"
 
 # The server stops for good: a bar code finds it gone, the wait shows, Esc
 # gives up; one message, and the program ends by itself.

@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <functional>
+#include <ostream>
+
 using namespace venda_teste;
 using namespace sefaz_venda;
 
@@ -73,13 +76,13 @@ protected:
         return q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
     }
 
-    // While the wait for the server is on screen: what it says, and the
-    // server started again after `ms`.
-    void VoltaDuranteAEspera(int ms)
+    // While the wait for the server is on screen: what it says, `naEspera`
+    // run on it, and the server started again after `ms`.
+    void VoltaDuranteAEspera(int ms, const std::function<void(TfrmEsperaConexao *)> &naEspera = {})
     {
         auto *vigia = new QTimer;
         vigia->setInterval(20);
-        QObject::connect(vigia, &QTimer::timeout, [this, vigia, ms] {
+        QObject::connect(vigia, &QTimer::timeout, [this, vigia, ms, naEspera] {
             auto *w = qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget());
             if (!w || !w->isVisible())
                 return;
@@ -88,6 +91,8 @@ protected:
             ++esperas;
             mensagensAntesDaVolta = prompt.textos(PromptKind::Atencao);
             textoEspera = w->lblMensagem->text();
+            if (naEspera)
+                naEspera(w);
             QTimer::singleShot(ms, [this] {
                 QString erro;
                 EXPECT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
@@ -159,6 +164,42 @@ protected:
     QStringList mensagensAntesDaVolta;
     QString textoEspera;
 };
+
+// Forwards every prompt to the fixture's, running `antes` first: the server
+// killed while a given message is on screen.
+class PromptComGatilho : public PromptService {
+public:
+    explicit PromptComGatilho(std::function<void(const PromptRequest &)> antes)
+        : m_antes(std::move(antes)), m_base(PromptService::install(this))
+    {
+    }
+    ~PromptComGatilho() override { PromptService::install(m_base); }
+    PromptAnswer ask(const PromptRequest &r) override
+    {
+        if (m_antes)
+            m_antes(r);
+        return m_base->ask(r);
+    }
+    void beep() override { m_base->beep(); }
+
+private:
+    std::function<void(const PromptRequest &)> m_antes;
+    PromptService *m_base;
+};
+
+struct PassoDoFechamento {
+    const char *nome;
+    // The emission's step the server dies at; empty: while the change is
+    // on screen, the sale recorded and its NFC-e authorized.
+    const char *etapa;
+};
+
+void PrintTo(const PassoDoFechamento &p, std::ostream *os)
+{
+    *os << p.nome;
+}
+
+class ServidorCaiNoFechamento : public ServidorVolta, public ::testing::WithParamInterface<PassoDoFechamento> {};
 
 } // namespace
 
@@ -297,8 +338,8 @@ TEST_F(ServidorVolta, ServidorQueNaoVoltaEncerraComUmaMensagem)
 
 // The server stops and starts again while the station stands with a sale
 // open: the first bar code typed finds the connection gone, the station
-// connects again, says so, and the code waits in its field for Enter, which
-// adds it to the same sale.
+// connects again, says so, naming the code, and the code waits in its field
+// for Enter, which adds it to the same sale.
 TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
 {
     TFrmPadraoVidODo *janela = IniciaCaixa();
@@ -316,8 +357,10 @@ TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
         EXPECT_EQ(esperas, 1);
         EXPECT_EQ(prompt.textos(PromptKind::Atencao),
                   QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como estava, "
-                                             "com os itens já registrados: confira e continue.")
-                                  .arg(venda)});
+                                             "com os itens já registrados: confira e continue.\rO código %2 está no "
+                                             "campo do código: confira os itens e tecle Enter para registrá-lo.")
+                                  .arg(venda)
+                                  .arg(kCodigos[0])});
         EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra), 2000);
         QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
@@ -327,3 +370,88 @@ TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
                   QStringLiteral("3"));
     });
 }
+
+// Two items, F5, 100, confirmed, and the server killed at a step of the
+// closing, from the closing's record to the change on screen: whatever the
+// step, the loss ends in the one wait for the server, no error box comes
+// before or after it, the loss is said once, a code read during the wait is
+// said not recorded there and named again when the server is back, the
+// register is then free with the sale closed, and the station sells again.
+TEST_P(ServidorCaiNoFechamento, TerminaNaEsperaSemPerderCodigo)
+{
+    TDM::EsperaConexaoMs = 60000;
+    RespondeOProximoEnvio(sefaz);
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const QString etapa = QString::fromLatin1(GetParam().etapa);
+    bool morto = false;
+    const auto mata = [&] {
+        if (!morto) {
+            morto = true;
+            servidor.Mata();
+        }
+    };
+    DefineObservadorEmissao([&](const QString &e) {
+        if (!etapa.isEmpty() && e == etapa)
+            mata();
+    });
+    PromptComGatilho gatilho([&](const PromptRequest &r) {
+        if (etapa.isEmpty() && r.texto.startsWith(QLatin1String("Troco")))
+            mata();
+    });
+    QString lidosNaEspera;
+    VoltaDuranteAEspera(1500, [&](TfrmEsperaConexao *w) {
+        // A code read while the window is up.
+        QTest::keyClicks(w, kCodigos[1]);
+        QTest::keyClick(w, Qt::Key_Return);
+        lidosNaEspera = w->lblLidos->isVisible() ? w->lblLidos->text() : QString();
+    });
+    NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
+        Digita(t, kCodigos);
+        const int venda = iCodVendaAtual;
+        ASSERT_GT(venda, 0) << Mensagens();
+        prompt.limpa();
+        Fecha(t);
+        DefineObservadorEmissao(nullptr);
+        ASSERT_TRUE(morto) << Mensagens();
+        // A loss met after the closing's screen went is waited for as soon
+        // as the command ends.
+        QTRY_VERIFY_WITH_TIMEOUT(esperas == 1 && !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()),
+                                 30000);
+
+        EXPECT_EQ(esperas, 1) << Mensagens();
+        // Said once before the wait: the change, with the loss when the
+        // loss came first; never an error box, and never the loss twice.
+        const QStringList antes = mensagensAntesDaVolta;
+        EXPECT_LE(antes.size(), 1) << antes.join(QStringLiteral(" | ")).toStdString();
+        for (const QString &m : antes) {
+            EXPECT_TRUE(m.contains(QStringLiteral("Troco"))) << m.toStdString();
+            EXPECT_FALSE(m.contains(QStringLiteral("rro ao"))) << m.toStdString();
+        }
+        const QStringList depois = prompt.textos(PromptKind::Atencao).mid(antes.size());
+        EXPECT_TRUE(EmCascata(depois).isEmpty()) << Mensagens();
+        EXPECT_TRUE(lidosNaEspera.contains(kCodigos[1])) << lidosNaEspera.toStdString();
+        EXPECT_TRUE(depois.contains(QStringLiteral("A conexão com o banco de dados voltou.\r"
+                                                   "A venda %1 foi fechada: o caixa está livre para a próxima venda.\r"
+                                                   "Lido sem conexão e não registrado: %2. Leia-o de novo.")
+                                        .arg(venda)
+                                        .arg(kCodigos[1])))
+            << Mensagens();
+        EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("CAIXA LIVRE"));
+
+        // The station sells again: the code read during the wait, read again.
+        Digita(t, {kCodigos[1]});
+        EXPECT_GT(iCodVendaAtual, venda) << Mensagens();
+        EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(iCodVendaAtual)),
+                  QStringLiteral("1"))
+            << Mensagens();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, ServidorCaiNoFechamento,
+                         ::testing::Values(PassoDoFechamento{"fechamento_gravado", "fechamento-gravado"},
+                                           PassoDoFechamento{"nfce_numerada", "numerada"},
+                                           PassoDoFechamento{"nfce_saindo", "saindo"},
+                                           PassoDoFechamento{"nfce_autorizada_gravada", "autorizada-gravada"},
+                                           PassoDoFechamento{"troco_na_tela", ""}),
+                         [](const auto &i) { return std::string(i.param.nome); });

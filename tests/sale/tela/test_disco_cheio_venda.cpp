@@ -1,9 +1,11 @@
 // A sale on a disk that fills, in the program started as main() starts it,
 // its database on a small disk of the test's own: the cashier is warned at
 // the sale screen's opening and by the band while room runs short; under
-// the minimum an item and the closing are refused with the message, before
-// the engine is asked, nothing of them written and the sale open with its
-// items; once room is freed the refused item goes in and the sale closes.
+// the minimum an item is refused with the message, before the engine is
+// asked, and the closing before its screen asks for any payment (F5), or
+// at its confirmation when the disk filled while it was on screen: nothing
+// of them written and the sale open with its items; once room is freed the
+// refused item goes in and the sale closes.
 
 #include "apoio_tela.h"
 
@@ -139,13 +141,36 @@ TEST_F(VendaDiscoCheio, AvisaRecusaSemPerderNadaEFechaDepoisDeLiberar)
         EXPECT_EQ(t->ModeloItens()->rowCount(), 1);
         EXPECT_EQ(t->edtCodBarra->text(), QStringLiteral("7891234000071"));
 
-        // The closing refused before any payment: the closing screen stays,
-        // nothing of it is written; freed, the same confirmation closes.
+        // F5 refused before the closing screen asks for any payment: no
+        // closing screen, nothing written, the sale open, the cashier back
+        // on the code.
+        bool abriu = false;
+        QTimer::singleShot(0, [&] {
+            if (QPointer<TFrmFechaVenda> f = FrmFechaVenda.data(); f && f->isVisible()) {
+                abriu = true;
+                f->done(QDialog::Rejected);
+            }
+        });
+        prompt.limpa();
+        t->edtCodBarra->clear();
+        QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
+        // Opened, the screen would have run the check from its own loop.
+        QApplication::processEvents();
+        EXPECT_FALSE(abriu) << "a tela de fechamento abriu com o disco cheio";
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{semEspaco}) << Mensagens();
+        EXPECT_EQ(Fechamento(venda), QStringLiteral(" total 0.00")) << "o fechamento recusado gravou";
+        EXPECT_EQ(iCodVendaAtual, venda);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra));
+
+        // The disk fills with the closing on screen: its confirmation is
+        // refused the same way, the screen stays with the amount typed.
+        ASSERT_TRUE(disco.deixaLivres(100 * kMB));
         QTimer::singleShot(0, [&] {
             QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
-            ASSERT_TRUE(f);
+            ASSERT_TRUE(f) << Mensagens();
             prompt.limpa();
             ValorNaFormaFechamento(f, 1, QStringLiteral("30"));
+            ASSERT_TRUE(disco.deixaLivres(10 * kMB));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
             ASSERT_TRUE(f && f->isVisible()) << Mensagens();
             recusado = Disse(semEspaco);
@@ -154,7 +179,6 @@ TEST_F(VendaDiscoCheio, AvisaRecusaSemPerderNadaEFechaDepoisDeLiberar)
             EXPECT_TRUE(f->btnOK->isEnabled());
             QTest::keyClick(f, Qt::Key_Escape);
         });
-        t->edtCodBarra->clear();
         QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
         ASSERT_TRUE(recusado);
         EXPECT_EQ(iCodVendaAtual, venda);
