@@ -72,7 +72,7 @@ int TDM::BuscaCodigoProduto(const QString &sCodBarra)
         return r;
     } catch (const std::exception &) {
         DesfazTransacao(IBTransaction);
-        MensagemAviso(QStringLiteral("Erro ao buscar o código do produto"));
+        AvisaFalha(QStringLiteral("Erro ao buscar o código do produto"));
         return 0;
     }
 }
@@ -145,7 +145,7 @@ Currency TDM::BuscaEstoqueProduto(int iCodPro, int iCodEmp)
         return r;
     } catch (const std::exception &) {
         DesfazTransacao(IBTransaction);
-        MensagemAviso(QStringLiteral("Erro ao buscar o estoque do produto"));
+        AvisaFalha(QStringLiteral("Erro ao buscar o estoque do produto"));
         return Currency();
     }
 }
@@ -164,7 +164,7 @@ int TDM::BuscaItensRelacionado(int iCod)
         return r;
     } catch (const std::exception &) {
         DesfazTransacao(IBTRServer);
-        MensagemAviso(QStringLiteral("Erro ao buscar a QTD ItensRelacionados"));
+        AvisaFalha(QStringLiteral("Erro ao buscar a QTD ItensRelacionados"));
         return 0;
     }
 }

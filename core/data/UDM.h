@@ -150,6 +150,10 @@ public:
     bool ConfereConexao();
     // A connection was lost and not connected again yet.
     bool ConexaoPerdida() const { return IBDatabase.lost() || IBDatabaseServer.lost(); }
+    // A failure said in a box, unless the connection went away: the screen
+    // that asked then waits for the server in the one window that says so,
+    // and a box on top would stay there for the whole outage.
+    void AvisaFalha(const QString &texto) const;
     // Runs, in the order added, once lost connections are back: each brings
     // its screen back as the start-up leaves it, and may return a line for
     // the cashier ("" for none). The number removes it.

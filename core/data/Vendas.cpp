@@ -61,16 +61,13 @@ Currency SomaItens(Query &q)
     return total;
 }
 
-// A look-up's failure said in a box, unless the connection went away: the
-// screen that asked then waits for the server in the one window that says
-// so, and a box on top would stay there for the whole outage.
-void FalhaDeLeitura(const TDM &dm, const QString &texto)
+} // namespace
+
+void TDM::AvisaFalha(const QString &texto) const
 {
-    if (!dm.ConexaoPerdida())
+    if (!ConexaoPerdida())
         MensagemAviso(texto);
 }
-
-} // namespace
 
 int TDM::BuscaFormaPagamento(const QString &sTipo)
 {
@@ -85,7 +82,7 @@ int TDM::BuscaFormaPagamento(const QString &sTipo)
             return r;
         });
     } catch (const std::exception &) {
-        FalhaDeLeitura(*this, QStringLiteral("erro ao buscar o código da forma de pagamento"));
+        AvisaFalha(QStringLiteral("erro ao buscar o código da forma de pagamento"));
         return 0;
     }
 }
@@ -103,7 +100,7 @@ QString TDM::BuscaFormaPagamentoCod(int iCodigo)
             return r;
         });
     } catch (const std::exception &) {
-        FalhaDeLeitura(*this, QStringLiteral("erro ao buscar o tipo da forma de pagamento"));
+        AvisaFalha(QStringLiteral("erro ao buscar o tipo da forma de pagamento"));
         return QString();
     }
 }
@@ -232,7 +229,7 @@ QString TDM::BuscaDescricaoFormaNaECF(int iForma)
     try {
         return LeIndiceForma(*this, "BuscaDescricaoFormaNaECF", QStringLiteral("DESCRICAO_ECF"), iForma);
     } catch (const std::exception &) {
-        FalhaDeLeitura(*this, QStringLiteral("erro ao buscar a Descrição da forma de pagamento no ECF"));
+        AvisaFalha(QStringLiteral("erro ao buscar a Descrição da forma de pagamento no ECF"));
         return QString();
     }
 }
@@ -259,7 +256,7 @@ QString TDM::IndiceRelGerencial(const QString &sTipo)
             return r;
         });
     } catch (const std::exception &) {
-        FalhaDeLeitura(*this, QStringLiteral("Erro ao buscar o índice"));
+        AvisaFalha(QStringLiteral("Erro ao buscar o índice"));
         return QStringLiteral("01");
     }
 }

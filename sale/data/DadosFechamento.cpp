@@ -129,7 +129,9 @@ bool GravaCreditoVenda(int iCodVenda, int iCodCredDeb)
         return true;
     } catch (const std::exception &e) {
         DesfazTransacao(DM->IBTRServer);
-        MensagemAtencao(QStringLiteral("Erro ao atualizar o Vendas\r") + TextoErro(e));
+        // A lost connection is said by the wait that follows.
+        if (!DM->ConexaoPerdida())
+            MensagemAtencao(QStringLiteral("Erro ao atualizar o Vendas\r") + TextoErro(e));
         return false;
     }
 }

@@ -371,7 +371,9 @@ QStringList LinhasPromissoria(const DadosImpressaoFechamento &dados)
                          QStringLiteral("    ") + QStringLiteral("Valor: ") + Valor(q.field(1).asCurrency());
         });
     } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao buscar as parcelas\r") + TextoErro(e));
+        // A lost connection is said by the wait that follows.
+        if (!DM->ConexaoPerdida())
+            MensagemAtencao(QStringLiteral("Erro ao buscar as parcelas\r") + TextoErro(e));
     }
     l << QStringLiteral(" ") << QStringLiteral("Na(s) data(s) especificada(s) acima")
       << QStringLiteral("pagarei por unica via de nota promissoria")
