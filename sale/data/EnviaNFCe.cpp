@@ -910,6 +910,9 @@ static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaA
 
 bool EmiteNFCe(int iCodVenda)
 {
+    // The cashier's Esc ends the emission's waits: the send and the query
+    // after it; the note then goes the way of a silent authority.
+    const DesistenciaDaEspera desistencia;
     try {
         const Situacao s = LeSituacao(iCodVenda);
         // Never a second document for one sale: an authorized receipt or a
