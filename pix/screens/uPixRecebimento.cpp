@@ -342,6 +342,7 @@ void TfrmPixRecebimento::FormShow()
             // Nothing was charged: the earlier charges are checked again later.
             MensagemAtencao(QStringLiteral("A espera pelo provedor Pix foi interrompida: nenhuma cobrança nova foi "
                                            "criada.\rReceba de outra forma ou tente o Pix de novo."));
+            Resultado.bAvisado = true;
             Desiste();
             return;
         }
@@ -451,6 +452,7 @@ void TfrmPixRecebimento::CriaCobranca()
             MensagemAtencao(QStringLiteral("A espera pelo provedor Pix foi interrompida: a cobrança não foi criada e "
                                            "nenhum QR Code foi mostrado ao cliente.\rReceba de outra forma ou tente o "
                                            "Pix de novo."));
+            Resultado.bAvisado = true;
             Desiste();
             return;
         }
@@ -855,7 +857,8 @@ void TfrmPixRecebimento::done(int r)
                 const DesistenciaDaEspera desistencia;
                 pago = ConsultaERemove(QDeadlineTimer(TemposPix().cancelamentoMs));
             }
-            m_cancelando = false;
+            // Still said while the cashier reads what comes of it.
+            m_cancelando = TemCobrancaAberta() && bFluxoDadosEmErro;
             MostraStatus();
             if (pago || Removida(FluxoDadosStatusCobranca))
                 Espera(TemposPix().esperaFinalMs);

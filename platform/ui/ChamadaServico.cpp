@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -412,6 +413,17 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
         std::rethrow_exception(erro);
     }
     return !interrompida;
+}
+
+bool PausaSemTravar(int ms)
+{
+    if (ms <= 0)
+        return true;
+    return ExecutaSemTravar([ms] {
+        const QDeadlineTimer fim(ms);
+        while (!fim.hasExpired() && !pdv::ParadaPedida())
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(10, fim.remainingTime())));
+    });
 }
 
 void NaLinhaDaTela(const std::function<void()> &passo)

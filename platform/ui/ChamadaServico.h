@@ -51,6 +51,10 @@ private:
     DesistenciaDaEspera *m_anterior;
 };
 
+// A pause of `ms` on the screen's thread as a call's wait (painted, keys
+// held, Esc and the close box heard): false when the cashier ended it.
+bool PausaSemTravar(int ms);
+
 // What a window that shows a wait says about it: a call waits on the
 // screen's thread and takes Esc; the cashier asked to stop it.
 bool EsperaEmCurso();
