@@ -980,8 +980,11 @@ bool EmiteNFCe(int iCodVenda)
             // The transport's words go to the log; the cashier is told what to do.
             GravaLogNFCe(QStringLiteral("NFCE Erro no Envio:\r") + r.erro, iCodVenda, true);
             return EmiteContingencia(iCodVenda,
-                                     QStringLiteral("Sem conexão com a SEFAZ: a NFC-e será enviada em Gerenciar NFC-e "
-                                                    "(F6) quando a conexão voltar."),
+                                     desistencia.Pedida()
+                                         ? QStringLiteral("A espera pela SEFAZ foi interrompida antes do envio: a NFC-e "
+                                                          "será enviada em Gerenciar NFC-e (F6).")
+                                         : QStringLiteral("Sem conexão com a SEFAZ: a NFC-e será enviada em Gerenciar "
+                                                          "NFC-e (F6) quando a conexão voltar."),
                                      true);
         }
         return EmiteNFCeContingencia(iCodVenda);
