@@ -44,6 +44,8 @@ public:
 
     // The cashier ended a wait since it began.
     bool Pedida() const { return m_pedida; }
+    // The cashier's Esc was heard before it began (the sequence answers it).
+    void Marca() { m_pedida = true; }
 
 private:
     friend bool ExecutaSemTravar(const std::function<void()> &chamada);
