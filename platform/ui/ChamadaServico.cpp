@@ -218,10 +218,14 @@ class OuveDesistencia : public QObject {
 public:
     explicit OuveDesistencia(std::function<void()> pede) : m_pede(std::move(pede)) {}
 
+    // The level of the wait's own loop: a window that runs a loop of its
+    // own meanwhile (a message a timer shows) takes its keys as usual.
+    int nivel = 0;
+
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (g_passos > 0)
+        if (g_passos > 0 || QThread::currentThread()->loopLevel() != nivel)
             return false;
         switch (e->type()) {
         case QEvent::ShortcutOverride:
@@ -397,6 +401,7 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
     verifica.start();
     if (!pronto) {
         EntregaQuandoLivre();
+        ouve.nivel = QThread::currentThread()->loopLevel() + 1;
         QCoreApplication::instance()->installEventFilter(&ouve);
         loop.exec();
         QCoreApplication::instance()->removeEventFilter(&ouve);

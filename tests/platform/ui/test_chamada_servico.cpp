@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QTest>
@@ -438,4 +439,30 @@ TEST(Desistencia, UmEscValeParaASequencia)
         });
     }));
     EXPECT_EQ(noPasso, QStringLiteral("ok"));
+}
+
+// A window that runs a loop of its own during the wait (a message a timer
+// shows) takes its keys and its Esc as usual: the wait neither holds them
+// nor ends for them.
+TEST(Desistencia, UmaJanelaAbertaDuranteAEsperaRecebeSuasTeclas)
+{
+    const Vigia vigia(120s);
+    std::atomic<bool> solta{false};
+    QString naJanela;
+    int resultado = -1;
+    QTimer::singleShot(200, qApp, [&] {
+        QDialog d;
+        auto *campo = new QLineEdit(&d);
+        (new QVBoxLayout(&d))->addWidget(campo);
+        QTimer::singleShot(200, &d, [&] {
+            QTest::keyClicks(campo, QStringLiteral("ab"));
+            naJanela = campo->text();
+            QTest::keyClick(campo, Qt::Key_Escape);
+        });
+        resultado = d.exec();
+        solta = true;
+    });
+    EXPECT_TRUE(ExecutaSemTravar([&] { ASSERT_TRUE(EsperaSinal(solta)); }));
+    EXPECT_EQ(naJanela, QStringLiteral("ab"));
+    EXPECT_EQ(resultado, int(QDialog::Rejected));
 }
