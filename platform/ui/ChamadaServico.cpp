@@ -4,6 +4,7 @@
 #include "platform/os/ExitDeadline.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -21,7 +22,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -252,17 +256,6 @@ protected:
         case QEvent::TouchEnd:
         case QEvent::ContextMenu:
             return true;
-        case QEvent::Close: {
-            // The window manager's close box (a close the program asks for
-            // itself is not spontaneous).
-            const bool janela = qobject_cast<QWindow *>(o) ||
-                                (o->isWidgetType() && static_cast<QWidget *>(o)->isWindow());
-            if (!e->spontaneous() || !janela)
-                return false;
-            e->ignore();
-            m_pede();
-            return true;
-        }
         default:
             return false;
         }
@@ -270,6 +263,67 @@ protected:
 
 private:
     std::function<void()> m_pede;
+};
+
+// The close box of any window of the program during a wait (the window
+// manager's WM_DELETE_WINDOW) ends the wait and closes nothing. Read as it
+// arrives from the X server: the close Qt makes of it looks like a close
+// the program asks for itself (QWidget::close goes through the same path).
+class OuveCaixaDeFechar : public QAbstractNativeEventFilter {
+public:
+    explicit OuveCaixaDeFechar(std::function<void()> pede) : m_pede(std::move(pede))
+    {
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        m_conexao = x11 ? x11->connection() : nullptr;
+        if (!m_conexao)
+            return;
+        // Asked of the server once for the whole run.
+        static const xcb_atom_t protocolos = Atomo(m_conexao, "WM_PROTOCOLS");
+        static const xcb_atom_t fechar = Atomo(m_conexao, "WM_DELETE_WINDOW");
+        m_protocolos = protocolos;
+        m_fechar = fechar;
+        app->installNativeEventFilter(this);
+        m_instalado = true;
+    }
+    ~OuveCaixaDeFechar() override
+    {
+        if (m_instalado && QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    OuveCaixaDeFechar(const OuveCaixaDeFechar &) = delete;
+    OuveCaixaDeFechar &operator=(const OuveCaixaDeFechar &) = delete;
+
+    int nivel = 0;
+
+    bool nativeEventFilter(const QByteArray &tipo, void *mensagem, qintptr *) override
+    {
+        if (tipo != "xcb_generic_event_t" || g_passos > 0 || QThread::currentThread()->loopLevel() != nivel)
+            return false;
+        auto *e = static_cast<xcb_generic_event_t *>(mensagem);
+        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        auto *c = reinterpret_cast<xcb_client_message_event_t *>(e);
+        if (c->format != 32 || c->type != m_protocolos || c->data.data32[0] != m_fechar || !m_fechar)
+            return false;
+        m_pede();
+        return true;
+    }
+
+private:
+    static xcb_atom_t Atomo(xcb_connection_t *conexao, const char *nome)
+    {
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(conexao, xcb_intern_atom(conexao, 1, uint16_t(qstrlen(nome)), nome), nullptr);
+        const xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    }
+
+    std::function<void()> m_pede;
+    xcb_connection_t *m_conexao = nullptr;
+    xcb_atom_t m_protocolos = 0, m_fechar = 0;
+    bool m_instalado = false;
 };
 
 // The state of the waits while one runs on the screen's thread.
@@ -401,7 +455,8 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
     verifica.start();
     if (!pronto) {
         EntregaQuandoLivre();
-        ouve.nivel = QThread::currentThread()->loopLevel() + 1;
+        OuveCaixaDeFechar caixa(pede);
+        ouve.nivel = caixa.nivel = QThread::currentThread()->loopLevel() + 1;
         QCoreApplication::instance()->installEventFilter(&ouve);
         loop.exec();
         QCoreApplication::instance()->removeEventFilter(&ouve);

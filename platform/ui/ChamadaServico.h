@@ -11,7 +11,8 @@
 // screen, at most the time FimDuranteChamada gives; then the run ends
 // without it. The end's time limit (ExitDeadline.h) starts there.
 
-// The cashier may end the wait (Esc, or the close box of a window): the
+// The cashier may end the wait (Esc, or the window manager's close box of
+// any window of the program, which then closes nothing): the
 // call is told to stop (a transfer over the network ends within about a
 // second, ParadaPedida.h), and the screen goes on as soon as it has. What
 // it did by then is its own outcome (an answer that arrived stands); an

@@ -1045,10 +1045,13 @@ int ConcluiVendasPendentes()
         avisos << QStringLiteral("Erro ao verificar as NFC-e substituídas em contingência: ") + TextoErro(e);
     }
     Coletor() = &avisos;
+    // One Esc ends the whole check: what is left waits for the next start.
+    const DesistenciaDaEspera desistencia;
     for (int i = 0; i < vendas.size(); ++i) {
         const int v = vendas[i].first;
         // Out of time: left as it is for the next start, nothing sent.
-        if (PrecisaDaAutoridade(vendas[i].second) && NoPrazo(kConsultaMinimaMs) < kConsultaMinimaMs) {
+        if (PrecisaDaAutoridade(vendas[i].second) &&
+            (desistencia.Pedida() || NoPrazo(kConsultaMinimaMs) < kConsultaMinimaMs)) {
             adiadas << QString::number(v);
             continue;
         }
@@ -1062,7 +1065,7 @@ int ConcluiVendasPendentes()
     }
     for (int i = 0; i < substituidas.size(); ++i) {
         const int v = substituidas[i];
-        if (NoPrazo(kConsultaMinimaMs) < kConsultaMinimaMs) {
+        if (desistencia.Pedida() || NoPrazo(kConsultaMinimaMs) < kConsultaMinimaMs) {
             adiadas << QString::number(v);
             continue;
         }
@@ -1084,9 +1087,13 @@ int ConcluiVendasPendentes()
         avisos << TextoEmDuvida();
     EmDuvidaNaPartida() = false;
     if (!adiadas.isEmpty())
-        avisos << QStringLiteral("Vendas %1: não houve tempo de conferir a NFC-e agora (a SEFAZ não respondeu a "
-                                 "tempo). Nada foi enviado de novo: ela será conferida na próxima abertura do "
-                                 "programa, ou pela gerência de NFC-e (Ctrl+G).")
+        avisos << (desistencia.Pedida()
+                       ? QStringLiteral("Vendas %1: a espera pela SEFAZ foi interrompida e a NFC-e não foi conferida "
+                                        "agora. Nada foi enviado de novo: ela será conferida na próxima abertura do "
+                                        "programa, ou pela gerência de NFC-e (Ctrl+G).")
+                       : QStringLiteral("Vendas %1: não houve tempo de conferir a NFC-e agora (a SEFAZ não respondeu a "
+                                        "tempo). Nada foi enviado de novo: ela será conferida na próxima abertura do "
+                                        "programa, ou pela gerência de NFC-e (Ctrl+G)."))
                       .arg(adiadas.join(QStringLiteral(", ")));
 
     // The receipts whose print failed, this run or an earlier one: listed,

@@ -322,34 +322,20 @@ bool NoLacoAte(const std::function<bool()> &condicao, int limiteMs = 10000)
     return condicao();
 }
 
-enum class ComoDesiste { Esc, Fechar };
-
-struct CasoDesistencia {
-    const char *nome;
-    ComoDesiste como;
-};
-
-class DesistenciaTest : public ::testing::TestWithParam<CasoDesistencia> {};
-
 } // namespace
 
-// Esc or the window manager's close box while a call waits for a silent
-// server: the call's transfer is stopped (not timed out), the wait ends,
-// the caller learns it as EsperaInterrompida, and the window stays open
-// (the close box only ended the wait).
-TEST_P(DesistenciaTest, EscOuFecharTerminaAEspera)
+// Esc while a call waits for a silent server: the call's transfer is
+// stopped (not timed out), the wait ends, and the caller learns it as
+// EsperaInterrompida. (The window manager's close box is heard from the X
+// server: the real-display scenes try it.)
+TEST(Desistencia, EscTerminaAEspera)
 {
     const Vigia vigia(120s);
     ServidorCalado calado;
     JanelaDaEspera janela;
     PedidoCalado pedido;
     pedido.url = calado.url();
-    QTimer::singleShot(300, &janela.w, [&] {
-        if (GetParam().como == ComoDesiste::Esc)
-            QTest::keyClick(janela.campo, Qt::Key_Escape);
-        else
-            janela.w.windowHandle()->close();
-    });
+    QTimer::singleShot(300, &janela.w, [&] { QTest::keyClick(janela.campo, Qt::Key_Escape); });
     bool interrompida = false;
     QElapsedTimer relogio;
     relogio.start();
@@ -366,10 +352,21 @@ TEST_P(DesistenciaTest, EscOuFecharTerminaAEspera)
     EXPECT_FALSE(EsperaEmCurso());
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, DesistenciaTest,
-                         ::testing::Values(CasoDesistencia{"Esc", ComoDesiste::Esc},
-                                           CasoDesistencia{"CaixaDeFechar", ComoDesiste::Fechar}),
-                         [](const auto &i) { return std::string(i.param.nome); });
+// A close the program asks for itself during a wait (another copy's close
+// request closing the main window) closes the window: it is not the
+// cashier's close box, and the call runs to its end.
+TEST(Desistencia, FechoPedidoPeloProgramaNaoTerminaAEspera)
+{
+    const Vigia vigia(120s);
+    JanelaDaEspera janela;
+    std::atomic<bool> solta{false};
+    QTimer::singleShot(200, &janela.w, [&] {
+        janela.w.close();
+        solta = true;
+    });
+    EXPECT_TRUE(ExecutaSemTravar([&] { ASSERT_TRUE(EsperaSinal(solta)); }));
+    EXPECT_FALSE(janela.w.isVisible());
+}
 
 // Keys typed during a wait are the cashier's: held while the call runs
 // (neither the field nor a shortcut sees them then, nor right after the
