@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -55,6 +56,51 @@ private:
     bool &m_flag;
     bool m_antes;
 };
+
+// A request to the provider that takes more than a second says so under
+// the status: the seconds left of its time-out, and that Esc stops it.
+class EsperaDoProvedor {
+public:
+    EsperaDoProvedor(QLabel *rotulo, int timeOutMs)
+        : m_rotulo(rotulo),
+          m_prazo(timeOutMs > 0 ? QDeadlineTimer(timeOutMs) : QDeadlineTimer(QDeadlineTimer::Forever)),
+          m_contagem([this] { Mostra(); })
+    {
+    }
+    ~EsperaDoProvedor()
+    {
+        if (m_rotulo)
+            m_rotulo->clear();
+    }
+    EsperaDoProvedor(const EsperaDoProvedor &) = delete;
+    EsperaDoProvedor &operator=(const EsperaDoProvedor &) = delete;
+
+private:
+    void Mostra()
+    {
+        // The first call is the request's start: most answer at once.
+        if (++m_vezes < 2 || !m_rotulo)
+            return;
+        if (EsperaSendoInterrompida()) {
+            m_rotulo->setText(QStringLiteral("Parando a espera pelo provedor Pix..."));
+            return;
+        }
+        const QString resta = m_prazo.isForever()
+                                  ? QString()
+                                  : QStringLiteral(": %1 s").arg((std::max<qint64>(m_prazo.remainingTime(), 0) + 999) / 1000);
+        m_rotulo->setText(QStringLiteral("Aguardando o provedor Pix%1 - Esc: parar de esperar").arg(resta));
+    }
+    QPointer<QLabel> m_rotulo;
+    QDeadlineTimer m_prazo;
+    int m_vezes = 0;
+    ContagemDaEspera m_contagem;
+};
+
+int TimeOutPix()
+{
+    TdmPixCobranca *dm = DmPix();
+    return dm ? dm->VUZoPixCD1.TimeOut() : 0;
+}
 
 bool Removida(TVUZoPIXStatusCobranca s)
 {
@@ -157,6 +203,11 @@ TfrmPixRecebimento::TfrmPixRecebimento(QWidget *parent) : QDialog(parent)
     lblCronometro->setAlignment(Qt::AlignCenter);
     lblCronometro->setFont(negrito);
     pix->addWidget(lblCronometro);
+    lblEspera = new QLabel(tsPix);
+    lblEspera->setObjectName(QStringLiteral("lblEspera"));
+    lblEspera->setAlignment(Qt::AlignCenter);
+    lblEspera->setMinimumHeight(lblEspera->fontMetrics().height());
+    pix->addWidget(lblEspera);
 
     pnlQrCode = new QWidget(tsPix);
     pnlQrCode->setObjectName(QStringLiteral("pnlQrCode"));
@@ -389,6 +440,7 @@ bool TfrmPixRecebimento::CobrancaAnteriorPaga()
     QList<PixResolvido> resolvidas;
     {
         Ocupado o(m_ocupado);
+        const EsperaDoProvedor espera(lblEspera, 0);
         try {
             resolvidas = dm->ResolveCobrancasAbertas(venda, credito, true);
         } catch (const std::exception &) {
@@ -442,6 +494,7 @@ void TfrmPixRecebimento::CriaCobranca()
         const DesistenciaDaEspera desistencia;
         bool criada = false;
         try {
+            const EsperaDoProvedor espera(lblEspera, TimeOutPix());
             criada = dm->CriaCobranca();
         } catch (const EsperaInterrompida &) {
             criada = false;
@@ -522,6 +575,7 @@ void TfrmPixRecebimento::ConsultaCobranca()
     try {
         if (!dm)
             throw std::runtime_error("sem módulo Pix");
+        const EsperaDoProvedor espera(lblEspera, TimeOutPix());
         s = dm->ConsultaCobranca(sFluxoDadosTxID);
         if (!s.bConsultada)
             erro = QStringLiteral("Erro ao consultar cobrança\r\n") + s.sTitulo + QStringLiteral("\r\n") + s.sDetalhe;
@@ -687,6 +741,7 @@ bool TfrmPixRecebimento::ConsultaERemove(const QDeadlineTimer &prazo)
     bool removida = false;
     if (cabe()) {
         try {
+            const EsperaDoProvedor espera(lblEspera, TimeOutPix());
             removida = dm && dm->RemoveCobranca(sFluxoDadosTxID);
         } catch (const std::exception &) {
             removida = false;

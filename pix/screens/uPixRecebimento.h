@@ -87,6 +87,8 @@ public:
     QWidget *tsPix = nullptr, *tsConsultas = nullptr;
     QLabel *pnFluxoStatus = nullptr;
     QLabel *lblCronometro = nullptr;
+    // While a request waits for the provider: the seconds left of it, and Esc.
+    QLabel *lblEspera = nullptr;
     QWidget *pnlQrCode = nullptr;
     QLabel *imgQrCode = nullptr;
     QPlainTextEdit *mmResultPix = nullptr;
