@@ -238,6 +238,9 @@ protected:
             return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
+            // A key the program makes itself goes as it always did.
+            if (!e->spontaneous())
+                return false;
             auto *k = static_cast<QKeyEvent *>(e);
             if (k->key() == Qt::Key_Escape && !(k->modifiers() & ~Qt::KeypadModifier)) {
                 if (e->type() == QEvent::KeyPress && !k->isAutoRepeat())
