@@ -8,9 +8,11 @@
 #include "core/routines/Mensagens.h"
 #include "core/routines/Telas.h"
 #include "core/routines/untFuncoes.h"
+#include "core/screens/FrmStatus.h"
 #include "platform/db/Query.h"
 #include "platform/net/Zip.h"
 #include "platform/paths/WindowsPaths.h"
+#include "platform/ui/ChamadaServico.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -34,6 +37,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 std::function<QString(QWidget *)> TFrmSendEmail::EscolheArquivo;
 
@@ -551,7 +556,24 @@ bool TFrmSendEmail::EnviarEmail()
             zip = ZipAnexos(anexos);
         for (const QString &a : anexos)
             m.attachments << pdv::net::MailPart::fromFile(a);
-        pdv::net::sendMail(ConfiguracaoSmtp, m);
+        // Off the screen's thread, said and counted down; Esc stops it.
+        const pdv::net::SmtpSettings smtp = ConfiguracaoSmtp;
+        const QDeadlineTimer prazo(smtp.totalTimeoutMs > 0 ? QDeadlineTimer(smtp.totalTimeoutMs)
+                                                             : QDeadlineTimer(QDeadlineTimer::Forever));
+        const ContagemDaEspera contagem([&] {
+            const QString resta = prazo.isForever()
+                                      ? QString()
+                                      : QStringLiteral(": %1 s").arg((std::max<qint64>(prazo.remainingTime(), 0) + 999) / 1000);
+            TfrmStatus::Mostra(QStringLiteral("Enviando o e-mail por %1\nAguardando o servidor de e-mail%2")
+                                   .arg(smtp.host, resta));
+        });
+        struct Esconde {
+            ~Esconde() { TfrmStatus::Esconde(); }
+        } esconde;
+        ExecutaSemTravar([&] { pdv::net::sendMail(smtp, m); });
+    } catch (const EsperaInterrompida &) {
+        sErroEnvio = QStringLiteral("A espera pelo servidor de e-mail foi interrompida: o e-mail pode não ter sido "
+                                    "enviado. Confira com o destinatário antes de enviar de novo.");
     } catch (const pdv::net::NetError &e) {
         sErroEnvio = e.message();
     } catch (const std::exception &e) {

@@ -11,9 +11,12 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/ui/ChamadaServico.h"
 #include "platform/ui/PromptService.h"
 
 #include <QLabel>
+
+#include <utility>
 
 using pdv::db::Query;
 using pdv::db::Transaction;
@@ -47,7 +50,14 @@ void AmbienteTefTela::Mensagem(const QString &texto)
 
 void AmbienteTefTela::Espera(int ms)
 {
-    tef::EsperaProcessandoEventos(ms);
+    // The cashier's Esc (or a close box) ends the exchange's wait.
+    if (!PausaSemTravar(ms))
+        m_parar = true;
+}
+
+bool AmbienteTefTela::PararEspera()
+{
+    return std::exchange(m_parar, false);
 }
 
 void AmbienteTefTela::Imprime(const QStringList &linhas)

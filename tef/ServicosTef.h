@@ -31,12 +31,15 @@ public:
     void Informa(const QString &texto) override;
     void Registra(const QString &linha) override;
     QDateTime Agora() override;
+    bool PararEspera() override;
+    bool AceitaParar() const override { return true; }
     QString UltimaMensagem() const { return m_ultima; }
 
 private:
     QPointer<QLabel> m_rotulo;
     QString m_ultima;
     bool m_statusAberto = false;
+    bool m_parar = false;
 };
 
 // Brand, rate and days of the card (by the network and transaction type the

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 QPointer<TfrmSmartTef> frmSmartTef;
 
 TfrmSmartTef::TfrmSmartTef(QWidget *parent) : QDialog(parent)
@@ -240,6 +242,11 @@ void TfrmSmartTef::BotaoPagamentoClick(int iTipo)
     sCodTransacao = QStringLiteral("VEN_") + QString::number(iCodigo_Venda);
     try {
         CriaOrdemPagamento(iTipo);
+    } catch (const EsperaInterrompida &) {
+        // It may have reached the service: the screen's leaving says what
+        // becomes of it.
+        m_ordemEnviada = true;
+        return;
     } catch (const std::exception &e) {
         // The order was not sent: the buttons stay for another try.
         MensagemAtencao(QStringLiteral("Erro ao criar a ordem de pagamento no SmartTEF:\r") + QString::fromUtf8(e.what()));
@@ -285,7 +292,16 @@ void TfrmSmartTef::CriaOrdemPagamento(int iTipo)
     pendente.sChargeId = sCodTransacao;
     pendente.sValor = QString::number(o.value, 'f', 2);
     GuardaOrdemSmartTef(pendente);
-    ExecutaSemTravar([&] { ok = VUZoSmartTEF.OrdemPagamento().Criar(resposta); });
+    struct AoSair {
+        TfrmSmartTef *tela;
+        bool inteira = true;
+        ~AoSair()
+        {
+            if (!inteira)
+                tela->PedeSaida();
+        }
+    } aoSair{this};
+    aoSair.inteira = ExecutaSemTravar([&] { ok = VUZoSmartTEF.OrdemPagamento().Criar(resposta); });
     m_ordemEnviada = true;
     if (ok) {
         sPayIdent = resposta->payment_identifier();
@@ -306,10 +322,22 @@ bool TfrmSmartTef::Consulta(TVUZoSmartTEFCardDetails &ordem, QString *erro)
 {
     IVUZoSmartTEFCardDetailsListResponsePtr resposta;
     bool ok = false;
-    ExecutaSemTravar([&] {
-        ok = sPayIdent.isEmpty() ? VUZoSmartTEF.OrdemPagamento().Consultar(QString(), resposta, sCodTransacao)
-                                 : VUZoSmartTEF.OrdemPagamento().Consultar(sPayIdent, resposta);
-    });
+    bool inteira = true;
+    try {
+        inteira = ExecutaSemTravar([&] {
+            ok = sPayIdent.isEmpty() ? VUZoSmartTEF.OrdemPagamento().Consultar(QString(), resposta, sCodTransacao)
+                                     : VUZoSmartTEF.OrdemPagamento().Consultar(sPayIdent, resposta);
+        });
+    } catch (const EsperaInterrompida &) {
+        inteira = false;
+    }
+    if (!inteira)
+        PedeSaida();
+    if (!inteira && !ok) {
+        if (erro)
+            *erro = QStringLiteral("a espera foi interrompida");
+        return false;
+    }
     if (!ok) {
         if (erro)
             *erro = TextoErroSmartTef(VUZoSmartTEF.OrdemPagamento().RespostaErro());
@@ -426,12 +454,32 @@ bool TfrmSmartTef::OrdemAberta() const
     return m_ordemEnviada && !bPodeLancamentoEfetuado;
 }
 
+void TfrmSmartTef::PedeSaida()
+{
+    m_esperaInterrompida = true;
+    if (m_cancelando || m_saindo)
+        return;
+    TimerConsulta->stop();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_cancelando && !m_saindo)
+            btnCancelarClick();
+    });
+}
+
 void TfrmSmartTef::btnCancelarClick()
 {
     if (m_ocupado)
         return;
     TimerIniciar->stop();
     TimerConsulta->stop();
+    // An Esc that ended a wait: the calls of the leaving are not waited for.
+    DesistenciaDaEspera desistencia;
+    if (std::exchange(m_esperaInterrompida, false))
+        desistencia.Marca();
+    struct Cancelando {
+        bool &b;
+        ~Cancelando() { b = false; }
+    } cancelando{m_cancelando = true};
     // The approval from before the stop stays: the closing takes it or has it reversed.
     if (OrdemAberta() && !m_aprovadaAntes) {
         m_ocupado = true;
@@ -462,10 +510,17 @@ void TfrmSmartTef::btnCancelarClick()
             erro = QString::fromUtf8(e.what());
         }
         m_ocupado = false;
-        if (!cancelada &&
-            Pergunta(QStringLiteral("Não foi possível cancelar a ordem de pagamento no SmartTEF%1.\r"
-                                    "O terminal ainda pode receber este pagamento.\r\rSair mesmo assim?")
-                         .arg(erro.isEmpty() ? QString() : QStringLiteral(":\r") + erro)) != IDYES) {
+        const QString pergunta =
+            desistencia.Pedida()
+                ? QStringLiteral("A espera pelo SmartTEF foi interrompida: a ordem de pagamento não foi cancelada e o "
+                                 "terminal ainda pode receber este pagamento.\rA ordem fica registrada e é conferida "
+                                 "na próxima abertura do programa: paga, com a venda ainda aberta, o pagamento é "
+                                 "oferecido a ela; com a venda fechada de outra forma, ele é estornado.\r\rSair mesmo "
+                                 "assim?")
+                : QStringLiteral("Não foi possível cancelar a ordem de pagamento no SmartTEF%1.\r"
+                                 "O terminal ainda pode receber este pagamento.\r\rSair mesmo assim?")
+                      .arg(erro.isEmpty() ? QString() : QStringLiteral(":\r") + erro);
+        if (!cancelada && Pergunta(pergunta) != IDYES) {
             TimerConsulta->start();
             return;
         }

@@ -97,6 +97,11 @@ private:
 
     bool m_mostrado = false;
     bool m_ocupado = false;
+    // The cashier ended a wait on the service (Esc): the screen leaves as
+    // its Esc does, the calls of that leaving not waited for.
+    bool m_esperaInterrompida = false;
+    bool m_cancelando = false;
+    void PedeSaida();
     bool m_ordemEnviada = false;
     bool m_saindo = false;
     bool m_configurado = false;

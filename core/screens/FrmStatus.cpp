@@ -1,5 +1,6 @@
 #include "core/screens/FrmStatus.h"
 
+#include "platform/ui/ChamadaServico.h"
 #include "platform/ui/X11Windows.h"
 
 #include <QApplication>
@@ -28,6 +29,11 @@ TfrmStatus::TfrmStatus(QWidget *parent) : QDialog(parent)
     f.setPixelSize(16);
     lblStatus->setFont(f);
     layout->addWidget(lblStatus);
+    lblEsc = new QLabel(this);
+    lblEsc->setObjectName(QStringLiteral("lblEsc"));
+    lblEsc->setAlignment(Qt::AlignCenter);
+    lblEsc->hide();
+    layout->addWidget(lblEsc);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -36,6 +42,11 @@ TfrmStatus *TfrmStatus::Mostra(const QString &sTexto)
     if (!frmStatus)
         frmStatus = new TfrmStatus();
     frmStatus->lblStatus->setText(sTexto);
+    if (EsperaSendoInterrompida())
+        frmStatus->lblEsc->setText(QStringLiteral("Parando a espera a pedido do operador..."));
+    else
+        frmStatus->lblEsc->setText(QStringLiteral("Esc: parar de esperar"));
+    frmStatus->lblEsc->setVisible(EsperaEmCurso());
     frmStatus->adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen())
         frmStatus->move(s->availableGeometry().center() - frmStatus->rect().center());

@@ -13,6 +13,8 @@ public:
     explicit TfrmStatus(QWidget *parent = nullptr);
 
     QLabel *lblStatus = nullptr;
+    // While a call waits: that Esc ends the wait, or that it is ending.
+    QLabel *lblEsc = nullptr;
 
     // Creates the window when needed, writes the step's text, shows it
     // without waiting and paints it before the caller goes on with the call.

@@ -222,6 +222,7 @@ void ResolvePixNaPartida()
         return;
     QList<PixResolvido> pagas;
     TdmPixCobranca::EsperaPixAbertas espera;
+    bool interrompida = false;
     try {
         if (CobrancasPixAbertas(0, 0, QDate::currentDate().addDays(-3)).isEmpty())
             return;
@@ -233,7 +234,9 @@ void ResolvePixNaPartida()
         espera.aoConsultar = [&tela](const RegistroPix &r, int atual, int total) {
             tela.Consultando(TextoConsulta(r, atual, total, QStringLiteral("as cobranças Pix em aberto")));
         };
+        const DesistenciaDaEspera desistencia;
         pagas = dm->ResolveCobrancasAbertas(0, 0, true, espera);
+        interrompida = desistencia.Pedida();
     } catch (const std::exception &) {
         return;
     }
@@ -246,8 +249,10 @@ void ResolvePixNaPartida()
                         QStringLiteral("Na próxima abertura do programa elas serão conferidas de novo e o "
                                        "cancelamento será pedido outra vez."));
     if (!espera.semResposta.isEmpty())
-        MensagemAtencao(QStringLiteral("Cobranças Pix em aberto que não puderam ser conferidas agora (o provedor não "
-                                       "respondeu a tempo):\r") +
+        MensagemAtencao((interrompida ? QStringLiteral("Cobranças Pix em aberto que não foram conferidas agora (a "
+                                                      "espera pelo provedor foi interrompida):\r")
+                                      : QStringLiteral("Cobranças Pix em aberto que não puderam ser conferidas agora "
+                                                       "(o provedor não respondeu a tempo):\r")) +
                         ListaComDestino(espera.semResposta) +
                         QStringLiteral("Nenhuma foi cobrada de novo. Elas serão conferidas na próxima abertura do "
                                        "programa."));
@@ -262,6 +267,8 @@ PixAbertoVenda ResolvePixAbertoDaVenda(int iCodVenda)
     const QDate desde = QDate::currentDate().addDays(-3);
     QList<PixResolvido> resolvidas;
     TdmPixCobranca::EsperaPixAbertas espera;
+    // The cashier stopped the wait (Esc).
+    bool interrompida = false;
     try {
         if (CobrancasPixAbertas(iCodVenda, 0, desde).isEmpty())
             return r;
@@ -273,7 +280,9 @@ PixAbertoVenda ResolvePixAbertoDaVenda(int iCodVenda)
         espera.aoConsultar = [&tela](const RegistroPix &c, int atual, int total) {
             tela.Consultando(TextoConsulta(c, atual, total, QStringLiteral("a cobrança Pix desta venda")));
         };
+        const DesistenciaDaEspera desistencia;
         resolvidas = dm->ResolveCobrancasAbertas(iCodVenda, 0, true, espera);
+        interrompida = desistencia.Pedida();
     } catch (const std::exception &e) {
         MensagemAtencao(QStringLiteral("Erro ao consultar as cobranças Pix da venda\r") + pdv::core::TextoErro(e));
         r.bLiberada = false;
@@ -330,9 +339,11 @@ PixAbertoVenda ResolvePixAbertoDaVenda(int iCodVenda)
                  lista(abertas);
     if (!semResposta.isEmpty())
         texto += (texto.isEmpty() ? QString() : QStringLiteral("\r")) +
-                 QStringLiteral("O provedor não respondeu à consulta da cobrança Pix desta venda em %1 s: não se sabe "
-                                "se o cliente já a pagou.\r")
-                     .arg(kEsperaPixFechamentoMs / 1000) +
+                 (interrompida ? QStringLiteral("A consulta da cobrança Pix desta venda foi interrompida: não se "
+                                                "sabe se o cliente já a pagou.\r")
+                               : QStringLiteral("O provedor não respondeu à consulta da cobrança Pix desta venda em "
+                                                "%1 s: não se sabe se o cliente já a pagou.\r")
+                                     .arg(kEsperaPixFechamentoMs / 1000)) +
                  lista(semResposta);
     texto += semResposta.isEmpty()
                  ? QStringLiteral("\rSe o cliente está pagando, responda Não, aguarde o pagamento e confirme de novo: o "

@@ -9,6 +9,7 @@
 #include "core/routines/untFuncoes.h"
 #include "pix/engine/VUZoPIXEndPoints.h"
 #include "platform/base/Format.h"
+#include "platform/ui/ChamadaServico.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/FechaSozinho.h"
 #include "sale/data/ImpressoesFechamento.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -54,6 +56,51 @@ private:
     bool &m_flag;
     bool m_antes;
 };
+
+// A request to the provider that takes more than a second says so under
+// the status: the seconds left of its time-out, and that Esc stops it.
+class EsperaDoProvedor {
+public:
+    EsperaDoProvedor(QLabel *rotulo, int timeOutMs)
+        : m_rotulo(rotulo),
+          m_prazo(timeOutMs > 0 ? QDeadlineTimer(timeOutMs) : QDeadlineTimer(QDeadlineTimer::Forever)),
+          m_contagem([this] { Mostra(); })
+    {
+    }
+    ~EsperaDoProvedor()
+    {
+        if (m_rotulo)
+            m_rotulo->clear();
+    }
+    EsperaDoProvedor(const EsperaDoProvedor &) = delete;
+    EsperaDoProvedor &operator=(const EsperaDoProvedor &) = delete;
+
+private:
+    void Mostra()
+    {
+        // The first call is the request's start: most answer at once.
+        if (++m_vezes < 2 || !m_rotulo)
+            return;
+        if (EsperaSendoInterrompida()) {
+            m_rotulo->setText(QStringLiteral("Parando a espera pelo provedor Pix..."));
+            return;
+        }
+        const QString resta = m_prazo.isForever()
+                                  ? QString()
+                                  : QStringLiteral(": %1 s").arg((std::max<qint64>(m_prazo.remainingTime(), 0) + 999) / 1000);
+        m_rotulo->setText(QStringLiteral("Aguardando o provedor Pix%1 - Esc: parar de esperar").arg(resta));
+    }
+    QPointer<QLabel> m_rotulo;
+    QDeadlineTimer m_prazo;
+    int m_vezes = 0;
+    ContagemDaEspera m_contagem;
+};
+
+int TimeOutPix()
+{
+    TdmPixCobranca *dm = DmPix();
+    return dm ? dm->VUZoPixCD1.TimeOut() : 0;
+}
 
 bool Removida(TVUZoPIXStatusCobranca s)
 {
@@ -156,6 +203,11 @@ TfrmPixRecebimento::TfrmPixRecebimento(QWidget *parent) : QDialog(parent)
     lblCronometro->setAlignment(Qt::AlignCenter);
     lblCronometro->setFont(negrito);
     pix->addWidget(lblCronometro);
+    lblEspera = new QLabel(tsPix);
+    lblEspera->setObjectName(QStringLiteral("lblEspera"));
+    lblEspera->setAlignment(Qt::AlignCenter);
+    lblEspera->setMinimumHeight(lblEspera->fontMetrics().height());
+    pix->addWidget(lblEspera);
 
     pnlQrCode = new QWidget(tsPix);
     pnlQrCode->setObjectName(QStringLiteral("pnlQrCode"));
@@ -333,9 +385,32 @@ void TfrmPixRecebimento::FormShow()
     Reinicia();
     // A charge of this sale or credit that the provider took after its screen
     // closed is the payment: no second charge.
-    if (CobrancaAnteriorPaga())
-        return;
+    {
+        const DesistenciaDaEspera desistencia;
+        if (CobrancaAnteriorPaga())
+            return;
+        if (desistencia.Pedida()) {
+            // Nothing was charged: the earlier charges are checked again later.
+            MensagemAtencao(QStringLiteral("A espera pelo provedor Pix foi interrompida: nenhuma cobrança nova foi "
+                                           "criada.\rReceba de outra forma ou tente o Pix de novo."));
+            Resultado.bAvisado = true;
+            Desiste();
+            return;
+        }
+    }
     CriaCobranca();
+}
+
+void TfrmPixRecebimento::Desiste()
+{
+    if (m_desistiu)
+        return;
+    m_desistiu = true;
+    tmConsultarPagto->stop();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_fechando)
+            reject();
+    });
 }
 
 void TfrmPixRecebimento::Reinicia()
@@ -365,6 +440,7 @@ bool TfrmPixRecebimento::CobrancaAnteriorPaga()
     QList<PixResolvido> resolvidas;
     {
         Ocupado o(m_ocupado);
+        const EsperaDoProvedor espera(lblEspera, 0);
         try {
             resolvidas = dm->ResolveCobrancasAbertas(venda, credito, true);
         } catch (const std::exception &) {
@@ -415,7 +491,25 @@ void TfrmPixRecebimento::CriaCobranca()
         cob.CobSolicitada().calendario().setexpiracao(dm->iCobrancaExpiracao);
         cob.CobSolicitada().valor().setoriginal(Valor());
         dm->sReferenciaCobranca = lblReferencia->text();
-        if (dm->CriaCobranca()) {
+        const DesistenciaDaEspera desistencia;
+        bool criada = false;
+        try {
+            const EsperaDoProvedor espera(lblEspera, TimeOutPix());
+            criada = dm->CriaCobranca();
+        } catch (const EsperaInterrompida &) {
+            criada = false;
+        }
+        if (!criada && desistencia.Pedida()) {
+            // No code was shown: nobody can pay what the request may have made.
+            bFluxoDadosEmErro = true;
+            MensagemAtencao(QStringLiteral("A espera pelo provedor Pix foi interrompida: a cobrança não foi criada e "
+                                           "nenhum QR Code foi mostrado ao cliente.\rReceba de outra forma ou tente o "
+                                           "Pix de novo."));
+            Resultado.bAvisado = true;
+            Desiste();
+            return;
+        }
+        if (criada) {
             sFluxoDadosTxID = cob.CobGerada().txId();
             sFluxoDadosQRCode = cob.CobGerada().pixCopiaECola().trimmed();
             if (sFluxoDadosQRCode.isEmpty())
@@ -435,6 +529,12 @@ void TfrmPixRecebimento::CriaCobranca()
                 GravaCobrancaPix(Registro());
             } catch (const std::exception &e) {
                 MensagemAtencao(QStringLiteral("Erro ao gravar a cobrança Pix\r") + pdv::core::TextoErro(e));
+            }
+            // Made although the cashier stopped waiting: it is removed at once.
+            if (desistencia.Pedida()) {
+                FluxoDadosStatusCobranca = stcATIVA;
+                Desiste();
+                return;
             }
             ConsultaCobranca();
         } else {
@@ -471,20 +571,34 @@ void TfrmPixRecebimento::ConsultaCobranca()
     TdmPixCobranca *dm = DmPix();
     SituacaoCobrancaPix s;
     QString erro;
+    const DesistenciaDaEspera desistencia;
     try {
         if (!dm)
             throw std::runtime_error("sem módulo Pix");
+        const EsperaDoProvedor espera(lblEspera, TimeOutPix());
         s = dm->ConsultaCobranca(sFluxoDadosTxID);
         if (!s.bConsultada)
             erro = QStringLiteral("Erro ao consultar cobrança\r\n") + s.sTitulo + QStringLiteral("\r\n") + s.sDetalhe;
     } catch (const std::exception &e) {
         erro = QStringLiteral("Erro ao consultar cobrança\r\n") + pdv::core::TextoErro(e);
     }
+    // The cashier stopped waiting: the screen closes (an answer that came
+    // is still taken first).
+    struct AoSair {
+        TfrmPixRecebimento *tela;
+        bool pedida;
+        ~AoSair()
+        {
+            if (pedida && !tela->Resultado.paga())
+                tela->Desiste();
+        }
+    } aoSair{this, desistencia.Pedida()};
     if (!erro.isEmpty()) {
         // The poll goes on: said once until a query is answered again.
         bFluxoDadosEmErro = true;
         MostraStatus();
-        if (!m_avisouErro) {
+        // Not while the screen closes, nor when the cashier stopped the wait.
+        if (!m_avisouErro && !m_fechando && !desistencia.Pedida()) {
             m_avisouErro = true;
             MensagemAviso(erro);
         }
@@ -540,7 +654,10 @@ void TfrmPixRecebimento::MostraStatus()
 {
     QString texto;
     QColor cor;
-    if (bFluxoDadosEmErro) {
+    if (m_cancelando) {
+        texto = QStringLiteral("CANCELANDO A COBRANÇA");
+        cor = QColor(255, 140, 0);
+    } else if (bFluxoDadosEmErro) {
         texto = QStringLiteral("ERRO AO CONSULTAR");
         cor = QColor(255, 0, 0);
     } else {
@@ -587,24 +704,57 @@ bool TfrmPixRecebimento::TemCobrancaAberta() const
     return !sFluxoDadosTxID.isEmpty() && !m_pago && !Removida(FluxoDadosStatusCobranca);
 }
 
-bool TfrmPixRecebimento::ConsultaERemove()
+bool TfrmPixRecebimento::ConsultaERemove(const QDeadlineTimer &prazo)
 {
     Ocupado o(m_ocupado);
+    TdmPixCobranca *dm = DmPix();
+    // Each request gets what is left of the limit; the provider's own
+    // time-out is given back afterwards.
+    struct Devolve {
+        TdmPixCobranca *dm;
+        int antes;
+        ~Devolve()
+        {
+            if (dm)
+                dm->VUZoPixCD1.setTimeOut(antes);
+        }
+    } devolve{dm, dm ? dm->VUZoPixCD1.TimeOut() : 0};
+    // A request shorter than this is not worth starting.
+    constexpr qint64 kMinimoMs = 300;
+    const auto cabe = [&] {
+        if (prazo.isForever() || !dm)
+            return true;
+        const qint64 resta = prazo.remainingTime();
+        if (resta < kMinimoMs)
+            return false;
+        const int antes = devolve.antes;
+        dm->VUZoPixCD1.setTimeOut(antes > 0 ? int(std::min<qint64>(antes, resta)) : int(resta));
+        return true;
+    };
+    if (!cabe()) {
+        bFluxoDadosEmErro = true;
+        return m_pago;
+    }
     ConsultaCobranca();
     if (m_pago || !TemCobrancaAberta())
         return m_pago;
-    TdmPixCobranca *dm = DmPix();
     bool removida = false;
-    try {
-        removida = dm && dm->RemoveCobranca(sFluxoDadosTxID);
-    } catch (const std::exception &) {
-        removida = false;
+    if (cabe()) {
+        try {
+            const EsperaDoProvedor espera(lblEspera, TimeOutPix());
+            removida = dm && dm->RemoveCobranca(sFluxoDadosTxID);
+        } catch (const std::exception &) {
+            removida = false;
+        }
     }
     if (removida)
         Espera(TemposPix().esperaRemocaoMs);
     // A payment that arrived meanwhile (or that made the provider refuse
     // the removal) is still taken.
-    ConsultaCobranca();
+    if (cabe())
+        ConsultaCobranca();
+    else
+        bFluxoDadosEmErro = true;
     if (removida && !m_pago && !Removida(FluxoDadosStatusCobranca)) {
         // The provider said it removed the charge.
         FluxoDadosStatusCobranca = stcREMOVIDA_PELO_USUARIO_RECEBEDOR;
@@ -617,7 +767,7 @@ bool TfrmPixRecebimento::ConsultaERemove()
     return m_pago;
 }
 
-void TfrmPixRecebimento::AvisaCobrancaAberta()
+void TfrmPixRecebimento::AvisaCobrancaAberta(bool bSemResposta)
 {
     // The provider kept the charge: its code can still be paid, and what
     // comes next depends on who receives it.
@@ -630,6 +780,16 @@ void TfrmPixRecebimento::AvisaCobrancaAberta()
     else
         seguinte = QStringLiteral("Se o cliente pagar, o Pix será registrado na próxima consulta desta cobrança "
                                   "(na próxima abertura do programa).");
+    if (bSemResposta) {
+        if (ref.contains(QLatin1String("VENDA")))
+            seguinte += QStringLiteral("\rSe a venda for recebida de outra forma, um Pix desta cobrança que chegar "
+                                       "depois será devolvido ao pagador, uma vez.");
+        MensagemAtencao(QStringLiteral("O provedor Pix não respondeu: a cobrança está sendo cancelada e será "
+                                       "conferida.\rValor R$ %1 - TxID: %2\r")
+                            .arg(Dinheiro(Valor()), sFluxoDadosTxID) +
+                        seguinte);
+        return;
+    }
     MensagemAtencao(QStringLiteral("A cobrança Pix não pôde ser cancelada no provedor: o QR Code ainda pode ser pago "
                                    "pelo cliente.\rValor R$ %1 - TxID: %2\r")
                         .arg(Dinheiro(Valor()), sFluxoDadosTxID) +
@@ -688,7 +848,7 @@ void TfrmPixRecebimento::tmCronometroTimer()
     tmConsultarPagto->stop();
     // A payment of the last seconds is taken, and the charge ends at the
     // provider before another one is made.
-    if (TemCobrancaAberta() && ConsultaERemove())
+    if (TemCobrancaAberta() && ConsultaERemove(QDeadlineTimer(QDeadlineTimer::Forever)))
         return;
     if (TemCobrancaAberta()) {
         // Still payable: a second code would let the customer pay twice.
@@ -743,12 +903,22 @@ void TfrmPixRecebimento::done(int r)
         tmFecharTela->stop();
         // A charge that was not paid is removed at the provider; a payment
         // that arrives meanwhile is still taken.
+        // Within a few seconds, said on screen; Esc again stops it at once.
         if (TemCobrancaAberta()) {
-            const bool pago = ConsultaERemove();
+            m_cancelando = true;
+            MostraStatus();
+            bool pago = false;
+            {
+                const DesistenciaDaEspera desistencia;
+                pago = ConsultaERemove(QDeadlineTimer(TemposPix().cancelamentoMs));
+            }
+            // Still said while the cashier reads what comes of it.
+            m_cancelando = TemCobrancaAberta() && bFluxoDadosEmErro;
+            MostraStatus();
             if (pago || Removida(FluxoDadosStatusCobranca))
                 Espera(TemposPix().esperaFinalMs);
             else if (TemCobrancaAberta() && !Resultado.bCobrancaAberta)
-                AvisaCobrancaAberta();
+                AvisaCobrancaAberta(bFluxoDadosEmErro);
         }
         if (frmMonitorDuplo)
             frmMonitorDuplo->MostraPagina(0);

@@ -15,6 +15,11 @@
 //
 // Keys: Esc closes (the charge is removed), Alt+C copies the text, Alt+I
 // prints the voucher, F4 shows the charges of table PIX, F5 goes back.
+//
+// Esc (or the close box) during a request to the provider ends its wait at
+// once and closes the screen: the charge is then queried and removed within
+// a few seconds (cancelamentoMs); what the provider leaves unanswered stays
+// recorded as open and is settled as above.
 #ifndef Q_MOC_RUN
 #include "pix/VUZoPIXEnums.h"
 #include "pix/screens/udmPix.h"
@@ -23,6 +28,7 @@
 #endif
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPointer>
 
@@ -45,6 +51,7 @@ struct TemposTelaPix {
     int fechaMs = 3000;          // close after a payment or an expiry
     int esperaRemocaoMs = 1000;  // after a removal, before the last query
     int esperaFinalMs = 3000;    // after that query
+    int cancelamentoMs = 4000;   // the check of a charge left open when the screen closes
 };
 TemposTelaPix &TemposPix();
 
@@ -80,6 +87,8 @@ public:
     QWidget *tsPix = nullptr, *tsConsultas = nullptr;
     QLabel *pnFluxoStatus = nullptr;
     QLabel *lblCronometro = nullptr;
+    // While a request waits for the provider: the seconds left of it, and Esc.
+    QLabel *lblEspera = nullptr;
     QWidget *pnlQrCode = nullptr;
     QLabel *imgQrCode = nullptr;
     QPlainTextEdit *mmResultPix = nullptr;
@@ -113,9 +122,12 @@ private:
     void MostraStatus();
     void Recebido(const QString &sE2E, Currency cValorPago);
     bool TemCobrancaAberta() const;
-    bool ConsultaERemove();
+    bool ConsultaERemove(const QDeadlineTimer &prazo);
+    // The cashier ended a wait on the provider: the screen closes.
+    void Desiste();
     // The removal failed: the cashier is told the code can still be paid.
-    void AvisaCobrancaAberta();
+    // bSemResposta: the provider did not answer (it was not a refusal).
+    void AvisaCobrancaAberta(bool bSemResposta = false);
     bool CobrancaAnteriorPaga();
     RegistroPix Registro() const;
     Currency Valor() const;
@@ -130,6 +142,8 @@ private:
     bool m_avisouErro = false;
     bool m_monitorMostrado = false;
     bool m_pago = false;
+    bool m_desistiu = false;
+    bool m_cancelando = false;
     pdv::ui::FechaSozinho *m_fechaSozinho = nullptr;
 };
 

@@ -468,8 +468,14 @@ QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCo
     } devolve{VUZoPixCD1, VUZoPixCD1.TimeOut()};
     // A charge lives for its lifetime at the provider: a few days cover it.
     const QList<RegistroPix> abertas = CobrancasPixAbertas(iCodVen, iCodCredito, QDate::currentDate().addDays(-3));
+    // The cashier's Esc ends the whole check: what is left stays for the next time.
+    const DesistenciaDaEspera desistencia;
     for (int i = 0; i < abertas.size(); ++i) {
         const RegistroPix &r = abertas[i];
+        if (desistencia.Pedida()) {
+            espera.semResposta << r;
+            continue;
+        }
         const qint64 resta = espera.prazo.isForever() ? -1 : espera.prazo.remainingTime();
         if (resta >= 0 && resta < kMinimoMs) {
             espera.semResposta << r;
@@ -506,8 +512,9 @@ QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCo
                 }
                 removendo = false;
                 // Refused, or still open after it: its code can still be paid.
+                // (Not answered when the cashier stopped waiting for it.)
                 if (s.bConsultada && !s.paga() && s.status == stcATIVA)
-                    espera.naoRemovidas << r;
+                    (desistencia.Pedida() ? espera.semResposta : espera.naoRemovidas) << r;
             }
             if (s.paga()) {
                 PixResolvido p;
@@ -527,7 +534,7 @@ QList<PixResolvido> TdmPixCobranca::ResolveCobrancasAbertas(int iCodVen, int iCo
             }
         } catch (const std::exception &) {
             // Not settled now: the next time.
-            if (!respondeu)
+            if (!respondeu || (removendo && desistencia.Pedida()))
                 espera.semResposta << r;
             else if (removendo)
                 espera.naoRemovidas << r;

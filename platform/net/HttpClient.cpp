@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetInternal.h"
 
+#include "platform/base/ParadaPedida.h"
 #include "platform/base/Win1252.h"
 
 #include <QElapsedTimer>
@@ -418,6 +419,11 @@ int onProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
         t->idleExpired = true;
         return 1;
     }
+    // The one who waits for this thread stopped waiting (the cashier's Esc).
+    if (pdv::ParadaPedida()) {
+        t->cancelled = true;
+        return 1;
+    }
     if (t->request->progress && !t->request->progress(qint64(dlnow), dltotal > 0 ? qint64(dltotal) : -1)) {
         t->cancelled = true;
         return 1;
@@ -553,6 +559,10 @@ HttpResponse HttpClient::perform(HttpRequest &request, const std::function<bool(
     const QString url = buildUrl(request);
     if (url.isEmpty())
         throw NetError(NetError::Kind::Usage, QStringLiteral("Endereço do serviço não informado."));
+    if (pdv::ParadaPedida())
+        throw NetError(NetError::Kind::Cancelled,
+                       QStringLiteral("O pedido a %1 não foi enviado: a espera foi interrompida").arg(maskSecrets(url)), 0,
+                       0, maskSecrets(url), QString());
 
     CurlPtr curl(curl_easy_init());
     if (!curl)

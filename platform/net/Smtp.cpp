@@ -1,6 +1,8 @@
 #include "platform/net/Smtp.h"
 #include "platform/net/NetInternal.h"
 
+#include "platform/base/ParadaPedida.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -320,6 +322,11 @@ void sendMail(const SmtpSettings &settings, const MailMessage &message, const Ht
         curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     }
 
+    // The one who waits for this thread may stop waiting (the cashier's Esc).
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return pdv::ParadaPedida() ? 1 : 0;
+    });
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     const CURLcode code = curl_easy_perform(c);
     if (code == CURLE_OK)
         return;

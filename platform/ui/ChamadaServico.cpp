@@ -1,12 +1,17 @@
 #include "platform/ui/ChamadaServico.h"
 
+#include "platform/base/ParadaPedida.h"
 #include "platform/os/ExitDeadline.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
@@ -15,12 +20,22 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
+#include <vector>
+
+// Qt's own way to give a key to the shortcuts first (QtTest's key clicks use it).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text, bool autorep, ushort count);
 
 namespace {
 
@@ -135,7 +150,228 @@ void AguardaNoFim(const std::atomic<bool> &pronto)
     }
 }
 
+// The waits on the screen's thread, innermost last.
+int g_profundidade = 0;
+// Steps of a call running on the screen's thread (NaLinhaDaTela): their
+// windows take keys as usual.
+int g_passos = 0;
+bool g_interrompendo = false;
+DesistenciaDaEspera *g_desistencia = nullptr;
+
+// Keys typed during a wait, for the windows they were typed in.
+struct TeclaRetida {
+    QPointer<QObject> alvo;
+    std::unique_ptr<QKeyEvent> evento;
+};
+
+std::vector<TeclaRetida> &Retidas()
+{
+    static std::vector<TeclaRetida> r;
+    return r;
+}
+
+void EntregaRetidas()
+{
+    std::vector<TeclaRetida> lista;
+    lista.swap(Retidas());
+    for (TeclaRetida &r : lista) {
+        QKeyEvent *k = r.evento.get();
+        if (!r.alvo)
+            continue;
+        // As typed: a shortcut takes its key first.
+        if (k->type() == QEvent::KeyPress &&
+            qt_sendShortcutOverrideEvent(r.alvo, k->timestamp(), k->key(), k->modifiers(), k->text(),
+                                         k->isAutoRepeat(), ushort(k->count())))
+            continue;
+        if (r.alvo)
+            QCoreApplication::sendEvent(r.alvo, k);
+    }
+}
+
+// The held keys go out when the screen's thread next waits for the cashier
+// (a loop about to sleep outside any wait of a call), never in the middle
+// of the code that made the call.
+void EntregaQuandoLivre()
+{
+    static bool ligado = false;
+    static bool marcada = false;
+    if (ligado)
+        return;
+    QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
+    if (!d)
+        return;
+    ligado = true;
+    QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, QCoreApplication::instance(), [] {
+        if (marcada || g_profundidade > 0 || Retidas().empty())
+            return;
+        marcada = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                marcada = false;
+                if (g_profundidade == 0)
+                    EntregaRetidas();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// During a wait: Esc and the close box of any window end it; other keys
+// are held for later; clicks are dropped (the screen is busy).
+class OuveDesistencia : public QObject {
+public:
+    explicit OuveDesistencia(std::function<void()> pede) : m_pede(std::move(pede)) {}
+
+    // The level of the wait's own loop: a window that runs a loop of its
+    // own meanwhile (a message a timer shows) takes its keys as usual.
+    int nivel = 0;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (g_passos > 0 || QThread::currentThread()->loopLevel() != nivel)
+            return false;
+        switch (e->type()) {
+        case QEvent::ShortcutOverride:
+            // No shortcut acts now; the key itself comes next.
+            e->accept();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            // A key the program makes itself goes as it always did.
+            if (!e->spontaneous())
+                return false;
+            auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Escape && !(k->modifiers() & ~Qt::KeypadModifier)) {
+                if (e->type() == QEvent::KeyPress && !k->isAutoRepeat())
+                    m_pede();
+                return true;
+            }
+            Retidas().push_back({o, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(k->clone()))});
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::function<void()> m_pede;
+};
+
+// The close box of any window of the program during a wait (the window
+// manager's WM_DELETE_WINDOW) ends the wait and closes nothing. Read as it
+// arrives from the X server: the close Qt makes of it looks like a close
+// the program asks for itself (QWidget::close goes through the same path).
+class OuveCaixaDeFechar : public QAbstractNativeEventFilter {
+public:
+    explicit OuveCaixaDeFechar(std::function<void()> pede) : m_pede(std::move(pede))
+    {
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        m_conexao = x11 ? x11->connection() : nullptr;
+        if (!m_conexao)
+            return;
+        // Asked of the server once for the whole run.
+        static const xcb_atom_t protocolos = Atomo(m_conexao, "WM_PROTOCOLS");
+        static const xcb_atom_t fechar = Atomo(m_conexao, "WM_DELETE_WINDOW");
+        m_protocolos = protocolos;
+        m_fechar = fechar;
+        app->installNativeEventFilter(this);
+        m_instalado = true;
+    }
+    ~OuveCaixaDeFechar() override
+    {
+        if (m_instalado && QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    OuveCaixaDeFechar(const OuveCaixaDeFechar &) = delete;
+    OuveCaixaDeFechar &operator=(const OuveCaixaDeFechar &) = delete;
+
+    int nivel = 0;
+
+    bool nativeEventFilter(const QByteArray &tipo, void *mensagem, qintptr *) override
+    {
+        if (tipo != "xcb_generic_event_t" || g_passos > 0 || QThread::currentThread()->loopLevel() != nivel)
+            return false;
+        auto *e = static_cast<xcb_generic_event_t *>(mensagem);
+        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        auto *c = reinterpret_cast<xcb_client_message_event_t *>(e);
+        if (c->format != 32 || c->type != m_protocolos || c->data.data32[0] != m_fechar || !m_fechar)
+            return false;
+        m_pede();
+        return true;
+    }
+
+private:
+    static xcb_atom_t Atomo(xcb_connection_t *conexao, const char *nome)
+    {
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(conexao, xcb_intern_atom(conexao, 1, uint16_t(qstrlen(nome)), nome), nullptr);
+        const xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    }
+
+    std::function<void()> m_pede;
+    xcb_connection_t *m_conexao = nullptr;
+    xcb_atom_t m_protocolos = 0, m_fechar = 0;
+    bool m_instalado = false;
+};
+
+// The state of the waits while one runs on the screen's thread.
+class EsperaNaTela {
+public:
+    EsperaNaTela() : m_interrompendo(g_interrompendo)
+    {
+        ++g_profundidade;
+        g_interrompendo = false;
+    }
+    ~EsperaNaTela()
+    {
+        --g_profundidade;
+        g_interrompendo = m_interrompendo;
+    }
+    EsperaNaTela(const EsperaNaTela &) = delete;
+    EsperaNaTela &operator=(const EsperaNaTela &) = delete;
+
+private:
+    bool m_interrompendo;
+};
+
 } // namespace
+
+EsperaInterrompida::EsperaInterrompida() : std::runtime_error("A espera foi interrompida pelo operador.") {}
+
+DesistenciaDaEspera::DesistenciaDaEspera() : m_anterior(g_desistencia)
+{
+    g_desistencia = this;
+}
+
+DesistenciaDaEspera::~DesistenciaDaEspera()
+{
+    g_desistencia = m_anterior;
+}
+
+bool EsperaEmCurso()
+{
+    return g_profundidade > 0;
+}
+
+bool EsperaSendoInterrompida()
+{
+    return g_profundidade > 0 && g_interrompendo;
+}
 
 ContagemDaEspera::ContagemDaEspera(std::function<void()> aCadaSegundo) : m_anterior(std::move(Contagem()))
 {
@@ -154,21 +390,39 @@ void DefineFimDuranteChamada(FimDuranteChamada fim)
     e.fim = std::move(fim);
 }
 
-void ExecutaSemTravar(const std::function<void()> &chamada)
+bool ExecutaSemTravar(const std::function<void()> &chamada)
 {
     if (!NaTela()) {
         chamada();
-        return;
+        return true;
     }
+    EsperaNaTela espera;
     // A copy: a step of the countdown may start a wait of its own.
     const std::function<void()> contagem = Contagem();
+    // The sequences this call belongs to, innermost first: a stop asked
+    // in any of them holds for it, and one asked now for all of them.
+    std::vector<bool *> desistencias;
+    bool jaPedida = false;
+    for (DesistenciaDaEspera *d = g_desistencia; d; d = d->m_anterior) {
+        desistencias.push_back(&d->m_pedida);
+        jaPedida = jaPedida || d->m_pedida;
+    }
+    if (jaPedida)
+        for (bool *d : desistencias)
+            *d = true;
+    // Shared with the worker, which may outlive nothing of this frame but it.
+    const auto parar = std::make_shared<std::atomic<bool>>(jaPedida);
+    g_interrompendo = *parar;
     std::atomic<bool> pronto{false};
     std::exception_ptr erro;
-    std::thread trabalhador([&] {
-        try {
-            chamada();
-        } catch (...) {
-            erro = std::current_exception();
+    std::thread trabalhador([&, parar] {
+        {
+            const pdv::PedidoDeParadaDaThread pedido(parar.get());
+            try {
+                chamada();
+            } catch (...) {
+                erro = std::current_exception();
+            }
         }
         pronto = true;
     });
@@ -189,16 +443,50 @@ void ExecutaSemTravar(const std::function<void()> &chamada)
         contagem();
         segundo.start();
     }
+    const auto pede = [&] {
+        if (*parar)
+            return;
+        *parar = true;
+        g_interrompendo = true;
+        for (bool *d : desistencias)
+            *d = true;
+        // Said at once: the call is being stopped.
+        if (contagem && !pronto)
+            contagem();
+    };
+    OuveDesistencia ouve(pede);
     verifica.start();
-    if (!pronto)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!pronto) {
+        EntregaQuandoLivre();
+        OuveCaixaDeFechar caixa(pede);
+        ouve.nivel = caixa.nivel = QThread::currentThread()->loopLevel() + 1;
+        QCoreApplication::instance()->installEventFilter(&ouve);
+        loop.exec();
+        QCoreApplication::instance()->removeEventFilter(&ouve);
+    }
     // Only the call's end quits this loop: anything else is the thread's
     // loops told to end (or told before, and a new loop returns at once).
     if (!pronto)
         AguardaNoFim(pronto);
     trabalhador.join();
-    if (erro)
+    const bool interrompida = *parar;
+    if (erro) {
+        if (interrompida)
+            throw EsperaInterrompida();
         std::rethrow_exception(erro);
+    }
+    return !interrompida;
+}
+
+bool PausaSemTravar(int ms)
+{
+    if (ms <= 0)
+        return true;
+    return ExecutaSemTravar([ms] {
+        const QDeadlineTimer fim(ms);
+        while (!fim.hasExpired() && !pdv::ParadaPedida())
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(10, fim.remainingTime())));
+    });
 }
 
 void NaLinhaDaTela(const std::function<void()> &passo)
@@ -211,6 +499,10 @@ void NaLinhaDaTela(const std::function<void()> &passo)
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [&] {
+            ++g_passos;
+            struct Fim {
+                ~Fim() { --g_passos; }
+            } fim;
             try {
                 passo();
             } catch (...) {

@@ -11,9 +11,57 @@
 // screen, at most the time FimDuranteChamada gives; then the run ends
 // without it. The end's time limit (ExitDeadline.h) starts there.
 
-#include <functional>
+// The cashier may end the wait (Esc, or the window manager's close box of
+// any window of the program, which then closes nothing): the
+// call is told to stop (a transfer over the network ends within about a
+// second, ParadaPedida.h), and the screen goes on as soon as it has. What
+// it did by then is its own outcome (an answer that arrived stands); an
+// exception of a call the cashier stopped reaches the caller as
+// EsperaInterrompida. Other keys typed during the wait are held and reach
+// their windows, in order, once the screen's thread waits for the cashier
+// again; mouse clicks during the wait are dropped.
 
-void ExecutaSemTravar(const std::function<void()> &chamada);
+#include <functional>
+#include <stdexcept>
+
+// False when the cashier ended the wait before the call ended.
+bool ExecutaSemTravar(const std::function<void()> &chamada);
+
+// A call the cashier stopped ended with an error of its own.
+class EsperaInterrompida : public std::runtime_error {
+public:
+    EsperaInterrompida();
+};
+
+// While alive on the screen's thread, the cashier's request to stop holds
+// for every call after it: one Esc ends a sequence of calls (a send and the
+// query that follows it), the later ones starting stopped.
+class DesistenciaDaEspera {
+public:
+    DesistenciaDaEspera();
+    ~DesistenciaDaEspera();
+    DesistenciaDaEspera(const DesistenciaDaEspera &) = delete;
+    DesistenciaDaEspera &operator=(const DesistenciaDaEspera &) = delete;
+
+    // The cashier ended a wait since it began.
+    bool Pedida() const { return m_pedida; }
+    // The cashier's Esc was heard before it began (the sequence answers it).
+    void Marca() { m_pedida = true; }
+
+private:
+    friend bool ExecutaSemTravar(const std::function<void()> &chamada);
+    bool m_pedida = false;
+    DesistenciaDaEspera *m_anterior;
+};
+
+// A pause of `ms` on the screen's thread as a call's wait (painted, keys
+// held, Esc and the close box heard): false when the cashier ended it.
+bool PausaSemTravar(int ms);
+
+// What a window that shows a wait says about it: a call waits on the
+// screen's thread and takes Esc; the cashier asked to stop it.
+bool EsperaEmCurso();
+bool EsperaSendoInterrompida();
 
 // While alive on the screen's thread, each ExecutaSemTravar there calls
 // `aCadaSegundo` when its call starts and then about once a second until it

@@ -919,6 +919,9 @@ static bool EmiteContingencia(int iCodVenda, const QString &motivo, bool bFechaA
 
 bool EmiteNFCe(int iCodVenda)
 {
+    // The cashier's Esc ends the emission's waits: the send and the query
+    // after it; the note then goes the way of a silent authority.
+    const DesistenciaDaEspera desistencia;
     try {
         const Situacao s = LeSituacao(iCodVenda);
         // Never a second document for one sale: an authorized receipt or a
@@ -986,8 +989,11 @@ bool EmiteNFCe(int iCodVenda)
             // The transport's words go to the log; the cashier is told what to do.
             GravaLogNFCe(QStringLiteral("NFCE Erro no Envio:\r") + r.erro, iCodVenda, true);
             return EmiteContingencia(iCodVenda,
-                                     QStringLiteral("Sem conexão com a SEFAZ: a NFC-e será enviada em Gerenciar NFC-e "
-                                                    "(F6) quando a conexão voltar."),
+                                     desistencia.Pedida()
+                                         ? QStringLiteral("A espera pela SEFAZ foi interrompida antes do envio: a NFC-e "
+                                                          "será enviada em Gerenciar NFC-e (F6).")
+                                         : QStringLiteral("Sem conexão com a SEFAZ: a NFC-e será enviada em Gerenciar "
+                                                          "NFC-e (F6) quando a conexão voltar."),
                                      true);
         }
         return EmiteNFCeContingencia(iCodVenda);
@@ -1048,10 +1054,13 @@ int ConcluiVendasPendentes()
         avisos << QStringLiteral("Erro ao verificar as NFC-e substituídas em contingência: ") + TextoErro(e);
     }
     Coletor() = &avisos;
+    // One Esc ends the whole check: what is left waits for the next start.
+    const DesistenciaDaEspera desistencia;
     for (int i = 0; i < vendas.size(); ++i) {
         const int v = vendas[i].first;
         // Out of time: left as it is for the next start, nothing sent.
-        if (PrecisaDaAutoridade(vendas[i].second) && NoPrazo(kConsultaMinimaMs) < kConsultaMinimaMs) {
+        if (PrecisaDaAutoridade(vendas[i].second) &&
+            (desistencia.Pedida() || NoPrazo(kConsultaMinimaMs) < kConsultaMinimaMs)) {
             adiadas << QString::number(v);
             continue;
         }
@@ -1065,7 +1074,7 @@ int ConcluiVendasPendentes()
     }
     for (int i = 0; i < substituidas.size(); ++i) {
         const int v = substituidas[i];
-        if (NoPrazo(kConsultaMinimaMs) < kConsultaMinimaMs) {
+        if (desistencia.Pedida() || NoPrazo(kConsultaMinimaMs) < kConsultaMinimaMs) {
             adiadas << QString::number(v);
             continue;
         }
@@ -1087,9 +1096,13 @@ int ConcluiVendasPendentes()
         avisos << TextoEmDuvida();
     EmDuvidaNaPartida() = false;
     if (!adiadas.isEmpty())
-        avisos << QStringLiteral("Vendas %1: não houve tempo de conferir a NFC-e agora (a SEFAZ não respondeu a "
-                                 "tempo). Nada foi enviado de novo: ela será conferida na próxima abertura do "
-                                 "programa, ou pela gerência de NFC-e (Ctrl+G).")
+        avisos << (desistencia.Pedida()
+                       ? QStringLiteral("Vendas %1: a espera pela SEFAZ foi interrompida e a NFC-e não foi conferida "
+                                        "agora. Nada foi enviado de novo: ela será conferida na próxima abertura do "
+                                        "programa, ou pela gerência de NFC-e (Ctrl+G).")
+                       : QStringLiteral("Vendas %1: não houve tempo de conferir a NFC-e agora (a SEFAZ não respondeu a "
+                                        "tempo). Nada foi enviado de novo: ela será conferida na próxima abertura do "
+                                        "programa, ou pela gerência de NFC-e (Ctrl+G)."))
                       .arg(adiadas.join(QStringLiteral(", ")));
 
     // The receipts whose print failed, this run or an earlier one: listed,

@@ -64,6 +64,8 @@ struct RespostaCobrancaPix {
     // Not paid, and the provider would not remove the charge: its code can
     // still be paid (the screen said so).
     bool bCobrancaAberta = false;
+    // Nothing received, and the screen said why (the cashier stopped the wait).
+    bool bAvisado = false;
     bool paga() const { return !sE2E.isEmpty(); }
 };
 

@@ -1447,7 +1447,7 @@ bool TFrmFechaVenda::PagamentosTelas()
             }
             if (!m_pix.paga()) {
                 // A charge still payable was told about by its screen.
-                if (!m_pix.bCobrancaAberta)
+                if (!m_pix.bCobrancaAberta && !m_pix.bAvisado)
                     MensagemAtencao(QStringLiteral("Recebimento de Pix não efetuado"));
                 return false;
             }

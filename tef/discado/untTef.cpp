@@ -174,13 +174,22 @@ bool TTefDiscado::EsperaStatus(const QString &pastaResposta, int tentativas, con
 {
     const QString status = PastaMapeada(pastaResposta) + kStatus;
     const int limite = (tentativas * m_cfg.pausaMs + 999) / 1000;
+    // An Esc of an earlier pause is not for this wait.
+    m_amb.PararEspera();
+    m_statusInterrompido = false;
     for (int i = 1; i <= tentativas; ++i) {
         if (QFile::exists(status))
             return true;
         // Said only once the manager keeps the program waiting.
         if (i > 1)
-            m_amb.Mensagem(TextoEsperaGerenciador(oQue, (i - 1) * m_cfg.pausaMs / 1000, limite));
+            m_amb.Mensagem(TextoEsperaGerenciador(oQue, (i - 1) * m_cfg.pausaMs / 1000, limite) +
+                           (m_amb.AceitaParar() ? QStringLiteral("\nEsc: parar de esperar") : QString()));
         m_amb.Espera(m_cfg.pausaMs);
+        // Stopped: as a manager that did not take it.
+        if (m_amb.PararEspera()) {
+            m_statusInterrompido = true;
+            break;
+        }
     }
     return QFile::exists(status);
 }
@@ -191,6 +200,7 @@ TTefDiscado::Espera TTefDiscado::EsperaResposta(const QString &pastaResposta, co
     const QString arquivo = PastaMapeada(pastaResposta) + kIntpos;
     const int limite = (m_cfg.limiteRespostaMs + 999) / 1000;
     int restanteMostrado = -1;
+    m_amb.PararEspera();
     QElapsedTimer relogio;
     relogio.start();
     while (relogio.elapsed() < m_cfg.limiteRespostaMs) {
@@ -199,7 +209,8 @@ TTefDiscado::Espera TTefDiscado::EsperaResposta(const QString &pastaResposta, co
         const int restante = int((m_cfg.limiteRespostaMs - relogio.elapsed() + 999) / 1000);
         if (restante != restanteMostrado) {
             restanteMostrado = restante;
-            m_amb.Mensagem(TextoEsperaResposta(oQue, restante, limite));
+            m_amb.Mensagem(TextoEsperaResposta(oQue, restante, limite) +
+                           (m_amb.AceitaParar() ? QStringLiteral("\nEsc: parar de esperar") : QString()));
         }
         if (QFile::exists(arquivo)) {
             // The manager may still be writing it.
@@ -216,6 +227,8 @@ TTefDiscado::Espera TTefDiscado::EsperaResposta(const QString &pastaResposta, co
                 return Espera::Pronta;
         }
         m_amb.Espera(m_cfg.intervaloVerificacaoMs);
+        if (m_amb.PararEspera())
+            return Espera::Interrompida;
     }
     return Espera::SemResposta;
 }
@@ -279,16 +292,16 @@ int TTefDiscado::Requisicao(const QString &operacao, const QString &documento, c
         // Taken back before the manager took it: nothing to undo.
         Remove(req + kIntpos);
         transacao->estado = EstadoTef::Recusada;
-        m_amb.Mensagem(MSG_GERENCIADOR_INATIVO);
+        m_amb.Mensagem(m_statusInterrompido ? MSG_ESPERA_INTERROMPIDA + MSG_NAO_ENVIADA : MSG_GERENCIADOR_INATIVO);
         return 0;
     }
     ArquivoTef resposta;
     QByteArray bytes;
     const Espera espera = EsperaResposta(sPastaRespostaTef, identificacao, resposta, bytes, oQue);
-    if (espera == Espera::SemResposta) {
+    if (espera == Espera::SemResposta || espera == Espera::Interrompida) {
         Remove(req + kIntpos);
         Remove(resp + kStatus);
-        QString texto = MSG_SEM_RESPOSTA;
+        QString texto = espera == Espera::Interrompida ? MSG_ESPERA_INTERROMPIDA : MSG_SEM_RESPOSTA;
         if (venda) {
             // The manager took the request and may still approve it: undone
             // now, or kept (Solicitada) for the next attempt.
@@ -516,10 +529,10 @@ ResultadoCancelamento TTefDiscado::TefCancela(const TransacaoTef &t, int k, QStr
     ArquivoTef resposta;
     QByteArray bytes;
     const Espera espera = EsperaResposta(t.pastaResposta, QString(), resposta, bytes, oQue);
-    if (espera == Espera::SemResposta) {
+    if (espera == Espera::SemResposta || espera == Espera::Interrompida) {
         Remove(req + kIntpos);
         Remove(resp + kStatus);
-        m_amb.Mensagem(MSG_SEM_RESPOSTA);
+        m_amb.Mensagem(espera == Espera::Interrompida ? MSG_ESPERA_INTERROMPIDA : MSG_SEM_RESPOSTA);
         return ResultadoCancelamento::SemResposta;
     }
     if (espera == Espera::Invalida) {

@@ -41,6 +41,11 @@ public:
     // One line of the daily operation log.
     virtual void Registra(const QString &linha) = 0;
     virtual QDateTime Agora() = 0;
+    // The cashier asked to stop waiting for the manager during the pauses
+    // since the last call (Esc): the wait ends as one the manager did not
+    // answer. An environment that offers it says so in its wait texts.
+    virtual bool PararEspera() { return false; }
+    virtual bool AceitaParar() const { return false; }
 };
 
 // Pauses on the calling thread's event loop, user input held back.
@@ -67,6 +72,9 @@ ConfiguracaoTef &ConfiguracaoTefPadrao();
 
 inline const QString MSG_GERENCIADOR_INATIVO = QStringLiteral("Gerenciador Padrão não está ativo!");
 inline const QString MSG_SEM_RESPOSTA = QStringLiteral("O Gerenciador Padrão não respondeu à transação.");
+inline const QString MSG_ESPERA_INTERROMPIDA =
+    QStringLiteral("A espera pela resposta do Gerenciador Padrão foi interrompida pelo operador.");
+inline const QString MSG_NAO_ENVIADA = QStringLiteral(" A transação não chegou ao Gerenciador Padrão: nada foi cobrado.");
 inline const QString MSG_DESFEITA = QStringLiteral(" A transação foi desfeita.");
 inline const QString MSG_NAO_DESFEITA = QStringLiteral(
     " Não foi possível desfazer a transação: ela será desfeita antes da próxima transação ou ao reiniciar o programa.");
@@ -195,7 +203,9 @@ public:
     static QString DadosTransacao(const TransacaoTef &t);
 
 private:
-    enum class Espera { Pronta, Invalida, SemResposta };
+    enum class Espera { Pronta, Invalida, SemResposta, Interrompida };
+    // The last EsperaStatus ended at the cashier's request.
+    bool m_statusInterrompido = false;
 
     void EnviaRequisicao(const QString &pastaRequisicao, const QByteArray &bytes);
     void LimpaRespostaAnterior(const QString &pastaResposta);

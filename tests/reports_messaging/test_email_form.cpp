@@ -5,17 +5,26 @@
 #include "tests/reports_messaging/test_mensageria_apoio.h"
 
 #include "core/data/Modulos.h"
+#include "core/screens/FrmStatus.h"
 #include "core/routines/Telas.h"
 #include "platform/net/Zip.h"
 #include "reports_messaging/UFrmSendEmail.h"
 #include "reports_messaging/udmWhatsapp.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using pdv::testnet::CannedResponse;
 using pdv::testnet::MimePart;
@@ -107,6 +116,47 @@ TEST_F(EmailForm, SilentSendWithCopiesSignatureAndReadReceipt)
                                                "Linha um<br>\r\nLinha dois<BR>\r\n")))
         << html.toStdString();
     EXPECT_TRUE(html.endsWith(QStringLiteral("enviado por: PDV-NFCE ZelkorSoft\r\n</body></html>")));
+}
+
+// A mail server that takes the connection and never greets: the send waits
+// off the screen's thread, said in the status window with Esc offered; Esc
+// ends it at once, and the form says the message may not have gone.
+TEST_F(EmailForm, EscEndsTheWaitForASilentMailServer)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&a), n), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n), 0);
+    Executa(mensageria::ContaSmtp(ntohs(a.sin_port)));
+
+    TFrmSendEmail f;
+    f.Tag = 1;
+    f.edtPara->setText(QStringLiteral("cliente@loja.com.br"));
+    f.edtAssunto->setText(QStringLiteral("Orçamento 8"));
+    f.MemoMensagem->setPlainText(QStringLiteral("Linha"));
+    f.CarregaConfiguracoes();
+    QString durante;
+    QTimer::singleShot(800, &f, [&] {
+        if (frmStatus && frmStatus->isVisible())
+            durante = frmStatus->lblStatus->text() + QLatin1Char('|') + frmStatus->lblEsc->text();
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_FALSE(f.EnviarEmail());
+    // Far below the server's own limits (a minute).
+    EXPECT_LT(relogio.elapsed(), 30000);
+    EXPECT_TRUE(durante.startsWith(QStringLiteral("Enviando o e-mail por 127.0.0.1\nAguardando o servidor de e-mail: ")))
+        << durante.toStdString();
+    EXPECT_TRUE(durante.endsWith(QStringLiteral("|Esc: parar de esperar"))) << durante.toStdString();
+    EXPECT_TRUE(f.sErroEnvio.startsWith(QStringLiteral("A espera pelo servidor de e-mail foi interrompida")))
+        << f.sErroEnvio.toStdString();
+    EXPECT_FALSE(frmStatus && frmStatus->isVisible());
+    ::close(fd);
 }
 
 TEST_F(EmailForm, TypedAddressesCannotAddHeadersOrRecipients)

@@ -441,7 +441,7 @@ TEST_F(ProgramaTef, TheCardWaitShowsWhatIsWaitedForAndAnUnansweredCardLeavesTheG
     ASSERT_GT(venda, 0) << Mensagens();
 
     const QString espera = QStringLiteral("Cartão de R$ 49,80: siga as instruções do Gerenciador Padrão.\n"
-                                          "Aguardando a resposta: faltam %1 de 0:03.");
+                                          "Aguardando a resposta: faltam %1 de 0:03.\nEsc: parar de esperar");
     EXPECT_TRUE(textos.contains(espera.arg(QStringLiteral("0:03")))) << textos.join(" | ").toStdString();
     EXPECT_TRUE(textos.contains(espera.arg(QStringLiteral("0:01")))) << textos.join(" | ").toStdString();
     EXPECT_FALSE(botoesDuranteEspera);

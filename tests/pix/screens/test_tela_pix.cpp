@@ -13,6 +13,7 @@
 #include "sale/screens/UMonitorDuplo.h"
 #include "tests/core/test_dm_fixture.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace pix_teste;
 using pdv::testnet::RecordedRequest;
@@ -261,6 +263,60 @@ TEST_F(TelaPix, APaymentAfterTheScreenClosedIsFoundByTheNextChargeOfTheSaleAndNo
     QTest::keyClick(&h, Qt::Key_Escape);
     ASSERT_TRUE(Espera([&] { return !h.isVisible(); }));
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PIX WHERE CONFIRMADO = 'S'")).toInt(), 1);
+}
+
+// The provider goes silent while a poll waits: the screen says so under its
+// status, Esc ends the wait and the screen within seconds (the provider's
+// own time-out is a minute a request), saying the charge is being
+// cancelled and will be checked; the charge stays open in the table. Paid
+// afterwards, it is found by the next charge of the sale, not made again.
+TEST_F(TelaPix, EscWhileASilentProviderHoldsThePollLeavesWithinSecondsAndTheChargeIsCheckedLater)
+{
+    TfrmPixRecebimento &f = Abre(V("25.00"));
+    ASSERT_TRUE(Ativa(f)) << Mensagens();
+    const QString txid = f.sFluxoDadosTxID;
+    psp.setAntes([](RecordedRequest &) -> std::optional<pdv::testnet::CannedResponse> {
+        pdv::testnet::CannedResponse r;
+        r.status = 504;
+        r.delayMs = 600000;
+        return r;
+    });
+    QString naEspera;
+    QElapsedTimer desdeOEsc;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        if (!naEspera.isEmpty() || !f.lblEspera->text().startsWith(QStringLiteral("Aguardando o provedor Pix")))
+            return;
+        naEspera = f.lblEspera->text();
+        desdeOEsc.start();
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    olha.start(50);
+    ASSERT_TRUE(Espera([&] { return !f.isVisible(); }, 120000)) << Mensagens();
+    olha.stop();
+    EXPECT_LT(desdeOEsc.elapsed(), 45000);
+    EXPECT_TRUE(naEspera.endsWith(QStringLiteral(" s - Esc: parar de esperar"))) << naEspera.toStdString();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_FALSE(f.Resultado.paga());
+    EXPECT_TRUE(f.Resultado.bCobrancaAberta);
+    EXPECT_EQ(Linhas(txid), "N 25.00 0.00 N");
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QString::fromUtf8("O provedor Pix não respondeu: a cobrança está sendo cancelada e será "
+                                            "conferida.\rValor R$ 25,00 - TxID: ") +
+                          txid +
+                          QString::fromUtf8("\rAntes de esta venda receber outro pagamento, a cobrança será consultada "
+                                            "de novo: se o cliente pagar, o Pix entra como pagamento da venda.\rSe a "
+                                            "venda for recebida de outra forma, um Pix desta cobrança que chegar "
+                                            "depois será devolvido ao pagador, uma vez.")})
+        << Mensagens();
+
+    psp.setAntes(nullptr);
+    const QString e2e = psp.pagar(txid);
+    TfrmPixRecebimento &g = Abre(V("25.00"));
+    ASSERT_TRUE(Espera([&] { return !g.isVisible(); })) << Mensagens();
+    EXPECT_EQ(g.Resultado.sE2E, e2e);
+    EXPECT_EQ(psp.quantidadeCobrancas(), 1);
+    EXPECT_EQ(Linhas(txid), "N 25.00 0.00 S, S 25.00 25.00 N");
 }
 
 TEST_F(TelaPix, AtTheEndOfItsLifetimeTheChargeIsRemovedAndANewOneMadeOnRequest)

@@ -6,9 +6,23 @@
 // that does not wait. Each case runs inside the application's own loop, as
 // the program's calls do.
 
+#include "platform/net/HttpClient.h"
+#include "platform/net/NetError.h"
 #include "platform/ui/ChamadaServico.h"
 
 #include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -228,4 +242,224 @@ TEST(FimDuranteChamada, SemFimDefinidoAChamadaTermina)
     });
     DefineFimDuranteChamada({});
     EXPECT_TRUE(passo);
+}
+
+// ---- The cashier ends the wait ----------------------------------------------
+
+namespace {
+
+// Takes connections (the kernel does, it never accepts them) and never
+// answers: a provider or an authority that went silent.
+class ServidorCalado {
+public:
+    ServidorCalado()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), n) != 0 || ::listen(m_fd, 16) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+            throw std::runtime_error("servidor calado");
+        m_porta = ntohs(a.sin_port);
+    }
+    ~ServidorCalado() { ::close(m_fd); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/cob").arg(m_porta); }
+
+private:
+    int m_fd = -1;
+    int m_porta = 0;
+};
+
+// A request to it with a time-out far beyond any test: only a stop ends it.
+// What ended it is kept.
+struct PedidoCalado {
+    QString url;
+    std::atomic<int> tipo{-1}; // NetError::Kind, or -2 when it was answered
+    void operator()()
+    {
+        pdv::net::HttpSettings conf;
+        conf.totalTimeoutMs = 600000;
+        pdv::net::HttpClient cliente(conf);
+        try {
+            cliente.get(url);
+            tipo = -2;
+        } catch (const pdv::net::NetError &e) {
+            tipo = int(e.kind());
+            throw;
+        }
+    }
+};
+
+// A window the cashier types into, active.
+struct JanelaDaEspera {
+    QWidget w;
+    QLineEdit *campo = new QLineEdit(&w);
+    JanelaDaEspera()
+    {
+        (new QVBoxLayout(&w))->addWidget(campo);
+        w.show();
+        w.activateWindow();
+        campo->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+};
+
+// Waits in a loop that sleeps between events, as a window waiting for the
+// cashier does (QTest::qWaitFor never sleeps in the loop).
+bool NoLacoAte(const std::function<bool()> &condicao, int limiteMs = 10000)
+{
+    QEventLoop laco;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, &laco, [&] {
+        if (condicao())
+            laco.quit();
+    });
+    olha.start(20);
+    QTimer::singleShot(limiteMs, &laco, &QEventLoop::quit);
+    laco.exec();
+    return condicao();
+}
+
+} // namespace
+
+// Esc while a call waits for a silent server: the call's transfer is
+// stopped (not timed out), the wait ends, and the caller learns it as
+// EsperaInterrompida. (The window manager's close box is heard from the X
+// server: the real-display scenes try it.)
+TEST(Desistencia, EscTerminaAEspera)
+{
+    const Vigia vigia(120s);
+    ServidorCalado calado;
+    JanelaDaEspera janela;
+    PedidoCalado pedido;
+    pedido.url = calado.url();
+    QTimer::singleShot(300, &janela.w, [&] { QTest::keyClick(janela.campo, Qt::Key_Escape); });
+    bool interrompida = false;
+    QElapsedTimer relogio;
+    relogio.start();
+    try {
+        ExecutaSemTravar(std::ref(pedido));
+    } catch (const EsperaInterrompida &) {
+        interrompida = true;
+    }
+    EXPECT_TRUE(interrompida);
+    EXPECT_EQ(pedido.tipo.load(), int(pdv::net::NetError::Kind::Cancelled));
+    // Far below the call's own limit (ten minutes).
+    EXPECT_LT(relogio.elapsed(), 300000);
+    EXPECT_TRUE(janela.w.isVisible());
+    EXPECT_FALSE(EsperaEmCurso());
+}
+
+// A close the program asks for itself during a wait (another copy's close
+// request closing the main window) closes the window: it is not the
+// cashier's close box, and the call runs to its end.
+TEST(Desistencia, FechoPedidoPeloProgramaNaoTerminaAEspera)
+{
+    const Vigia vigia(120s);
+    JanelaDaEspera janela;
+    std::atomic<bool> solta{false};
+    QTimer::singleShot(200, &janela.w, [&] {
+        janela.w.close();
+        solta = true;
+    });
+    EXPECT_TRUE(ExecutaSemTravar([&] { ASSERT_TRUE(EsperaSinal(solta)); }));
+    EXPECT_FALSE(janela.w.isVisible());
+}
+
+// Keys typed during a wait are the cashier's: held while the call runs
+// (neither the field nor a shortcut sees them then, nor right after the
+// call returns, in the middle of its caller), then delivered in order, the
+// shortcut acting as typed. A call that ends by itself returns true.
+TEST(Desistencia, TeclasDuranteAEsperaChegamDepois)
+{
+    const Vigia vigia(120s);
+    JanelaDaEspera janela;
+    int atalhos = 0;
+    QString campoNoAtalho;
+    auto *atalho = new QShortcut(QKeySequence(Qt::Key_F5), &janela.w);
+    QObject::connect(atalho, &QShortcut::activated, &janela.w, [&] {
+        ++atalhos;
+        campoNoAtalho = janela.campo->text();
+    });
+    std::atomic<bool> solta{false};
+    QString duranteAChamada;
+    int atalhosDurante = -1;
+    QTimer::singleShot(200, &janela.w, [&] {
+        QTest::keyClicks(janela.campo, QStringLiteral("12"));
+        QTest::keyClick(janela.campo, Qt::Key_F5);
+        QTest::keyClicks(janela.campo, QStringLiteral("3"));
+        duranteAChamada = janela.campo->text();
+        atalhosDurante = atalhos;
+        solta = true;
+    });
+    const bool inteira = ExecutaSemTravar([&] { ASSERT_TRUE(EsperaSinal(solta)); });
+    EXPECT_TRUE(inteira);
+    EXPECT_EQ(duranteAChamada, QString());
+    EXPECT_EQ(atalhosDurante, 0);
+    EXPECT_EQ(janela.campo->text(), QString());
+    EXPECT_TRUE(NoLacoAte([&] { return janela.campo->text() == QLatin1String("123"); }))
+        << janela.campo->text().toStdString();
+    EXPECT_EQ(atalhos, 1);
+    EXPECT_EQ(campoNoAtalho, QStringLiteral("12"));
+}
+
+// One Esc ends a sequence: in its scope the calls after it start stopped
+// (the query after a send is not waited for), and the scope says so; a call
+// after the scope waits as usual. A step the call runs on the screen's
+// thread takes its keys as usual (a message it shows can be answered).
+TEST(Desistencia, UmEscValeParaASequencia)
+{
+    const Vigia vigia(120s);
+    ServidorCalado calado;
+    JanelaDaEspera janela;
+    PedidoCalado primeiro, segundo;
+    primeiro.url = segundo.url = calado.url();
+    bool pedida = false;
+    QString noPasso;
+    {
+        const DesistenciaDaEspera desistencia;
+        QTimer::singleShot(300, &janela.w, [&] { QTest::keyClick(janela.campo, Qt::Key_Escape); });
+        EXPECT_THROW(ExecutaSemTravar(std::ref(primeiro)), EsperaInterrompida);
+        EXPECT_THROW(ExecutaSemTravar(std::ref(segundo)), EsperaInterrompida);
+        EXPECT_EQ(segundo.tipo.load(), int(pdv::net::NetError::Kind::Cancelled));
+        // A call that does not look at the stop still ends, and says it was stopped.
+        EXPECT_FALSE(ExecutaSemTravar([] {}));
+        pedida = desistencia.Pedida();
+    }
+    EXPECT_TRUE(pedida);
+    EXPECT_TRUE(ExecutaSemTravar([&] {
+        NaLinhaDaTela([&] {
+            QTest::keyClicks(janela.campo, QStringLiteral("ok"));
+            noPasso = janela.campo->text();
+        });
+    }));
+    EXPECT_EQ(noPasso, QStringLiteral("ok"));
+}
+
+// A window that runs a loop of its own during the wait (a message a timer
+// shows) takes its keys and its Esc as usual: the wait neither holds them
+// nor ends for them.
+TEST(Desistencia, UmaJanelaAbertaDuranteAEsperaRecebeSuasTeclas)
+{
+    const Vigia vigia(120s);
+    std::atomic<bool> solta{false};
+    QString naJanela;
+    int resultado = -1;
+    QTimer::singleShot(200, qApp, [&] {
+        QDialog d;
+        auto *campo = new QLineEdit(&d);
+        (new QVBoxLayout(&d))->addWidget(campo);
+        QTimer::singleShot(200, &d, [&] {
+            QTest::keyClicks(campo, QStringLiteral("ab"));
+            naJanela = campo->text();
+            QTest::keyClick(campo, Qt::Key_Escape);
+        });
+        resultado = d.exec();
+        solta = true;
+    });
+    EXPECT_TRUE(ExecutaSemTravar([&] { ASSERT_TRUE(EsperaSinal(solta)); }));
+    EXPECT_EQ(naJanela, QStringLiteral("ab"));
+    EXPECT_EQ(resultado, int(QDialog::Rejected));
 }

@@ -11,6 +11,9 @@
 // from its standard input, one a line, answering each with one line:
 //   recusa-remocao N   the next N removals of a charge are refused (500)
 //   paga               the charge queried last is paid in full ("pago <e2e>")
+//   cala               every request from now on (tokens too) is held and
+//                      never answered, as a provider gone silent ("ok")
+//   fala               requests are answered again ("ok")
 //   fim                ends (so does the end of the input, or a signal)
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -135,6 +138,17 @@ int main(int argc, char **argv)
                           pdv::testpix::respostaProblema(500, QStringLiteral("Erro interno"),
                                                          QStringLiteral("Tente mais tarde")),
                           vezes);
+            std::printf("ok\n");
+        } else if (comando == QLatin1String("cala")) {
+            psp.setAntes([](pdv::testnet::RecordedRequest &) -> std::optional<pdv::testnet::CannedResponse> {
+                pdv::testnet::CannedResponse r;
+                r.status = 504;
+                r.delayMs = 600000; // ends early when the server stops
+                return r;
+            });
+            std::printf("ok\n");
+        } else if (comando == QLatin1String("fala")) {
+            psp.setAntes(nullptr);
             std::printf("ok\n");
         } else if (comando == QLatin1String("paga")) {
             const QString txid = UltimaConsultada(psp);
