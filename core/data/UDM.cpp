@@ -30,6 +30,7 @@ TDM *DM = nullptr;
 std::function<bool()> TDM::MostraLogin;
 std::function<void()> TDM::EncerraAplicacao;
 std::function<bool(int, const std::function<bool()> &, const std::function<bool()> &)> TDM::EsperaConexao;
+std::function<void(const QString &)> TDM::MostraVolta;
 int TDM::EsperaConexaoMs = 120000;
 std::function<void()> TDM::ExecutaFechamentoCaixa;
 std::function<void()> TDM::ExecutaAberturaCaixa;
@@ -523,7 +524,11 @@ bool TDM::RecuperaConexao()
         if (ConexaoPerdida())
             continue;
         linhas.prepend(QStringLiteral("A conexão com o banco de dados voltou."));
-        MensagemAtencao(linhas.join(QLatin1Char('\r')));
+        const QString texto = linhas.join(QLatin1Char('\r'));
+        if (MostraVolta)
+            MostraVolta(texto);
+        else
+            MensagemAtencao(texto);
     }
     return true;
 }

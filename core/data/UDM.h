@@ -68,6 +68,9 @@ public:
     // (the attempt under way has ended). Unset: the same wait without a window.
     static std::function<bool(int limiteMs, const std::function<bool()> &voltou, const std::function<bool()> &livre)>
         EsperaConexao;
+    // Says that the lost connection is back, with what the screens said on
+    // coming back ("\r" between lines). Unset: MensagemAtencao.
+    static std::function<void(const QString &texto)> MostraVolta;
     // How long a station whose connection was lost waits for the server
     // before it says it must be restarted.
     static int EsperaConexaoMs;

@@ -97,6 +97,12 @@ TfrmAtencao::TfrmAtencao(QWidget *parent) : QDialog(parent)
     mmMensagem2->hide();
     lm->addWidget(mmMensagem);
     lm->addWidget(mmMensagem2);
+    lblNota = new QLabel(tsMensagem);
+    lblNota->setObjectName(QStringLiteral("lblNota"));
+    lblNota->setWordWrap(true);
+    lblNota->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    lblNota->hide();
+    lm->addWidget(lblNota);
     tsNFe = new QWidget(pc);
     tsNFe->setObjectName(QStringLiteral("tsNFe"));
     auto *ln = new QVBoxLayout(tsNFe);
@@ -199,6 +205,13 @@ void TfrmAtencao::Prepara(const QString &sMensagem, const QString &sMensagem2, b
     bFecharAuto = bFechaAuto;
     preencheMemo(mmMensagem, sMensagem, iFonte);
     preencheMemo(mmMensagem2, sMensagem2, iFonte);
+    DefineNota(QString());
+}
+
+void TfrmAtencao::DefineNota(const QString &texto)
+{
+    lblNota->setText(texto);
+    lblNota->setVisible(!texto.isEmpty());
 }
 
 int TfrmAtencao::Atencao(const QString &sMensagem, const QString &sMensagem2, bool bFechaAuto, int iFonte)

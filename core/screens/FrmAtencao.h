@@ -53,6 +53,10 @@ public:
     // Fills the window without showing it (Atencao = Prepara + exec).
     void Prepara(const QString &sMensagem, const QString &sMensagem2, bool bFechaAuto, int iFonte);
 
+    // A note under the message, in red (what became of keys read while it
+    // is up); empty: none. Cleared when the window is filled again.
+    void DefineNota(const QString &texto);
+
     // One tick of the auto-close countdown.
     void Timer1Timer();
 
@@ -90,6 +94,7 @@ private:
     QPlainTextEdit *mmMensagem2 = nullptr;
     QLabel *lblMensagem = nullptr;
     QLabel *lblMensagem2 = nullptr;
+    QLabel *lblNota = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnSim = nullptr;
     QPushButton *btnNao = nullptr;

@@ -78,5 +78,6 @@ void InstalaJanelasNucleo()
     DefineJanelasImpressora(ConfiguraPelaJanela, FormatoPelaJanela);
     TDM::DefineJanelaStatusNFCe(StatusPelaJanela);
     TDM::EsperaConexao = TfrmEsperaConexao::Espera;
+    TDM::MostraVolta = TfrmEsperaConexao::MostraVolta;
     DefineIndicadoresNFCe(IndicadoresDaJanelaPrincipal);
 }

@@ -2,8 +2,9 @@
 # by tela_real.sh, after servidor_volta_antes.sh served the demo's database
 # from a server of the scene's own): the closing that met the loss says it
 # once and gives way to the wait for the server, on screen with its
-# countdown; the server back, the station says so and the sale is open as
-# it was, and closes. The server dies again with a closed sale's messages
+# countdown; the server back, the station says so (a code read with that
+# message up is said on it, its Enter closing nothing) and the sale is open
+# as it was, and closes. The server dies again with a closed sale's messages
 # on screen: the wait follows them at once, no error box, and a code read
 # meanwhile is said. Then the server stops for good: Esc on the wait, the
 # one message that the program must be started again, and the program ends
@@ -43,6 +44,13 @@ echo "ok: the closing gave way to the wait for the server"
 inicia_servidor
 espera_sumir_id "$ESPERA" 30
 confere_janela "^Atenção" servidor-voltou
+VOLTOU="$CONFERIDA"
+# A code read with that message up is said on it not recorded; its Enter
+# closes nothing, Enter alone does.
+xdotool type --delay 30 7891234000071; xdotool key Return
+sleep 1
+confere_janela "^Atenção" servidor-voltou-codigo-lido
+[[ $CONFERIDA == "$VOLTOU" ]] || falha "the code's Enter closed the message of the connection back"
 tecla Return
 confere_janela "^Vendas " servidor-venda-recuperada
 foco_em "$VENDAS" "the sale screen after the connection came back"

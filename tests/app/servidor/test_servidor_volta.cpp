@@ -11,11 +11,14 @@
 #include "tests/support/ServidorPrivado.h"
 #include "tests/support/TelaFechamento.h"
 
+#include "core/screens/FrmAtencao.h"
 #include "core/screens/FrmEsperaConexao.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/screens/ItensVenda.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
@@ -184,6 +187,47 @@ public:
 
 private:
     std::function<void(const PromptRequest &)> m_antes;
+    PromptService *m_base;
+};
+
+// The message of the connection back shown in the program's own attention
+// window (the other prompts are the fixture's); `naMensagem` runs while it
+// is up. A message a fault leaves up is closed, so that the test ends.
+class VoltaNaJanela : public PromptService {
+public:
+    explicit VoltaNaJanela(std::function<void(TfrmAtencao *)> naMensagem)
+        : m_naMensagem(std::move(naMensagem)), m_base(PromptService::install(this))
+    {
+    }
+    ~VoltaNaJanela() override { PromptService::install(m_base); }
+    PromptAnswer ask(const PromptRequest &r) override
+    {
+        if (r.kind != PromptKind::Atencao || !r.texto.startsWith(QStringLiteral("A conexão com o banco de dados voltou.")) ||
+            frmAtencao.isNull())
+            return m_base->ask(r);
+        try {
+            m_base->ask(r); // recorded as any message
+        } catch (const PromptIndisponivel &) {
+        }
+        ++vezes;
+        QPointer<TfrmAtencao> janela = frmAtencao.data();
+        QTimer::singleShot(0, janela, [this, janela] {
+            m_naMensagem(janela);
+            if (janela && janela->isVisible()) {
+                ficouAberta = true;
+                janela->reject();
+            }
+        });
+        janela->Atencao(r.texto, r.texto2, r.fechaAuto, r.fonte);
+        return {PromptButton::Ok, {}};
+    }
+    void beep() override { m_base->beep(); }
+
+    int vezes = 0;
+    bool ficouAberta = false;
+
+private:
+    std::function<void(TfrmAtencao *)> m_naMensagem;
     PromptService *m_base;
 };
 
@@ -365,6 +409,69 @@ TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra), 2000);
         QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
         EXPECT_EQ(iCodVendaAtual, venda);
+        EXPECT_EQ(t->ModeloItens()->rowCount(), 3) << Mensagens();
+        EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
+                  QStringLiteral("3"));
+    });
+}
+
+// The cashier goes on reading as the server comes back: a code whose
+// digits reached the wait and whose Enter came after it went, and a code
+// read while the message of the connection back is up, are said not
+// recorded on that message, and their Enter does not close it; Enter alone
+// does. The sale is then as it was, the code left in the field goes in with
+// its Enter, and nothing read meanwhile went in.
+TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
+{
+    TDM::EsperaConexaoMs = 60000;
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    ASSERT_FALSE(frmAtencao.isNull());
+    QString texto, nota;
+    bool abertaNoEnterDaEspera = false, abertaNoCodigo = false, fechadaNoEnter = false;
+    VoltaNaJanela volta([&](TfrmAtencao *m) {
+        auto *ok = m->findChild<QPushButton *>(QStringLiteral("btnOK"));
+        auto *lbl = m->findChild<QLabel *>(QStringLiteral("lblNota"));
+        ASSERT_TRUE(ok && lbl);
+        texto = m->findChild<QPlainTextEdit *>(QStringLiteral("mmMensagem"))->toPlainText();
+        QTest::keyClick(ok, Qt::Key_Return);
+        abertaNoEnterDaEspera = m->isVisible();
+        QTest::keyClicks(ok, kCodigos[0]);
+        QTest::keyClick(ok, Qt::Key_Return);
+        abertaNoCodigo = m->isVisible();
+        nota = lbl->isVisibleTo(m) ? lbl->text() : QString();
+        QTest::keyClick(ok, Qt::Key_Return);
+        fechadaNoEnter = !m->isVisible();
+    });
+    // The code's digits read into the wait, its Enter not yet.
+    VoltaDuranteAEspera(1500, [](TfrmEsperaConexao *w) { QTest::keyClicks(w, kCodigos[1]); });
+    NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
+        Digita(t, kCodigos);
+        const int venda = iCodVendaAtual;
+        ASSERT_GT(venda, 0) << Mensagens();
+        servidor.Mata();
+        prompt.limpa();
+        Digita(t, {kCodigos[0]});
+
+        EXPECT_EQ(esperas, 1);
+        EXPECT_EQ(volta.vezes, 1) << Mensagens();
+        EXPECT_FALSE(volta.ficouAberta);
+        EXPECT_TRUE(texto.endsWith(QStringLiteral("Lido sem conexão e não registrado: %1. Leia-o de novo.")
+                                       .arg(kCodigos[1])))
+            << texto.toStdString();
+        EXPECT_TRUE(abertaNoEnterDaEspera);
+        EXPECT_TRUE(abertaNoCodigo);
+        EXPECT_EQ(nota, QStringLiteral("Lido com esta mensagem na tela e não registrado: %1.\n"
+                                       "Tecle Enter para fechá-la e leia-o de novo.")
+                            .arg(kCodigos[0]));
+        EXPECT_TRUE(fechadaNoEnter);
+
+        // Nothing read meanwhile went in; the code left in the field goes in
+        // with its Enter.
+        EXPECT_EQ(iCodVendaAtual, venda);
+        EXPECT_EQ(t->ModeloItens()->rowCount(), 2) << Mensagens();
+        EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
+        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
         EXPECT_EQ(t->ModeloItens()->rowCount(), 3) << Mensagens();
         EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
                   QStringLiteral("3"));

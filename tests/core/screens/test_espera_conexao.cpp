@@ -1,13 +1,17 @@
 // The wait for the database server: what the cashier reads into it (a bar
 // code and its Enter) ends nothing and is not lost without a word; it is
 // said on the window as not recorded and kept for the screen that comes
-// back, once.
+// back, once. So on the message that says the connection is back.
+#include "core/routines/untFuncoes.h"
+#include "core/screens/FrmAtencao.h"
 #include "core/screens/FrmEsperaConexao.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -43,4 +47,102 @@ TEST(EsperaConexao, CodigosLidosNaEsperaSaoDitosEGuardadosUmaVez)
     QTimer::singleShot(0, [&] { segunda = true; });
     EXPECT_TRUE(TfrmEsperaConexao::Espera(60000, [&] { return segunda; }, [] { return true; }));
     EXPECT_TRUE(TfrmEsperaConexao::TomaLidosNaEspera().isEmpty());
+}
+
+// The message of the connection back, in the real attention window: the
+// Enter that ends a code the wait took as it went closes nothing, a code
+// read while the message is up is said on it not recorded and its Enter
+// closes nothing; Enter alone does. The next message has no Enter held.
+TEST(EsperaConexao, CodigosLidosComAMensagemDaVoltaSaoDitosNela)
+{
+    QTemporaryDir pasta;
+    const QByteArray homeAntes = qgetenv("PDV_HOME");
+    qputenv("PDV_HOME", pasta.path().toLocal8Bit());
+    ReiniciaPastaProgramaIni();
+    TfrmAtencao::setFonteIdentificacao([] { return IdentificacaoEstacao{}; });
+    TfrmAtencao *box = CriaFrmAtencao();
+    auto *ok = box->findChild<QPushButton *>(QStringLiteral("btnOK"));
+    auto *nota = box->findChild<QLabel *>(QStringLiteral("lblNota"));
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(nota, nullptr);
+    // Closes a box a fault left up, so that the test ends.
+    const auto fecha = [box](bool &ficou) {
+        ficou = box->isVisible();
+        if (ficou)
+            box->reject();
+    };
+
+    // A code read as the wait goes: its digits reach the wait, its Enter
+    // the message.
+    bool voltou = false;
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(QApplication::activeModalWidget(), QStringLiteral("7891234000071"));
+        voltou = true;
+    });
+    ASSERT_TRUE(TfrmEsperaConexao::Espera(60000, [&] { return voltou; }, [] { return true; }));
+    EXPECT_EQ(TfrmEsperaConexao::TomaLidosNaEspera(), QStringList{QStringLiteral("7891234000071")});
+
+    struct Passo {
+        const char *teclas; // "\r" is Enter
+        bool aberta;        // the message still up after them
+        const char *nota;
+    };
+    const Passo passos[] = {
+        {"\r", true, ""},
+        {"7891234000145\b9\r", true,
+         "Lido com esta mensagem na tela e não registrado: 7891234000149.\nTecle Enter para fechá-la e leia-o de novo."},
+        {"55\r", true,
+         "Lidos com esta mensagem na tela e não registrados: 7891234000149, 55.\nTecle Enter para fechá-la e leia-os "
+         "de novo."},
+        {"\r", false, nullptr},
+    };
+    QStringList falhas;
+    QTimer::singleShot(0, box, [&] {
+        for (const Passo &p : passos) {
+            for (const QChar c : QString::fromUtf8(p.teclas)) {
+                if (c == QLatin1Char('\r'))
+                    QTest::keyClick(ok, Qt::Key_Return);
+                else if (c == QLatin1Char('\b'))
+                    QTest::keyClick(ok, Qt::Key_Backspace);
+                else
+                    QTest::keyClicks(ok, QString(c));
+            }
+            if (box->isVisible() != p.aberta)
+                falhas << QStringLiteral("%1: aberta=%2").arg(QString::fromUtf8(p.teclas)).arg(box->isVisible());
+            if (p.nota && (nota->isVisibleTo(box) ? nota->text() : QString()) != QString::fromUtf8(p.nota))
+                falhas << QStringLiteral("%1: nota=%2").arg(QString::fromUtf8(p.teclas), nota->text());
+            if (!box->isVisible())
+                return;
+        }
+    });
+    TfrmEsperaConexao::MostraVolta(QStringLiteral("A conexão com o banco de dados voltou.\rLido sem conexão e não "
+                                                  "registrado: 7891234000071. Leia-o de novo."));
+    bool ficou = false;
+    fecha(ficou);
+    EXPECT_FALSE(ficou);
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(box->result(), QDialog::Accepted);
+
+    // A wait that ended with nothing half read: the first Enter answers, and
+    // the note of the last message is gone.
+    voltou = false;
+    QTimer::singleShot(0, [&] { voltou = true; });
+    ASSERT_TRUE(TfrmEsperaConexao::Espera(60000, [&] { return voltou; }, [] { return true; }));
+    bool notaVelha = true;
+    QTimer::singleShot(0, box, [&] {
+        notaVelha = nota->isVisibleTo(box);
+        QTest::keyClick(ok, Qt::Key_Return);
+    });
+    TfrmEsperaConexao::MostraVolta(QStringLiteral("A conexão com o banco de dados voltou."));
+    fecha(ficou);
+    EXPECT_FALSE(ficou);
+    EXPECT_FALSE(notaVelha);
+
+    DestroiFrmAtencao();
+    TfrmAtencao::setFonteIdentificacao({});
+    if (homeAntes.isNull())
+        qunsetenv("PDV_HOME");
+    else
+        qputenv("PDV_HOME", homeAntes);
+    ReiniciaPastaProgramaIni();
 }
