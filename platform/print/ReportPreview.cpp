@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -89,6 +90,12 @@ ReportPreview::ReportPreview(RenderedDocument document, QWidget *parent)
     connect(print, &QPushButton::clicked, this, &ReportPreview::printPages);
     connect(pdf, &QPushButton::clicked, this, &ReportPreview::savePdf);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // Printed from the keyboard: Enter on the focused "Imprimir", or Ctrl+P
+    // wherever the focus went; Esc closes without printing.
+    print->setDefault(true);
+    print->setFocus();
+    auto *atalho = new QShortcut(QKeySequence::Print, this);
+    connect(atalho, &QShortcut::activated, print, &QPushButton::click);
     renderPages();
 }
 

@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QTest>
 
 using namespace pdv::print;
 
@@ -374,6 +376,44 @@ TEST(Report, PreviewShowsPagesAndWritesPdf)
     EXPECT_EQ(preview.lastError(), "");
     EXPECT_TRUE(pdfText(path).contains("LOJA EXEMPLO"));
     EXPECT_TRUE(preview.findChild<QPushButton *>("btnPrint"));
+}
+
+// A cashier prints from the preview by keyboard: Enter on the focused
+// "Imprimir", or Ctrl+P wherever the focus went; Esc prints nothing.
+TEST(Report, PreviewPrintsFromTheKeyboard)
+{
+    ReceiptFixture f;
+    struct Caso {
+        const char *nome;
+        std::function<void(ReportPreview &)> teclas;
+        int impressoes;
+    };
+    const std::vector<Caso> casos = {
+        {"Enter", [](ReportPreview &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, 1},
+        {"Ctrl+P no zoom",
+         [](ReportPreview &p) {
+             auto *zoom = p.findChild<QComboBox *>("cbZoom");
+             zoom->setFocus();
+             QTest::keyClick(zoom, Qt::Key_P, Qt::ControlModifier);
+         },
+         1},
+        {"Esc", [](ReportPreview &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ReportPreview preview(render(f.report));
+        int impressoes = 0;
+        preview.setPrintHandler([&](QString *) {
+            ++impressoes;
+            return true;
+        });
+        preview.show();
+        QApplication::setActiveWindow(&preview);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+        EXPECT_EQ(QApplication::focusWidget(), preview.findChild<QPushButton *>("btnPrint"));
+        c.teclas(preview);
+        EXPECT_EQ(impressoes, c.impressoes);
+    }
 }
 
 // Opened on a small screen, the preview fits it; a receipt roll opens at a
