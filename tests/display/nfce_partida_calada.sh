@@ -32,12 +32,7 @@ vende_sem_resposta() {
 # Enter to the message of what was left, then the main window.
 partida_medida() {
   tempos 30 35
-  verifica_servidor_x "$XPID" || falha "the X server of display $DISPLAY is not this test's own"
-  TZ=UTC "$PDV" >>"$TMP/pdv.log" 2>&1 &
-  PDV_PID=$!
-  PIDS+=("$PDV_PID")
-  ULTIMA=0
-  confere_janela "^Login" "$1-login"
+  inicia_de_novo "$1" TZ=UTC
   digita CAIXA; tecla Return; digita 1234
   local t0 t1 t2
   t0="$(date +%s%N)"

@@ -96,18 +96,7 @@ tecla alt+s
 encerra_programa
 
 # The next start gives the payment back and says so.
-verifica_servidor_x "$XPID" || falha "the X server of display $DISPLAY is not this test's own"
-"$PDV" >>"$TMP/pdv.log" 2>&1 &
-PDV_PID=$!
-PIDS+=("$PDV_PID")
-ULTIMA=0 # another client: its window ids start elsewhere
-confere_janela "^Login" pix-login-seguinte
-digita CAIXA; tecla Return; digita 1234; tecla Return
-confere_janela "^Atenção" pix-devolvido-na-partida
-tecla Return
-confere_janela "^$APP\$" pix-principal-seguinte
-tecla alt+s
-encerra_programa
+devolvido_na_partida pix-seguinte
 exec 7>&-
 
 # What the database holds: the first sale by PIX, the second in cash; the

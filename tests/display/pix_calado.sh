@@ -97,18 +97,7 @@ confere_janela "^$APP\$" calado-principal-de-volta
 tecla alt+s
 encerra_programa
 
-verifica_servidor_x "$XPID" || falha "the X server of display $DISPLAY is not this test's own"
-"$PDV" >>"$TMP/pdv.log" 2>&1 &
-PDV_PID=$!
-PIDS+=("$PDV_PID")
-ULTIMA=0 # another client: its window ids start elsewhere
-confere_janela "^Login" calado-login-seguinte
-digita CAIXA; tecla Return; digita 1234; tecla Return
-confere_janela "^Atenção" calado-devolvido-na-partida
-tecla Return
-confere_janela "^$APP\$" calado-principal-seguinte
-tecla alt+s
-encerra_programa
+devolvido_na_partida calado-seguinte
 exec 7>&-
 
 # What the database holds: the sale in cash; two charge requests, one made

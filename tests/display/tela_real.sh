@@ -196,6 +196,31 @@ confere_janela() {
   falha "window \"$titulo\" ($nome) does not show on the screen: $RESULTADO"
 }
 
+# The program started again on the same screen and data, up to its login
+# window (saved as "$1-login"); its environment before the command, as "TZ=UTC".
+inicia_de_novo() {
+  local nome="$1"
+  shift
+  verifica_servidor_x "$XPID" || falha "the X server of display $DISPLAY is not this test's own"
+  env "$@" "$PDV" >>"$TMP/pdv.log" 2>&1 &
+  PDV_PID=$!
+  PIDS+=("$PDV_PID")
+  ULTIMA=0 # another client: its window ids start elsewhere
+  confere_janela "^Login" "$nome-login"
+}
+
+# The next start gives a late PIX payment back and says so, then the cashier
+# leaves; the screenshots are named after $1.
+devolvido_na_partida() {
+  inicia_de_novo "$1"
+  digita CAIXA; tecla Return; digita 1234; tecla Return
+  confere_janela "^Atenção" "$1-devolvido-na-partida"
+  tecla Return
+  confere_janela "^$APP\$" "$1-principal-seguinte"
+  tecla alt+s
+  encerra_programa
+}
+
 # The program ends by itself (its "Sair"), within a few seconds.
 encerra_programa() {
   for _ in $(seq 100); do
