@@ -93,16 +93,6 @@ struct EmComando {
     }
 };
 
-// A failure said in a box, unless the connection to the database went
-// away: the screen then waits for the server in the one window that says
-// so, at the end of the command; a box on top would stay there for the
-// whole outage.
-void FalhaSeConectado(const QString &texto)
-{
-    if (!DM->ConexaoPerdida())
-        MensagemAviso(texto);
-}
-
 // Colour names of the screen as CSS colours.
 QString CorCss(const QString &nome)
 {
@@ -713,12 +703,7 @@ void TFrmVendasCaixa::CriaComponentes()
 
     // The form sees every key first; then the focused field.
     new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) {
-        const EmComando emComando(m_emComando, [this] {
-            // A command that met a lost connection ends in the wait for the
-            // server at once, not at the clock's next tick.
-            if (DM->ConexaoPerdida())
-                QTimer::singleShot(0, this, [this] { EsperaConexaoPerdida(); });
-        });
+        const EmComando emComando(m_emComando, [this] { FimDeComando(); });
         // The import panel's own keys (Enter, F2, F5, F12, Esc) come first.
         if ((alvo == EdtAuxVenda || alvo == EdtAuxVenda1) && EdtAuxVendaKeyDown(ke))
             return true;
@@ -808,7 +793,7 @@ void TFrmVendasCaixa::FormCreate()
         sNomeOperador = DM->RetornaStringTabela(QStringLiteral("NOME_USU"), QStringLiteral("USUARIO"),
                                                 QStringLiteral("COD_USU"), iCodUsuario);
     } catch (const std::exception &) {
-        FalhaSeConectado(QStringLiteral("Erro ao Buscar os Parâmetros"));
+        DM->AvisaFalha(QStringLiteral("Erro ao Buscar os Parâmetros"));
     }
     Sms(smsAbertura, QStringLiteral("Abertura PDV"));
     GravaLogOperacao(QStringLiteral("Verificando Cupom Aberto - FrmVendasCaixa"));
@@ -859,7 +844,7 @@ void TFrmVendasCaixa::FormCreate()
         pnlInfo->setVisible(pnlMultiVendas->isVisibleTo(pnlInfo) || pgConteudo->isVisibleTo(pnlInfo));
     } catch (const std::exception &) {
         DesfazTransacao(DM->IBTransaction);
-        FalhaSeConectado(QStringLiteral("Erro ao buscar casas decimais"));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar casas decimais"));
     }
 
     if (iModeloBalanca > 0 && !sPortaBalanca.isEmpty() && !bBalancaAtiva) {
@@ -966,7 +951,7 @@ void TFrmVendasCaixa::BuscaParametros()
         DM->IBTransaction.commit();
     } catch (const std::exception &) {
         DesfazTransacao(DM->IBTransaction);
-        FalhaSeConectado(QStringLiteral("Erro ao Buscar os Parâmetros"));
+        DM->AvisaFalha(QStringLiteral("Erro ao Buscar os Parâmetros"));
     }
     LeOpcoesEstacao();
 }
@@ -1201,12 +1186,7 @@ void TFrmVendasCaixa::StringGridEscolhe()
 
 void TFrmVendasCaixa::SimulaTecla(int tecla, Qt::KeyboardModifiers modificadores)
 {
-    const EmComando emComando(m_emComando, [this] {
-        // A command that met a lost connection ends in the wait for the
-        // server at once, not at the clock's next tick.
-        if (DM->ConexaoPerdida())
-            QTimer::singleShot(0, this, [this] { EsperaConexaoPerdida(); });
-    });
+    const EmComando emComando(m_emComando, [this] { FimDeComando(); });
     QKeyEvent ke(QEvent::KeyPress, tecla, modificadores);
     FormKeyDown(&ke);
 }
@@ -1261,7 +1241,7 @@ void TFrmVendasCaixa::CancelaItemTecla()
         DM->IBTransaction.commit();
     } catch (const std::exception &e) {
         DesfazTransacao(DM->IBTransaction);
-        FalhaSeConectado(QStringLiteral("Erro ao buscar os itens da venda\r") + pdv::core::TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar os itens da venda\r") + pdv::core::TextoErro(e));
         return;
     }
     if (itens == 0) {
@@ -1297,7 +1277,7 @@ void TFrmVendasCaixa::CancelaItemTecla()
         situacao = BuscaSituacaoItem(ordem);
     } catch (const std::exception &e) {
         DesfazTransacao(DM->IBTransaction);
-        FalhaSeConectado(QStringLiteral("Erro ao buscar os itens da venda\r") + pdv::core::TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar os itens da venda\r") + pdv::core::TextoErro(e));
         return;
     }
     switch (situacao) {
@@ -1555,7 +1535,7 @@ void TFrmVendasCaixa::CancelaVenda()
         DM->IBTransaction.commit();
     } catch (const std::exception &e) {
         DesfazTransacao(DM->IBTransaction);
-        FalhaSeConectado(QStringLiteral("Erro ao Cancelar a Venda\r") + pdv::core::TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao Cancelar a Venda\r") + pdv::core::TextoErro(e));
         return;
     }
     AtivaBotao(iCodVendaAtual, false);
@@ -1772,6 +1752,12 @@ void TFrmVendasCaixa::Timer1Timer()
     } else {
         ++m_piscaContador;
     }
+}
+
+void TFrmVendasCaixa::FimDeComando()
+{
+    if (DM->ConexaoPerdida())
+        QTimer::singleShot(0, this, [this] { EsperaConexaoPerdida(); });
 }
 
 void TFrmVendasCaixa::EsperaConexaoPerdida()
@@ -2075,7 +2061,7 @@ void TFrmVendasCaixa::CriaBotoesProdutos()
         IBTProdMesa.commit();
     } catch (const std::exception &e) {
         IBTProdMesa.rollbackQuietly();
-        FalhaSeConectado(QStringLiteral("Erro ao criar os botões dos produtos\r") + pdv::core::TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao criar os botões dos produtos\r") + pdv::core::TextoErro(e));
     }
     // Rows of section buttons with nothing to show are left out.
     const auto linhaVazia = [this](int de, int ate) {
@@ -2106,7 +2092,7 @@ void TFrmVendasCaixa::DigitaProdutoQuadro(int iCodProduto, Currency cQuantidade,
                                          QStringLiteral("COD_PRO"), iCodProduto)
                      .trimmed();
     } catch (const std::exception &e) {
-        FalhaSeConectado(QStringLiteral("Erro ao buscar o produto\r") + pdv::core::TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar o produto\r") + pdv::core::TextoErro(e));
         return;
     }
     if (codigo.isEmpty())

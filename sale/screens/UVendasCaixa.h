@@ -328,6 +328,9 @@ private:
     // A connection found lost while no command of this screen runs and no
     // window is over it: the screen waits for it (TDM::VerificaConexaoBanco).
     void EsperaConexaoPerdida();
+    // The end of a keyed command: one that met a lost connection goes to the
+    // wait for the server at once, not at the clock's next tick.
+    void FimDeComando();
 
     QString m_corCodigo = QStringLiteral("cl3DLight");
     QString m_corQuantidade = QStringLiteral("cl3DLight");

@@ -56,16 +56,6 @@ QString &TextoDigitado()
     return t;
 }
 
-// A failure said in a box, unless the connection to the database went
-// away: the screen then waits for the server in the one window that says
-// so, at the end of the command; a box on top would stay there for the
-// whole outage.
-void FalhaSeConectado(const QString &texto)
-{
-    if (!DM->ConexaoPerdida())
-        MensagemAviso(texto);
-}
-
 } // namespace
 
 // ---- The code field's Enter ----------------------------------------------------------
@@ -192,7 +182,7 @@ bool TFrmVendasCaixa::AbreVenda()
             DM->IBTransaction.commit();
         } catch (const std::exception &) {
             DesfazTransacao(DM->IBTransaction);
-            FalhaSeConectado(QStringLiteral("Erro ao buscar os dados do cliente"));
+            DM->AvisaFalha(QStringLiteral("Erro ao buscar os dados do cliente"));
         }
     }
     pnlVendedor->setEnabled(false);
@@ -284,7 +274,7 @@ void TFrmVendasCaixa::BuscaProduto()
             preco = DecidePreco(p.codProduto, p.preco, qtd, ctx);
         }
     } catch (const std::exception &e) {
-        FalhaSeConectado(QStringLiteral("Erro ao buscar o produto\r") + TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar o produto\r") + TextoErro(e));
         RetomaCodigo(TextoDigitado());
         return;
     }
@@ -594,7 +584,7 @@ void TFrmVendasCaixa::ConfirmaPreco(bool quantidadeDoCampo)
             }
         }
     } catch (const std::exception &e) {
-        FalhaSeConectado(QStringLiteral("Erro ao buscar o produto\r") + TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar o produto\r") + TextoErro(e));
         // The code read waits in its field: the reconnection names it.
         if (DM->ConexaoPerdida())
             RetomaCodigo(TextoDigitado());
@@ -617,7 +607,7 @@ void TFrmVendasCaixa::BuscaIndice()
     try {
         indice = BuscaIndiceFiscal(iGrupoIcms);
     } catch (const std::exception &e) {
-        FalhaSeConectado(QStringLiteral("Erro ao buscar o produto\r") + TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar o produto\r") + TextoErro(e));
         if (DM->ConexaoPerdida())
             RetomaCodigo(TextoDigitado());
         else
@@ -715,14 +705,14 @@ void TFrmVendasCaixa::CarregaItensGrid()
             break;
         } catch (const std::exception &e) {
             if (tentativa == 1)
-                FalhaSeConectado(QStringLiteral("Erro ao carregar os itens da venda\r") + TextoErro(e));
+                DM->AvisaFalha(QStringLiteral("Erro ao carregar os itens da venda\r") + TextoErro(e));
         }
     }
     if (frmMonitorDuplo) {
         try {
             frmMonitorDuplo->CarregaItens(iCodVendaAtual, cTotalVenda);
         } catch (const std::exception &e) {
-            FalhaSeConectado(QStringLiteral("Erro ao carregar os itens da venda\r") + TextoErro(e));
+            DM->AvisaFalha(QStringLiteral("Erro ao carregar os itens da venda\r") + TextoErro(e));
         }
     }
 }
@@ -750,7 +740,7 @@ void TFrmVendasCaixa::AcrescentaItensGrid()
         try {
             frmMonitorDuplo->AcrescentaItens(iCodVendaAtual, depoisDe, novos, cTotalVenda);
         } catch (const std::exception &e) {
-            FalhaSeConectado(QStringLiteral("Erro ao carregar os itens da venda\r") + TextoErro(e));
+            DM->AvisaFalha(QStringLiteral("Erro ao carregar os itens da venda\r") + TextoErro(e));
         }
     }
 }
@@ -1003,7 +993,7 @@ void TFrmVendasCaixa::BuscaVendaAberta(int iCodVenda)
     } catch (const std::exception &e) {
         DesfazTransacao(DM->IBTransaction);
         iCodVendaAtual = 0;
-        FalhaSeConectado(QStringLiteral("Erro ao buscar o código da última venda\r") + TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar o código da última venda\r") + TextoErro(e));
         return;
     }
     if (iCodVendaAtual <= 0) {
