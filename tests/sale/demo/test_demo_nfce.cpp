@@ -497,3 +497,42 @@ TEST(DemoReadme, SenhasDaDemoSaoAsQueOReadmeNomeia)
         EXPECT_TRUE(usuarios.contains(QStringLiteral("`%1`").arg(q.field(0).asString().trimmed())))
             << q.field(0).asString().toStdString();
 }
+
+// The README's step for a shop that started from the demo's database, run as
+// written: the master password removed with its UPDATE, ADMIN's and CAIXA's
+// passwords set by pdv-dbtool. The demo's passwords open nothing afterwards.
+TEST_F(DemoNFCe, LojaQueComecouNaDemoTiraAsSenhasDaDemo)
+{
+    ASSERT_NO_FATAL_FAILURE(PreparaComoPdvSh());
+    QFile f(pdv::test::sourceDir() + QStringLiteral("/README.md"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    const qsizetype inicio = texto.indexOf(QStringLiteral("**A shop that started from the demo's database**"));
+    ASSERT_GE(inicio, 0) << "README sem o passo da loja que começou na demo";
+    const QString passo = texto.mid(inicio, texto.indexOf(QStringLiteral("\n\n"), inicio) - inicio).simplified();
+    const QRegularExpressionMatch update =
+        QRegularExpression(QStringLiteral("`(UPDATE USUARIO SET SENHA_MASTER_USU = NULL[^`;]*);`")).match(passo);
+    ASSERT_TRUE(update.hasMatch()) << passo.toStdString();
+    const QRegularExpressionMatch dbtool =
+        QRegularExpression(QStringLiteral("`build/bin/pdv-dbtool password data/pdv\\.fdb (\\w+)`, then `(\\w+)`"))
+            .match(passo);
+    ASSERT_TRUE(dbtool.hasMatch()) << passo.toStdString();
+
+    ASSERT_NO_THROW(ExecutaNoBanco(update.captured(1)));
+    const QStringList usuarios{dbtool.captured(1), dbtool.captured(2)};
+    const QStringList senhas{QStringLiteral("Adm77"), QStringLiteral("Cx88")};
+    for (int i = 0; i < usuarios.size(); ++i) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(PDV_DBTOOL), {QStringLiteral("password"), Banco(), usuarios[i]});
+        ASSERT_TRUE(p.waitForStarted());
+        p.write((senhas[i] + QLatin1Char('\n')).toUtf8());
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
+    EXPECT_EQ(ValorNoBanco(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE SENHA_MASTER_USU IS NOT NULL")).toInt(), 0);
+    EXPECT_EQ(ValorNoBanco(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE SENHA_USU = '1234'")).toInt(), 0);
+    EXPECT_EQ(ValorNoBanco(QStringLiteral("SELECT SENHA_USU FROM USUARIO WHERE NOME_USU = 'CAIXA'")).toString(), senhas[1]);
+    ASSERT_NE(IniciaComo(QStringLiteral("ADMIN"), senhas[0]), nullptr) << Mensagens();
+}
