@@ -340,8 +340,14 @@ std::unique_ptr<Report> MontarEventos(const TVUZoNFeFRClass &m, const PageSetup 
     const TVUZoNFeFRClass *motor = &m;
     auto temNFe = [motor](const RowContext &) { return motor->Variavel(QStringLiteral("PossuiNFe")) == QLatin1String("S"); };
     MontarEmitente(c, temNFe);
-    MontarTitulo(c, [ev](const RowContext &) { return ev->Texto(QStringLiteral("DescricaoTipoEvento")).toUpper(); },
-                 [](const RowContext &) { return QStringLiteral("Documento auxiliar de evento da NFC-e"); });
+    MontarTitulo(c,
+                 [ev](const RowContext &) {
+                     return TituloDoEvento(ev->Texto(QStringLiteral("DescricaoTipoEvento")),
+                                           ev->Texto(QStringLiteral("Modelo")));
+                 },
+                 [ev](const RowContext &) {
+                     return QStringLiteral("Documento auxiliar de evento da ") + NomeDoModelo(ev->Texto(QStringLiteral("Modelo")));
+                 });
     {
         Band &b = c.banda(BandKind::Title, QStringLiteral("bndDadosEvento"));
         c.memo(b, QStringLiteral("mmDadosEvento"), Linhas([ev]() -> QList<QPair<QString, QString>> {
@@ -433,6 +439,20 @@ std::unique_ptr<Report> MontarInutilizacao(const TVUZoNFeFRClass &m, const PageS
 }
 
 } // namespace
+
+QString NomeDoModelo(const QString &AModelo)
+{
+    return AModelo.trimmed() == QLatin1String("65") ? QStringLiteral("NFC-e") : QStringLiteral("NF-e");
+}
+
+QString TituloDoEvento(const QString &ADescricaoTipoEvento, const QString &AModelo)
+{
+    // The display names say "NF-e" for both models; a consumer's receipt is
+    // an NFC-e, and the document's name keeps its own letters in capitals.
+    QString titulo = ADescricaoTipoEvento.toUpper();
+    titulo.replace(QStringLiteral("NF-E"), NomeDoModelo(AModelo));
+    return titulo;
+}
 
 PageSetup PaginaDoLayout(TLayoutDANFe ALayout)
 {

@@ -18,3 +18,10 @@ pdv::print::PageSetup PaginaDoLayout(TLayoutDANFe ALayout);
 // take the page of the receipt layout in use.
 std::unique_ptr<pdv::print::Report> MontarLayoutDANFe(TLayoutDANFe ALayout, const TVUZoNFeFRClass &AMotor,
                                                       const pdv::print::PageSetup &APagina);
+
+// What a document of that model (the access key's "65", "55") is called on
+// paper: "NFC-e" or "NF-e".
+QString NomeDoModelo(const QString &AModelo);
+// The title of an event's print: the event type's display name in capitals,
+// naming the document the event is about ("CANCELAMENTO DE NFC-e").
+QString TituloDoEvento(const QString &ADescricaoTipoEvento, const QString &AModelo);

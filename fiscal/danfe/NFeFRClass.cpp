@@ -524,14 +524,45 @@ struct FimDaImpressao {
 };
 }
 
-void TVUZoNFeFRClass::Enviar(TTipoRelatorio)
+QString TVUZoNFeFRClass::NomeDaImpressao(TTipoRelatorio ATipo) const
+{
+    const QString nome = DANFEClassOwner().NomeDocumento();
+    if (!nome.isEmpty())
+        return nome;
+    // The document it is, never a receipt's name on an event's paper:
+    // "Cancelamento NFC-e 12", "Inutilização NFC-e 5 a 7".
+    switch (ATipo) {
+    case TTipoRelatorio::Danfe: break;
+    case TTipoRelatorio::Evento: {
+        const TDanfeDataSet &ev = DataSet(QStringLiteral("Eventos"));
+        QString descricao = ev.Texto(QStringLiteral("DescEvento")).trimmed();
+        if (descricao.isEmpty())
+            descricao = QStringLiteral("Evento");
+        return QStringLiteral("%1 %2 %3")
+            .arg(descricao, NomeDoModelo(ev.Texto(QStringLiteral("Modelo"))))
+            .arg(ev.Texto(QStringLiteral("Numero")).toLongLong());
+    }
+    case TTipoRelatorio::Inutilizacao: {
+        const TDanfeDataSet &in = DataSet(QStringLiteral("Inutilizacao"));
+        const qlonglong inicial = in.Valor(QStringLiteral("nNFIni")).toLongLong();
+        const qlonglong ultimo = in.Valor(QStringLiteral("nNFFin")).toLongLong();
+        QString nome = QStringLiteral("Inutilização %1 %2").arg(NomeDoModelo(in.Texto(QStringLiteral("Modelo")))).arg(inicial);
+        if (ultimo > inicial)
+            nome += QStringLiteral(" a %1").arg(ultimo);
+        return nome;
+    }
+    }
+    return QStringLiteral("DANFC-e");
+}
+
+void TVUZoNFeFRClass::Enviar(TTipoRelatorio ATipo)
 {
     const TVUZoDFeDANFeReport &dono = DANFEClassOwner();
     PrintOptions opcoes;
     opcoes.printerName = dono.Impressora.trimmed();
     opcoes.showDialog = dono.MostraSetup;
     opcoes.copies = std::max(1, dono.NumCopias());
-    opcoes.documentName = dono.NomeDocumento().isEmpty() ? QStringLiteral("DANFC-e") : dono.NomeDocumento();
+    opcoes.documentName = NomeDaImpressao(ATipo);
     if (dono.MostraPreview) {
         Saida().Visualizar(m_paginas, opcoes, ZoomModePadrao);
         return;

@@ -178,6 +178,8 @@ private:
     void AntesDeImprimir(const QString &ANome, bool &AVisivel, pdv::print::ReportObject *AObjeto) const;
     void LigarRegras(pdv::print::Report &ARelatorio) const;
     void Enviar(TTipoRelatorio ATipo);
+    // The name a print goes by (the printer's job, a PDF printer's file).
+    QString NomeDaImpressao(TTipoRelatorio ATipo) const;
     void ExportarPDF(TTipoRelatorio ATipo, QIODevice *AStream);
     void EsvaziarDadosNFe();
     TRetInutNFe *RetornoInutilizacao() const;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QScrollArea>
@@ -91,7 +92,9 @@ ReportPreview::ReportPreview(RenderedDocument document, QWidget *parent)
     connect(pdf, &QPushButton::clicked, this, &ReportPreview::savePdf);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     // Printed from the keyboard: Enter on the focused "Imprimir", or Ctrl+P
-    // wherever the focus went; Esc closes without printing.
+    // wherever the focus went; Esc closes without printing. A print is one
+    // decision: the preview goes once the pages went out, so the next Enter
+    // or Ctrl+P never prints them again.
     print->setDefault(true);
     print->setFocus();
     auto *atalho = new QShortcut(QKeySequence::Print, this);
@@ -174,12 +177,25 @@ void ReportPreview::showEvent(QShowEvent *event)
 
 bool ReportPreview::printPages()
 {
+    // A key that reaches the preview while its print runs (an event loop
+    // the printer's wait or its message spins) starts no second print.
+    if (m_imprimindo)
+        return false;
+    m_imprimindo = true;
+    const auto fim = qScopeGuard([this] { m_imprimindo = false; });
     m_lastError.clear();
-    if (m_printHandler)
-        return m_printHandler(&m_lastError);
-    PrintOptions options = m_printOptions;
-    options.showDialog = true;
-    const bool ok = printDocument(m_document, options, &m_lastError, this);
+    bool ok = false;
+    if (m_printHandler) {
+        ok = m_printHandler(&m_lastError);
+    } else {
+        PrintOptions options = m_printOptions;
+        options.showDialog = true;
+        ok = printDocument(m_document, options, &m_lastError, this);
+    }
+    // Printed: the decision is done and the preview goes. Not printed (the
+    // printer refused, its dialog cancelled): it stays for another try or Esc.
+    if (ok)
+        accept();
     return ok;
 }
 

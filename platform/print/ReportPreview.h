@@ -28,7 +28,8 @@ public:
 
     const RenderedDocument &document() const { return m_document; }
     // Options used by the print button (its dialog is always shown), unless
-    // a print handler is set.
+    // a print handler is set. Once a print succeeded the preview closes
+    // (accepted).
     void setPrintOptions(const PrintOptions &options) { m_printOptions = options; }
     // What the print button does instead: the program sends the pages to the
     // printer it resolved, without a dialog. False with a message in `error`.
@@ -49,6 +50,7 @@ public:
     static constexpr int kReceiptZoomPercent = 150;
 
 public slots:
+    // The print button: false, the preview left open, when nothing printed.
     bool printPages();
     bool savePdf();
 
@@ -75,6 +77,7 @@ private:
     int m_percent = 100;
     double m_dpi = 96;
     bool m_mostrado = false;
+    bool m_imprimindo = false;
     QString m_lastError;
 };
 

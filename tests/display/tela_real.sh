@@ -394,6 +394,31 @@ mesa_vendida() {
   echo "ok: the delivery's kitchen ticket and its check with the note"
 }
 
+# A program of the tests beside the real one (the PIX provider, the tax
+# authority), before the program starts: `ao_lado NAME COMMAND...` runs it
+# with its commands through a pipe and waits for its first line,
+# "NAME <address>"; then `NAME "command"` sends one and gives the line it
+# answers.
+ao_lado() {
+  local nome="$1" fd
+  shift
+  mkfifo "$TMP/$nome.in"
+  "$@" <"$TMP/$nome.in" >"$TMP/$nome.out" 2>"$TMP/$nome.err" &
+  PIDS+=($!)
+  exec {fd}>"$TMP/$nome.in"
+  for _ in $(seq 100); do [[ -s $TMP/$nome.out ]] && break; sleep 0.1; done
+  grep -q "^$nome " "$TMP/$nome.out" || { cat "$TMP/$nome.err"; echo "FAIL: $nome did not start"; exit 1; }
+  eval "$nome() { pede_ao_lado $nome $fd \"\$*\"; }"
+  echo "ok: $nome at $(head -n 1 "$TMP/$nome.out" | cut -d' ' -f2)"
+}
+pede_ao_lado() {
+  local nome="$1" fd="$2" antes
+  antes="$(wc -l <"$TMP/$nome.out")"
+  echo "$3" >&"$fd"
+  for _ in $(seq 100); do (($(wc -l <"$TMP/$nome.out") > antes)) && break; sleep 0.1; done
+  tail -n 1 "$TMP/$nome.out"
+}
+
 # Keys as a keyboard types them (XTEST), to whatever window has the focus.
 tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
 digita() { xdotool type --delay 60 "$1"; sleep 0.3; }

@@ -366,6 +366,74 @@ TEST(DANFCeImpressao, PDFNaPastaDoProgramaEmFluxoEDeEventoEInutilizacao)
         EXPECT_TRUE(simplificado(textoPDF(inutilizacao)).contains(QStringLiteral("Numeração: 10 a 12")));
 }
 
+// An event's paper names the document it is about and goes out under the
+// name of what it is, never a receipt's: the title of a cancellation of an
+// NFC-e says NFC-e, and the print (the printer's job, the PDF printer's
+// file) is called after the event and the note.
+TEST(DANFCeImpressao, EventoEInutilizacaoImpressosComONomeDoDocumento)
+{
+    Impressora imp;
+    NotaFiscal &nota = novaNota(imp, fixture("normal"));
+    const QString chave = nota.NumID();
+    ASSERT_EQ(chave.mid(20, 2), QStringLiteral("65"));
+    const int numero = chave.mid(25, 9).toInt();
+    QString chave55 = chave;
+    chave55.replace(20, 2, QStringLiteral("55"));
+    struct Caso {
+        const char *nome;
+        TVUZoTipoEvento tipo;
+        QString chave;
+        QString titulo;   // the print's title
+        QString ausente;  // a text it must not have
+        QString trabalho; // the print's name
+    };
+    const QList<Caso> casos = {
+        {"cancelamento da NFC-e", TVUZoTipoEvento::teCancelamento, chave, QStringLiteral("CANCELAMENTO DE NFC-e"),
+         QStringLiteral("CANCELAMENTO DE NF-E"), QStringLiteral("Cancelamento NFC-e %1").arg(numero)},
+        {"cancelamento de uma NF-e", TVUZoTipoEvento::teCancelamento, chave55, QStringLiteral("CANCELAMENTO DE NF-e"),
+         QStringLiteral("evento da NFC-e"), QStringLiteral("Cancelamento NF-e %1").arg(numero)},
+        {"carta de correção", TVUZoTipoEvento::teCCe, chave, QStringLiteral("CARTA DE CORREÇÃO ELETRÔNICA"),
+         QStringLiteral("CANCELAMENTO"), QStringLiteral("Carta de Correcao NFC-e %1").arg(numero)},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TEventoNFe lote;
+        TInfEventoCollectionItem &item = lote.Evento.Add();
+        item.InfEvento.tpEvento = c.tipo;
+        item.InfEvento.chNFe = c.chave;
+        item.InfEvento.id = QStringLiteral("ID") + item.InfEvento.TipoEvento() + c.chave + QStringLiteral("01");
+        item.InfEvento.detEvento.xJust = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+        item.RetInfEvento.cStat = 135;
+        imp.danfe.SetEventoNFe(&lote);
+        imp.danfe.ImprimirEVENTO();
+        imp.danfe.SetEventoNFe(nullptr);
+        ASSERT_FALSE(imp.saida.envios.isEmpty());
+        const SaidaGravada::Envio &e = imp.saida.envios.last();
+        const QString texto = e.paginas.dump();
+        EXPECT_TRUE(texto.contains(c.titulo)) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(c.ausente)) << texto.toStdString();
+        EXPECT_EQ(e.opcoes.documentName, c.trabalho);
+    }
+
+    TinutNFe inut;
+    inut.ID = QStringLiteral("ID35261234567800019565001000000010000000012");
+    inut.RetInutNFe.Modelo = 65;
+    inut.RetInutNFe.nNFIni = 10;
+    inut.RetInutNFe.nNFFin = 12;
+    inut.RetInutNFe.xJust = QStringLiteral("FALHA NA NUMERACAO DO SISTEMA");
+    imp.danfe.SetInutNFe(&inut);
+    imp.danfe.SetFastFileInutilizacao(QStringLiteral("EVENTOS.fr3"));
+    imp.danfe.ImprimirINUTILIZACAO();
+    EXPECT_EQ(imp.saida.envios.last().opcoes.documentName, QStringLiteral("Inutilização NFC-e 10 a 12"));
+
+    // The receipt keeps its name, and a name the program gives wins.
+    imp.danfe.ImprimirDANFE(&nota.NFe());
+    EXPECT_EQ(imp.saida.envios.last().opcoes.documentName, QStringLiteral("DANFC-e"));
+    imp.danfe.SetNomeDocumento(QStringLiteral("segunda-via.pdf"));
+    imp.danfe.ImprimirINUTILIZACAO();
+    EXPECT_EQ(imp.saida.envios.last().opcoes.documentName, QStringLiteral("segunda-via.pdf"));
+}
+
 TEST(DANFCeImpressao, SemNotasNadaEPreparadoNemGravado)
 {
     Impressora imp;

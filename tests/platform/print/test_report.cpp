@@ -22,6 +22,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 using namespace pdv::print;
 
 namespace {
@@ -379,40 +382,71 @@ TEST(Report, PreviewShowsPagesAndWritesPdf)
 }
 
 // A cashier prints from the preview by keyboard: Enter on the focused
-// "Imprimir", or Ctrl+P wherever the focus went; Esc prints nothing.
+// "Imprimir", or Ctrl+P wherever the focus went; Esc prints nothing. One
+// decision prints once: the preview goes once the pages went out, and keys
+// typed after it (a second Enter, Ctrl+P) print nothing again. A print that
+// did not go out leaves the preview for another try.
 TEST(Report, PreviewPrintsFromTheKeyboard)
 {
     ReceiptFixture f;
+    // A key as the keyboard sends it: to the focused control, if any window
+    // still has the focus.
+    const auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        if (QWidget *w = QApplication::focusWidget())
+            QTest::keyClick(w, k, m);
+        QTest::qWait(20);
+    };
+    const auto enter = [tecla](ReportPreview &) { tecla(Qt::Key_Return); };
+    const auto ctrlP = [tecla](ReportPreview &) { tecla(Qt::Key_P, Qt::ControlModifier); };
+    const auto esc = [tecla](ReportPreview &) { tecla(Qt::Key_Escape); };
+    const auto noZoom = [](ReportPreview &p) { p.findChild<QComboBox *>("cbZoom")->setFocus(); };
+    using Passo = std::function<void(ReportPreview &)>;
     struct Caso {
         const char *nome;
-        std::function<void(ReportPreview &)> teclas;
-        int impressoes;
+        std::vector<Passo> passos;
+        int falhas;     // the first prints the printer refuses
+        int tentativas; // prints asked of the printer
+        bool aberta;    // the preview still open at the end
+        QDialog::DialogCode resultado;
     };
     const std::vector<Caso> casos = {
-        {"Enter", [](ReportPreview &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, 1},
-        {"Ctrl+P no zoom",
-         [](ReportPreview &p) {
-             auto *zoom = p.findChild<QComboBox *>("cbZoom");
-             zoom->setFocus();
-             QTest::keyClick(zoom, Qt::Key_P, Qt::ControlModifier);
-         },
-         1},
-        {"Esc", [](ReportPreview &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, 0},
+        {"Enter", {enter}, 0, 1, false, QDialog::Accepted},
+        {"Ctrl+P no zoom", {noZoom, ctrlP}, 0, 1, false, QDialog::Accepted},
+        {"Esc", {esc}, 0, 0, false, QDialog::Rejected},
+        {"Enter, Enter, Ctrl+P", {enter, enter, ctrlP}, 0, 1, false, QDialog::Accepted},
+        {"Ctrl+P, Ctrl+P", {ctrlP, ctrlP}, 0, 1, false, QDialog::Accepted},
+        {"recusada, fica", {enter}, 1, 1, true, QDialog::Rejected},
+        {"recusada, Enter de novo", {enter, enter, enter}, 1, 2, false, QDialog::Accepted},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         ReportPreview preview(render(f.report));
-        int impressoes = 0;
-        preview.setPrintHandler([&](QString *) {
-            ++impressoes;
+        int tentativas = 0;
+        preview.setPrintHandler([&](QString *erro) {
+            ++tentativas;
+            // A key typed while the pages go out (an event loop of the
+            // printer's wait) asks for no second print.
+            tecla(Qt::Key_P, Qt::ControlModifier);
+            if (tentativas <= c.falhas) {
+                *erro = QStringLiteral("Impressora desligada");
+                return false;
+            }
             return true;
         });
         preview.show();
         QApplication::setActiveWindow(&preview);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
         EXPECT_EQ(QApplication::focusWidget(), preview.findChild<QPushButton *>("btnPrint"));
-        c.teclas(preview);
-        EXPECT_EQ(impressoes, c.impressoes);
+        for (const Passo &p : c.passos)
+            p(preview);
+        EXPECT_EQ(tentativas, c.tentativas);
+        EXPECT_EQ(preview.isVisible(), c.aberta);
+        if (c.aberta) {
+            EXPECT_EQ(preview.lastError(), QStringLiteral("Impressora desligada"));
+            EXPECT_EQ(QApplication::focusWidget(), preview.findChild<QPushButton *>("btnPrint"));
+        } else {
+            EXPECT_EQ(preview.result(), c.resultado);
+        }
     }
 }
 

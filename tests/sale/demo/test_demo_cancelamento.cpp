@@ -12,6 +12,7 @@
 #include "core/screens/USenhaEspecial.h"
 #include "platform/db/Script.h"
 #include "platform/print/Printers.h"
+#include "platform/print/ReportPreview.h"
 #include "sale/screens/UGerenciarNFCe.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
 #include "tests/support/ProgramaFixture.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -109,6 +111,27 @@ protected:
         vigia.start();
     }
 
+    // Listing every situation, the sale chosen in its list, F11, the
+    // reason, Enter; the special password given by the administrator.
+    void CancelaNaTela(TfrmGerenciarNFCe *tela, int venda)
+    {
+        QTest::mouseClick(tela->chkNFCeTodasSituacoes, Qt::LeftButton);
+        QTest::mouseClick(tela->btnPesquisaNFCe, Qt::LeftButton);
+        int linha = -1;
+        for (int i = 0; i < tela->Lista()->rowCount(); ++i)
+            if (tela->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger() == venda)
+                linha = i;
+        ASSERT_GE(linha, 0) << Mensagens();
+        tela->DBGridCF->setFocus();
+        tela->DBGridCF->setCurrentIndex(tela->Lista()->index(linha, 0));
+        QTest::keyClick(tela->DBGridCF, Qt::Key_F11);
+        ASSERT_TRUE(tela->pnlCFCancelamento->isVisible()) << Mensagens();
+        RespondeSenhaEspecial(QStringLiteral("1234"));
+        QTest::keyClicks(tela->EdtNFCEJustificativa, kMotivoCancelamento);
+        QTest::keyClick(tela->EdtNFCEJustificativa, Qt::Key_Return);
+        vigia.stop();
+    }
+
     QVariant Coluna(int venda, const char *coluna)
     {
         return Valor(QStringLiteral("SELECT %1 FROM VENDAS WHERE COD_VEN = %2").arg(QLatin1String(coluna)).arg(venda));
@@ -176,23 +199,7 @@ TEST_F(CancelamentoDaDemo, CaixaCancelaANFCeComASenhaDoAdministrador)
     EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Selecione uma NFC-e da lista")});
     EXPECT_FALSE(tela->pnlCFCancelamento->isVisible());
     prompt.limpa();
-    // Listing every situation, the sale chosen in its list, F11, the
-    // reason, Enter.
-    QTest::mouseClick(tela->chkNFCeTodasSituacoes, Qt::LeftButton);
-    QTest::mouseClick(tela->btnPesquisaNFCe, Qt::LeftButton);
-    int linha = -1;
-    for (int i = 0; i < tela->Lista()->rowCount(); ++i)
-        if (tela->Lista()->value(i, QStringLiteral("COD_VEN")).asInteger() == venda)
-            linha = i;
-    ASSERT_GE(linha, 0) << Mensagens();
-    tela->DBGridCF->setFocus();
-    tela->DBGridCF->setCurrentIndex(tela->Lista()->index(linha, 0));
-    QTest::keyClick(tela->DBGridCF, Qt::Key_F11);
-    ASSERT_TRUE(tela->pnlCFCancelamento->isVisible()) << Mensagens();
-    RespondeSenhaEspecial(QStringLiteral("1234"));
-    QTest::keyClicks(tela->EdtNFCEJustificativa, kMotivoCancelamento);
-    QTest::keyClick(tela->EdtNFCEJustificativa, Qt::Key_Return);
-    vigia.stop();
+    ASSERT_NO_FATAL_FAILURE(CancelaNaTela(tela, venda));
 
     // The administrator, the only holder, was offered to the cashier.
     EXPECT_EQ(pedidos, QStringList{QStringLiteral("J13633 001-ADMIN")}) << Mensagens();
@@ -233,4 +240,80 @@ TEST_F(CancelamentoDaDemo, CaixaCancelaANFCeComASenhaDoAdministrador)
         EXPECT_FALSE(evento.contains(QStringLiteral("Sao Joao"))) << evento.toStdString();
         EXPECT_TRUE(evento.contains(QStringLiteral("Versão do evento: 1.00"))) << evento.toStdString();
     }
+}
+
+// The cancellation's print as the cashier meets it, on the demo's PDF
+// printer: its preview, Enter, three seconds later Enter again, then
+// Ctrl+P. One decision prints once: the preview goes with the first Enter,
+// and one file more is in Impressos/, named and titled as the cancellation
+// of an NFC-e it is.
+TEST_F(CancelamentoDaDemo, ImpressoUmaVezPeloTecladoComoCancelamentoDaNFCe)
+{
+    DefineSaidaDocumento({});
+    GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("Impressoras"), QStringLiteral("IMPRESSORA PDF"),
+             QStringLiteral("pdf:Impressos"));
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const int venda = VendaAutorizada();
+    const VendaGravada v = LeVendaGravada(*base, venda);
+    ASSERT_EQ(v.protocolo, kProtocolo) << Mensagens();
+    const QStringList antes = PdfsDaPasta(home.filePath(QStringLiteral("Impressos")));
+    ASSERT_EQ(antes.size(), 1) << Mensagens(); // the sale's DANFC-e
+    sefaz.responder(QStringLiteral("NFeRecepcaoEvento4"), RetEnvEvento(128, {{v.chave, 135}}, kProtocoloCancelamento));
+
+    // The keyboard: each key to the control that has the focus then, once
+    // the preview showed; whatever window that is by then.
+    struct Tecla {
+        int espera; // ms after the one before
+        Qt::Key tecla;
+        Qt::KeyboardModifiers mods;
+    };
+    const QList<Tecla> teclas = {{300, Qt::Key_Return, Qt::NoModifier},
+                                 {3000, Qt::Key_Return, Qt::NoModifier},
+                                 {300, Qt::Key_P, Qt::ControlModifier}};
+    int enviadas = 0, previas = 0;
+    QElapsedTimer desde;
+    QTimer teclado;
+    teclado.setInterval(20);
+    QObject::connect(&teclado, &QTimer::timeout, [&] {
+        if (auto *p = qobject_cast<pdv::print::ReportPreview *>(QApplication::activeModalWidget());
+            p && !p->property("vista").toBool()) {
+            p->setProperty("vista", true);
+            ++previas;
+            if (enviadas == 0)
+                desde.start();
+        }
+        if (!desde.isValid() || enviadas >= teclas.size() || desde.elapsed() < teclas[enviadas].espera)
+            return;
+        const Tecla t = teclas[enviadas++];
+        desde.start();
+        QWidget *foco = QApplication::focusWidget();
+        if (!foco)
+            foco = QApplication::activeWindow();
+        if (foco)
+            QTest::keyClick(foco, t.tecla, t.mods);
+    });
+    teclado.start();
+    janela->GerenciarNFCe1->trigger();
+    ASSERT_TRUE(frmGerenciarNFCe) << Mensagens();
+    ASSERT_NO_FATAL_FAILURE(CancelaNaTela(frmGerenciarNFCe, venda));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return enviadas == teclas.size(); }, 30000)) << enviadas << " " << Mensagens();
+    QTest::qWait(300);
+    teclado.stop();
+
+    EXPECT_EQ(Coluna(venda, "CANCELADA_VEN").toInt(), 1) << Mensagens();
+    EXPECT_EQ(previas, 1);
+    const QStringList depois = PdfsDaPasta(home.filePath(QStringLiteral("Impressos")));
+    ASSERT_EQ(depois.size(), 2) << depois.join(QLatin1Char(' ')).toStdString() << " " << Mensagens();
+    const QString impresso = depois.last();
+    EXPECT_TRUE(QFileInfo(impresso).fileName().endsWith(QStringLiteral(" Cancelamento NFC-e %1.pdf").arg(v.numero)))
+        << impresso.toStdString();
+    if (!danfe_teste::ferramentasPDF())
+        GTEST_SKIP() << "poppler-utils/zbar-tools não instalados";
+    const QString texto = danfe_teste::textoPDF(impresso).simplified();
+    for (const QString &trecho : {QStringLiteral("CANCELAMENTO DE NFC-e"), QStringLiteral("Documento auxiliar de evento da NFC-e"),
+                                  QStringLiteral("110111 - Cancelamento"), kProtocoloCancelamento, kMotivoCancelamento})
+        EXPECT_TRUE(texto.contains(trecho)) << trecho.toStdString() << " em " << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("NF-E"))) << texto.toStdString();
+    danfe_teste::guardarParaInspecao(impresso, QStringLiteral("demo-cancelamento-impresso.pdf"));
 }
