@@ -2,6 +2,8 @@
 
 #include "fiscal/document/DFeConversao.h"
 #include "fiscal/document/FusoHorario.h"
+#include "fiscal/document/XmlReaderBase.h"
+#include "platform/xml/XmlDom.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -100,14 +102,45 @@ void LimparProtocolo(TProcNFe &p)
     p.Id.clear();
 }
 
-bool TProcNFe::ProtocoloDoDocumento(const QString &documento, const QString &protocolo)
+bool TProcNFe::LerProtocolo(const QString &protocolo, QString &chave, QString &digest)
+{
+    // Read where it goes, as XML reads it: inside nfeProc, whose default
+    // namespace is the layout's. Whatever prefix names its elements (nfe:,
+    // ns3:, none), each must be of that namespace; its key and digest are
+    // those of its own infProt.
+    const QString ns = QLatin1String(kNamespaceNFe);
+    try {
+        if (!protocolo.startsWith(QLatin1Char('<')) || !protocolo.endsWith(QLatin1Char('>')))
+            throw EVUZoException(QStringLiteral("há texto fora do elemento protNFe"));
+        const xml::Document doc =
+            xml::Document::parse(QStringLiteral("<nfeProc xmlns=\"%1\">").arg(ns) + protocolo + QStringLiteral("</nfeProc>"));
+        const QList<xml::Element> partes = doc.root().children();
+        if (partes.size() != 1 || partes[0].localName() != QLatin1String("protNFe"))
+            throw EVUZoException(QStringLiteral("o texto não é um elemento protNFe"));
+        const xml::Element prot = partes[0];
+        ConferirNamespaces(prot, ns);
+        const xml::Element inf = FilhoUnico(prot, QStringLiteral("infProt"), ns);
+        chave = FilhoUnico(inf, QStringLiteral("chNFe"), ns).trimmedText();
+        digest = FilhoUnico(inf, QStringLiteral("digVal"), ns).trimmedText();
+        return true;
+    } catch (const std::exception &e) {
+        const auto *x = dynamic_cast<const xml::XmlError *>(&e);
+        const auto *v = dynamic_cast<const EVUZoException *>(&e);
+        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("PROTOCOLO/NFe"), QStringLiteral("Numero do protocolo"),
+                        QStringLiteral("Conteúdo inválido: ")
+                            + (x ? x->message() : v ? v->message() : QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+bool TProcNFe::ProtocoloDoDocumento(const QString &documento, const QString &chaveProtocolo,
+                                    const QString &digestProtocolo)
 {
     // Only the protocol of this very document may wrap it: another key, or
     // the digest of another version of it, would store an envelope that
     // looks authorized and is not.
     static const QRegularExpression reId(QStringLiteral("<infNFe\\s[^>]*Id\\s*=\\s*[\"']NFe([^\"']*)[\"']"));
     const QString chaveDocumento = reId.match(documento).captured(1).trimmed();
-    const QString chaveProtocolo = textoDaTag(protocolo, QStringLiteral("chNFe")).trimmed();
     const QString descricao = QStringLiteral("Chave de acesso");
     if (chaveDocumento.isEmpty()) {
         Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("ID/NFE"), QStringLiteral("Numero da chave da NFe"),
@@ -125,7 +158,6 @@ bool TProcNFe::ProtocoloDoDocumento(const QString &documento, const QString &pro
         return false;
     }
     const QString digestDocumento = textoDaTag(documento, QStringLiteral("DigestValue")).trimmed();
-    const QString digestProtocolo = textoDaTag(protocolo, QStringLiteral("digVal")).trimmed();
     if (!digestDocumento.isEmpty() && !digestProtocolo.isEmpty() && digestDocumento != digestProtocolo) {
         Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("digVal"), QStringLiteral("Digest Value"),
                         QStringLiteral("O protocolo da chave %1 foi dado a outro conteúdo do documento (digVal %2, "
@@ -257,13 +289,11 @@ bool TProcNFe::GerarXML()
         return false;
     }
     const QString protocolo = semDeclaracao(XML_prot);
-    if (!protocolo.startsWith(QLatin1String("<protNFe"))) {
-        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("PROTOCOLO/NFe"), QStringLiteral("Numero do protocolo"),
-                        QStringLiteral("Conteúdo inválido"));
+    QString chaveProtocolo, digestProtocolo;
+    if (!LerProtocolo(protocolo, chaveProtocolo, digestProtocolo))
         return false;
-    }
     const QString documento = XML_NFe.mid(inicio, fim + 6 - inicio);
-    if (!ProtocoloDoDocumento(documento, protocolo))
+    if (!ProtocoloDoDocumento(documento, chaveProtocolo, digestProtocolo))
         return false;
 
     Gerador.LimparArquivo();

@@ -43,7 +43,8 @@ public:
     bool GerarXML();
 
 private:
-    bool ProtocoloDoDocumento(const QString &documento, const QString &protocolo);
+    bool LerProtocolo(const QString &protocolo, QString &chave, QString &digest);
+    bool ProtocoloDoDocumento(const QString &documento, const QString &chaveProtocolo, const QString &digestProtocolo);
 };
 
 // Empties a document's protocol data (the document is no longer authorized).

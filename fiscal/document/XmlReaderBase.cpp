@@ -641,7 +641,7 @@ QString TVigiaDeCampos::Ler(const QByteArray &bloco)
             m_linhaDaCorrida = m_linha;
             m_colunaDaCorrida = m_coluna;
             m_trechoDaCorrida = m_trecho;
-            m_elementoDaCorrida = m_elemento;
+            m_lugarDaCorrida = m_lugar;
         }
         if (!continuacao && ++m_corrida > kMaiorCampoLido)
             return Recusa();
@@ -650,9 +650,6 @@ QString TVigiaDeCampos::Ler(const QByteArray &bloco)
         if (m_lendoNome) {
             if (brancoXml(c) || c == '>' || (c == '/' && !m_nome.isEmpty())) {
                 m_lendoNome = false;
-                // A start tag names the element whose text follows.
-                if (m_trecho == Trecho::Marca && !m_nome.isEmpty() && m_nome.at(0) != '/')
-                    m_elemento = m_nome.mid(m_nome.indexOf(':') + 1);
             } else if (m_nome.size() < 64) {
                 m_nome += c;
                 if (m_nome == "![CDATA[") {
@@ -678,20 +675,46 @@ QString TVigiaDeCampos::Ler(const QByteArray &bloco)
         if (m_trecho == Trecho::Marca && (c == '"' || c == '\'')) {
             m_aspas = c;
         } else if (c == '>') {
+            if (m_trecho == Trecho::Marca)
+                FimDaMarca();
             m_trecho = Trecho::Texto;
             m_corrida = 0;
         }
+        m_ultimo = c;
     }
     return QString();
+}
+
+void TVigiaDeCampos::FimDaMarca()
+{
+    // The outer names are kept; the depth is counted past them.
+    constexpr qsizetype kNomesGuardados = 256;
+    const bool fecha = m_nome.startsWith('/');
+    const QByteArray qualificado = fecha ? m_nome.mid(1) : m_nome;
+    const QByteArray nome = qualificado.mid(qualificado.indexOf(':') + 1);
+    Lugar &l = m_lugar;
+    if (!fecha && m_ultimo != '/') {
+        if (l.profundidade++ < kNomesGuardados)
+            m_abertos.append(nome);
+        l.anterior.clear();
+    } else {
+        if (fecha && l.profundidade > 0 && l.profundidade-- <= kNomesGuardados)
+            m_abertos.removeLast();
+        l.anterior = nome;
+        l.vazio = !fecha;
+    }
+    l.pai = l.profundidade > 0 && l.profundidade <= kNomesGuardados ? m_abertos.last() : QByteArray();
 }
 
 QString TVigiaDeCampos::Recusa() const
 {
     QString oque;
     switch (m_trechoDaCorrida) {
-    case Trecho::Texto:
-        oque = QStringLiteral("o texto do elemento %1").arg(QString::fromUtf8(m_elementoDaCorrida));
+    case Trecho::Texto: {
+        const Lugar &l = m_lugarDaCorrida;
+        oque = xml::describeTextPlace(QString::fromUtf8(l.pai), QString::fromUtf8(l.anterior), l.vazio, l.profundidade > 0);
         break;
+    }
     case Trecho::Marca: oque = QStringLiteral("a marca do elemento %1").arg(QString::fromUtf8(m_nome.left(40))); break;
     case Trecho::Comentario: oque = QStringLiteral("um comentário"); break;
     case Trecho::Instrucao: oque = QStringLiteral("uma instrução"); break;

@@ -149,7 +149,8 @@ TElementosXml ElementosDaRaiz(const QString &texto);
 // document holds before the rest is read: a run of more than 4 MB without
 // markup is the text or the tag of one element. The message is the one the
 // parser's own check gives ("XML mal formado: o texto do elemento infCpl
-// (linha 1, coluna 812) tem mais de 4 MB; ...").
+// (linha 1, coluna 812) tem mais de 4 MB; ...", "o texto depois de
+// </chNFe>, dentro do elemento retConsSitNFe ...").
 class TVigiaDeCampos {
 public:
     // The reason to stop; empty while the text may go on.
@@ -158,15 +159,25 @@ public:
 private:
     enum class Trecho : uint8_t { Texto, Marca, Comentario, Instrucao, Declaracao };
     QString Recusa() const;
+    void FimDaMarca();
 
     Trecho m_trecho = Trecho::Texto; // where the bytes are now
     qsizetype m_corrida = 0;         // characters since the last '<'
     char m_aspas = 0;
     bool m_lendoNome = false;
     QByteArray m_nome;               // of the tag being read
-    QByteArray m_elemento;           // the last element opened
+    char m_ultimo = 0;               // the tag's byte before '>' ('/' in <x/>)
+    // Where a text stands: the element it is in, the one that ended just
+    // before it (<x/> when `vazio`), how deep it is.
+    struct Lugar {
+        QByteArray pai, anterior;
+        bool vazio = false;
+        qsizetype profundidade = 0;
+    };
+    Lugar m_lugar;
+    QList<QByteArray> m_abertos;     // names of the open elements (the outer ones)
     Trecho m_trechoDaCorrida = Trecho::Texto;
-    QByteArray m_elementoDaCorrida;
+    Lugar m_lugarDaCorrida;
     qsizetype m_linha = 1;
     qsizetype m_coluna = 0;
     qsizetype m_linhaDaCorrida = 1;

@@ -366,21 +366,51 @@ namespace {
 
 bool registrado(int cStat) { return cStat == 135 || cStat == 136 || cStat == 155; }
 
-// A registered cancellation among the consultation's parts: the old-style
-// retCancNFe or an event of cancellation whose answer registers it. Its
-// name and protocol; empty when there is none.
-QString cancelamentoRegistrado(const TRetCancNFe &canc, const TRetEventoNFeCollection &eventos)
+struct Cancelamento {
+    QString nome;      // where it is: "retCancNFe", "evento 110111"
+    QString protocolo; // its nProt
+    QString campo;     // the element that holds it
+};
+
+// The registered cancellations among the consultation's parts: the
+// old-style retCancNFe, and each event of cancellation whose answer
+// registers it.
+QList<Cancelamento> cancelamentosRegistrados(const TRetCancNFe &canc, const TRetEventoNFeCollection &eventos)
 {
+    QList<Cancelamento> lista;
     if (canc.cStat == 101 || canc.cStat == 151 || canc.cStat == 155)
-        return QStringLiteral("retCancNFe, protocolo %1").arg(canc.nProt);
+        lista.append({QStringLiteral("retCancNFe"), canc.nProt, QStringLiteral("retCancNFe/infCanc/nProt")});
     for (const TRetEventoNFeCollectionItem &e : eventos)
         for (const TRetInfEventoCollectionItem &r : e.RetEventoNFe.retEvento) {
             const TRetInfEvento &i = r.RetInfEvento;
             if (registrado(i.cStat)
                 && (i.tpEvento == TVUZoTipoEvento::teCancelamento || i.tpEvento == TVUZoTipoEvento::teCancSubst))
-                return QStringLiteral("evento %1, protocolo %2").arg(i.codigoEvento, i.nProt);
+                lista.append({QStringLiteral("evento ") + i.codigoEvento, i.nProt,
+                              QStringLiteral("procEventoNFe/retEvento/infEvento/nProt")});
         }
-    return {};
+    return lista;
+}
+
+QString descrever(const Cancelamento &c)
+{
+    return QStringLiteral("%1, protocolo %2").arg(c.nome, c.protocolo);
+}
+
+// A note is cancelled once, under one protocol: a registered cancellation
+// without its protocol, or two under different ones, leave the answer
+// saying two things.
+void conferirCancelamentos(const QList<Cancelamento> &cancelamentos)
+{
+    for (const Cancelamento &c : cancelamentos)
+        if (c.protocolo.isEmpty())
+            throw RespostaRecusada(QStringLiteral("a consulta traz o cancelamento registrado da NF-e (%1) sem o número "
+                                                  "do seu protocolo (%2).")
+                                       .arg(c.nome, c.campo));
+    for (const Cancelamento &c : cancelamentos)
+        if (c.protocolo != cancelamentos.first().protocolo)
+            throw RespostaRecusada(QStringLiteral("a consulta traz dois cancelamentos registrados da NF-e, cada um "
+                                                  "com o seu protocolo (%1; %2); uma nota é cancelada uma vez só.")
+                                       .arg(descrever(cancelamentos.first()), descrever(c)));
 }
 
 } // namespace
@@ -457,7 +487,9 @@ bool TRetConsSitNFe::LerXml()
                 ConferirAssinaturaDaSefaz(prot, QStringLiteral("infProt"));
             const bool autorizada = cStat == 100 || cStat == 150;
             const bool cancelada = cStat == 101 || cStat == 151 || cStat == 155;
-            const QString cancelamento = cancelamentoRegistrado(m_retCancNFe, *m_procEventoNFe);
+            const QList<Cancelamento> cancelamentos = cancelamentosRegistrados(m_retCancNFe, *m_procEventoNFe);
+            conferirCancelamentos(cancelamentos);
+            const QString cancelamento = cancelamentos.isEmpty() ? QString() : descrever(cancelamentos.first());
             if (autorizada && !cancelamento.isEmpty())
                 throw RespostaRecusada(QStringLiteral("a consulta diz que a NF-e está autorizada (cStat %1) e traz o seu "
                                                       "cancelamento registrado (%2).")

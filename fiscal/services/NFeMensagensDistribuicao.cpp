@@ -24,6 +24,11 @@ QString elemento(const QString &tag, const QString &valor)
 
 const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
+// The authority takes no batch over 500 KB, so no authorized document,
+// with its protocol and events, comes near this once unpacked; a docZip
+// past it is refused as it unpacks, never held whole.
+constexpr qsizetype kMaiorDocumento = 4 * 1024 * 1024;
+
 QString comDeclaracao(const QString &xml)
 {
     return xml.trimmed().startsWith(QLatin1String("<?xml")) ? xml : kDeclaracao + xml;
@@ -321,20 +326,32 @@ bool TRetDistDFeInt::LerXml()
             item.NSU = Atributo(z, QStringLiteral("NSU"));
             item.schema = StrToSchemaDFe(Atributo(z, QStringLiteral("schema")));
             item.InfZip = z.trimmedText();
-            QString documento;
+            qsizetype compactado = -1; // set when the document unpacks past the limit
             try {
                 const auto b64 = QByteArray::fromBase64Encoding(item.InfZip.toLatin1(),
                                                                 QByteArray::AbortOnBase64DecodingErrors);
                 if (!b64 || b64.decoded.isEmpty())
                     throw ErroLeitura(QStringLiteral("Base64 inválido"));
-                XMLDescompactado = pdv::net::gzipDecompress(b64.decoded);
-                documento = QString::fromUtf8(XMLDescompactado);
-                LerDocumento(item, documento);
+                const std::optional<QByteArray> xml = pdv::net::gzipDecompress(b64.decoded, kMaiorDocumento);
+                if (!xml) {
+                    compactado = b64.decoded.size();
+                } else {
+                    XMLDescompactado = *xml;
+                    LerDocumento(item, QString::fromUtf8(XMLDescompactado));
+                }
             } catch (const std::exception &e) {
                 throw ErroLeitura(QStringLiteral("Documento %1 (NSU %2) da distribuição ilegível: %3")
                                       .arg(n)
                                       .arg(item.NSU, MensagemDe(e)));
             }
+            if (compactado >= 0)
+                throw ErroLeitura(QStringLiteral("Documento %1 (NSU %2) da distribuição recusado: os seus %3 KB "
+                                                 "compactados passam de %4 MB ao descompactar, e nenhum documento "
+                                                 "fiscal chega a esse tamanho.")
+                                      .arg(n)
+                                      .arg(item.NSU)
+                                      .arg((compactado + 1023) / 1024)
+                                      .arg(kMaiorDocumento / (1024 * 1024)));
             // Kinds without a folder of their own go to the save folder.
             const QString pasta = GerarPathDistribuicao(item);
             item.NomeArq = pasta.isEmpty() ? GerarNomeArquivo(item) : pasta + QLatin1Char('/') + GerarNomeArquivo(item);

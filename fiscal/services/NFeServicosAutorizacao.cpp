@@ -53,17 +53,9 @@ Aplicacao AplicarProtocolo(TVUZoNFe &nfe, TNotasFiscais &notas, const TProcNFe &
 
     QString envelope;
     if (TVUZoNFe::CstatProcessado(p.cStat)) {
-        TProcNFe proc;
-        servico.CopiarOpcoesGerador(proc.Gerador);
-        proc.XML_NFe = RemoverDeclaracaoXML(nota->XMLAssinado());
-        proc.XML_prot = p.XML_prot;
-        proc.Versao = versao;
-        if (!proc.GerarXML()) {
-            motivo = QStringLiteral("O protocolo da chave %1 não pôde ser juntado à nota: %2")
-                         .arg(nota->NumID(), proc.Gerador.ListaDeAlertas.join(QStringLiteral("; ")));
+        envelope = EnvelopeDaNota(*nota, nota->XMLAssinado(), p.XML_prot, versao, servico, motivo);
+        if (envelope.isEmpty())
             return Aplicacao::Recusado;
-        }
-        envelope = proc.Gerador.ArquivoFormatoXML;
     }
 
     AtribuirProtocolo(p, nota->NFe().procNFe);
@@ -124,6 +116,21 @@ void AtribuirProtocolo(const TProcNFe &De, TProcNFe &Para)
     Para.cMsg = De.cMsg;
     Para.xMsg = De.xMsg;
     Para.XML_prot = De.XML_prot;
+}
+
+QString EnvelopeDaNota(const NotaFiscal &ANota, const QString &ADocumento, const QString &AProtocolo,
+                       const QString &AVersao, const TDFeWebService &AServico, QString &AMotivo)
+{
+    TProcNFe proc;
+    AServico.CopiarOpcoesGerador(proc.Gerador);
+    proc.XML_NFe = RemoverDeclaracaoXML(ADocumento);
+    proc.XML_prot = AProtocolo;
+    proc.Versao = AVersao;
+    if (proc.GerarXML())
+        return proc.Gerador.ArquivoFormatoXML;
+    AMotivo = QStringLiteral("O protocolo da chave %1 não pôde ser juntado à nota: %2")
+                  .arg(ANota.NumID(), proc.Gerador.ListaDeAlertas.join(QStringLiteral("; ")));
+    return {};
 }
 
 bool DigestConfere(const NotaFiscal &ANota, const QString &ADigVal)

@@ -378,6 +378,11 @@ void AtribuirProtocolo(const TProcNFe &De, TProcNFe &Para);
 
 // The first loaded note of that key (digits compared); null when none.
 NotaFiscal *NotaDaChave(TNotasFiscais &ANotas, const QString &AChave);
+// The nfeProc of the note: its signed document (`ADocumento`) with the
+// authority's protocol text as received. Empty, with the reason in
+// `AMotivo`, when the protocol is not this note's or cannot be read.
+QString EnvelopeDaNota(const NotaFiscal &ANota, const QString &ADocumento, const QString &AProtocolo,
+                       const QString &AVersao, const TDFeWebService &AServico, QString &AMotivo);
 // The protocol's digest agrees with the note's signature (a side without
 // one agrees).
 bool DigestConfere(const NotaFiscal &ANota, const QString &ADigVal);

@@ -262,12 +262,24 @@ bool TNFeConsulta::CompletarNota(NotaFiscal &ANota, const TRetConsSitNFe &ARet)
         return false;
     }
 
+    const bool pelosCampos = cancelada && g.AtualizarXMLCancelado();
+    // The protocol joined to the note first: one that cannot be (not read,
+    // not this note's) confirms nothing of it.
+    QString envelope;
+    if (atualizar && !pelosCampos) {
+        QString motivo;
+        envelope = EnvelopeDaNota(ANota, ANota.XMLOriginal(), QString(ARet.XMLprotNFe).replace(QLatin1Char('\''), QLatin1Char('"')),
+                                  m_versao.isEmpty() ? FPVersaoServico : m_versao, *this, motivo);
+        if (envelope.isEmpty())
+            throw EVUZoNFeException(motivo);
+    }
+
     TProcNFe &p = ANota.NFe().procNFe;
     p.cStat = m_cStat;
     if (!atualizar)
         return false;
 
-    if (cancelada && g.AtualizarXMLCancelado()) {
+    if (pelosCampos) {
         p.tpAmb = m_tpAmb;
         p.verAplic = m_verAplic;
         p.chNFe = ARet.chNfe;
@@ -283,14 +295,7 @@ bool TNFeConsulta::CompletarNota(NotaFiscal &ANota, const TRetConsSitNFe &ARet)
 
     AtribuirProtocolo(prot, p);
     p.Versao = m_versao;
-
-    TProcNFe envelope;
-    CopiarOpcoesGerador(envelope.Gerador);
-    envelope.XML_NFe = RemoverDeclaracaoXML(ANota.XMLOriginal());
-    envelope.XML_prot = QString(ARet.XMLprotNFe).replace(QLatin1Char('\''), QLatin1Char('"'));
-    envelope.Versao = m_versao.isEmpty() ? FPVersaoServico : m_versao;
-    if (envelope.GerarXML())
-        ANota.SetXMLOriginal(envelope.Gerador.ArquivoFormatoXML);
+    ANota.SetXMLOriginal(envelope);
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <limits>
+
 namespace pdv::net {
 
 namespace {
@@ -69,6 +71,11 @@ QByteArray gzipCompress(const QByteArray &data)
 
 QByteArray gzipDecompress(const QByteArray &data)
 {
+    return *gzipDecompress(data, std::numeric_limits<qsizetype>::max());
+}
+
+std::optional<QByteArray> gzipDecompress(const QByteArray &data, qsizetype limite)
+{
     z_stream z{};
     // 15 window bits + 32: gzip or zlib, told by the header.
     if (const int r = inflateInit2(&z, 15 + 32); r != Z_OK)
@@ -87,7 +94,12 @@ QByteArray gzipDecompress(const QByteArray &data)
             inflateEnd(&z);
             falha(r, copia);
         }
-        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        const qsizetype n = qsizetype(sizeof buffer - z.avail_out);
+        if (n > limite - out.size()) {
+            inflateEnd(&z);
+            return std::nullopt;
+        }
+        out.append(buffer, n);
     }
     inflateEnd(&z);
     return out;

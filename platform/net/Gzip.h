@@ -5,10 +5,16 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 namespace pdv::net {
 
 QByteArray gzipCompress(const QByteArray &data);
 // Raises NetError Zip when the bytes are not a whole gzip or zlib stream.
 QByteArray gzipDecompress(const QByteArray &data);
+// The same, unpacked only up to `limite` bytes: nullopt as soon as the
+// stream gives more (a few hundred packed kilobytes can unpack to
+// gigabytes; they are never held).
+std::optional<QByteArray> gzipDecompress(const QByteArray &data, qsizetype limite);
 
 }

@@ -70,6 +70,40 @@ constexpr qsizetype kMaiorCampo = 4 * 1024 * 1024;
 
 bool branco(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
+// Where a run of text stands, by the markup before it: the element it is
+// in and the element that ended just before it, if one did. Names are
+// views into the text; the nesting is counted past the names kept.
+class LugarDoTexto {
+public:
+    void abre(QStringView nome)
+    {
+        if (m_profundidade++ < kNomesGuardados)
+            m_abertos.append(nome);
+        m_anterior = {};
+    }
+    // An element ended: its end tag (</x>) or an empty element (<x/>).
+    void fecha(QStringView nome, bool vazio)
+    {
+        if (!vazio && m_profundidade > 0 && m_profundidade-- <= kNomesGuardados)
+            m_abertos.removeLast();
+        m_anterior = nome;
+        m_anteriorVazio = vazio;
+    }
+    QString descricao() const
+    {
+        const bool conhecido = m_profundidade > 0 && m_profundidade <= kNomesGuardados;
+        return describeTextPlace(conhecido ? m_abertos.last() : QStringView(), m_anterior, m_anteriorVazio,
+                                 m_profundidade > 0);
+    }
+
+private:
+    static constexpr int kNomesGuardados = 256;
+    QList<QStringView> m_abertos;
+    qsizetype m_profundidade = 0;
+    QStringView m_anterior;
+    bool m_anteriorVazio = false;
+};
+
 // Why a field of the text is too big to be read; empty when none is. It
 // looks at the text as it came, before any copy of it is made.
 QString campoGrandeDemais(QStringView xml)
@@ -88,7 +122,7 @@ QString campoGrandeDemais(QStringView xml)
         const qsizetype i = xml.indexOf(oque, de);
         return i < 0 ? fim : i;
     };
-    QStringView elemento;
+    LugarDoTexto lugar;
     qsizetype inicioTexto = 0;
     qsizetype texto = 0;
     qsizetype p = 0;
@@ -99,7 +133,7 @@ QString campoGrandeDemais(QStringView xml)
             inicioTexto = p;
         texto += lt - p;
         if (texto > kMaiorCampo)
-            return recusa(QStringLiteral("o texto do elemento %1").arg(elemento), inicioTexto);
+            return recusa(lugar.descricao(), inicioTexto);
         if (lt == fim)
             break;
         p = lt;
@@ -109,7 +143,7 @@ QString campoGrandeDemais(QStringView xml)
             const qsizetype e = ate(p + 9, u"]]>");
             texto += e - (p + 9);
             if (texto > kMaiorCampo)
-                return recusa(QStringLiteral("o texto do elemento %1").arg(elemento), inicioTexto);
+                return recusa(lugar.descricao(), inicioTexto);
             p = std::min(e + 3, fim);
             continue;
         }
@@ -131,8 +165,6 @@ QString campoGrandeDemais(QStringView xml)
         while (q < fim && xml[q] != u'>' && xml[q] != u'/' && !branco(xml[q]))
             ++q;
         const QStringView esteElemento = xml.sliced(nome, q - nome);
-        if (!fecha)
-            elemento = esteElemento;
         qsizetype fimNome = q;
         qsizetype marca = q - p; // the tag without its quoted values
         while (q < fim && xml[q] != u'>') {
@@ -156,10 +188,36 @@ QString campoGrandeDemais(QStringView xml)
         }
         if (marca > kMaiorCampo)
             return recusa(QStringLiteral("a marca do elemento %1").arg(esteElemento.left(40)), p);
+        if (esteElemento.startsWith(u'!'))
+            ; // a declaration (<!DOCTYPE ...>) is no element
+        else if (fecha)
+            lugar.fecha(esteElemento, false);
+        else if (q < fim && xml[q - 1] == u'/')
+            lugar.fecha(esteElemento, true);
+        else
+            lugar.abre(esteElemento);
         p = std::min(q + 1, fim);
     }
     return {};
 }
+
+} // namespace
+
+QString describeTextPlace(QStringView pai, QStringView anterior, bool vazio, bool dentro)
+{
+    if (anterior.isEmpty()) {
+        if (!dentro)
+            return QStringLiteral("o texto antes do primeiro elemento");
+        return pai.isEmpty() ? QStringLiteral("o texto de um elemento") : QStringLiteral("o texto do elemento %1").arg(pai);
+    }
+    const QString depois = vazio ? QStringLiteral("o texto depois de <%1/>").arg(anterior)
+                                 : QStringLiteral("o texto depois de </%1>").arg(anterior);
+    if (!dentro)
+        return depois + QStringLiteral(", fora do elemento raiz");
+    return pai.isEmpty() ? depois : depois + QStringLiteral(", dentro do elemento %1").arg(pai);
+}
+
+namespace {
 
 void requireNode(const xmlNode *n)
 {

@@ -31,6 +31,13 @@ public:
 // document goes through this (each such character becomes a blank).
 QString sanitizeXmlText(const QString &text);
 
+// How a refusal names a run of text by where it stands: in element `pai`
+// (empty when not known), after the element `anterior` that ended just
+// before it (empty when none; `vazio` when it was an empty element <x/>);
+// `dentro` false when no element is open there. "o texto do elemento xNome",
+// "o texto depois de </chNFe>, dentro do elemento retConsSitNFe".
+QString describeTextPlace(QStringView pai, QStringView anterior, bool vazio, bool dentro);
+
 // One document of a text holding several: the exact text of its root
 // element, and that element's names.
 struct DocumentPart {

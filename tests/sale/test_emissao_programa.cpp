@@ -315,6 +315,63 @@ TEST_F(NFCeNoPrograma, LoteEmProcessamentoEConsultadoACadaDoisSegundos)
         EXPECT_GE(consultas->at(i) - consultas->at(i - 1), 1900) << "consulta " << i;
 }
 
+// The authority's protocol under a prefix of the layout's namespace (nfe:
+// declared on the SOAP envelope, the message's own ns3:), in the answer to
+// the sending or in the receipt's: the sale is authorized with it there,
+// its nfeProc stored and printed, and no consultation is asked.
+TEST_F(NFCeNoPrograma, ProtocoloComPrefixoAutorizaAVendaSemConsulta)
+{
+    using Forma = TestSefaz::Forma;
+    const QString recibo = QStringLiteral("521000012345678");
+    ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    int vendas = 0;
+    for (const Forma forma : {Forma::PrefixoNoEnvelope, Forma::PrefixoNaMensagem}) {
+        for (const bool porRecibo : {false, true}) {
+            SCOPED_TRACE(std::string(TestSefaz::nomeDaForma(forma)) + (porRecibo ? ", recibo" : ", síncrona"));
+            auto nota = std::make_shared<std::pair<QString, QString>>();
+            auto mutex = std::make_shared<std::mutex>();
+            const auto protocolo = [=] {
+                std::lock_guard lock(*mutex);
+                return ProtNFe(nota->first, nota->second, 100, QStringLiteral("Autorizado o uso da NF-e"), kProtocolo);
+            };
+            sefaz.responderCom(
+                kAutorizacao,
+                [=](const TestSefaz::Requisicao &r) {
+                    {
+                        std::lock_guard lock(*mutex);
+                        *nota = {ChaveDoEnvio(r), DigestDoEnvio(r)};
+                    }
+                    return porRecibo ? RetEnviNFe(103, QStringLiteral("Lote recebido com sucesso"), QString(), recibo)
+                                     : RetEnviNFe(104, QStringLiteral("Lote processado"), protocolo());
+                },
+                forma);
+            if (porRecibo)
+                sefaz.responderCom(
+                    kRetorno,
+                    [=](const TestSefaz::Requisicao &) {
+                        return RetConsReciNFe(104, QStringLiteral("Lote processado"), recibo, protocolo());
+                    },
+                    forma);
+            bool emitida = false;
+            const int venda = Vende(emitida);
+            ++vendas;
+            EXPECT_TRUE(emitida) << Mensagens();
+            const VendaGravada v = Le(venda);
+            EXPECT_EQ(v.protocolo, kProtocolo);
+            EXPECT_EQ(v.etapa, "F");
+            EXPECT_EQ(v.statusFiscal, 0);
+            EXPECT_TRUE(v.xml.contains(QStringLiteral("<nfeProc"))) << v.xml.toStdString();
+            EXPECT_TRUE(v.xml.contains(QStringLiteral("nProt>%1</").arg(kProtocolo))) << v.xml.toStdString();
+            EXPECT_TRUE(DocumentoValido(QStringLiteral("programa-protocolo-prefixado-%1").arg(vendas), v.xml, false));
+            EXPECT_TRUE(LogNFCe(venda).isEmpty()) << LogNFCe(venda).join("\n").toStdString();
+            EXPECT_EQ(sefaz.pendentes(kAutorizacao) + sefaz.pendentes(kRetorno), 0);
+        }
+    }
+    EXPECT_EQ(sefaz.quantidade(kConsulta), 0);
+    EXPECT_EQ(impressos.size(), vendas) << Mensagens();
+    EXPECT_TRUE(prompt.registros().isEmpty()) << Mensagens();
+}
+
 // ---- A receipt authorized and not printed ------------------------------------------------
 
 TEST_F(NFCeNoPrograma, ImpressaoQueFalhaEAvisadaUmaVezEListadaNoInicio)

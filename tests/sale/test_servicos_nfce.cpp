@@ -132,6 +132,10 @@ TEST_F(ServicosNFCe, EnvioQueNaoSaiuNaoEAlcancadoMesmoComTempoEsgotado)
     tabela.replaceInStrings(sefaz.baseUrl(), QStringLiteral("https://127.0.0.1:%1").arg(calado.serverPort()));
     nfe->Configuracoes().WebServices().Params() = tabela;
     nfe->LerParamsIni(false);
+    // Short only for the server that never answers: the send that follows
+    // goes to the loopback authority, whose handshake on a busy machine
+    // takes longer.
+    const int prazo = nfe->Configuracoes().WebServices().TimeOut();
     nfe->Configuracoes().WebServices().SetTimeOut(1500);
     bool avisada = false;
     const RespostaSefaz r = autorizador.Autoriza(nota.XMLOriginal(), chave, [&] { avisada = true; });
@@ -141,6 +145,7 @@ TEST_F(ServicosNFCe, EnvioQueNaoSaiuNaoEAlcancadoMesmoComTempoEsgotado)
 
     nfe->Configuracoes().WebServices().Params() = sefaz.tabelaServicos();
     nfe->LerParamsIni(false);
+    nfe->Configuracoes().WebServices().SetTimeOut(prazo);
     RespondeOProximoEnvio(sefaz);
     const RespostaSefaz recusado =
         autorizador.Autoriza(nota.XMLOriginal(), chave, [] { throw std::runtime_error("banco de dados fora do ar"); });

@@ -160,6 +160,11 @@ TEST(XmlReaderBase, VigiaDeCamposRecusaOCampoEnormeEnquantoLe)
         {"atributo", cabeca + "<obsCont xCampo=\"" + QByteArray(limite, '>') + "\"/>",
          "a marca do elemento obsCont (linha 3, coluna 11)"},
         {"comentário", cabeca + "<!--" + QByteArray(limite, '\'') + "-->", "um comentário (linha 3, coluna 11)"},
+        // Text after an element ended is its parent's, after it.
+        {"brancos depois de um elemento", cabeca + "<chNFe>1</chNFe>" + QByteArray(limite + 1, ' ') + "</infAdic>",
+         "o texto depois de </chNFe>, dentro do elemento infAdic (linha 3, coluna 26)"},
+        {"texto depois de um elemento vazio", cabeca + "<nfe:obsCont xCampo=\"a/\"/>" + QByteArray(limite + 1, 'A'),
+         "o texto depois de <obsCont/>, dentro do elemento infAdic (linha 3, coluna 36)"},
         {"dois campos grandes", cabeca + "<a>" + QByteArray(limite - 10, 'A') + "</a><b x='>'>" + QByteArray(limite - 10, 'B')
                                     + "</b>",
          nullptr},

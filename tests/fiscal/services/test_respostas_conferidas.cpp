@@ -62,6 +62,16 @@ QString SubstituicaoPor(const QString &substituta)
         .arg(substituta);
 }
 
+// The old-style cancellation answer a consultation may carry; without its
+// protocol number when `nProt` is empty.
+QString RetCancNFe(const QString &chave, const QString &nProt)
+{
+    return QStringLiteral("<retCancNFe versao=\"2.00\"><infCanc><tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400</verAplic>"
+                          "<cStat>101</cStat><xMotivo>Cancelamento de NF-e homologado</xMotivo><cUF>35</cUF>"
+                          "<chNFe>%1</chNFe><dhRecbto>2026-03-15T11:00:05-03:00</dhRecbto>%2</infCanc></retCancNFe>")
+        .arg(chave, nProt.isEmpty() ? QString() : QStringLiteral("<nProt>%1</nProt>").arg(nProt));
+}
+
 const QString kDetalheCancelamento = QStringLiteral("<descEvento>Cancelamento</descEvento><nProt>135260000012345</nProt>"
                                                     "<xJust>venda desfeita pelo cliente</xJust>");
 
@@ -275,6 +285,43 @@ TEST_F(RespostasConferidas, RespostaQueSeContradizOuEventoImpossivelNaoValeNada)
          QStringLiteral("cancelamento registrado (evento 110111, protocolo 135260000077777)")},
         {"cancelada sem o cancelamento", [&] { sefaz.responder(kServicoConsulta, RetConsSitNFe(101, kCancelada, chave, prot)); },
          true, true, QStringLiteral("não traz o cancelamento registrado")},
+        // A note is cancelled once, under one protocol.
+        {"dois cancelamentos registrados com protocolos diferentes",
+         [&] {
+             sefaz.responder(kServicoConsulta,
+                             RetConsSitNFe(101, kCancelada, chave,
+                                           prot + cancelamento
+                                               + ProcEventoCancelamento(chave, QStringLiteral("135260000088888"),
+                                                                        QStringLiteral("2026-03-15T11:30:05-03:00"))));
+         },
+         true, true,
+         QStringLiteral("dois cancelamentos registrados da NF-e, cada um com o seu protocolo (evento 110111, protocolo "
+                        "135260000077777; evento 110111, protocolo 135260000088888); uma nota é cancelada uma vez só")},
+        {"cancelamento e cancelamento por substituição com protocolos diferentes",
+         [&] {
+             sefaz.responder(kServicoConsulta, RetConsSitNFe(101, kCancelada, chave,
+                                                             prot + cancelamento + evento("110112", SubstituicaoPor(OutraChave(chave)))));
+         },
+         true, true,
+         QStringLiteral("(evento 110111, protocolo 135260000077777; evento 110112, protocolo 135260000066666)")},
+        {"cancelamento antigo e evento de cancelamento com protocolos diferentes",
+         [&] { sefaz.responder(kServicoConsulta, RetConsSitNFe(101, kCancelada, chave, prot + RetCancNFe(chave, QStringLiteral("135260000055555")) + cancelamento)); },
+         true, true,
+         QStringLiteral("(retCancNFe, protocolo 135260000055555; evento 110111, protocolo 135260000077777)")},
+        {"cancelamento registrado sem protocolo",
+         [&] {
+             sefaz.responder(kServicoConsulta, RetConsSitNFe(101, kCancelada, chave,
+                                                             prot + ProcEventoDoTipo(chave, QStringLiteral("110111"),
+                                                                                     kDetalheCancelamento, QString())));
+         },
+         true, true,
+         QStringLiteral("traz o cancelamento registrado da NF-e (evento 110111) sem o número do seu protocolo "
+                        "(procEventoNFe/retEvento/infEvento/nProt)")},
+        {"cancelamento antigo sem protocolo",
+         [&] { sefaz.responder(kServicoConsulta, RetConsSitNFe(101, kCancelada, chave, prot + RetCancNFe(chave, QString()))); },
+         true, true,
+         QStringLiteral("traz o cancelamento registrado da NF-e (retCancNFe) sem o número do seu protocolo "
+                        "(retCancNFe/infCanc/nProt)")},
         {"autorizada com o protocolo de uma denegação",
          [&] {
              sefaz.responder(kServicoConsulta, RetConsSitNFe(100, kAutorizada, chave,
@@ -387,7 +434,7 @@ TEST_F(RespostasConferidas, RespostaQueSeContradizOuEventoImpossivelNaoValeNada)
 // refused naming the element, in each service (consultation, synchronous
 // authorization, receipt query, event, status, voiding); nothing of it is
 // used. The same elements under a prefix of the NF-e namespace, or
-// declaring that namespace again, are read.
+// declaring that namespace again, are read, and the protocol joins the note.
 TEST_F(RespostasConferidas, ElementoForaDoNamespaceDoLeiauteRecusaAResposta)
 {
     NotaFiscal &nota = Venda();
@@ -503,6 +550,61 @@ TEST_F(RespostasConferidas, ElementoForaDoNamespaceDoLeiauteRecusaAResposta)
         ASSERT_TRUE(d.mensagem.isEmpty()) << d.mensagem.toStdString();
         EXPECT_EQ(ws().Consulta().cStat(), 100);
         EXPECT_EQ(ws().Consulta().Protocolo(), QStringLiteral("135260000012345"));
+        // Joined to the note as it came.
+        EXPECT_TRUE(nota.XMLOriginal().contains(QStringLiteral("</NFe>") + forma + QStringLiteral("</nfeProc>")))
+            << nota.XMLOriginal().toStdString();
     }
     EXPECT_TRUE(nota.Confirmada());
+}
+
+// A run of 5 MB of blanks in an answer, after an element ended: refused
+// naming where it is (after which element, inside which), in each service,
+// and nothing of the answer is used.
+TEST_F(RespostasConferidas, CorridaDeBrancosENomeadaPeloLugarOndeEsta)
+{
+    NotaFiscal &nota = Venda();
+    const QString chave = nota.NumID();
+    const QString antes = nota.XMLOriginal();
+    const QString brancos(5 * 1024 * 1024, QLatin1Char(' '));
+    const QString depoisDaChave = QStringLiteral("</chNFe>") + brancos;
+    const auto comBrancos = [&](QString texto) { return texto.replace(QStringLiteral("</chNFe>"), depoisDaChave); };
+    const QString recibo = QStringLiteral("351000000012345");
+    const QString prot = ProtNFe(chave, Digest(nota));
+    const struct {
+        const char *nome;
+        std::function<void()> responde;
+        bool consulta;
+        QString lugar;
+    } casos[] = {
+        {"consulta",
+         [&] { sefaz.responder(kServicoConsulta, comBrancos(RetConsSitNFe(100, kAutorizada, chave))); },
+         true, QStringLiteral("o texto depois de </chNFe>, dentro do elemento retConsSitNFe (linha ")},
+        {"autorização síncrona",
+         [&] { sefaz.responder(kServicoAutorizacao, RetEnviNFe(104, QStringLiteral("Lote processado"), comBrancos(prot))); },
+         false, QStringLiteral("o texto depois de </chNFe>, dentro do elemento infProt (linha ")},
+        {"consulta do recibo",
+         [&] {
+             sefaz.responder(kServicoAutorizacao, RetEnviNFe(103, QStringLiteral("Lote recebido com sucesso"), {}, recibo));
+             sefaz.responder(kServicoRecibo, RetConsReciNFe(104, QStringLiteral("Lote processado"), recibo, comBrancos(prot)));
+         },
+         false, QStringLiteral("o texto depois de </chNFe>, dentro do elemento infProt (linha ")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.responde();
+        const Desfecho d = c.consulta ? Consulta(chave) : Executa([&] { ws().Envia(QStringLiteral("1"), true, false); });
+        EXPECT_TRUE(d.mensagem.contains(c.lugar)) << d.mensagem.left(400).toStdString();
+        EXPECT_TRUE(d.mensagem.contains(QStringLiteral(") tem mais de 4 MB; nenhum campo de um documento fiscal chega a esse "
+                                                       "tamanho")))
+            << d.mensagem.left(400).toStdString();
+        EXPECT_FALSE(d.mensagem.contains(QStringLiteral("elemento chNFe"))) << d.mensagem.left(400).toStdString();
+        if (c.consulta) {
+            EXPECT_EQ(ws().Consulta().cStat(), 0);
+            EXPECT_TRUE(ws().Consulta().Protocolo().isEmpty());
+        } else {
+            EXPECT_FALSE(ws().Enviar().ProtocoloAplicado());
+        }
+        EXPECT_FALSE(nota.Confirmada());
+        EXPECT_EQ(nota.XMLOriginal(), antes);
+    }
 }

@@ -15,8 +15,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
+
+#include <zlib.h>
 
 inline const QString kChaveTeste = QStringLiteral("52240312345678000195650010000001231123456780");
 inline const QString kNSNFe = QStringLiteral("xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
@@ -83,6 +86,61 @@ inline QString DocZip(int nsu, const QString &schema, const QString &documento)
     return QStringLiteral("<docZip NSU=\"%1\" schema=\"%2\">%3</docZip>")
         .arg(nsu, 15, 10, QLatin1Char('0'))
         .arg(schema, QString::fromLatin1(pdv::net::gzipCompress(documento.toUtf8()).toBase64()));
+}
+
+// A docZip whose document unpacks to about `tamanho` bytes: a resNFe whose
+// name is a run of blanks, packed as it is made (never held whole), as
+// small as gzip makes it (300 MB in about 300 KB).
+inline QString DocZipInflado(int nsu, qsizetype tamanho)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    QByteArray saida;
+    char buffer[65536];
+    const auto compacta = [&](const QByteArray &dados, int modo) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+        z.avail_in = uInt(dados.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, modo);
+            saida.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    const QString resumo = ResNFe(1);
+    const qsizetype nome = resumo.indexOf(QLatin1String("</xNome>"));
+    compacta(resumo.left(nome).toUtf8(), Z_NO_FLUSH);
+    const QByteArray brancos(1024 * 1024, ' ');
+    for (qsizetype feito = 0; feito < tamanho; feito += brancos.size())
+        compacta(brancos, Z_NO_FLUSH);
+    compacta(resumo.mid(nome).toUtf8(), Z_FINISH);
+    deflateEnd(&z);
+    return QStringLiteral("<docZip NSU=\"%1\" schema=\"resNFe_v1.01.xsd\">%2</docZip>")
+        .arg(nsu, 15, 10, QLatin1Char('0'))
+        .arg(QString::fromLatin1(saida.toBase64()));
+}
+
+// How much the process's peak resident memory grew while `f` ran, in MB
+// (Linux: the peak is reset by writing 5 to clear_refs); -1 where the
+// system does not tell.
+inline qsizetype CrescimentoDaMemoriaMB(const std::function<void()> &f)
+{
+    const auto campo = [](const char *nome) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return qsizetype(-1);
+        for (const QByteArray &linha : status.readAll().split('\n'))
+            if (linha.startsWith(nome))
+                return qsizetype(linha.mid(qstrlen(nome)).trimmed().split(' ').value(0).toLongLong() / 1024);
+        return qsizetype(-1);
+    };
+    QFile zera(QStringLiteral("/proc/self/clear_refs"));
+    const bool zerado = zera.open(QIODevice::WriteOnly) && zera.write("5") == 1;
+    zera.close();
+    const qsizetype antes = campo("VmRSS:");
+    f();
+    const qsizetype pico = campo("VmHWM:");
+    return zerado && antes >= 0 && pico >= 0 ? pico - antes : -1;
 }
 
 inline QString RetDistDFeInt(int cStat, const QStringList &docs)

@@ -1,9 +1,11 @@
 // A sale's NFC-e sent for authorization to the loopback authority: the
 // protocol and the nfeProc of an authorized note, rejections that leave the
 // note alone, an authority that cannot be reached, a batch still in
-// processing, and protocols that belong to another note.
+// processing, protocols that belong to another note, and protocols under a
+// prefix of the layout's namespace.
 
 #include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/NFeXmlReader.h"
 #include "platform/base/DocumentChecks.h"
 #include "tests/fiscal/services/test_autorizacao_apoio.h"
 
@@ -285,4 +287,70 @@ TEST_F(Autorizacao, AProtocolGoesOnlyToTheNoteWhoseKeyAndDigestItCarries)
     EXPECT_EQ(Falha([&] { ws().Envia(QStringLiteral("1"), true, false); }),
               QStringLiteral("DigestValue do documento %1 não confere.").arg(nota.NumID()));
     EXPECT_EQ(nota.cStat(), 0);
+}
+
+// The protocol under a prefix of the NF-e namespace (nfe: declared on the
+// SOAP envelope, the message's own ns3:) is the same protocol: applied where
+// it is read, in the synchronous answer and in the receipt's, with no
+// consultation; the nfeProc keeps it as it came, is valid and loads again
+// with it. In the same forms, a protocol of another key gives the note
+// nothing.
+TEST_F(Autorizacao, ProtocolUnderAPrefixIsAppliedWhereItIsRead)
+{
+    using Forma = pdv::testnet::TestSefaz::Forma;
+    const QString autorizacao = QStringLiteral("NFeAutorizacao4");
+    const QString retorno = QStringLiteral("NFeRetAutorizacao4");
+    const QString recibo = QStringLiteral("351000012345678");
+    const auto responde = [&](Forma forma, bool porRecibo, const QString &prot) {
+        if (!porRecibo) {
+            sefaz.responder(autorizacao, RetEnviNFe(104, QStringLiteral("Lote processado"), prot), forma);
+            return;
+        }
+        sefaz.responder(autorizacao, RetEnviNFe(103, QStringLiteral("Lote recebido com sucesso"), {}, recibo), forma);
+        sefaz.responder(retorno, RetConsReciNFe(104, QStringLiteral("Lote processado"), recibo, prot), forma);
+    };
+    int n = 0;
+    for (const Forma forma : {Forma::Padrao, Forma::PrefixoNoEnvelope, Forma::PrefixoNaMensagem}) {
+        for (const bool porRecibo : {false, true}) {
+            SCOPED_TRACE(std::string(pdv::testnet::TestSefaz::nomeDaForma(forma))
+                         + (porRecibo ? ", consulta do recibo" : ", resposta síncrona"));
+            nfe->NotasFiscais().Clear();
+            NotaFiscal &nota = Venda();
+            const QString chave = nota.NumID();
+            responde(forma, porRecibo, ProtNFe(chave, Digest(nota)));
+            const QString falha = Falha([&] { EXPECT_TRUE(ws().Envia(QStringLiteral("1"), true, false)); });
+            EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
+            EXPECT_TRUE(ws().Enviar().ProtocoloAplicado());
+            EXPECT_EQ(ws().Enviar().cStat(), 100);
+            EXPECT_TRUE(nota.Confirmada());
+            EXPECT_EQ(nota.NFe().procNFe.nProt, QStringLiteral("135260000012345"));
+            EXPECT_EQ(sefaz.pendentes(autorizacao) + sefaz.pendentes(retorno), 0);
+
+            // Saved as it stands in the note: valid, its signature whole,
+            // and read again with its protocol.
+            const QString proc = nota.XMLOriginal();
+            EXPECT_TRUE(proc.contains(QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"%1\">").arg(kNS))) << proc.toStdString();
+            EXPECT_EQ(escritor_teste::lerArquivo(nota.CalcularNomeArquivoCompleto()), proc);
+            ConferirDocumento(QStringLiteral("autorizacao-prefixo-%1").arg(++n), proc, QStringLiteral("infNFe"),
+                              QStringLiteral("procNFe_v4.00.xsd"));
+            TNFe lida;
+            TNFeXmlReader leitor(&lida);
+            leitor.Arquivo = proc;
+            EXPECT_EQ(Falha([&] { leitor.LerXml(); }), QString());
+            EXPECT_EQ(lida.procNFe.nProt, QStringLiteral("135260000012345"));
+            EXPECT_EQ(lida.procNFe.cStat, 100);
+            EXPECT_EQ(SomenteDigitos(lida.procNFe.chNFe), chave);
+
+            // Another key's protocol in the same form: the note stays unsent.
+            nfe->NotasFiscais().Clear();
+            NotaFiscal &outra = Venda();
+            const QString antes = outra.XMLOriginal();
+            responde(forma, porRecibo, ProtNFe(OutraChave(outra.NumID()), Digest(outra)));
+            EXPECT_FALSE(Falha([&] { ws().Envia(QStringLiteral("1"), true, false); }).isEmpty());
+            EXPECT_FALSE(ws().Enviar().ProtocoloAplicado());
+            EXPECT_FALSE(outra.Confirmada());
+            EXPECT_EQ(outra.XMLOriginal(), antes);
+        }
+    }
+    EXPECT_EQ(sefaz.quantidade(QStringLiteral("NFeConsultaProtocolo4")), 0);
 }

@@ -162,6 +162,39 @@ TEST_F(ServicosGerais, DistributionItemThatDoesNotUnzipFailsTheWholeAnswer)
     EXPECT_EQ(estados, (QList<int>{15, 0}));
 }
 
+// A document that unpacks far past any fiscal document (300 MB out of a few
+// hundred KB) is refused as it unpacks, saying so, and the answer with it
+// as with any document that cannot be read: the memory it would take is
+// never taken. A document near the limit is read and saved.
+TEST_F(ServicosGerais, DistributionItemThatUnpacksPastAnyFiscalSizeIsRefusedAsItUnpacks)
+{
+    const QString bomba = DocZipInflado(2, 300 * 1024 * 1024);
+    const qsizetype compactados = QByteArray::fromBase64(bomba.section(QLatin1Char('>'), 1).section(QLatin1Char('<'), 0, 0).toLatin1()).size();
+    ASSERT_LT(compactados, 500 * 1024);
+    sefaz.responder(QStringLiteral("NFeDistribuicaoDFe"),
+                    RetDistDFeInt(138, {DocZip(1, QStringLiteral("resEvento_v1.01.xsd"), ResEvento()), bomba}));
+    QString msg;
+    const qsizetype crescimento = CrescimentoDaMemoriaMB(
+        [&] { msg = Falha([&] { nfe->DistribuicaoDFePorUltNSU(52, QStringLiteral("12345678000195"), QString()); }); });
+    EXPECT_EQ(msg, QStringLiteral("Resposta do webservice ilegível: Documento 2 (NSU 000000000000002) da distribuição recusado: "
+                                  "os seus %1 KB compactados passam de 4 MB ao descompactar, e nenhum documento fiscal "
+                                  "chega a esse tamanho.")
+                       .arg((compactados + 1023) / 1024));
+    RecordProperty("crescimento_da_memoria_MB", int(crescimento));
+    if (crescimento >= 0)
+        EXPECT_LT(crescimento, 150) << "MB";
+    TDistribuicaoDFe &dist = nfe->WebServices().DistribuicaoDFe();
+    EXPECT_EQ(dist.retDistDFeInt().docZip.Count(), 0);
+    EXPECT_TRUE(dist.ListaArqs().isEmpty());
+
+    sefaz.responder(QStringLiteral("NFeDistribuicaoDFe"), RetDistDFeInt(138, {DocZipInflado(1, 3 * 1024 * 1024)}));
+    ASSERT_TRUE(nfe->DistribuicaoDFePorUltNSU(52, QStringLiteral("12345678000195"), QString()));
+    ASSERT_EQ(dist.retDistDFeInt().docZip.Count(), 1);
+    EXPECT_EQ(dist.retDistDFeInt().docZip[0].resDFe.chDFe, kChaveTeste);
+    ASSERT_EQ(dist.ListaArqs().size(), 1);
+    EXPECT_TRUE(QFile::exists(dist.ListaArqs()[0])) << dist.ListaArqs()[0].toStdString();
+}
+
 // The document key names the saved file: anything but a key (a path above
 // all) refuses the answer and nothing is written.
 TEST_F(ServicosGerais, DistributionKeyThatIsNotAKeyRefusesTheAnswer)

@@ -370,6 +370,18 @@ TEST(XmlDom, FieldsBeyondAnyFiscalSizeAreRefusedNamingThem)
          QStringLiteral("XML mal formado: um comentário (linha 1, coluna 4)") + fim},
         {"marca", QStringLiteral("<a><x%1/></a>").arg(grande),
          QStringLiteral("XML mal formado: a marca do elemento x%1 (linha 1, coluna 4)").arg(grande.left(39)) + fim},
+        // Text after an element ended is its parent's, after it, or
+        // outside the document.
+        {"brancos depois de um elemento",
+         QStringLiteral("<retConsSitNFe><chNFe>1</chNFe>%1</retConsSitNFe>").arg(QString(limite + 1, QLatin1Char(' '))),
+         QStringLiteral("XML mal formado: o texto depois de </chNFe>, dentro do elemento retConsSitNFe (linha 1, coluna 32)")
+             + fim},
+        {"texto depois de um elemento vazio", QStringLiteral("<a><nfe:b xmlns:nfe='urn:x'/>%1</a>").arg(grande),
+         QStringLiteral("XML mal formado: o texto depois de <nfe:b/>, dentro do elemento a (linha 1, coluna 30)") + fim},
+        {"brancos depois da raiz", QStringLiteral("<a/>\n%1").arg(QString(limite, QLatin1Char(' '))),
+         QStringLiteral("XML mal formado: o texto depois de <a/>, fora do elemento raiz (linha 1, coluna 5)") + fim},
+        {"brancos antes da raiz", QStringLiteral("%1<a/>").arg(QString(limite + 1, QLatin1Char('\t'))),
+         QStringLiteral("XML mal formado: o texto antes do primeiro elemento (linha 1, coluna 1)") + fim},
     };
     for (const auto &c : casos) {
         for (int modo = 0; modo < 2; ++modo) {

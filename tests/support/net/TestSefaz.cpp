@@ -136,12 +136,34 @@ QString lerEnvelope(const QByteArray &bytes, const QString &servico, bool conhec
     return QString();
 }
 
+// Every element of the NF-e namespace of the message under `prefixo`, its
+// default declarations dropped; a signature (its own namespace) untouched.
+QString prefixada(const QString &mensagem, const QString &prefixo)
+{
+    const QString declaracao = QStringLiteral(" xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
+    static const QRegularExpression marca(QStringLiteral("<(/?)([A-Za-z_][\\w.-]*)(?=[\\s/>])"));
+    static const QRegularExpression assinatura(QStringLiteral("<Signature[\\s>].*?</Signature>"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const auto trecho = [&](QString t) {
+        return t.remove(declaracao).replace(marca, QStringLiteral("<\\1") + prefixo + QStringLiteral(":\\2"));
+    };
+    QString saida;
+    qsizetype de = 0;
+    for (auto it = assinatura.globalMatch(mensagem); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        saida += trecho(mensagem.mid(de, m.capturedStart() - de)) + m.captured();
+        de = m.capturedEnd();
+    }
+    return saida + trecho(mensagem.mid(de));
+}
+
 } // namespace
 
 // A queued answer: as it stands, or made from the request.
 struct RespostaFila {
     CannedResponse http;
     std::function<QString(const TestSefaz::Requisicao &)> mensagem;
+    TestSefaz::Forma forma = TestSefaz::Forma::Padrao;
 };
 
 struct TestSefaz::Impl {
@@ -197,14 +219,15 @@ struct TestSefaz::Impl {
         fila->second.pop_front();
         lock.unlock();
         if (r.mensagem)
-            return soap(envelopeResposta(req.servico, r.mensagem(req)));
+            return soap(envelopeResposta(req.servico, r.mensagem(req), r.forma));
         return r.http;
     }
 
-    void enfileirar(const QString &servico, const CannedResponse &r, std::function<QString(const Requisicao &)> m = {})
+    void enfileirar(const QString &servico, const CannedResponse &r, std::function<QString(const Requisicao &)> m = {},
+                    Forma forma = Forma::Padrao)
     {
         std::lock_guard lock(mutex);
-        filas[servico].push_back({r, std::move(m)});
+        filas[servico].push_back({r, std::move(m), forma});
     }
 };
 
@@ -286,6 +309,40 @@ QByteArray TestSefaz::envelopeResposta(const QString &servico, const QString &me
         .toUtf8();
 }
 
+const char *TestSefaz::nomeDaForma(Forma forma)
+{
+    switch (forma) {
+    case Forma::Padrao: return "namespace padrão";
+    case Forma::PrefixoNoEnvelope: return "prefixo nfe: declarado no envelope";
+    case Forma::PrefixoNaMensagem: return "prefixo ns3: da própria mensagem";
+    }
+    return "";
+}
+
+QByteArray TestSefaz::envelopeResposta(const QString &servico, const QString &mensagem, Forma forma)
+{
+    switch (forma) {
+    case Forma::Padrao: break;
+    case Forma::PrefixoNoEnvelope: {
+        QByteArray envelope = envelopeResposta(servico, prefixada(mensagem, QStringLiteral("nfe")));
+        const QByteArray soap = "<soap:Envelope ";
+        envelope.insert(envelope.indexOf(soap) + soap.size(), "xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\" ");
+        return envelope;
+    }
+    case Forma::PrefixoNaMensagem: {
+        QString m = prefixada(mensagem, QStringLiteral("ns3"));
+        m.insert(m.indexOf(QLatin1Char(' ')), QStringLiteral(" xmlns:ns3=\"http://www.portalfiscal.inf.br/nfe\""));
+        return envelopeResposta(servico, m);
+    }
+    }
+    return envelopeResposta(servico, mensagem);
+}
+
+void TestSefaz::responder(const QString &servico, const QString &mensagem, Forma forma)
+{
+    d->enfileirar(servico, soap(envelopeResposta(servico, mensagem, forma)));
+}
+
 void TestSefaz::responder(const QString &servico, const QString &mensagem, const QString &elementoResultado)
 {
     d->enfileirar(servico, soap(envelopeResposta(servico, mensagem, elementoResultado)));
@@ -308,9 +365,9 @@ void TestSefaz::responderAtraso(const QString &servico, int ms, const QString &m
     d->enfileirar(servico, r);
 }
 
-void TestSefaz::responderCom(const QString &servico, std::function<QString(const Requisicao &)> mensagem)
+void TestSefaz::responderCom(const QString &servico, std::function<QString(const Requisicao &)> mensagem, Forma forma)
 {
-    d->enfileirar(servico, CannedResponse(), std::move(mensagem));
+    d->enfileirar(servico, CannedResponse(), std::move(mensagem), forma);
 }
 
 void TestSefaz::responderFechando(const QString &servico)

@@ -79,6 +79,14 @@ public:
     // Another expected action for a service; empty: no action at all.
     void esperarAcao(const QString &servico, const QByteArray &acao);
 
+    // The forms in which authorities write one answer message: the layout's
+    // namespace as the message's default (the message as given), or every
+    // element of that namespace under a prefix, declared on the SOAP
+    // envelope (nfe:) or on the message's own root (ns3:). A signature keeps
+    // its own names.
+    enum class Forma { Padrao, PrefixoNoEnvelope, PrefixoNaMensagem };
+    static const char *nomeDaForma(Forma forma);
+
     // ---- answers, queued per service, each used once in order ----
     // The answer message (retConsStatServ ...) inside a SOAP 1.2 envelope,
     // in the service's result element (nfeResultMsg; admCscNFCeResult for
@@ -95,7 +103,10 @@ public:
     void responderAtraso(const QString &servico, int ms, const QString &mensagem = QString());
     // The answer message made from the request (an authorization of the
     // very note sent: its key and digest), in the service's result element.
-    void responderCom(const QString &servico, std::function<QString(const Requisicao &)> mensagem);
+    void responderCom(const QString &servico, std::function<QString(const Requisicao &)> mensagem,
+                      Forma forma = Forma::Padrao);
+    // The message in that form, in the service's result element.
+    void responder(const QString &servico, const QString &mensagem, Forma forma);
     // The connection closed without any answer.
     void responderFechando(const QString &servico);
     // Anything else the loopback server can send.
@@ -118,6 +129,7 @@ public:
     // An answer envelope as the authority writes it.
     static QByteArray envelopeResposta(const QString &servico, const QString &mensagem,
                                        const QString &elementoResultado = QString());
+    static QByteArray envelopeResposta(const QString &servico, const QString &mensagem, Forma forma);
 
 private:
     struct Impl;
