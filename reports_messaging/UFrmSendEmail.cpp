@@ -1,6 +1,7 @@
 #include "reports_messaging/UFrmSendEmail.h"
 
 #include "core/data/Arquivos.h"
+#include "core/data/EnvioEmail.h"
 #include "core/data/Modulos.h"
 #include "core/data/UDM.h"
 #include "core/data/USqlCommand.h"
@@ -12,7 +13,6 @@
 #include "platform/db/Query.h"
 #include "platform/net/Zip.h"
 #include "platform/paths/WindowsPaths.h"
-#include "platform/ui/ChamadaServico.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QAction>
@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -38,7 +37,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 std::function<QString(QWidget *)> TFrmSendEmail::EscolheArquivo;
 
@@ -546,6 +544,7 @@ bool TFrmSendEmail::EnviarEmail()
         return false;
     }
     QString zip;
+    bool interrompido = false;
     try {
         pdv::net::MailMessage m = MontaMensagem();
         QStringList anexos;
@@ -557,23 +556,10 @@ bool TFrmSendEmail::EnviarEmail()
         for (const QString &a : anexos)
             m.attachments << pdv::net::MailPart::fromFile(a);
         // Off the screen's thread, said and counted down; Esc stops it.
-        const pdv::net::SmtpSettings smtp = ConfiguracaoSmtp;
-        const QDeadlineTimer prazo(smtp.totalTimeoutMs > 0 ? QDeadlineTimer(smtp.totalTimeoutMs)
-                                                             : QDeadlineTimer(QDeadlineTimer::Forever));
-        const ContagemDaEspera contagem([&] {
-            const QString resta = prazo.isForever()
-                                      ? QString()
-                                      : QStringLiteral(": %1 s").arg((std::max<qint64>(prazo.remainingTime(), 0) + 999) / 1000);
-            TfrmStatus::Mostra(QStringLiteral("Enviando o e-mail por %1\nAguardando o servidor de e-mail%2")
-                                   .arg(smtp.host, resta));
-        });
-        struct Esconde {
-            ~Esconde() { TfrmStatus::Esconde(); }
-        } esconde;
-        ExecutaSemTravar([&] { pdv::net::sendMail(smtp, m); });
-    } catch (const EsperaInterrompida &) {
-        sErroEnvio = QStringLiteral("A espera pelo servidor de e-mail foi interrompida: o e-mail pode não ter sido "
-                                    "enviado. Confira com o destinatário antes de enviar de novo.");
+        const EsperaDoEmail espera(ConfiguracaoSmtp);
+        const EnvioEmail envio = EnviaEmailEsperando(ConfiguracaoSmtp, m);
+        sErroEnvio = envio.erro;
+        interrompido = envio.interrompido;
     } catch (const pdv::net::NetError &e) {
         sErroEnvio = e.message();
     } catch (const std::exception &e) {
@@ -582,7 +568,8 @@ bool TFrmSendEmail::EnviarEmail()
     if (!zip.isEmpty())
         QFile::remove(zip);
     if (!sErroEnvio.isEmpty()) {
-        Avisa(QStringLiteral("Email não enviado!\r") + sErroEnvio);
+        // Stopped, it may have gone: said as such, not as a failure.
+        Avisa(interrompido ? sErroEnvio : QStringLiteral("Email não enviado!\r") + sErroEnvio);
         return false;
     }
     if (Tag == 0) {

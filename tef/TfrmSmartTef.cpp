@@ -83,6 +83,10 @@ void TfrmSmartTef::MontaTela()
     lblMensagem->setMinimumHeight(60);
     lblMensagem->hide();
     raiz->addWidget(lblMensagem, 1);
+    lblEspera = new QLabel(this);
+    lblEspera->setObjectName(QStringLiteral("lblEspera"));
+    lblEspera->setAlignment(Qt::AlignCenter);
+    raiz->addWidget(lblEspera);
 
     auto *botoes = new QHBoxLayout();
     const auto botao = [&](const char *nome, const QString &texto) {
@@ -301,7 +305,10 @@ void TfrmSmartTef::CriaOrdemPagamento(int iTipo)
                 tela->PedeSaida();
         }
     } aoSair{this};
-    aoSair.inteira = ExecutaSemTravar([&] { ok = VUZoSmartTEF.OrdemPagamento().Criar(resposta); });
+    {
+        const EsperaNoRotulo espera(lblEspera, QStringLiteral("SmartTEF"), LimiteDaChamada());
+        aoSair.inteira = ExecutaSemTravar([&] { ok = VUZoSmartTEF.OrdemPagamento().Criar(resposta); });
+    }
     m_ordemEnviada = true;
     if (ok) {
         sPayIdent = resposta->payment_identifier();
@@ -324,6 +331,7 @@ bool TfrmSmartTef::Consulta(TVUZoSmartTEFCardDetails &ordem, QString *erro)
     bool ok = false;
     bool inteira = true;
     try {
+        const EsperaNoRotulo espera(lblEspera, QStringLiteral("SmartTEF"), LimiteDaChamada());
         inteira = ExecutaSemTravar([&] {
             ok = sPayIdent.isEmpty() ? VUZoSmartTEF.OrdemPagamento().Consultar(QString(), resposta, sCodTransacao)
                                      : VUZoSmartTEF.OrdemPagamento().Consultar(sPayIdent, resposta);
@@ -454,11 +462,19 @@ bool TfrmSmartTef::OrdemAberta() const
     return m_ordemEnviada && !bPodeLancamentoEfetuado;
 }
 
+int TfrmSmartTef::LimiteDaChamada()
+{
+    return VUZoSmartTEF.ConfiguracaoHttp().totalTimeoutMs;
+}
+
 void TfrmSmartTef::PedeSaida()
 {
     m_esperaInterrompida = true;
     if (m_cancelando || m_saindo)
         return;
+    // Said at once: the cashier's Esc was taken, the screen is leaving.
+    lblMensagem->setText(QStringLiteral("ESPERA INTERROMPIDA"));
+    lblMensagem->show();
     TimerConsulta->stop();
     QTimer::singleShot(0, this, [this] {
         if (!m_cancelando && !m_saindo)
@@ -502,6 +518,7 @@ void TfrmSmartTef::btnCancelarClick()
                 cancelada = true;
             } else if (!sPayIdent.isEmpty()) {
                 IVUZoSmartTEFOrderResponsePtr resposta;
+                const EsperaNoRotulo espera(lblEspera, QStringLiteral("SmartTEF"), LimiteDaChamada());
                 ExecutaSemTravar([&] { cancelada = VUZoSmartTEF.OrdemPagamento().Cancelar(sPayIdent, resposta); });
                 if (!cancelada)
                     erro = TextoErroSmartTef(VUZoSmartTEF.OrdemPagamento().RespostaErro());

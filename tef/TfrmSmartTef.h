@@ -62,6 +62,8 @@ public:
     QLabel *lblValor = nullptr;
     QLineEdit *edtValor = nullptr;
     QLabel *lblMensagem = nullptr;
+    // What a call to the service waits for, its seconds, and that Esc ends it.
+    QLabel *lblEspera = nullptr;
     QPushButton *btnPagar = nullptr;   // Tag 0
     QPushButton *btnCredito = nullptr; // "1 - Cartao Crédito", Tag 1
     QPushButton *btnDebito = nullptr;  // "2 - Cartao Debito", Tag 2
@@ -102,6 +104,8 @@ private:
     bool m_esperaInterrompida = false;
     bool m_cancelando = false;
     void PedeSaida();
+    // The limit of one call to the service (the countdown's seconds).
+    int LimiteDaChamada();
     bool m_ordemEnviada = false;
     bool m_saindo = false;
     bool m_configurado = false;

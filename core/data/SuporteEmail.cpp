@@ -1,5 +1,6 @@
 #include "core/data/SuporteEmail.h"
 
+#include "core/data/EnvioEmail.h"
 #include "core/data/Modulos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Download.h"
@@ -55,22 +56,6 @@ QWidget *JanelaPrincipal()
         if (qobject_cast<QMainWindow *>(w) && w->isVisible())
             return w;
     return QApplication::activeWindow();
-}
-
-bool Envia(const pdv::net::MailMessage &mensagem)
-{
-    if (mensagem.to.join(QString()).trimmed().isEmpty())
-        return false;
-    bool configurado = false;
-    const pdv::net::SmtpSettings s = ConfiguracaoEmailSuporte(nullptr, &configurado);
-    if (!configurado)
-        return false;
-    try {
-        pdv::net::sendMail(s, mensagem);
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace
@@ -247,25 +232,31 @@ QString AssinaturaEmpresa()
     return s;
 }
 
-bool SuporteReal::EnviarEmailSuporte(const EmailSuporte &email)
+bool SuporteReal::EnviarEmailSuporte(const EmailSuporte &email, QString &motivo)
 {
+    motivo.clear();
     if (email.sPara.trimmed().isEmpty()) {
-        MensagemAtencao(QStringLiteral("Email não informado"));
+        motivo = QStringLiteral("Email não informado");
         return false;
     }
-    try {
-        pdv::net::MailMessage m;
-        ConfiguracaoEmailSuporte(&m.from);
-        m.to << email.sPara;
-        m.subject = email.sAssunto;
-        QStringList linhas;
-        for (const QString &l : email.linhas)
-            linhas << l.toHtmlEscaped();
-        m.htmlBody = QStringLiteral("<html><body>") + linhas.join(QStringLiteral("<br>")) + QStringLiteral("</body></html>");
-        return Envia(m);
-    } catch (...) {
+    pdv::net::MailMessage m;
+    bool configurado = false;
+    const pdv::net::SmtpSettings s = ConfiguracaoEmailSuporte(&m.from, &configurado);
+    if (!configurado) {
+        motivo = QStringLiteral("Email não enviado!\rO servidor de e-mail do suporte não está configurado "
+                                "(VidOdo.ini, seção [EmailSuporte], Servidor).");
         return false;
     }
+    m.to << email.sPara;
+    m.subject = email.sAssunto;
+    QStringList linhas;
+    for (const QString &l : email.linhas)
+        linhas << l.toHtmlEscaped();
+    m.htmlBody = QStringLiteral("<html><body>") + linhas.join(QStringLiteral("<br>")) + QStringLiteral("</body></html>");
+    const EnvioEmail envio = EnviaEmailEsperando(s, m);
+    if (!envio.enviado)
+        motivo = envio.interrompido ? envio.erro : QStringLiteral("Email não enviado!\r") + envio.erro;
+    return envio.enviado;
 }
 
 void SuporteReal::AbreTeamViewer()

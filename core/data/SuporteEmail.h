@@ -2,7 +2,8 @@
 // Messages to the maker's support: the HTML e-mail with the station's
 // identification and an optional screenshot, the system's WhatsApp notices,
 // the company signature, and the screenshots themselves. None of them
-// raises or tells the user about a failure.
+// raises or tells the user about a failure, but the attention window's
+// e-mail, which the user waits for and is told about (SuporteReal).
 //
 // The support mailbox is VidOdo.ini [EmailSuporte]: Servidor, Porta,
 // Seguranca (NENHUMA, STARTTLS or SSL), Usuario, Senha, Remetente, and the
@@ -50,10 +51,12 @@ void EnviaWhatsappSistema(const QString &numeros, const QString &texto);
 QString AssinaturaEmpresa();
 
 // The support layer of the message windows over the routines above and the
-// launchers of core/routines/Download.h.
+// launchers of core/routines/Download.h. Its e-mail goes off the screen's
+// thread, the wait ended by Esc (EnviaEmailEsperando); the screen that
+// waits shows it.
 class SuporteReal : public ISuporte {
 public:
-    bool EnviarEmailSuporte(const EmailSuporte &email) override;
+    bool EnviarEmailSuporte(const EmailSuporte &email, QString &motivo) override;
     void AbreTeamViewer() override;
     void AbreSuporteRemoto() override;
     void AbreAnyDesk() override;

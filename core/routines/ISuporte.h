@@ -15,8 +15,10 @@ struct EmailSuporte {
 class ISuporte {
 public:
     virtual ~ISuporte() = default;
-    // True only when the message really went out.
-    virtual bool EnviarEmailSuporte(const EmailSuporte &email) = 0;
+    // True only when the message really went out; otherwise `motivo` says
+    // why, or that it may have gone (the wait was ended), in words for the
+    // user.
+    virtual bool EnviarEmailSuporte(const EmailSuporte &email, QString &motivo) = 0;
     virtual void AbreTeamViewer() = 0;
     virtual void AbreSuporteRemoto() = 0;
     virtual void AbreAnyDesk() = 0;
@@ -25,9 +27,10 @@ public:
 // Records every call; sends nothing.
 class SuporteRegistrado : public ISuporte {
 public:
-    bool EnviarEmailSuporte(const EmailSuporte &email) override
+    bool EnviarEmailSuporte(const EmailSuporte &email, QString &motivo) override
     {
         emails.append(email);
+        motivo = resultadoEmail ? QString() : motivoEmail;
         return resultadoEmail;
     }
     void AbreTeamViewer() override { chamadas << QStringLiteral("AbreTeamViewer"); }
@@ -37,6 +40,7 @@ public:
     QList<EmailSuporte> emails;
     QStringList chamadas;
     bool resultadoEmail = false;
+    QString motivoEmail = QStringLiteral("Nenhum serviço de e-mail instalado.");
 };
 
 // The layer in use (the stand-in until another is installed).

@@ -6,6 +6,7 @@
 #include "core/routines/ISuporte.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
+#include "core/screens/FrmStatus.h"
 #include "core/screens/FrmSuporte.h"
 #include "platform/ui/FechaSozinho.h"
 #include "platform/ui/PromptService.h"
@@ -331,14 +332,21 @@ EmailSuporte TfrmAtencao::MontaEmailSuporte() const
 
 void TfrmAtencao::btnEnviarEmailClick()
 {
+    // The send waits off the screen's thread, in the status window, Esc
+    // ending it; whatever became of it is said.
+    QString motivo;
     bool enviado = false;
-    try {
-        enviado = Suporte().EnviarEmailSuporte(MontaEmailSuporte());
-    } catch (...) {
-        // A failed support e-mail is silent.
+    {
+        const EsperaDoEmail espera(ConfiguracaoEmailSuporte());
+        try {
+            enviado = Suporte().EnviarEmailSuporte(MontaEmailSuporte(), motivo);
+        } catch (const std::exception &e) {
+            motivo = QStringLiteral("Email não enviado!\r") + QString::fromUtf8(e.what());
+        }
     }
-    if (enviado)
-        MensagemAtencao(QStringLiteral("Email Enviado"));
+    MensagemAtencao(enviado            ? QStringLiteral("Email Enviado")
+                    : motivo.isEmpty() ? QStringLiteral("Email não enviado!")
+                                       : motivo);
 }
 
 TfrmAtencao *CriaFrmAtencao()

@@ -1,6 +1,6 @@
 #include "core/screens/FrmStatus.h"
 
-#include "platform/ui/ChamadaServico.h"
+#include "platform/net/Smtp.h"
 #include "platform/ui/X11Windows.h"
 
 #include <QApplication>
@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QPointer<TfrmStatus> frmStatus;
 
@@ -66,4 +68,21 @@ void TfrmStatus::Esconde()
 {
     if (frmStatus)
         frmStatus->hide();
+}
+
+EsperaDoEmail::EsperaDoEmail(const pdv::net::SmtpSettings &smtp)
+    : m_prazo(smtp.totalTimeoutMs > 0 ? QDeadlineTimer(smtp.totalTimeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever)),
+      m_contagem([this, host = smtp.host] {
+          const QString resta =
+              m_prazo.isForever()
+                  ? QString()
+                  : QStringLiteral(": %1 s").arg((std::max<qint64>(m_prazo.remainingTime(), 0) + 999) / 1000);
+          TfrmStatus::Mostra(QStringLiteral("Enviando o e-mail por %1\nAguardando o servidor de e-mail%2").arg(host, resta));
+      })
+{
+}
+
+EsperaDoEmail::~EsperaDoEmail()
+{
+    TfrmStatus::Esconde();
 }

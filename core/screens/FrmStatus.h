@@ -2,8 +2,15 @@
 // The borderless "Comunicação com WebService" window shown while the
 // central data module talks to the tax authority.
 
+#include "platform/ui/ChamadaServico.h"
+
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPointer>
+
+namespace pdv::net {
+struct SmtpSettings;
+}
 
 class QLabel;
 
@@ -24,3 +31,18 @@ public:
 };
 
 extern QPointer<TfrmStatus> frmStatus;
+
+// While alive on the screen's thread, a wait for a mail server shows in the
+// status window: the server, the seconds left of the send's limit and that
+// Esc ends it. The window hides when it goes.
+class EsperaDoEmail {
+public:
+    explicit EsperaDoEmail(const pdv::net::SmtpSettings &smtp);
+    ~EsperaDoEmail();
+    EsperaDoEmail(const EsperaDoEmail &) = delete;
+    EsperaDoEmail &operator=(const EsperaDoEmail &) = delete;
+
+private:
+    QDeadlineTimer m_prazo;
+    ContagemDaEspera m_contagem;
+};

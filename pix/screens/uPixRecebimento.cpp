@@ -59,41 +59,9 @@ private:
 
 // A request to the provider that takes more than a second says so under
 // the status: the seconds left of its time-out, and that Esc stops it.
-class EsperaDoProvedor {
+class EsperaDoProvedor : public EsperaNoRotulo {
 public:
-    EsperaDoProvedor(QLabel *rotulo, int timeOutMs)
-        : m_rotulo(rotulo),
-          m_prazo(timeOutMs > 0 ? QDeadlineTimer(timeOutMs) : QDeadlineTimer(QDeadlineTimer::Forever)),
-          m_contagem([this] { Mostra(); })
-    {
-    }
-    ~EsperaDoProvedor()
-    {
-        if (m_rotulo)
-            m_rotulo->clear();
-    }
-    EsperaDoProvedor(const EsperaDoProvedor &) = delete;
-    EsperaDoProvedor &operator=(const EsperaDoProvedor &) = delete;
-
-private:
-    void Mostra()
-    {
-        // The first call is the request's start: most answer at once.
-        if (++m_vezes < 2 || !m_rotulo)
-            return;
-        if (EsperaSendoInterrompida()) {
-            m_rotulo->setText(QStringLiteral("Parando a espera pelo provedor Pix..."));
-            return;
-        }
-        const QString resta = m_prazo.isForever()
-                                  ? QString()
-                                  : QStringLiteral(": %1 s").arg((std::max<qint64>(m_prazo.remainingTime(), 0) + 999) / 1000);
-        m_rotulo->setText(QStringLiteral("Aguardando o provedor Pix%1 - Esc: parar de esperar").arg(resta));
-    }
-    QPointer<QLabel> m_rotulo;
-    QDeadlineTimer m_prazo;
-    int m_vezes = 0;
-    ContagemDaEspera m_contagem;
+    EsperaDoProvedor(QLabel *rotulo, int timeOutMs) : EsperaNoRotulo(rotulo, QStringLiteral("provedor Pix"), timeOutMs) {}
 };
 
 int TimeOutPix()

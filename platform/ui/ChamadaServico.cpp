@@ -2,15 +2,17 @@
 
 #include "platform/base/ParadaPedida.h"
 #include "platform/os/ExitDeadline.h"
+#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/X11Windows.h"
 
 #include <QAbstractEventDispatcher>
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QInputEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
@@ -22,10 +24,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -268,67 +267,6 @@ private:
     std::function<void()> m_pede;
 };
 
-// The close box of any window of the program during a wait (the window
-// manager's WM_DELETE_WINDOW) ends the wait and closes nothing. Read as it
-// arrives from the X server: the close Qt makes of it looks like a close
-// the program asks for itself (QWidget::close goes through the same path).
-class OuveCaixaDeFechar : public QAbstractNativeEventFilter {
-public:
-    explicit OuveCaixaDeFechar(std::function<void()> pede) : m_pede(std::move(pede))
-    {
-        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-        auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        m_conexao = x11 ? x11->connection() : nullptr;
-        if (!m_conexao)
-            return;
-        // Asked of the server once for the whole run.
-        static const xcb_atom_t protocolos = Atomo(m_conexao, "WM_PROTOCOLS");
-        static const xcb_atom_t fechar = Atomo(m_conexao, "WM_DELETE_WINDOW");
-        m_protocolos = protocolos;
-        m_fechar = fechar;
-        app->installNativeEventFilter(this);
-        m_instalado = true;
-    }
-    ~OuveCaixaDeFechar() override
-    {
-        if (m_instalado && QCoreApplication::instance())
-            QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
-    OuveCaixaDeFechar(const OuveCaixaDeFechar &) = delete;
-    OuveCaixaDeFechar &operator=(const OuveCaixaDeFechar &) = delete;
-
-    int nivel = 0;
-
-    bool nativeEventFilter(const QByteArray &tipo, void *mensagem, qintptr *) override
-    {
-        if (tipo != "xcb_generic_event_t" || g_passos > 0 || QThread::currentThread()->loopLevel() != nivel)
-            return false;
-        auto *e = static_cast<xcb_generic_event_t *>(mensagem);
-        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-            return false;
-        auto *c = reinterpret_cast<xcb_client_message_event_t *>(e);
-        if (c->format != 32 || c->type != m_protocolos || c->data.data32[0] != m_fechar || !m_fechar)
-            return false;
-        m_pede();
-        return true;
-    }
-
-private:
-    static xcb_atom_t Atomo(xcb_connection_t *conexao, const char *nome)
-    {
-        xcb_intern_atom_reply_t *r =
-            xcb_intern_atom_reply(conexao, xcb_intern_atom(conexao, 1, uint16_t(qstrlen(nome)), nome), nullptr);
-        const xcb_atom_t a = r ? r->atom : 0;
-        std::free(r);
-        return a;
-    }
-
-    std::function<void()> m_pede;
-    xcb_connection_t *m_conexao = nullptr;
-    xcb_atom_t m_protocolos = 0, m_fechar = 0;
-    bool m_instalado = false;
-};
-
 // The state of the waits while one runs on the screen's thread.
 class EsperaNaTela {
 public:
@@ -458,8 +396,17 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
     verifica.start();
     if (!pronto) {
         EntregaQuandoLivre();
-        OuveCaixaDeFechar caixa(pede);
-        ouve.nivel = caixa.nivel = QThread::currentThread()->loopLevel() + 1;
+        ouve.nivel = QThread::currentThread()->loopLevel() + 1;
+        // Any close message of the window system (a close box, a manager's
+        // or a tool's close, whatever its time stamp) ends the wait and
+        // closes nothing; one met in a step or another window's loop is
+        // that window's.
+        const pdv::ui::OuveFechosX11 fechos([&] {
+            if (g_passos > 0 || QThread::currentThread()->loopLevel() != ouve.nivel)
+                return false;
+            pede();
+            return true;
+        });
         QCoreApplication::instance()->installEventFilter(&ouve);
         loop.exec();
         QCoreApplication::instance()->removeEventFilter(&ouve);
@@ -476,6 +423,91 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
         std::rethrow_exception(erro);
     }
     return !interrompida;
+}
+
+EsperaNoRotulo::EsperaNoRotulo(QLabel *rotulo, const QString &quem, int limiteMs)
+    : m_rotulo(rotulo),
+      m_quem(quem),
+      m_prazo(limiteMs > 0 ? QDeadlineTimer(limiteMs) : QDeadlineTimer(QDeadlineTimer::Forever)),
+      m_contagem([this] { Mostra(); })
+{
+}
+
+EsperaNoRotulo::~EsperaNoRotulo()
+{
+    if (m_rotulo)
+        m_rotulo->clear();
+}
+
+void EsperaNoRotulo::Mostra()
+{
+    // The first call is the request's start.
+    if (++m_vezes < 2 || !m_rotulo)
+        return;
+    if (EsperaSendoInterrompida()) {
+        m_rotulo->setText(QStringLiteral("Parando a espera pelo %1...").arg(m_quem));
+        return;
+    }
+    const QString resta = m_prazo.isForever()
+                              ? QString()
+                              : QStringLiteral(": %1 s").arg((std::max<qint64>(m_prazo.remainingTime(), 0) + 999) / 1000);
+    m_rotulo->setText(QStringLiteral("Aguardando o %1%2 - Esc: parar de esperar").arg(m_quem, resta));
+}
+
+namespace {
+
+// SoTeclasDepoisDeMostrada: the moment the window showed, and the keys for
+// it typed before that.
+class SoDepoisDeMostrada : public QObject {
+public:
+    explicit SoDepoisDeMostrada(QWidget *janela) : QObject(janela), m_janela(janela)
+    {
+        pdv::ui::AcompanhaTempoDasTeclas();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~SoDepoisDeMostrada() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_janela && e->type() == QEvent::Show) {
+            m_mostrada = pdv::ui::AgoraMs();
+            return false;
+        }
+        if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease && e->type() != QEvent::ShortcutOverride) ||
+            !e->spontaneous() || m_mostrada < 0 || !DaJanela(o))
+            return false;
+        if (pdv::ui::TempoDoEvento(static_cast<QInputEvent *>(e)) >= m_mostrada)
+            return false;
+        // Nothing acts on it, no shortcut either.
+        e->accept();
+        return true;
+    }
+
+private:
+    bool DaJanela(QObject *o) const
+    {
+        if (!m_janela)
+            return false;
+        if (o->isWidgetType())
+            return static_cast<QWidget *>(o)->window() == m_janela;
+        return o == static_cast<QObject *>(m_janela->windowHandle());
+    }
+
+    QPointer<QWidget> m_janela;
+    qint64 m_mostrada = -1;
+};
+
+} // namespace
+
+void SoTeclasDepoisDeMostrada(QWidget *janela)
+{
+    if (janela && QCoreApplication::instance())
+        new SoDepoisDeMostrada(janela);
 }
 
 bool PausaSemTravar(int ms)

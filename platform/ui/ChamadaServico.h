@@ -11,9 +11,9 @@
 // screen, at most the time FimDuranteChamada gives; then the run ends
 // without it. The end's time limit (ExitDeadline.h) starts there.
 
-// The cashier may end the wait (Esc, or the window manager's close box of
-// any window of the program, which then closes nothing): the
-// call is told to stop (a transfer over the network ends within about a
+// The cashier may end the wait (Esc, or any close message of the window
+// system for any window of the program, which then closes nothing: the
+// close box, a manager's or a tool's close, X11Windows.h): the call is told to stop (a transfer over the network ends within about a
 // second, ParadaPedida.h), and the screen goes on as soon as it has. What
 // it did by then is its own outcome (an answer that arrived stands); an
 // exception of a call the cashier stopped reaches the caller as
@@ -21,8 +21,15 @@
 // their windows, in order, once the screen's thread waits for the cashier
 // again; mouse clicks during the wait are dropped.
 
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QString>
+
 #include <functional>
 #include <stdexcept>
+
+class QLabel;
+class QWidget;
 
 // False when the cashier ended the wait before the call ended.
 bool ExecutaSemTravar(const std::function<void()> &chamada);
@@ -77,6 +84,34 @@ public:
 private:
     std::function<void()> m_anterior;
 };
+
+// While alive on the screen's thread, the waits of the calls show in
+// `rotulo` from their second second on (most calls answer at once):
+// "Aguardando o <quem>: N s - Esc: parar de esperar", the seconds left of
+// `limiteMs` (none for 0), or "Parando a espera pelo <quem>..." once the
+// cashier asked to stop. The label is emptied when it goes.
+class EsperaNoRotulo {
+public:
+    EsperaNoRotulo(QLabel *rotulo, const QString &quem, int limiteMs);
+    ~EsperaNoRotulo();
+    EsperaNoRotulo(const EsperaNoRotulo &) = delete;
+    EsperaNoRotulo &operator=(const EsperaNoRotulo &) = delete;
+
+private:
+    void Mostra();
+    QPointer<QLabel> m_rotulo;
+    QString m_quem;
+    QDeadlineTimer m_prazo;
+    int m_vezes = 0;
+    ContagemDaEspera m_contagem;
+};
+
+// A window that is answered (a question) takes no key typed before it was
+// shown: a key typed at a wait, or as it ended, is the cashier's reflex
+// there, never the answer to what the wait brought. Such keys are dropped
+// (keys are timed by when they were typed, TeclasRetidas.h); the window
+// waits for an answer typed once it shows. Set once per window.
+void SoTeclasDepoisDeMostrada(QWidget *janela);
 
 // Runs `passo` on the screen's thread and returns when it is done: called
 // from a call that ExecutaSemTravar runs, it waits for that thread's event

@@ -1,5 +1,7 @@
 #include "platform/ui/PromptService.h"
 
+#include "platform/ui/ChamadaServico.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QMainWindow>
@@ -164,6 +166,8 @@ QMessageBox *QtPromptService::buildMessageBox(const PromptRequest &request, QWid
         box->setEscapeButton(ok);
     }
     LarguraDoTitulo(box, box->windowTitle());
+    // Answered only by what is typed once it shows (a question after a wait).
+    SoTeclasDepoisDeMostrada(box);
     return box;
 }
 

@@ -2,13 +2,16 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QHash>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace pdv::ui {
 
@@ -104,7 +107,179 @@ private:
     }
 };
 
+xcb_connection_t *ConexaoX11()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atomo(xcb_connection_t *conexao, const char *nome)
+{
+    xcb_intern_atom_reply_t *r =
+        xcb_intern_atom_reply(conexao, xcb_intern_atom(conexao, 0, uint16_t(qstrlen(nome)), nome), nullptr);
+    const xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
+
+
+// The one reader of the close messages, installed at the first listener
+// and kept: the manager's close of a request taken may come after the
+// listener went.
+class FechosX11 : public QAbstractNativeEventFilter {
+public:
+    explicit FechosX11(xcb_connection_t *conexao) : m_conexao(conexao)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(conexao);
+        m_raiz = xcb_setup_roots_iterator(setup).data->root;
+        m_base = setup->resource_id_base;
+        m_mascaraIds = setup->resource_id_mask;
+        m_protocolos = Atomo(conexao, "WM_PROTOCOLS");
+        m_fechar = Atomo(conexao, "WM_DELETE_WINDOW");
+        m_pedidoDeFechar = Atomo(conexao, "_NET_CLOSE_WINDOW");
+        m_relogio.start();
+        qApp->installNativeEventFilter(this);
+    }
+
+    static FechosX11 *Instancia()
+    {
+        static FechosX11 *f = nullptr;
+        if (!f)
+            if (xcb_connection_t *c = ConexaoX11())
+                f = new FechosX11(c);
+        return f;
+    }
+
+    void Entra(std::function<bool()> *ouve)
+    {
+        m_ouvintes.push_back(ouve);
+        if (m_ouvintes.size() == 1)
+            OuveARaiz(true);
+    }
+    void Sai(std::function<bool()> *ouve)
+    {
+        std::erase(m_ouvintes, ouve);
+        if (m_ouvintes.empty())
+            OuveARaiz(false);
+    }
+
+    bool nativeEventFilter(const QByteArray &tipo, void *mensagem, qintptr *) override
+    {
+        if (tipo != "xcb_generic_event_t")
+            return false;
+        auto *e = static_cast<xcb_generic_event_t *>(mensagem);
+        switch (e->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_GRAVITY_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY: {
+            // The other windows' changes the root's selection brings (the
+            // same layout up to the window): the toolkit never asked for them.
+            auto *n = reinterpret_cast<xcb_configure_notify_event_t *>(e);
+            return !m_daRaiz && n->event == m_raiz && n->window != m_raiz;
+        }
+        case XCB_CLIENT_MESSAGE:
+            break;
+        default:
+            return false;
+        }
+        auto *c = reinterpret_cast<xcb_client_message_event_t *>(e);
+        if (c->format != 32)
+            return false;
+        if (c->type == m_pedidoDeFechar && m_pedidoDeFechar) {
+            // Read off the root: the manager, if any, has its own copy.
+            if (!DoPrograma(c->window))
+                return false;
+            if (Ouvido())
+                m_pedidos.insert(c->window, m_relogio.elapsed());
+            return true;
+        }
+        if (c->type != m_protocolos || c->data.data32[0] != m_fechar || !m_fechar)
+            return false;
+        const auto pedido = m_pedidos.constFind(c->window);
+        if (pedido != m_pedidos.cend()) {
+            const bool recente = m_relogio.elapsed() - pedido.value() < kPedidoMs;
+            m_pedidos.erase(pedido);
+            if (recente)
+                return true;
+        }
+        return Ouvido();
+    }
+
+private:
+    // Any window this connection made: the toolkit's windows, and its own
+    // (the group leader a search by name may find first).
+    bool DoPrograma(xcb_window_t id) const { return (id & ~m_mascaraIds) == m_base; }
+
+    // The manager passes a request on at once; a later close is another.
+    static constexpr qint64 kPedidoMs = 3000;
+
+    bool Ouvido()
+    {
+        for (auto o = m_ouvintes.rbegin(); o != m_ouvintes.rend(); ++o)
+            if ((**o)())
+                return true;
+        return false;
+    }
+
+    // The requests to the manager go to the root window: heard while a
+    // listener is there, the toolkit's own selection kept.
+    void OuveARaiz(bool sim)
+    {
+        if (sim) {
+            xcb_get_window_attributes_reply_t *a =
+                xcb_get_window_attributes_reply(m_conexao, xcb_get_window_attributes(m_conexao, m_raiz), nullptr);
+            if (!a)
+                return;
+            m_mascara = a->your_event_mask;
+            std::free(a);
+            m_daRaiz = (m_mascara & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) != 0;
+            if (m_daRaiz)
+                return;
+            m_acrescentada = true;
+            const uint32_t mascara = m_mascara | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+            xcb_change_window_attributes(m_conexao, m_raiz, XCB_CW_EVENT_MASK, &mascara);
+        } else if (m_acrescentada) {
+            m_acrescentada = false;
+            xcb_change_window_attributes(m_conexao, m_raiz, XCB_CW_EVENT_MASK, &m_mascara);
+        }
+        xcb_flush(m_conexao);
+    }
+
+    xcb_connection_t *m_conexao;
+    xcb_window_t m_raiz = 0;
+    uint32_t m_base = 0, m_mascaraIds = 0;
+    xcb_atom_t m_protocolos = 0, m_fechar = 0, m_pedidoDeFechar = 0;
+    uint32_t m_mascara = 0;
+    // The toolkit itself selected the root's substructure: its events are its own.
+    bool m_daRaiz = false;
+    bool m_acrescentada = false;
+    std::vector<std::function<bool()> *> m_ouvintes;
+    QHash<xcb_window_t, qint64> m_pedidos;
+    QElapsedTimer m_relogio;
+};
+
 } // namespace
+
+OuveFechosX11::OuveFechosX11(std::function<bool()> ouve) : m_ouve(std::move(ouve))
+{
+    if (FechosX11 *f = FechosX11::Instancia()) {
+        f->Entra(&m_ouve);
+        m_ativo = true;
+    }
+}
+
+OuveFechosX11::~OuveFechosX11()
+{
+    if (m_ativo)
+        if (FechosX11 *f = FechosX11::Instancia())
+            f->Sai(&m_ouve);
+}
 
 void installX11WindowFixes()
 {
@@ -122,11 +297,9 @@ void installX11WindowFixes()
 
 bool focoEmOutroPrograma()
 {
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t *c = ConexaoX11();
+    if (!c)
         return false;
-    xcb_connection_t *c = x11->connection();
     xcb_get_input_focus_reply_t *r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     if (!r)
         return false;

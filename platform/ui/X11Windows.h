@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace pdv::ui {
 
 // Two things the X11 platform needs so that every window shows on the
@@ -24,5 +26,31 @@ void installX11WindowFixes();
 // program started again, asking about this one). Asked of the server, since
 // the toolkit learns it only a moment later. False on other platforms.
 bool focoEmOutroPrograma();
+
+// The close messages of the window system for the program's windows, read
+// as they arrive from the X server, whoever sends them and whatever time
+// they carry: the window manager's WM_DELETE_WINDOW (its close box, Alt+F4,
+// a simple manager's close stamped 0) and the request to the manager,
+// _NET_CLOSE_WINDOW (what `wmctrl -c` sends, stamped 0). The request is
+// heard itself: without a manager nobody passes it on, and a manager may
+// keep it from a window a modal one blocks (openbox does, for the main
+// window behind the closing).
+//
+// While alive, a listener is asked about each of them, the innermost
+// first; one that answers true took it: the message closes no window, and
+// the manager's close that follows a request it took (within seconds) is
+// dropped too. Messages no listener takes go on as before. Does nothing on
+// other platforms.
+class OuveFechosX11 {
+public:
+    explicit OuveFechosX11(std::function<bool()> ouve);
+    ~OuveFechosX11();
+    OuveFechosX11(const OuveFechosX11 &) = delete;
+    OuveFechosX11 &operator=(const OuveFechosX11 &) = delete;
+
+private:
+    std::function<bool()> m_ouve;
+    bool m_ativo = false;
+};
 
 } // namespace pdv::ui

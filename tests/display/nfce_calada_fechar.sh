@@ -1,9 +1,12 @@
 # A closing while the authority takes the connection and never answers
 # (sourced by tela_real.sh after nfce_calada_fechar_antes.sh): the close box
-# of the closing window (the window manager's Alt+F4) during the send ends
-# the wait within seconds, long before the send's own time; the receipt goes
-# out in contingency, said in words, and the cashier sells on. A second sale
-# does the same with Esc.
+# of the closing window (the window manager's Alt+F4; without a manager, the
+# close a simple one sends, stamped 0) during the send ends the wait within
+# seconds, long before the send's own time; the receipt goes out in
+# contingency, said in words, and the cashier sells on. A second sale does
+# the same with the request to close the closing window that `wmctrl -c`
+# sends (to the root window, stamped 0: heard with or without a manager),
+# a third with Esc.
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 
@@ -26,12 +29,14 @@ venda_calada() {
   sleep 2
   captura_tela "$nome-esperando"
   inicio=$(date +%s%N)
-  if [[ $como == fechar ]]; then
-    xdotool windowactivate "$w" 2>/dev/null
-    xdotool key alt+F4
-  else
-    xdotool key Escape
-  fi
+  case "$como" in
+    fechar)
+      xdotool windowactivate "$w" 2>/dev/null
+      xdotool key alt+F4
+      ;;
+    net | wm) "$PDV_FECHA_X" "$como" "$w" || falha "the close message was not sent ($nome)" ;;
+    *) xdotool key Escape ;;
+  esac
   espera_sumir "^Comunicação com WebService" 30
   s=$(desde "$inicio")
   ((s <= 20)) || falha "the wait ended only after $s s ($nome)"
@@ -41,7 +46,8 @@ venda_calada() {
   confere_janela "^Vendas " "$nome-caixa-livre"
 }
 
-venda_calada calada-fechar fechar
+if [[ $MODO == *openbox ]]; then venda_calada calada-fechar fechar; else venda_calada calada-fechar wm; fi
+venda_calada calada-pedido net
 venda_calada calada-esc esc
 
 tecla Escape
@@ -51,6 +57,6 @@ encerra_programa
 danfce_em_pdf "EMITIDA EM CONTINGÊNCIA"
 if command -v isql-fb >/dev/null; then
   vendas="$(consulta_dados "$DADOS" "SELECT COUNT(*) FROM VENDAS WHERE NFCE_CHAVE IS NOT NULL;")"
-  [[ $vendas == 2 ]] || falha "sales with their receipt: \"$vendas\""
-  echo "ok: both sales have their receipt"
+  [[ $vendas == 3 ]] || falha "sales with their receipt: \"$vendas\""
+  echo "ok: the three sales have their receipt"
 fi

@@ -1,18 +1,24 @@
 // The "Smart TEF" screen offscreen against the loopback service: an order
 // polled until paid, a refusal that gives the buttons back, leaving while
-// the order is open cancels it, a payment form without its keys.
+// the order is open cancels it, a payment form without its keys, Esc on a
+// poll that hangs and the question after it.
 #include "tef/PagamentoCartao.h"
 #include "tef/SmartTefPendente.h"
 #include "tef/TfrmSmartTef.h"
 #include "tests/core/test_dm_fixture.h"
 #include "tests/support/smarttef/LoopbackSmartTef.h"
+#include "platform/ui/PromptService.h"
+#include "platform/ui/TeclasRetidas.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <nlohmann/json.hpp>
 
@@ -264,6 +270,105 @@ TEST_F(TelaSmartTef, LeavingWhileTheOrderIsPendingCancelsItAtTheService)
     EXPECT_EQ(servico.statusDaOrdem(QStringLiteral("PAY-0001")), "CAN_ERP");
     EXPECT_TRUE(prompt.textos(PromptKind::Pergunta).isEmpty());
     EXPECT_TRUE(OrdensSmartTefPendentes().isEmpty());
+}
+
+namespace {
+
+// The window system's clock, for keys typed at a program moment (a clock
+// of its own, far from the program's).
+ulong Carimbo(qint64 programaMs)
+{
+    return ulong(1000000000 + programaMs);
+}
+
+// A key as the window system hands it over: stamped when it was typed, to
+// the window that has the keyboard.
+void TeclaDoSistema(QWidget *janela, Qt::Key tecla, qint64 digitadaMs)
+{
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent k(t, tecla, Qt::NoModifier);
+        k.setTimestamp(Carimbo(digitadaMs));
+        QSpontaneKeyEvent::setSpontaneous(&k);
+        // As the toolkit hands it over (sendEvent would take it for the program's own).
+        QCoreApplication::instance()->notify(janela->windowHandle(), &k);
+    }
+}
+
+} // namespace
+
+// A poll hangs: the screen says it waits for the service and that Esc ends
+// it; Esc is said at once ("ESPERA INTERROMPIDA") and the question about
+// leaving comes up. An Enter typed right after the Esc answers nothing,
+// whether it reached the screen during the wait or only once the question
+// was up: the question waits for the cashier, and an Enter typed once it
+// shows answers it (Não: the screen stays and polls on).
+TEST_F(TelaSmartTef, AnEnterTypedBeforeTheQuestionShowedDoesNotAnswerIt)
+{
+    FormaPagamento(0, QString());
+    const struct {
+        const char *nome;
+        bool naEspera; // the Enter reached the screen while the wait went on
+    } casos[] = {{"durante a espera", true}, {"com a pergunta na tela", false}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        mensagens.clear();
+        TfrmSmartTef &f = Tela();
+        Tecla(Qt::Key_1);
+        ASSERT_TRUE(Espera([&] { return mensagens.contains(QStringLiteral("AGUARDANDO PAGAMENTO")); }));
+        pdv::testnet::CannedResponse presa;
+        presa.status = 504;
+        presa.delayMs = 600000;
+        const qsizetype consultas = servico.requisicoes("/pooling/order/get").size();
+        servico.responderConsulta(presa);
+        // The program's own boxes, not the script's.
+        PromptService *script = PromptService::install(nullptr);
+
+        int estado = 0;
+        qint64 esc = 0, mostrada = 0;
+        QString espera, aoPerguntar, pergunta;
+        bool aindaAberta = false;
+        QTimer olha;
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            // Esc once the service holds a poll (a loaded machine takes a
+            // while to send it) and the screen says it waits.
+            if (estado == 0 && servico.requisicoes("/pooling/order/get").size() > consultas &&
+                f.lblEspera->text().startsWith(QStringLiteral("Aguardando o SmartTEF"))) {
+                espera = f.lblEspera->text();
+                esc = pdv::ui::AgoraMs();
+                TeclaDoSistema(&f, Qt::Key_Escape, esc);
+                if (c.naEspera)
+                    TeclaDoSistema(&f, Qt::Key_Return, esc + 1);
+                estado = 1;
+            } else if (estado == 1 && box && box->isVisible()) {
+                aoPerguntar = f.lblMensagem->text();
+                pergunta = box->text();
+                mostrada = pdv::ui::AgoraMs();
+                if (!c.naEspera)
+                    TeclaDoSistema(box, Qt::Key_Return, esc + 1);
+                estado = 2;
+            } else if (estado == 2 && pdv::ui::AgoraMs() - mostrada > 300) {
+                aindaAberta = box && box->isVisible();
+                if (box)
+                    TeclaDoSistema(box, Qt::Key_Return, pdv::ui::AgoraMs());
+                estado = 3;
+            }
+        });
+        olha.start(20);
+        const bool respondida = Espera([&] { return estado == 3 && !QApplication::activeModalWidget(); }, 60000);
+        olha.stop();
+        PromptService::install(script);
+        ASSERT_TRUE(respondida) << estado;
+        EXPECT_TRUE(espera.endsWith(QStringLiteral(" s - Esc: parar de esperar"))) << espera.toStdString();
+        EXPECT_EQ(aoPerguntar, QStringLiteral("ESPERA INTERROMPIDA"));
+        EXPECT_TRUE(pergunta.startsWith(QStringLiteral("A espera pelo SmartTEF foi interrompida"))) << pergunta.toStdString();
+        EXPECT_TRUE(pergunta.endsWith(QStringLiteral("Sair mesmo assim?"))) << pergunta.toStdString();
+        EXPECT_TRUE(aindaAberta);
+        // Não: the screen stays, the order open, polled again.
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(Espera([&] { return f.lblMensagem->text() == QLatin1String("AGUARDANDO PAGAMENTO"); }));
+        EXPECT_TRUE(f.lblEspera->text().isEmpty()) << f.lblEspera->text().toStdString();
+    }
 }
 
 TEST_F(TelaSmartTef, APaymentFormWithoutItsKeysOffersNoPayment)

@@ -140,16 +140,28 @@ TEST_F(SuporteEmailTeste, AttentionWindowMailReportsWhetherItWentOut)
     e.sPara = QStringLiteral("suporte@exemplo.com.br");
     e.sAssunto = QStringLiteral("Erro do Sistema");
     e.linhas = QStringList{QString(), QStringLiteral("Empresa: Bom Preco"), QStringLiteral("a < b")};
-    EXPECT_TRUE(suporte.EnviarEmailSuporte(e));
+    QString motivo = QStringLiteral("antes");
+    EXPECT_TRUE(suporte.EnviarEmailSuporte(e, motivo));
+    EXPECT_TRUE(motivo.isEmpty());
     const MimePart raiz = UnicaMensagem();
     EXPECT_EQ(pdv::testnet::decodeHeaderWords(raiz.header("Subject")), QStringLiteral("Erro do Sistema"));
     EXPECT_EQ(Html(raiz), QStringLiteral("<html><body><br>Empresa: Bom Preco<br>a &lt; b</body></html>"));
 
+    // Not sent: why, in words; nothing said by the layer itself.
     e.sPara = QStringLiteral("recusado@exemplo.com.br");
-    EXPECT_FALSE(suporte.EnviarEmailSuporte(e));
+    EXPECT_FALSE(suporte.EnviarEmailSuporte(e, motivo));
+    EXPECT_TRUE(motivo.startsWith(QStringLiteral("Email não enviado!\r"))) << motivo.toStdString();
+    EXPECT_GT(motivo.size(), QStringLiteral("Email não enviado!\r").size());
+    e.sPara.clear();
+    EXPECT_FALSE(suporte.EnviarEmailSuporte(e, motivo));
+    EXPECT_EQ(motivo, QStringLiteral("Email não informado"));
     Email(QStringLiteral("Servidor"), QString());
     e.sPara = QStringLiteral("suporte@exemplo.com.br");
-    EXPECT_FALSE(suporte.EnviarEmailSuporte(e));
+    EXPECT_FALSE(suporte.EnviarEmailSuporte(e, motivo));
+    EXPECT_EQ(motivo, QStringLiteral("Email não enviado!\rO servidor de e-mail do suporte não está configurado "
+                                     "(VidOdo.ini, seção [EmailSuporte], Servidor)."));
+    EXPECT_TRUE(Atencoes().isEmpty());
+    EXPECT_EQ(smtp.messages().size(), 1);
 }
 
 TEST_F(SuporteEmailTeste, InstalledAtStartUp)

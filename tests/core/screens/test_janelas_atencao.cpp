@@ -229,7 +229,7 @@ TEST_F(Janelas, CopyButtonPutsTheMessageOnTheClipboard)
     w.close();
 }
 
-TEST_F(Janelas, EmailButtonSendsTheMessageAndReportsOnlyASuccess)
+TEST_F(Janelas, EmailButtonSendsTheMessageAndSaysWhetherItWent)
 {
     SuporteRegistrado suporte;
     ISuporte *antes = InstalaSuporte(&suporte);
@@ -240,13 +240,14 @@ TEST_F(Janelas, EmailButtonSendsTheMessageAndReportsOnlyASuccess)
     w.show();
     auto *email = filho<QPushButton>(&w, "btnEnviarEmail");
 
-    email->click(); // the stand-in reports "not sent": nothing is said
+    // Not sent: the layer's reason is said; sent: "Email Enviado".
+    suporte.motivoEmail = QStringLiteral("Email não enviado!\rServidor fora do ar");
+    email->click();
     ASSERT_EQ(suporte.emails.size(), 1);
-    EXPECT_TRUE(prompt.registros().isEmpty());
-
     suporte.resultadoEmail = true;
     email->click();
-    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Email Enviado")});
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              (QStringList{QStringLiteral("Email não enviado!\rServidor fora do ar"), QStringLiteral("Email Enviado")}));
 
     const EmailSuporte &e = suporte.emails[0];
     EXPECT_EQ(e.sPara, QStringLiteral("suporte@loja.test;plantao@loja.test"));

@@ -319,6 +319,53 @@ TEST_F(TelaPix, EscWhileASilentProviderHoldsThePollLeavesWithinSecondsAndTheChar
     EXPECT_EQ(Linhas(txid), "N 25.00 0.00 S, S 25.00 25.00 N");
 }
 
+// The provider takes the token's request and never answers: ending the
+// wait stops the request itself. Its connection is closed by the time the
+// screen has gone and said that no charge was made, not left to the
+// provider's patience; nothing else was asked.
+TEST_F(TelaPix, EndingTheWaitForTheTokenClosesItsConnection)
+{
+    psp.setAntes([](RecordedRequest &) -> std::optional<pdv::testnet::CannedResponse> {
+        pdv::testnet::CannedResponse r;
+        r.status = 504;
+        r.delayMs = 600000;
+        return r;
+    });
+    QElapsedTimer desdeOEsc;
+    int abertasNoEsc = -1;
+    QTimer olha;
+    TfrmPixRecebimento *tela = nullptr;
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        // Once the provider holds the request (a loaded machine takes a
+        // while to send it) and the screen says it waits.
+        if (!tela || desdeOEsc.isValid() || psp.servidor().requestCount() == 0 ||
+            !tela->lblEspera->text().startsWith(QStringLiteral("Aguardando o provedor Pix")))
+            return;
+        abertasNoEsc = psp.servidor().conexoesAbertas();
+        desdeOEsc.start();
+        QTest::keyClick(tela, Qt::Key_Escape);
+    });
+    olha.start(50);
+    TfrmPixRecebimento &f = Abre(V("25.00"));
+    tela = &f;
+    ASSERT_TRUE(Espera([&] { return !f.isVisible(); }, 120000)) << Mensagens();
+    olha.stop();
+    EXPECT_EQ(abertasNoEsc, 1);
+    EXPECT_LT(desdeOEsc.elapsed(), 45000);
+    EXPECT_EQ(psp.servidor().requestCount(), 1);
+    EXPECT_TRUE(psp.servidor().lastRequest().path.endsWith("/token")) << psp.servidor().lastRequest().path.constData();
+    EXPECT_EQ(psp.tokensEmitidos(), 0);
+    // The provider sees the connection closed at once (it looks every 50 ms).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return psp.servidor().conexoesAbertas() == 0; }, 2000));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QString::fromUtf8("A espera pelo provedor Pix foi interrompida: a cobrança não foi criada e "
+                                            "nenhum QR Code foi mostrado ao cliente.\rReceba de outra forma ou tente o "
+                                            "Pix de novo.")})
+        << Mensagens();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_FALSE(f.Resultado.bCobrancaAberta);
+}
+
 TEST_F(TelaPix, AtTheEndOfItsLifetimeTheChargeIsRemovedAndANewOneMadeOnRequest)
 {
     GravaFormaPix(*base, 4, QStringLiteral("Inter"), 1);

@@ -265,7 +265,11 @@ public:
         m_porta = ntohs(a.sin_port);
     }
     ~ServidorCalado() { ::close(m_fd); }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/cob").arg(m_porta); }
+    // https: the secure connection's handshake is what never ends.
+    QString url(const char *esquema = "http") const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/cob").arg(QLatin1String(esquema)).arg(m_porta);
+    }
 
 private:
     int m_fd = -1;
@@ -324,32 +328,38 @@ bool NoLacoAte(const std::function<bool()> &condicao, int limiteMs = 10000)
 
 } // namespace
 
-// Esc while a call waits for a silent server: the call's transfer is
-// stopped (not timed out), the wait ends, and the caller learns it as
-// EsperaInterrompida. (The window manager's close box is heard from the X
-// server: the real-display scenes try it.)
+// Esc while a call waits for a silent server (for its answer, or in the
+// secure connection's handshake): the call's transfer is stopped (not
+// timed out), the wait ends, and the caller learns it as
+// EsperaInterrompida. (Close messages of the window system are heard from
+// the X server: tests/platform/x11 tries them on a real one.)
 TEST(Desistencia, EscTerminaAEspera)
 {
-    const Vigia vigia(120s);
-    ServidorCalado calado;
-    JanelaDaEspera janela;
-    PedidoCalado pedido;
-    pedido.url = calado.url();
-    QTimer::singleShot(300, &janela.w, [&] { QTest::keyClick(janela.campo, Qt::Key_Escape); });
-    bool interrompida = false;
-    QElapsedTimer relogio;
-    relogio.start();
-    try {
-        ExecutaSemTravar(std::ref(pedido));
-    } catch (const EsperaInterrompida &) {
-        interrompida = true;
+    for (const char *esquema : {"http", "https"}) {
+        SCOPED_TRACE(esquema);
+        const Vigia vigia(120s);
+        ServidorCalado calado;
+        JanelaDaEspera janela;
+        PedidoCalado pedido;
+        pedido.url = calado.url(esquema);
+        QElapsedTimer desdeOEsc;
+        QTimer::singleShot(300, &janela.w, [&] {
+            desdeOEsc.start();
+            QTest::keyClick(janela.campo, Qt::Key_Escape);
+        });
+        bool interrompida = false;
+        try {
+            ExecutaSemTravar(std::ref(pedido));
+        } catch (const EsperaInterrompida &) {
+            interrompida = true;
+        }
+        EXPECT_TRUE(interrompida);
+        EXPECT_EQ(pedido.tipo.load(), int(pdv::net::NetError::Kind::Cancelled));
+        // Far below the call's own limit (ten minutes).
+        EXPECT_LT(desdeOEsc.elapsed(), 60000);
+        EXPECT_TRUE(janela.w.isVisible());
+        EXPECT_FALSE(EsperaEmCurso());
     }
-    EXPECT_TRUE(interrompida);
-    EXPECT_EQ(pedido.tipo.load(), int(pdv::net::NetError::Kind::Cancelled));
-    // Far below the call's own limit (ten minutes).
-    EXPECT_LT(relogio.elapsed(), 300000);
-    EXPECT_TRUE(janela.w.isVisible());
-    EXPECT_FALSE(EsperaEmCurso());
 }
 
 // A close the program asks for itself during a wait (another copy's close

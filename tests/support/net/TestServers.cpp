@@ -150,6 +150,12 @@ public:
         return true;
     }
     bool isTls() const { return m_ssl != nullptr; }
+    // The client shut its end (closed the connection).
+    bool peerClosed() const
+    {
+        pollfd p{m_fd, POLLRDHUP, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    }
     SSL *ssl() const { return m_ssl; }
 
     QString peerSubject() const
@@ -295,12 +301,29 @@ public:
 
     quint16 port() const { return m_port; }
     const std::atomic<bool> &stopping() const { return m_stopping; }
+    int openCount()
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_open.size());
+    }
+    int acceptedCount() const { return m_accepted; }
 
     // Sleeps, waking early when the server stops. False when stopping.
     bool pause(int ms)
     {
         std::unique_lock lock(m_mutex);
         return !m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping.load(); });
+    }
+    // The same while a client waits for its answer: false too once it gave
+    // up (closed the connection), so the connection ends when it does.
+    bool pause(int ms, const Conn &conn)
+    {
+        const QDeadlineTimer fim(ms);
+        while (!fim.hasExpired()) {
+            if (conn.peerClosed() || !pause(int(std::min<qint64>(50, fim.remainingTime()))))
+                return false;
+        }
+        return true;
     }
 
 private:
@@ -315,6 +338,7 @@ private:
                 continue;
             std::lock_guard lock(m_mutex);
             m_open.insert(fd);
+            ++m_accepted;
             m_workers.emplace_back([this, fd] {
                 {
                     Conn conn(fd, m_stopping);
@@ -337,6 +361,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::set<int> m_open;
+    std::atomic<int> m_accepted{0};
     std::vector<std::thread> m_workers;
 };
 
@@ -452,7 +477,7 @@ struct TestHttpServer::Impl {
             r = handler(req);
         else
             r = CannedResponse::text("nada aqui: " + req.path, 404);
-        if (r.delayMs > 0 && !listener->pause(r.delayMs))
+        if (r.delayMs > 0 && !listener->pause(r.delayMs, conn))
             return;
         if (r.dropConnection)
             return;
@@ -557,6 +582,10 @@ void TestHttpServer::clearRequests()
 
 int TestHttpServer::failedHandshakes() const { return d->failedHandshakes; }
 
+int TestHttpServer::conexoesAbertas() const { return d->listener->openCount(); }
+
+int TestHttpServer::conexoes() const { return d->listener->acceptedCount(); }
+
 // ---- SMTP sink ----
 
 struct TestSmtpServer::Impl {
@@ -577,6 +606,13 @@ struct TestSmtpServer::Impl {
     void serve(Conn &conn)
     {
         using S = Options::Security;
+        if (options.calado) {
+            // Until the client gives up (or the server stops).
+            QByteArray ignorada;
+            while (conn.readLine(ignorada)) {
+            }
+            return;
+        }
         if (options.security == S::Tls && !conn.startTls(ctx))
             return;
         auto reply = [&](const QByteArray &text) { return conn.write(text + "\r\n"); };
@@ -710,6 +746,10 @@ TestSmtpServer::TestSmtpServer(Options options)
 TestSmtpServer::~TestSmtpServer() = default;
 
 quint16 TestSmtpServer::port() const { return d->listener->port(); }
+
+int TestSmtpServer::conexoesAbertas() const { return d->listener->openCount(); }
+
+int TestSmtpServer::conexoes() const { return d->listener->acceptedCount(); }
 
 QList<ReceivedMail> TestSmtpServer::messages() const
 {

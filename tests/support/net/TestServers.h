@@ -107,6 +107,11 @@ public:
     void clearRequests();
     // Number of TLS handshakes that failed (refused client certificates...).
     int failedHandshakes() const;
+    // Connections taken and not yet closed; a client that gives up on a
+    // delayed answer closes its own (the delay ends there).
+    int conexoesAbertas() const;
+    // Connections taken since the start.
+    int conexoes() const;
 
 private:
     struct Impl;
@@ -133,6 +138,8 @@ public:
         QByteArray user = "loja@teste.com.br";
         QByteArray password = "senha-smtp";
         QList<QByteArray> authMechanisms = {"PLAIN", "LOGIN"}; // offered in EHLO, in this order
+        // Takes each connection and never greets: a mail server gone silent.
+        bool calado = false;
     };
     TestSmtpServer();
     explicit TestSmtpServer(Options options);
@@ -141,6 +148,10 @@ public:
     TestSmtpServer &operator=(const TestSmtpServer &) = delete;
 
     quint16 port() const;
+    // Connections taken and not yet closed (by the client, for a silent one).
+    int conexoesAbertas() const;
+    // Connections taken since the start.
+    int conexoes() const;
     QList<ReceivedMail> messages() const;
     // Waits (up to timeoutMs) until at least `count` messages were received.
     bool waitForMessages(int count, int timeoutMs = 5000) const;

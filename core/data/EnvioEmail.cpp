@@ -1,0 +1,22 @@
+#include "core/data/EnvioEmail.h"
+
+#include "platform/ui/ChamadaServico.h"
+
+EnvioEmail EnviaEmailEsperando(const pdv::net::SmtpSettings &smtp, const pdv::net::MailMessage &mensagem)
+{
+    EnvioEmail r;
+    try {
+        // A wait ended once the server had taken the message: it went.
+        ExecutaSemTravar([&] { pdv::net::sendMail(smtp, mensagem); });
+        r.enviado = true;
+    } catch (const EsperaInterrompida &) {
+        r.interrompido = true;
+        r.erro = QStringLiteral("A espera pelo servidor de e-mail foi interrompida: o e-mail pode não ter sido "
+                                "enviado. Confira com o destinatário antes de enviar de novo.");
+    } catch (const pdv::net::NetError &e) {
+        r.erro = e.message();
+    } catch (const std::exception &e) {
+        r.erro = QString::fromUtf8(e.what());
+    }
+    return r;
+}

@@ -1,0 +1,162 @@
+// Close messages of the window system on a real X server (com_xvfb.sh: no
+// window manager, and openbox), sent from another client the way tools and
+// managers send them, stamped 0: the request to the manager that `wmctrl -c`
+// sends (_NET_CLOSE_WINDOW to the root window) and the close a simple
+// manager sends (WM_DELETE_WINDOW to the window). During a wait on a silent
+// server each ends the wait within seconds, whichever window of the program
+// it names (the one waiting, the main window a modal one blocks, the
+// toolkit's group leader that a search by name finds first): the call is
+// stopped, its connection closed, and no window closes, the manager's own
+// close that may follow included. Outside a wait a close still closes.
+#include "platform/net/HttpClient.h"
+#include "platform/net/NetError.h"
+#include "platform/ui/ChamadaServico.h"
+#include "tests/support/net/TestServers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+enum class Alvo { Espera, Bloqueada, Lider };
+
+struct CasoFecho {
+    const char *nome;
+    const char *como; // pdv-fecha-x: "net" (as wmctrl -c) or "wm" (as a simple manager)
+    Alvo alvo;
+};
+
+// The main window and, over it, the modal window whose handler waits (the
+// closing over the sale screen).
+struct Janelas {
+    QWidget principal;
+    QDialog fechamento{&principal};
+    Janelas()
+    {
+        principal.setWindowTitle(QStringLiteral("Principal"));
+        principal.resize(500, 400);
+        principal.show();
+        fechamento.setWindowTitle(QStringLiteral("Fechamento"));
+        fechamento.setWindowModality(Qt::ApplicationModal);
+        fechamento.resize(300, 200);
+        fechamento.show();
+        fechamento.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&fechamento));
+    }
+};
+
+xcb_connection_t *Conexao()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The toolkit's group leader, named on each window (WM_CLIENT_LEADER).
+xcb_window_t Lider(const QWidget &w)
+{
+    xcb_connection_t *c = Conexao();
+    const char nome[] = "WM_CLIENT_LEADER";
+    xcb_intern_atom_reply_t *a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof nome - 1, nome), nullptr);
+    if (!a)
+        return 0;
+    xcb_get_property_reply_t *p = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(w.winId()), a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::free(a);
+    xcb_window_t lider = 0;
+    if (p && xcb_get_property_value_length(p) == 4)
+        lider = *static_cast<xcb_window_t *>(xcb_get_property_value(p));
+    std::free(p);
+    return lider;
+}
+
+// Another client sends the close (the program the test runs beside).
+bool Fecha(const char *como, xcb_window_t janela)
+{
+    return QProcess::execute(QStringLiteral(PDV_FECHA_X), {QString::fromLatin1(como), QString::number(janela)}) == 0;
+}
+
+class FechoSemCarimbo : public ::testing::TestWithParam<CasoFecho> {};
+
+} // namespace
+
+TEST_P(FechoSemCarimbo, TerminaAEsperaSemFecharJanela)
+{
+    ASSERT_NE(Conexao(), nullptr) << "not on an X server";
+    const CasoFecho caso = GetParam();
+    pdv::testnet::TestHttpServer calado;
+    calado.setFallback([](const pdv::testnet::RecordedRequest &) {
+        pdv::testnet::CannedResponse r;
+        r.status = 504;
+        r.delayMs = 600000;
+        return r;
+    });
+    Janelas j;
+    const xcb_window_t alvo = caso.alvo == Alvo::Espera      ? xcb_window_t(j.fechamento.winId())
+                              : caso.alvo == Alvo::Bloqueada ? xcb_window_t(j.principal.winId())
+                                                             : Lider(j.principal);
+    ASSERT_NE(alvo, 0u);
+
+    bool enviado = false;
+    QElapsedTimer desdeOFecho;
+    QTimer::singleShot(500, qApp, [&] {
+        desdeOFecho.start();
+        enviado = Fecha(caso.como, alvo);
+    });
+    std::atomic<int> tipo{-1};
+    bool interrompida = false;
+    try {
+        ExecutaSemTravar([&] {
+            pdv::net::HttpSettings conf;
+            conf.totalTimeoutMs = 600000;
+            pdv::net::HttpClient cliente(conf);
+            try {
+                cliente.get(calado.url(QStringLiteral("/cob")));
+                tipo = -2;
+            } catch (const pdv::net::NetError &e) {
+                tipo = int(e.kind());
+                throw;
+            }
+        });
+    } catch (const EsperaInterrompida &) {
+        interrompida = true;
+    }
+    EXPECT_TRUE(enviado);
+    EXPECT_TRUE(interrompida);
+    EXPECT_EQ(tipo.load(), int(pdv::net::NetError::Kind::Cancelled));
+    // Far below the call's own limit (ten minutes).
+    EXPECT_LT(desdeOFecho.elapsed(), 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calado.conexoesAbertas() == 0; }, 5000));
+    // What a manager sends on after the request goes nowhere either.
+    QTest::qWait(1500);
+    EXPECT_TRUE(j.principal.isVisible());
+    EXPECT_TRUE(j.fechamento.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, FechoSemCarimbo,
+                         ::testing::Values(CasoFecho{"PedidoAJanelaDaEspera", "net", Alvo::Espera},
+                                           CasoFecho{"PedidoAJanelaBloqueada", "net", Alvo::Bloqueada},
+                                           CasoFecho{"PedidoAoLider", "net", Alvo::Lider},
+                                           CasoFecho{"FechoDaJanelaDaEspera", "wm", Alvo::Espera},
+                                           CasoFecho{"FechoDaJanelaBloqueada", "wm", Alvo::Bloqueada}),
+                         [](const auto &i) { return std::string(i.param.nome); });
+
+// Outside a wait the close message is the window's, as before.
+TEST(FechoForaDaEspera, FechaAJanela)
+{
+    ASSERT_NE(Conexao(), nullptr) << "not on an X server";
+    Janelas j;
+    ASSERT_TRUE(Fecha("wm", xcb_window_t(j.fechamento.winId())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !j.fechamento.isVisible(); }, 10000));
+    EXPECT_TRUE(j.principal.isVisible());
+}
