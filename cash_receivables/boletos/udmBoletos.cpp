@@ -1212,6 +1212,7 @@ QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d, QStringList &acrescenta
             }
             if (d.titulos.isEmpty()) {
                 tr.rollback();
+                m_avisosRemessa << pendentes.avisos;
                 return QString();
             }
             AfastaSobrasDaRemessa(d.numeroRemessa);

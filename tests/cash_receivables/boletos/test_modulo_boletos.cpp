@@ -18,7 +18,19 @@ using namespace boletos_teste;
 
 namespace {
 
-class ModuloBoletos : public BoletosDemo {};
+class ModuloBoletos : public BoletosDemo {
+protected:
+    // A batch of the instalments `codigo`/`sequencias` of account `conta` on
+    // module `m`, with its remittance: whether its file was written.
+    bool GeraRemessa(boletos::TDMBoletos &m, int conta, int codigo, std::initializer_list<int> sequencias)
+    {
+        EXPECT_TRUE(m.IniciaBoleta(conta, 0));
+        const int n = m.IniciaRemessa(conta);
+        for (int seq : sequencias)
+            EXPECT_TRUE(m.InsereBoleto(codigo, seq, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+        return m.GerarRemessa(n);
+    }
+};
 
 } // namespace
 
@@ -857,11 +869,7 @@ TEST_F(ModuloBoletos, ArquivoPendenteDeRemessaQueParouEConcluidoOuAfastado)
     const QString pasta = home.filePath(QStringLiteral("ZelkorPaf/Remessa/"));
     const QString sufixo = QStringLiteral(".conta76-ESTACAO-1.pendente");
     const auto remessa = [&](boletos::TDMBoletos &m, std::initializer_list<int> sequencias) {
-        EXPECT_TRUE(m.IniciaBoleta(76, 0));
-        const int n = m.IniciaRemessa(76);
-        for (int seq : sequencias)
-            EXPECT_TRUE(m.InsereBoleto(976, seq, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
-        return m.GerarRemessa(n);
+        return GeraRemessa(m, 76, 976, sequencias);
     };
 
     // The run stops after its file and before its commit.
@@ -939,11 +947,7 @@ TEST_F(ModuloBoletos, BaixaDevidaOferecidaAntesDaRemessaDaContaAteGravadaOuRecus
     DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
     const auto remessa = [&](std::initializer_list<int> sequencias) {
         prompt.limpa();
-        EXPECT_TRUE(modulo->IniciaBoleta(77, 0));
-        const int n = modulo->IniciaRemessa(77);
-        for (int seq : sequencias)
-            EXPECT_TRUE(modulo->InsereBoleto(977, seq, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
-        if (!modulo->GerarRemessa(n))
+        if (!GeraRemessa(*modulo, 77, 977, sequencias))
             return QStringList{QStringLiteral("MSG ") + prompt.textos(PromptKind::Atencao).join(QLatin1Char('|'))};
         return QStringList{QStringLiteral("ARQUIVO %1").arg(modulo->NumeroRemessa())}
                + TitulosDoArquivo(modulo->ArquivoRemessa());
@@ -1006,11 +1010,7 @@ TEST_F(ModuloBoletos, ArquivoPendenteDeOutraEstacaoAcertadoPelaProximaRemessaDaC
     Parcelas(978, 5);
     const QString pasta = home.filePath(QStringLiteral("ZelkorPaf/Remessa/"));
     const auto remessa = [&](boletos::TDMBoletos &m, std::initializer_list<int> sequencias) {
-        EXPECT_TRUE(m.IniciaBoleta(78, 0));
-        const int n = m.IniciaRemessa(78);
-        for (int seq : sequencias)
-            EXPECT_TRUE(m.InsereBoleto(978, seq, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
-        return m.GerarRemessa(n);
+        return GeraRemessa(m, 78, 978, sequencias);
     };
     // "CAIXA 2" stops between its file and its commit (the kill leaves the file).
     QString pendente;

@@ -13,7 +13,7 @@
 #include "core/routines/Globais.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "tests/cash_receivables/receber/quando.h"
+#include "tests/cash_receivables/receber/recebe_pelo_menu.h"
 #include "tests/support/EstacaoNoServidor.h"
 #include "tests/support/ProgramaNoServidor.h"
 
@@ -649,21 +649,9 @@ TEST_F(RemessasNaPasta, DISABLED_BaixaMorre)
     if (momento == QLatin1String("pergunta"))
         pergunta = std::make_unique<MorreNaPergunta>();
     EsperaSinal();
-    std::unique_ptr<QTimer> lista(QuandoModal<TFrmContasRecRec>([&](TFrmContasRecRec *t) {
-        QTest::keyClicks(t->EdtCodCli, QStringLiteral("3"));
-        t->btnCarregarAbertos->click();
-        ASSERT_EQ(t->QConsARec->rowCount(), 1) << Mensagens();
-        static std::unique_ptr<QTimer> recebe;
-        recebe.reset(QuandoModal<TfrmRecebimentoPDV>(
-            [](TfrmRecebimentoPDV *r) { QTest::keyClick(r->btnReceber, Qt::Key_Return); }));
-        t->BtnSelTudoClick();
-        t->BtnRec->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(t->BtnRec, Qt::Key_Return);
-        QTest::keyClick(t, Qt::Key_Escape);
-    }));
-    janela->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
-    QTest::keyClick(janela, Qt::Key_F8);
+    QList<QTimer *> timers;
+    RecebePeloMenu(janela, 3, 1, [](TfrmRecebimentoPDV *r) { QTest::keyClick(r->btnReceber, Qt::Key_Return); }, timers);
+    qDeleteAll(timers);
     std::printf("VIVA\n");
 }
 
