@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -1025,6 +1026,7 @@ TDMBoletos::Pendentes TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction 
                             .arg(pendente);
             continue;
         }
+        renomeou = true;
         GravaLogOperacao(QStringLiteral("Remessa: o arquivo %1, de uma geração que não terminou, foi renomeado para %2")
                              .arg(pendente, afastado));
     }
@@ -1325,6 +1327,9 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
                                               "banco. Nenhum arquivo de remessa foi gerado.");
     // Nothing for the bank is no failure: no file, no number.
     if (d.titulos.isEmpty()) {
+        // The start's look for a stopped run's boletos that found none.
+        if (m_partida && m_titulos.isEmpty())
+            return false;
         Atencao(m_titulos.isEmpty() ? QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo "
                                                      "de remessa foi gerado.")
                                     : jaEnviados);
@@ -1389,34 +1394,40 @@ void TDMBoletos::ConcluiPendenciasDaPartida()
     }
     // This station's files that got their number and not their name: the
     // bank's next number must not go before them. A file of a run that
-    // stopped before its commit stays as it is until a remittance of the
-    // account (of any station) sets it aside and takes its boletos along.
+    // stopped before its commit is set aside by a remittance of its account
+    // written now, which takes its boletos along (numbered, in no file).
     QStringList avisos;
+    QList<int> ordem;
     for (const int conta : contas) {
         iConta = conta;
         if (!ConfiguraBoleto(conta, 0) || m_dirRemessa.isEmpty())
             continue;
-        if (QDir(m_dirRemessa).entryList({QStringLiteral("CB*.REM") + SufixoPendente()}, QDir::Files).isEmpty())
+        const QStringList filtro{QStringLiteral("CB*.REM") + SufixoPendente()};
+        if (QDir(m_dirRemessa).entryList(filtro, QDir::Files).isEmpty())
             continue;
         avisos << ConcluiPendentesDaConta(Acerto::Registrados);
+        if (!QDir(m_dirRemessa).entryList(filtro, QDir::Files).isEmpty())
+            ordem << conta;
     }
     for (const QString &a : avisos)
         Atencao(a);
 
     // The write-offs this station recorded and neither wrote nor had
     // declined: asked again, each once, and written in one remittance per
-    // account.
-    QList<int> ordem;
+    // account with the boletos above.
     QHash<int, QList<BaixaBoletoDevida>> porConta;
     for (const BaixaBoletoDevida &b : OfereceBaixas(BaixasBoletoDevidas(0, RetornaNomeComputador().left(100)))) {
-        if (!porConta.contains(b.iCodConta))
+        if (!ordem.contains(b.iCodConta))
             ordem << b.iCodConta;
         porConta[b.iCodConta] << b;
     }
+    const QScopedValueRollback partida(m_partida, true);
     for (const int conta : ordem) {
         if (!IniciaBoleta(conta, 0))
             continue;
         const int remessa = IniciaRemessa(conta);
+        if (remessa <= 0)
+            continue;
         for (const BaixaBoletoDevida &b : porConta.value(conta))
             InsereBoleto(b.iCodCtr, b.iSeq, remessa, false, OcorrenciaBoleto::RemessaBaixar);
         GerarRemessa(remessa);

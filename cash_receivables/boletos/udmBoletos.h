@@ -25,13 +25,13 @@
 // (".pendente") and a copy kept in ARQUIVOS in the transaction that takes its
 // number; only after that commit does it get the name the bank's uploader
 // looks for. Pending files are settled where they are found, with the
-// account's row locked: at the station's start (renamed when the database
-// holds their copy) and before any station writes a remittance of the
-// account in that folder, so that number N+1 never reaches the bank's
-// folder before N. There a file whose copy is not in the database (its run
-// stopped before its commit) is set aside (".nao-registrada") and the
-// boletos its station numbered and no remittance holds go in the
-// remittance being written.
+// account's row locked: at the station's start (its own) and before any
+// station writes a remittance of the account in that folder, so that
+// number N+1 never reaches the bank's folder before N. A file whose copy is
+// in the database gets its name; one whose copy is not (its run stopped
+// before its commit) is set aside (".nao-registrada") and the boletos its
+// station numbered and no remittance holds go in the remittance being
+// written (at the start, one written for them).
 //
 // A settled instalment's write-off is owed to the bank from the
 // settlement's commit (cash_receivables/data/BaixasBoleto.h): offered again
@@ -99,8 +99,9 @@ public:
 
     // What a run of this station that stopped left owed to the bank: the
     // remittance files it left under their pending name, in every account's
-    // folder, are settled; the boleto write-offs it recorded and neither
-    // wrote nor had declined are offered again.
+    // folder, are settled (one no commit holds is set aside by a remittance
+    // written now, which takes its boletos along); the boleto write-offs it
+    // recorded and neither wrote nor had declined are offered again.
     void ConcluiPendenciasDaPartida();
 
     // The batch laid out as printed.
@@ -211,6 +212,7 @@ private:
     QString m_arquivoRemessa;
     QStringList m_avisosRemessa; // said after the remittance's transaction
     bool m_adiaAvisos = false;   // messages go to m_avisosRemessa meanwhile
+    bool m_partida = false;      // the start's remittances: one with nothing to send says nothing
     // The batch's remittance opened by IniciaRemessa: its account, the
     // number it expected, the number its file took.
     struct Remessa {

@@ -988,8 +988,9 @@ TEST_F(ModuloBoletos, BaixaDevidaOferecidaAntesDaRemessaDaContaAteGravadaOuRecus
         EXPECT_EQ(prompt.textos(PromptKind::Pergunta),
                   vez == 1 ? QStringList{pergunta.arg(3).arg(QStringLiteral("00003"))} : QStringList())
             << vez;
-        if (vez == 1)
+        if (vez == 1) {
             EXPECT_EQ(TitulosDoArquivo(partida.ArquivoRemessa()), QStringList{QStringLiteral("B 977/3")});
+        }
     }
     EXPECT_EQ(Campo(977, 3, "BOLETO_BAIXA_BANCO") + Campo(977, 3, "BOLETO_REMESSA_BAIXA"), QStringLiteral("S4"));
     EXPECT_EQ(Texto(QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 77")),

@@ -2,10 +2,11 @@
 // main() starts it on one database of the shop's server and writing its own
 // remittance folder (the demo's setting), through the boleto module the
 // start-up made. A batch whose file could not be written, or whose station
-// was killed between its file and its commit, goes whole into that
-// station's next remittance, once, while the other station's remittances
-// carry only their own boletos; the file the killed station left is set
-// aside at its next batch, though the other station took its number.
+// was killed between its file and its commit, goes whole into a
+// remittance of its own, once, while the other station's remittances carry
+// only their own boletos; the file the killed station left is set aside at
+// its start, which sends those boletos, though the other station took its
+// number.
 #include "cash_receivables/boletos/udmBoletos.h"
 #include "cash_receivables/screens/UContasRecRec.h"
 #include "cash_receivables/screens/URecebimentoPDV.h"
@@ -250,6 +251,10 @@ TEST_F(RemessasServidor, DISABLED_EstacaoVoltaDepoisDeMorrer)
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("ZelkorPaf"))));
     ASSERT_TRUE(QFile::link(pasta, home.filePath(QStringLiteral("ZelkorPaf/Remessa"))));
     ASSERT_TRUE(Inicia(QStringLiteral("ESTACAO-B")));
+    QStringList ditos = prompt.textos(PromptKind::Atencao);
+    for (QString &d : ditos)
+        d.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    Imprime("INICIO", ditos);
     EsperaSinal();
     Imprime("V", Lote({6204}));
 }
@@ -286,8 +291,8 @@ TEST_F(RemessasServidor, EstacaoMortaAntesDoCommitAfastaOArquivoERemeteOLoteNaVo
     // This station writes the real remittance 1.
     EXPECT_EQ(Lote({6210, 6211}), QStringList{QStringLiteral("ARQUIVO 1")} + Textos({6210, 6211}));
 
-    // The killed station back: its next batch sets its file aside and
-    // sends what it held in remittance 2, with the new boleto.
+    // The killed station back: its start sets its file aside and sends
+    // what it held in remittance 2; its next batch, the new boleto, in 3.
     qputenv("PDV_REMESSAS_PASTA", pasta.toLocal8Bit());
     QProcess volta;
     const bool voltou = OutraEstacao(volta, QStringLiteral("RemessasServidor.DISABLED_EstacaoVoltaDepoisDeMorrer"));
@@ -295,22 +300,25 @@ TEST_F(RemessasServidor, EstacaoMortaAntesDoCommitAfastaOArquivoERemeteOLoteNaVo
     const QString saida = FimDaOutra(volta);
     ASSERT_TRUE(voltou) << saida.toStdString();
     EXPECT_EQ(volta.exitCode(), 0) << saida.toStdString();
-    EXPECT_EQ(Linhas(saida, QStringLiteral("V")),
-              QStringList{QStringLiteral("ARQUIVO 2")} + Textos({6204}) + Textos(morto)
-                  + QStringList{QStringLiteral("MSG A remessa 2 leva também os boletos que nenhuma remessa tinha levado "
-                                               "ao banco: parcelas ")
-                                + Parcelas(morto)})
+    EXPECT_EQ(Linhas(saida, QStringLiteral("INICIO")),
+              (QStringList{QStringLiteral("Remessa Gerada com SUCESSO."),
+                           QStringLiteral("A remessa 2 leva também os boletos que nenhuma remessa tinha levado ao banco: "
+                                          "parcelas ")
+                               + Parcelas(morto)}))
+        << saida.toStdString();
+    EXPECT_EQ(Linhas(saida, QStringLiteral("V")), QStringList{QStringLiteral("ARQUIVO 3")} + Textos({6204}))
         << saida.toStdString();
     const QStringList arquivos = QDir(pasta).entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(arquivos.size(), 2) << arquivos.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(arquivos.size(), 3) << arquivos.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(arquivos[0].endsWith(QStringLiteral("000001.REM.nao-registrada"))) << arquivos[0].toStdString();
     EXPECT_TRUE(arquivos[1].endsWith(QStringLiteral("000002.REM"))) << arquivos[1].toStdString();
+    EXPECT_TRUE(arquivos[2].endsWith(QStringLiteral("000003.REM"))) << arquivos[2].toStdString();
     EXPECT_EQ(Conteudo(pasta + QLatin1Char('/') + arquivos[0]), deixado);
     for (int c : Codigos(6200, 6204))
-        EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), c), QStringLiteral("2")) << c;
+        EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), c), c == 6204 ? QStringLiteral("3") : QStringLiteral("2")) << c;
     for (int c : {6210, 6211})
         EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), c), QStringLiteral("1")) << c;
-    EXPECT_EQ(Contador(), QStringLiteral("3"));
+    EXPECT_EQ(Contador(), QStringLiteral("4"));
 }
 
 // ---- A station killed during a remittance, on a folder the stations share --------------
@@ -516,7 +524,10 @@ TEST_F(RemessasNaPasta, DISABLED_VoltaDepoisDaRemessa)
     if (proprio)
         GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.Morte/*";
     ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
-    Imprime("INICIO", prompt.textos(PromptKind::Atencao).filter(QStringLiteral("emessa")));
+    QStringList ditos = prompt.textos(PromptKind::Atencao);
+    for (QString &d : ditos)
+        d.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    Imprime("INICIO", ditos);
     EsperaSinal();
     ASSERT_TRUE(Espera(QStringLiteral("b-gerou")));
     Imprime("V", Lote({9111}));
@@ -570,10 +581,10 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorECadaBoletoUma
     };
     if (caso.voltaPrimeiro) {
         voltaA();
-        // Back, it gave its committed file its name; one its commit does
-        // not hold waits, for the remittance that takes its boletos.
-        EXPECT_EQ(Arquivos(QStringLiteral("CB*.REM")).size(), antes ? 0 : 1);
-        EXPECT_EQ(Arquivos(QStringLiteral("*.pendente")).size(), antes ? 1 : 0);
+        // Back, it gave its committed file its name, or set aside the one
+        // its commit does not hold and sent its boletos as remittance 1.
+        EXPECT_EQ(Arquivos(QStringLiteral("CB*.REM")).size(), 1);
+        EXPECT_EQ(Arquivos(QStringLiteral("*.pendente")), QStringList());
     }
     const QStringList deB = Lote({9201, 9202});
     Marca(QStringLiteral("b-gerou"));
@@ -583,7 +594,15 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorECadaBoletoUma
     EXPECT_EQ(volta.exitCode(), 0) << saidaVolta.toStdString();
 
     const QList<int> morto = Codigos(9101, 9110);
-    if (antes) {
+    const bool remetidosNaVolta = antes && caso.voltaPrimeiro;
+    EXPECT_EQ(Linhas(saidaVolta, QStringLiteral("INICIO")),
+              remetidosNaVolta ? (QStringList{QStringLiteral("Remessa Gerada com SUCESSO."),
+                                              QStringLiteral("A remessa 1 leva também os boletos que nenhuma remessa "
+                                                             "tinha levado ao banco: parcelas ")
+                                                  + Parcelas(morto)})
+                               : QStringList())
+        << saidaVolta.toStdString();
+    if (antes && !caso.voltaPrimeiro) {
         EXPECT_EQ(deB, QStringList{QStringLiteral("ARQUIVO 1")} + Textos({9201, 9202}) + Textos(morto)
                            + QStringList{QStringLiteral("MSG A remessa 1 leva também os boletos que nenhuma remessa "
                                                         "tinha levado ao banco: parcelas ")
@@ -595,17 +614,19 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorECadaBoletoUma
                                                   QStringLiteral("2: 9111/1")}));
         EXPECT_EQ(Arquivos(QStringLiteral("*.nao-registrada*")).size(), 1);
     } else {
+        // Remittance 1 is the killed run's boletos, whichever station
+        // wrote it.
         EXPECT_EQ(deB, QStringList{QStringLiteral("ARQUIVO 2")} + Textos({9201, 9202}));
         EXPECT_EQ(Linhas(saidaVolta, QStringLiteral("V")), QStringList{QStringLiteral("ARQUIVO 3")} + Textos({9111}))
             << saidaVolta.toStdString();
         EXPECT_EQ(RemessasDaPasta(),
                   (QStringList{QStringLiteral("1: ") + Controles(morto).join(' '),
                                QStringLiteral("2: ") + Controles({9201, 9202}).join(' '), QStringLiteral("3: 9111/1")}));
-        EXPECT_EQ(Arquivos(QStringLiteral("*.nao-registrada*")), QStringList());
+        EXPECT_EQ(Arquivos(QStringLiteral("*.nao-registrada*")).size(), antes ? 1 : 0);
     }
-    EXPECT_EQ(Linhas(saidaVolta, QStringLiteral("INICIO")), QStringList()) << saidaVolta.toStdString();
     EXPECT_EQ(Arquivos(QStringLiteral("*.pendente")), QStringList());
-    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), antes ? 2 : 3), QString());
+    const bool duasRemessas = antes && !caso.voltaPrimeiro;
+    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), duasRemessas ? 2 : 3), QString());
     // Each boleto once, in the file its instalment names.
     QHash<QString, int> vezes;
     for (const QString &r : RemessasDaPasta())
@@ -617,7 +638,7 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorECadaBoletoUma
         }
     for (int c : Codigos(9101, 9111) + QList<int>{9201, 9202})
         EXPECT_EQ(vezes.value(QStringLiteral("%1/1").arg(c)), 1) << c;
-    EXPECT_EQ(Contador(), antes ? QStringLiteral("3") : QStringLiteral("4"));
+    EXPECT_EQ(Contador(), duasRemessas ? QStringLiteral("3") : QStringLiteral("4"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Morte, RemessaInterrompida,
