@@ -192,8 +192,13 @@ TEST_F(RemessasServidor, LoteQueNaoGravouVaiInteiroNaProximaRemessaDaEstacao)
     const QStringList semArquivo = Lote(falhou);
     Marca(QStringLiteral("a-falhou"));
     ASSERT_EQ(semArquivo.size(), 1) << semArquivo.join(QLatin1Char('\n')).toStdString();
+    // The message says where the boletos it numbered go.
     EXPECT_TRUE(semArquivo.first().startsWith(QStringLiteral("MSG Erro ao gerar a remessa Não foi possível criar o "
                                                              "arquivo de remessa")))
+        << semArquivo.first().toStdString();
+    EXPECT_TRUE(semArquivo.first().endsWith(QStringLiteral(". Os boletos já numerados vão na próxima remessa da conta "
+                                                           "gerada neste caixa; as baixas não enviadas são oferecidas "
+                                                           "de novo.")))
         << semArquivo.first().toStdString();
     EXPECT_FALSE(Remessa(QStringLiteral("NOSSO_NUMERO_BOLETO_PRE"), 6000).isEmpty());
 
