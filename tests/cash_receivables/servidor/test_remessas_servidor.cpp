@@ -134,6 +134,15 @@ protected:
         return r;
     }
 
+    // What the station said so far, a line each.
+    QStringList Ditos()
+    {
+        QStringList r = prompt.textos(PromptKind::Atencao);
+        for (QString &d : r)
+            d.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return r;
+    }
+
     static void Imprime(const char *prefixo, const QStringList &linhas)
     {
         for (const QString &l : linhas)
@@ -256,10 +265,7 @@ TEST_F(RemessasServidor, DISABLED_EstacaoVoltaDepoisDeMorrer)
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("ZelkorPaf"))));
     ASSERT_TRUE(QFile::link(pasta, home.filePath(QStringLiteral("ZelkorPaf/Remessa"))));
     ASSERT_TRUE(Inicia(QStringLiteral("ESTACAO-B")));
-    QStringList ditos = prompt.textos(PromptKind::Atencao);
-    for (QString &d : ditos)
-        d.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    Imprime("INICIO", ditos);
+    Imprime("INICIO", Ditos());
     EsperaSinal();
     Imprime("V", Lote({6204}));
 }
@@ -529,10 +535,7 @@ TEST_F(RemessasNaPasta, DISABLED_VoltaDepoisDaRemessa)
     if (proprio)
         GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.Morte/*";
     ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
-    QStringList ditos = prompt.textos(PromptKind::Atencao);
-    for (QString &d : ditos)
-        d.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    Imprime("INICIO", ditos);
+    Imprime("INICIO", Ditos());
     EsperaSinal();
     ASSERT_TRUE(Espera(QStringLiteral("b-gerou")));
     Imprime("V", Lote({9111}));
@@ -688,10 +691,7 @@ TEST_F(RemessasNaPasta, DISABLED_BaixaVolta)
         GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.BaixaMorta/*";
     ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
     Imprime("PERGUNTA", prompt.textos(PromptKind::Pergunta).filter(QStringLiteral("remessa da baixa")));
-    QStringList ditos = prompt.textos(PromptKind::Atencao).filter(QStringLiteral("emessa"));
-    for (QString &d : ditos)
-        d.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    Imprime("MSG", ditos);
+    Imprime("MSG", Ditos().filter(QStringLiteral("emessa")));
     EsperaSinal();
 }
 
