@@ -92,6 +92,8 @@ void InstalaPrograma()
     // left open is settled, then the PIX charges a stop left open.
     InstalaTef();
     InstalaPix();
+    // Then the remittance files and boleto write-offs a stop left owed.
+    boletos::InstalaPendenciasBoletos();
     DefinePagamentosExternos(std::make_shared<PagamentosExternosPrograma>());
     // The sale screen behind the main window's sale command.
     InstalaVendasCaixa();
@@ -106,6 +108,7 @@ void DesinstalaPrograma()
     DesinstalaRestaurante();
     DesinstalaGerenciarNFCe();
     DefinePagamentosExternos(nullptr);
+    boletos::DesinstalaPendenciasBoletos();
     DesinstalaPix();
     DesinstalaTef();
     MapaImpressoras().clear();

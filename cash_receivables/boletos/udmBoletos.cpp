@@ -8,6 +8,7 @@
 #include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
+#include "core/screens/USelEmp.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/DocumentChecks.h"
 #include "platform/base/Format.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -257,7 +259,7 @@ bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, Gravado &gravado)
     QBuscaParc.open();
     if (QBuscaParc.isEmpty()) {
         IBTrBoleto.commit();
-        Atencao(QStringLiteral("Parcela [%1/%2] não encontrada para o boleto").arg(iCodCtr).arg(iSeq));
+        Avisa(QStringLiteral("Parcela [%1/%2] não encontrada para o boleto").arg(iCodCtr).arg(iSeq));
         return false;
     }
     QCliente.close();
@@ -265,7 +267,7 @@ bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, Gravado &gravado)
     QCliente.open();
     if (QCliente.isEmpty()) {
         IBTrBoleto.commit();
-        Atencao(QStringLiteral("Cliente da parcela [%1/%2] não encontrado para o boleto").arg(iCodCtr).arg(iSeq));
+        Avisa(QStringLiteral("Cliente da parcela [%1/%2] não encontrado para o boleto").arg(iCodCtr).arg(iSeq));
         return false;
     }
     auto p = [this](const char *nome) { return QBuscaParc.fieldByName(QString::fromLatin1(nome)); };
@@ -278,7 +280,7 @@ bool TDMBoletos::LeParcela(int iCodCtr, int iSeq, Titulo &t, Gravado &gravado)
     const QDate base = venctoBoleto.isValid() && (!vencto.isValid() || venctoBoleto > vencto) ? venctoBoleto : vencto;
     if (!base.isValid()) {
         IBTrBoleto.commit();
-        Atencao(QStringLiteral("Parcela [%1/%2] sem data de vencimento").arg(iCodCtr).arg(iSeq));
+        Avisa(QStringLiteral("Parcela [%1/%2] sem data de vencimento").arg(iCodCtr).arg(iSeq));
         return false;
     }
     t.Vencimento = base;
@@ -339,9 +341,17 @@ bool TDMBoletos::MontaCodigos(Titulo &t)
         t.LinhaDigitavel = m_banco->MontarLinhaDigitavel(t.CodigoBarras);
         return true;
     } catch (const ErroBoleto &e) {
-        Atencao(e.mensagem());
+        Avisa(e.mensagem());
         return false;
     }
+}
+
+void TDMBoletos::Avisa(const QString &texto)
+{
+    if (m_adiaAvisos)
+        m_avisosRemessa << texto;
+    else
+        Atencao(texto);
 }
 
 // Only the payers of the boletos in the batch receive its e-mail.
@@ -711,6 +721,7 @@ bool TDMBoletos::EnviaEmail()
 }
 
 std::function<void(const QString &)> TDMBoletos::AntesDeConfirmarRemessa;
+std::function<void(const QString &)> TDMBoletos::DepoisDeConfirmarRemessa;
 
 namespace {
 
@@ -727,6 +738,28 @@ QString NomeAfastado(const QString &arquivo)
     return nome;
 }
 
+// A station's name as the pending files carry it.
+QString EstacaoNoArquivo(QString estacao)
+{
+    static const QRegularExpression outros(QStringLiteral("[^A-Za-z0-9_-]"));
+    estacao.replace(outros, QStringLiteral("_"));
+    return estacao.isEmpty() ? QStringLiteral("estacao") : estacao;
+}
+
+// The pending names of an account's files, whichever station wrote them.
+QString PadraoPendentes(int conta) { return QStringLiteral("CB*.REM.conta%1-*.pendente").arg(conta); }
+
+// The station a pending file of the account names.
+QString EstacaoDoPendente(const QString &nome, int conta)
+{
+    const QString marca = QStringLiteral(".REM.conta%1-").arg(conta);
+    const qsizetype inicio = nome.indexOf(marca);
+    if (inicio < 0 || !nome.endsWith(QLatin1String(".pendente")))
+        return QString();
+    const qsizetype de = inicio + marca.size();
+    return nome.mid(de, nome.size() - qsizetype(sizeof(".pendente") - 1) - de);
+}
+
 QByteArray ConteudoRemessa(const DadosRemessa &d)
 {
     QByteArray conteudo;
@@ -735,6 +768,10 @@ QByteArray ConteudoRemessa(const DadosRemessa &d)
     return conteudo;
 }
 
+// What becomes of a batch whose file is not written, said with the reason.
+const QString kProximaRemessa = QStringLiteral(". Os boletos já numerados vão na próxima remessa da conta gerada "
+                                               "neste caixa; as baixas não enviadas são oferecidas de novo.");
+
 // Written whole or not at all: a half file must never reach the bank. The
 // messages name the file as the user knows it (`nome`).
 void GravaArquivo(const QString &arquivo, const QByteArray &conteudo, const QString &nome)
@@ -742,13 +779,14 @@ void GravaArquivo(const QString &arquivo, const QByteArray &conteudo, const QStr
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
     QSaveFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly))
-        throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa ") + nome);
+        throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa ") + nome + kProximaRemessa);
     if (f.write(conteudo) != conteudo.size() || !f.commit())
-        throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + nome);
+        throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + nome + kProximaRemessa);
 }
 
 // The folder's entries on disk: after a power cut the commit must still
-// find the file it counted on.
+// find the file it counted on, and a file the uploader may have sent never
+// comes back under its pending name.
 void SincronizaPasta(const QString &pasta)
 {
 #ifdef Q_OS_UNIX
@@ -769,6 +807,34 @@ bool LeArquivo(const QString &arquivo, QByteArray &conteudo)
         return false;
     conteudo = f.readAll();
     return f.error() == QFileDevice::NoError;
+}
+
+// A file that has `conteudo` under `arquivo`.
+bool ArquivoIgual(const QString &arquivo, const QByteArray &conteudo)
+{
+    QByteArray existente;
+    return QFileInfo::exists(arquivo) && LeArquivo(arquivo, existente) && existente == conteudo;
+}
+
+// A committed remittance's file given its name: false when neither it nor
+// another station (settling it meanwhile) could.
+bool DaONome(const QString &pendente, const QString &arquivo, const QByteArray &conteudo)
+{
+    if (ArquivoIgual(arquivo, conteudo)) {
+        QFile::remove(pendente);
+        return true;
+    }
+    if (QFileInfo::exists(arquivo))
+        return false;
+    if (QFile::rename(pendente, arquivo))
+        return true;
+    // Another station settled it between our read and our rename.
+    return !QFileInfo::exists(pendente) && ArquivoIgual(arquivo, conteudo);
+}
+
+bool MesmaParcela(const Titulo &t, int codigo, int sequencia, TipoOcorrencia o)
+{
+    return t.CodCtr == codigo && t.Sequencia == sequencia && t.Ocorrencia == o;
 }
 
 } // namespace
@@ -805,38 +871,40 @@ int TDMBoletos::IniciaRemessa(int iCodConta)
     m_remessa.conta = iCodConta;
     m_remessa.esperado = n;
 
-    // What an earlier run of this station left in the folder is settled
-    // before this batch writes there.
-    if (iCodConta != iConta || !m_banco || m_dirRemessa.isEmpty()
-        || QDir(m_dirRemessa).entryList({QStringLiteral("CB*.REM") + SufixoPendente()}, QDir::Files).isEmpty())
+    // What earlier runs left in the folder is settled before this batch
+    // writes there.
+    if (iCodConta != iConta || !m_banco || !HaPendentes())
         return n;
-    QStringList avisos;
+    for (const QString &a : ConcluiPendentesDaConta(Acerto::DaEstacao))
+        Atencao(a);
+    return n;
+}
+
+QStringList TDMBoletos::ConcluiPendentesDaConta(Acerto acerto)
+{
     for (int tentativa = 1;; ++tentativa) {
         pdv::db::Transaction tr(BaseDados());
         try {
             tr.startTransaction();
             pdv::db::Query q(BaseDados(), &tr);
             q.setSQL(QStringLiteral("SELECT COD_CONTA FROM CONTAS_CORRENTE WHERE COD_CONTA = :CODCONTA WITH LOCK"));
-            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
+            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
             q.open();
             q.close();
-            avisos = ConcluiArquivosPendentes(tr);
+            const QStringList avisos = ConcluiArquivosPendentes(tr, acerto).avisos;
             tr.commit();
-            break;
+            return avisos;
         } catch (const pdv::db::DbError &e) {
             tr.rollbackQuietly();
             if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
                 continue;
-            // Left as they are: the next batch looks at them again.
+            // Left as they are: the next look settles them.
             GravaLogOperacao(QStringLiteral("Remessa da conta %1: os arquivos pendentes não foram verificados: %2")
-                                 .arg(iCodConta)
+                                 .arg(iConta)
                                  .arg(e.message()));
-            break;
+            return {};
         }
     }
-    for (const QString &a : avisos)
-        Atencao(a);
-    return n;
 }
 
 bool TDMBoletos::RemessaAberta(int iCodRemessa) const
@@ -847,14 +915,14 @@ bool TDMBoletos::RemessaAberta(int iCodRemessa) const
 
 QString TDMBoletos::SufixoPendente() const
 {
-    // Only this station's own files: another station's run may be writing
-    // in a folder they share.
-    QString estacao = sEstacao.isEmpty() ? RetornaNomeComputador().trimmed() : sEstacao;
-    static const QRegularExpression outros(QStringLiteral("[^A-Za-z0-9_-]"));
-    estacao.replace(outros, QStringLiteral("_"));
-    if (estacao.isEmpty())
-        estacao = QStringLiteral("estacao");
-    return QStringLiteral(".conta%1-%2.pendente").arg(iConta).arg(estacao);
+    const QString estacao = sEstacao.isEmpty() ? RetornaNomeComputador().trimmed() : sEstacao;
+    return QStringLiteral(".conta%1-%2.pendente").arg(iConta).arg(EstacaoNoArquivo(estacao));
+}
+
+bool TDMBoletos::HaPendentes() const
+{
+    return !m_dirRemessa.isEmpty() && iConta > 0
+           && !QDir(m_dirRemessa).entryList({PadraoPendentes(iConta)}, QDir::Files).isEmpty();
 }
 
 QString TDMBoletos::GravaArquivoRemessa(const DadosRemessa &d)
@@ -891,24 +959,34 @@ void TDMBoletos::AfastaSobrasDaRemessa(int numero)
     }
 }
 
-QStringList TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction &tr)
+// Safe under the account's lock: a run writes its pending file only while
+// it holds that lock, and keeps it until its commit. So no file found here
+// is being written or waits for a commit still to come; the database's copy
+// says whether its commit came. A file renamed here by another station than
+// its writer is one whose writer committed and had not renamed it yet: the
+// writer finds it under its name, identical, and counts it as its own.
+TDMBoletos::Pendentes TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction &tr, Acerto acerto)
 {
-    QStringList avisos;
+    Pendentes r;
     if (m_dirRemessa.isEmpty() || iConta <= 0)
-        return avisos;
+        return r;
     const QDir pasta(m_dirRemessa);
-    const QString sufixo = SufixoPendente();
-    const QStringList nomes = pasta.entryList({QStringLiteral("CB*.REM") + sufixo}, QDir::Files, QDir::Name);
+    const QStringList nomes = pasta.entryList({PadraoPendentes(iConta)}, QDir::Files, QDir::Name);
     if (nomes.isEmpty())
-        return avisos;
+        return r;
+    const QString propria = SufixoPendente();
     pdv::db::Query q(BaseDados(), &tr);
     q.setSQL(QStringLiteral("SELECT ARQUIVO FROM ARQUIVOS WHERE TIPO = :TIPO AND NOME = :NOME"));
+    bool renomeou = false;
     for (const QString &nome : nomes) {
+        const QString estacao = EstacaoDoPendente(nome, iConta);
+        if (estacao.isEmpty())
+            continue;
         const QString pendente = pasta.filePath(nome);
-        const QString arquivo = pendente.left(pendente.size() - sufixo.size());
+        const QString arquivo = pendente.left(pendente.indexOf(QStringLiteral(".REM.conta")) + 4);
         QByteArray conteudo;
         if (!LeArquivo(pendente, conteudo)) {
-            avisos << QStringLiteral("O arquivo de remessa %1 não pôde ser lido; ele fica como está").arg(pendente);
+            r.avisos << QStringLiteral("O arquivo de remessa %1 não pôde ser lido; ele fica como está").arg(pendente);
             continue;
         }
         // Its copy went into the database with the commit that took its
@@ -921,59 +999,71 @@ QStringList TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction &tr)
             registrada = q.field(0).value().asBytes() == conteudo;
         q.close();
         if (registrada) {
-            QByteArray existente;
-            if (QFileInfo::exists(arquivo) && LeArquivo(arquivo, existente) && existente == conteudo) {
-                QFile::remove(pendente);
-            } else if (QFileInfo::exists(arquivo) || !QFile::rename(pendente, arquivo)) {
-                avisos << QStringLiteral("A remessa do arquivo %1 foi registrada, mas ele não pôde ser renomeado para "
-                                         "%2. Renomeie-o antes de enviá-lo ao banco.")
-                              .arg(pendente, arquivo);
+            if (!DaONome(pendente, arquivo, conteudo)) {
+                r.avisos << QStringLiteral("A remessa do arquivo %1 foi registrada, mas ele não pôde ser renomeado "
+                                           "para %2. Renomeie-o antes de enviá-lo ao banco.")
+                                .arg(pendente, arquivo);
                 continue;
             }
+            renomeou = true;
             GravaLogOperacao(QStringLiteral("Remessa: o arquivo %1, registrado, recebeu o seu nome %2").arg(pendente, arquivo));
             continue;
         }
         // Its run stopped before its commit: its number may be another
-        // file's by now, and its boletos go in the next remittance.
-        const QString afastado = NomeAfastado(arquivo);
-        if (!QFile::rename(pendente, afastado)) {
-            avisos << QStringLiteral("O arquivo de remessa %1 ficou de uma remessa que não terminou e não pôde ser "
-                                     "afastado. Não o envie ao banco.")
-                          .arg(pendente);
+        // file's by now, and its boletos go in a remittance still to come.
+        const bool daEstacao = nome.endsWith(propria);
+        if (acerto == Acerto::Registrados || (!daEstacao && acerto != Acerto::Todos))
+            continue;
+        if (!daEstacao) {
+            r.estacoes << estacao;
+            r.afastar << pendente;
             continue;
         }
+        const QString afastado = NomeAfastado(arquivo);
+        if (!QFile::rename(pendente, afastado)) {
+            r.avisos << QStringLiteral("O arquivo de remessa %1 ficou de uma remessa que não terminou e não pôde ser "
+                                       "afastado. Não o envie ao banco.")
+                            .arg(pendente);
+            continue;
+        }
+        renomeou = true;
         GravaLogOperacao(QStringLiteral("Remessa: o arquivo %1, de uma geração que não terminou, foi renomeado para %2")
                              .arg(pendente, afastado));
     }
-    return avisos;
+    if (renomeou)
+        SincronizaPasta(m_dirRemessa);
+    return r;
 }
 
-QStringList TDMBoletos::AcrescentaPendentes(DadosRemessa &d)
+QStringList TDMBoletos::AcrescentaPendentes(DadosRemessa &d, const QStringList &outras)
 {
     QList<std::pair<int, int>> parcelas;
     try {
         ReiniciaLeitura(IBTrBoleto);
         pdv::db::Query q(BaseDados(), &IBTrBoleto);
         q.setSQL(QStringLiteral(
-            "SELECT COD_CTR, SEQUENCIA_CTR FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CODCONTA AND BOLETO_ESTACAO = "
-            ":ESTACAO AND COALESCE(COD_REMESSA, 0) = 0 AND DTPAGTO_CTR IS NULL AND COALESCE(DESATIVADO, 'N') = 'N' AND "
+            "SELECT COD_CTR, SEQUENCIA_CTR, BOLETO_ESTACAO FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CODCONTA AND "
+            "COALESCE(COD_REMESSA, 0) = 0 AND DTPAGTO_CTR IS NULL AND COALESCE(DESATIVADO, 'N') = 'N' AND "
             "COALESCE(REFINANCIADO, 'N') = 'N' AND COALESCE(TRIM(NOSSO_NUMERO_BOLETO_PRE), '') <> '' "
             "ORDER BY COD_CTR, SEQUENCIA_CTR"));
         q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
-        q.paramByName(QStringLiteral("ESTACAO")).setString(sEstacao);
-        for (q.open(); !q.eof(); q.next())
-            parcelas.append({q.field(0).asInteger(), q.field(1).asInteger()});
+        for (q.open(); !q.eof(); q.next()) {
+            const QString estacao = q.field(2).asString().trimmed();
+            if (estacao.isEmpty())
+                continue;
+            if (estacao == sEstacao || outras.contains(EstacaoNoArquivo(estacao)))
+                parcelas.append({q.field(0).asInteger(), q.field(1).asInteger()});
+        }
         q.close();
         IBTrBoleto.commit();
-    } catch (const pdv::db::DbError &e) {
+    } catch (...) {
         IBTrBoleto.rollbackQuietly();
-        Atencao(QStringLiteral("Erro ao buscar os boletos que não estão em nenhuma remessa\r") + e.message());
-        return {};
+        throw;
     }
     QStringList acrescentadas;
     for (const auto &[codigo, sequencia] : parcelas) {
         const bool noLote = std::any_of(d.titulos.cbegin(), d.titulos.cend(), [&](const Titulo &t) {
-            return t.CodCtr == codigo && t.Sequencia == sequencia && t.Ocorrencia == TipoOcorrencia::RemessaRegistrar;
+            return MesmaParcela(t, codigo, sequencia, TipoOcorrencia::RemessaRegistrar);
         });
         if (noLote)
             continue;
@@ -982,10 +1072,9 @@ QStringList TDMBoletos::AcrescentaPendentes(DadosRemessa &d)
         try {
             if (!LeParcela(codigo, sequencia, t, gravado))
                 continue;
-        } catch (const pdv::db::DbError &e) {
+        } catch (...) {
             IBTrBoleto.rollbackQuietly();
-            Atencao(QStringLiteral("Erro ao ler a parcela do boleto\r") + e.message());
-            continue;
+            throw;
         }
         if (NumeroGravado(gravado.numero) <= 0 || gravado.remessa > 0)
             continue;
@@ -999,7 +1088,68 @@ QStringList TDMBoletos::AcrescentaPendentes(DadosRemessa &d)
     return acrescentadas;
 }
 
-QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
+QList<BaixaBoletoDevida> TDMBoletos::OfereceBaixas(const QList<BaixaBoletoDevida> &baixas)
+{
+    QList<BaixaBoletoDevida> aceitas;
+    for (const BaixaBoletoDevida &b : baixas) {
+        if (Pergunta(QStringLiteral("A baixa da parcela %1/%2 (boleto %3 da conta %4) não foi enviada ao banco.\r"
+                                    "Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?")
+                         .arg(b.iCodCtr)
+                         .arg(b.iSeq)
+                         .arg(b.sNossoNumero)
+                         .arg(b.iCodConta),
+                     QString(), true)
+            == IDYES) {
+            aceitas << b;
+            continue;
+        }
+        try {
+            RecusaBaixaBoleto(b.iCodCtr, b.iSeq);
+            GravaLogOperacao(QStringLiteral("Remessa: a baixa do boleto da parcela %1/%2 foi recusada pelo operador")
+                                 .arg(b.iCodCtr)
+                                 .arg(b.iSeq));
+        } catch (const std::exception &e) {
+            // Still owed: offered again next time.
+            Atencao(QStringLiteral("Erro ao gravar a recusa da baixa do boleto\r") + QString::fromUtf8(e.what()));
+        }
+    }
+    return aceitas;
+}
+
+void TDMBoletos::AcrescentaBaixasDevidas(DadosRemessa &d)
+{
+    QList<BaixaBoletoDevida> devidas;
+    try {
+        for (const BaixaBoletoDevida &b : BaixasBoletoDevidas(iConta, QString())) {
+            const bool noLote = std::any_of(d.titulos.cbegin(), d.titulos.cend(), [&](const Titulo &t) {
+                return MesmaParcela(t, b.iCodCtr, b.iSeq, TipoOcorrencia::RemessaBaixar);
+            });
+            if (!noLote)
+                devidas << b;
+        }
+    } catch (const std::exception &e) {
+        Atencao(QStringLiteral("Erro ao buscar as baixas de boleto não enviadas ao banco\r") + QString::fromUtf8(e.what()));
+        return;
+    }
+    for (const BaixaBoletoDevida &b : OfereceBaixas(devidas)) {
+        Titulo t;
+        Gravado gravado;
+        try {
+            if (!LeParcela(b.iCodCtr, b.iSeq, t, gravado))
+                continue;
+        } catch (const pdv::db::DbError &e) {
+            IBTrBoleto.rollbackQuietly();
+            Atencao(QStringLiteral("Erro ao ler a parcela do boleto\r") + e.message());
+            continue;
+        }
+        t.NossoNumero = gravado.numero;
+        t.Ocorrencia = TipoOcorrencia::RemessaBaixar;
+        if (NumeroGravado(t.NossoNumero) > 0 && MontaCodigos(t))
+            d.titulos.append(t);
+    }
+}
+
+QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d, QStringList &acrescentadas)
 {
     if (m_dirRemessa.isEmpty())
         throw ErroBoleto(QStringLiteral("Pasta dos arquivos de remessa não configurada na conta"));
@@ -1007,10 +1157,14 @@ QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
     // station's remittance waits and then takes the next number. The file
     // goes under its pending name before the commit, and away again when the
     // commit fails, so no number is taken without its file.
-    const QList<Titulo> candidatos = d.titulos;
+    const QList<Titulo> pedidos = d.titulos;
+    const QStringList jaAcrescentadas = acrescentadas;
+    const qsizetype avisosAntes = m_avisosRemessa.size();
     for (int tentativa = 1;; ++tentativa) {
         pdv::db::Transaction tr(BaseDados());
         QString arquivo, pendente;
+        QByteArray conteudo;
+        Pendentes pendentes;
         try {
             tr.startTransaction();
             pdv::db::Query q(BaseDados(), &tr);
@@ -1022,31 +1176,49 @@ QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
             if (q.isEmpty() || q.field(0).isNull())
                 throw ErroBoleto(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(m_remessa.conta));
             d.numeroRemessa = q.field(0).asInteger() - 1;
-            // Each registration once: one that a remittance holds by now
-            // stays out of this file.
+
+            // With the account locked no run of it is between its file and
+            // its commit: what such runs left is settled first, and the
+            // boletos of those that stopped before their commit go in this
+            // file.
+            m_adiaAvisos = true;
+            pendentes = ConcluiArquivosPendentes(tr, Acerto::Todos);
+            QList<Titulo> candidatos = pedidos;
+            acrescentadas = jaAcrescentadas;
+            if (!pendentes.estacoes.isEmpty()) {
+                DadosRemessa outras;
+                outras.titulos = candidatos;
+                acrescentadas << AcrescentaPendentes(outras, pendentes.estacoes);
+                candidatos = outras.titulos;
+            }
+            m_adiaAvisos = false;
+
+            // Each registration and each write-off once: one that a
+            // remittance holds by now (or a write-off declined) stays out
+            // of this file.
             d.titulos.clear();
-            q.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET COD_REMESSA = :CODREMESSA WHERE COD_CTR = :CODCTR AND "
-                                    "SEQUENCIA_CTR = :SEQ AND COALESCE(COD_REMESSA, 0) = 0"));
+            pdv::db::Query registro(BaseDados(), &tr), baixa(BaseDados(), &tr);
+            registro.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET COD_REMESSA = :CODREMESSA WHERE COD_CTR = "
+                                           ":CODCTR AND SEQUENCIA_CTR = :SEQ AND COALESCE(COD_REMESSA, 0) = 0"));
+            baixa.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET BOLETO_BAIXA_BANCO = 'S', BOLETO_REMESSA_BAIXA = "
+                                        ":CODREMESSA WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ AND "
+                                        "COALESCE(BOLETO_BAIXA_BANCO, 'P') = 'P'"));
             for (const Titulo &t : candidatos) {
-                if (t.Ocorrencia == TipoOcorrencia::RemessaRegistrar) {
-                    q.paramByName(QStringLiteral("CODREMESSA")).setInteger(d.numeroRemessa);
-                    q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
-                    q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
-                    q.execSQL();
-                    if (q.rowsAffected() != 1)
-                        continue;
-                }
-                d.titulos.append(t);
+                pdv::db::Query &m = t.Ocorrencia == TipoOcorrencia::RemessaBaixar ? baixa : registro;
+                m.paramByName(QStringLiteral("CODREMESSA")).setInteger(d.numeroRemessa);
+                m.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
+                m.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
+                m.execSQL();
+                if (m.rowsAffected() == 1)
+                    d.titulos.append(t);
             }
             if (d.titulos.isEmpty()) {
                 tr.rollback();
+                m_avisosRemessa << pendentes.avisos;
                 return QString();
             }
-            // With the account locked no run of it is between its file and
-            // its commit: what such runs left is settled first.
-            m_avisosRemessa = ConcluiArquivosPendentes(tr);
             AfastaSobrasDaRemessa(d.numeroRemessa);
-            const QByteArray conteudo = ConteudoRemessa(d);
+            conteudo = ConteudoRemessa(d);
             arquivo = m_dirRemessa + NomeArquivoRemessa(d);
             const QString nomePendente = arquivo + SufixoPendente();
             if (QFileInfo::exists(arquivo) || QFileInfo::exists(nomePendente))
@@ -1068,29 +1240,51 @@ QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d)
                 AntesDeConfirmarRemessa(pendente);
             tr.commit();
         } catch (const pdv::db::DbError &e) {
+            m_adiaAvisos = false;
             tr.rollbackQuietly();
             if (!pendente.isEmpty())
                 QFile::remove(pendente);
-            d.titulos = candidatos;
-            if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
+            d.titulos = pedidos;
+            if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta) {
+                m_avisosRemessa.resize(avisosAntes);
                 continue;
+            }
+            m_avisosRemessa << pendentes.avisos;
             throw ErroBoleto(QStringLiteral("Erro ao atualiza Arquivo de Remessa na conta\r") + e.message());
         } catch (...) {
+            m_adiaAvisos = false;
             tr.rollbackQuietly();
             if (!pendente.isEmpty())
                 QFile::remove(pendente);
-            d.titulos = candidatos;
+            d.titulos = pedidos;
+            m_avisosRemessa << pendentes.avisos;
             throw;
         }
+        m_avisosRemessa << pendentes.avisos;
+        if (DepoisDeConfirmarRemessa)
+            DepoisDeConfirmarRemessa(pendente);
+        // The files of the runs whose boletos this file took along, never
+        // to be sent. One that stays (another station set it aside first,
+        // or this one could not) is looked at again next time: its boletos
+        // are in this remittance by now.
+        for (const QString &p : pendentes.afastar) {
+            const QString afastado = NomeAfastado(p.left(p.indexOf(QStringLiteral(".REM.conta")) + 4));
+            if (QFile::rename(p, afastado))
+                GravaLogOperacao(QStringLiteral("Remessa %1: o arquivo %2, de uma geração que não terminou, foi "
+                                                "renomeado para %3; os seus boletos vão nesta remessa")
+                                     .arg(d.numeroRemessa)
+                                     .arg(p, afastado));
+        }
         // The number is the file's now: only now does it get the name the
-        // bank's uploader takes.
-        if (!QFile::rename(pendente, arquivo)) {
+        // bank's uploader takes (another station may have given it first).
+        if (!DaONome(pendente, arquivo, conteudo)) {
             Atencao(QStringLiteral("A remessa %1 foi registrada, mas o arquivo %2 não pôde ser renomeado para %3. "
                                    "A próxima remessa da conta tenta de novo.")
                         .arg(d.numeroRemessa)
                         .arg(pendente, arquivo));
             return pendente;
         }
+        SincronizaPasta(m_dirRemessa);
         return arquivo;
     }
 }
@@ -1110,19 +1304,32 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
         if (t.Ocorrencia == TipoOcorrencia::RemessaRegistrar && t.Reimpresso)
             continue;
         const bool repetido = std::any_of(d.titulos.cbegin(), d.titulos.cend(), [&t](const Titulo &o) {
-            return o.CodCtr == t.CodCtr && o.Sequencia == t.Sequencia && o.Ocorrencia == t.Ocorrencia;
+            return MesmaParcela(o, t.CodCtr, t.Sequencia, t.Ocorrencia);
         });
         if (!repetido)
             d.titulos.append(t);
     }
-    // The remittance the batch opened also takes this station's boletos
-    // that an earlier batch numbered and no file carried to the bank.
+    // The remittance the batch opened also takes the write-offs of the
+    // account the bank is still owed (the cashier says which), and this
+    // station's boletos that an earlier batch numbered and no file carried
+    // to the bank.
     const bool aberta = RemessaAberta(iCodRemessa);
-    const QStringList anteriores = aberta ? AcrescentaPendentes(d) : QStringList();
+    QStringList anteriores;
+    if (aberta) {
+        AcrescentaBaixasDevidas(d);
+        try {
+            anteriores = AcrescentaPendentes(d);
+        } catch (const pdv::db::DbError &e) {
+            Atencao(QStringLiteral("Erro ao buscar os boletos que não estão em nenhuma remessa\r") + e.message());
+        }
+    }
     const QString jaEnviados = QStringLiteral("Os boletos deste lote já estão numa remessa anterior: nada a enviar ao "
                                               "banco. Nenhum arquivo de remessa foi gerado.");
     // Nothing for the bank is no failure: no file, no number.
     if (d.titulos.isEmpty()) {
+        // The start's look for a stopped run's boletos that found none.
+        if (m_partida && m_titulos.isEmpty())
+            return false;
         Atencao(m_titulos.isEmpty() ? QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo "
                                                      "de remessa foi gerado.")
                                     : jaEnviados);
@@ -1133,7 +1340,7 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
         if (m_remessa.gerada && (iCodRemessa == m_remessa.esperado || iCodRemessa == m_remessa.numero))
             throw ErroBoleto(QStringLiteral("A remessa %1 deste lote já existe").arg(m_remessa.numero));
         if (aberta) {
-            const QString arquivo = NumeraEGravaRemessa(d);
+            const QString arquivo = NumeraEGravaRemessa(d, anteriores);
             for (const QString &a : std::exchange(m_avisosRemessa, {}))
                 Atencao(a);
             if (arquivo.isEmpty()) {
@@ -1169,9 +1376,108 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
     return true;
 }
 
+void TDMBoletos::ConcluiPendenciasDaPartida()
+{
+    sEstacao = RetornaNomeComputador().trimmed().left(100);
+    QList<int> contas;
+    {
+        pdv::db::Transaction tr(BaseDados());
+        tr.setReadOnly(true);
+        tr.startTransaction();
+        pdv::db::Query q(BaseDados(), &tr);
+        q.setSQL(QStringLiteral("SELECT COD_CONTA FROM CONTAS_CORRENTE WHERE COALESCE(TRIM(VUZOCAMINHOARQUIVOREMESSA), "
+                                "'') <> '' ORDER BY COD_CONTA"));
+        for (q.open(); !q.eof(); q.next())
+            contas << q.field(0).asInteger();
+        q.close();
+        tr.commit();
+    }
+    // This station's files that got their number and not their name: the
+    // bank's next number must not go before them. A file of a run that
+    // stopped before its commit is set aside by a remittance of its account
+    // written now, which takes its boletos along (numbered, in no file).
+    QStringList avisos;
+    QList<int> ordem;
+    for (const int conta : contas) {
+        iConta = conta;
+        if (!ConfiguraBoleto(conta, 0) || m_dirRemessa.isEmpty())
+            continue;
+        const QStringList filtro{QStringLiteral("CB*.REM") + SufixoPendente()};
+        if (QDir(m_dirRemessa).entryList(filtro, QDir::Files).isEmpty())
+            continue;
+        avisos << ConcluiPendentesDaConta(Acerto::Registrados);
+        if (!QDir(m_dirRemessa).entryList(filtro, QDir::Files).isEmpty())
+            ordem << conta;
+    }
+    for (const QString &a : avisos)
+        Atencao(a);
+
+    // The write-offs this station recorded and neither wrote nor had
+    // declined: asked again, each once, and written in one remittance per
+    // account with the boletos above.
+    QHash<int, QList<BaixaBoletoDevida>> porConta;
+    for (const BaixaBoletoDevida &b : OfereceBaixas(BaixasBoletoDevidas(0, RetornaNomeComputador().left(100)))) {
+        if (!ordem.contains(b.iCodConta))
+            ordem << b.iCodConta;
+        porConta[b.iCodConta] << b;
+    }
+    const QScopedValueRollback partida(m_partida, true);
+    for (const int conta : ordem) {
+        if (!IniciaBoleta(conta, 0))
+            continue;
+        const int remessa = IniciaRemessa(conta);
+        if (remessa <= 0)
+            continue;
+        for (const BaixaBoletoDevida &b : porConta.value(conta))
+            InsereBoleto(b.iCodCtr, b.iSeq, remessa, false, OcorrenciaBoleto::RemessaBaixar);
+        GerarRemessa(remessa);
+    }
+}
+
+namespace {
+
+std::function<void()> g_partidaAnterior;
+bool g_pendenciasVistas = false;
+
+void PendenciasDaPartida()
+{
+    // Once a run: a connection back runs the checks again, and what the
+    // start asked is not asked again then.
+    if (g_pendenciasVistas || !DM)
+        return;
+    const PausaPrazoPartida lendo;
+    try {
+        TDMBoletos modulo;
+        modulo.ConcluiPendenciasDaPartida();
+        g_pendenciasVistas = true;
+    } catch (const std::exception &e) {
+        Atencao(QStringLiteral("Não foi possível concluir as remessas de boletos pendentes: ") +
+                QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
 void InstalaBoletos()
 {
     FabricasDosModulos().boletos = [] { return std::unique_ptr<::TDMBoletos>(std::make_unique<TDMBoletos>()); };
+}
+
+void InstalaPendenciasBoletos()
+{
+    g_pendenciasVistas = false;
+    g_partidaAnterior = ConfiguraNFCeEmpresa;
+    ConfiguraNFCeEmpresa = [] {
+        if (g_partidaAnterior)
+            g_partidaAnterior();
+        PendenciasDaPartida();
+    };
+}
+
+void DesinstalaPendenciasBoletos()
+{
+    ConfiguraNFCeEmpresa = g_partidaAnterior;
+    g_partidaAnterior = nullptr;
 }
 
 } // namespace boletos

@@ -24,12 +24,23 @@
 // remittance file is written under a name of its own station and account
 // (".pendente") and a copy kept in ARQUIVOS in the transaction that takes its
 // number; only after that commit does it get the name the bank's uploader
-// looks for. A file left under that name by a run that stopped is settled at
-// the station's next remittance: renamed when its copy is in the database,
-// otherwise set aside (".nao-registrada").
+// looks for. Pending files are settled where they are found, with the
+// account's row locked: at the station's start (its own) and before any
+// station writes a remittance of the account in that folder, so that
+// number N+1 never reaches the bank's folder before N. A file whose copy is
+// in the database gets its name; one whose copy is not (its run stopped
+// before its commit) is set aside (".nao-registrada") and the boletos its
+// station numbered and no remittance holds go in the remittance being
+// written (at the start, one written for them).
+//
+// A settled instalment's write-off is owed to the bank from the
+// settlement's commit (cash_receivables/data/BaixasBoleto.h): offered again
+// at the station's start and before any remittance of the account until a
+// committed remittance holds it or the cashier declines it.
 #include "cash_receivables/boletos/Bancos.h"
 #include "cash_receivables/boletos/Remessa.h"
 #include "cash_receivables/boletos/LayoutBoleto.h"
+#include "cash_receivables/data/BaixasBoleto.h"
 #include "core/data/Modulos.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -82,8 +93,16 @@ public:
 
     // Called once the remittance file is on disk and before the transaction
     // that takes its number commits, with the file's path (tests stop the
-    // program there).
+    // program there); and once it committed, before the file gets its name.
     static std::function<void(const QString &)> AntesDeConfirmarRemessa;
+    static std::function<void(const QString &)> DepoisDeConfirmarRemessa;
+
+    // What a run of this station that stopped left owed to the bank: the
+    // remittance files it left under their pending name, in every account's
+    // folder, are settled (one no commit holds is set aside by a remittance
+    // written now, which takes its boletos along); the boleto write-offs it
+    // recorded and neither wrote nor had declined are offered again.
+    void ConcluiPendenciasDaPartida();
 
     // The batch laid out as printed.
     pdv::print::RenderedDocument DocumentoBoletos() const;
@@ -136,24 +155,48 @@ private:
     // Files of a number the account has not given yet: left by a run that
     // wrote its file and stopped before its commit. Set aside, never sent.
     void AfastaSobrasDaRemessa(int numero);
-    // The account's number taken for `d`, its registrations marked with it
-    // and its file written, in one transaction; the file's path. A
-    // registration that a remittance holds by then is left out; "" (and
-    // nothing taken) when nothing is left.
-    QString NumeraEGravaRemessa(DadosRemessa &d);
-    // This station's open boletos of the account that no remittance holds,
-    // besides those `d` has: added to `d` as registrations; their instalments
-    // ("code/sequence").
-    QStringList AcrescentaPendentes(DadosRemessa &d);
-    // The files this station left under their pending name in the account's
-    // remittance folder: renamed to their own name when the database holds
-    // their copy, set aside otherwise. Runs with the account's row locked by
-    // `tr`, so that no run of the account is between its file and its commit.
-    // What could not be done is returned, to be said once the account is
-    // free again.
-    QStringList ConcluiArquivosPendentes(pdv::db::Transaction &tr);
+    // The account's number taken for `d`, its registrations and write-offs
+    // marked with it and its file written, in one transaction; the file's
+    // path. A registration or write-off that a remittance holds by then is
+    // left out; "" (and nothing taken) when nothing is left. The boletos it
+    // takes along from stopped runs of other stations are added to
+    // `acrescentadas`.
+    QString NumeraEGravaRemessa(DadosRemessa &d, QStringList &acrescentadas);
+    // The open boletos of the account that no remittance holds, besides
+    // those `d` has, numbered by this station or by one of `outras` (as
+    // their pending files name them): added to `d` as registrations; their
+    // instalments ("code/sequence"). Database errors reach the caller.
+    QStringList AcrescentaPendentes(DadosRemessa &d, const QStringList &outras = {});
+    // The write-offs of the account still owed and not in `d`, offered to
+    // the cashier: those she accepts are added to `d`.
+    void AcrescentaBaixasDevidas(DadosRemessa &d);
+    // Asks about each write-off; records each "Não". The accepted ones.
+    QList<BaixaBoletoDevida> OfereceBaixas(const QList<BaixaBoletoDevida> &baixas);
+
+    // How far the account's pending files are settled: those whose copy the
+    // database holds are renamed (always); this station's others set aside;
+    // other stations' others set aside too, once the remittance that takes
+    // their boletos commits.
+    enum class Acerto { Registrados, DaEstacao, Todos };
+    struct Pendentes {
+        QStringList avisos;  // what could not be done, said once the account is free
+        QStringList estacoes; // other stations whose files no commit holds (as the names give them)
+        QStringList afastar;  // those files, set aside after the commit
+    };
+    // The account's files under their pending name in its remittance
+    // folder, any station's, settled as far as `acerto` says. Runs with the
+    // account's row locked by `tr`.
+    Pendentes ConcluiArquivosPendentes(pdv::db::Transaction &tr, Acerto acerto);
+    // The same in a transaction of its own that locks the account's row;
+    // what could not be done.
+    QStringList ConcluiPendentesDaConta(Acerto acerto);
+    // Whether the account's folder holds a file under a pending name.
+    bool HaPendentes() const;
     // The end of the pending name of this station's files of the account.
     QString SufixoPendente() const;
+    // A message about an instalment: said at once, or kept for the end of
+    // the remittance's transaction while it holds the account.
+    void Avisa(const QString &texto);
     void Adiciona(const Titulo &t);
     pdv::db::Database *BaseDados() const;
 
@@ -168,6 +211,8 @@ private:
     QHash<QString, QString> m_conta; // the account's row as last read
     QString m_arquivoRemessa;
     QStringList m_avisosRemessa; // said after the remittance's transaction
+    bool m_adiaAvisos = false;   // messages go to m_avisosRemessa meanwhile
+    bool m_partida = false;      // the start's remittances: one with nothing to send says nothing
     // The batch's remittance opened by IniciaRemessa: its account, the
     // number it expected, the number its file took.
     struct Remessa {
@@ -184,5 +229,10 @@ private:
 // Registers the module as the program's boleto module; the start-up creates
 // it in its place.
 void InstalaBoletos();
+// Adds ConcluiPendenciasDaPartida to the checks of the company choice (once
+// a run; the program's module is created after them, so a module of its
+// own does it), and takes it away again.
+void InstalaPendenciasBoletos();
+void DesinstalaPendenciasBoletos();
 
 } // namespace boletos

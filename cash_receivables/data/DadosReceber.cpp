@@ -1,5 +1,6 @@
 #include "cash_receivables/data/DadosReceber.h"
 
+#include "cash_receivables/data/BaixasBoleto.h"
 #include "cash_receivables/data/TransacaoReceber.h"
 #include "cash_receivables/rules/AcrescimoReceber.h"
 #include "core/data/CreditoCliente.h"
@@ -268,8 +269,8 @@ BaixaGravada GravaBaixa(const PedidoBaixa &p)
             "TIPO_RECEBIMENTO = :TIPORECEBIMENTO, COD_RECEBIMENTO = :CODRECEBIMENTO, COD_CAI = :CODCAI, "
             "COD_CAIXA_RECEBIDO = :CODCAI, COD_EMP_RECEBIDO = :CODEMP, HORA_BAIXA = :HORA_BAIXA, NOME_COMPUTADOR = "
             ":NOME_COMPUTADOR, TELA = :TELA, COD_ID_CAIXA = :ID_CAIXA, PIX_ID_TRANSACAO = :PIX_ID_TRANSACAO, "
-            "PIX_QRCODE = :PIX_QRCODE, PIX_ID_E2E = :PIX_ID_E2E, PIX_VALOR_RECEBIDO = :PIX_VALOR WHERE COD_CTR = "
-            ":CODCTR AND SEQUENCIA_CTR = :SEQ") +
+            "PIX_QRCODE = :PIX_QRCODE, PIX_ID_E2E = :PIX_ID_E2E, PIX_VALOR_RECEBIDO = :PIX_VALOR, BOLETO_BAIXA_BANCO "
+            "= :BAIXABANCO WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ") +
                  QStringLiteral(" AND DTPAGTO_CTR IS NULL AND DESATIVADO = 'N' AND REFINANCIADO = 'N'"));
         const QString computador = RetornaNomeComputador().left(100);
         auto texto = [&](const char *nome, const QString &v) {
@@ -306,6 +307,9 @@ BaixaGravada GravaBaixa(const PedidoBaixa &p)
                 par("PIX_VALOR").setCurrency(*p.cPixValorRecebido);
             else
                 par("PIX_VALOR").setNull();
+            // The bank is owed the boleto's write-off from this commit on,
+            // whatever happens to the question and the file that follow.
+            texto("BAIXABANCO", TemBoletoParaBaixar(linha.iCodConta, linha.sNossoNumero) ? QStringLiteral("P") : QString());
             par("CODCTR").setInteger(linha.parcela.iCodCtr);
             par("SEQ").setInteger(linha.parcela.iSeq);
             q.execSQL();

@@ -99,6 +99,7 @@ public:
 
 // Takes a receipt number (used up even when the settlement fails), then in
 // one transaction: the customer's debit when asked for, every instalment
-// settled (each only while it is still open, else ParcelaJaBaixada), the rest
-// instalment for what stayed unpaid. All of it or nothing.
+// settled (each only while it is still open, else ParcelaJaBaixada), the
+// write-off each boleto owes the bank (BaixasBoleto.h), the rest instalment
+// for what stayed unpaid. All of it or nothing.
 BaixaGravada GravaBaixa(const PedidoBaixa &p);

@@ -1,5 +1,6 @@
 #include "cash_receivables/screens/URecebimentoPDV.h"
 
+#include "cash_receivables/data/BaixasBoleto.h"
 #include "cash_receivables/reports/DocumentosReceber.h"
 #include "cash_receivables/rules/BaixaReceber.h"
 #include "cash_receivables/rules/TextosReceber.h"
@@ -553,19 +554,27 @@ bool TfrmRecebimentoPDV::Baixa(bool bPerguntar)
 
 void TfrmRecebimentoPDV::GeraRemessas(const QList<ParcelaBaixada> &parcelas)
 {
+    // Without the boleto module the write-offs stay owed (the settlement
+    // recorded them) and are offered again at the next start.
     if (!DMBoletos)
         return;
     // The write-offs the cashier asked for, one remittance per account: its
     // number is taken with the file (GerarRemessa), never for a batch that
-    // ends with nothing to send.
+    // ends with nothing to send. A "Não" is recorded: no longer owed.
     QList<int> contas;
     QHash<int, QList<const ParcelaBaixada *>> baixas;
     for (const ParcelaBaixada &p : parcelas) {
-        if (p.iCodConta <= 0 || p.sNossoNumero.toLongLong() <= 0)
+        if (!TemBoletoParaBaixar(p.iCodConta, p.sNossoNumero))
             continue;
         if (Pergunta(QStringLiteral("Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?"), QString(),
-                     true) != IDYES)
+                     true) != IDYES) {
+            try {
+                RecusaBaixaBoleto(p.parcela.iCodCtr, p.parcela.iSeq);
+            } catch (const std::exception &e) {
+                MensagemAtencao(QStringLiteral("Erro ao gravar a recusa da baixa do boleto\r") + QString::fromUtf8(e.what()));
+            }
             continue;
+        }
         if (!baixas.contains(p.iCodConta))
             contas << p.iCodConta;
         baixas[p.iCodConta] << &p;

@@ -6,8 +6,9 @@
 // instalments (each its addition, a share of the discount, paid as far as
 // the money goes) under one receipt number; what stays unpaid becomes a rest
 // instalment. The settlement is one transaction with the customer-credit
-// debit of a credit form; remittances of boleto write-offs are written only
-// once it is committed. A PIX form shows its static code, or opens the PIX
+// debit of a credit form and, for each boleto, the write-off the bank is
+// owed; remittances of those write-offs are written only once it is
+// committed, and a "Não" to their question is recorded as declined. A PIX form shows its static code, or opens the PIX
 // charge of its provider and settles with the charge's data.
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
 #include "cash_receivables/data/DadosReceber.h"

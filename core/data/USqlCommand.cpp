@@ -195,6 +195,14 @@ bool MontaComandosSql()
     l.push_back({QStringLiteral("ALTER TABLE NFCE_SUBSTITUIDAS ADD CIENTE_DATA_HORA TIMESTAMP"),
                  QStringLiteral("NFCE_SUBSTITUIDAS"),
                  ExisteColuna(QStringLiteral("NFCE_SUBSTITUIDAS"), QStringLiteral("CIENTE_DATA_HORA"))});
+    // 54-56: the write-off a settled boleto owes the bank, kept until a
+    // remittance holds it or the cashier declines it.
+    l.push_back({QStringLiteral("ALTER TABLE CONTAS_RECEBER ADD BOLETO_BAIXA_BANCO D_FLAG"), QStringLiteral("CONTAS_RECEBER"),
+                 ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_BAIXA_BANCO"))});
+    l.push_back({QStringLiteral("ALTER TABLE CONTAS_RECEBER ADD BOLETO_REMESSA_BAIXA INTEGER"), QStringLiteral("CONTAS_RECEBER"),
+                 ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_REMESSA_BAIXA"))});
+    l.push_back({QStringLiteral("CREATE INDEX IX_CONTAS_RECEBER_BAIXA_BANCO ON CONTAS_RECEBER (BOLETO_BAIXA_BANCO)"),
+                 QStringLiteral("CONTAS_RECEBER"), ExisteIndice(QStringLiteral("IX_CONTAS_RECEBER_BAIXA_BANCO"))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.

@@ -18,7 +18,19 @@ using namespace boletos_teste;
 
 namespace {
 
-class ModuloBoletos : public BoletosDemo {};
+class ModuloBoletos : public BoletosDemo {
+protected:
+    // A batch of the instalments `codigo`/`sequencias` of account `conta` on
+    // module `m`, with its remittance: whether its file was written.
+    bool GeraRemessa(boletos::TDMBoletos &m, int conta, int codigo, std::initializer_list<int> sequencias)
+    {
+        EXPECT_TRUE(m.IniciaBoleta(conta, 0));
+        const int n = m.IniciaRemessa(conta);
+        for (int seq : sequencias)
+            EXPECT_TRUE(m.InsereBoleto(codigo, seq, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+        return m.GerarRemessa(n);
+    }
+};
 
 } // namespace
 
@@ -843,9 +855,12 @@ TEST_F(ModuloBoletos, BoletosDeArquivoQueNaoFoiGravadoVaoNaProximaRemessaUmaVez)
 // A remittance file is written under a pending name of its station and
 // account, its copy kept in the database with the commit that takes its
 // number, and renamed after that commit. What a stopped run left under the
-// pending name is settled at the station's next remittance, whichever
-// number the account has reached: renamed when the database holds its copy,
-// set aside otherwise; another station's pending file is left alone.
+// pending name is settled before the account's next remittance, whichever
+// station writes it and whichever number the account has reached: renamed
+// when the database holds its copy, set aside otherwise (its boletos in
+// that remittance). A station's batch sets its own such files aside as it
+// begins, and leaves another station's to the remittance that takes their
+// boletos along.
 TEST_F(ModuloBoletos, ArquivoPendenteDeRemessaQueParouEConcluidoOuAfastado)
 {
     Conta(76, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
@@ -854,11 +869,7 @@ TEST_F(ModuloBoletos, ArquivoPendenteDeRemessaQueParouEConcluidoOuAfastado)
     const QString pasta = home.filePath(QStringLiteral("ZelkorPaf/Remessa/"));
     const QString sufixo = QStringLiteral(".conta76-ESTACAO-1.pendente");
     const auto remessa = [&](boletos::TDMBoletos &m, std::initializer_list<int> sequencias) {
-        EXPECT_TRUE(m.IniciaBoleta(76, 0));
-        const int n = m.IniciaRemessa(76);
-        for (int seq : sequencias)
-            EXPECT_TRUE(m.InsereBoleto(976, seq, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
-        return m.GerarRemessa(n);
+        return GeraRemessa(m, 76, 976, sequencias);
     };
 
     // The run stops after its file and before its commit.
@@ -879,7 +890,9 @@ TEST_F(ModuloBoletos, ArquivoPendenteDeRemessaQueParouEConcluidoOuAfastado)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(deixado);
     }
-    // Another station, on the same folder, writes the real remittance 1.
+    // Another station, on the same folder, writes the real remittance 1: it
+    // sets the file aside once its own commit came, and takes its boleto
+    // along.
     {
         boletos::TDMBoletos outra;
         DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
@@ -887,19 +900,15 @@ TEST_F(ModuloBoletos, ArquivoPendenteDeRemessaQueParouEConcluidoOuAfastado)
         EXPECT_EQ(outra.ArquivoRemessa(), pasta + QStringLiteral("CB1003000001.REM"));
         DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
     }
-    EXPECT_EQ(Conteudo(pendente), deixado);
-    EXPECT_EQ(TitulosDoArquivo(pasta + QStringLiteral("CB1003000001.REM")), Controles(976, {2}));
-
-    // This station's next batch sets it aside, though its number is past.
-    ASSERT_TRUE(modulo->IniciaBoleta(76, 0));
-    EXPECT_EQ(modulo->IniciaRemessa(76), 2);
     EXPECT_FALSE(QFileInfo::exists(pendente));
     EXPECT_EQ(Conteudo(pasta + QStringLiteral("CB1003000001.REM.nao-registrada")), deixado);
-    EXPECT_EQ(TitulosDoArquivo(pasta + QStringLiteral("CB1003000001.REM")), Controles(976, {2}));
-    // Its boleto goes in this station's next file.
+    EXPECT_EQ(TitulosDoArquivo(pasta + QStringLiteral("CB1003000001.REM")), Controles(976, {2, 1}));
+    // This station's next file has only its new boleto.
+    ASSERT_TRUE(modulo->IniciaBoleta(76, 0));
+    EXPECT_EQ(modulo->IniciaRemessa(76), 2);
     EXPECT_TRUE(remessa(*modulo, {3})) << Mensagens();
     EXPECT_EQ(modulo->ArquivoRemessa(), pasta + QStringLiteral("CB1003000002.REM"));
-    EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), Controles(976, {3, 1}));
+    EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), Controles(976, {3}));
 
     // Stopped after the commit, before the rename: the file gets its name
     // at the next batch. A pending file whose copy in the database differs
@@ -923,5 +932,141 @@ TEST_F(ModuloBoletos, ArquivoPendenteDeRemessaQueParouEConcluidoOuAfastado)
                                       QStringLiteral("CB1003000001.REM.nao-registrada-2"),
                                       QStringLiteral("CB1003000002.REM"), outros[1], outros[2]}));
     EXPECT_EQ(Texto(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOS WHERE TIPO = 'REMESSA CONTA 76'")), QStringLiteral("2"));
+    DefineNomeMaquina(QString());
+}
+
+// A write-off the bank is owed (recorded with the settlement, here at
+// another station) is offered before the account's next remittance,
+// whoever writes it, naming the instalment: "Sim" puts it in that file,
+// once; "Não" declines it for good. At a station's start, its own owed
+// write-offs are asked again and written in a remittance of their own.
+TEST_F(ModuloBoletos, BaixaDevidaOferecidaAntesDaRemessaDaContaAteGravadaOuRecusada)
+{
+    Conta(77, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
+    Parcelas(977, 5);
+    DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    const auto remessa = [&](std::initializer_list<int> sequencias) {
+        prompt.limpa();
+        if (!GeraRemessa(*modulo, 77, 977, sequencias))
+            return QStringList{QStringLiteral("MSG ") + prompt.textos(PromptKind::Atencao).join(QLatin1Char('|'))};
+        return QStringList{QStringLiteral("ARQUIVO %1").arg(modulo->NumeroRemessa())}
+               + TitulosDoArquivo(modulo->ArquivoRemessa());
+    };
+    EXPECT_EQ(remessa({1, 2, 3}), QStringList{QStringLiteral("ARQUIVO 1")} + Controles(977, {1, 2, 3}));
+    const auto paga = [&](int seq, const QString &estacao) {
+        Executa(QStringLiteral("UPDATE CONTAS_RECEBER SET DTPAGTO_CTR = '2026-03-11', VLRPAGO_CTR = VALOR_CTR, "
+                               "BOLETO_BAIXA_BANCO = 'P', NOME_COMPUTADOR = '%1' WHERE COD_CTR = 977 AND SEQUENCIA_CTR = %2")
+                    .arg(estacao)
+                    .arg(seq));
+    };
+    paga(1, QStringLiteral("ESTACAO-2"));
+    paga(2, QStringLiteral("ESTACAO-2"));
+    const QString pergunta = QStringLiteral("A baixa da parcela 977/%1 (boleto %2 da conta 77) não foi enviada ao banco.\r"
+                                            "Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?");
+    prompt.limpa();
+    prompt.respondeSim(); // 977/1
+    prompt.respondeNao(); // 977/2
+    EXPECT_TRUE(modulo->IniciaBoleta(77, 0));
+    int n = modulo->IniciaRemessa(77);
+    EXPECT_TRUE(modulo->InsereBoleto(977, 4, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
+    ASSERT_TRUE(modulo->GerarRemessa(n)) << Mensagens();
+    EXPECT_EQ(prompt.textos(PromptKind::Pergunta),
+              (QStringList{pergunta.arg(1).arg(QStringLiteral("00001")), pergunta.arg(2).arg(QStringLiteral("00002"))}));
+    EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), (QStringList{QStringLiteral("977/4"), QStringLiteral("B 977/1")}));
+    EXPECT_EQ(Campo(977, 1, "BOLETO_BAIXA_BANCO") + Campo(977, 1, "BOLETO_REMESSA_BAIXA"), QStringLiteral("S2"));
+    EXPECT_EQ(Campo(977, 2, "BOLETO_BAIXA_BANCO") + Campo(977, 2, "BOLETO_REMESSA_BAIXA"), QStringLiteral("N"));
+    // Written or declined: never asked again.
+    EXPECT_EQ(remessa({5}), QStringList{QStringLiteral("ARQUIVO 3")} + Controles(977, {5}));
+    EXPECT_EQ(prompt.textos(PromptKind::Pergunta), QStringList());
+
+    // Owed at this station when it stopped: its start asks, once.
+    paga(3, RetornaNomeComputador().left(100));
+    for (int vez = 1; vez <= 2; ++vez) {
+        prompt.limpa();
+        boletos::TDMBoletos partida;
+        partida.ConcluiPendenciasDaPartida();
+        EXPECT_EQ(prompt.textos(PromptKind::Pergunta),
+                  vez == 1 ? QStringList{pergunta.arg(3).arg(QStringLiteral("00003"))} : QStringList())
+            << vez;
+        if (vez == 1) {
+            EXPECT_EQ(TitulosDoArquivo(partida.ArquivoRemessa()), QStringList{QStringLiteral("B 977/3")});
+        }
+    }
+    EXPECT_EQ(Campo(977, 3, "BOLETO_BAIXA_BANCO") + Campo(977, 3, "BOLETO_REMESSA_BAIXA"), QStringLiteral("S4"));
+    EXPECT_EQ(Texto(QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 77")),
+              QStringLiteral("5"));
+    DefineNomeMaquina(QString());
+}
+
+// Before a station writes a remittance of the account it settles every
+// pending file of that account in its folder, whichever station left it:
+// one whose commit did not come is set aside once this remittance commits,
+// and the boletos that station numbered and no remittance holds go in this
+// file. One whose commit came is renamed; a station whose own committed
+// file another station renamed first finds it under its name and counts it
+// as written.
+TEST_F(ModuloBoletos, ArquivoPendenteDeOutraEstacaoAcertadoPelaProximaRemessaDaConta)
+{
+    Conta(78, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
+    Parcelas(978, 5);
+    const QString pasta = home.filePath(QStringLiteral("ZelkorPaf/Remessa/"));
+    const auto remessa = [&](boletos::TDMBoletos &m, std::initializer_list<int> sequencias) {
+        return GeraRemessa(m, 78, 978, sequencias);
+    };
+    // "CAIXA 2" stops between its file and its commit (the kill leaves the file).
+    QString pendente;
+    QByteArray deixado;
+    {
+        boletos::TDMBoletos caixa2;
+        DefineNomeMaquina(QStringLiteral("CAIXA 2"));
+        boletos::TDMBoletos::AntesDeConfirmarRemessa = [&](const QString &arquivo) {
+            pendente = arquivo;
+            deixado = Conteudo(arquivo);
+            throw ErroBoleto(QStringLiteral("parou"));
+        };
+        EXPECT_FALSE(remessa(caixa2, {1, 2}));
+        boletos::TDMBoletos::AntesDeConfirmarRemessa = {};
+    }
+    EXPECT_EQ(pendente, pasta + QStringLiteral("CB1003000001.REM.conta78-CAIXA_2.pendente"));
+    {
+        QFile f(pendente);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(deixado);
+    }
+    // Another station's remittance takes them along.
+    DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    prompt.limpa();
+    ASSERT_TRUE(remessa(*modulo, {3})) << Mensagens();
+    EXPECT_EQ(modulo->ArquivoRemessa(), pasta + QStringLiteral("CB1003000001.REM"));
+    EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), Controles(978, {3, 1, 2}));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              (QStringList{QStringLiteral("Remessa Gerada com SUCESSO."),
+                           QStringLiteral("A remessa 1 leva também os boletos que nenhuma remessa tinha levado ao banco: "
+                                          "parcelas 978/1, 978/2")}));
+    EXPECT_FALSE(QFileInfo::exists(pendente));
+    EXPECT_EQ(Conteudo(pasta + QStringLiteral("CB1003000001.REM.nao-registrada")), deixado);
+    EXPECT_EQ(Campo(978, 1, "COD_REMESSA"), QStringLiteral("1"));
+
+    // This station's remittance 2 commits; before it gets its name another
+    // station, starting a batch of the account, gives it.
+    boletos::TDMBoletos outra;
+    boletos::TDMBoletos::DepoisDeConfirmarRemessa = [&](const QString &arquivo) {
+        EXPECT_TRUE(QFileInfo::exists(arquivo));
+        DefineNomeMaquina(QStringLiteral("CAIXA 2"));
+        EXPECT_TRUE(outra.IniciaBoleta(78, 0));
+        outra.IniciaRemessa(78);
+        DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+        EXPECT_FALSE(QFileInfo::exists(arquivo));
+    };
+    prompt.limpa();
+    const bool gerou = remessa(*modulo, {4});
+    boletos::TDMBoletos::DepoisDeConfirmarRemessa = {};
+    ASSERT_TRUE(gerou) << Mensagens();
+    EXPECT_EQ(modulo->ArquivoRemessa(), pasta + QStringLiteral("CB1003000002.REM"));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Remessa Gerada com SUCESSO.")});
+    EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), Controles(978, {4}));
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("CB1003000001.REM"), QStringLiteral("CB1003000001.REM.nao-registrada"),
+                           QStringLiteral("CB1003000002.REM")}));
     DefineNomeMaquina(QString());
 }

@@ -5,6 +5,7 @@
 // command receiving one of those instalments.
 #include "tests/cash_receivables/receber/calendario.h"
 #include "tests/cash_receivables/receber/quando.h"
+#include "tests/cash_receivables/receber/recebe_pelo_menu.h"
 #include "tests/support/ProgramaFixture.h"
 
 #include "cash_receivables/screens/UContasRecRec.h"
@@ -222,23 +223,13 @@ TEST_F(ProgramaReceber, RecebimentoPeloMenuDaJanelaPrincipal)
     bool recebido = false;
     prompt.respondeSim(); // Confirma o Recebimento?
     prompt.respondeNao(); // Confirma a Impressão do Recibo?
-    timers << QuandoModal<TFrmContasRecRec>([&](TFrmContasRecRec *t) {
-        QTest::keyClicks(t->EdtCodCli, QStringLiteral("3"));
-        t->btnCarregarAbertos->click();
-        ASSERT_EQ(t->QConsARec->rowCount(), 1) << Mensagens();
-        timers << QuandoModal<TfrmRecebimentoPDV>([&](TfrmRecebimentoPDV *r) {
-            EXPECT_EQ(r->EdtTotalLiq->value(), Currency::fromInt(75));
-            QTest::keyClick(r->btnReceber, Qt::Key_Return);
-            recebido = true;
-        });
-        t->BtnSelTudoClick();
-        t->BtnRec->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(t->BtnRec, Qt::Key_Return);
-        QTest::keyClick(t, Qt::Key_Escape);
-    });
-    janela->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
-    QTest::keyClick(janela, Qt::Key_F8);
+    RecebePeloMenu(janela, 3, 1,
+                   [&](TfrmRecebimentoPDV *r) {
+                       EXPECT_EQ(r->EdtTotalLiq->value(), Currency::fromInt(75));
+                       QTest::keyClick(r->btnReceber, Qt::Key_Return);
+                       recebido = true;
+                   },
+                   timers);
     EXPECT_TRUE(recebido) << Mensagens();
     EXPECT_EQ(Valor(QStringLiteral("SELECT VLRPAGO_CTR || '|' || COD_ID_CAIXA || '|' || COD_USU_BAIXA FROM CONTAS_RECEBER "
                                    "WHERE COD_CTR = 900"))

@@ -245,6 +245,49 @@ TEST_F(Recebimento, BoletoComChequeNaoBaixaNemGeraRemessa)
               (QStringList{"IniciaBoleta(2|0)", "IniciaRemessa(2)", "InsereBoleto(60|1|0|Baixar)", "GerarRemessa(0)"}));
 }
 
+// The settlement records the write-off each boleto owes the bank, in its
+// own transaction: the cashier's "Não" declines it; a "Sim" whose file the
+// boleto module did not write (here the stand-in's) leaves it owed, to be
+// offered again; an instalment without a boleto owes nothing.
+TEST_F(Recebimento, BaixaDeBoletoFicaDevidaComORecebimentoAteGravadaOuRecusada)
+{
+    struct Caso {
+        int codigo, conta;
+        const char *nossoNumero;
+        int perguntas;       // the write-off's questions
+        bool sim;            // the answer to it
+        const char *devida;  // BOLETO_BAIXA_BANCO once received
+    };
+    const Caso casos[] = {
+        {61, 2, "124", 1, true, "P"},  // a boleto, "Sim" (the stand-in writes no file)
+        {62, 2, "125", 1, false, "N"}, // a boleto, "Não"
+        {63, 0, "0", 0, false, "-"},   // no boleto
+        {64, 0, "126", 0, false, "-"}, // a number, no bank account
+    };
+    for (const Caso &c : casos) {
+        Parcela(c.codigo, 1, 2, "100", kHoje.addDays(5), "0", "0", "0", c.conta, c.nossoNumero);
+        auto t = Tela(2);
+        t->BtnSelTudoClick();
+        prompt.limpa();
+        ChamadasModulos().chamadas.clear();
+        prompt.respondeSim(); // Confirma o Recebimento?
+        if (c.perguntas)
+            c.sim ? prompt.respondeSim() : prompt.respondeNao();
+        prompt.respondeNao(); // Confirma a Impressão do Recibo?
+        Recebe(*t);
+        EXPECT_EQ(prompt.textos(PromptKind::Pergunta).filter(QStringLiteral("remessa da baixa")).size(), c.perguntas)
+            << c.codigo;
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT TRIM(COALESCE(BOLETO_BAIXA_BANCO, '-') || IIF(DTPAGTO_CTR IS NULL, ' aberta', "
+                                        "' paga')) FROM CONTAS_RECEBER WHERE COD_CTR = %1")
+                             .arg(c.codigo)),
+                  QStringList{QLatin1String(c.devida) + QStringLiteral(" paga")})
+            << c.codigo;
+        EXPECT_EQ(ChamadasModulos().chamadas.filter(QStringLiteral("InsereBoleto")),
+                  c.sim ? QStringList{QStringLiteral("InsereBoleto(%1|1|0|Baixar)").arg(c.codigo)} : QStringList())
+            << c.codigo;
+    }
+}
+
 TEST_F(Recebimento, PixSemProvedorMostraOCodigoEstatico)
 {
     Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET PIX_TIPO = 'CPF', PIX_CHAVE = '123.456.789-09', PIX_PSP = "
