@@ -21,10 +21,10 @@ namespace {
 // What was read on one message since it showed.
 struct LidoNaMensagem {
     QPointer<TfrmAtencao> janela;
-    qint64 mostradaEm = 0;         // AgoraMs when it showed
+    qint64 mostradaEm = 0; // AgoraMs when it showed
     bool enterDeCodigoAnterior = false;
-    QString digitado;              // the code being read, until its Enter
-    QStringList lidos;             // codes read, none recorded
+    QString digitado;  // the code being read, until its Enter
+    QStringList lidos; // codes read, none recorded
 };
 
 class FiltroDasMensagens : public QObject {
@@ -55,7 +55,7 @@ protected:
             return false;
         case QEvent::Hide:
             if (!evento->spontaneous())
-                std::erase_if(m_mensagens, [objeto](const LidoNaMensagem &m) { return !m.janela || m.janela.data() == objeto; });
+                Esquece(objeto);
             return false;
         case QEvent::KeyPress:
             return Tecla(objeto, static_cast<QKeyEvent *>(evento));
@@ -83,9 +83,16 @@ private:
         if (!janela)
             return;
         const bool enterAnterior = std::exchange(enterPendente, false);
-        std::erase_if(m_mensagens, [janela](const LidoNaMensagem &m) { return !m.janela || m.janela == janela; });
+        Esquece(janela);
         if (Ativo())
             m_mensagens.push_back({janela, pdv::ui::AgoraMs(), enterAnterior, {}, {}});
+    }
+
+    // A message gone (and any destroyed) takes no more keys.
+    void Esquece(const QObject *janela)
+    {
+        std::erase_if(m_mensagens,
+                      [janela](const LidoNaMensagem &m) { return !m.janela || m.janela.data() == janela; });
     }
 
     // The message a key reaches: the one it was typed at, or the one on top
@@ -148,7 +155,7 @@ private:
         return true;
     }
 
-
+    // A code read on the message: said there, and the message waits.
     static void Le(LidoNaMensagem &m, const QString &codigo)
     {
         m.lidos << codigo;

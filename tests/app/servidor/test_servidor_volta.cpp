@@ -407,37 +407,69 @@ TEST_F(ServidorVolta, ServidorQueNaoVoltaEncerraComUmaMensagem)
 }
 
 // The server stops and starts again while the station stands with a sale
-// open: the first bar code typed finds the connection gone, the station
-// connects again, says so, naming the code, and the code waits in its field
-// for Enter, which adds it to the same sale.
+// open, or dies as an item is recorded: the bar code typed meets the loss
+// with no box (not "Erro ao gravar o produto na venda" with the engine's
+// words), the station waits, connects again, says so, naming the code, and
+// the code waits in its field for Enter, which adds it to the same sale.
 TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
 {
+    TDM::EsperaConexaoMs = 60000;
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
+    struct Caso {
+        const char *nome;
+        bool aoGravar; // killed as the item is recorded, else restarted before it is typed
+    };
+    const Caso casos[] = {{"servidor reiniciado antes do código", false}, {"servidor morto ao gravar o item", true}};
     NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
         Digita(t, kCodigos);
         const int venda = iCodVendaAtual;
         ASSERT_GT(venda, 0) << Mensagens();
-        servidor.Mata();
-        QString erro;
-        ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
-        prompt.limpa();
-        VoltaDuranteAEspera(0);
-        Digita(t, {kCodigos[0]});
-        EXPECT_EQ(esperas, 1);
-        EXPECT_EQ(prompt.textos(PromptKind::Atencao),
-                  QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como estava, "
-                                             "com os itens já registrados: confira e continue.\rO código %2 está no "
-                                             "campo do código: confira os itens e tecle Enter para registrá-lo.")
-                                  .arg(venda)
-                                  .arg(kCodigos[0])});
-        EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra), 2000);
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
-        EXPECT_EQ(iCodVendaAtual, venda);
-        EXPECT_EQ(t->ModeloItens()->rowCount(), 3) << Mensagens();
-        EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
-                  QStringLiteral("3"));
+        int itens = 2;
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(c.nome);
+            esperas = 0;
+            bool morto = false;
+            if (c.aoGravar) {
+                DefineObservadorEmissao([&](const QString &etapa) {
+                    if (etapa == QLatin1String("item") && !morto) {
+                        morto = true;
+                        servidor.Mata();
+                    }
+                });
+                VoltaDuranteAEspera(1500);
+            } else {
+                servidor.Mata();
+                QString erro;
+                ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
+                VoltaDuranteAEspera(0);
+            }
+            prompt.limpa();
+            Digita(t, {kCodigos[0]});
+            DefineObservadorEmissao(nullptr);
+            EXPECT_EQ(morto, c.aoGravar);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                esperas == 1 && !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()), 30000);
+            EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
+            EXPECT_TRUE(mensagensAntesDaVolta.isEmpty()) << Mensagens();
+            EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+                      QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como "
+                                                 "estava, com os itens já registrados: confira e continue.\rO código "
+                                                 "%2 está no campo do código: confira os itens e tecle Enter para "
+                                                 "registrá-lo.")
+                                      .arg(venda)
+                                      .arg(kCodigos[0])})
+                << Mensagens();
+            EXPECT_EQ(t->ModeloItens()->rowCount(), itens);
+            EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra), 2000);
+            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+            ++itens;
+            EXPECT_EQ(iCodVendaAtual, venda);
+            EXPECT_EQ(t->ModeloItens()->rowCount(), itens) << Mensagens();
+            EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
+                      QString::number(itens));
+        }
     });
 }
 
@@ -550,52 +582,6 @@ TEST_F(ServidorVolta, CodigoLidoNoTrocoEDitoNeleSemFecharOTroco)
             EXPECT_TRUE(t->edtCodBarra->text().isEmpty()) << t->edtCodBarra->text().toStdString();
         }
         EXPECT_EQ(esperas, 1);
-    });
-}
-
-// The server killed as an item is recorded: no box ("Erro ao gravar o
-// produto na venda" with the engine's words), the wait for the server
-// comes at once, and once it is back the code waits in its field, named by
-// the message of the connection back, and goes in with its Enter.
-TEST_F(ServidorVolta, QuedaAoGravarUmItemSemCaixa)
-{
-    TDM::EsperaConexaoMs = 60000;
-    TFrmPadraoVidODo *janela = IniciaCaixa();
-    ASSERT_NE(janela, nullptr) << Mensagens();
-    NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
-        Digita(t, kCodigos);
-        const int venda = iCodVendaAtual;
-        ASSERT_GT(venda, 0) << Mensagens();
-        bool morto = false;
-        DefineObservadorEmissao([&](const QString &etapa) {
-            if (etapa == QLatin1String("item") && !morto) {
-                morto = true;
-                servidor.Mata();
-            }
-        });
-        prompt.limpa();
-        VoltaDuranteAEspera(1500);
-        Digita(t, {kCodigos[0]});
-        DefineObservadorEmissao(nullptr);
-        ASSERT_TRUE(morto);
-        QTRY_VERIFY_WITH_TIMEOUT(esperas == 1 && !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()),
-                                 30000);
-
-        EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
-        EXPECT_TRUE(mensagensAntesDaVolta.isEmpty()) << Mensagens();
-        EXPECT_EQ(prompt.textos(PromptKind::Atencao),
-                  QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como estava, "
-                                             "com os itens já registrados: confira e continue.\rO código %2 está no "
-                                             "campo do código: confira os itens e tecle Enter para registrá-lo.")
-                                  .arg(venda)
-                                  .arg(kCodigos[0])})
-            << Mensagens();
-        EXPECT_EQ(t->ModeloItens()->rowCount(), 2);
-        EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
-        EXPECT_EQ(iCodVendaAtual, venda);
-        EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
-                  QStringLiteral("3"));
     });
 }
 

@@ -5,10 +5,9 @@
 // waits for the cashier once a code was read on it. Over any other screen a
 // message answers as it always did.
 #include "core/routines/Mensagens.h"
-#include "core/routines/untFuncoes.h"
-#include "core/screens/FrmAtencao.h"
 #include "core/screens/LeiturasNaMensagem.h"
 #include "platform/ui/TeclasRetidas.h"
+#include "tests/core/screens/apoio_atencao.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,11 +64,7 @@ class LeiturasNaMensagemTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        homeAntes = qgetenv("PDV_HOME");
-        qputenv("PDV_HOME", pasta.path().toLocal8Bit());
-        ReiniciaPastaProgramaIni();
-        TfrmAtencao::setFonteIdentificacao([] { return IdentificacaoEstacao{}; });
-        box = CriaFrmAtencao();
+        box = atencao.janela;
         ok = box->findChild<QPushButton *>(QStringLiteral("btnOK"));
         nota = box->findChild<QLabel *>(QStringLiteral("lblNota"));
         ASSERT_TRUE(ok && nota);
@@ -84,17 +78,7 @@ protected:
         tela->show();
         campo->setFocus();
     }
-    void TearDown() override
-    {
-        delete tela.data();
-        DestroiFrmAtencao();
-        TfrmAtencao::setFonteIdentificacao({});
-        ReiniciaPastaProgramaIni();
-        if (homeAntes.isNull())
-            qunsetenv("PDV_HOME");
-        else
-            qputenv("PDV_HOME", homeAntes);
-    }
+    void TearDown() override { delete tela.data(); }
 
     struct Depois {
         bool aberta = false; // still on screen after the keys
@@ -116,8 +100,7 @@ protected:
         return d;
     }
 
-    QTemporaryDir pasta;
-    QByteArray homeAntes;
+    AtencaoDeTeste atencao;
     QPointer<TfrmAtencao> box;
     QPushButton *ok = nullptr;
     QLabel *nota = nullptr;
