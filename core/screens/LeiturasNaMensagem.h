@@ -1,14 +1,16 @@
 #pragma once
 // A message over a screen where bar codes are read (the sale screen, the
-// closing, the message of the connection back) is read by a person: what a
-// scanner types on it is a code, never an answer.
+// closing) is read by a person: what a scanner types on it is a code,
+// never an answer.
 //
-// While such a screen is on screen (Acompanha) or an Enquanto lives, each
-// attention window shown takes what is read into it, and what reaches a
-// window it blocks (keys typed before it showed, handed over late):
+// While such a screen is on screen (Acompanha) or an Enquanto lives (the
+// message of the connection back, over any screen), each attention window
+// shown takes what is read into it, and what reaches a window it blocks
+// (keys typed before it showed, handed over late):
 // - characters ended by Enter are a code: said on the message as not
-//   recorded (a note in red under the text, and a beep); the Enter closes
-//   nothing, and a message that closes by itself then waits for the cashier;
+//   recorded (a note in red under the text, written to the error log too,
+//   and a beep); the Enter closes nothing, and a message that closes by
+//   itself then waits for the cashier;
 // - an Enter, Space or Esc typed before the message showed, and the Enter
 //   that ends a code read elsewhere just before it (EnterDeCodigoAnterior),
 //   answer nothing;
