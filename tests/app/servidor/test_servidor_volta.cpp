@@ -307,6 +307,9 @@ TEST_F(ServidorVolta, QuedaDepoisDoFechamentoGravado)
         EXPECT_TRUE(textoEspera.contains(QStringLiteral("Esc encerra o PDV."))) << textoEspera.toStdString();
         const QStringList depois = prompt.textos(PromptKind::Atencao).mid(mensagensAntesDaVolta.size());
         EXPECT_TRUE(EmCascata(depois).isEmpty()) << Mensagens();
+        // No box for the loss met as the receipt was marked due
+        // ("Erro ao gravar a Venda" with the engine's words).
+        EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
         EXPECT_TRUE(depois.contains(QStringLiteral("A conexão com o banco de dados voltou.\r"
                                                    "A venda %1 foi fechada: o caixa está livre para a próxima venda.")
                                         .arg(venda)))
@@ -644,6 +647,7 @@ TEST_P(ServidorCaiNoFechamento, TerminaNaEsperaSemPerderCodigo)
         }
         const QStringList depois = prompt.textos(PromptKind::Atencao).mid(antes.size());
         EXPECT_TRUE(EmCascata(depois).isEmpty()) << Mensagens();
+        EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
         EXPECT_TRUE(lidosNaEspera.contains(kCodigos[1])) << lidosNaEspera.toStdString();
         EXPECT_TRUE(depois.contains(QStringLiteral("A conexão com o banco de dados voltou.\r"
                                                    "A venda %1 foi fechada: o caixa está livre para a próxima venda.\r"
