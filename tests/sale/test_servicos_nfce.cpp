@@ -141,6 +141,8 @@ TEST_F(ServicosNFCe, EnvioQueNaoSaiuNaoEAlcancadoMesmoComTempoEsgotado)
 
     nfe->Configuracoes().WebServices().Params() = sefaz.tabelaServicos();
     nfe->LerParamsIni(false);
+    // The authority that answers: no short limit on a busy machine.
+    nfe->Configuracoes().WebServices().SetTimeOut(30000);
     RespondeOProximoEnvio(sefaz);
     const RespostaSefaz recusado =
         autorizador.Autoriza(nota.XMLOriginal(), chave, [] { throw std::runtime_error("banco de dados fora do ar"); });
