@@ -274,6 +274,11 @@ bool TfrmAtencao::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TfrmAtencao::ParaContagem()
+{
+    m_fechaSozinho->Para();
+}
+
 void TfrmAtencao::Timer1Timer()
 {
     --iTempo;

@@ -57,6 +57,10 @@ public:
     // is up); empty: none. Cleared when the window is filled again.
     void DefineNota(const QString &texto);
 
+    // Stops the auto-close countdown for good, as a key typed in it does:
+    // for keys taken before they reach the window.
+    void ParaContagem();
+
     // One tick of the auto-close countdown.
     void Timer1Timer();
 

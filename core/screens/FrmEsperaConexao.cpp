@@ -1,8 +1,7 @@
 #include "core/screens/FrmEsperaConexao.h"
 
 #include "core/routines/Mensagens.h"
-#include "core/screens/FrmAtencao.h"
-#include "platform/ui/PromptService.h"
+#include "core/screens/LeiturasNaMensagem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -28,69 +26,6 @@ QStringList &LidosNaEspera()
 
 // The last wait ended with a code read without its Enter yet.
 bool g_codigoSemEnter = false;
-
-// While the message of the connection back is up: the keys that reach an
-// attention window other than the one already on screen before it.
-class LeiturasNaMensagem : public QObject {
-public:
-    explicit LeiturasNaMensagem(bool enterDaEspera)
-        : m_antes(QApplication::activeModalWidget()), m_enterDaEspera(enterDaEspera)
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *objeto, QEvent *evento) override
-    {
-        if (evento->type() != QEvent::KeyPress)
-            return false;
-        auto *w = qobject_cast<QWidget *>(objeto);
-        auto *janela = w ? qobject_cast<TfrmAtencao *>(w->window()) : nullptr;
-        if (!janela || janela == m_antes)
-            return false;
-        auto *tecla = static_cast<QKeyEvent *>(evento);
-        const int k = tecla->key();
-        const bool enterDaEspera = std::exchange(m_enterDaEspera, false);
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            const QString codigo = std::exchange(m_digitado, QString()).trimmed();
-            if (codigo.isEmpty())
-                // The end of the code the wait named: not an answer to this.
-                return enterDaEspera;
-            m_lidos << codigo;
-            janela->DefineNota((m_lidos.size() == 1
-                                    ? QStringLiteral("Lido com esta mensagem na tela e não registrado: %1.\n"
-                                                     "Tecle Enter para fechá-la e leia-o de novo.")
-                                    : QStringLiteral("Lidos com esta mensagem na tela e não registrados: %1.\n"
-                                                     "Tecle Enter para fechá-la e leia-os de novo."))
-                                   .arg(m_lidos.join(QStringLiteral(", "))));
-            try {
-                PromptService::current().beep();
-            } catch (...) {
-            }
-            return true;
-        }
-        if (k == Qt::Key_Backspace && !m_digitado.isEmpty()) {
-            m_digitado.chop(1);
-            return true;
-        }
-        if (k == Qt::Key_Escape) {
-            m_digitado.clear();
-            return false;
-        }
-        const QString t = tecla->text();
-        if (!t.isEmpty() && t.at(0).isPrint() && !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            m_digitado += t;
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_antes;
-    bool m_enterDaEspera;
-    QString m_digitado;
-    QStringList m_lidos;
-};
 
 } // namespace
 
@@ -232,6 +167,8 @@ bool TfrmEsperaConexao::Espera(int limiteMs, const std::function<bool()> &voltou
 
 void TfrmEsperaConexao::MostraVolta(const QString &texto)
 {
-    LeiturasNaMensagem leituras(std::exchange(g_codigoSemEnter, false));
+    const LeiturasNaMensagem::Enquanto leituras;
+    if (std::exchange(g_codigoSemEnter, false))
+        LeiturasNaMensagem::EnterDeCodigoAnterior();
     MensagemAtencao(texto);
 }

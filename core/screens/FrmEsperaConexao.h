@@ -32,10 +32,10 @@ public:
     static QStringList TomaLidosNaEspera();
 
     // TDM::MostraVolta: the text in the attention window, which takes what
-    // is read while it is up as the wait does: a code (characters ended by
-    // Enter) is said there not recorded, and the Enter closes nothing; so is
-    // the Enter ending a code the wait took as it went. Enter alone or Esc
-    // closes it.
+    // is read while it is up as the wait does (LeiturasNaMensagem): a code
+    // (characters ended by Enter) is said there not recorded, and the Enter
+    // closes nothing; so is the Enter ending a code the wait took as it
+    // went. Enter alone or Esc closes it.
     static void MostraVolta(const QString &texto);
 
     QLabel *lblLidos = nullptr;

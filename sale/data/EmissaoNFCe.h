@@ -86,8 +86,9 @@ extern std::function<bool(int iCodVenda, DadosCupom &dados)> PedeDadosCupom;
 // and the main window's send-mode items that reach the component.
 void InstalaEmissaoNFCe();
 
-// Each step of an emission as it is reached ("fechamento-gravado" (the
-// sale's closing committed, its receipt due), "numerada", "assinada",
+// Each step of a sale's recording and emission as it is reached ("item"
+// (an item about to be recorded), "fechamento-gravado" (the sale's closing
+// committed, its receipt due), "numerada", "assinada",
 // "pre-gravada", "saindo" (stage 'E' written, the note about to leave),
 // "nao-enviada" (a send that never left, written back), "substituida" (a
 // note unanswered kept aside, the sale due again), "autorizada-gravada",

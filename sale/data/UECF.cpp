@@ -30,7 +30,8 @@ std::function<void()> ReconstroiFormasPagamento;
 namespace {
 
 // The shared transaction's step: commit when active, start, run, commit;
-// on an error roll back and show the routine's message. False after an error.
+// on an error roll back and show the routine's message (none for a lost
+// connection: the wait for the server says it). False after an error.
 // A disk short of room refuses the step before the engine is asked.
 template <typename F>
 bool Passo(const QString &mensagemErro, F &&passo)
@@ -46,7 +47,7 @@ bool Passo(const QString &mensagemErro, F &&passo)
         return true;
     } catch (const std::exception &e) {
         DesfazTransacao(DM->IBTransaction);
-        MensagemAviso(mensagemErro + QLatin1Char('\r') + TextoErro(e));
+        DM->AvisaFalha(mensagemErro + QLatin1Char('\r') + TextoErro(e));
         return false;
     }
 }
@@ -312,6 +313,7 @@ bool GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor
     const double tributos = iModeloDocumento == MODELO_NFCE && VerificaInternetRecente()
                                 ? BuscaTaxImposto(QString(), iCodProduto)
                                 : 0.0;
+    AvisaEtapaEmissao(QStringLiteral("item"));
     return Passo(QStringLiteral("Erro ao gravar o produto na venda"), [&] {
         Query &c = ComandoVenda("UECF.CustoProduto",
                                 QStringLiteral("SELECT PRECO_CUSTO FROM PRODUTO WHERE COD_PRO = :COD_PRO"));

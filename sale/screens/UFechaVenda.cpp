@@ -11,6 +11,7 @@
 #include "core/routines/PixEstatico.h"
 #include "core/routines/TeclasForm.h"
 #include "core/routines/untFuncoes.h"
+#include "core/screens/LeiturasNaMensagem.h"
 #include "core/screens/USenhaEspecial.h"
 #include "platform/base/Format.h"
 #include "platform/db/Query.h"
@@ -216,6 +217,8 @@ TFrmFechaVenda::TFrmFechaVenda(const VendaFechamento &venda, ITelaVendaFechament
     setObjectName(QStringLiteral("FrmFechaVenda"));
     setWindowTitle(QStringLiteral("Fechamento de Caixa"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    // The next customer's first code may be read on the change.
+    LeiturasNaMensagem::Acompanha(this);
     sNomeClienteCupom = venda.sNomeClienteCupom;
     sEnderecoClienteCupom = venda.sEnderecoClienteCupom;
     sCpfCnpjClienteCupom = venda.sCpfCnpjClienteCupom;

@@ -15,6 +15,7 @@
 #include "core/routines/Telas.h"
 #include "core/routines/untFuncoes.h"
 #include "core/screens/FrmEsperaConexao.h"
+#include "core/screens/LeiturasNaMensagem.h"
 #include "core/screens/UPadraoVidOdo.h"
 #include "core/screens/USenhaEspecial.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
@@ -215,6 +216,8 @@ TFrmVendasCaixa::TFrmVendasCaixa(QWidget *parent, int tag)
     setMinimumSize(1000, 700);
     CriaComponentes();
     FrmVendasCaixa = this;
+    // Codes are read here all along: one read on a message is said there.
+    LeiturasNaMensagem::Acompanha(this);
     FormCreate();
     m_aoReconectar = DM->AoReconectar([this] { return RecarregaAposReconexao(); });
 }

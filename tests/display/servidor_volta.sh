@@ -5,12 +5,43 @@
 # countdown; the server back, the station says so (a code read with that
 # message up is said on it, its Enter closing nothing) and the sale is open
 # as it was, and closes. The server dies again with a closed sale's messages
-# on screen: the wait follows them at once, no error box, and a code read
-# meanwhile is said. Then the server stops for good: Esc on the wait, the
-# one message that the program must be started again, and the program ends
-# the orderly way with status 1.
+# on screen: a code read on each of them (the change included) is said on
+# it and closes nothing, the wait follows them, no error message, and a
+# code read meanwhile is said; none of these codes is sold. Then the
+# server stops for good: Esc on the wait, the one message that the program
+# must be started again, and the program ends the orderly way with status 1.
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
+
+# The run's error log holds, in order, every message said to the cashier
+# and every code said on one, as she saw them.
+ditas() {
+  local f
+  f="$(ls -t "$DADOS"/temp/Log/LogErro_*.txt 2>/dev/null | head -n 1)"
+  [[ -n $f ]] && iconv -f WINDOWS-1252 -t UTF-8 "$f" | tr -d '\r'
+}
+quantas_ditas() { ditas | grep -c '^###$'; }
+# The last thing said, without its line of date and window.
+ultima_dita() {
+  ditas | awk '/^###$/ { ultimo = bloco; bloco = ""; next } { bloco = bloco $0 "\n" } END { printf "%s", ultimo }' |
+    tail -n +2
+}
+# A bar code read with a message on screen, as a scanner types it (digits
+# and Enter in one burst): said on the message as not recorded, and the
+# message stays (nothing else said, the window still up); "$2" names its
+# screenshot.
+le_na_mensagem() {
+  local codigo="$1" antes
+  antes="$(quantas_ditas)"
+  xdotool type --delay 30 "$codigo"; xdotool key Return
+  for _ in $(seq 50); do (($(quantas_ditas) > antes)) && break; sleep 0.1; done
+  [[ $(quantas_ditas) == $((antes + 1)) && $(ultima_dita) == "Lido com esta mensagem na tela e não registrado: $codigo."* ]] ||
+    falha "the code $codigo read on the message was not said on it: $(ultima_dita)"
+  sleep 1
+  confere_janela "^Atenção" "$2"
+  (($(quantas_ditas) == antes + 1)) || falha "the Enter of the code $codigo closed the message: $(ultima_dita)"
+  echo "ok: the code $codigo read on the message said on it, the message kept"
+}
 
 entra_e_abre_caixa nao
 espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"
@@ -44,13 +75,9 @@ echo "ok: the closing gave way to the wait for the server"
 inicia_servidor
 espera_sumir_id "$ESPERA" 30
 confere_janela "^Atenção" servidor-voltou
-VOLTOU="$CONFERIDA"
 # A code read with that message up is said on it not recorded; its Enter
 # closes nothing, Enter alone does.
-xdotool type --delay 30 7891234000071; xdotool key Return
-sleep 1
-confere_janela "^Atenção" servidor-voltou-codigo-lido
-[[ $CONFERIDA == "$VOLTOU" ]] || falha "the code's Enter closed the message of the connection back"
+le_na_mensagem 7891234000071 servidor-voltou-codigo-lido
 tecla Return
 confere_janela "^Vendas " servidor-venda-recuperada
 foco_em "$VENDAS" "the sale screen after the connection came back"
@@ -70,26 +97,41 @@ fechada="$(consulta_servidor "SELECT NFCE_ETAPA || '' FROM VENDAS WHERE COD_VEN 
 echo "ok: the sale closed after the connection came back (NFC-e stage $fechada)"
 
 # The server dies once a sale is closed, its messages on screen (the
-# NFC-e's, the change): no error box comes after them, the wait for the
-# server follows at once; a bar code read during the wait is said not
-# recorded there, and named again when the server is back.
+# NFC-e's, the change). The next customer's first code read on each of them
+# (a scanner's burst) is said on it as not recorded and closes nothing: the
+# change stays until the cashier's own Enter. No error message comes after
+# them, the wait for the server follows; a code read during the wait is
+# said there and named again when the server is back, one read on that
+# message is said on it, and none of the codes went into a sale.
 xdotool type --delay 30 7891234000071; xdotool key Return
 sleep 1
 tecla F5
 confere_janela "^Fechamento de Caixa" servidor-fechado-fechamento novo
 digita 100; tecla Return
+vistas="$(quantas_ditas)"
 tecla Next
 espera_janela "^Atenção" 30 >/dev/null || falha "no message after the second closing"
 mata_servidor
-n=0
-until espera_janela "^Conexão com o banco de dados" 3 >/dev/null; do
-  espera_janela "^Atenção" 3 >/dev/null || falha "neither a message nor the wait for the server after the closing"
+n=0 troco=""
+while :; do
+  # The next message of the closing, or the wait.
+  for _ in $(seq 300); do
+    [[ -n $(xdotool search --onlyvisible --name "^Conexão com o banco de dados" 2>/dev/null) ]] && break 2
+    (($(quantas_ditas) > vistas)) && [[ -n $(xdotool search --onlyvisible --name "^Atenção" 2>/dev/null) ]] && break
+    sleep 0.1
+  done
+  (($(quantas_ditas) > vistas)) || falha "neither a message nor the wait for the server after the closing"
   n=$((n + 1))
-  confere_janela "^Atenção" "servidor-fechado-mensagem-$n"
+  ((n <= 3)) || falha "more messages than the closing's own before the wait for the server"
+  texto="$(ultima_dita)"
+  [[ $texto != *"rro ao"* ]] || falha "an error said after the server was lost: $texto"
+  [[ $texto == *Troco* ]] && troco="$texto"
+  le_na_mensagem 7891234000149 "servidor-fechado-mensagem-$n-codigo-lido"
+  vistas="$(quantas_ditas)"
   tecla Return
-  sleep 1
-  ((n < 3)) || falha "more messages than the closing's own before the wait for the server"
 done
+[[ -n $troco ]] || falha "the change was not said after the second closing: $(ditas | tail -n 20)"
+echo "ok: the change kept on screen with the code read on it ($(tr '\n' ' ' <<<"$troco"))"
 confere_janela "^Conexão com o banco de dados" servidor-fechado-espera
 ESPERA="$CONFERIDA"
 xdotool type --delay 30 7891234000149; xdotool key Return
@@ -98,11 +140,16 @@ confere_janela "^Conexão com o banco de dados" servidor-fechado-espera-codigo-l
 inicia_servidor
 espera_sumir_id "$ESPERA" 30
 confere_janela "^Atenção" servidor-fechado-voltou
+[[ $(ultima_dita) == *"Lido sem conexão e não registrado: 7891234000149. Leia-o de novo."* ]] ||
+  falha "the message of the connection back does not name the code read during the wait: $(ultima_dita)"
+le_na_mensagem 7891234000071 servidor-fechado-voltou-codigo-lido
 tecla Return
 confere_janela "^Vendas " servidor-fechado-caixa-livre
 [[ $(consulta_servidor "SELECT COUNT(*) FROM VENDAS WHERE TOTAL_VEN > 0;") == 2 ]] ||
   falha "the second sale was not kept closed: $(consulta_servidor "SELECT COD_VEN || ':' || TOTAL_VEN FROM VENDAS;")"
-echo "ok: the server lost after a closing ended in the wait for it, $n message(s) of the closing before it"
+vendidos="$(consulta_servidor "SELECT (SELECT COUNT(*) FROM VENDAS) || '|' || (SELECT COUNT(*) FROM ITENS_VENDA) FROM RDB\$DATABASE;")"
+[[ $vendidos == "2|3" ]] || falha "a code read on a message or during the wait went into a sale (sales|items: $vendidos)"
+echo "ok: the server lost after a closing ended in the wait for it, a code read on each of its $n message(s), none sold"
 
 # The server stops for good: a bar code finds it gone, the wait shows, Esc
 # gives up; one message, and the program ends by itself.

@@ -190,20 +190,20 @@ private:
     PromptService *m_base;
 };
 
-// The message of the connection back shown in the program's own attention
-// window (the other prompts are the fixture's); `naMensagem` runs while it
-// is up. A message a fault leaves up is closed, so that the test ends.
-class VoltaNaJanela : public PromptService {
+// The attention messages whose text `mostra` picks shown in the program's
+// own attention window (the other prompts are the fixture's); `naMensagem`
+// runs while one is up. A message a fault leaves up is closed, so that the
+// test ends.
+class MensagemNaJanela : public PromptService {
 public:
-    explicit VoltaNaJanela(std::function<void(TfrmAtencao *)> naMensagem)
-        : m_naMensagem(std::move(naMensagem)), m_base(PromptService::install(this))
+    MensagemNaJanela(std::function<bool(const QString &)> mostra, std::function<void(TfrmAtencao *)> naMensagem)
+        : m_mostra(std::move(mostra)), m_naMensagem(std::move(naMensagem)), m_base(PromptService::install(this))
     {
     }
-    ~VoltaNaJanela() override { PromptService::install(m_base); }
+    ~MensagemNaJanela() override { PromptService::install(m_base); }
     PromptAnswer ask(const PromptRequest &r) override
     {
-        if (r.kind != PromptKind::Atencao || !r.texto.startsWith(QStringLiteral("A conexão com o banco de dados voltou.")) ||
-            frmAtencao.isNull())
+        if (r.kind != PromptKind::Atencao || !m_mostra(r.texto) || frmAtencao.isNull())
             return m_base->ask(r);
         try {
             m_base->ask(r); // recorded as any message
@@ -227,9 +227,35 @@ public:
     bool ficouAberta = false;
 
 private:
+    std::function<bool(const QString &)> m_mostra;
     std::function<void(TfrmAtencao *)> m_naMensagem;
     PromptService *m_base;
 };
+
+// What a code read on a message in the real window left: the message's
+// text, whether the code's Enter closed it, the note, whether Enter alone
+// then closed it.
+struct CodigoNaMensagem {
+    QString texto, nota;
+    bool abertaNoCodigo = false, fechadaNoEnter = false;
+
+    void Le(TfrmAtencao *m, const QString &codigo)
+    {
+        auto *ok = m->findChild<QPushButton *>(QStringLiteral("btnOK"));
+        auto *lbl = m->findChild<QLabel *>(QStringLiteral("lblNota"));
+        ASSERT_TRUE(ok && lbl);
+        texto = m->findChild<QPlainTextEdit *>(QStringLiteral("mmMensagem"))->toPlainText();
+        QTest::keyClicks(ok, codigo);
+        QTest::keyClick(ok, Qt::Key_Return);
+        abertaNoCodigo = m->isVisible();
+        nota = lbl->isVisibleTo(m) ? lbl->text() : QString();
+        QTest::keyClick(ok, Qt::Key_Return);
+        fechadaNoEnter = !m->isVisible();
+    }
+};
+
+const QString kLidoNaMensagem = QStringLiteral("Lido com esta mensagem na tela e não registrado: %1.\n"
+                                               "Tecle Enter para fechá-la e leia-o de novo.");
 
 struct PassoDoFechamento {
     const char *nome;
@@ -281,6 +307,9 @@ TEST_F(ServidorVolta, QuedaDepoisDoFechamentoGravado)
         EXPECT_TRUE(textoEspera.contains(QStringLiteral("Esc encerra o PDV."))) << textoEspera.toStdString();
         const QStringList depois = prompt.textos(PromptKind::Atencao).mid(mensagensAntesDaVolta.size());
         EXPECT_TRUE(EmCascata(depois).isEmpty()) << Mensagens();
+        // No box for the loss met as the receipt was marked due
+        // ("Erro ao gravar a Venda" with the engine's words).
+        EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
         EXPECT_TRUE(depois.contains(QStringLiteral("A conexão com o banco de dados voltou.\r"
                                                    "A venda %1 foi fechada: o caixa está livre para a próxima venda.")
                                         .arg(venda)))
@@ -381,37 +410,69 @@ TEST_F(ServidorVolta, ServidorQueNaoVoltaEncerraComUmaMensagem)
 }
 
 // The server stops and starts again while the station stands with a sale
-// open: the first bar code typed finds the connection gone, the station
-// connects again, says so, naming the code, and the code waits in its field
-// for Enter, which adds it to the same sale.
+// open, or dies as an item is recorded: the bar code typed meets the loss
+// with no box (not "Erro ao gravar o produto na venda" with the engine's
+// words), the station waits, connects again, says so, naming the code, and
+// the code waits in its field for Enter, which adds it to the same sale.
 TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
 {
+    TDM::EsperaConexaoMs = 60000;
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
+    struct Caso {
+        const char *nome;
+        bool aoGravar; // killed as the item is recorded, else restarted before it is typed
+    };
+    const Caso casos[] = {{"servidor reiniciado antes do código", false}, {"servidor morto ao gravar o item", true}};
     NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
         Digita(t, kCodigos);
         const int venda = iCodVendaAtual;
         ASSERT_GT(venda, 0) << Mensagens();
-        servidor.Mata();
-        QString erro;
-        ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
-        prompt.limpa();
-        VoltaDuranteAEspera(0);
-        Digita(t, {kCodigos[0]});
-        EXPECT_EQ(esperas, 1);
-        EXPECT_EQ(prompt.textos(PromptKind::Atencao),
-                  QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como estava, "
-                                             "com os itens já registrados: confira e continue.\rO código %2 está no "
-                                             "campo do código: confira os itens e tecle Enter para registrá-lo.")
-                                  .arg(venda)
-                                  .arg(kCodigos[0])});
-        EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra), 2000);
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
-        EXPECT_EQ(iCodVendaAtual, venda);
-        EXPECT_EQ(t->ModeloItens()->rowCount(), 3) << Mensagens();
-        EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
-                  QStringLiteral("3"));
+        int itens = 2;
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(c.nome);
+            esperas = 0;
+            bool morto = false;
+            if (c.aoGravar) {
+                DefineObservadorEmissao([&](const QString &etapa) {
+                    if (etapa == QLatin1String("item") && !morto) {
+                        morto = true;
+                        servidor.Mata();
+                    }
+                });
+                VoltaDuranteAEspera(1500);
+            } else {
+                servidor.Mata();
+                QString erro;
+                ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
+                VoltaDuranteAEspera(0);
+            }
+            prompt.limpa();
+            Digita(t, {kCodigos[0]});
+            DefineObservadorEmissao(nullptr);
+            EXPECT_EQ(morto, c.aoGravar);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                esperas == 1 && !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()), 30000);
+            EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
+            EXPECT_TRUE(mensagensAntesDaVolta.isEmpty()) << Mensagens();
+            EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+                      QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como "
+                                                 "estava, com os itens já registrados: confira e continue.\rO código "
+                                                 "%2 está no campo do código: confira os itens e tecle Enter para "
+                                                 "registrá-lo.")
+                                      .arg(venda)
+                                      .arg(kCodigos[0])})
+                << Mensagens();
+            EXPECT_EQ(t->ModeloItens()->rowCount(), itens);
+            EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra), 2000);
+            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+            ++itens;
+            EXPECT_EQ(iCodVendaAtual, venda);
+            EXPECT_EQ(t->ModeloItens()->rowCount(), itens) << Mensagens();
+            EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
+                      QString::number(itens));
+        }
     });
 }
 
@@ -427,22 +488,15 @@ TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
     ASSERT_FALSE(frmAtencao.isNull());
-    QString texto, nota;
-    bool abertaNoEnterDaEspera = false, abertaNoCodigo = false, fechadaNoEnter = false;
-    VoltaNaJanela volta([&](TfrmAtencao *m) {
-        auto *ok = m->findChild<QPushButton *>(QStringLiteral("btnOK"));
-        auto *lbl = m->findChild<QLabel *>(QStringLiteral("lblNota"));
-        ASSERT_TRUE(ok && lbl);
-        texto = m->findChild<QPlainTextEdit *>(QStringLiteral("mmMensagem"))->toPlainText();
-        QTest::keyClick(ok, Qt::Key_Return);
-        abertaNoEnterDaEspera = m->isVisible();
-        QTest::keyClicks(ok, kCodigos[0]);
-        QTest::keyClick(ok, Qt::Key_Return);
-        abertaNoCodigo = m->isVisible();
-        nota = lbl->isVisibleTo(m) ? lbl->text() : QString();
-        QTest::keyClick(ok, Qt::Key_Return);
-        fechadaNoEnter = !m->isVisible();
-    });
+    CodigoNaMensagem lido;
+    bool abertaNoEnterDaEspera = false;
+    MensagemNaJanela volta(
+        [](const QString &t) { return t.startsWith(QStringLiteral("A conexão com o banco de dados voltou.")); },
+        [&](TfrmAtencao *m) {
+            QTest::keyClick(m->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::Key_Return);
+            abertaNoEnterDaEspera = m->isVisible();
+            lido.Le(m, kCodigos[0]);
+        });
     // The code's digits read into the wait, its Enter not yet.
     VoltaDuranteAEspera(1500, [](TfrmEsperaConexao *w) { QTest::keyClicks(w, kCodigos[1]); });
     NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
@@ -456,15 +510,13 @@ TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
         EXPECT_EQ(esperas, 1);
         EXPECT_EQ(volta.vezes, 1) << Mensagens();
         EXPECT_FALSE(volta.ficouAberta);
-        EXPECT_TRUE(texto.endsWith(QStringLiteral("Lido sem conexão e não registrado: %1. Leia-o de novo.")
-                                       .arg(kCodigos[1])))
-            << texto.toStdString();
+        EXPECT_TRUE(lido.texto.endsWith(QStringLiteral("Lido sem conexão e não registrado: %1. Leia-o de novo.")
+                                            .arg(kCodigos[1])))
+            << lido.texto.toStdString();
         EXPECT_TRUE(abertaNoEnterDaEspera);
-        EXPECT_TRUE(abertaNoCodigo);
-        EXPECT_EQ(nota, QStringLiteral("Lido com esta mensagem na tela e não registrado: %1.\n"
-                                       "Tecle Enter para fechá-la e leia-o de novo.")
-                            .arg(kCodigos[0]));
-        EXPECT_TRUE(fechadaNoEnter);
+        EXPECT_TRUE(lido.abertaNoCodigo);
+        EXPECT_EQ(lido.nota, kLidoNaMensagem.arg(kCodigos[0]));
+        EXPECT_TRUE(lido.fechadaNoEnter);
 
         // Nothing read meanwhile went in; the code left in the field goes in
         // with its Enter.
@@ -475,6 +527,64 @@ TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
         EXPECT_EQ(t->ModeloItens()->rowCount(), 3) << Mensagens();
         EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
                   QStringLiteral("3"));
+    });
+}
+
+// The next customer's first code read on the change, with the connection
+// there and with the server lost right after the closing was recorded ("A
+// venda N foi gravada, mas a conexão … caiu … Troco"): the code is said on
+// the message as not recorded, its Enter closes nothing, the change stays
+// until the cashier's own Enter, and the code is in no sale.
+TEST_F(ServidorVolta, CodigoLidoNoTrocoEDitoNeleSemFecharOTroco)
+{
+    TDM::EsperaConexaoMs = 60000;
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    ASSERT_FALSE(frmAtencao.isNull());
+    struct Caso {
+        const char *nome;
+        bool cai; // the server killed once the closing is recorded
+        const char *inicio;
+    };
+    const Caso casos[] = {{"com conexão", false, "Troco\n"}, {"conexão perdida", true, "A venda "}};
+    CodigoNaMensagem lido;
+    MensagemNaJanela troco([](const QString &t) { return t.contains(QStringLiteral("Troco")); },
+                           [&](TfrmAtencao *m) { lido.Le(m, kCodigos[1]); });
+    NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(c.nome);
+            lido = {};
+            troco.vezes = 0;
+            RespondeOProximoEnvio(sefaz);
+            Digita(t, kCodigos);
+            const int venda = iCodVendaAtual;
+            ASSERT_GT(venda, 0) << Mensagens();
+            if (c.cai) {
+                DefineObservadorEmissao([&](const QString &etapa) {
+                    if (etapa == QLatin1String("fechamento-gravado"))
+                        servidor.Mata();
+                });
+                VoltaDuranteAEspera(1500);
+            }
+            Fecha(t);
+            DefineObservadorEmissao(nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()), 30000);
+
+            EXPECT_EQ(troco.vezes, 1) << Mensagens();
+            EXPECT_TRUE(lido.texto.startsWith(QString::fromUtf8(c.inicio))) << lido.texto.toStdString();
+            EXPECT_TRUE(lido.abertaNoCodigo);
+            EXPECT_EQ(lido.nota, kLidoNaMensagem.arg(kCodigos[1]));
+            EXPECT_TRUE(lido.fechadaNoEnter);
+            EXPECT_FALSE(troco.ficouAberta);
+            // The sale closed with its two items; the code went into none.
+            EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
+                      QStringLiteral("2"));
+            EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE COD_VEN > %1").arg(venda)),
+                      QStringLiteral("0"));
+            EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("CAIXA LIVRE"));
+            EXPECT_TRUE(t->edtCodBarra->text().isEmpty()) << t->edtCodBarra->text().toStdString();
+        }
+        EXPECT_EQ(esperas, 1);
     });
 }
 
@@ -537,6 +647,7 @@ TEST_P(ServidorCaiNoFechamento, TerminaNaEsperaSemPerderCodigo)
         }
         const QStringList depois = prompt.textos(PromptKind::Atencao).mid(antes.size());
         EXPECT_TRUE(EmCascata(depois).isEmpty()) << Mensagens();
+        EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
         EXPECT_TRUE(lidosNaEspera.contains(kCodigos[1])) << lidosNaEspera.toStdString();
         EXPECT_TRUE(depois.contains(QStringLiteral("A conexão com o banco de dados voltou.\r"
                                                    "A venda %1 foi fechada: o caixa está livre para a próxima venda.\r"

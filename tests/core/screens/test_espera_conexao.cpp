@@ -2,16 +2,14 @@
 // code and its Enter) ends nothing and is not lost without a word; it is
 // said on the window as not recorded and kept for the screen that comes
 // back, once. So on the message that says the connection is back.
-#include "core/routines/untFuncoes.h"
-#include "core/screens/FrmAtencao.h"
 #include "core/screens/FrmEsperaConexao.h"
+#include "tests/core/screens/apoio_atencao.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -55,12 +53,8 @@ TEST(EsperaConexao, CodigosLidosNaEsperaSaoDitosEGuardadosUmaVez)
 // closes nothing; Enter alone does. The next message has no Enter held.
 TEST(EsperaConexao, CodigosLidosComAMensagemDaVoltaSaoDitosNela)
 {
-    QTemporaryDir pasta;
-    const QByteArray homeAntes = qgetenv("PDV_HOME");
-    qputenv("PDV_HOME", pasta.path().toLocal8Bit());
-    ReiniciaPastaProgramaIni();
-    TfrmAtencao::setFonteIdentificacao([] { return IdentificacaoEstacao{}; });
-    TfrmAtencao *box = CriaFrmAtencao();
+    const AtencaoDeTeste atencao;
+    TfrmAtencao *box = atencao.janela;
     auto *ok = box->findChild<QPushButton *>(QStringLiteral("btnOK"));
     auto *nota = box->findChild<QLabel *>(QStringLiteral("lblNota"));
     ASSERT_NE(ok, nullptr);
@@ -137,12 +131,4 @@ TEST(EsperaConexao, CodigosLidosComAMensagemDaVoltaSaoDitosNela)
     fecha(ficou);
     EXPECT_FALSE(ficou);
     EXPECT_FALSE(notaVelha);
-
-    DestroiFrmAtencao();
-    TfrmAtencao::setFonteIdentificacao({});
-    if (homeAntes.isNull())
-        qunsetenv("PDV_HOME");
-    else
-        qputenv("PDV_HOME", homeAntes);
-    ReiniciaPastaProgramaIni();
 }

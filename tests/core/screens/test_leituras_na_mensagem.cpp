@@ -1,0 +1,183 @@
+// A message over a screen where bar codes are read: a code read on it (or
+// typed at the screen beneath and handed over while it is up) is said on it
+// as not recorded and its Enter closes nothing; a key typed before it showed
+// answers nothing; Enter alone closes it; a message that closes by itself
+// waits for the cashier once a code was read on it. Over any other screen a
+// message answers as it always did.
+#include "core/routines/Mensagens.h"
+#include "core/screens/LeiturasNaMensagem.h"
+#include "platform/ui/TeclasRetidas.h"
+#include "tests/core/screens/apoio_atencao.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+// A key event stamped as typed `msAtras` milliseconds ago, as the window
+// system stamps the keys it hands over.
+void TeclaCarimbada(QWidget *alvo, Qt::Key tecla, qint64 msAtras)
+{
+    const qint64 agora = pdv::ui::AgoraMs();
+    QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    // Typed now: how the stamps stand against the program's clock.
+    solta.setTimestamp(quint64(agora));
+    QApplication::sendEvent(alvo, &solta);
+    for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(tipo, tecla, Qt::NoModifier, tecla == Qt::Key_Return ? QStringLiteral("\r") : QString());
+        e.setTimestamp(quint64(std::max<qint64>(1, agora - msAtras)));
+        QApplication::sendEvent(alvo, &e);
+    }
+}
+
+// "\r" Enter, "\b" Backspace, "\x1b" Esc, "\x01" an Enter typed before the
+// message showed; the rest typed as it stands.
+void Digita(QWidget *alvo, const QString &teclas)
+{
+    for (const QChar c : teclas) {
+        if (c == QLatin1Char('\r'))
+            QTest::keyClick(alvo, Qt::Key_Return);
+        else if (c == QLatin1Char('\b'))
+            QTest::keyClick(alvo, Qt::Key_Backspace);
+        else if (c == QChar(0x1b))
+            QTest::keyClick(alvo, Qt::Key_Escape);
+        else if (c == QChar(0x01))
+            TeclaCarimbada(alvo, Qt::Key_Return, 3000);
+        else
+            QTest::keyClicks(alvo, QString(c));
+    }
+}
+
+class LeiturasNaMensagemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        box = atencao.janela;
+        ok = box->findChild<QPushButton *>(QStringLiteral("btnOK"));
+        nota = box->findChild<QLabel *>(QStringLiteral("lblNota"));
+        ASSERT_TRUE(ok && nota);
+        // The screen where codes are read: a code field.
+        tela = new QDialog;
+        tela->setWindowTitle(QStringLiteral("Vendas"));
+        auto *l = new QVBoxLayout(tela);
+        campo = new QLineEdit(tela);
+        l->addWidget(campo);
+        LeiturasNaMensagem::Acompanha(tela);
+        tela->show();
+        campo->setFocus();
+    }
+    void TearDown() override { delete tela.data(); }
+
+    struct Depois {
+        bool aberta = false; // still on screen after the keys
+        QString nota;        // the note shown then
+    };
+    // `texto` in the attention window; `naMensagem` runs while it is up; a
+    // message a fault left up is closed so that the test ends.
+    Depois Mostra(const QString &texto, bool fechaAuto, const std::function<void()> &naMensagem)
+    {
+        Depois d;
+        QTimer::singleShot(0, box, [&] {
+            naMensagem();
+            d.aberta = box->isVisible();
+            d.nota = nota->isVisibleTo(box) ? nota->text() : QString();
+            if (box->isVisible())
+                box->reject();
+        });
+        MensagemAtencao(texto, QString(), fechaAuto, fechaAuto ? 40 : 10);
+        return d;
+    }
+
+    AtencaoDeTeste atencao;
+    QPointer<TfrmAtencao> box;
+    QPushButton *ok = nullptr;
+    QLabel *nota = nullptr;
+    QPointer<QDialog> tela;
+    QLineEdit *campo = nullptr;
+};
+
+} // namespace
+
+TEST_F(LeiturasNaMensagemTest, CodigoLidoNaMensagemEDitoNelaSemFecharNada)
+{
+    const QString um = QStringLiteral("Lido com esta mensagem na tela e não registrado: %1.\n"
+                                      "Tecle Enter para fechá-la e leia-o de novo.");
+    const QString varios = QStringLiteral("Lidos com esta mensagem na tela e não registrados: %1.\n"
+                                          "Tecle Enter para fechá-la e leia-os de novo.");
+    struct Caso {
+        const char *nome;
+        const char *naMensagem; // typed at the message
+        const char *abaixo;     // then typed at the code field beneath it
+        bool aberta;
+        QString nota;
+    };
+    const Caso casos[] = {
+        {"um código", "7891234000071\r", "", true, um.arg(QStringLiteral("7891234000071"))},
+        {"corrigido e outro", "7891234000145\b9\r55\r", "", true,
+         varios.arg(QStringLiteral("7891234000149, 55"))},
+        {"Enter sozinho fecha", "\r", "", false, {}},
+        {"o código e depois Enter", "55\r\r", "", false, {}},
+        {"Esc fecha e esquece o começo", "78\x1b", "", false, {}},
+        {"Enter digitado antes de ela aparecer", "\x01", "", true, {}},
+        {"espaço dentro de um código", "12 3\r", "", true, um.arg(QStringLiteral("12 3"))},
+        // Typed at the screen before the message showed, handed over now.
+        {"lido na tela de baixo", "", "7891234000149\r\r\x1b", true, um.arg(QStringLiteral("7891234000149"))},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        campo->clear();
+        const Depois d = Mostra(QStringLiteral("Troco\r12,50"), false, [&] {
+            Digita(ok, QString::fromUtf8(c.naMensagem));
+            if (box->isVisible())
+                Digita(campo, QString::fromUtf8(c.abaixo));
+        });
+        EXPECT_EQ(d.aberta, c.aberta);
+        if (c.aberta) {
+            EXPECT_EQ(d.nota, c.nota);
+        }
+        // Nothing read reached the field beneath.
+        EXPECT_EQ(campo->text(), QString());
+    }
+}
+
+// The change closes by itself; a code read on it stops that, and the
+// change waits, with the code said, for the cashier's own Enter.
+TEST_F(LeiturasNaMensagemTest, TrocoComCodigoLidoEsperaACaixa)
+{
+    box->setIntervaloTimer(20);
+    const Depois lido = Mostra(QStringLiteral("Troco\r12,50"), true, [&] {
+        Digita(ok, QStringLiteral("7891234000071\r"));
+        // Well past its countdown.
+        QTest::qWait(800);
+    });
+    EXPECT_TRUE(lido.aberta);
+    EXPECT_TRUE(lido.nota.contains(QStringLiteral("7891234000071"))) << lido.nota.toStdString();
+    EXPECT_EQ(ok->text(), QStringLiteral("&OK"));
+
+    // Untouched, it still closes by itself.
+    const Depois sozinha = Mostra(QStringLiteral("Troco\r12,50"), true, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), 10000);
+    });
+    EXPECT_FALSE(sozinha.aberta);
+}
+
+// With no screen where codes are read on screen, a message answers as
+// always: the Enter after the digits closes it.
+TEST_F(LeiturasNaMensagemTest, ForaDaTelaDeLeituraNadaMuda)
+{
+    tela->hide();
+    const Depois d = Mostra(QStringLiteral("Cadastro gravado"), false, [&] { Digita(ok, QStringLiteral("55\r")); });
+    EXPECT_FALSE(d.aberta);
+}
