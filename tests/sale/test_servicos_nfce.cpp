@@ -132,6 +132,7 @@ TEST_F(ServicosNFCe, EnvioQueNaoSaiuNaoEAlcancadoMesmoComTempoEsgotado)
     tabela.replaceInStrings(sefaz.baseUrl(), QStringLiteral("https://127.0.0.1:%1").arg(calado.serverPort()));
     nfe->Configuracoes().WebServices().Params() = tabela;
     nfe->LerParamsIni(false);
+    const int tempoDoEnvio = nfe->Configuracoes().WebServices().TimeOut();
     nfe->Configuracoes().WebServices().SetTimeOut(1500);
     bool avisada = false;
     const RespostaSefaz r = autorizador.Autoriza(nota.XMLOriginal(), chave, [&] { avisada = true; });
@@ -139,8 +140,12 @@ TEST_F(ServicosNFCe, EnvioQueNaoSaiuNaoEAlcancadoMesmoComTempoEsgotado)
     EXPECT_EQ(int(r.tipo), int(Tipo::NaoAlcancada)) << r.erro.toStdString();
     EXPECT_FALSE(r.erro.isEmpty());
 
+    // The real authority with the usual time: a busy machine's secure
+    // connection must not run out of the silent one's short time before the
+    // station is asked.
     nfe->Configuracoes().WebServices().Params() = sefaz.tabelaServicos();
     nfe->LerParamsIni(false);
+    nfe->Configuracoes().WebServices().SetTimeOut(tempoDoEnvio);
     RespondeOProximoEnvio(sefaz);
     const RespostaSefaz recusado =
         autorizador.Autoriza(nota.XMLOriginal(), chave, [] { throw std::runtime_error("banco de dados fora do ar"); });
