@@ -41,24 +41,33 @@ protected:
     {
         NFCeNoPrograma::SetUp();
         Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
-        // A silent send costs 5 s and its query the second left of 6; a call
-        // that is answered has 5 s, room enough on a loaded machine.
+        TemposCurtos();
+    }
+
+    // A silent send costs 5 s and its query the second left of 6: only the
+    // silence ends sooner, no call that is answered is given them.
+    void TemposCurtos()
+    {
         GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"),
                  QStringLiteral("5"));
         GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"),
                  QStringLiteral("6"));
     }
-
-    // The authority answers again, and the station's calls from the next
-    // start have its usual send time: answered on a loaded machine, not cut
-    // by the short time that kept the silent ones quick.
-    void FalaDeNovo()
+    // The station's usual send time, room for a loaded machine's answered calls.
+    void TemposDaEstacao()
     {
-        autoridade.falar();
         GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"),
                  QStringLiteral("30"));
         GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"),
                  QStringLiteral("35"));
+    }
+
+    // The authority answers again, and the station's calls from the next
+    // start have its usual send time.
+    void FalaDeNovo()
+    {
+        autoridade.falar();
+        TemposDaEstacao();
     }
 
     // A closing whose note the authority takes and never answers, nor the
@@ -304,6 +313,8 @@ TEST_P(ParadaCalada, ProximoInicioEmiteEmContingenciaEDepoisResolve)
             if (servico == AutoridadeSimulada::kAutorizacao)
                 alvo.Sinaliza(SIGKILL);
         });
+    // The first program's note is answered (or it stops before): the usual time.
+    TemposDaEstacao();
     QProcess programa;
     IniciaVendaInterrompida(programa, c.chegou ? QStringLiteral("nenhuma") : etapa, base->path(), home.path(), true);
     ASSERT_TRUE(programa.waitForStarted());
@@ -317,6 +328,7 @@ TEST_P(ParadaCalada, ProximoInicioEmiteEmContingenciaEDepoisResolve)
     EXPECT_EQ(!autoridade.documento(antes.chave).chave.isEmpty(), c.chegou);
 
     autoridade.calar(AutoridadeSimulada::kConsulta);
+    TemposCurtos();
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const VendaGravada v = Le(venda);
     EXPECT_EQ(v.numero, 2);
