@@ -265,6 +265,13 @@ QString PastaNFCe()
                                                                        : QStringLiteral("c:\\TavondPaf"));
 }
 
+// The shop's day of an instant (a certificate gives its expiry in UTC): in
+// the offset of the NFC-e's own date-times, whatever the machine's zone.
+static QDate DiaDaLoja(const TVUZoNFe &nfe, const QDateTime &instante)
+{
+    return RelogioNoFuso(instante, FusoConfigurado(nfe, 0, instante)).date();
+}
+
 QString AvisoVencimentoCertificado(int dias, const QDate &vencimento)
 {
     if (dias < 0 || dias >= 30)
@@ -481,9 +488,7 @@ void TDM::ConfiguraNFCe()
         if (vencimento.isValid()) {
             certificadoOk = true;
             const int dias = int(std::lround(double(QDateTime::currentDateTime().msecsTo(vencimento)) / 86400000.0));
-            // The day of the shop's clock the certificate ends on (the file
-            // gives it in UTC).
-            const QDate dia = vencimento.toLocalTime().date();
+            const QDate dia = DiaDaLoja(NFCe(), vencimento);
             const QString data = dia.toString(QStringLiteral("dd/MM/yyyy"));
             if (dias < 0) {
                 MensagemAtencao(QStringLiteral("Seu Certificado Já Venceu a [") + QString::number(-dias) +
@@ -648,7 +653,7 @@ QStringList ProblemasConfiguracaoNFCe()
         } else if (vencimento < QDateTime::currentDateTime()) {
             problemas << QStringLiteral("O certificado digital da empresa venceu em %1: instale um certificado "
                                         "válido e informe-o em PARAMETROS.CAMINHO_CERTIFICADO.")
-                             .arg(vencimento.date().toString(QStringLiteral("dd/MM/yyyy")));
+                             .arg(DiaDaLoja(nfe, vencimento).toString(QStringLiteral("dd/MM/yyyy")));
         }
     }
 

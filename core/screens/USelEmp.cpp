@@ -116,13 +116,26 @@ TFrmSelEmp::TFrmSelEmp(QWidget *parent) : QDialog(parent), QEmp(&DM->IBDatabase,
     new TeclasForm(this, [this](QKeyEvent *ke, QWidget *alvo) { return EnterAvancaOuPressiona(this, ke, alvo); });
 }
 
+int TFrmSelEmp::exec()
+{
+    // The list is read before the window shows: one company is taken (and
+    // the start's checks say what they say) with no choice on the screen
+    // that would wait for nobody under their windows; none ends the
+    // program the same way.
+    m_mostrado = true;
+    FormShow();
+    if (m_podeFechar)
+        return m_escolhida ? QDialog::Accepted : QDialog::Rejected;
+    return QDialog::exec();
+}
+
 void TFrmSelEmp::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_mostrado) {
         m_mostrado = true;
-        // Runs once the dialog's loop is turning, so that closing it by
-        // itself (one company, or none) ends that loop.
+        // Shown without exec(): runs once the dialog's loop is turning, so
+        // that closing it by itself (one company, or none) ends that loop.
         QTimer::singleShot(0, this, &TFrmSelEmp::FormShow);
     }
 }
@@ -162,7 +175,8 @@ void TFrmSelEmp::BuscaEmpresas()
     if (QEmp.recordCount() == 1) {
         QEmp.first();
         BtnOkClick();
-        QTimer::singleShot(0, this, &QDialog::accept);
+        if (isVisible())
+            QTimer::singleShot(0, this, &QDialog::accept);
     } else if (QEmp.recordCount() > 1) {
         QEmp.first();
         DBGrid1->selectRow(0);
@@ -239,7 +253,8 @@ void TFrmSelEmp::BtnSairClick()
     } catch (...) {
     }
     QEmp.close();
-    QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
 }
 
 void TFrmSelEmp::reject()

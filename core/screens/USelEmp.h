@@ -1,7 +1,7 @@
 #pragma once
 // Company choice after the login: the companies the user may enter (not
-// stock-only, not deactivated). One company is taken without asking; none
-// ends the program.
+// stock-only, not deactivated). One company is taken without asking, and
+// without showing the choice; none ends the program.
 
 #include "platform/db/Query.h"
 
@@ -35,6 +35,10 @@ public:
     QStatusBar *StatusBar1 = nullptr;
 
     pdv::db::Query QEmp;
+
+    // Reads the list first: the window shows only when there is a choice
+    // to make.
+    int exec() override;
 
 public slots:
     void reject() override;

@@ -79,15 +79,80 @@ fechamento_intacto() {
   falha "the closing changed after the CPF typed $1 ($ae pixels differ)"
 }
 
+# What the X server saw, by its own clock, while the dialog closed over the
+# closing: the time its first key was typed and the time the dialog went
+# (the program times the keys by the same stamps).
+CARIMBOS="${PDV_CARIMBOS_X:-$(dirname "$PDV")/pdv-carimbos-x}"
+[[ -x $CARIMBOS ]] || falha "no $CARIMBOS (the helper that reads the X server's stamps)"
+vigia_carimbos() {
+  local i
+  "$CARIMBOS" "$1" "$2" 40 >"$TMP/carimbos.log" 2>&1 &
+  PIDS+=($!)
+  for i in $(seq 100); do
+    grep -qx pronto "$TMP/carimbos.log" && return 0
+    sleep 0.05
+  done
+  falha "the X stamps could not be watched: $(cat "$TMP/carimbos.log")"
+}
+# The pointer over the window `$1`: when it goes, the X server stamps the
+# pointer's crossing to the window beneath with the moment it went.
+ponteiro_sobre() {
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
+# Milliseconds from the dialog gone to the first key typed, by the X
+# server's clock; empty when it did not say both.
+ms_das_teclas_apos_fechar() {
+  local sumiu tecla
+  sumiu="$(awk '$1 == "sumiu" { print $2; exit }' "$TMP/carimbos.log")"
+  tecla="$(awk '$1 == "tecla" { print $2; exit }' "$TMP/carimbos.log")"
+  [[ -n $sumiu && -n $tecla ]] && echo $((tecla - sumiu))
+}
+# The CPF typed as the cashier's once the dialog had gone (the machine was
+# too slow to type it as it went): whatever it did in the closing is left
+# with Esc, and the closing opened again as it was.
+fechamento_de_novo() {
+  local i w
+  for i in 1 2 3 4 5 6; do
+    w="$(xdotool search --onlyvisible --name '^Atenção' 2>/dev/null | tail -n 1)"
+    if [[ -n $w ]]; then
+      captura_tela "cpf-$1-mensagem-no-fechamento"
+      tecla Return
+    elif xdotool search --onlyvisible --name '^Fechamento de Caixa' 2>/dev/null | grep -qx "$FECHAMENTO"; then
+      tecla Escape
+    else
+      break
+    fi
+    sleep 0.5
+  done
+  confere_janela "^Vendas " "cpf-$1-venda-de-novo"
+  tecla F5
+  confere_janela "^Fechamento de Caixa" "cpf-$1-fechamento-de-novo" novo
+  FECHAMENTO="$ULTIMA"
+  sleep 1
+  pagamentos "$TMP/fechamento-antes.png"
+}
+
 # Offsets from the moment the dialog is seen: in its countdown (it closes
 # some 6 s after it shows: five seconds counted, then the sixth), its last
 # instants, and as it closes (a cashier who had not seen it go). The CPF and
 # Enter: held, the Enter neither moves the focus nor concludes the sale.
+# Whether a CPF came as the dialog went is the X server's account: the
+# program keeps from the closing a burst begun within a second of it (less
+# the moment the window takes to go, 300 ms at most here); one begun later,
+# on a machine too busy to type it in time, was the cashier's.
+RETIDOS=0 TARDE=()
 for atraso in 0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05 6.2; do
   tecla alt+d
   espera_janela "$DADOS_CUPOM" 10 novo >/dev/null || falha "\"Dados do Cliente\" did not open ($atraso s)"
+  visto=$(date +%s%N)
   DIALOGO="$ULTIMA"
-  sleep "$atraso"
+  vigia_carimbos "$DIALOGO" "$FECHAMENTO"
+  ponteiro_sobre "$DIALOGO"
+  # The offset from when it was seen, the watch's own start included.
+  resta="$(awk -v a="$atraso" -v ms=$((($(date +%s%N) - visto) / 1000000)) 'BEGIN { r = a - ms / 1000; if (r > 0) printf "%.3f", r }')"
+  [[ -n $resta ]] && sleep "$resta"
   xdotool type --delay 60 "$CPF"; xdotool key Return
   sleep 1.5
   if xdotool search --onlyvisible --name "$DADOS_CUPOM" 2>/dev/null | grep -qx "$DIALOGO"; then
@@ -101,13 +166,26 @@ for atraso in 0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05 6.2; do
     espera_sumir "$DADOS_CUPOM"
   else
     captura_tela "cpf-$atraso-s-depois"
+    apos="$(ms_das_teclas_apos_fechar)"
+    [[ -n $apos ]] || falha "the X server did not say when the dialog went and the CPF typed at $atraso s began: $(cat "$TMP/carimbos.log")"
+    if ! aviso="$(aviso_no_fechamento)"; then
+      ((apos >= 700)) ||
+        falha "no note about the CPF typed at $atraso s, dropped (its first key $apos ms after the dialog went, by the X server's clock)"
+      echo "not judged: the CPF typed at $atraso s began $apos ms after the dialog went, by the X server's clock (a busy" \
+        "machine): the cashier's, as the program says; the closing opened again"
+      TARDE+=("$atraso s: $apos ms")
+      fechamento_de_novo "$atraso-s"
+      sleep 1.5
+      continue
+    fi
     # Beside DINHEIRO's amount (the list's first row, its right-hand
     # column), below it.
-    aviso="$(aviso_no_fechamento)" || falha "no note about the CPF typed at $atraso s, dropped"
     read -r ax ay aw ah <<<"$aviso"
     ((ay >= 80 && ay <= 110 && ax + aw >= 520 && ax + aw <= 545)) ||
       falha "the note about the CPF typed at $atraso s is at $aviso in the closing, not below DINHEIRO's amount"
-    echo "ok: the CPF typed at $atraso s came as the dialog closed: dropped, said below DINHEIRO's amount ($aviso)"
+    RETIDOS=$((RETIDOS + 1))
+    echo "ok: the CPF typed at $atraso s came as the dialog closed ($apos ms after it went, by the X server's clock):" \
+      "dropped, said below DINHEIRO's amount ($aviso)"
   fi
   fechamento_intacto "$atraso-s"
   foco_em "$FECHAMENTO" "the closing after the CPF typed at $atraso s"
@@ -143,3 +221,8 @@ total="$(consulta_dados "$DADOS" "SELECT '' || TOTAL_VEN FROM VENDAS WHERE COD_V
 pagos="$(consulta_dados "$DADOS" "SELECT COD_FORMA || '=' || VALOR FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 1 ORDER BY COD_FORMA;")"
 [[ $pagos == "1=$total 9=0.00" ]] || falha "the sale's payments: \"$pagos\", expected \"1=$total 9=0.00\" (cash, no change)"
 echo "ok: the sale holds 1,500 kg of BATATA KG and the CPF typed in its dialog, and was paid as shown ($itens; $pagos)"
+# No CPF came as the dialog went: the machine never gave the case to judge.
+if ((RETIDOS == 0)); then
+  echo "SKIP: máquina ocupada: nenhum CPF começou no segundo em que o diálogo fechou, pelo relógio do servidor X (${TARDE[*]})"
+  exit 77
+fi

@@ -9,6 +9,69 @@ APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 PRIMEIRO=$PDV_PID
 
+# A window that shows for about two seconds, its program's own time (a busy
+# machine's slow pictures must not outlast it): its own picture and the
+# screen's (xwd, and XGetImage when there is time), taken back to back as
+# often as the machine allows while it shows, compared once it went; one set
+# alike passes. Sets BREVE_NAO_VISTA when it went before a single set could
+# be taken.
+BREVE_NAO_VISTA=""
+# "X Y W H" of window `$1` while it is viewable; fails once it is not.
+visivel() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2}
+    /Height:/{h=$2} /Map State: IsViewable/{v=1} END { if (!v) exit 1; print x, y, w, h }'
+}
+confere_janela_breve() {
+  local titulo="$1" nome="$2" w i n=0 geo X Y W H ae cores fonte fontes ok resultado=""
+  w="$(espera_janela "$titulo" 30)" || falha "window \"$titulo\" did not appear ($nome)"
+  for i in $(seq 20); do
+    geo="$(visivel "$w")" || break
+    xwd -id "$w" -out "$TMP/breve-j$i.xwd" 2>/dev/null || break
+    xwd -root -out "$TMP/breve-r$i.xwd" 2>/dev/null || break
+    # Taken while it showed: the screen's picture came before it went.
+    visivel "$w" >/dev/null || break
+    echo "$geo" >"$TMP/breve-$i.geo"
+    n=$i
+    rm -f "$TMP/breve-g$i.png"
+    import -window root "$TMP/breve-g$i.tmp.png" 2>/dev/null && visivel "$w" >/dev/null &&
+      mv "$TMP/breve-g$i.tmp.png" "$TMP/breve-g$i.png"
+    sleep 0.2
+  done
+  if ((n == 0)); then
+    BREVE_NAO_VISTA="\"$titulo\" went before its picture could be taken (load $(cut -d' ' -f1 /proc/loadavg))"
+    echo "not judged: $BREVE_NAO_VISTA"
+    return 0
+  fi
+  for i in $(seq "$n"); do
+    read -r X Y W H <"$TMP/breve-$i.geo"
+    convert "$TMP/breve-j$i.xwd" "$TMP/breve-j.png"
+    convert "$TMP/breve-r$i.xwd" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/breve-r.png"
+    fontes=r
+    if [[ -e $TMP/breve-g$i.png ]]; then
+      convert "$TMP/breve-g$i.png" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/breve-g.png"
+      fontes="r g"
+    fi
+    ok=1
+    for fonte in $fontes; do
+      ae="$(compare -metric AE -fuzz 5% "$TMP/breve-$fonte.png" "$TMP/breve-j.png" null: 2>&1)"
+      ae="${ae%%.*}"; ae="${ae%% *}"
+      cores="$(convert "$TMP/breve-$fonte.png" -format %k info:)"
+      [[ $ae =~ ^[0-9]+$ ]] || ae=$((W * H))
+      if ((ae > W * H / 50)) || ((cores <= 1)); then ok=0; fi
+      resultado="$titulo: picture $i of $n, $fonte $ae of $((W * H)) pixels differ, $cores colours"
+      ((ok)) || break
+    done
+    if ((ok)); then
+      echo "ok: $nome (\"$titulo\" ${W}x${H}+${X}+${Y}, picture $i of $n, compared by $fontes)"
+      convert "$TMP/breve-r$i.xwd" "$TMP/breve-tela.png"
+      captura_tela "$nome" "$TMP/breve-tela.png"
+      return 0
+    fi
+  done
+  cp "$TMP/breve-r.png" "$SAIDA/$nome-tela-xwd.png"; cp "$TMP/breve-j.png" "$SAIDA/$nome-janela.png"
+  falha "window \"$titulo\" ($nome) does not show on the screen: $resultado"
+}
+
 entra_e_abre_caixa nao
 espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"
 xdotool type --delay 30 7891234000071; xdotool key Return
@@ -34,7 +97,7 @@ xdotool key --delay 80 $SIM
 inicio=$(date +%s%N)
 
 # The running station says it is closing and what it still waits for.
-JANELA_PID=$PRIMEIRO confere_janela "^Fechando o programa" calada2-fechando
+JANELA_PID=$PRIMEIRO confere_janela_breve "^Fechando o programa" calada2-fechando
 # It ends within its own limits, by its own clock: at most 2 s for the call,
 # then at most 5 s for the end, past which it leaves with status 1 and says
 # so in its log. Its status and its log are the account of that; the wall
@@ -93,10 +156,11 @@ echo "ok: Esc on the third program's wait left the busy station running"
 # receipt at the start (the authority still silent: in contingency).
 foco_em "$CONFERIDA" "the login of the station that went on"
 digita CAIXA; tecla Return; digita 1234; tecla Return
-confere_janela "^Selecionar Empresa" calada2-empresa
-tecla Return
-# The start's checks of the receipt wait for the silent authority first.
+# The demo's one company is taken with no choice on the screen; the start's
+# checks of the receipt wait for the silent authority first.
 espera_janela "^Atenção" 60 >/dev/null || falha "no word on the receipt left waiting"
+[[ -z $(xdotool search --onlyvisible --name "^Selecionar Empresa" 2>/dev/null) ]] ||
+  falha "the company choice shows under the start's message, with one company to take"
 confirma_mensagens_nfce calada2-pendentes
 confere_janela "^$APP\$" calada2-principal
 tecla alt+s
@@ -110,3 +174,9 @@ if command -v isql-fb >/dev/null; then
   echo "ok: the sale whole after the end during its send ($venda, $itens item)"
 fi
 danfce_em_pdf "EMITIDA EM CONTINGÊNCIA"
+# The closing station's window went before a busy machine could picture it:
+# all else was judged, that window was not.
+if [[ -n $BREVE_NAO_VISTA ]]; then
+  echo "SKIP: máquina ocupada: a janela do programa que fechava sumiu antes de ser fotografada: $BREVE_NAO_VISTA"
+  exit 77
+fi

@@ -45,6 +45,11 @@ protected:
         EscreveTabelaServicos(sefaz.tabelaServicos());
         GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("TesteInternet"),
                  QStringLiteral("http://127.0.0.1:9/"));
+        // The start's checks may take what a loaded machine needs for the
+        // calls of a sale left pending, a query and a send (the limit
+        // itself is tested apart, with its own).
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
+                 QStringLiteral("60"));
         DefineSaidaDocumento([this](const pdv::print::RenderedDocument &d, const SaidaImpressao &s) {
             impressos.append({d, s});
         });

@@ -3,7 +3,9 @@
 // products whose CST does not fit the company's regime, each message naming
 // what to mend. Once mended, the same sale goes out as the first number.
 #include "apoio_venda.h"
+#include "fiscal/document/FusoHorario.h"
 #include "tests/support/Caminhos.h"
+#include "tests/support/FusoDaMaquina.h"
 
 #include "tests/platform/xml/test_sign_certificado.h"
 
@@ -56,6 +58,13 @@ class ConfiguracaoIncompleta : public ConferenciaNFCe, public ::testing::WithPar
 public:
     void Sql(const QString &sql) { Executa(sql); }
 };
+
+// The shop's day of an instant: the test shop is in Goiás (-03:00),
+// whatever the machine's zone.
+QDate DiaDaLoja(const QDateTime &instante)
+{
+    return RelogioNoFuso(instante, QStringLiteral("-03:00")).date();
+}
 
 QString SchemasDe(const QString &home)
 {
@@ -138,7 +147,7 @@ const CasoConfiguracao kCasos[] = {
      [](const QString &) {
          return QString::fromUtf8("O certificado digital da empresa venceu em %1: instale um certificado válido e "
                                   "informe-o em PARAMETROS.CAMINHO_CERTIFICADO.")
-             .arg(QDate::currentDate().addDays(-2).toString(QStringLiteral("dd/MM/yyyy")));
+             .arg(DiaDaLoja(QDateTime::currentDateTimeUtc().addDays(-2)).toString(QStringLiteral("dd/MM/yyyy")));
      }},
     {"SemSchemas",
      [](ConfiguracaoIncompleta &, const QString &home) {
@@ -182,6 +191,36 @@ TEST_P(ConfiguracaoIncompleta, DizOQueFaltaAntesDeNumerar)
 
 INSTANTIATE_TEST_SUITE_P(Casos, ConfiguracaoIncompleta, ::testing::ValuesIn(kCasos),
                          [](const ::testing::TestParamInfo<CasoConfiguracao> &i) { return std::string(i.param.nome); });
+
+// A certificate that ran out at 22:30 in the shop (01:30 of the next day in
+// UTC) ran out on the shop's day, whatever day the machine's zone or UTC
+// reads then.
+TEST_F(ConferenciaNFCe, CertificadoVencidoNoDiaDaLoja)
+{
+    const QDate dia = DiaDaLoja(QDateTime::currentDateTimeUtc()).addDays(-2);
+    const QDateTime vencimento(dia, QTime(22, 30), Qt::OffsetFromUTC, -3 * 3600);
+    ASSERT_NE(vencimento.toUTC().date(), dia);
+    const TestCertificado vencido =
+        MakeTestCertificadoFor(long(QDateTime::currentDateTimeUtc().secsTo(vencimento)),
+                               QStringLiteral("LOJA DEMO LTDA:12345678000195"), certificado().senha, 0x78);
+    escritor_teste::gravarArquivo(home.path() + QStringLiteral("/Certificado/vencido.pfx"), vencido.pfx);
+    Executa(QStringLiteral("UPDATE PARAMETROS SET CAMINHO_CERTIFICADO = 'vencido.pfx'"));
+    const QString esperada =
+        QString::fromUtf8("O certificado digital da empresa venceu em %1: instale um certificado válido e informe-o "
+                          "em PARAMETROS.CAMINHO_CERTIFICADO.")
+            .arg(dia.toString(QStringLiteral("dd/MM/yyyy")));
+    const int venda = VendaTresItens();
+    // A day ahead of the shop's (+14:00), UTC's, one behind (-10:00).
+    for (const char *tz : {"Pacific/Kiritimati", "UTC", "Pacific/Honolulu"}) {
+        const FusoDaMaquina maquina(tz);
+        prompt.limpa();
+        EXPECT_FALSE(EmiteNFCe(venda)) << tz;
+        const QStringList log = LogNFCe(venda);
+        EXPECT_EQ(log.isEmpty() ? QString() : log.last(), esperada) << tz;
+        EXPECT_TRUE(Atencoes().contains(esperada)) << tz << ": " << Atencoes().join("\n").toStdString();
+    }
+    EXPECT_TRUE(Valor(QStringLiteral("SELECT NFCE_NUM FROM VENDAS WHERE COD_VEN = %1").arg(venda)).isNull());
+}
 
 // The company's regime against each product's CST_CF_EST: every product that
 // does not fit is named, in one message, before anything is numbered.

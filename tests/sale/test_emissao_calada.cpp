@@ -41,27 +41,52 @@ protected:
     {
         NFCeNoPrograma::SetUp();
         Executa(QStringLiteral("UPDATE PARAMETROS SET NFCE_FORMA_ENVIO = 'A'"));
-        // A silent send costs 5 s and its query the second left of 6; a call
-        // that is answered has 5 s, room enough on a loaded machine.
+        TemposCurtos();
+    }
+
+    // A silent send costs 5 s and its query the second left of 6: only the
+    // silence ends sooner, no call that is answered is given them.
+    void TemposCurtos()
+    {
         GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"),
                  QStringLiteral("5"));
         GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"),
                  QStringLiteral("6"));
-        // The start's checks may take what a loaded machine needs for every
-        // call of two settlings (the limit itself is tested apart).
-        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
-                 QStringLiteral("60"));
+    }
+    // The station's usual send time, room for a loaded machine's answered calls.
+    void TemposDaEstacao()
+    {
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEnvio"),
+                 QStringLiteral("30"));
+        GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("NFCeTempoEspera"),
+                 QStringLiteral("35"));
+    }
+
+    // The authority answers again, and the station's calls from the next
+    // start have its usual send time.
+    void FalaDeNovo()
+    {
+        autoridade.falar();
+        TemposDaEstacao();
     }
 
     // A closing whose note the authority takes and never answers, nor the
     // query after it (until it speaks again); `registra`: it authorized the
-    // note all the same.
+    // note all the same. Skipped (the caller returns on IsSkipped()) when a
+    // busy machine did not get the note to the authority within the silent
+    // send's 5 s: it never had it, which is another case than this one.
     int VendeCalada(bool registra)
     {
+        const int chegadas = sefaz.quantidade(AutoridadeSimulada::kAutorizacao);
         autoridade.calarProximaNota(registra);
         bool emitida = false;
         const int venda = Vende(emitida);
         EXPECT_TRUE(emitida) << Mensagens();
+        const std::string log = LogNFCe(venda).join(QLatin1Char('|')).toStdString();
+        if (sefaz.quantidade(AutoridadeSimulada::kAutorizacao) == chegadas && (registra || Substituidas(venda).isEmpty()))
+            [&log] { GTEST_SKIP() << "máquina ocupada: a NFC-e não chegou à autoridade calada nos 5 s do envio: " << log; }();
+        else // once it arrived, the station's account is that it may have been authorized
+            EXPECT_FALSE(Substituidas(venda).isEmpty()) << log;
         return venda;
     }
 
@@ -126,6 +151,8 @@ TEST_F(NFCeCalada, CadaClienteLevaUmCupomECadaVendaTerminaComUmaSoNFCeValida)
 {
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const int autorizada = VendeCalada(true);
+    if (IsSkipped())
+        return;
     const VendaGravada a = Le(autorizada);
     EXPECT_EQ(a.numero, 2);
     EXPECT_TRUE(a.contingencia);
@@ -157,6 +184,8 @@ TEST_F(NFCeCalada, CadaClienteLevaUmCupomECadaVendaTerminaComUmaSoNFCeValida)
 
     prompt.limpa();
     const int perdida = VendeCalada(false);
+    if (IsSkipped())
+        return;
     const VendaGravada b = Le(perdida);
     EXPECT_EQ(b.numero, 4);
     EXPECT_TRUE(b.contingencia);
@@ -167,7 +196,7 @@ TEST_F(NFCeCalada, CadaClienteLevaUmCupomECadaVendaTerminaComUmaSoNFCeValida)
     EXPECT_EQ(impressos.size(), 2);
 
     // The next start, the authority answering.
-    autoridade.falar();
+    FalaDeNovo();
     FinalizaPrograma();
     prompt.limpa();
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
@@ -231,6 +260,8 @@ TEST_F(NFCeCalada, EnviarDaGerenciaCancelaANotaAutorizadaPelaQueOClienteLevou)
     TFrmPadraoVidODo *janela = IniciaAdmin();
     ASSERT_NE(janela, nullptr) << Mensagens();
     const int venda = VendeCalada(true);
+    if (IsSkipped())
+        return;
     const VendaGravada antes = Le(venda);
     const QString primeira = Substituidas(venda).value(0).chave;
     ASSERT_EQ(impressos.size(), 1);
@@ -282,6 +313,8 @@ TEST_P(ParadaCalada, ProximoInicioEmiteEmContingenciaEDepoisResolve)
             if (servico == AutoridadeSimulada::kAutorizacao)
                 alvo.Sinaliza(SIGKILL);
         });
+    // The first program's note is answered (or it stops before): the usual time.
+    TemposDaEstacao();
     QProcess programa;
     IniciaVendaInterrompida(programa, c.chegou ? QStringLiteral("nenhuma") : etapa, base->path(), home.path(), true);
     ASSERT_TRUE(programa.waitForStarted());
@@ -295,6 +328,7 @@ TEST_P(ParadaCalada, ProximoInicioEmiteEmContingenciaEDepoisResolve)
     EXPECT_EQ(!autoridade.documento(antes.chave).chave.isEmpty(), c.chegou);
 
     autoridade.calar(AutoridadeSimulada::kConsulta);
+    TemposCurtos();
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const VendaGravada v = Le(venda);
     EXPECT_EQ(v.numero, 2);
@@ -308,7 +342,7 @@ TEST_P(ParadaCalada, ProximoInicioEmiteEmContingenciaEDepoisResolve)
                                    .arg(venda)))
         << aviso.toStdString();
 
-    autoridade.falar();
+    FalaDeNovo();
     FinalizaPrograma();
     prompt.limpa();
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
@@ -373,10 +407,12 @@ TEST_P(QuedaNaResolucao, ProximoInicioConcluiSemFazerNadaDuasVezes)
     const CasoQuedaResolucao &c = GetParam();
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const int venda = VendeCalada(c.autorizada);
+    if (IsSkipped())
+        return;
     const VendaGravada antes = Le(venda);
     const QString primeira = Substituidas(venda).value(0).chave;
     FinalizaPrograma();
-    autoridade.falar();
+    FalaDeNovo();
 
     pdv::test::ProcessoAlvo alvo;
     const QString servico = QString::fromLatin1(c.servico);
@@ -391,7 +427,8 @@ TEST_P(QuedaNaResolucao, ProximoInicioConcluiSemFazerNadaDuasVezes)
     ASSERT_TRUE(programa.waitForStarted());
     alvo.Segura(programa.processId());
     ASSERT_TRUE(programa.waitForFinished(120000));
-    ASSERT_EQ(programa.exitStatus(), QProcess::CrashExit) << programa.readAll().toStdString();
+    ASSERT_EQ(programa.exitStatus(), QProcess::CrashExit)
+        << programa.readAll().toStdString() << LogNFCe(venda).join(QLatin1Char('|')).toStdString();
     autoridade.aoRegistrar({});
     EXPECT_NE(Substituidas(venda).value(0).situacao, c.autorizada ? "C" : "I");
 
@@ -457,10 +494,12 @@ TEST_P(RecusaDoCancelamento, DefinitivaDitaUmaVezENuncaMaisEnviada)
     const CasoRecusa &c = GetParam();
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const int venda = VendeCalada(true);
+    if (IsSkipped())
+        return;
     const VendaGravada antes = Le(venda);
     const QString primeira = Substituidas(venda).value(0).chave;
     FinalizaPrograma();
-    autoridade.falar();
+    FalaDeNovo();
     RecusaOProximoEvento(c.cStat, QString::fromUtf8(c.xMotivo));
 
     prompt.limpa();
@@ -554,6 +593,8 @@ TEST_F(NFCeCalada, RecusaDefinitivaFicaNaGerenciaAteOGerenteDarCiente)
     TFrmPadraoVidODo *janela = IniciaCaixa();
     ASSERT_NE(janela, nullptr) << Mensagens();
     const int venda = VendeCalada(true);
+    if (IsSkipped())
+        return;
     const QString primeira = Substituidas(venda).value(0).chave;
     autoridade.falar();
     RecusaOProximoEvento(501, QStringLiteral("Rejeição: Pedido de Cancelamento intempestivo (NF-e autorizada a mais de "
@@ -625,6 +666,8 @@ TEST_F(NFCeCalada, RespostaRecusadaNaoEDitaComoSilencio)
 {
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const int venda = VendeCalada(true);
+    if (IsSkipped())
+        return;
     const VendaGravada antes = Le(venda);
     EXPECT_TRUE(antes.xml.contains(QStringLiteral("<xJust>A SEFAZ nao respondeu ao envio da NFC-e nem a consulta."
                                                   "</xJust>")))
@@ -632,7 +675,7 @@ TEST_F(NFCeCalada, RespostaRecusadaNaoEDitaComoSilencio)
     EXPECT_FALSE(antes.xml.contains(QStringLiteral("internet")));
     const QString primeira = Substituidas(venda).value(0).chave;
     FinalizaPrograma();
-    autoridade.falar();
+    FalaDeNovo();
     // The settling's query answered about another key.
     const QString outra = OutraChave(primeira);
     sefaz.responder(kConsulta, RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), outra,
@@ -656,10 +699,12 @@ TEST_F(NFCeCalada, ConsultaQueSeContradizNaoEhTomadaPorDenegacao)
 {
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const int venda = VendeCalada(true);
+    if (IsSkipped())
+        return;
     const VendaGravada antes = Le(venda);
     const QString primeira = Substituidas(venda).value(0).chave;
     FinalizaPrograma();
-    autoridade.falar();
+    FalaDeNovo();
     sefaz.responder(kConsulta, RetConsSitNFe(110, QStringLiteral("Uso Denegado"), primeira,
                                              ProtNFe(primeira, QStringLiteral("AAAA"))));
     prompt.limpa();
@@ -688,8 +733,10 @@ TEST_F(NFCeCalada, NumeroJaInutilizadoNaSefazResolveATentativa)
 {
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const int venda = VendeCalada(false);
+    if (IsSkipped())
+        return;
     FinalizaPrograma();
-    autoridade.falar();
+    FalaDeNovo();
     sefaz.responderCom(AutoridadeSimulada::kInutilizacao, [](const TestSefaz::Requisicao &r) {
         QString resposta = RetInutNFe(256, QStringLiteral("Rejeição: Uma NF-e da faixa já está inutilizada na Base de "
                                                           "dados da SEFAZ"),

@@ -6,7 +6,12 @@
 #include "scales/VUZoBAL.h"
 #include "tests/scales/FakeScale.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 
 namespace {
 const QByteArray ENQ(1, 0x05);
@@ -127,9 +132,17 @@ const Caso casos[] = {
 
 class ScaleModelFrames : public ::testing::TestWithParam<Caso> {};
 
-TEST_P(ScaleModelFrames, GivesReadingAndLogLine)
+// One reading of a case's scripted scale: the weight, what the scale
+// received, and the driver's log.
+struct Leitura {
+    double peso = 0;
+    QByteArray recebido;
+    QStringList log;
+    QString resultado; // the log's result line ("UltimoPesoLido: ...")
+};
+
+Leitura Le(const Caso &c)
 {
-    const Caso &c = GetParam();
     FakeScale scale;
     TVUZoBAL bal;
     // An unstable scale is asked until the time-out; its last request needs
@@ -141,8 +154,8 @@ TEST_P(ScaleModelFrames, GivesReadingAndLogLine)
         bal.setPosIni(c.posIni);
         bal.setPosFim(c.posFim);
     }
-    QStringList log;
-    bal.setOnGravarLog([&](const QString &l, bool &) { log << l; });
+    Leitura l;
+    bal.setOnGravarLog([&](const QString &linha, bool &) { l.log << linha; });
     if (c.pedido == "\x05" "D05")
         scale.setGatilho("D05");
 
@@ -152,19 +165,63 @@ TEST_P(ScaleModelFrames, GivesReadingAndLogLine)
     } else {
         scale.responderSempre(c.resposta);
     }
-    EXPECT_DOUBLE_EQ(bal.LePeso(c.timeOut), c.leitura);
+    l.peso = bal.LePeso(c.timeOut);
+    l.recebido = scale.recebido();
+    for (const QString &linha : l.log)
+        if (linha.contains(QLatin1String("UltimoPesoLido: ")))
+            l.resultado = linha;
+    return l;
+}
+
+// The driver says it had no answer within its own read time (Weigh
+// TRU-Test waits 200 ms whatever the caller asks): a failed reading with
+// nothing received, where the case's scale answers every request.
+bool SemRespostaNoTempo(const Caso &c, const Leitura &l)
+{
+    return l.peso == bal::ErroLeitura && c.leitura != bal::ErroLeitura && l.resultado.endsWith(QLatin1String("Resposta: "));
+}
+
+// The machine's load over the last minute against its processors.
+bool MaquinaOcupada(QString &carga)
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const double media = QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0).toDouble();
+    const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
+    carga = QStringLiteral("carga %1 em %2 núcleos").arg(media).arg(nucleos);
+    return media >= nucleos;
+}
+
+TEST_P(ScaleModelFrames, GivesReadingAndLogLine)
+{
+    const Caso &c = GetParam();
+    // The scripted scale answers at once, but on a busy machine its thread
+    // may not run before the driver's own read time is over: the driver's
+    // log tells that reading apart, and it is taken again.
+    constexpr int kLeituras = 5;
+    Leitura l = Le(c);
+    for (int i = 1; i < kLeituras && SemRespostaNoTempo(c, l); ++i)
+        l = Le(c);
+    if (SemRespostaNoTempo(c, l)) {
+        QString carga;
+        if (MaquinaOcupada(carga))
+            GTEST_SKIP() << "máquina ocupada: a balança de teste não respondeu no tempo de leitura do driver em "
+                         << kLeituras << " leituras (" << carga.toStdString() << ")";
+        ADD_FAILURE() << "no answer read in " << kLeituras << " readings on a machine that is not busy ("
+                      << carga.toStdString() << "): " << l.resultado.toStdString();
+    }
+
+    EXPECT_DOUBLE_EQ(l.peso, c.leitura);
     // Marte flushes the port between ENQ and "D05", which may drop the ENQ.
     if (c.modelo == balMarte)
-        EXPECT_TRUE(scale.recebido().endsWith("D05"));
+        EXPECT_TRUE(l.recebido.endsWith("D05"));
     else if (!c.pedido.isEmpty())
-        EXPECT_TRUE(scale.recebido().startsWith(c.pedido)) << scale.recebido().toHex().constData();
+        EXPECT_TRUE(l.recebido.startsWith(c.pedido)) << l.recebido.toHex().constData();
     else
-        EXPECT_TRUE(scale.recebido().isEmpty());
+        EXPECT_TRUE(l.recebido.isEmpty());
 
-    QString resultado;
-    for (const QString &l : log)
-        if (l.contains(QLatin1String("UltimoPesoLido: ")))
-            resultado = l;
+    const QString &resultado = l.resultado;
     if (c.logEsperado && !*c.logEsperado) {
         // Trentin logs nothing; Weigh TRU-Test no result line after a read.
         EXPECT_TRUE(resultado.isEmpty()) << resultado.toStdString();

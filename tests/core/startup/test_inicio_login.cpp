@@ -23,12 +23,27 @@ QByteArray LeArquivo(const QString &caminho)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Counts the times the company choice comes on the screen.
+class VigiaEscolha : public QObject {
+public:
+    VigiaEscolha() { qApp->installEventFilter(this); }
+    ~VigiaEscolha() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *alvo, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<TFrmSelEmp *>(alvo))
+            ++mostrada;
+        return false;
+    }
+    int mostrada = 0;
+};
+
 } // namespace
 
 TEST_F(InicioDemo, LoginPorNomeEntraNaUnicaEmpresaSemPerguntar)
 {
     GatewaySmsTeste gateway;
     LigaGatewaySms(gateway);
+    VigiaEscolha escolha;
     TFrmPadraoVidODo *janela = Inicia([](TFrmSenha *f) {
         // Typed as a cashier would: upper case comes from the edit.
         QTest::keyClicks(f->Edtusu, QStringLiteral("admin"));
@@ -39,6 +54,9 @@ TEST_F(InicioDemo, LoginPorNomeEntraNaUnicaEmpresaSemPerguntar)
     });
     ASSERT_NE(janela, nullptr);
     EXPECT_TRUE(LoginConcluido());
+    // Taken with no choice on the screen: the start's checks and their
+    // messages have no window under them waiting for a choice.
+    EXPECT_EQ(escolha.mostrada, 0);
     EXPECT_EQ(iCodUsuario, 1);
     EXPECT_EQ(sNomeUsuario, "ADMIN");
     EXPECT_TRUE(bSuperUsuario);

@@ -323,6 +323,9 @@ TEST_F(WebServiceSoap, SharedAuthorityClockAnHourOffIsTakenAsItsZone)
                        QStringLiteral("NfeStatusServico_4.00=%1?origem=svrs").arg(sefaz.url(kServico))};
     nfe->Configuracoes().WebServices().Params() = tabela;
     nfe->LerParamsIni(false);
+    // A machine in the shop's zone (one of its offsets is all a note or an
+    // answer may carry).
+    FusoDaMaquina naLoja("America/Sao_Paulo");
     const QDateTime agora = QDateTime::currentDateTime();
     // In the machine's offset, as the authority stamps it.
     const int fuso = agora.offsetFromUtc() / 60;

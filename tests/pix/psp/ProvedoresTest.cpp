@@ -2,6 +2,7 @@
 // environment, token variations, error answers read into the problem
 // record, certificate choice, and the operations of their own.
 #include "PspFixture.h"
+#include "tests/support/FusoDaMaquina.h"
 
 #include "pix/psp/VUZoPSPBancoDoBrasil.h"
 #include "pix/psp/VUZoPSPBradesco.h"
@@ -237,16 +238,18 @@ TEST_F(Provedor, BancoDoBrasilFirstVersionPathsAndPeriodInUtc)
     EXPECT_EQ(servidor.requisicoes().last().method, "PUT");
     EXPECT_EQ(psp.epCob().CobGerada().pixCopiaECola(), QStringLiteral("00020101"));
 
-    // The received PIX of a period: the station's time sent as UTC.
-    qputenv("TZ", "America/Sao_Paulo");
-    tzset();
-    const QDateTime inicio(QDate(2025, 3, 1), QTime(8, 0)), fim(QDate(2025, 3, 1), QTime(20, 30));
-    psp.epPix().ConsultarPixRecebidos(inicio, fim);
-    const QUrlQuery q(QString::fromUtf8(servidor.requisicoes().last().query));
-    EXPECT_EQ(q.queryItemValue(QStringLiteral("inicio"), QUrl::FullyDecoded), QStringLiteral("2025-03-01T11:00:00.000Z"));
-    EXPECT_EQ(q.queryItemValue(QStringLiteral("fim"), QUrl::FullyDecoded), QStringLiteral("2025-03-01T23:30:00.000Z"));
-    qunsetenv("TZ");
-    tzset();
+    // The received PIX of a period: the station's time sent as UTC. The
+    // machine's zone comes back as it was: the token's validity was taken
+    // on its clock.
+    {
+        const FusoDaMaquina saoPaulo("America/Sao_Paulo");
+        const QDateTime inicio(QDate(2025, 3, 1), QTime(8, 0)), fim(QDate(2025, 3, 1), QTime(20, 30));
+        psp.epPix().ConsultarPixRecebidos(inicio, fim);
+        const QUrlQuery q(QString::fromUtf8(servidor.requisicoes().last().query));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("inicio"), QUrl::FullyDecoded),
+                  QStringLiteral("2025-03-01T11:00:00.000Z"));
+        EXPECT_EQ(q.queryItemValue(QStringLiteral("fim"), QUrl::FullyDecoded), QStringLiteral("2025-03-01T23:30:00.000Z"));
+    }
 
     // Production on the second version needs the whole certificate.
     psp.setBBAPIVersao(apiVersao2);

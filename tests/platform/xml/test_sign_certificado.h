@@ -20,17 +20,16 @@ struct TestCertificado {
     QString serialHex;
 };
 
-inline TestCertificado MakeTestCertificado(const QString &commonName = QStringLiteral("LOJA DEMO LTDA:12345678000195"),
-                                           const QString &password = QStringLiteral("1234"),
-                                           long serial = 0x1A2B3C, int validDays = 365,
-                                           const char *altNameCnpj = nullptr)
+// Valid from an hour ago for `validSecs` seconds from now (negative: expired).
+inline TestCertificado MakeTestCertificadoFor(long validSecs, const QString &commonName, const QString &password,
+                                              long serial, const char *altNameCnpj = nullptr)
 {
     EVP_PKEY *pkey = EVP_RSA_gen(2048);
     X509 *x = X509_new();
     X509_set_version(x, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(x), serial);
     X509_gmtime_adj(X509_getm_notBefore(x), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(x), long(validDays) * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(x), validSecs);
     X509_set_pubkey(x, pkey);
     X509_NAME *name = X509_get_subject_name(x);
     const QByteArray cn = commonName.toUtf8();
@@ -78,6 +77,14 @@ inline TestCertificado MakeTestCertificado(const QString &commonName = QStringLi
     X509_free(x);
     EVP_PKEY_free(pkey);
     return out;
+}
+
+inline TestCertificado MakeTestCertificado(const QString &commonName = QStringLiteral("LOJA DEMO LTDA:12345678000195"),
+                                           const QString &password = QStringLiteral("1234"),
+                                           long serial = 0x1A2B3C, int validDays = 365,
+                                           const char *altNameCnpj = nullptr)
+{
+    return MakeTestCertificadoFor(long(validDays) * 86400, commonName, password, serial, altNameCnpj);
 }
 
 // One certificate per test program: key generation is slow under the sanitizers.

@@ -21,6 +21,10 @@ inline void ConfigurarParaTestSefaz(TVUZoNFe &nfe, const pdv::testnet::TestSefaz
     c.WebServices().SetUF(uf);
     c.WebServices().SetAmbiente(TVUZoTipoAmbiente::taHomologacao);
     c.WebServices().SetTimeOut(10000);
+    // The notes' times in the state's offset, as the station writes them
+    // with its shop's: never the machine's, which may be one no note takes
+    // (+14:00).
+    c.WebServices().TimeZoneConf().ModoDeteccao = TTimeZoneModoDeteccao::tzPCN;
     c.Geral().SetModeloDF(TnfeModeloDF::moNFCe);
     c.Geral().SetVersaoDF(TnfeVersaoDF::ve400);
     c.Certificados().SetArquivoPFX(certs.clientPfx);
