@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace tef {
 
@@ -200,6 +201,9 @@ TTefDiscado::Espera TTefDiscado::EsperaResposta(const QString &pastaResposta, co
     const QString arquivo = PastaMapeada(pastaResposta) + kIntpos;
     const int limite = (m_cfg.limiteRespostaMs + 999) / 1000;
     int restanteMostrado = -1;
+    // An Esc in the pause during which the manager took the request is for
+    // this wait too: an answer already there stands, no other is waited for.
+    const bool parado = std::exchange(m_statusInterrompido, false);
     m_amb.PararEspera();
     QElapsedTimer relogio;
     relogio.start();
@@ -226,6 +230,8 @@ TTefDiscado::Espera TTefDiscado::EsperaResposta(const QString &pastaResposta, co
             if (leitura == LeituraTef::Completa && (identificacao.isEmpty() || resposta.valor(IDENTIFICACAO) == identificacao))
                 return Espera::Pronta;
         }
+        if (parado)
+            return Espera::Interrompida;
         m_amb.Espera(m_cfg.intervaloVerificacaoMs);
         if (m_amb.PararEspera())
             return Espera::Interrompida;

@@ -27,9 +27,11 @@ ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # own limit is 5 s, the rest is for the sanitizer build's exit on a loaded
 # machine.
 LIMITE=10
-# Seconds another process may take to open the database afterwards: the
-# tool's own start of the engine is most of it (3 to 5 s at load 18).
-ABRE=10
+# Seconds another process may take to read the database afterwards, the
+# program being gone: the tool's own start and end of the engine is all of
+# it (3 to 5 s at load 18, over 10 s at load 35); only a database left held
+# keeps it waiting this long.
+ABRE=90
 
 for c in Xvfb xdotool xwininfo isql-fb flock; do
   command -v "$c" >/dev/null || { echo "SKIP: $c not installed"; exit 77; }
@@ -322,8 +324,10 @@ caso() {
   # Another process opens the database at once, and the open sale has every
   # item the program took.
   inicio=$(date +%s%N)
-  itens="$(PRAZO_CONSULTA=$ABRE consulta_dados "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA WHERE CANCELADO = 0;")" ||
-    falha "$tela, $saida: the database did not open within $ABRE s ($itens)"
+  # The count read is the database opened (the tool may still be ending
+  # its engine when the time runs out on a busy machine).
+  itens="$(PRAZO_CONSULTA=$ABRE consulta_dados "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA WHERE CANCELADO = 0;")"
+  [[ $itens =~ ^[0-9]+$ ]] || falha "$tela, $saida: the database did not open within $ABRE s ($itens)"
   [[ $itens == "$ITENS" ]] || falha "$tela, $saida: $itens items in the open sale, $ITENS taken"
   echo "ok: $tela, $saida: gone in ${decorrido} ms (status $rc); database opened in" \
     "$((($(date +%s%N) - inicio) / 1000000)) ms with the sale's $itens items"

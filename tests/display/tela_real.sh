@@ -162,17 +162,36 @@ confere_janela() {
   # than an earlier program's (ULTIMA).
   CONFERIDA="$w"
   # The window paints right after it maps: give it a moment, then compare;
-  # a few tries for slow machines.
-  local tentativa
+  # a few tries for slow machines. While the screen is read its program is
+  # held still (when it is this script's own): a message that closes by
+  # itself, its seconds running on a loaded machine too, can neither go
+  # nor repaint between the pictures.
+  local tentativa dono lida
+  dono="$(xdotool getwindowpid "$w" 2>/dev/null)"
+  RESULTADO="$titulo: closed before the screen could be read"
+  rm -f "$TMP/r.png" "$TMP/g.png" "$TMP/j.png"
   for tentativa in 1 2 3 4 5 6 7 8 9 10; do
     sleep 0.4
-    eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "W="$2} /Height:/{print "H="$2}')"
-    # The three pictures back to back, the slow conversions after: a
-    # message that closes by itself (its seconds run on a loaded machine
-    # too) is taken while it shows.
-    xwd -id "$w" -out "$TMP/j.xwd" 2>/dev/null || continue
-    xwd -root -out "$TMP/r.xwd" 2>/dev/null || continue
-    import -window root "$TMP/tela.png" 2>/dev/null || continue
+    # The pictures of the screen back to back, the window's own last (it
+    # was still there while the screen was read), the slow conversions
+    # after, the program going on meanwhile.
+    sinaliza STOP "$dono"
+    lida=nao
+    if ! xwininfo -id "$w" 2>/dev/null >"$TMP/j.info" || ! grep -q "Map State: IsViewable" "$TMP/j.info"; then
+      lida=fechada
+    elif xwd -root -out "$TMP/r.xwd" 2>/dev/null && import -window root "$TMP/tela.png" 2>/dev/null; then
+      lida=sim
+    fi
+    if [[ $lida == sim ]] && ! xwd -id "$w" -out "$TMP/j.xwd" 2>/dev/null; then
+      lida=fechada
+    fi
+    sinaliza CONT "$dono"
+    if [[ $lida == fechada ]]; then
+      [[ $RESULTADO == *"pixels differ"* ]] && RESULTADO="$RESULTADO, then it closed"
+      break
+    fi
+    [[ $lida == sim ]] || continue
+    eval "$(awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "W="$2} /Height:/{print "H="$2}' "$TMP/j.info")"
     convert "$TMP/j.xwd" "$TMP/j.png"
     convert "$TMP/r.xwd" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/r.png"
     convert "$TMP/tela.png" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/g.png"
@@ -192,7 +211,9 @@ confere_janela() {
       return 0
     fi
   done
-  cp "$TMP/r.png" "$SAIDA/$nome-tela-xwd.png"; cp "$TMP/g.png" "$SAIDA/$nome-tela.png"; cp "$TMP/j.png" "$SAIDA/$nome-janela.png"
+  cp "$TMP/r.png" "$SAIDA/$nome-tela-xwd.png" 2>/dev/null
+  cp "$TMP/g.png" "$SAIDA/$nome-tela.png" 2>/dev/null
+  cp "$TMP/j.png" "$SAIDA/$nome-janela.png" 2>/dev/null
   falha "window \"$titulo\" ($nome) does not show on the screen: $RESULTADO"
 }
 

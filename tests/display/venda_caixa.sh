@@ -82,10 +82,13 @@ digita 50; tecla Return
 confere_janela "^Fechamento de Caixa" fechamento-dinheiro
 tecla Next
 # The NFC-e's message (issued in contingency: the demo's authority is out of
-# reach), then the change; each closes by itself after a few seconds.
+# reach), then the change; each closes by itself after a few seconds. The
+# change's is looked for at once (a window newer than the first): the few
+# seconds it shows are not spent waiting for the first to go.
 confere_janela "^Atenção" nfce-mensagem novo
-espera_sumir_id "$CONFERIDA" 60
+MENSAGEM_NFCE="$CONFERIDA"
 confere_janela "^Atenção" troco novo
+espera_sumir_id "$MENSAGEM_NFCE" 60
 espera_sumir_id "$CONFERIDA" 60
 confere_janela "^Vendas " venda-caixa-livre
 

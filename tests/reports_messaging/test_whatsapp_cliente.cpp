@@ -22,7 +22,9 @@ protected:
         parametros[QStringLiteral("TOKEN_WHATSAPP")] = servidor.url(QStringLiteral("/send")) + QStringLiteral("##tok-123");
         parametros[QStringLiteral("WHATS_SERVER")] = QStringLiteral("API");
         zap.LeParametro = [this](const QString &c) { return parametros.value(c); };
-        zap.configuracaoHttp.totalTimeoutMs = 2000;
+        // The loopback servers answer at once; the limit only ends a test
+        // that went wrong, and a TLS handshake on a busy machine takes seconds.
+        zap.configuracaoHttp.totalTimeoutMs = 60000;
     }
     QString Arquivo(const QString &nome, const QByteArray &dados)
     {
@@ -152,10 +154,10 @@ TEST_F(Whatsapp, FailuresBecomeResultTexts)
 {
     servidor.on("POST", "/negado", CannedResponse::json("{\"erro\":\"token\"}", 401));
     servidor.on("POST", "/aceito", CannedResponse::json("{}", 201));
+    // Answers only when the server stops: the time-out ends the call.
     CannedResponse lenta = CannedResponse::json("{}");
-    lenta.delayMs = 1500;
+    lenta.delayMs = 600000;
     servidor.on("POST", "/lenta", lenta);
-    zap.configuracaoHttp.totalTimeoutMs = 500;
 
     const QString negado = zap.EnviarTexto(servidor.url(QStringLiteral("/negado##t")), QStringLiteral("1"),
                                            QStringLiteral("x"), false, false);
@@ -163,9 +165,11 @@ TEST_F(Whatsapp, FailuresBecomeResultTexts)
     EXPECT_EQ(zap.EnviarTexto(servidor.url(QStringLiteral("/aceito##t")), QStringLiteral("1"), QStringLiteral("x"), false,
                               false),
               QString());
+    zap.configuracaoHttp.totalTimeoutMs = 500;
     EXPECT_FALSE(zap.EnviarTexto(servidor.url(QStringLiteral("/lenta##t")), QStringLiteral("1"), QStringLiteral("x"),
                                  false, false)
                      .isEmpty());
+    zap.configuracaoHttp.totalTimeoutMs = 60000;
     EXPECT_FALSE(zap.EnviarTexto(QStringLiteral("http://127.0.0.1:1/x##t"), QStringLiteral("1"), QStringLiteral("x"),
                                  false, false)
                      .startsWith(QStringLiteral("[OK]")));

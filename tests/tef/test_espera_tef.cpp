@@ -4,10 +4,16 @@
 
 #include "tests/tef/apoio_tef.h"
 
+#include "platform/ui/ChamadaServico.h"
 #include "tef/ServicosTef.h"
 
+#include <QFile>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 using namespace tef;
 using namespace tef_teste;
@@ -19,9 +25,50 @@ struct CasoEsperaTef {
     SimuladorTef::Modo modo;
     QString mensagem;
     EstadoTef estado;
+    // The Esc waits for the manager to take the request.
+    bool depoisDeTomado;
 };
 
 class EsperaTef : public ::testing::TestWithParam<CasoEsperaTef> {};
+
+// A card sale through the screen's exchange environment, its limits far
+// beyond the test's (only the Esc ends its waits), and the manager beside
+// it. `aoEsperar` runs in the program's wait for the manager, as a
+// cashier's key reaches it: the window system gives keys only to a loop
+// that takes them, never to the repaint of the status window between two
+// pauses (where a test's timer could also fire on a busy machine). It
+// returns false while it is not its moment yet.
+struct VendaComEsc {
+    PastasTef p;
+    AmbienteTefTela a;
+    SimuladorTef s;
+    QWidget janela;
+    TransacaoTef tr;
+    int resultado = -99;
+
+    VendaComEsc(SimuladorTef::Modo modo) : s(p.opcoes(modo)) { janela.show(); }
+
+    void Venda(tef::ConfiguracaoTef c, int inicioMs, const std::function<bool()> &aoEsperar)
+    {
+        c.tentativasVenda = 600;
+        TTefDiscado t(a, p.local(), c);
+        t.sPastaRequisicaoTef = p.req() + QLatin1Char('/');
+        t.sPastaRespostaTef = p.resp() + QLatin1Char('/');
+        QTimer tecla;
+        tecla.setInterval(10);
+        QObject::connect(&tecla, &QTimer::timeout, &janela, [&] {
+            if (!EsperaEmCurso() || QThread::currentThread()->loopLevel() == 0 || !aoEsperar())
+                return;
+            tecla.stop();
+            QTest::keyClick(&janela, Qt::Key_Escape);
+        });
+        QTimer::singleShot(inicioMs, &tecla, qOverload<>(&QTimer::start));
+        QString rede, nsu, aut, tipo;
+        resultado = t.TefRequisitaVenda(QStringLiteral("77"), QStringLiteral("300"), 1, QDateTime::currentDateTime(),
+                                        rede, nsu, aut, tipo, &tr);
+    }
+    bool Tomado() const { return QFile::exists(p.resp() + QStringLiteral("/INTPOS.STS")); }
+};
 
 } // namespace
 
@@ -34,41 +81,60 @@ TEST_P(EsperaTef, EscTerminaAEsperaPeloGerenciador)
     auto c = ConfiguracaoRapida();
     c.limiteRespostaMs = 600000;
     c.pausaMs = 1000;
-    c.tentativasVenda = 600;
-    PastasTef p;
-    AmbienteTefTela a;
-    TTefDiscado t(a, p.local(), c);
-    t.sPastaRequisicaoTef = p.req() + QLatin1Char('/');
-    t.sPastaRespostaTef = p.resp() + QLatin1Char('/');
-    SimuladorTef s(p.opcoes(caso.modo));
-    s.inicia();
-    QWidget janela;
-    janela.show();
-    QTimer::singleShot(1500, &janela, [&] { QTest::keyClick(&janela, Qt::Key_Escape); });
+    VendaComEsc v(caso.modo);
+    v.s.inicia();
     QElapsedTimer relogio;
     relogio.start();
-    TransacaoTef tr;
-    QString rede, nsu, aut, tipo;
-    EXPECT_EQ(t.TefRequisitaVenda(QStringLiteral("77"), QStringLiteral("300"), 1, QDateTime::currentDateTime(), rede,
-                                  nsu, aut, tipo, &tr),
-              0);
+    v.Venda(c, 1500, [&] { return !caso.depoisDeTomado || v.Tomado(); });
+    EXPECT_EQ(v.resultado, 0);
     // Far below the manager's own limits (ten minutes).
     EXPECT_LT(relogio.elapsed(), 300000);
-    EXPECT_EQ(a.UltimaMensagem(), caso.mensagem);
-    EXPECT_EQ(tr.estado, caso.estado);
+    EXPECT_EQ(v.a.UltimaMensagem(), caso.mensagem);
+    EXPECT_EQ(v.tr.estado, caso.estado);
     if (caso.estado == EstadoTef::Desfeita) {
-        ASSERT_EQ(s.transacoes().size(), 1);
-        EXPECT_EQ(s.transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
+        ASSERT_EQ(v.s.transacoes().size(), 1);
+        EXPECT_EQ(v.s.transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
     } else {
-        EXPECT_TRUE(s.transacoes().isEmpty());
+        EXPECT_TRUE(v.s.transacoes().isEmpty());
     }
-    EXPECT_TRUE(Arquivos(p.req()).isEmpty());
+    EXPECT_TRUE(Arquivos(v.p.req()).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, EsperaTef,
     ::testing::Values(CasoEsperaTef{"SemResposta", SimuladorTef::Modo::SemResposta,
-                                    MSG_ESPERA_INTERROMPIDA + MSG_DESFEITA, EstadoTef::Desfeita},
+                                    MSG_ESPERA_INTERROMPIDA + MSG_DESFEITA, EstadoTef::Desfeita, true},
                       CasoEsperaTef{"NaoAtivo", SimuladorTef::Modo::NaoAtivo,
-                                    MSG_ESPERA_INTERROMPIDA + MSG_NAO_ENVIADA, EstadoTef::Recusada}),
+                                    MSG_ESPERA_INTERROMPIDA + MSG_NAO_ENVIADA, EstadoTef::Recusada, false}),
     [](const auto &i) { return std::string(i.param.nome); });
+
+// The Esc typed in the pause during which the manager takes the request is
+// for the answer's wait too: the wait ends there, the card is undone, and
+// the cashier is not kept waiting for an answer he already gave up on.
+TEST(EsperaTefTomada, EscDuranteATomadaValeParaAResposta)
+{
+    auto c = ConfiguracaoRapida();
+    // Reached only if the Esc were lost.
+    c.limiteRespostaMs = 60000;
+    c.pausaMs = 5000;
+    VendaComEsc v(SimuladorTef::Modo::SemResposta);
+    // In the first pause of the wait for the manager: the manager starts,
+    // takes the request, and only then the Esc, before the pause ends.
+    bool tomado = false;
+    v.Venda(c, 0, [&] {
+        v.s.inicia();
+        QElapsedTimer limite;
+        limite.start();
+        while (!v.Tomado() && limite.elapsed() < 120000)
+            QThread::msleep(10);
+        tomado = v.Tomado();
+        return true;
+    });
+    EXPECT_EQ(v.resultado, 0);
+    ASSERT_TRUE(tomado);
+    EXPECT_EQ(v.a.UltimaMensagem(), MSG_ESPERA_INTERROMPIDA + MSG_DESFEITA);
+    EXPECT_EQ(v.tr.estado, EstadoTef::Desfeita);
+    ASSERT_EQ(v.s.transacoes().size(), 1);
+    EXPECT_EQ(v.s.transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
+    EXPECT_TRUE(Arquivos(v.p.req()).isEmpty());
+}

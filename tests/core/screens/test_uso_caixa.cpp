@@ -3,6 +3,7 @@
 // failures say what is wrong and end the run with an error status, menu
 // options and commands say why they did nothing.
 #include "tests/core/test_inicio_apoio.h"
+#include "tests/support/JanelaMostrada.h"
 #include "tests/support/OutroUsuario.h"
 
 #include "core/routines/FalhaPartida.h"
@@ -263,17 +264,11 @@ TEST_F(UsoCaixa, BancoEmUsoPorOutroProgramaTemMensagemPropria)
         TFrmPadraoVidODo::EsperaBancoMs = 1500;
         bool loginMostrado = false;
         bool esperaMostrada = false;
-        QTimer olha;
-        olha.setInterval(100);
-        QObject::connect(&olha, &QTimer::timeout, [&] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible()) {
-                    auto *texto = w->findChild<QLabel *>(QStringLiteral("lblMensagem"));
-                    esperaMostrada = texto && texto->text().contains(
-                                                  QStringLiteral("Aberto por: isql-fb (processo %1)").arg(outro.isql.processId()));
-                }
+        const JanelaMostrada olha(QStringLiteral("frmEsperaBanco"), [&](QWidget *w) {
+            auto *texto = w->findChild<QLabel *>(QStringLiteral("lblMensagem"));
+            esperaMostrada = texto && texto->text().contains(
+                                          QStringLiteral("Aberto por: isql-fb (processo %1)").arg(outro.isql.processId()));
         });
-        olha.start();
         TFrmPadraoVidODo *janela = Inicia([&](TFrmSenha *) { loginMostrado = true; });
         TFrmPadraoVidODo::EsperaBancoMs = esperaAntes;
         EXPECT_EQ(janela, nullptr);
