@@ -58,9 +58,12 @@ TfrmSuporte::TfrmSuporte(QWidget *parent) : QDialog(parent)
     btnVAzurUded = botaoEmPainel(this, layout, QStringLiteral("Panel2"), QStringLiteral("btnVAzurUded"));
     btnAnyDesk = botaoEmPainel(this, layout, QStringLiteral("Panel3"), QStringLiteral("btnAnyDesk"));
     btnAnyDesk->parentWidget()->hide();
-    btnTeamViewer->setToolTip(QStringLiteral("TeamViewer"));
-    btnVAzurUded->setToolTip(QStringLiteral("Suporte Remoto"));
-    btnAnyDesk->setToolTip(QStringLiteral("AnyDesk"));
+    // Without the tools' logos a button says what it opens.
+    btnTeamViewer->setText(QStringLiteral("TeamViewer"));
+    btnVAzurUded->setText(QStringLiteral("Suporte Remoto"));
+    btnAnyDesk->setText(QStringLiteral("AnyDesk"));
+    for (QPushButton *b : {btnTeamViewer, btnVAzurUded, btnAnyDesk})
+        b->setToolTip(b->text());
     connect(btnTeamViewer, &QPushButton::clicked, this, [] { Suporte().AbreTeamViewer(); });
     connect(btnVAzurUded, &QPushButton::clicked, this, [] { Suporte().AbreSuporteRemoto(); });
     connect(btnAnyDesk, &QPushButton::clicked, this, [] { Suporte().AbreAnyDesk(); });

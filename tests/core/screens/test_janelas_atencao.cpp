@@ -305,6 +305,9 @@ TEST_F(Janelas, SupportWindowButtonsCallTheSupportLayer)
         filho<QPushButton>(s, "btnAnyDesk")->click();
         EXPECT_FALSE(filho<QPushButton>(s, "btnAnyDesk")->isVisible());
         EXPECT_EQ(filho<QPushButton>(s, "btnTeamViewer")->property("Tag").toInt(), 100);
+        // Each visible button says what it opens: no blank buttons.
+        EXPECT_EQ(filho<QPushButton>(s, "btnTeamViewer")->text(), QStringLiteral("TeamViewer"));
+        EXPECT_EQ(filho<QPushButton>(s, "btnVAzurUded")->text(), QStringLiteral("Suporte Remoto"));
         s->close();
     });
     filho<QPushButton>(&w, "btnSuporte")->click();
