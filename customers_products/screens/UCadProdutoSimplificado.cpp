@@ -14,6 +14,7 @@
 #include "customers_products/screens/UConsProd.h"
 #include "customers_products/screens/UDialogosProduto.h"
 #include "platform/base/Format.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/CurrencyEdit.h"
 
@@ -679,18 +680,16 @@ void TFrmCadProdutoSimplificado::BtnGravarClick()
                 // The highest code + 1, taken from the database's sequence so
                 // that two stations saving at once never draw the same one;
                 // without a bar code that code is also the bar code.
-                bool recusado = false;
+                // A drawn code whose number is already a bar code (another
+                // station's product committed meanwhile, or one typed by
+                // hand) is a clash like a taken code: drawn again, never
+                // refused, since nobody typed it.
                 codigo = GravaComCodigoSorteado(tr, QStringLiteral("SP_PROXIMO_COD_PRODUTO"), [&](int cod) {
-                    if (barra.isEmpty() && !VerificaCodigoBarra(QString::number(cod), true)) {
-                        recusado = true;
-                        return;
-                    }
+                    if (barra.isEmpty() && DM->CodigoBarraProduto(QString::number(cod), -1) != 0)
+                        throw pdv::db::DbError(pdv::db::DbError::Kind::DuplicateKey,
+                                               QStringLiteral("Código de barras %1 já cadastrado").arg(cod));
                     insere(cod);
                 });
-                if (recusado) {
-                    tr.rollback();
-                    return;
-                }
             }
             if (barra.isEmpty())
                 barra = QString::number(codigo);

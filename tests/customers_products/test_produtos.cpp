@@ -423,6 +423,25 @@ TEST_F(CadastroProduto, SemCodigoDeBarrasDuasEstacoesNuncaTomamOMesmoCodigo)
     EXPECT_EQ(Inteiro(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE COD_PRO > %1").arg(maximo)), 2);
 }
 
+// The code drawn for a product without a bar code is already another
+// product's bar code (committed by another station before the check, or
+// typed by hand): nobody typed it, so it is drawn again, never refused.
+TEST_F(CadastroProduto, SemCodigoDeBarrasCodigoQueJaEBarrasDeOutroESorteadoDeNovo)
+{
+    const int maximo = Inteiro(QStringLiteral("SELECT MAX(COD_PRO) FROM PRODUTO"));
+    Executa(QStringLiteral("UPDATE PRODUTO SET CODIGO_BARRA_PRO = '%1' WHERE COD_PRO = %2").arg(maximo + 1).arg(maximo));
+    Executa(QStringLiteral("UPDATE PRODUTO SET CODIGO_BARRA_PRO = '%1' WHERE COD_PRO = %2").arg(maximo + 2).arg(maximo - 1));
+    TFrmCadProdutoSimplificado f;
+    f.show();
+    Novo(f, QStringLiteral("BOLO DE MILHO"), QString(), "15");
+    PosicionaCombo(2, 4, f.cbxTributacao);
+    f.BtnGravarClick();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << prompt.textos(PromptKind::Atencao).join('|').toStdString();
+    EXPECT_EQ(f.cod_pro->text().toInt(), maximo + 3);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CODIGO_BARRA_PRO FROM PRODUTO WHERE NOME_PRO = 'BOLO DE MILHO'")).toString(),
+              QString::number(maximo + 3));
+}
+
 TEST_F(CadastroProduto, CodigoDeBarrasDeEmbalagemOuDeProdutoEUnidadeRecusados)
 {
     TFrmCadProdutoSimplificado f;
