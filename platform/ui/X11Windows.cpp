@@ -311,7 +311,20 @@ bool focoEmOutroPrograma()
     for (QWindow *w : QGuiApplication::allWindows())
         if (w->handle() && xcb_window_t(w->winId()) == foco)
             return false;
-    return true;
+    // A window that shows nothing (where a window manager parks the keyboard
+    // when no window has it) is nobody's either.
+    xcb_get_window_attributes_reply_t *a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, foco), nullptr);
+    const bool mostra = a && a->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+    std::free(a);
+    return mostra;
+}
+
+void ativaJanelaDoPrograma(QWidget *janela)
+{
+    if (!janela || focoEmOutroPrograma())
+        return;
+    janela->activateWindow();
 }
 
 } // namespace pdv::ui
