@@ -106,6 +106,18 @@ xcb_connection_t *Conexao()
     return x11 ? x11->connection() : nullptr;
 }
 
+// A property of `w` changed: the toolkit reads the server's time off its
+// notification.
+void MostraOPresente(QWidget &w)
+{
+    xcb_connection_t *c = Conexao();
+    const char valor[] = "1";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(w.winId()), XCB_ATOM_WM_COMMAND, XCB_ATOM_STRING, 8,
+                        sizeof valor - 1, valor);
+    xcb_flush(c);
+    QTest::qWait(300);
+}
+
 // Long enough for an activation asked of the server (or of the manager) to
 // have moved the keyboard.
 void DaTempo()
@@ -124,7 +136,9 @@ TEST(FocoDeOutroPrograma, AEsperaQueTerminaNaoTiraOTecladoEDeixaOFocoNaPropriaJa
     ASSERT_TRUE(outro.TomaOTeclado());
     ASSERT_TRUE(pdv::ui::focoEmOutroPrograma());
 
-    // The wait over: the screen puts its focus on the code field.
+    // The wait over: the screen puts its focus on the code field, its
+    // windows' events (the status window's countdown) read up to now.
+    MostraOPresente(t.janela);
     pdv::ui::ativaJanelaDoPrograma(&t.janela);
     t.codigo->setFocus(Qt::OtherFocusReason);
     DaTempo();
@@ -136,6 +150,10 @@ TEST(FocoDeOutroPrograma, AEsperaQueTerminaNaoTiraOTecladoEDeixaOFocoNaPropriaJa
     // on its code field.
     outro.Some();
     ASSERT_TRUE(QTest::qWaitFor([] { return !pdv::ui::focoEmOutroPrograma(); }, 10000));
+    // The toolkit stamps its request with the last server time it saw, and
+    // the server ignores one older than the other client's focus: an event
+    // of its own window (as any key the cashier types) brings it up to date.
+    MostraOPresente(t.janela);
     pdv::ui::ativaJanelaDoPrograma(&t.janela);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&t.janela));
     EXPECT_TRUE(t.codigo->hasFocus());
@@ -158,6 +176,7 @@ TEST(FocoDeOutroPrograma, ODialogoQueFechaNaoTiraOTecladoDeOutroPrograma)
     ASSERT_TRUE(outro.TomaOTeclado());
 
     // It closes by itself while the cashier answers the other program.
+    MostraOPresente(t.janela);
     mensagem.hide();
     DaTempo();
     EXPECT_TRUE(outro.TemOTeclado()) << "the other program's question lost the keyboard";
