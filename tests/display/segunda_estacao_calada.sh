@@ -22,9 +22,10 @@ visivel() {
     /Height:/{h=$2} /Map State: IsViewable/{v=1} END { if (!v) exit 1; print x, y, w, h }'
 }
 # Takes up to `$2` sets of pictures of window `$1` while it shows, as fast as
-# the machine allows; sets FOTOS to the number taken.
+# the machine allows; sets FOTOS to the number taken. With `$3` = xwd, only
+# the two quick ones (the slow XGetImage picture left out).
 fotografa_janela() {
-  local w="$1" max="$2" i geo
+  local w="$1" max="$2" so_xwd="${3:-}" i geo
   FOTOS=0
   for i in $(seq "$max"); do
     geo="$(visivel "$w")" || break
@@ -35,7 +36,7 @@ fotografa_janela() {
     echo "$geo" >"$TMP/breve-$i.geo"
     FOTOS=$i
     rm -f "$TMP/breve-g$i.png"
-    import -window root "$TMP/breve-g$i.tmp.png" 2>/dev/null && visivel "$w" >/dev/null &&
+    [[ -z $so_xwd ]] && import -window root "$TMP/breve-g$i.tmp.png" 2>/dev/null && visivel "$w" >/dev/null &&
       mv "$TMP/breve-g$i.tmp.png" "$TMP/breve-g$i.png"
     ((i < max)) && sleep 0.2
   done
@@ -154,7 +155,7 @@ for tentativa in 1 2 3; do
   foco_em "$CONFERIDA" "the question about the busy station"
   tecla $SIM
   w="$(espera_janela "^Pasta de dados em uso" 30)" || falha "no wait for the busy station: $(cat "$TMP/terceiro.log")"
-  fotografa_janela "$w" 1
+  fotografa_janela "$w" 1 xwd
   f="$(xdotool getwindowfocus 2>/dev/null)"
   visivel "$w" >/dev/null && xdotool key Escape
   confere_janela "^$APP\$" calada2-desistiu
