@@ -62,13 +62,15 @@ public:
                 if (!visivel)
                     return false;
                 if (FocoNoServidor(m_c) != m_janela) {
-                    xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, m_janela, XCB_CURRENT_TIME);
-                    xcb_flush(m_c);
+                    PedeOTeclado();
                     return false;
                 }
-                return true;
+                // Kept: a window manager may still be finishing its own
+                // choice for the new window.
+                QTest::qWait(700);
+                return FocoNoServidor(m_c) == m_janela;
             },
-            10000);
+            20000);
     }
     bool TemOTeclado() { return FocoNoServidor(m_c) == m_janela; }
     void Some()
@@ -78,6 +80,31 @@ public:
     }
 
 private:
+    // As a program asks for it: of the window manager (as a pager asks,
+    // which openbox grants) and of the server.
+    void PedeOTeclado()
+    {
+        xcb_screen_t *tela = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const char nome[] = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t *a =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, sizeof nome - 1, nome), nullptr);
+        if (a) {
+            xcb_client_message_event_t ev{};
+            ev.response_type = XCB_CLIENT_MESSAGE;
+            ev.format = 32;
+            ev.window = m_janela;
+            ev.type = a->atom;
+            ev.data.data32[0] = 2;
+            ev.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_c, 0, tela->root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char *>(&ev));
+            std::free(a);
+        }
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, m_janela, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+    }
+
     xcb_connection_t *m_c;
     xcb_window_t m_janela = 0;
 };
@@ -174,6 +201,9 @@ TEST(FocoDeOutroPrograma, ODialogoQueFechaNaoTiraOTecladoDeOutroPrograma)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&mensagem));
     OutroPrograma outro;
     ASSERT_TRUE(outro.TomaOTeclado());
+    // The toolkit and the window manager have both seen the keyboard go.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mensagem.isActiveWindow(); }, 10000));
+    DaTempo();
 
     // It closes by itself while the cashier answers the other program.
     MostraOPresente(t.janela);
