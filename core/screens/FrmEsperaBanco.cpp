@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 TfrmEsperaBanco::TfrmEsperaBanco(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEsperaBanco"));
@@ -100,5 +102,11 @@ bool TfrmEsperaBanco::Espera(const QString &arquivo, int limiteMs, const std::fu
             return true;
         janela.Atualiza(arquivo, quemUsa(), int(std::max<qint64>(0, limiteMs - relogio.elapsed())));
     }
+    // How it ended, by this program's clock, on its output: a program that
+    // waits for another has no log of its own yet.
+    const QString fim = cancelado ? QStringLiteral("o operador desistiu (Esc) faltando %1 ms")
+                                           .arg(std::max<qint64>(0, limiteMs - relogio.elapsed()))
+                                  : QStringLiteral("o tempo de %1 s acabou").arg(limiteMs / 1000);
+    std::fprintf(stderr, "pdv: espera por %s: %s\n", qPrintable(QDir::toNativeSeparators(arquivo)), qPrintable(fim));
     return false;
 }

@@ -1,4 +1,5 @@
 #include "platform/ui/DevolveTeclado.h"
+#include "platform/ui/X11Windows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -97,8 +98,9 @@ private:
             return;
         // Asked at once, while the dialog's own unmap is the last request
         // the window system has: a window that opens right after takes the
-        // keyboard after this one.
-        destino->activateWindow();
+        // keyboard after this one. Left to another program's window that
+        // took it meanwhile.
+        ativaJanelaDoPrograma(destino);
     }
 };
 

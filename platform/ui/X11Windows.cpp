@@ -305,13 +305,31 @@ bool focoEmOutroPrograma()
         return false;
     const xcb_window_t foco = r->focus;
     std::free(r);
-    // No window, or the one under the pointer: nobody's in particular.
+    // No window, the one under the pointer or the root (where the server
+    // puts it when the focused window goes, with no window manager):
+    // nobody's in particular.
     if (foco == XCB_NONE || foco == XCB_INPUT_FOCUS_POINTER_ROOT)
         return false;
+    for (auto t = xcb_setup_roots_iterator(xcb_get_setup(c)); t.rem; xcb_screen_next(&t))
+        if (t.data->root == foco)
+            return false;
     for (QWindow *w : QGuiApplication::allWindows())
         if (w->handle() && xcb_window_t(w->winId()) == foco)
             return false;
-    return true;
+    // A window that shows nothing (where a window manager parks the keyboard
+    // when no window has it) is nobody's either.
+    xcb_get_window_attributes_reply_t *a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, foco), nullptr);
+    const bool mostra = a && a->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+    std::free(a);
+    return mostra;
+}
+
+void ativaJanelaDoPrograma(QWidget *janela)
+{
+    if (!janela || focoEmOutroPrograma())
+        return;
+    janela->activateWindow();
 }
 
 } // namespace pdv::ui

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace pdv::ui {
 
 // Two things the X11 platform needs so that every window shows on the
@@ -26,6 +28,13 @@ void installX11WindowFixes();
 // program started again, asking about this one). Asked of the server, since
 // the toolkit learns it only a moment later. False on other platforms.
 bool focoEmOutroPrograma();
+
+// Makes `janela` the active window, as a screen does after a wait or a
+// window shown over it, unless the keyboard is on a window of another
+// program (the question of the program started again, which the cashier is
+// answering): then it neither takes the keyboard nor rises over that
+// window; the focus set in `janela` shows once the cashier comes back.
+void ativaJanelaDoPrograma(QWidget *janela);
 
 // The close messages of the window system for the program's windows, read
 // as they arrive from the X server, whoever sends them and whatever time

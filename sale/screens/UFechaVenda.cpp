@@ -18,6 +18,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/PromptService.h"
+#include "platform/ui/X11Windows.h"
 #include "sale/data/DadosFechamento.h"
 #include "sale/data/ImpressoesFechamento.h"
 #include "sale/data/LeituraBanco.h"
@@ -987,7 +988,7 @@ void TFrmFechaVenda::TeclaF2()
 // cashier was typing.
 void TFrmFechaVenda::Reativa(QWidget *foco)
 {
-    activateWindow();
+    pdv::ui::ativaJanelaDoPrograma(this);
     if (foco && isAncestorOf(foco))
         foco->setFocus(Qt::OtherFocusReason);
 }

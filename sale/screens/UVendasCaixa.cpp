@@ -23,6 +23,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/PromptService.h"
 #include "platform/ui/TextoElidido.h"
+#include "platform/ui/X11Windows.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
@@ -1441,10 +1442,11 @@ bool TFrmVendasCaixa::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmVendasCaixa::FocaCodigo()
 {
-    // After a window shown over this one the screen takes the keyboard back
-    // as the active window: only then does its field show the focus frame.
+    // After a window shown over this one, or a wait, the screen takes the
+    // keyboard back as the active window: only then does its field show the
+    // focus frame. Never from another program's window the cashier answers.
     if (isVisible() && !isActiveWindow())
-        activateWindow();
+        pdv::ui::ativaJanelaDoPrograma(this);
     if (edtCodBarra->isEnabled())
         edtCodBarra->setFocus(Qt::OtherFocusReason);
 }
@@ -1564,7 +1566,7 @@ void TFrmVendasCaixa::CancelaTudo()
         edtCodBarra->setEnabled(true);
         FocaCodigo();
     } else {
-        activateWindow();
+        pdv::ui::ativaJanelaDoPrograma(this);
         EdtCodVend->setFocus(Qt::OtherFocusReason);
     }
 }

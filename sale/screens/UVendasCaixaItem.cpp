@@ -13,6 +13,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Rounding.h"
 #include "platform/db/Query.h"
+#include "platform/ui/X11Windows.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/ConsultaRapida.h"
@@ -826,7 +827,7 @@ void TFrmVendasCaixa::BtnConsVendClick()
         edtCodBarra->setEnabled(true);
         FocaCodigo();
     } else {
-        activateWindow();
+        pdv::ui::ativaJanelaDoPrograma(this);
         EdtCodVend->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -21,27 +21,30 @@ visivel() {
   xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2}
     /Height:/{h=$2} /Map State: IsViewable/{v=1} END { if (!v) exit 1; print x, y, w, h }'
 }
-confere_janela_breve() {
-  local titulo="$1" nome="$2" w i n=0 geo X Y W H ae cores fonte fontes ok resultado=""
-  w="$(espera_janela "$titulo" 30)" || falha "window \"$titulo\" did not appear ($nome)"
-  for i in $(seq 20); do
+# Takes up to `$2` sets of pictures of window `$1` while it shows, as fast as
+# the machine allows; sets FOTOS to the number taken. With `$3` = xwd, only
+# the two quick ones (the slow XGetImage picture left out).
+fotografa_janela() {
+  local w="$1" max="$2" so_xwd="${3:-}" i geo
+  FOTOS=0
+  for i in $(seq "$max"); do
     geo="$(visivel "$w")" || break
     xwd -id "$w" -out "$TMP/breve-j$i.xwd" 2>/dev/null || break
     xwd -root -out "$TMP/breve-r$i.xwd" 2>/dev/null || break
     # Taken while it showed: the screen's picture came before it went.
     visivel "$w" >/dev/null || break
     echo "$geo" >"$TMP/breve-$i.geo"
-    n=$i
+    FOTOS=$i
     rm -f "$TMP/breve-g$i.png"
-    import -window root "$TMP/breve-g$i.tmp.png" 2>/dev/null && visivel "$w" >/dev/null &&
+    [[ -z $so_xwd ]] && import -window root "$TMP/breve-g$i.tmp.png" 2>/dev/null && visivel "$w" >/dev/null &&
       mv "$TMP/breve-g$i.tmp.png" "$TMP/breve-g$i.png"
-    sleep 0.2
+    ((i < max)) && sleep 0.2
   done
-  if ((n == 0)); then
-    BREVE_NAO_VISTA="\"$titulo\" went before its picture could be taken (load $(cut -d' ' -f1 /proc/loadavg))"
-    echo "not judged: $BREVE_NAO_VISTA"
-    return 0
-  fi
+}
+# The sets taken by fotografa_janela, compared once the window went: one set
+# alike passes.
+compara_fotos() {
+  local titulo="$1" nome="$2" n="$3" i X Y W H ae cores fonte fontes ok resultado=""
   for i in $(seq "$n"); do
     read -r X Y W H <"$TMP/breve-$i.geo"
     convert "$TMP/breve-j$i.xwd" "$TMP/breve-j.png"
@@ -70,6 +73,17 @@ confere_janela_breve() {
   done
   cp "$TMP/breve-r.png" "$SAIDA/$nome-tela-xwd.png"; cp "$TMP/breve-j.png" "$SAIDA/$nome-janela.png"
   falha "window \"$titulo\" ($nome) does not show on the screen: $resultado"
+}
+confere_janela_breve() {
+  local titulo="$1" nome="$2" w
+  w="$(espera_janela "$titulo" 30)" || falha "window \"$titulo\" did not appear ($nome)"
+  fotografa_janela "$w" 20
+  if ((FOTOS == 0)); then
+    BREVE_NAO_VISTA="\"$titulo\" went before its picture could be taken (load $(cut -d' ' -f1 /proc/loadavg))"
+    echo "not judged: $BREVE_NAO_VISTA"
+    return 0
+  fi
+  compara_fotos "$titulo" "$nome" "$FOTOS"
 }
 
 entra_e_abre_caixa nao
@@ -123,27 +137,48 @@ confere_janela "^Login" calada2-login-no-lugar
 echo "ok: the new station started in its place"
 
 # The new station busy (stopped) while a third program asks it to close:
-# Esc on the wait takes the request back.
+# Esc on the wait takes the request back. The wait lasts seconds by the third
+# program's clock, which a busy machine's pictures may outlast: its picture
+# is taken, the keyboard found on it and Esc pressed first, the pictures
+# compared after; the program's output says whether Esc or its clock ended
+# the wait, and only a wait ended by Esc is judged (three tries).
 sinaliza STOP "$SEGUNDO"
-"$PDV" >"$TMP/terceiro.log" 2>&1 &
-TERCEIRO=$!
-PIDS+=("$TERCEIRO")
-PDV_PID=$TERCEIRO
-JANELA_PID=$TERCEIRO
-espera_janela "^$APP\$" 120 >/dev/null || falha "no question about the busy station: $(cat "$TMP/terceiro.log")"
-confere_janela "^$APP\$" calada2-pergunta-ocupada
-foco_em "$CONFERIDA" "the question about the busy station"
-tecla $SIM
-confere_janela "^Pasta de dados em uso" calada2-espera-ocupada
-foco_em "$CONFERIDA" "the wait for the busy station"
-tecla Escape
-confere_janela "^$APP\$" calada2-desistiu
-foco_em "$CONFERIDA" "the message after giving up"
-tecla Return
-for _ in $(seq 100); do kill -0 "$TERCEIRO" 2>/dev/null || break; sleep 0.1; done
-wait "$TERCEIRO"
-rc=$?
-((rc == 1)) || falha "the third program ended with status $rc: $(cat "$TMP/terceiro.log")"
+desistiu=""
+for tentativa in 1 2 3; do
+  "$PDV" >"$TMP/terceiro.log" 2>&1 &
+  TERCEIRO=$!
+  PIDS+=("$TERCEIRO")
+  PDV_PID=$TERCEIRO
+  JANELA_PID=$TERCEIRO
+  espera_janela "^$APP\$" 120 >/dev/null || falha "no question about the busy station: $(cat "$TMP/terceiro.log")"
+  confere_janela "^$APP\$" calada2-pergunta-ocupada
+  foco_em "$CONFERIDA" "the question about the busy station"
+  tecla $SIM
+  w="$(espera_janela "^Pasta de dados em uso" 30)" || falha "no wait for the busy station: $(cat "$TMP/terceiro.log")"
+  fotografa_janela "$w" 1 xwd
+  f="$(xdotool getwindowfocus 2>/dev/null)"
+  visivel "$w" >/dev/null && xdotool key Escape
+  confere_janela "^$APP\$" calada2-desistiu
+  foco_em "$CONFERIDA" "the message after giving up"
+  tecla Return
+  for _ in $(seq 100); do kill -0 "$TERCEIRO" 2>/dev/null || break; sleep 0.1; done
+  wait "$TERCEIRO"
+  rc=$?
+  ((rc == 1)) || falha "the third program ended with status $rc: $(cat "$TMP/terceiro.log")"
+  fim_espera="$(grep "^pdv: espera por " "$TMP/terceiro.log" | tail -n 1)"
+  [[ -n $fim_espera ]] || falha "the third program does not say how its wait ended: $(cat "$TMP/terceiro.log")"
+  if [[ $fim_espera == *"desistiu (Esc)"* ]]; then
+    ((FOTOS > 0)) || falha "Esc ended the wait, yet it was not viewable when its picture was taken"
+    compara_fotos "Pasta de dados em uso" calada2-espera-ocupada "$FOTOS"
+    [[ $f == "$w" ]] ||
+      falha "the keyboard was on window $f ($(xdotool getwindowname "$f" 2>/dev/null || echo none)), not on the wait for the busy station"
+    echo "ok: keyboard on the wait for the busy station; $fim_espera"
+    desistiu=1
+    break
+  fi
+  echo "not judged, try $tentativa: the wait ended by the program's clock before Esc ($fim_espera, load $(cut -d' ' -f1 /proc/loadavg))"
+done
+[[ -n $desistiu ]] || falha "the third program's wait ended by its clock before Esc in 3 tries"
 sinaliza CONT "$SEGUNDO"
 PDV_PID=$SEGUNDO
 sleep 3
@@ -158,7 +193,7 @@ foco_em "$CONFERIDA" "the login of the station that went on"
 digita CAIXA; tecla Return; digita 1234; tecla Return
 # The demo's one company is taken with no choice on the screen; the start's
 # checks of the receipt wait for the silent authority first.
-espera_janela "^Atenção" 60 >/dev/null || falha "no word on the receipt left waiting"
+espera_janela "^Atenção" 300 >/dev/null || falha "no word on the receipt left waiting"
 [[ -z $(xdotool search --onlyvisible --name "^Selecionar Empresa" 2>/dev/null) ]] ||
   falha "the company choice shows under the start's message, with one company to take"
 confirma_mensagens_nfce calada2-pendentes
