@@ -30,8 +30,11 @@ captura_tela calado-token-esperando
 inicio=$(date +%s%N)
 xdotool windowactivate "$w" 2>/dev/null
 xdotool key alt+F4
-confere_janela "^Atenção" calado-token-interrompido
+# Timed to the window's showing: picturing it takes seconds of its own on a
+# busy machine.
+espera_janela "^Atenção" 30 >/dev/null || falha "no message after the close box"
 s=$(desde "$inicio")
+confere_janela "^Atenção" calado-token-interrompido
 ((s <= 20)) || falha "the close box ended the wait only after $s s"
 echo "ok: the close box ended the token's wait ($s s)"
 tecla Return
@@ -60,8 +63,9 @@ sleep 7
 captura_tela calado-consulta-presa
 inicio=$(date +%s%N)
 tecla Escape
-confere_janela "^Atenção" calado-cancelando
+espera_janela "^Atenção" 30 >/dev/null || falha "no message after Esc on the QR code"
 s=$(desde "$inicio")
+confere_janela "^Atenção" calado-cancelando
 ((s <= 20)) || falha "Esc on the QR code ended the wait only after $s s"
 echo "ok: Esc on the QR code ended the wait ($s s)"
 tecla Return
@@ -79,8 +83,9 @@ sleep 1
 captura_tela calado-conferindo
 inicio=$(date +%s%N)
 tecla Escape
-confere_janela "^Pix em aberto" calado-pergunta novo
+espera_janela "^Pix em aberto" 30 novo >/dev/null || falha "no question after Esc on the charge's check"
 s=$(desde "$inicio")
+confere_janela "^Pix em aberto" calado-pergunta
 ((s <= 10)) || falha "Esc on the charge's check ended it only after $s s"
 echo "ok: Esc ended the charge's check ($s s)"
 tecla $SIM
