@@ -310,9 +310,22 @@ bool focoEmOutroPrograma()
     // nobody's in particular.
     if (foco == XCB_NONE || foco == XCB_INPUT_FOCUS_POINTER_ROOT)
         return false;
-    for (auto t = xcb_setup_roots_iterator(xcb_get_setup(c)); t.rem; xcb_screen_next(&t))
+    // The window manager's own check window (openbox parks the keyboard
+    // there when no window has it) is nobody's either.
+    const xcb_atom_t verificacao = Atomo(c, "_NET_SUPPORTING_WM_CHECK");
+    for (auto t = xcb_setup_roots_iterator(xcb_get_setup(c)); t.rem; xcb_screen_next(&t)) {
         if (t.data->root == foco)
             return false;
+        if (!verificacao)
+            continue;
+        xcb_get_property_reply_t *p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, t.data->root, verificacao, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool doGerenciador = p && p->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(p) == 4 &&
+                                   *static_cast<xcb_window_t *>(xcb_get_property_value(p)) == foco;
+        std::free(p);
+        if (doGerenciador)
+            return false;
+    }
     for (QWindow *w : QGuiApplication::allWindows())
         if (w->handle() && xcb_window_t(w->winId()) == foco)
             return false;
