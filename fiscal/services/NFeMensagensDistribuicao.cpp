@@ -24,10 +24,34 @@ QString elemento(const QString &tag, const QString &valor)
 
 const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-// The authority takes no batch over 500 KB, so no authorized document,
-// with its protocol and events, comes near this once unpacked; a docZip
-// past it is refused as it unpacks, never held whole.
-constexpr qsizetype kMaiorDocumento = 4 * 1024 * 1024;
+constexpr qsizetype kMaiorDocumento = TRetDistDFeInt::MaiorDocumento;
+constexpr qsizetype kMaiorResposta = TRetDistDFeInt::MaiorResposta;
+
+// The answer and each document it carries are parsed within these: a few
+// hundred packed kilobytes of empty elements would otherwise build a tree of
+// hundreds of megabytes.
+const xml::ParseLimits kLimites{TRetDistDFeInt::MaisElementos, TRetDistDFeInt::MaiorProfundidade};
+
+QString emMB(qsizetype bytes) { return QString::number(bytes / (1024 * 1024)); }
+
+// The bytes of a docZip's base64: base64Binary allows white space among its
+// characters (lines of 76 with their breaks, blanks); only that is skipped,
+// anything else is no base64.
+QByteArray decodificaBase64(const QString &texto)
+{
+    QByteArray limpo;
+    limpo.reserve(texto.size());
+    for (const QChar c : texto) {
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
+            continue;
+        // A character past Latin-1 is no base64 either; kept as one that fails.
+        limpo += c.unicode() < 0x80 ? char(c.unicode()) : '*';
+    }
+    const auto b64 = QByteArray::fromBase64Encoding(limpo, QByteArray::AbortOnBase64DecodingErrors);
+    if (!b64 || b64.decoded.isEmpty())
+        throw ErroLeitura(QStringLiteral("Base64 inválido"));
+    return b64.decoded;
+}
 
 QString comDeclaracao(const QString &xml)
 {
@@ -157,7 +181,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &do
 {
     const QString T = m_tpDFe;
     const QString t = T.toLower();
-    const xml::Document doc = xml::Document::parse(documento);
+    const xml::Document doc = xml::Document::parse(documento, kLimites);
     const xml::Element raiz = doc.root();
     conferirNamespacesDoTipo(raiz, T);
     const QString nome = raiz.localName();
@@ -305,7 +329,16 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &do
 
 bool TRetDistDFeInt::LerXml()
 {
-    return LerRaiz(XmlRetorno, MsgErro, [&](const xml::Element &r) {
+    return LerSeguro(MsgErro, [&] {
+        if (XmlRetorno.trimmed().isEmpty())
+            throw ErroLeitura(QStringLiteral("Resposta vazia"));
+        xml::Document doc;
+        try {
+            doc = xml::Document::parse(XmlRetorno, kLimites);
+        } catch (const xml::XmlLimitError &e) {
+            throw RespostaRecusada(QStringLiteral("a resposta da distribuição: %1.").arg(e.reason()));
+        }
+        const xml::Element r = doc.root();
         conferirNamespacesDoTipo(r, m_tpDFe);
         versao = Atributo(r, QStringLiteral("versao"));
         tpAmb = Ambiente(r, QStringLiteral("tpAmb"));
@@ -319,44 +352,68 @@ bool TRetDistDFeInt::LerXml()
         if (!lote)
             return;
         docZip.Clear();
-        int n = 0;
-        for (const xml::Element &z : lote.findAllAnyNs(QStringLiteral("docZip"))) {
-            ++n;
-            TdocZipCollectionItem &item = docZip.New();
-            item.NSU = Atributo(z, QStringLiteral("NSU"));
-            item.schema = StrToSchemaDFe(Atributo(z, QStringLiteral("schema")));
-            item.InfZip = z.trimmedText();
-            qsizetype compactado = -1; // set when the document unpacks past the limit
-            try {
-                const auto b64 = QByteArray::fromBase64Encoding(item.InfZip.toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
-                if (!b64 || b64.decoded.isEmpty())
-                    throw ErroLeitura(QStringLiteral("Base64 inválido"));
-                const std::optional<QByteArray> xml = pdv::net::gzipDecompress(b64.decoded, kMaiorDocumento);
-                if (!xml) {
-                    compactado = b64.decoded.size();
-                } else {
-                    XMLDescompactado = *xml;
-                    LerDocumento(item, QString::fromUtf8(XMLDescompactado));
-                }
-            } catch (const std::exception &e) {
-                throw ErroLeitura(QStringLiteral("Documento %1 (NSU %2) da distribuição ilegível: %3")
-                                      .arg(n)
-                                      .arg(item.NSU, MensagemDe(e)));
-            }
-            if (compactado >= 0)
-                throw ErroLeitura(QStringLiteral("Documento %1 (NSU %2) da distribuição recusado: os seus %3 KB "
-                                                 "compactados passam de %4 MB ao descompactar, e nenhum documento "
-                                                 "fiscal chega a esse tamanho.")
-                                      .arg(n)
-                                      .arg(item.NSU)
-                                      .arg((compactado + 1023) / 1024)
-                                      .arg(kMaiorDocumento / (1024 * 1024)));
-            // Kinds without a folder of their own go to the save folder.
-            const QString pasta = GerarPathDistribuicao(item);
-            item.NomeArq = pasta.isEmpty() ? GerarNomeArquivo(item) : pasta + QLatin1Char('/') + GerarNomeArquivo(item);
+        LerLote(lote.findAllAnyNs(QStringLiteral("docZip")));
+    }, &Recusada);
+}
+
+void TRetDistDFeInt::LerLote(const QList<xml::Element> &docZips)
+{
+    const auto numeroENsu = [&](qsizetype i) {
+        return QStringLiteral("%1 (NSU %2) da distribuição").arg(i + 1).arg(Atributo(docZips[i], QStringLiteral("NSU")));
+    };
+    const auto nomeDoItem = [&](qsizetype i) { return QStringLiteral("Documento ") + numeroENsu(i); };
+    // First the whole answer is measured, unpacked without being kept: one
+    // that would not fit is refused before any of it is read or held.
+    QList<QByteArray> compactados;
+    QList<qsizetype> tamanhos;
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < docZips.size(); ++i) {
+        std::optional<qsizetype> tamanho;
+        try {
+            compactados << decodificaBase64(docZips[i].trimmedText());
+            tamanho = pdv::net::gzipDecompressedSize(compactados.last(), kMaiorDocumento);
+        } catch (const std::exception &e) {
+            throw ErroLeitura(QStringLiteral("%1 ilegível: %2").arg(nomeDoItem(i), MensagemDe(e)));
         }
-    });
+        if (!tamanho)
+            throw RespostaRecusada(QStringLiteral("o documento %1 passa de %2 MB ao descompactar (%3 KB compactados), e "
+                                                  "nenhum documento fiscal chega a esse tamanho.")
+                                       .arg(numeroENsu(i), emMB(kMaiorDocumento))
+                                       .arg((compactados.last().size() + 1023) / 1024));
+        total += *tamanho;
+        if (total > kMaiorResposta)
+            throw RespostaRecusada(QStringLiteral("descompactados, os documentos 1 a %1 (de %2) da distribuição já "
+                                                  "passam de %3 MB, e nenhuma resposta da SEFAZ chega a esse tamanho "
+                                                  "(no máximo 50 documentos de até 500 KB).")
+                                       .arg(i + 1)
+                                       .arg(docZips.size())
+                                       .arg(emMB(kMaiorResposta)));
+        tamanhos << *tamanho;
+    }
+
+    for (qsizetype i = 0; i < docZips.size(); ++i) {
+        const xml::Element &z = docZips[i];
+        TdocZipCollectionItem &item = docZip.New();
+        item.NSU = Atributo(z, QStringLiteral("NSU"));
+        item.schema = StrToSchemaDFe(Atributo(z, QStringLiteral("schema")));
+        item.InfZip = z.trimmedText();
+        try {
+            // The same stream as measured: it unpacks to the same size.
+            std::optional<QByteArray> xml = pdv::net::gzipDecompress(compactados[i], tamanhos[i]);
+            if (!xml)
+                throw ErroLeitura(QStringLiteral("o documento não descompactou como na medida"));
+            compactados[i].clear();
+            XMLDescompactado = std::move(*xml);
+            LerDocumento(item, QString::fromUtf8(XMLDescompactado));
+        } catch (const xml::XmlLimitError &e) {
+            throw RespostaRecusada(QStringLiteral("o documento %1: %2.").arg(numeroENsu(i), e.reason()));
+        } catch (const std::exception &e) {
+            throw ErroLeitura(QStringLiteral("%1 ilegível: %2").arg(nomeDoItem(i), MensagemDe(e)));
+        }
+        // Kinds without a folder of their own go to the save folder.
+        const QString pasta = GerarPathDistribuicao(item);
+        item.NomeArq = pasta.isEmpty() ? GerarNomeArquivo(item) : pasta + QLatin1Char('/') + GerarNomeArquivo(item);
+    }
 }
 
 void TRetDistDFeInt::CarregarArquivo(const QString &CaminhoArquivo)

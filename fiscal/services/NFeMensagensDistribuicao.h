@@ -17,6 +17,9 @@
 #include <QString>
 
 class TVUZoDFe;
+namespace xml {
+class Element;
+}
 
 // ---- distribution ----
 
@@ -164,6 +167,18 @@ public:
     // AOwner gives the download folders; AtpDFe the document kind ("NFe").
     TRetDistDFeInt(TVUZoDFe *AOwner, const QString &AtpDFe);
 
+    // What one answer may hold, unpacked, before anything of it is read:
+    // the authority sends at most 50 documents in an answer and accepts no
+    // document over 500 KB, so no answer of its comes near these; past them
+    // the answer is refused saying which bound it passed, and nothing of it
+    // is kept.
+    static constexpr qsizetype MaiorDocumento = 4 * 1024 * 1024; // bytes of one document
+    static constexpr qsizetype MaiorResposta = 25 * 1024 * 1024; // bytes of all of them
+    // A document of 500 KB holds some tens of thousands of elements, the
+    // deepest of them about ten levels down.
+    static constexpr qsizetype MaisElementos = 100000; // of one document
+    static constexpr int MaiorProfundidade = 32;
+
     QString versao;
     TVUZoTipoAmbiente tpAmb = TVUZoTipoAmbiente::taProducao;
     QString verAplic;
@@ -177,6 +192,10 @@ public:
     QByteArray XMLDescompactado;
     QString XmlRetorno;
     QString MsgErro;
+    // Set with a false read when the answer was refused for holding more than
+    // any answer of the authority holds (the bounds below), not for being
+    // unreadable.
+    bool Recusada = false;
 
     QString tpDFe() const { return m_tpDFe; }
 
@@ -196,6 +215,7 @@ public:
 
 private:
     void LerDocumento(TdocZipCollectionItem &item, const QString &documento);
+    void LerLote(const QList<xml::Element> &docZips);
 
     TVUZoDFe *m_owner;
     QString m_tpDFe;

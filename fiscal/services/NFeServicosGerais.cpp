@@ -392,11 +392,13 @@ bool TDistribuicaoDFe::TratarResposta()
     m_ret->XmlRetorno = FPRetWS;
     const bool lido = m_ret->LerXml();
     if (!lido || m_ret->cStat == 0) {
-        // Nothing of an answer that was not understood stays behind.
+        // Nothing of an answer that was not understood, or was refused, stays
+        // behind.
         const QString msg = m_ret->MsgErro;
         const int cStat = m_ret->cStat;
+        const bool recusada = m_ret->Recusada;
         m_ret = std::make_unique<TRetDistDFeInt>(Owner(), QStringLiteral("NFe"));
-        ConferirResposta(lido, msg, cStat);
+        ConferirResposta(lido, msg, cStat, recusada);
         return false;
     }
 

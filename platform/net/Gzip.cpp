@@ -47,6 +47,41 @@ QString Defeito(int codigo, const char *msg)
                    QStringLiteral("Não foi possível compactar os dados (erro %1 da biblioteca zlib)").arg(codigo));
 }
 
+// Unpacks the stream a piece at a time into `recebe`; false, with nothing
+// more given, as soon as the total would pass `limite`.
+template <typename Recebe>
+bool inflaAte(const QByteArray &data, qsizetype limite, Recebe &&recebe)
+{
+    z_stream z{};
+    // 15 window bits + 32: gzip or zlib, told by the header.
+    if (const int r = inflateInit2(&z, 15 + 32); r != Z_OK)
+        falha(r, z);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    qsizetype total = 0;
+    char buffer[16384];
+    int r = Z_OK;
+    while (r != Z_STREAM_END) {
+        z.next_out = reinterpret_cast<Bytef *>(buffer);
+        z.avail_out = sizeof buffer;
+        r = inflate(&z, Z_NO_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END) {
+            const z_stream copia = z;
+            inflateEnd(&z);
+            falha(r, copia);
+        }
+        const qsizetype n = qsizetype(sizeof buffer - z.avail_out);
+        if (n > limite - total) {
+            inflateEnd(&z);
+            return false;
+        }
+        total += n;
+        recebe(buffer, n);
+    }
+    inflateEnd(&z);
+    return true;
+}
+
 } // namespace
 
 QByteArray gzipCompress(const QByteArray &data)
@@ -76,33 +111,18 @@ QByteArray gzipDecompress(const QByteArray &data)
 
 std::optional<QByteArray> gzipDecompress(const QByteArray &data, qsizetype limite)
 {
-    z_stream z{};
-    // 15 window bits + 32: gzip or zlib, told by the header.
-    if (const int r = inflateInit2(&z, 15 + 32); r != Z_OK)
-        falha(r, z);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
     QByteArray out;
-    char buffer[16384];
-    int r = Z_OK;
-    while (r != Z_STREAM_END) {
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = sizeof buffer;
-        r = inflate(&z, Z_NO_FLUSH);
-        if (r != Z_OK && r != Z_STREAM_END) {
-            const z_stream copia = z;
-            inflateEnd(&z);
-            falha(r, copia);
-        }
-        const qsizetype n = qsizetype(sizeof buffer - z.avail_out);
-        if (n > limite - out.size()) {
-            inflateEnd(&z);
-            return std::nullopt;
-        }
-        out.append(buffer, n);
-    }
-    inflateEnd(&z);
+    if (!inflaAte(data, limite, [&](const char *pedaco, qsizetype n) { out.append(pedaco, n); }))
+        return std::nullopt;
     return out;
+}
+
+std::optional<qsizetype> gzipDecompressedSize(const QByteArray &data, qsizetype limite)
+{
+    qsizetype total = 0;
+    if (!inflaAte(data, limite, [&](const char *, qsizetype n) { total += n; }))
+        return std::nullopt;
+    return total;
 }
 
 }

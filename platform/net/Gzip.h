@@ -16,5 +16,8 @@ QByteArray gzipDecompress(const QByteArray &data);
 // stream gives more (a few hundred packed kilobytes can unpack to
 // gigabytes; they are never held).
 std::optional<QByteArray> gzipDecompress(const QByteArray &data, qsizetype limite);
+// How many bytes the stream unpacks to, counted without keeping them:
+// nullopt as soon as it passes `limite`; the same failures as above.
+std::optional<qsizetype> gzipDecompressedSize(const QByteArray &data, qsizetype limite);
 
 }

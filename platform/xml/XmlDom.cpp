@@ -242,10 +242,22 @@ struct SpanRecorder {
     QHash<const xmlNode *, QPair<qsizetype, qsizetype>> *spans = nullptr;
 };
 
+// The bounds of a parse, counted as elements open; the next callbacks of
+// the parser come after.
+struct LimitCounter {
+    startElementNsSAX2Func start = nullptr;
+    endElementNsSAX2Func end = nullptr;
+    xml::ParseLimits limits;
+    qsizetype elements = 0;
+    int depth = 0;
+    QString refusal; // set when a bound was passed; the parse stops there
+};
+
 // What a parse of Document::loadFromXml keeps beside the parser.
 struct LoadState {
     ParseErrorSink sink;
     SpanRecorder recorder;
+    LimitCounter counter;
 };
 
 void collectError(void *userData, xmlErrorPtr error)
@@ -264,6 +276,11 @@ void collectError(void *userData, xmlErrorPtr error)
 } // namespace
 
 XmlError::XmlError(const QString &message) : std::runtime_error(message.toUtf8().toStdString()) {}
+
+XmlLimitError::XmlLimitError(const QString &reason)
+    : XmlError(QStringLiteral("XML recusado: ") + reason), m_reason(reason)
+{
+}
 
 QString sanitizeXmlText(const QString &text)
 {
@@ -827,9 +844,48 @@ void spanEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const x
     r.end(ctx, localname, prefix, URI);
 }
 
+void limitedStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI, int nbNs,
+                  const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    LimitCounter &c = static_cast<LoadState *>(ctxt->_private)->counter;
+    if (!c.refusal.isEmpty())
+        return;
+    const int line = ctxt->input ? ctxt->input->line : 0;
+    if (c.limits.maxElements > 0 && ++c.elements > c.limits.maxElements)
+        c.refusal = QStringLiteral("tem mais de %1 elementos (passou deles na linha %2); nenhum "
+                                   "documento fiscal tem tantos")
+                        .arg(c.limits.maxElements)
+                        .arg(line);
+    else if (c.limits.maxDepth > 0 && ++c.depth > c.limits.maxDepth)
+        c.refusal = QStringLiteral("o elemento %1 (linha %2) está a mais de %3 níveis de profundidade; "
+                                   "nenhum documento fiscal vai tão fundo")
+                        .arg(fromXml(localname))
+                        .arg(line)
+                        .arg(c.limits.maxDepth);
+    if (!c.refusal.isEmpty()) {
+        // Nothing more is built: the tree so far is dropped with the parse.
+        xmlStopParser(ctxt);
+        return;
+    }
+    c.start(ctx, localname, prefix, URI, nbNs, namespaces, nbAttributes, nbDefaulted, attributes);
+}
+
+void limitedEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    LimitCounter &c = static_cast<LoadState *>(ctxt->_private)->counter;
+    if (!c.refusal.isEmpty())
+        return;
+    if (c.limits.maxDepth > 0)
+        --c.depth;
+    c.end(ctx, localname, prefix, URI);
+}
+
 // Parses the text as Document::loadFromXml says; with `spans`, where each
-// element stands in `utf8`.
-xmlDocPtr parseText(const QString &text, QByteArray &utf8, QHash<const xmlNode *, QPair<qsizetype, qsizetype>> *spans)
+// element stands in `utf8`; with `limits`, bounded by them.
+xmlDocPtr parseText(const QString &text, QByteArray &utf8, QHash<const xmlNode *, QPair<qsizetype, qsizetype>> *spans,
+                    const xml::ParseLimits *limits = nullptr)
 {
     QString source = text;
     if (source.startsWith(QChar(0xFEFF)))
@@ -859,9 +915,21 @@ xmlDocPtr parseText(const QString &text, QByteArray &utf8, QHash<const xmlNode *
         ctxt->sax->startElementNs = spanStart;
         ctxt->sax->endElementNs = spanEnd;
     }
+    if (limits && (limits->maxElements > 0 || limits->maxDepth > 0)) {
+        state.counter.start = ctxt->sax->startElementNs;
+        state.counter.end = ctxt->sax->endElementNs;
+        state.counter.limits = *limits;
+        ctxt->sax->startElementNs = limitedStart;
+        ctxt->sax->endElementNs = limitedEnd;
+    }
 
     xmlDocPtr parsed = xmlCtxtReadMemory(ctxt.get(), utf8.constData(), int(utf8.size()), nullptr,
                                          "UTF-8", XML_PARSE_NONET);
+    if (!state.counter.refusal.isEmpty()) {
+        if (parsed)
+            xmlFreeDoc(parsed);
+        throw XmlLimitError(state.counter.refusal);
+    }
     const ParseErrorSink &sink = state.sink;
     const bool ok = parsed && ctxt->wellFormed && ctxt->nsWellFormed && !sink.has
         && xmlDocGetRootElement(parsed);
@@ -904,6 +972,20 @@ Document Document::parse(const QString &text)
 {
     Document d;
     d.loadFromXml(text);
+    return d;
+}
+
+void Document::loadFromXml(const QString &text, const ParseLimits &limits)
+{
+    clear();
+    QByteArray utf8;
+    adopt(parseText(text, utf8, nullptr, &limits));
+}
+
+Document Document::parse(const QString &text, const ParseLimits &limits)
+{
+    Document d;
+    d.loadFromXml(text, limits);
     return d;
 }
 

@@ -27,6 +27,27 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// What one parse may build: past either bound the parse stops where it
+// stands, nothing more is built, and XmlLimitError says which bound and on
+// which line. 0 leaves that bound open.
+struct ParseLimits {
+    qsizetype maxElements = 0;
+    int maxDepth = 0;
+};
+
+// A text refused by its ParseLimits: well formed or not, it holds more than
+// its reader takes.
+// "XML recusado: " + reason().
+class XmlLimitError : public XmlError {
+public:
+    explicit XmlLimitError(const QString &reason);
+    // Which bound, where: "tem mais de 100000 elementos (...)".
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 // XML 1.0 forbids most control characters even escaped; text put into a
 // document goes through this (each such character becomes a blank).
 QString sanitizeXmlText(const QString &text);
@@ -148,6 +169,9 @@ public:
     // access.
     void loadFromXml(const QString &text);
     static Document parse(const QString &text);
+    // The same, bounded by `limits` (XmlLimitError past them).
+    void loadFromXml(const QString &text, const ParseLimits &limits);
+    static Document parse(const QString &text, const ParseLimits &limits);
 
     bool isEmpty() const { return root().isNull(); }
     Element root() const;

@@ -161,6 +161,67 @@ TEST(MensagensDistribuicao, AnswerThatCannotBeUnpackedIsNotRead)
     EXPECT_TRUE(r.MsgErro.contains(QStringLiteral("resNFe/nProt está no namespace urn:outro"))) << r.MsgErro.toStdString();
 }
 
+// base64Binary allows white space among its characters: a docZip in lines
+// (of 76 with CRLF as MIME writes them, or with LF) or spaced reads as the
+// same document. White space is all that is skipped: any other character
+// still leaves the base64 unread.
+TEST(MensagensDistribuicao, Base64WithWhiteSpaceReadsAndAnythingElseDoesNot)
+{
+    TVUZoNFe nfe;
+    QTemporaryDir dir;
+    nfe.Configuracoes().Arquivos().SetPathSalvar(dir.path());
+    const QString b64 = QString::fromLatin1(pdv::net::gzipCompress(ResNFe(3).toUtf8()).toBase64());
+    ASSERT_GT(b64.size(), 2 * 76);
+    ASSERT_TRUE(b64.contains(QLatin1Char('+')) || b64.contains(QLatin1Char('/'))); // else no other alphabet to try
+    const auto partido = [&](int largura, const QString &entre) {
+        QStringList partes;
+        for (qsizetype i = 0; i < b64.size(); i += largura)
+            partes << b64.mid(i, largura);
+        return partes.join(entre);
+    };
+    const auto resposta = [](const QString &conteudo) {
+        return RetDistDFeInt(138, {QStringLiteral("<docZip NSU=\"000000000000001\" schema=\"resNFe_v1.01.xsd\">%1</docZip>")
+                                       .arg(conteudo)});
+    };
+    const struct {
+        const char *nome;
+        QString conteudo;
+    } legiveis[] = {
+        {"linhas de 76 com CRLF", QStringLiteral("\r\n") + partido(76, QStringLiteral("\r\n")) + QStringLiteral("\r\n")},
+        {"CRLF escrito como referência", partido(76, QStringLiteral("&#13;\n"))},
+        {"linhas de 64 com LF", partido(64, QStringLiteral("\n"))},
+        {"grupos de 4 com espaço", partido(4, QStringLiteral(" "))},
+        {"tabulações e brancos seguidos", partido(10, QStringLiteral(" \t  "))},
+    };
+    for (const auto &c : legiveis) {
+        TRetDistDFeInt r(&nfe, QStringLiteral("NFe"));
+        r.XmlRetorno = resposta(c.conteudo);
+        ASSERT_TRUE(r.LerXml()) << c.nome << ": " << r.MsgErro.toStdString();
+        ASSERT_EQ(r.docZip.Count(), 1) << c.nome;
+        EXPECT_EQ(r.docZip[0].resDFe.cSitDFe, TSituacaoDFe::snCancelado) << c.nome;
+        EXPECT_EQ(r.docZip[0].XML, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + ResNFe(3)) << c.nome;
+    }
+    const struct {
+        const char *nome;
+        QString conteudo;
+    } ilegiveis[] = {
+        {"arroba entre as linhas", partido(76, QStringLiteral("\r\n@"))},
+        {"alfabeto de URL", QString(b64).replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_'))},
+        {"letra acentuada", partido(76, QStringLiteral("\né"))},
+        {"espaço inseparável", partido(4, QString(QChar(0x00A0)))},
+        {"igual no meio", partido(76, QStringLiteral("="))},
+        {"só brancos", QStringLiteral(" \r\n ")},
+    };
+    for (const auto &c : ilegiveis) {
+        TRetDistDFeInt r(&nfe, QStringLiteral("NFe"));
+        r.XmlRetorno = resposta(c.conteudo);
+        EXPECT_FALSE(r.LerXml()) << c.nome;
+        EXPECT_EQ(r.MsgErro, QStringLiteral("Documento 1 (NSU 000000000000001) da distribuição ilegível: Base64 inválido"))
+            << c.nome;
+        EXPECT_EQ(r.docZip.Count(), 0) << c.nome;
+    }
+}
+
 TEST(MensagensDistribuicao, RegisterQueryAndCscMessages)
 {
     TConsCad cad;

@@ -557,6 +557,46 @@ TEST_F(RespostasConferidas, ElementoForaDoNamespaceDoLeiauteRecusaAResposta)
     EXPECT_TRUE(nota.Confirmada());
 }
 
+// The synchronous answer of the authorization is read under the
+// consultation's name; what refuses it is still named as the authority
+// wrote it (retEnviNFe, or retConsReciNFe when it answers with that), and
+// nothing of it reaches the note.
+TEST_F(RespostasConferidas, RespostaSincronaRecusadaDizOSeuProprioElemento)
+{
+    NotaFiscal &nota = Venda();
+    const QString chave = nota.NumID();
+    const QString antes = nota.XMLOriginal();
+    const QString prot = ProtNFe(chave, Digest(nota));
+    const QString processado = QStringLiteral("Lote processado");
+    const auto semNamespace = [](QString texto) {
+        return texto.replace(texto.indexOf(QLatin1String("<cStat>")), 7, QStringLiteral("<cStat xmlns=\"\">"));
+    };
+    const struct {
+        const char *nome;
+        QString resposta;
+        QString dito;
+    } casos[] = {
+        {"cStat do envio sem namespace", semNamespace(RetEnviNFe(104, processado, prot)),
+         QStringLiteral("retEnviNFe/cStat está sem namespace")},
+        {"motivo do envio longo demais", RetEnviNFe(104, QString(300, QLatin1Char('x')), prot),
+         QStringLiteral("Conteúdo inválido no campo retEnviNFe/xMotivo: ")},
+        {"resposta de recibo com cStat sem namespace",
+         semNamespace(RetConsReciNFe(104, processado, QStringLiteral("351000000012345"), prot)),
+         QStringLiteral("retConsReciNFe/cStat está sem namespace")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        sefaz.responder(kServicoAutorizacao, c.resposta);
+        const Desfecho d = Executa([&] { ws().Envia(QStringLiteral("1"), true, false); });
+        EXPECT_TRUE(d.mensagem.contains(c.dito)) << d.mensagem.toStdString();
+        EXPECT_FALSE(d.mensagem.contains(QStringLiteral("retConsSitNFe"))) << d.mensagem.toStdString();
+        EXPECT_FALSE(ws().Enviar().ProtocoloAplicado());
+        SemPalavrasDeRejeicao(d.mensagem);
+        EXPECT_FALSE(nota.Confirmada());
+        EXPECT_EQ(nota.XMLOriginal(), antes);
+    }
+}
+
 // A run of 5 MB of blanks in an answer, after an element ended: refused
 // naming where it is (after which element, inside which), in each service,
 // and nothing of the answer is used.

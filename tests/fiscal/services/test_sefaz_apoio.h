@@ -88,9 +88,10 @@ inline QString DocZip(int nsu, const QString &schema, const QString &documento)
         .arg(schema, QString::fromLatin1(pdv::net::gzipCompress(documento.toUtf8()).toBase64()));
 }
 
-// A docZip whose document unpacks to about `tamanho` bytes: a resNFe whose
-// name is a run of blanks, packed as it is made (never held whole), as
-// small as gzip makes it (300 MB in about 300 KB).
+// A docZip whose document unpacks to `tamanho` bytes and the few hundred of
+// the rest of its summary: a resNFe whose name is a run of blanks, packed as
+// it is made (never held whole), as small as gzip makes it (300 MB in about
+// 300 KB).
 inline QString DocZipInflado(int nsu, qsizetype tamanho)
 {
     z_stream z{};
@@ -112,7 +113,7 @@ inline QString DocZipInflado(int nsu, qsizetype tamanho)
     compacta(resumo.left(nome).toUtf8(), Z_NO_FLUSH);
     const QByteArray brancos(1024 * 1024, ' ');
     for (qsizetype feito = 0; feito < tamanho; feito += brancos.size())
-        compacta(brancos, Z_NO_FLUSH);
+        compacta(brancos.left(tamanho - feito), Z_NO_FLUSH);
     compacta(resumo.mid(nome).toUtf8(), Z_FINISH);
     deflateEnd(&z);
     return QStringLiteral("<docZip NSU=\"%1\" schema=\"resNFe_v1.01.xsd\">%2</docZip>")

@@ -11,6 +11,8 @@
 #include "tests/fiscal/services/MailTeste.h"
 #include "tests/fiscal/services/test_sefaz_apoio.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 const QString kSoapInicio = QStringLiteral(
@@ -176,9 +178,9 @@ TEST_F(ServicosGerais, DistributionItemThatUnpacksPastAnyFiscalSizeIsRefusedAsIt
     QString msg;
     const qsizetype crescimento = CrescimentoDaMemoriaMB(
         [&] { msg = Falha([&] { nfe->DistribuicaoDFePorUltNSU(52, QStringLiteral("12345678000195"), QString()); }); });
-    EXPECT_EQ(msg, QStringLiteral("Resposta do webservice ilegível: Documento 2 (NSU 000000000000002) da distribuição recusado: "
-                                  "os seus %1 KB compactados passam de 4 MB ao descompactar, e nenhum documento fiscal "
-                                  "chega a esse tamanho.")
+    EXPECT_EQ(msg, QStringLiteral("Resposta da SEFAZ recusada: o documento 2 (NSU 000000000000002) da distribuição passa "
+                                  "de 4 MB ao descompactar (%1 KB compactados), e nenhum documento fiscal chega a esse "
+                                  "tamanho. Nada dela foi usado.")
                        .arg((compactados + 1023) / 1024));
     RecordProperty("crescimento_da_memoria_MB", int(crescimento));
     if (crescimento >= 0)
@@ -193,6 +195,90 @@ TEST_F(ServicosGerais, DistributionItemThatUnpacksPastAnyFiscalSizeIsRefusedAsIt
     EXPECT_EQ(dist.retDistDFeInt().docZip[0].resDFe.chDFe, kChaveTeste);
     ASSERT_EQ(dist.ListaArqs().size(), 1);
     EXPECT_TRUE(QFile::exists(dist.ListaArqs()[0])) << dist.ListaArqs()[0].toStdString();
+}
+
+// An answer that holds more than any answer of the authority, in bytes
+// (50 documents of 3.9 MB out of a few hundred packed KB) or in elements
+// (one summary of 950,000 empty elements), is refused saying which bound it
+// passed, before its documents are held, and nothing of it is kept or
+// saved. The largest answer the authority sends (50 documents of 500 KB),
+// and base64 broken into lines or spaced as base64Binary allows, are read.
+TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBeforeItIsHeld)
+{
+    const auto comNsu = [](QString docZip, int nsu) {
+        return docZip.replace(QStringLiteral("NSU=\"000000000000001\""),
+                              QStringLiteral("NSU=\"%1\"").arg(nsu, 15, 10, QLatin1Char('0')));
+    };
+    QStringList grandes;
+    const QString grande = DocZipInflado(1, 3900 * 1024);
+    for (int i = 1; i <= 50; ++i)
+        grandes << comNsu(grande, i);
+    const QString vazios = QString(ResNFe(1)).replace(QStringLiteral("</resNFe>"),
+                                                      QStringLiteral("<a/>").repeated(950000) + QStringLiteral("</resNFe>"));
+    const struct {
+        const char *nome;
+        QString resposta;
+        QString motivo;
+    } casos[] = {
+        {"bytes", RetDistDFeInt(138, grandes),
+         QStringLiteral("descompactados, os documentos 1 a 7 (de 50) da distribuição já passam de 25 MB, e nenhuma resposta "
+                        "da SEFAZ chega a esse tamanho (no máximo 50 documentos de até 500 KB).")},
+        {"elementos",
+         RetDistDFeInt(138, {DocZip(1, QStringLiteral("resEvento_v1.01.xsd"), ResEvento()),
+                             DocZip(2, QStringLiteral("resNFe_v1.01.xsd"), vazios)}),
+         QStringLiteral("o documento 2 (NSU 000000000000002) da distribuição: tem mais de 100000 elementos (passou deles "
+                        "na linha 1); nenhum documento fiscal tem tantos.")},
+    };
+    nfe->Configuracoes().Arquivos().SetSalvarEvento(true);
+    TDistribuicaoDFe &dist = nfe->WebServices().DistribuicaoDFe();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        RecordProperty(std::string(c.nome) + ": resposta_KB", int(c.resposta.size() / 1024));
+        sefaz.responder(QStringLiteral("NFeDistribuicaoDFe"), c.resposta);
+        QString msg;
+        QElapsedTimer relogio;
+        relogio.start();
+        const qsizetype crescimento = CrescimentoDaMemoriaMB(
+            [&] { msg = Falha([&] { nfe->DistribuicaoDFePorUltNSU(52, QStringLiteral("12345678000195"), QString()); }); });
+        // Told, not judged: a busy machine takes what it takes.
+        RecordProperty(std::string(c.nome) + ": ms", int(relogio.elapsed()));
+        RecordProperty(std::string(c.nome) + ": crescimento_da_memoria_MB", int(crescimento));
+        EXPECT_EQ(msg, QStringLiteral("Resposta da SEFAZ recusada: ") + c.motivo + QStringLiteral(" Nada dela foi usado."));
+        if (crescimento >= 0)
+            EXPECT_LT(crescimento, 128) << "MB";
+        EXPECT_EQ(dist.retDistDFeInt().cStat, 0);
+        EXPECT_EQ(dist.retDistDFeInt().docZip.Count(), 0);
+        EXPECT_TRUE(dist.ListaArqs().isEmpty());
+        EXPECT_TRUE(Arquivos(QStringLiteral("-resNFe.xml")).isEmpty());
+        EXPECT_TRUE(Arquivos(QStringLiteral("-resEventoNFe.xml")).isEmpty());
+    }
+
+    // The largest answer there is: 50 documents of 500 KB, in base64 lines
+    // of 76 characters ended by CRLF (the MIME form), by LF, or spaced.
+    const auto quebrado = [](const QString &docZip, const QString &fimDeLinha, int largura) {
+        const qsizetype inicio = docZip.indexOf(QLatin1Char('>')) + 1;
+        const qsizetype fim = docZip.lastIndexOf(QLatin1Char('<'));
+        const QString b64 = docZip.mid(inicio, fim - inicio);
+        QStringList linhas;
+        for (qsizetype i = 0; i < b64.size(); i += largura)
+            linhas << b64.mid(i, largura);
+        return docZip.left(inicio) + fimDeLinha + linhas.join(fimDeLinha) + fimDeLinha + docZip.mid(fim);
+    };
+    const QString meioMega = DocZipInflado(1, 500 * 1024);
+    QStringList maiores;
+    for (int i = 1; i <= 50; ++i)
+        maiores << comNsu(i % 3 == 0 ? quebrado(meioMega, QStringLiteral("\r\n"), 76)
+                          : i % 3 == 1 ? quebrado(meioMega, QStringLiteral("\n"), 76)
+                                       : quebrado(meioMega, QStringLiteral(" "), 4),
+                          i);
+    sefaz.responder(QStringLiteral("NFeDistribuicaoDFe"), RetDistDFeInt(138, maiores));
+    ASSERT_TRUE(nfe->DistribuicaoDFePorUltNSU(52, QStringLiteral("12345678000195"), QString()));
+    ASSERT_EQ(dist.retDistDFeInt().docZip.Count(), 50);
+    for (const TdocZipCollectionItem &item : dist.retDistDFeInt().docZip)
+        EXPECT_EQ(item.resDFe.chDFe, kChaveTeste) << item.NSU.toStdString();
+    EXPECT_EQ(dist.retDistDFeInt().docZip[49].NSU, QStringLiteral("000000000000050"));
+    EXPECT_EQ(dist.ListaArqs().size(), 50);
+    EXPECT_TRUE(QFile::exists(dist.ListaArqs().constFirst()));
 }
 
 // The document key names the saved file: anything but a key (a path above

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace pdv::net;
 
 TEST(Gzip, RoundTripAndStreamsOfOtherTools)
@@ -56,18 +58,44 @@ TEST(Gzip, BrokenStreamsRaiseInsteadOfGivingPartOfTheText)
         {"soma de verificação trocada", somaTrocada, "a soma de verificação não confere"},
         {"bytes trocados no meio", QByteArray(z).replace(12, 4, "XXXX"), nullptr},
     };
+    // Unpacked, or only measured: the same fault, never a size.
+    const std::function<void(const QByteArray &)> leituras[] = {
+        [](const QByteArray &d) { gzipDecompress(d); },
+        [](const QByteArray &d) { gzipDecompressedSize(d, 1 << 20); },
+    };
     for (const auto &c : casos) {
-        try {
-            gzipDecompress(c.dados);
-            ADD_FAILURE() << c.caso;
-        } catch (const NetError &e) {
-            EXPECT_EQ(e.kind(), NetError::Kind::Zip) << c.caso;
-            if (c.defeito)
-                EXPECT_EQ(e.message(), QStringLiteral("Dados compactados inválidos (%1)").arg(QString::fromUtf8(c.defeito)))
-                    << c.caso;
-            else
-                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Dados compactados inválidos ("))) << c.caso;
-            EXPECT_FALSE(e.message().contains(QLatin1Char('?'))) << c.caso << ": " << e.message().toStdString();
+        for (const auto &leitura : leituras) {
+            try {
+                leitura(c.dados);
+                ADD_FAILURE() << c.caso;
+            } catch (const NetError &e) {
+                EXPECT_EQ(e.kind(), NetError::Kind::Zip) << c.caso;
+                if (c.defeito)
+                    EXPECT_EQ(e.message(), QStringLiteral("Dados compactados inválidos (%1)").arg(QString::fromUtf8(c.defeito)))
+                        << c.caso;
+                else
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Dados compactados inválidos ("))) << c.caso;
+                EXPECT_FALSE(e.message().contains(QLatin1Char('?'))) << c.caso << ": " << e.message().toStdString();
+            }
         }
     }
+}
+
+// A bounded read gives the whole text up to its bound, to the byte, and
+// nothing past it: a stream one byte longer than the bound gives nothing.
+// Measuring counts what unpacking gives, at the same bound.
+TEST(Gzip, BoundedReadsGiveAllUpToTheBoundAndNothingPastIt)
+{
+    const QByteArray texto = QByteArray(100000, ' ') + "<fim/>";
+    const QByteArray z = gzipCompress(texto);
+    const qsizetype n = texto.size();
+    for (const qsizetype limite : {n, n + 1, qsizetype(1) << 30}) {
+        EXPECT_EQ(gzipDecompress(z, limite), std::optional<QByteArray>(texto)) << limite;
+        EXPECT_EQ(gzipDecompressedSize(z, limite), std::optional<qsizetype>(n)) << limite;
+    }
+    for (const qsizetype limite : {n - 1, qsizetype(16384), qsizetype(0)}) {
+        EXPECT_EQ(gzipDecompress(z, limite), std::nullopt) << limite;
+        EXPECT_EQ(gzipDecompressedSize(z, limite), std::nullopt) << limite;
+    }
+    EXPECT_EQ(gzipDecompressedSize(gzipCompress(QByteArray()), 0), std::optional<qsizetype>(0));
 }
