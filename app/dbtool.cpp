@@ -1,12 +1,12 @@
 // pdv-dbtool create <database-file> <script-folder>...
 //   Makes a new database from the schema (and demo or shop) scripts.
 // pdv-dbtool password <database-file> <user>
-//   Sets the user's password (USUARIO.NOME_USU) to the line read from the
-//   standard input.
+//   Sets the user's password (USUARIO.NOME_USU): on a terminal asked for
+//   twice and never shown, else the first line of the standard input.
 // pdv-dbtool cashier <database-file> <user> [register]
 //   Adds a cashier: a user of the group CAIXAS, operator of the register
-//   (1 when not given) of company 1, with the password read from the
-//   standard input and no special password of his own.
+//   (1 when not given) of company 1, with the password read the same way
+//   and no special password of his own.
 // pdv-dbtool convert-pages <database-file>
 //   Gives a database file made with 8192-byte pages pages of 4096 bytes, the
 //   size a disk of 4 KB sectors writes whole: a backup restored into a new
@@ -19,6 +19,7 @@
 // with ISC_USER and ISC_PASSWORD; on a file they, and convert-pages, are
 // refused while a station holds its folder.
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -40,6 +41,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/db/Database.h"
@@ -59,8 +61,9 @@ namespace {
 int Uso()
 {
     std::fprintf(stderr, "uso: pdv-dbtool create <arquivo.fdb> <pasta-de-scripts>...\n"
-                         "     pdv-dbtool password <arquivo.fdb> <usuário>   (a senha na entrada padrão)\n"
-                         "     pdv-dbtool cashier <arquivo.fdb> <usuário> [caixa]   (a senha na entrada padrão)\n"
+                         "     pdv-dbtool password <arquivo.fdb> <usuário>   (a senha pedida no terminal, ou na entrada padrão)\n"
+                         "     pdv-dbtool cashier <arquivo.fdb> <usuário> [caixa]   (a senha pedida no terminal, ou na "
+                         "entrada padrão)\n"
                          "     pdv-dbtool convert-pages <arquivo.fdb>   (páginas de 4096 bytes; o arquivo antigo é "
                          "guardado)\n");
     return 2;
@@ -70,15 +73,117 @@ int Uso()
 // does ./pdv.sh new-shop).
 constexpr int kTamanhoSenha = 30;
 
-// The password on the standard input's first line; empty when it is not one.
-QString LeSenha()
+void EscreveTudo(const char *p, size_t n)
 {
-    QTextStream entrada(stdin);
-    const QString senha = entrada.readLine();
-    if (senha.trimmed().isEmpty() || senha.size() > kTamanhoSenha) {
-        std::fprintf(stderr, "A senha deve ter de 1 a %d caracteres.\n", kTamanhoSenha);
+    while (n > 0) {
+        const ssize_t w = ::write(STDERR_FILENO, p, n);
+        if (w <= 0)
+            return;
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+// One line of the standard input without its end of line; empty at its end.
+QString LinhaDaEntrada()
+{
+    QByteArray linha;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        linha += char(c);
+    if (linha.endsWith('\r'))
+        linha.chop(1);
+    return QString::fromUtf8(linha);
+}
+
+// The terminal as it was before a password was typed on it unseen; whatever
+// ends the typing (Enter, Ctrl+C, the terminal closed, a SIGTERM) gives its
+// echo back. What the handler needs is laid out before.
+termios g_terminalAntes{};
+std::atomic<bool> g_semEco{false};
+constexpr int kSinaisDaDigitacao[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_acoesAntes[std::size(kSinaisDaDigitacao)] = {};
+
+void DevolveEco()
+{
+    if (g_semEco.exchange(false))
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminalAntes);
+}
+
+// The echo given back and the signals left to what they did before: a
+// Ctrl+C from here on is no longer one during the typing.
+void FimDaDigitacao()
+{
+    DevolveEco();
+    for (size_t i = 0; i < std::size(kSinaisDaDigitacao); ++i)
+        ::sigaction(kSinaisDaDigitacao[i], &g_acoesAntes[i], nullptr);
+}
+
+extern "C" void InterrompeDigitacao(int sinal)
+{
+    DevolveEco();
+    static const char kAviso[] = "\nInterrompido: nada foi alterado.\n";
+    EscreveTudo(kAviso, sizeof kAviso - 1);
+    ::signal(sinal, SIG_DFL);
+    ::raise(sinal);
+}
+
+// Turns the terminal's echo off until DevolveEco; false when the input is no
+// terminal whose echo can be turned off.
+bool DesligaEco()
+{
+    termios semEco{};
+    if (::tcgetattr(STDIN_FILENO, &g_terminalAntes) != 0)
+        return false;
+    struct sigaction sa {};
+    sa.sa_handler = InterrompeDigitacao;
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < std::size(kSinaisDaDigitacao); ++i)
+        ::sigaction(kSinaisDaDigitacao[i], &sa, &g_acoesAntes[i]);
+    semEco = g_terminalAntes;
+    semEco.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+    g_semEco = true;
+    // What was typed before the question (and shown) is no answer to it.
+    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco) != 0) {
+        g_semEco = false;
+        FimDaDigitacao();
+        return false;
+    }
+    return true;
+}
+
+// The password of `usuario`. On a terminal it is asked for, twice, and never
+// shown; from a pipe (./pdv.sh new-shop) it is the input's first line. Empty,
+// with the reason and `nadaFeito` said, when it is not one.
+QString LeSenha(const char *pergunta, const QString &usuario, const QString &nadaFeito)
+{
+    const auto recusa = [&](const QString &motivo) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(motivo), qPrintable(nadaFeito));
+        return QString();
+    };
+    const auto valida = [&](const QString &senha) {
+        return senha.trimmed().isEmpty() || senha.size() > kTamanhoSenha
+            ? recusa(QStringLiteral("A senha deve ter de 1 a %1 caracteres").arg(kTamanhoSenha))
+            : senha;
+    };
+    if (!::isatty(STDIN_FILENO) || !DesligaEco())
+        return valida(LinhaDaEntrada());
+    const auto pede = [&](const QString &texto) {
+        std::fprintf(stderr, "%s", qPrintable(texto));
+        std::fflush(stderr);
+        const QString linha = LinhaDaEntrada();
+        // The Enter typed was not shown either.
+        std::fputs("\n", stderr);
+        return linha;
+    };
+    const QString senha = valida(pede(QStringLiteral("%1 de %2: ").arg(QString::fromUtf8(pergunta), usuario)));
+    if (senha.isEmpty()) {
+        FimDaDigitacao();
         return {};
     }
+    const QString repetida = pede(QStringLiteral("Repita a %1 de %2: ").arg(QString::fromUtf8(pergunta).toLower(), usuario));
+    FimDaDigitacao();
+    if (repetida != senha)
+        return recusa(QStringLiteral("As duas senhas digitadas não são iguais"));
     return senha;
 }
 
@@ -101,7 +206,8 @@ pdv::db::Database Banco(const QString &arquivo)
 
 int DefineSenha(const QString &arquivo, const QString &usuario)
 {
-    const QString senha = LeSenha();
+    const QString senha =
+        LeSenha("Nova senha", usuario, QStringLiteral("a senha de %1 não foi alterada.").arg(usuario));
     if (senha.isEmpty())
         return 1;
     try {
@@ -144,7 +250,7 @@ int IncluiCaixa(const QString &arquivo, const QString &nome, const QString &text
                              "(um número no login é um código de usuário).\n");
         return 1;
     }
-    const QString senha = LeSenha();
+    const QString senha = LeSenha("Senha", usuario, QStringLiteral("%1 não foi incluído.").arg(usuario));
     if (senha.isEmpty())
         return 1;
     try {
@@ -318,17 +424,6 @@ char g_provisorios[kMaxProvisorios][4096] = {};
 char g_avisoInterrompida[8192] = {};
 size_t g_tamanhoAviso = 0;
 constexpr int kSinaisDoFim[] = {SIGTERM, SIGINT, SIGHUP};
-
-void EscreveTudo(const char *p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(STDERR_FILENO, p, n);
-        if (w <= 0)
-            return;
-        p += w;
-        n -= size_t(w);
-    }
-}
 
 extern "C" void InterrompeConversao(int sinal)
 {
