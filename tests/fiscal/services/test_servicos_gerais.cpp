@@ -183,8 +183,9 @@ TEST_F(ServicosGerais, DistributionItemThatUnpacksPastAnyFiscalSizeIsRefusedAsIt
                                   "tamanho. Nada dela foi usado.")
                        .arg((compactados + 1023) / 1024));
     RecordProperty("crescimento_da_memoria_MB", int(crescimento));
-    if (crescimento >= 0)
+    if (crescimento >= 0) {
         EXPECT_LT(crescimento, 150) << "MB";
+    }
     TDistribuicaoDFe &dist = nfe->WebServices().DistribuicaoDFe();
     EXPECT_EQ(dist.retDistDFeInt().docZip.Count(), 0);
     EXPECT_TRUE(dist.ListaArqs().isEmpty());
@@ -244,8 +245,9 @@ TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBef
         RecordProperty(std::string(c.nome) + ": ms", int(relogio.elapsed()));
         RecordProperty(std::string(c.nome) + ": crescimento_da_memoria_MB", int(crescimento));
         EXPECT_EQ(msg, QStringLiteral("Resposta da SEFAZ recusada: ") + c.motivo + QStringLiteral(" Nada dela foi usado."));
-        if (crescimento >= 0)
+        if (crescimento >= 0) {
             EXPECT_LT(crescimento, 128) << "MB";
+        }
         EXPECT_EQ(dist.retDistDFeInt().cStat, 0);
         EXPECT_EQ(dist.retDistDFeInt().docZip.Count(), 0);
         EXPECT_TRUE(dist.ListaArqs().isEmpty());
