@@ -1,9 +1,12 @@
 #include "sale/data/CancelaNFCe.h"
+#include "sale/data/ConfereCancelamento.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/LeituraBanco.h"
 #include "sale/data/RecusasNFCe.h"
+#include "sale/data/ServicosNFCe.h"
 
+#include "core/data/ConfiguraNFCe.h"
 #include "core/data/ProdutosComandos.h"
 #include "core/data/UDM.h"
 #include "core/routines/Globais.h"
@@ -13,6 +16,7 @@
 #include "core/screens/USenhaEspecial.h"
 #include "fiscal/danfe/NFeDANFCeFR.h"
 #include "fiscal/document/EventoNFe.h"
+#include "fiscal/document/EventoRetorno.h"
 #include "fiscal/services/ChaveAcesso.h"
 #include "fiscal/services/NFeServicosAutorizacao.h"
 #include "fiscal/services/NFeServicosGerais.h"
@@ -23,7 +27,9 @@
 #include "platform/base/DateUtils.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/ChamadaServico.h"
 
+#include <optional>
 #include <stdexcept>
 
 using pdv::core::DesfazTransacao;
@@ -112,6 +118,176 @@ void ImprimeEvento(TNFe &nfe)
 QString Ambiente()
 {
     return DM->NFCeEmProducao() ? QStringLiteral("P") : QStringLiteral("H");
+}
+
+// For the sale's log: the answer, or why there is none.
+QString TextoDoPedido(const RespostaSefaz &r)
+{
+    if (r.respondida())
+        return QString::number(r.cStat) + QStringLiteral(" - ") + r.xMotivo +
+               (r.nProt.isEmpty() ? QString() : QStringLiteral(" (protocolo ") + r.nProt + QLatin1Char(')'));
+    if (r.respostaRecusada)
+        return QStringLiteral("resposta recusada: ") + r.erro;
+    return (r.tipo == RespostaSefaz::Tipo::NaoAlcancada ? QStringLiteral("não enviado: ")
+                                                         : QStringLiteral("sem resposta: ")) +
+           r.erro;
+}
+
+// No answer to use: what may have happened, and what the cashier does.
+QString SemRespostaAoCancelamento(const NFCeDaVenda &v, const RespostaSefaz &r, bool interrompida)
+{
+    if (r.respostaRecusada)
+        return QStringLiteral("Erro ao cancelar a NFC-e:\r") + r.erro;
+    if (r.tipo == RespostaSefaz::Tipo::NaoAlcancada)
+        return QStringLiteral("Erro ao cancelar a NFC-e:\r%1\rO pedido de cancelamento não chegou à SEFAZ: a NFC-e %2 "
+                              "segue autorizada.")
+            .arg(r.erro)
+            .arg(v.iNumero);
+    const QString deNovo = QStringLiteral(" Nada foi gravado na venda, e a NFC-e %1 segue autorizada no programa. Peça o "
+                                          "cancelamento de novo (F11): se ele já estiver registrado na SEFAZ, o programa "
+                                          "o confere pela consulta e o grava.")
+                               .arg(v.iNumero);
+    if (interrompida)
+        return QStringLiteral("Cancelamento não confirmado\rA espera pela SEFAZ foi interrompida: o pedido de "
+                              "cancelamento da NFC-e %1 pode ter sido registrado.")
+                   .arg(v.iNumero) +
+               deNovo;
+    return QStringLiteral("Erro ao cancelar a NFC-e:\r%1\rA SEFAZ não respondeu: o pedido de cancelamento da NFC-e %2 "
+                          "pode ter sido registrado.")
+               .arg(r.erro)
+               .arg(v.iNumero) +
+           deNovo;
+}
+
+// A refusal the query did not settle: the note stays authorized.
+QString CancelamentoNaoConfirmado(const NFCeDaVenda &v, const RespostaSefaz &r,
+                                  const std::optional<RespostaSefaz> &consulta)
+{
+    if (ClassificaCancelamento(r.cStat) == RespostaCancelamento::Duplicado)
+        return QStringLiteral("Cancelamento não confirmado\rA SEFAZ respondeu que a NFC-e %1 já tem um pedido de "
+                              "cancelamento igual registrado (%2 - %3), mas a consulta da NFC-e %1 %4: o cancelamento "
+                              "ainda não está confirmado, e a NFC-e %1 segue autorizada. Nada foi gravado na venda; "
+                              "peça o cancelamento de novo mais tarde (F11): o programa o confere pela consulta antes "
+                              "de gravar.")
+            .arg(v.iNumero)
+            .arg(r.cStat)
+            .arg(r.xMotivo, TextoDaConsulta(consulta));
+    return QStringLiteral("Cancelamento não realizado\r%1\rA consulta da NFC-e %2 %3: o cancelamento não está "
+                          "confirmado, e a NFC-e %2 segue autorizada.")
+        .arg(r.xMotivo)
+        .arg(v.iNumero)
+        .arg(TextoDaConsulta(consulta));
+}
+
+// The registered cancellation (procEventoNFe) read back: its Id without
+// "ID" and its justification; with `lote`, the component's batch then
+// holds it, with its answer, for the event's print.
+struct EventoRegistrado {
+    bool lido = false;
+    QString sId, sJustificativa, erro;
+};
+
+EventoRegistrado LeEventoRegistrado(const QString &xml, TEventoNFe *lote)
+{
+    EventoRegistrado ev;
+    TRetEventoNFe lido;
+    lido.XmlRetorno = xml;
+    if (xml.trimmed().isEmpty() || !lido.LerXml() || lido.retEvento.Count() == 0) {
+        ev.erro = lido.MsgErro.isEmpty() ? QStringLiteral("a SEFAZ não devolveu o evento registrado") : lido.MsgErro;
+        return ev;
+    }
+    ev.lido = true;
+    const TInfEvento &de = lido.InfEvento;
+    ev.sId = de.id.mid(2, 52);
+    ev.sJustificativa = de.detEvento.xJust;
+    if (!lote)
+        return ev;
+    lote->Evento.Clear();
+    lote->idLote = lido.idLote;
+    TInfEventoCollectionItem &item = lote->Evento.New();
+    TInfEvento &e = item.InfEvento;
+    e.id = de.id;
+    e.SetcOrgao(de.cOrgao());
+    e.tpAmb = de.tpAmb;
+    e.CNPJ = de.CNPJ;
+    e.chNFe = de.chNFe;
+    e.dhEvento = de.dhEvento;
+    e.FusodhEvento = de.FusodhEvento;
+    e.tpEvento = de.tpEvento;
+    e.nSeqEvento = de.nSeqEvento;
+    e.versaoEvento = de.versaoEvento;
+    e.detEvento.nProt = de.detEvento.nProt;
+    e.detEvento.xJust = de.detEvento.xJust;
+    e.detEvento.chNFeRef = de.detEvento.chNFeRef;
+    const TRetInfEvento &dr = lido.retEvento[0].RetInfEvento;
+    TRetInfEvento &r = item.RetInfEvento;
+    r.Id = dr.Id;
+    r.tpAmb = dr.tpAmb;
+    r.verAplic = dr.verAplic;
+    r.cOrgao = dr.cOrgao;
+    r.cStat = dr.cStat;
+    r.xMotivo = dr.xMotivo;
+    r.chNFe = dr.chNFe;
+    r.tpEvento = dr.tpEvento;
+    r.codigoEvento = dr.codigoEvento;
+    r.xEvento = dr.xEvento;
+    r.nSeqEvento = dr.nSeqEvento;
+    r.dhRegEvento = dr.dhRegEvento;
+    r.nProt = dr.nProt;
+    r.XML = xml.toUtf8();
+    return ev;
+}
+
+// The cancellation the authority registered (`registro`: the answer to
+// this request, or what the query found when `jaRegistrado`) written on
+// the sale, said, and its event printed.
+void GravaCancelado(const NFCeDaVenda &v, const QString &chave, const RespostaSefaz &registro,
+                    const QString &justificativa, bool jaRegistrado)
+{
+    TVUZoNFe &nfe = DM->NFCe();
+    const EventoRegistrado ev = LeEventoRegistrado(registro.xml, jaRegistrado ? &nfe.EventoNFe() : nullptr);
+    RegistroCancelamento c;
+    c.sProtocolo = registro.nProt;
+    // What was registered: a request sent before may have said it otherwise.
+    c.sMotivo = jaRegistrado && !ev.sJustificativa.isEmpty() ? ev.sJustificativa : justificativa;
+    c.sIdEvento = ev.lido ? ev.sId : QStringLiteral("110111") + chave + QStringLiteral("01");
+    c.sXmlEvento = registro.xml;
+    c.dhCancelamento = jaRegistrado && registro.dhRecbto.isValid() ? registro.dhRecbto : DataHoraAtual();
+    c.bExcluiFinanceiro = DM->RetornaStringTabela(QStringLiteral("CANCELA_VENDA_EXCLUI_FINANCEIRO"),
+                                                  QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"),
+                                                  iCodEmpresa)
+                              .trimmed() == QLatin1String("S");
+    try {
+        GravaCancelamentoNFCe(v.iCodVenda, c);
+    } catch (const std::exception &falha) {
+        GravaLogNFCe(QStringLiteral("Cancelamento registrado na SEFAZ (protocolo ") + c.sProtocolo +
+                         QStringLiteral(") e não gravado na venda:\r") + TextoErro(falha),
+                     v.iCodVenda, true);
+        MensagemAtencao(QStringLiteral("Erro ao efetuar o processo\r") +
+                        QStringLiteral("O cancelamento foi registrado na SEFAZ (protocolo ") + c.sProtocolo +
+                        QStringLiteral("). Use \"Consultar NFC-e\" para gravá-lo na venda.\r") + TextoErro(falha));
+        return;
+    }
+    if (jaRegistrado) {
+        GravaLogNFCe(QStringLiteral("Cancelamento já registrado na SEFAZ (protocolo %1), conferido pela consulta e "
+                                    "gravado na venda")
+                         .arg(c.sProtocolo),
+                     v.iCodVenda, true);
+        MensagemAtencao(QStringLiteral("Venda Cancelada com sucesso\rO cancelamento da NFC-e %1 já estava registrado na "
+                                       "SEFAZ (protocolo %2), de um pedido anterior cuja resposta não chegou: a consulta "
+                                       "o confirmou, e ele foi gravado na venda.")
+                            .arg(v.iNumero)
+                            .arg(c.sProtocolo));
+    } else {
+        MensagemAtencao(QStringLiteral("Venda Cancelada com sucesso"));
+    }
+    try {
+        if (jaRegistrado && !ev.lido)
+            throw std::runtime_error(ev.erro.toStdString());
+        ImprimeEvento(CarregaNotaDaVenda(v).NFe());
+    } catch (const std::exception &falha) {
+        MensagemAtencao(QStringLiteral("Erro ao imprimir o cancelamento:\r") + TextoErro(falha));
+    }
 }
 
 } // namespace
@@ -213,74 +389,56 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
         return DesfechoCancelamento::Parado;
 
     DM->ConfiguraNFCe();
-    TVUZoNFe &nfe = DM->NFCe();
-    NotaFiscal &nota = CarregaNotaDaVenda(v);
-    TEventoNFe &eventos = nfe.EventoNFe();
-    eventos.Evento.Clear();
-    eventos.idLote = 1;
-    TInfEvento &e = eventos.Evento.New().InfEvento;
-    e.chNFe = nota.NFe().infNFe.ID.mid(3, 44);
-    e.CNPJ = nota.NFe().Emit.CNPJCPF;
-    e.detEvento.nProt = v.sProtocolo;
-    DefinirAgoraFiscal(nfe, e.chNFe.left(2).toInt(), e.dhEvento, e.FusodhEvento);
-    e.tpEvento = TVUZoTipoEvento::teCancelamento;
-    e.detEvento.xJust = justificativa;
-    try {
-        nfe.EnviarEvento(1);
-    } catch (const EVUZoDFeRespostaRecusada &falha) {
-        // An answer about another event cancels nothing; the log says why.
-        GravaLogNFCe(QStringLiteral("Cancelamento da NFC-e: ") + falha.message(), v.iCodVenda, true);
-        throw;
+    // The event names the key of the stored document.
+    const QString chave = CarregaNotaDaVenda(v).NFe().infNFe.ID.mid(3, 44);
+    // One confirmation, one request: the call runs off the screen's thread
+    // with the keys typed meanwhile held, so none of them confirms again or
+    // answers what the call brings; Esc ends the wait.
+    const DesistenciaDaEspera desistencia;
+    RespostaSefaz r;
+    ChamaAutoridadeNFCe(QStringLiteral("Cancelamento da NFC-e %1: aguardando a SEFAZ, %2").arg(v.iNumero),
+                        LeTemposNFCe().envioMs,
+                        [&] { r = AutorizadorNFCe().Cancela(chave, v.sProtocolo, justificativa, QString()); });
+    GravaLogNFCe(QStringLiteral("Cancelamento da NFC-e: ") + TextoDoPedido(r), v.iCodVenda, true);
+    if (!r.respondida()) {
+        MensagemAtencao(SemRespostaAoCancelamento(v, r, desistencia.Pedida()));
+        return DesfechoCancelamento::Concluido;
     }
-
-    const TInfEventoCollectionItem &enviado = eventos.Evento[0];
-    const TRetInfEvento &ret = enviado.RetInfEvento;
-    // 155: registered after the period the law gives, cancelled all the same.
-    if (ret.cStat != 135 && ret.cStat != 155) {
-        QString texto = QStringLiteral("Cancelamento não realizado\r") +
-                        (ret.cStat == 0 ? QStringLiteral("A SEFAZ não devolveu o resultado do evento") : ret.xMotivo);
-        // A refusal no later try changes, or a request that gets the same
-        // answer as long as it is sent as it is: said as such.
-        const RespostaCancelamento tipo = ClassificaCancelamento(ret.cStat);
-        if (tipo == RespostaCancelamento::Definitiva)
-            texto += QStringLiteral("\rEsta NFC-e não pode mais ser cancelada pelo programa: %1. Para cancelá-la, o "
-                                    "contador da loja faz o pedido à SEFAZ do estado por requerimento.")
-                         .arg(PorQueNaoCancela(ret.cStat));
-        else if (tipo == RespostaCancelamento::PedidoErrado)
-            texto += QStringLiteral("\rO pedido foi recusado porque %1. Enviado de novo como está, ele teria a mesma "
-                                    "resposta: confira o pedido com o contador da loja antes de tentar outra vez.")
-                         .arg(PorQueOPedidoFoiRecusado(ret.cStat));
-        MensagemAtencao(texto);
+    if (ClassificaCancelamento(r.cStat) == RespostaCancelamento::Registrado) {
+        GravaCancelado(v, chave, r, justificativa, false);
+        return DesfechoCancelamento::Concluido;
+    }
+    // Refused as registered already (a request whose answer was lost) or
+    // for the note's situation: the key's situation says whether it is
+    // cancelled, and holds the registered cancellation when it is.
+    if (CancelamentoRecusadoPedeConsulta(r.cStat)) {
+        std::optional<RespostaSefaz> consulta;
+        if (!desistencia.Pedida())
+            consulta = ConsultaDepoisDoCancelamento(
+                v.iCodVenda, chave, QStringLiteral("Consultando a NFC-e %1: aguardando a SEFAZ, %2").arg(v.iNumero),
+                LeTemposNFCe().envioMs,
+                QStringLiteral("Consulta da NFC-e depois do cancelamento recusado (%1): ").arg(r.cStat));
+        if (consulta && consulta->cancelada() && !consulta->nProt.isEmpty()) {
+            GravaCancelado(v, chave, *consulta, justificativa, true);
+            return DesfechoCancelamento::Concluido;
+        }
+        MensagemAtencao(CancelamentoNaoConfirmado(v, r, consulta));
         return DesfechoCancelamento::Concluido;
     }
 
-    RegistroCancelamento r;
-    r.sProtocolo = ret.nProt;
-    r.sMotivo = justificativa;
-    r.sIdEvento = enviado.InfEvento.id.mid(2, 52);
-    r.sXmlEvento = QString::fromUtf8(ret.XML);
-    r.dhCancelamento = DataHoraAtual();
-    r.bExcluiFinanceiro = DM->RetornaStringTabela(QStringLiteral("CANCELA_VENDA_EXCLUI_FINANCEIRO"),
-                                                  QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"),
-                                                  iCodEmpresa)
-                              .trimmed() == QLatin1String("S");
-    try {
-        GravaCancelamentoNFCe(v.iCodVenda, r);
-    } catch (const std::exception &falha) {
-        GravaLogNFCe(QStringLiteral("Cancelamento registrado na SEFAZ (protocolo ") + r.sProtocolo +
-                         QStringLiteral(") e não gravado na venda:\r") + TextoErro(falha),
-                     v.iCodVenda, true);
-        MensagemAtencao(QStringLiteral("Erro ao efetuar o processo\r") +
-                        QStringLiteral("O cancelamento foi registrado na SEFAZ (protocolo ") + r.sProtocolo +
-                        QStringLiteral("). Use \"Consultar NFC-e\" para gravá-lo na venda.\r") + TextoErro(falha));
-        return DesfechoCancelamento::Concluido;
-    }
-    MensagemAtencao(QStringLiteral("Venda Cancelada com sucesso"));
-    try {
-        ImprimeEvento(nota.NFe());
-    } catch (const std::exception &falha) {
-        MensagemAtencao(QStringLiteral("Erro ao imprimir o cancelamento:\r") + TextoErro(falha));
-    }
+    QString texto = QStringLiteral("Cancelamento não realizado\r") + r.xMotivo;
+    // A refusal no later try changes, or a request that gets the same
+    // answer as long as it is sent as it is: said as such.
+    const RespostaCancelamento tipo = ClassificaCancelamento(r.cStat);
+    if (tipo == RespostaCancelamento::Definitiva)
+        texto += QStringLiteral("\rEsta NFC-e não pode mais ser cancelada pelo programa: %1. Para cancelá-la, o "
+                                "contador da loja faz o pedido à SEFAZ do estado por requerimento.")
+                     .arg(PorQueNaoCancela(r.cStat));
+    else if (tipo == RespostaCancelamento::PedidoErrado)
+        texto += QStringLiteral("\rO pedido foi recusado porque %1. Enviado de novo como está, ele teria a mesma "
+                                "resposta: confira o pedido com o contador da loja antes de tentar outra vez.")
+                     .arg(PorQueOPedidoFoiRecusado(r.cStat));
+    MensagemAtencao(texto);
     return DesfechoCancelamento::Concluido;
 }
 

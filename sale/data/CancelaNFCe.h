@@ -37,8 +37,14 @@ enum class DesfechoCancelamento {
 };
 // "Enviar Cancelamento do Cupom Fiscal": justification (15 to 200
 // characters), cheques and receivables of the sale, the special password
-// "J13633", the event, the records and the event's print. Communication
-// errors of the event raise (nothing is written).
+// "J13633", the event, the records and the event's print. The event is one
+// request, waited for off the screen's thread under the status window's
+// countdown (Esc ends the wait); keys typed meanwhile answer nothing. A
+// refusal as registered already (573) or about the note's situation is
+// settled by the key's query (ConfereCancelamento.h): the cancellation it
+// finds registered is written and printed as this one would have been.
+// Every outcome is told and logged on the sale; nothing is written for a
+// cancellation the authority did not confirm.
 DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustificativa);
 
 struct PedidoInutilizacao {

@@ -1,4 +1,5 @@
 #include "sale/data/ResolveNFCe.h"
+#include "sale/data/ConfereCancelamento.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
 #include "sale/data/GerenciaNFCe.h"
@@ -280,11 +281,10 @@ private:
         // situation says whether it is cancelled.
         std::optional<RespostaSefaz> consulta;
         if (!cancelada && r.respondida() && HaTempo()) {
-            consulta = Chama(QStringLiteral("Consultando a NFC-e %1").arg(t.iNumero),
-                             [&](IAutorizadorNFCe &a) { return a.Consulta(t.sChave); });
-            GravaLogNFCe(QStringLiteral("Consulta da NFC-e %1 depois do cancelamento recusado: ").arg(t.iNumero) +
-                             Texto(*consulta),
-                         m_venda, true);
+            consulta = ConsultaDepoisDoCancelamento(
+                m_venda, t.sChave, QStringLiteral("Consultando a NFC-e %1, até %2").arg(t.iNumero),
+                NoPrazoDaPartida(LeTemposNFCe().envioMs),
+                QStringLiteral("Consulta da NFC-e %1 depois do cancelamento recusado: ").arg(t.iNumero));
             if (consulta->cancelada()) {
                 cancelada = true;
                 registro = RespostaSefaz();
@@ -394,15 +394,7 @@ private:
                    const NFCeDaVenda &s)
     {
         m_desfecho.pendente = true;
-        QString confirmacao;
-        if (!consulta)
-            confirmacao = QStringLiteral("não pôde ser feita agora");
-        else if (consulta->respondida())
-            confirmacao = QStringLiteral("respondeu %1 - %2").arg(consulta->cStat).arg(consulta->xMotivo);
-        else if (consulta->respostaRecusada)
-            confirmacao = QStringLiteral("teve uma resposta que não pôde ser usada (%1)").arg(consulta->erro);
-        else
-            confirmacao = QStringLiteral("não teve resposta");
+        const QString confirmacao = TextoDaConsulta(consulta);
         Aviso(QStringLiteral("a SEFAZ respondeu ao pedido de cancelamento da NFC-e %1, enviada sem resposta, que já tem "
                              "um evento igual registrado (%2 - %3), mas a consulta da %1 %4: o cancelamento da %1 ainda "
                              "não está confirmado, e ela segue autorizada na SEFAZ. A NFC-e %5, a do cupom do cliente, "

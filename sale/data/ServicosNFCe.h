@@ -20,7 +20,9 @@
 //     never got that far is `NaoAlcancada` whatever the transport said.
 //   - Consulta(chave): the situation of a 44-digit key, in the same form
 //     (cStat 100 authorized with its protocol; 217 not in the authority's
-//     database).
+//     database; 101 cancelled, with the registered cancellation's nProt,
+//     its registration time and its procEventoNFe in `xml` when the
+//     answer carries it).
 //   - Cancela(chave, nProt, xJust, chaveSubstituta): the cancellation event
 //     of an authorized NFC-e: by substitution (110112), naming the key of
 //     the document that replaced it, or the plain one (110111) when no key

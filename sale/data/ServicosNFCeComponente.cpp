@@ -196,6 +196,19 @@ RespostaSefaz AutorizadorComponente::Consulta(const QString &chave)
         r.nProt = p.nProt;
         r.dhRecbto = p.dhRecbto;
         r.xmlProtocolo = p.XML_prot;
+    } else if (r.cancelada()) {
+        // The registered cancellation the answer carries (the reader took
+        // only events of this key).
+        for (const TRetEventoNFeCollectionItem &e : consulta.procEventoNFe())
+            for (const TRetInfEventoCollectionItem &ret : e.RetEventoNFe.retEvento) {
+                const TRetInfEvento &i = ret.RetInfEvento;
+                if ((i.tpEvento == TVUZoTipoEvento::teCancelamento || i.tpEvento == TVUZoTipoEvento::teCancSubst) &&
+                    (i.cStat == 135 || i.cStat == 155) && !i.nProt.isEmpty()) {
+                    r.nProt = i.nProt;
+                    r.dhRecbto = i.dhRegEvento == 0 ? QDateTime() : ToQDateTime(i.dhRegEvento);
+                    r.xml = e.RetEventoNFe.XmlRetorno;
+                }
+            }
     }
     return r;
 }

@@ -1,15 +1,36 @@
 # An NFC-e authorized and then cancelled from the management screen, by
-# keyboard (sourced by tela_real.sh after nfce_cancelamento_antes.sh): the
-# cancellation's print opens in its preview, and the cashier presses Enter,
-# three seconds later Enter again, then Ctrl+P. One decision prints once:
-# the preview goes with the first Enter and one file more is in Impressos/,
-# named and titled as the cancellation of an NFC-e it is.
+# keyboard (sourced by tela_real.sh after nfce_cancelamento_antes.sh). The
+# first confirmation is registered by the authority and its answer never
+# comes: two Enters typed while it waits confirm nothing again, and the
+# station's limit ends the wait with a message that stays until the cashier
+# closes it. Asked again, the authority answers that the cancellation is
+# registered already (573), with an Enter typed during that wait too: the
+# query finds it, the sale is cancelled once, and the message stays. One
+# request per confirmation in the authority's ledger. The cancellation's
+# print opens in its preview, and the cashier presses Enter, three seconds
+# later Enter again, then Ctrl+P. One decision prints once: the preview goes
+# with the first Enter and one file more is in Impressos/, named and titled
+# as the cancellation of an NFC-e it is.
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 MOTIVO="Cliente desistiu da compra no caixa"
 
 # The PDFs the demo's PDF printer wrote, one a line.
 impressos() { ls "$DADOS/Impressos" 2>/dev/null | grep -c '\.pdf$'; }
+# Until the authority holds the cancellation's request.
+espera_na_autoridade() {
+  for _ in $(seq 300); do [[ "$(sefaz seguradas)" == "seguradas 1" ]] && return 0; sleep 0.1; done
+  falha "the cancellation's request did not reach the authority"
+}
+# A message ("Atenção", one window reused) that is still up two seconds after it showed,
+# the keys typed before it delivered by then; MENSAGEM is its window.
+mensagem_fica() {
+  confere_janela "^Atenção" "$1"
+  MENSAGEM="$CONFERIDA"
+  sleep 2
+  xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$MENSAGEM" || falha "the message ($1) went without the cashier"
+  captura_tela "$1-ainda"
+}
 
 entra_e_abre_caixa nao
 espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"
@@ -43,11 +64,49 @@ tecla F11
 sleep 1
 digita "$MOTIVO"
 confere_janela "^$APP\$" cancelamento-motivo
+# The authority takes the request, holds it while the cashier types, then
+# registers it and never answers.
+[[ "$(sefaz calar-evento)" == ok && "$(sefaz segurar-evento)" == ok ]] || falha "the authority took no command"
 tecla Return
 # The cashier is asked for the administrator's special password.
 confere_janela "^Senha Especial" cancelamento-senha novo
 digita 1234; tecla Return
-confere_janela "^Atenção" cancelamento-feito
+espera_na_autoridade
+espera_janela "^Comunicação com WebService" 30 >/dev/null || falha "no status window while the cancellation waits"
+# Two Enters about 1.5 and 1.9 s into the wait.
+sleep 1.5; xdotool key Return; sleep 0.4; xdotool key Return
+captura_tela cancelamento-espera-perdida
+# The station's limit (10 s) ends the wait: the message stays until the
+# cashier closes it, and nothing went out again.
+espera_sumir "^Comunicação com WebService" 40
+mensagem_fica cancelamento-sem-resposta
+[[ "$(sefaz pedidos)" == "pedidos 1" ]] || falha "one confirmation sent $(sefaz pedidos) requests"
+echo "ok: two Enters in a wait that ran out: one request, the message up until closed"
+# The authority registers it now (its answer lost on the way).
+sefaz soltar >/dev/null
+for _ in $(seq 100); do [[ "$(sefaz eventos)" == "eventos 1" ]] && break; sleep 0.1; done
+[[ "$(sefaz eventos)" == "eventos 1" ]] || falha "the authority did not register the first request"
+tecla Return
+espera_sumir_id "$MENSAGEM" 10
+
+# Asked again: one Enter typed while the authority holds the request; 573,
+# the query finds the cancellation registered.
+confere_janela "^$APP\$" cancelamento-de-novo
+tecla F11
+sleep 1
+digita "$MOTIVO"
+[[ "$(sefaz segurar-evento)" == ok ]] || falha "the authority took no command"
+tecla Return
+confere_janela "^Senha Especial" cancelamento-senha-2 novo
+digita 1234; tecla Return
+espera_na_autoridade
+sleep 1; xdotool key Return
+captura_tela cancelamento-espera-573
+sefaz soltar >/dev/null
+mensagem_fica cancelamento-feito
+[[ "$(sefaz pedidos)" == "pedidos 2" ]] || falha "two confirmations sent $(sefaz pedidos) requests"
+[[ "$(sefaz consultas)" == "consultas 1" ]] || falha "the 573 was not settled by one query: $(sefaz consultas)"
+echo "ok: an Enter in the wait of a 573: one request, one query, the message up until closed"
 tecla Return
 
 # The print's preview: Enter, three seconds, Enter, Ctrl+P.
@@ -65,7 +124,7 @@ depois="$(impressos)"
 echo "ok: Enter, 3 s, Enter, Ctrl+P on the preview: $((depois - antes)) file in Impressos/"
 xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$PREVIA" && falha "the preview is still open after it printed"
 confere_janela "^$APP\$" cancelamento-depois-da-impressao
-[[ "$(sefaz eventos)" == "eventos 1" ]] || falha "the authority did not register the cancellation"
+[[ "$(sefaz eventos)" == "eventos 1" ]] || falha "the authority registered $(sefaz eventos) cancellations"
 tecla Escape
 confere_janela "^$APP\$" cancelamento-fim
 tecla alt+s
@@ -84,3 +143,7 @@ echo "ok: ${pdf##*/} says CANCELAMENTO DE NFC-e"
 cancelada="$(consulta_dados "$DADOS" "SELECT CANCELADA_VEN || '|' || NFCE_PROT_CANCELAMENTO FROM VENDAS WHERE COD_VEN = 1;")"
 [[ $cancelada == 1\|* ]] || falha "the sale is not cancelled (cancelled|protocol): \"$cancelada\""
 echo "ok: the sale cancelled ($cancelada)"
+# Once, from the query: the sale's log says so once.
+registrado="$(consulta_dados "$DADOS" "SELECT COUNT(*) FROM VENDAS_NFCE_LOG WHERE COD_VEN = 1 AND MENSAGEM STARTING WITH 'Cancelamento j';")"
+[[ $registrado == 1 ]] || falha "the sale's log tells $registrado times of a cancellation found registered, not once"
+echo "ok: the cancellation found registered by the query written once"

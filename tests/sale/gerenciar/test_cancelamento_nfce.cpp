@@ -252,6 +252,98 @@ TEST_F(CancelamentoNFCe, RecusasNaoMudamNada)
     EXPECT_EQ(sefaz.quantidade(kEvento), 2);
 }
 
+// 573: an event like it is registered already (a request whose answer was
+// lost). The key's query decides: the cancellation it holds is written and
+// printed as registered (its protocol, Id and justification, not the ones
+// typed now); a query that shows the note authorized, or gets no answer,
+// leaves the sale as it was and says the cancellation is not confirmed.
+TEST_F(CancelamentoNFCe, DuplicidadeDeEventoDecididaPelaConsulta)
+{
+    const QString registrado = QStringLiteral("135260000088888");
+    struct Caso {
+        const char *nome;
+        std::function<void(const VendaGravada &)> consulta;
+        QString mensagem; // "%1" the NFC-e's number
+        const char *estado;
+        int impressos;
+    };
+    const Caso casos[] = {
+        {"cancelada com o evento registrado",
+         [&](const VendaGravada &v) {
+             sefaz.responder(kConsulta,
+                             RetConsSitNFe(101, QStringLiteral("Cancelamento de NF-e homologado"), v.chave,
+                                           ProtNFe(v.chave, AutoridadeTeste::Digest(v.xml), 100,
+                                                   QStringLiteral("Autorizado o uso da NF-e"), v.protocolo) +
+                                               ProcEventoCancelamento(v.chave, registrado,
+                                                                      QStringLiteral("2026-03-15T11:00:05-03:00"))));
+         },
+         QString::fromUtf8("Venda Cancelada com sucesso\rO cancelamento da NFC-e %1 já estava registrado na SEFAZ "
+                           "(protocolo 135260000088888), de um pedido anterior cuja resposta não chegou: a consulta o "
+                           "confirmou, e ele foi gravado na venda."),
+         "venda 1, itens 3, saida 1, contas 0", 1},
+        {"autorizada",
+         [&](const VendaGravada &v) {
+             sefaz.responder(kConsulta, RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), v.chave,
+                                                      ProtNFe(v.chave, AutoridadeTeste::Digest(v.xml), 100,
+                                                              QStringLiteral("Autorizado o uso da NF-e"), v.protocolo)));
+         },
+         QString::fromUtf8("Cancelamento não confirmado\rA SEFAZ respondeu que a NFC-e %1 já tem um pedido de "
+                           "cancelamento igual registrado (573 - Rejeição: Duplicidade de Evento), mas a consulta da "
+                           "NFC-e %1 respondeu 100 - Autorizado o uso da NF-e: o cancelamento ainda não está confirmado, "
+                           "e a NFC-e %1 segue autorizada. Nada foi gravado na venda; peça o cancelamento de novo mais "
+                           "tarde (F11): o programa o confere pela consulta antes de gravar."),
+         "venda 0, itens 0, saida 0, contas 1", 0},
+        {"sem resposta", [&](const VendaGravada &) { sefaz.responderFechando(kConsulta); },
+         QString::fromUtf8("Cancelamento não confirmado\rA SEFAZ respondeu que a NFC-e %1 já tem um pedido de "
+                           "cancelamento igual registrado (573 - Rejeição: Duplicidade de Evento), mas a consulta da "
+                           "NFC-e %1 não teve resposta: o cancelamento ainda não está confirmado"),
+         "venda 0, itens 0, saida 0, contas 1", 0},
+    };
+    QList<int> vendas;
+    for (int i = 0; i < int(std::size(casos)); ++i)
+        vendas << VendaComFinanceiro();
+    UsaAutoridadeLoopback();
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        const Caso &c = casos[i];
+        SCOPED_TRACE(c.nome);
+        const int venda = vendas[i];
+        const VendaGravada v = LeVendaGravada(*base, venda);
+        sefaz.responder(kEvento, RetEnvEvento(128, {{v.chave, 573}})
+                                     .replace(QStringLiteral("Rejeicao: Prazo de Cancelamento Superior ao Previsto na "
+                                                             "Legislacao"),
+                                              QString::fromUtf8("Rejeição: Duplicidade de Evento")));
+        c.consulta(v);
+        const int eventos = sefaz.quantidade(kEvento), consultas = sefaz.quantidade(kConsulta);
+        const int impressosAntes = int(documentos.size());
+        prompt.limpa();
+        prompt.respondeSim(); // the open instalment goes with the sale
+        Cancela(venda, kJustificativa);
+
+        EXPECT_EQ(sefaz.quantidade(kEvento), eventos + 1);
+        EXPECT_EQ(sefaz.quantidade(kConsulta), consultas + 1);
+        ASSERT_EQ(Atencoes().size(), 1) << Mensagens();
+        EXPECT_TRUE(Atencoes()[0].startsWith(c.mensagem.arg(v.numero))) << Mensagens();
+        EXPECT_EQ(Estado(venda), c.estado);
+        EXPECT_FALSE(tela->pnlCFCancelamento->isVisible());
+        ASSERT_EQ(int(documentos.size()), impressosAntes + c.impressos);
+        if (c.impressos == 0)
+            continue;
+        const auto coluna = [&](const char *col) {
+            return Valor(QStringLiteral("SELECT %1 FROM VENDAS WHERE COD_VEN = %2").arg(QLatin1String(col)).arg(venda));
+        };
+        EXPECT_EQ(coluna("NFCE_PROT_CANCELAMENTO").toString(), registrado);
+        EXPECT_EQ(coluna("NFCE_ID_CANCELAMENTO").toString(), "110111" + v.chave + "01");
+        EXPECT_EQ(coluna("NFCE_MOTIVO_CANCELAMENTO").toString(), "venda desfeita pelo cliente");
+        EXPECT_TRUE(coluna("NFCE_XML_CANCELAMENTO").toString().contains("<procEventoNFe"));
+        EXPECT_TRUE(documentos.last().saida.visualizar);
+        if (danfe_teste::ferramentasPDF()) {
+            const QString texto = TextoDocumento(int(documentos.size()) - 1);
+            EXPECT_TRUE(texto.contains(registrado)) << texto.toStdString();
+            EXPECT_TRUE(texto.contains(QStringLiteral("venda desfeita pelo cliente"))) << texto.toStdString();
+        }
+    }
+}
+
 TEST_F(CancelamentoNFCe, SoAutorizadaPodeSerCancelada)
 {
     const int contingencia = VendaContingencia();

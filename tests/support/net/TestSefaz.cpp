@@ -11,6 +11,8 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -475,8 +477,26 @@ struct AutoridadeSimulada::Impl {
     // the keys no query is answered about, the services that answer nothing.
     int notasCaladas = 0;
     bool registraCaladas = false;
+    int eventosCalados = 0;
+    bool registraEventosCalados = false;
     QSet<QString> chavesCaladas, servicosCalados;
     std::function<void(const QString &)> aoRegistrar;
+    // Services whose answers wait for soltar(), and how many wait now.
+    QSet<QString> segurados;
+    std::map<QString, int> esperando;
+    std::condition_variable solto;
+    bool fim = false;
+
+    // Holds a request of the service while it is held (at most the time a
+    // silent authority takes), the lock given up meanwhile.
+    void aguardaSoltar(const QString &servico, std::unique_lock<std::mutex> &lock)
+    {
+        if (!segurados.contains(servico))
+            return;
+        ++esperando[servico];
+        solto.wait_for(lock, std::chrono::seconds(120), [&] { return fim || !segurados.contains(servico); });
+        --esperando[servico];
+    }
 
     QString novoProtocolo(const QString &cUF)
     {
@@ -521,6 +541,7 @@ struct AutoridadeSimulada::Impl {
         const QString dh = agora();
 
         std::unique_lock lock(mutex);
+        aguardaSoltar(kAutorizacao, lock);
         if (servicosCalados.contains(kAutorizacao))
             return semResposta();
         const bool calar = notasCaladas > 0;
@@ -579,6 +600,7 @@ struct AutoridadeSimulada::Impl {
         const QString tpAmb = elemento(m, QStringLiteral("tpAmb"));
         const QString chave = elemento(m, QStringLiteral("chNFe"));
         std::unique_lock lock(mutex);
+        aguardaSoltar(kConsulta, lock);
         if (servicosCalados.contains(kConsulta) || chavesCaladas.contains(chave))
             return semResposta();
         int cStat = 217;
@@ -619,8 +641,15 @@ struct AutoridadeSimulada::Impl {
         const QString eventoEnviado = elementoCompleto(m, QStringLiteral("evento"));
         const QString dh = agora();
         std::unique_lock lock(mutex);
+        aguardaSoltar(kEvento, lock);
         if (servicosCalados.contains(kEvento))
             return semResposta();
+        const bool calar = eventosCalados > 0;
+        if (calar) {
+            --eventosCalados;
+            if (!registraEventosCalados)
+                return semResposta();
+        }
         int cStat = 135;
         QString xMotivo = QStringLiteral("Evento registrado e vinculado a NF-e");
         const auto d = documentos.find(chave);
@@ -670,6 +699,8 @@ struct AutoridadeSimulada::Impl {
                       .arg(cStat)
                       .arg(xMotivo, chave, tipo, seq, dh);
         }
+        if (calar)
+            return semResposta();
         return soap(TestSefaz::envelopeResposta(
             kEvento, QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>%2</idLote><tpAmb>%3</tpAmb>"
                                     "<verAplic>SIMULADA_1.00</verAplic><cOrgao>%4</cOrgao><cStat>128</cStat><xMotivo>"
@@ -692,6 +723,7 @@ struct AutoridadeSimulada::Impl {
         i.final = elemento(m, QStringLiteral("nNFFin")).toInt();
         const QString dh = agora();
         std::unique_lock lock(mutex);
+        aguardaSoltar(kInutilizacao, lock);
         if (servicosCalados.contains(kInutilizacao))
             return semResposta();
         int cStat = 102;
@@ -739,13 +771,46 @@ AutoridadeSimulada::AutoridadeSimulada(TestSefaz &sefaz) : d(std::make_shared<Im
     sefaz.atenderSempre(kInutilizacao, [impl](const TestSefaz::Requisicao &r) { return impl->inutiliza(r); });
 }
 
-AutoridadeSimulada::~AutoridadeSimulada() = default;
+AutoridadeSimulada::~AutoridadeSimulada()
+{
+    // Requests held on the server's threads are let go (unanswered).
+    std::lock_guard lock(d->mutex);
+    d->fim = true;
+    d->solto.notify_all();
+}
 
 void AutoridadeSimulada::calarProximaNota(bool registra)
 {
     std::lock_guard lock(d->mutex);
     ++d->notasCaladas;
     d->registraCaladas = registra;
+}
+
+void AutoridadeSimulada::calarProximoEvento(bool registra)
+{
+    std::lock_guard lock(d->mutex);
+    ++d->eventosCalados;
+    d->registraEventosCalados = registra;
+}
+
+void AutoridadeSimulada::segurar(const QString &servico)
+{
+    std::lock_guard lock(d->mutex);
+    d->segurados.insert(servico);
+}
+
+void AutoridadeSimulada::soltar()
+{
+    std::lock_guard lock(d->mutex);
+    d->segurados.clear();
+    d->solto.notify_all();
+}
+
+int AutoridadeSimulada::seguradas(const QString &servico) const
+{
+    std::lock_guard lock(d->mutex);
+    const auto e = d->esperando.find(servico);
+    return e == d->esperando.end() ? 0 : e->second;
 }
 
 void AutoridadeSimulada::calar(const QString &servico)
@@ -758,6 +823,7 @@ void AutoridadeSimulada::falar()
 {
     std::lock_guard lock(d->mutex);
     d->notasCaladas = 0;
+    d->eventosCalados = 0;
     d->chavesCaladas.clear();
     d->servicosCalados.clear();
 }

@@ -146,8 +146,10 @@ private:
 // answered 563, an event registered again 573; a cancellation by
 // substitution needs the substitute authorized, in contingency (tpEmis 9),
 // of the same issuer. It can take requests and never answer them: a note
-// recorded as authorized all the same, or not at all. Answers queued on the
-// TestSefaz go first.
+// (or a cancellation event) recorded as authorized all the same, or not at
+// all; and it can hold the answers of a service until the test lets them
+// go. Answers queued on the TestSefaz go first; every request it took is in
+// the TestSefaz's ledger (quantidade, requisicoes) from its arrival.
 class AutoridadeSimulada {
 public:
     static inline const QString kAutorizacao = QStringLiteral("NFeAutorizacao4");
@@ -179,8 +181,17 @@ public:
     // falar(); it is recorded as authorized when `registra`, dropped
     // otherwise.
     void calarProximaNota(bool registra);
+    // The next cancellation event is taken and never answered (the answer
+    // lost on its way), until falar(); it is registered when `registra`.
+    void calarProximoEvento(bool registra);
     // Every request of the service taken and never answered, until falar().
     void calar(const QString &servico);
+    // The requests of the service wait for their answer (taken, recorded,
+    // nothing decided yet) until soltar(); the hold ends with the authority.
+    void segurar(const QString &servico);
+    void soltar();
+    // Requests of the service waiting in the hold now.
+    int seguradas(const QString &servico) const;
     // Every request answered again.
     void falar();
     // Called on the server's thread once the authority recorded something

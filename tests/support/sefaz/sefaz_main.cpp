@@ -13,6 +13,14 @@
 // answering each with one line:
 //   eventos            "eventos N": the events it registered
 //   notas              "notas N": the notes it authorized
+//   pedidos            "pedidos N": the event requests it received (its
+//                      ledger, answered or not)
+//   consultas          "consultas N": the queries by key it received
+//   calar-evento       "ok": the next event is registered and its answer
+//                      never sent (lost on its way)
+//   segurar-evento     "ok": event requests wait for their answer...
+//   seguradas          "seguradas N": ...N of them wait now...
+//   soltar             "ok": ...until this
 //   fim                ends (so does the end of the input, or a signal)
 #include "tests/support/net/TestSefaz.h"
 #include "tests/support/net/TestServers.h"
@@ -73,7 +81,22 @@ int main(int argc, char **argv)
             std::printf("eventos %d\n", autoridade.eventosRegistrados());
         else if (comando == QLatin1String("notas"))
             std::printf("notas %d\n", int(autoridade.documentos().size()));
-        else
+        else if (comando == QLatin1String("pedidos"))
+            std::printf("pedidos %d\n", sefaz.quantidade(pdv::testnet::AutoridadeSimulada::kEvento));
+        else if (comando == QLatin1String("consultas"))
+            std::printf("consultas %d\n", sefaz.quantidade(pdv::testnet::AutoridadeSimulada::kConsulta));
+        else if (comando == QLatin1String("calar-evento")) {
+            autoridade.calarProximoEvento(true);
+            std::printf("ok\n");
+        } else if (comando == QLatin1String("segurar-evento")) {
+            autoridade.segurar(pdv::testnet::AutoridadeSimulada::kEvento);
+            std::printf("ok\n");
+        } else if (comando == QLatin1String("seguradas"))
+            std::printf("seguradas %d\n", autoridade.seguradas(pdv::testnet::AutoridadeSimulada::kEvento));
+        else if (comando == QLatin1String("soltar")) {
+            autoridade.soltar();
+            std::printf("ok\n");
+        } else
             std::printf("comando desconhecido: %s\n", qPrintable(comando));
         std::fflush(stdout);
     }
