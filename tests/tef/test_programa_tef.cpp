@@ -563,6 +563,75 @@ TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
     EXPECT_TRUE(sim->sequencia().isEmpty());
 }
 
+// The terminal's screen of a sale closing: a poll the service never answers,
+// Esc, and "Não" to leaving, twice: each time the screen says it waits for
+// the payment again (never the Esc's "ESPERA INTERROMPIDA") while the next
+// poll counts down, and the payment that then arrives closes the sale.
+TEST_F(ProgramaTef, AfterNoToLeavingTheSmartTefScreenWaitsForThePaymentAgain)
+{
+    pdv::testsmarttef::LoopbackSmartTef servico;
+    servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
+    PreparaCaixaTef(pastas.req(), pastas.resp());
+    PreparaSmartTef(servico.url(), servico.arquivoCA());
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    pdv::testnet::CannedResponse presa;
+    presa.status = 504;
+    presa.delayMs = 600000;
+    bool terminal = false;
+    int estado = 0, perguntas = 0;
+    QStringList aposONao, naEspera;
+    QTimer olha;
+    // From a timer: a poll's wait runs a loop of its own.
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        if (!frmSmartTef || !frmSmartTef->isVisible())
+            return;
+        TfrmSmartTef *t = frmSmartTef;
+        const bool contando = t->lblEspera->text().startsWith(QStringLiteral("Aguardando o SmartTEF: "));
+        const int feitas = int(prompt.textos(PromptKind::Pergunta).size());
+        if (estado == 0 && t->lblMensagem->text() == QLatin1String("AGUARDANDO PAGAMENTO")) {
+            servico.responderConsulta(presa);
+            estado = 1;
+        } else if (estado == 1 && contando) {
+            // The poll after "Não" hangs too, once.
+            if (aposONao.size() < 1)
+                servico.responderConsulta(presa);
+            perguntas = feitas;
+            prompt.respondeNao();
+            QTest::keyClick(t, Qt::Key_Escape);
+            estado = 2;
+        } else if (estado == 2 && feitas > perguntas) {
+            aposONao << (t->lblMensagem->isVisible() ? t->lblMensagem->text() : QString());
+            estado = aposONao.size() < 2 ? 3 : 4;
+        } else if (estado == 3 && contando) {
+            naEspera << t->lblMensagem->text() + QLatin1Char('|') + t->lblEspera->text();
+            estado = 1;
+        }
+    });
+    const int venda = VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [&](TFrmFechaVenda *f) {
+            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
+            EncurtaTerminal(terminal);
+            olha.start(20);
+        },
+        [this] { return Mensagens(); });
+    olha.stop();
+    EXPECT_TRUE(terminal) << Mensagens();
+    EXPECT_EQ(estado, 4) << Mensagens();
+    EXPECT_EQ(aposONao, (QStringList{QStringLiteral("AGUARDANDO PAGAMENTO"), QStringLiteral("AGUARDANDO PAGAMENTO")}));
+    ASSERT_EQ(naEspera.size(), 1);
+    EXPECT_TRUE(naEspera.first().startsWith(QStringLiteral("AGUARDANDO PAGAMENTO|Aguardando o SmartTEF: ")))
+        << naEspera.first().toStdString();
+    EXPECT_TRUE(naEspera.first().endsWith(QStringLiteral(" s - Esc: parar de esperar"))) << naEspera.first().toStdString();
+    // One order, never cancelled, paid: the sale closed with it.
+    ASSERT_GT(venda, 0) << Mensagens();
+    EXPECT_EQ(servico.requisicoes("/commands/order/create").size(), 1);
+    EXPECT_TRUE(servico.ordensCanceladas().isEmpty());
+    EXPECT_EQ(Formas(venda), "2=49.80");
+}
+
 // SmartTEF orders this station sent before a stop: one paid on the terminal
 // for a sale never closed is found at the next start and the cashier told;
 // one still open there is cancelled; the order of a sale recorded with it is
