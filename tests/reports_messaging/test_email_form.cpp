@@ -67,6 +67,16 @@ protected:
         return pdv::testnet::parseMime(msgs.first().data);
     }
 
+    // A message filled by code (the form not shown), its account loaded.
+    static void PreencheSemMostrar(TFrmSendEmail &f)
+    {
+        f.Tag = 1;
+        f.edtPara->setText(QStringLiteral("cliente@loja.com.br"));
+        f.edtAssunto->setText(QStringLiteral("Orçamento 8"));
+        f.MemoMensagem->setPlainText(QStringLiteral("Linha"));
+        f.CarregaConfiguracoes();
+    }
+
     TestSmtpServer smtp;
 };
 
@@ -134,11 +144,7 @@ TEST_F(EmailForm, EscEndsTheWaitForASilentMailServer)
     Executa(mensageria::ContaSmtp(ntohs(a.sin_port)));
 
     TFrmSendEmail f;
-    f.Tag = 1;
-    f.edtPara->setText(QStringLiteral("cliente@loja.com.br"));
-    f.edtAssunto->setText(QStringLiteral("Orçamento 8"));
-    f.MemoMensagem->setPlainText(QStringLiteral("Linha"));
-    f.CarregaConfiguracoes();
+    PreencheSemMostrar(f);
     QString durante;
     QTimer::singleShot(800, &f, [&] {
         if (frmStatus && frmStatus->isVisible())
@@ -170,11 +176,7 @@ TEST_F(EmailForm, EscEndsTheWaitForAMessageTheServerNeverConfirmed)
     Executa(mensageria::ContaSmtp(calado.port()));
 
     TFrmSendEmail f;
-    f.Tag = 1;
-    f.edtPara->setText(QStringLiteral("cliente@loja.com.br"));
-    f.edtAssunto->setText(QStringLiteral("Orçamento 8"));
-    f.MemoMensagem->setPlainText(QStringLiteral("Linha"));
-    f.CarregaConfiguracoes();
+    PreencheSemMostrar(f);
     QElapsedTimer desdeOEsc;
     QTimer olha;
     QObject::connect(&olha, &QTimer::timeout, &f, [&] {

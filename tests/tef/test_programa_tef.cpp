@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 using namespace tef_teste;
@@ -99,6 +100,22 @@ protected:
                                "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
                                "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
     }
+    // Two items of 24,90, F5, the whole 49,80 on the debit form: the
+    // terminal's screen starts the debit order by itself (`aoFechar` runs
+    // as the closing confirms). The sale's code.
+    int VendeNoTerminal(TFrmPadraoVidODo *janela, bool &terminal, const std::function<void()> &aoFechar = {})
+    {
+        return VendeEFecha(
+            janela, QStringLiteral("2*7891234000071"),
+            [&](TFrmFechaVenda *f) {
+                ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+                ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
+                EncurtaTerminal(terminal);
+                if (aoFechar)
+                    aoFechar();
+            },
+            [this] { return Mensagens(); });
+    }
     // The killed runs: a disabled test of this program run as a process of
     // its own (`ambiente` added to its environment), which tells where its
     // program folder and database are (Anuncia) and then kills itself. What
@@ -168,6 +185,15 @@ protected:
 
 class ProgramaTef : public ProgramaComTef {
 protected:
+    // The program on a register with TEF whose debit form pays on the
+    // terminal of `servico`, an order there paid at its second poll.
+    TFrmPadraoVidODo *IniciaComSmartTef(pdv::testsmarttef::LoopbackSmartTef &servico)
+    {
+        servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
+        PreparaCaixaTef(pastas.req(), pastas.resp());
+        PreparaSmartTef(servico.url(), servico.arquivoCA());
+        return IniciaCaixa();
+    }
     void SetUp() override
     {
         ProgramaComTef::SetUp();
@@ -536,21 +562,10 @@ TEST_F(ProgramaTef, AClosingKilledBetweenItsReceiptsAndItsConfirmationIsSettledA
 TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
 {
     pdv::testsmarttef::LoopbackSmartTef servico;
-    servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
-    PreparaCaixaTef(pastas.req(), pastas.resp());
-    PreparaSmartTef(servico.url(), servico.arquivoCA());
-    TFrmPadraoVidODo *janela = IniciaCaixa();
+    TFrmPadraoVidODo *janela = IniciaComSmartTef(servico);
     ASSERT_NE(janela, nullptr) << Mensagens();
     bool terminal = false;
-    const int venda = VendeEFecha(
-        janela, QStringLiteral("2*7891234000071"),
-        [&](TFrmFechaVenda *f) {
-            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
-            ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
-            // The terminal's screen starts the debit order by itself.
-            EncurtaTerminal(terminal);
-        },
-        [this] { return Mensagens(); });
+    const int venda = VendeNoTerminal(janela, terminal);
     EXPECT_TRUE(terminal) << Mensagens();
     ASSERT_GT(venda, 0);
     const auto ordens = servico.requisicoes("/commands/order/create");
@@ -570,10 +585,7 @@ TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
 TEST_F(ProgramaTef, AfterNoToLeavingTheSmartTefScreenWaitsForThePaymentAgain)
 {
     pdv::testsmarttef::LoopbackSmartTef servico;
-    servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
-    PreparaCaixaTef(pastas.req(), pastas.resp());
-    PreparaSmartTef(servico.url(), servico.arquivoCA());
-    TFrmPadraoVidODo *janela = IniciaCaixa();
+    TFrmPadraoVidODo *janela = IniciaComSmartTef(servico);
     ASSERT_NE(janela, nullptr) << Mensagens();
     pdv::testnet::CannedResponse presa;
     presa.status = 504;
@@ -608,15 +620,7 @@ TEST_F(ProgramaTef, AfterNoToLeavingTheSmartTefScreenWaitsForThePaymentAgain)
             estado = 1;
         }
     });
-    const int venda = VendeEFecha(
-        janela, QStringLiteral("2*7891234000071"),
-        [&](TFrmFechaVenda *f) {
-            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
-            ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
-            EncurtaTerminal(terminal);
-            olha.start(20);
-        },
-        [this] { return Mensagens(); });
+    const int venda = VendeNoTerminal(janela, terminal, [&] { olha.start(20); });
     olha.stop();
     EXPECT_TRUE(terminal) << Mensagens();
     EXPECT_EQ(estado, 4) << Mensagens();

@@ -98,6 +98,15 @@ protected:
         return nlohmann::json::parse(servico.requisicoes("/commands/order/create").at(i).body.toStdString());
     }
 
+    // An answer to a poll that never comes (a silent service).
+    static pdv::testnet::CannedResponse ConsultaPresa()
+    {
+        pdv::testnet::CannedResponse presa;
+        presa.status = 504;
+        presa.delayMs = 600000;
+        return presa;
+    }
+
     LoopbackSmartTef servico;
     std::unique_ptr<TfrmSmartTef> tela;
     QStringList mensagens;
@@ -315,9 +324,7 @@ TEST_F(TelaSmartTef, AnEnterTypedBeforeTheQuestionShowedDoesNotAnswerIt)
         TfrmSmartTef &f = Tela();
         Tecla(Qt::Key_1);
         ASSERT_TRUE(Espera([&] { return mensagens.contains(QStringLiteral("AGUARDANDO PAGAMENTO")); }));
-        pdv::testnet::CannedResponse presa;
-        presa.status = 504;
-        presa.delayMs = 600000;
+        const pdv::testnet::CannedResponse presa = ConsultaPresa();
         const qsizetype consultas = servico.requisicoes("/pooling/order/get").size();
         servico.responderConsulta(presa);
         // The program's own boxes, not the script's.
@@ -380,9 +387,7 @@ TEST_F(TelaSmartTef, AfterNoToLeavingTheScreenSaysItWaitsAgain)
     TfrmSmartTef &f = Tela();
     Tecla(Qt::Key_1);
     ASSERT_TRUE(Espera([&] { return mensagens.contains(QStringLiteral("AGUARDANDO PAGAMENTO")); }));
-    pdv::testnet::CannedResponse presa;
-    presa.status = 504;
-    presa.delayMs = 600000;
+    const pdv::testnet::CannedResponse presa = ConsultaPresa();
     servico.responderConsulta(presa);
     prompt.limpa();
     prompt.respondeNao();
