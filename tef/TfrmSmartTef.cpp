@@ -538,6 +538,10 @@ void TfrmSmartTef::btnCancelarClick()
                                  "O terminal ainda pode receber este pagamento.\r\rSair mesmo assim?")
                       .arg(erro.isEmpty() ? QString() : QStringLiteral(":\r") + erro);
         if (!cancelada && Pergunta(pergunta) != IDYES) {
+            // The order stays open: the screen waits for its payment again
+            // (the next poll's wait counts down under it).
+            lblMensagem->setText(QStringLiteral("AGUARDANDO PAGAMENTO"));
+            lblMensagem->show();
             TimerConsulta->start();
             return;
         }

@@ -13,6 +13,9 @@ EnvioEmail EnviaEmailEsperando(const pdv::net::SmtpSettings &smtp, const pdv::ne
         r.interrompido = true;
         r.erro = QStringLiteral("A espera pelo servidor de e-mail foi interrompida: o e-mail pode não ter sido "
                                 "enviado. Confira com o destinatário antes de enviar de novo.");
+    } catch (const pdv::net::MailNotConfirmed &e) {
+        r.interrompido = true;
+        r.erro = e.message();
     } catch (const pdv::net::NetError &e) {
         r.erro = e.message();
     } catch (const std::exception &e) {

@@ -12,7 +12,8 @@
 // What became of it.
 struct EnvioEmail {
     bool enviado = false;
-    // The wait was ended before the server answered: it may have gone.
+    // The server did not answer for it (the cashier ended the wait, or the
+    // server read the whole message and never confirmed it): it may have gone.
     bool interrompido = false;
     // Why it did not go, or that it may not have, in words for the user.
     QString erro;

@@ -4,6 +4,7 @@
 #include "platform/base/ParadaPedida.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -11,6 +12,18 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QUrl>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace pdv::net {
 
@@ -226,38 +239,120 @@ QByteArray buildMime(const MailMessage &message)
 
 namespace {
 
-struct Upload {
-    QByteArray data;
+// How long the session's QUIT may take once the message went (or failed):
+// the mail's fate is known by then, nobody waits for the goodbye.
+constexpr int kQuitMs = 2000;
+
+// The connection's sockets, so that the one who waits can cut them. The
+// library's SMTP client waits for some replies where neither its time limit
+// nor the progress callback is heard (the QUIT when the handle goes: 120 s
+// of its own against a server that stopped answering); a socket shut down
+// ends any wait on it at once. Guarded: a socket closed is never touched
+// again (its number may already be another file's).
+class Sockets {
+public:
+    curl_socket_t open(const curl_sockaddr &address)
+    {
+        const std::lock_guard lock(m_mutex);
+        // Never inherited by a program the station starts.
+        const int fd = ::socket(address.family, address.socktype | SOCK_CLOEXEC, address.protocol);
+        if (fd < 0)
+            return CURL_SOCKET_BAD;
+        m_open.insert(fd);
+        if (m_cut)
+            ::shutdown(fd, SHUT_RDWR);
+        return fd;
+    }
+    int close(curl_socket_t fd)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open.erase(fd);
+        return ::close(fd);
+    }
+    void cut()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_cut = true;
+        for (int fd : m_open)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<int> m_open;
+    bool m_cut = false;
+};
+
+// One send as the library's thread sees it.
+struct Session {
+    QByteArray data;            // the message
     qsizetype pos = 0;
+    bool bodyHandedOver = false; // the library has the whole message
+    bool answered = false;       // some reply came from the server
+    QByteArray lastCommand;      // the verb of the last command sent
+    std::atomic<bool> cut{false};
+    Sockets sockets;
+    const HttpClient::Logger *logger = nullptr;
 };
 
 size_t readUpload(char *buffer, size_t size, size_t count, void *user)
 {
-    auto *u = static_cast<Upload *>(user);
-    const size_t n = std::min(size * count, size_t(u->data.size() - u->pos));
-    memcpy(buffer, u->data.constData() + u->pos, n);
-    u->pos += qsizetype(n);
+    auto *s = static_cast<Session *>(user);
+    if (s->cut)
+        return CURL_READFUNC_ABORT;
+    const size_t n = std::min(size * count, size_t(s->data.size() - s->pos));
+    memcpy(buffer, s->data.constData() + s->pos, n);
+    s->pos += qsizetype(n);
+    if (s->pos == s->data.size())
+        s->bodyHandedOver = true;
     return n;
 }
 
 size_t ignoreBody(char *, size_t size, size_t count, void *) { return size * count; }
 
+QByteArray commandVerb(const QString &line)
+{
+    static const QByteArrayList verbs = {"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL", "RCPT",
+                                         "DATA", "QUIT", "RSET", "NOOP", "VRFY", "EXPN"};
+    const QByteArray verb = line.section(QLatin1Char(' '), 0, 0).toUpper().toLatin1();
+    // Anything else is an answer inside AUTH (a secret: never named).
+    return verbs.contains(verb) ? verb : QByteArray("AUTH");
+}
+
 int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
 {
-    // Only the dialogue lines; the message itself and the AUTH exchange are
-    // left out (base64 credentials are secrets too).
-    auto *logger = static_cast<const HttpClient::Logger *>(user);
+    auto *s = static_cast<Session *>(user);
     if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)
         return 0;
     QString text = QString::fromUtf8(data, qsizetype(size)).trimmed();
+    if (type == CURLINFO_HEADER_OUT)
+        s->lastCommand = commandVerb(text);
+    else
+        s->answered = true;
+    if (!s->logger || !*s->logger)
+        return 0;
+    // Only the dialogue lines; the message itself and the AUTH exchange are
+    // left out (base64 credentials are secrets too).
     if (text.startsWith(QLatin1String("AUTH"), Qt::CaseInsensitive))
         text = text.section(QLatin1Char(' '), 0, 1) + QStringLiteral(" ***");
     else if (type == CURLINFO_HEADER_OUT && !text.contains(QLatin1Char(' ')) && !text.isEmpty() &&
              text != QLatin1String("QUIT") && text != QLatin1String("DATA") && text != QLatin1String("STARTTLS"))
         text = QStringLiteral("***"); // AUTH LOGIN answers
-    (*logger)({type == CURLINFO_HEADER_OUT ? HttpLogEntry::Direction::Request : HttpLogEntry::Direction::Response,
-               maskSecrets(text)});
+    try {
+        (*s->logger)({type == CURLINFO_HEADER_OUT ? HttpLogEntry::Direction::Request : HttpLogEntry::Direction::Response,
+                      maskSecrets(text)});
+    } catch (...) {
+        // A log that failed never fails the mail.
+    }
     return 0;
+}
+
+// What the send was waiting for when it ended.
+QString awaited(const Session &s, bool connected)
+{
+    if (!s.lastCommand.isEmpty())
+        return QStringLiteral("a resposta ao comando %1").arg(QString::fromLatin1(s.lastCommand));
+    return connected ? QStringLiteral("a saudação do servidor") : QStringLiteral("a conexão");
 }
 
 } // namespace
@@ -272,13 +367,25 @@ void sendMail(const SmtpSettings &settings, const MailMessage &message, const Ht
         throw NetError(NetError::Kind::Usage, QStringLiteral("Nenhum destinatário informado para o e-mail."));
     if (message.from.trimmed().isEmpty())
         throw NetError(NetError::Kind::Usage, QStringLiteral("Remetente do e-mail não informado."));
+    const QString host = settings.host.trimmed();
+    if (pdv::ParadaPedida())
+        throw NetError(NetError::Kind::Cancelled,
+                       QStringLiteral("O e-mail não foi enviado por %1: a espera foi interrompida.").arg(host));
 
+    const QDeadlineTimer deadline = settings.totalTimeoutMs > 0 ? QDeadlineTimer(settings.totalTimeoutMs)
+                                                                : QDeadlineTimer(QDeadlineTimer::Forever);
+    Session session;
+    session.data = buildMime(message);
+    session.logger = &logger;
+
+    // Declared after the session: the handle goes first (its QUIT and the
+    // close of its sockets use the session).
     CurlPtr curl(curl_easy_init());
     CURL *c = curl.get();
     const bool implicitTls = settings.security == SmtpSettings::Security::Tls;
     // The URL's path is the name given in EHLO.
     const QString url = QStringLiteral("%1://%2:%3/%4").arg(implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"),
-                                                          settings.host.trimmed()).arg(settings.port)
+                                                          host).arg(settings.port)
                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(settings.heloName.trimmed())));
     const QByteArray urlBytes = url.toUtf8();
     char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -303,47 +410,143 @@ void sendMail(const SmtpSettings &settings, const MailMessage &message, const Ht
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
     if (settings.connectTimeoutMs > 0)
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connectTimeoutMs));
-    if (settings.totalTimeoutMs > 0)
+    if (settings.totalTimeoutMs > 0) {
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(settings.totalTimeoutMs));
+        // Each reply's own wait (120 s by default) never outlasts the send.
+        curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((settings.totalTimeoutMs + 999) / 1000));
+    }
     curl_easy_setopt(c, CURLOPT_PROXY, "");
 
     TlsKeepAlive keep;
     applyTls(c, settings.verifyPeer, settings.useSystemCAs, settings.caFile, {}, nullptr, keep);
 
-    Upload upload{buildMime(message)};
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readUpload);
-    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.data.size()));
+    curl_easy_setopt(c, CURLOPT_READDATA, &session);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(session.data.size()));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ignoreBody);
-    if (logger) {
-        curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
-        curl_easy_setopt(c, CURLOPT_DEBUGDATA, &logger);
-        curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    }
-
-    // The one who waits for this thread may stop waiting (the cashier's Esc).
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return pdv::ParadaPedida() ? 1 : 0;
+    // The dialogue tells what a wait that ran out was waiting for.
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &session);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION,
+                     +[](void *user, curlsocktype, curl_sockaddr *address) {
+                         return static_cast<Session *>(user)->sockets.open(*address);
+                     });
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &session);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION,
+                     +[](void *user, curl_socket_t fd) { return static_cast<Session *>(user)->sockets.close(fd); });
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &session);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<Session *>(user)->cut.load() ? 1 : 0;
     });
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &session);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode code = curl_easy_perform(c);
+
+    // The library works on a thread of its own; this one watches the limit
+    // and the stop asked of it, and cuts the connection on either.
+    enum class Cut { None, Stop, Deadline, Quit };
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool closing = false;
+    QDeadlineTimer closingDeadline;
+    CURLcode code = CURLE_OK;
+    long reply = 0;
+    curl_off_t connectTime = 0;
+    std::thread worker([&] {
+        code = curl_easy_perform(c);
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
+        {
+            const std::lock_guard lock(mutex);
+            closing = true;
+            closingDeadline = QDeadlineTimer(
+                deadline.isForever() ? kQuitMs : std::clamp<qint64>(deadline.remainingTime(), 0, kQuitMs));
+        }
+        curl.reset();
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+    });
+    Cut cut = Cut::None;
+    {
+        std::unique_lock lock(mutex);
+        while (!done) {
+            finished.wait_for(lock, std::chrono::milliseconds(50));
+            if (done || cut != Cut::None)
+                continue;
+            if (pdv::ParadaPedida())
+                cut = Cut::Stop;
+            else if ((closing ? closingDeadline : deadline).hasExpired())
+                cut = Cut::Deadline;
+            if (cut != Cut::None) {
+                // Once the send itself is over, a cut only ends its QUIT.
+                if (closing)
+                    cut = Cut::Quit;
+                session.cut = true;
+                session.sockets.cut();
+            }
+        }
+    }
+    worker.join();
+
+    // A reply to the message that came before the cut stands.
     if (code == CURLE_OK)
         return;
     const QString text = QString::fromUtf8(errorBuffer);
+    const bool timedOut = cut == Cut::Deadline || code == CURLE_OPERATION_TIMEDOUT;
+    // The limit that ran out: the connection's own while none was made.
+    const bool connectLimit = code == CURLE_OPERATION_TIMEDOUT && connectTime == 0 && settings.connectTimeoutMs > 0;
+    const int seconds = ((connectLimit ? settings.connectTimeoutMs : settings.totalTimeoutMs) + 999) / 1000;
+    auto fail = [&](const NetError &error) {
+        if (logger)
+            logger({HttpLogEntry::Direction::Error, maskSecrets(error.message())});
+    };
+    if (session.bodyHandedOver && (cut == Cut::Stop || timedOut)) {
+        const MailNotConfirmed error(
+            cut == Cut::Stop ? NetError::Kind::Cancelled : NetError::Kind::Timeout,
+            cut == Cut::Stop
+                ? QStringLiteral("A espera pela confirmação do servidor de e-mail %1 foi interrompida: ele já tinha "
+                                 "recebido a mensagem, e o e-mail pode ter sido enviado. Confira com o destinatário "
+                                 "antes de enviar de novo.").arg(host)
+                : QStringLiteral("O servidor de e-mail %1 recebeu a mensagem e não confirmou o envio em %2 s: o e-mail "
+                                 "pode ter sido enviado. Confira com o destinatário antes de enviar de novo.")
+                      .arg(host).arg(seconds),
+            cut == Cut::Stop ? 0 : NetError::TimeoutCode, 0, url, text);
+        fail(error);
+        throw error;
+    }
+    if (cut == Cut::Stop) {
+        const NetError error(NetError::Kind::Cancelled,
+                             QStringLiteral("O e-mail não foi enviado por %1: a espera foi interrompida.").arg(host), 0,
+                             0, url, text);
+        fail(error);
+        throw error;
+    }
+    if (timedOut) {
+        const NetError error(NetError::Kind::Timeout,
+                             QStringLiteral("Tempo esgotado ao acessar %1: o servidor de e-mail não respondeu em %2 s "
+                                            "(aguardando %3).")
+                                 .arg(url).arg(seconds).arg(awaited(session, connectTime > 0)),
+                             NetError::TimeoutCode, 0, url, text);
+        fail(error);
+        throw error;
+    }
     NetError base = errorFromCurl(code, url, text);
     if (base.kind() == NetError::Kind::Other || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR ||
         code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_GOT_NOTHING) {
-        long reply = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
-        throw NetError(NetError::Kind::Mail,
-                       QStringLiteral("O servidor de e-mail %1 não aceitou a mensagem%2: %3")
-                           .arg(settings.host.trimmed(), reply ? QStringLiteral(" (código %1)").arg(reply) : QString(),
-                                text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : text),
-                       int(code), 0, url, text);
+        const NetError error(NetError::Kind::Mail,
+                             QStringLiteral("O servidor de e-mail %1 não aceitou a mensagem%2: %3")
+                                 .arg(host, reply ? QStringLiteral(" (código %1)").arg(reply) : QString(),
+                                      text.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : text),
+                             int(code), 0, url, text);
+        fail(error);
+        throw error;
     }
-    if (logger)
-        logger({HttpLogEntry::Direction::Error, maskSecrets(base.message())});
+    fail(base);
     throw base;
 }
 

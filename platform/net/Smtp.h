@@ -2,6 +2,12 @@
 // Sending e-mail over SMTP (libcurl): plain, STARTTLS or implicit TLS, with
 // authentication, and a MIME builder for HTML bodies, inline images
 // (Content-ID) and attachments. Subjects and names are RFC 2047 UTF-8.
+//
+// A send is bounded as a whole: connection, greeting, each command, the
+// message and the reply to it, and the QUIT that closes the session all end
+// by totalTimeoutMs, and within a fraction of a second of a stop asked of
+// the calling thread (ParadaPedida.h, the cashier's Esc), the connection
+// closed either way.
 
 #include "platform/net/HttpClient.h"
 
@@ -48,7 +54,7 @@ struct SmtpSettings {
     bool useSystemCAs = true;
     bool verifyPeer = true;
     int connectTimeoutMs = 30000;
-    int totalTimeoutMs = 60000;
+    int totalTimeoutMs = 60000;  // the whole send; 0: no limit
     QString heloName;        // empty: libcurl's default
 };
 
@@ -58,9 +64,17 @@ QByteArray buildMime(const MailMessage &message);
 // Every address of to, cc and bcc, split and trimmed.
 QStringList mailRecipients(const MailMessage &message);
 
-// Sends the message. Raises NetError (Connect, Timeout, ServerCertificate,
-// Mail) with a Portuguese message; the password never appears in it or in
-// the log.
+// The server read the whole message and its reply never came (the limit,
+// or a stop asked meanwhile): the e-mail may have gone. Kind Timeout or
+// Cancelled.
+class MailNotConfirmed : public NetError {
+public:
+    using NetError::NetError;
+};
+
+// Sends the message. Raises NetError (Connect, Timeout, Cancelled,
+// ServerCertificate, Mail; MailNotConfirmed) with a Portuguese message; the
+// password never appears in it or in the log.
 void sendMail(const SmtpSettings &settings, const MailMessage &message,
               const HttpClient::Logger &logger = {});
 

@@ -67,6 +67,16 @@ protected:
         return pdv::testnet::parseMime(msgs.first().data);
     }
 
+    // A message filled by code (the form not shown), its account loaded.
+    static void PreencheSemMostrar(TFrmSendEmail &f)
+    {
+        f.Tag = 1;
+        f.edtPara->setText(QStringLiteral("cliente@loja.com.br"));
+        f.edtAssunto->setText(QStringLiteral("Orçamento 8"));
+        f.MemoMensagem->setPlainText(QStringLiteral("Linha"));
+        f.CarregaConfiguracoes();
+    }
+
     TestSmtpServer smtp;
 };
 
@@ -134,11 +144,7 @@ TEST_F(EmailForm, EscEndsTheWaitForASilentMailServer)
     Executa(mensageria::ContaSmtp(ntohs(a.sin_port)));
 
     TFrmSendEmail f;
-    f.Tag = 1;
-    f.edtPara->setText(QStringLiteral("cliente@loja.com.br"));
-    f.edtAssunto->setText(QStringLiteral("Orçamento 8"));
-    f.MemoMensagem->setPlainText(QStringLiteral("Linha"));
-    f.CarregaConfiguracoes();
+    PreencheSemMostrar(f);
     QString durante;
     QTimer::singleShot(800, &f, [&] {
         if (frmStatus && frmStatus->isVisible())
@@ -157,6 +163,38 @@ TEST_F(EmailForm, EscEndsTheWaitForASilentMailServer)
         << f.sErroEnvio.toStdString();
     EXPECT_FALSE(frmStatus && frmStatus->isVisible());
     ::close(fd);
+}
+
+// A mail server that reads the whole message and never confirms it: Esc
+// ends the wait at once, the connection closed, and the form says the
+// message may have gone (not that it failed).
+TEST_F(EmailForm, EscEndsTheWaitForAMessageTheServerNeverConfirmed)
+{
+    TestSmtpServer::Options opcoes;
+    opcoes.caladoDepoisDe = ".";
+    TestSmtpServer calado(opcoes);
+    Executa(mensageria::ContaSmtp(calado.port()));
+
+    TFrmSendEmail f;
+    PreencheSemMostrar(f);
+    QElapsedTimer desdeOEsc;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, &f, [&] {
+        if (!desdeOEsc.isValid() && calado.silencios() > 0) {
+            desdeOEsc.start();
+            QTest::keyClick(&f, Qt::Key_Escape);
+        }
+    });
+    olha.start(20);
+    EXPECT_FALSE(f.EnviarEmail());
+    olha.stop();
+    ASSERT_TRUE(desdeOEsc.isValid());
+    EXPECT_LT(desdeOEsc.elapsed(), 3000);
+    EXPECT_TRUE(f.sErroEnvio.startsWith(QStringLiteral("A espera pelo servidor de e-mail foi interrompida")))
+        << f.sErroEnvio.toStdString();
+    EXPECT_FALSE(frmStatus && frmStatus->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calado.conexoesAbertas() == 0; }, 5000));
+    EXPECT_TRUE(calado.messages().isEmpty());
 }
 
 TEST_F(EmailForm, TypedAddressesCannotAddHeadersOrRecipients)

@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 using namespace tef_teste;
@@ -99,6 +100,22 @@ protected:
                                "SMARTTEF_CNPJ_INTEGRADOR = '98765432000110', SMARTTEF_CNPJ_LOJA = '12345678000195', "
                                "SMARTTEF_TIPO_RECEBIMENTO = 2 WHERE CODIGO = 2"));
     }
+    // Two items of 24,90, F5, the whole 49,80 on the debit form: the
+    // terminal's screen starts the debit order by itself (`aoFechar` runs
+    // as the closing confirms). The sale's code.
+    int VendeNoTerminal(TFrmPadraoVidODo *janela, bool &terminal, const std::function<void()> &aoFechar = {})
+    {
+        return VendeEFecha(
+            janela, QStringLiteral("2*7891234000071"),
+            [&](TFrmFechaVenda *f) {
+                ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+                ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
+                EncurtaTerminal(terminal);
+                if (aoFechar)
+                    aoFechar();
+            },
+            [this] { return Mensagens(); });
+    }
     // The killed runs: a disabled test of this program run as a process of
     // its own (`ambiente` added to its environment), which tells where its
     // program folder and database are (Anuncia) and then kills itself. What
@@ -168,6 +185,15 @@ protected:
 
 class ProgramaTef : public ProgramaComTef {
 protected:
+    // The program on a register with TEF whose debit form pays on the
+    // terminal of `servico`, an order there paid at its second poll.
+    TFrmPadraoVidODo *IniciaComSmartTef(pdv::testsmarttef::LoopbackSmartTef &servico)
+    {
+        servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
+        PreparaCaixaTef(pastas.req(), pastas.resp());
+        PreparaSmartTef(servico.url(), servico.arquivoCA());
+        return IniciaCaixa();
+    }
     void SetUp() override
     {
         ProgramaComTef::SetUp();
@@ -536,21 +562,10 @@ TEST_F(ProgramaTef, AClosingKilledBetweenItsReceiptsAndItsConfirmationIsSettledA
 TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
 {
     pdv::testsmarttef::LoopbackSmartTef servico;
-    servico.roteiroDasOrdens({QStringLiteral("PDT"), QStringLiteral("CNC")});
-    PreparaCaixaTef(pastas.req(), pastas.resp());
-    PreparaSmartTef(servico.url(), servico.arquivoCA());
-    TFrmPadraoVidODo *janela = IniciaCaixa();
+    TFrmPadraoVidODo *janela = IniciaComSmartTef(servico);
     ASSERT_NE(janela, nullptr) << Mensagens();
     bool terminal = false;
-    const int venda = VendeEFecha(
-        janela, QStringLiteral("2*7891234000071"),
-        [&](TFrmFechaVenda *f) {
-            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
-            ValorNaFormaFechamento(f, 2, QStringLiteral("49,80"));
-            // The terminal's screen starts the debit order by itself.
-            EncurtaTerminal(terminal);
-        },
-        [this] { return Mensagens(); });
+    const int venda = VendeNoTerminal(janela, terminal);
     EXPECT_TRUE(terminal) << Mensagens();
     ASSERT_GT(venda, 0);
     const auto ordens = servico.requisicoes("/commands/order/create");
@@ -561,6 +576,64 @@ TEST_F(ProgramaTef, ASaleClosedWithAPaymentApprovedOnTheSmartTefTerminal)
     EXPECT_EQ(iCodVendaAtual, 0);
     // The file exchange was not used.
     EXPECT_TRUE(sim->sequencia().isEmpty());
+}
+
+// The terminal's screen of a sale closing: a poll the service never answers,
+// Esc, and "Não" to leaving, twice: each time the screen says it waits for
+// the payment again (never the Esc's "ESPERA INTERROMPIDA") while the next
+// poll counts down, and the payment that then arrives closes the sale.
+TEST_F(ProgramaTef, AfterNoToLeavingTheSmartTefScreenWaitsForThePaymentAgain)
+{
+    pdv::testsmarttef::LoopbackSmartTef servico;
+    TFrmPadraoVidODo *janela = IniciaComSmartTef(servico);
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    pdv::testnet::CannedResponse presa;
+    presa.status = 504;
+    presa.delayMs = 600000;
+    bool terminal = false;
+    int estado = 0, perguntas = 0;
+    QStringList aposONao, naEspera;
+    QTimer olha;
+    // From a timer: a poll's wait runs a loop of its own.
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        if (!frmSmartTef || !frmSmartTef->isVisible())
+            return;
+        TfrmSmartTef *t = frmSmartTef;
+        const bool contando = t->lblEspera->text().startsWith(QStringLiteral("Aguardando o SmartTEF: "));
+        const int feitas = int(prompt.textos(PromptKind::Pergunta).size());
+        if (estado == 0 && t->lblMensagem->text() == QLatin1String("AGUARDANDO PAGAMENTO")) {
+            servico.responderConsulta(presa);
+            estado = 1;
+        } else if (estado == 1 && contando) {
+            // The poll after "Não" hangs too, once.
+            if (aposONao.size() < 1)
+                servico.responderConsulta(presa);
+            perguntas = feitas;
+            prompt.respondeNao();
+            QTest::keyClick(t, Qt::Key_Escape);
+            estado = 2;
+        } else if (estado == 2 && feitas > perguntas) {
+            aposONao << (t->lblMensagem->isVisible() ? t->lblMensagem->text() : QString());
+            estado = aposONao.size() < 2 ? 3 : 4;
+        } else if (estado == 3 && contando) {
+            naEspera << t->lblMensagem->text() + QLatin1Char('|') + t->lblEspera->text();
+            estado = 1;
+        }
+    });
+    const int venda = VendeNoTerminal(janela, terminal, [&] { olha.start(20); });
+    olha.stop();
+    EXPECT_TRUE(terminal) << Mensagens();
+    EXPECT_EQ(estado, 4) << Mensagens();
+    EXPECT_EQ(aposONao, (QStringList{QStringLiteral("AGUARDANDO PAGAMENTO"), QStringLiteral("AGUARDANDO PAGAMENTO")}));
+    ASSERT_EQ(naEspera.size(), 1);
+    EXPECT_TRUE(naEspera.first().startsWith(QStringLiteral("AGUARDANDO PAGAMENTO|Aguardando o SmartTEF: ")))
+        << naEspera.first().toStdString();
+    EXPECT_TRUE(naEspera.first().endsWith(QStringLiteral(" s - Esc: parar de esperar"))) << naEspera.first().toStdString();
+    // One order, never cancelled, paid: the sale closed with it.
+    ASSERT_GT(venda, 0) << Mensagens();
+    EXPECT_EQ(servico.requisicoes("/commands/order/create").size(), 1);
+    EXPECT_TRUE(servico.ordensCanceladas().isEmpty());
+    EXPECT_EQ(Formas(venda), "2=49.80");
 }
 
 // SmartTEF orders this station sent before a stop: one paid on the terminal

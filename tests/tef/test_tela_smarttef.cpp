@@ -98,6 +98,15 @@ protected:
         return nlohmann::json::parse(servico.requisicoes("/commands/order/create").at(i).body.toStdString());
     }
 
+    // An answer to a poll that never comes (a silent service).
+    static pdv::testnet::CannedResponse ConsultaPresa()
+    {
+        pdv::testnet::CannedResponse presa;
+        presa.status = 504;
+        presa.delayMs = 600000;
+        return presa;
+    }
+
     LoopbackSmartTef servico;
     std::unique_ptr<TfrmSmartTef> tela;
     QStringList mensagens;
@@ -315,9 +324,7 @@ TEST_F(TelaSmartTef, AnEnterTypedBeforeTheQuestionShowedDoesNotAnswerIt)
         TfrmSmartTef &f = Tela();
         Tecla(Qt::Key_1);
         ASSERT_TRUE(Espera([&] { return mensagens.contains(QStringLiteral("AGUARDANDO PAGAMENTO")); }));
-        pdv::testnet::CannedResponse presa;
-        presa.status = 504;
-        presa.delayMs = 600000;
+        const pdv::testnet::CannedResponse presa = ConsultaPresa();
         const qsizetype consultas = servico.requisicoes("/pooling/order/get").size();
         servico.responderConsulta(presa);
         // The program's own boxes, not the script's.
@@ -369,6 +376,58 @@ TEST_F(TelaSmartTef, AnEnterTypedBeforeTheQuestionShowedDoesNotAnswerIt)
         EXPECT_TRUE(Espera([&] { return f.lblMensagem->text() == QLatin1String("AGUARDANDO PAGAMENTO"); }));
         EXPECT_TRUE(f.lblEspera->text().isEmpty()) << f.lblEspera->text().toStdString();
     }
+}
+
+// "Não" to leaving after an Esc: the screen stays with the order open and
+// says it waits for the payment again, never the Esc's "ESPERA
+// INTERROMPIDA"; the next poll's wait shows its countdown under it.
+TEST_F(TelaSmartTef, AfterNoToLeavingTheScreenSaysItWaitsAgain)
+{
+    FormaPagamento(0, QString());
+    TfrmSmartTef &f = Tela();
+    Tecla(Qt::Key_1);
+    ASSERT_TRUE(Espera([&] { return mensagens.contains(QStringLiteral("AGUARDANDO PAGAMENTO")); }));
+    const pdv::testnet::CannedResponse presa = ConsultaPresa();
+    servico.responderConsulta(presa);
+    prompt.limpa();
+    prompt.respondeNao();
+    prompt.respondeSim();
+    // Polls answered at once show no countdown: only one that hangs. The
+    // screen is watched from a timer (a poll's wait runs a loop of its own).
+    auto esperando = [&] { return f.lblEspera->text().startsWith(QStringLiteral("Aguardando o SmartTEF: ")); };
+    auto consultas = [&] { return servico.requisicoes("/pooling/order/get").size(); };
+    int estado = 0;
+    qsizetype presas = 0;
+    QString aposONao, mensagemNaEspera, espera;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        if (estado == 0 && esperando()) {
+            presas = consultas();
+            // The next poll hangs too: the service stays silent.
+            servico.responderConsulta(presa);
+            TeclaDoSistema(&f, Qt::Key_Escape, pdv::ui::AgoraMs());
+            estado = 1;
+        } else if (estado == 1 && prompt.textos(PromptKind::Pergunta).size() == 1) {
+            // Answered "Não" at once: what the screen says right after.
+            aposONao = f.lblMensagem->isVisible() ? f.lblMensagem->text() : QString();
+            estado = 2;
+        } else if (estado == 2 && consultas() > presas && esperando()) {
+            mensagemNaEspera = f.lblMensagem->text();
+            espera = f.lblEspera->text();
+            // Esc again, and "Sim": the screen leaves.
+            TeclaDoSistema(&f, Qt::Key_Escape, pdv::ui::AgoraMs());
+            estado = 3;
+        }
+    });
+    olha.start(20);
+    const bool saiu = Espera([&] { return estado == 3 && !f.isVisible(); }, 60000);
+    olha.stop();
+    ASSERT_TRUE(saiu) << estado;
+    EXPECT_EQ(aposONao, QStringLiteral("AGUARDANDO PAGAMENTO"));
+    EXPECT_EQ(mensagemNaEspera, QStringLiteral("AGUARDANDO PAGAMENTO"));
+    EXPECT_TRUE(espera.endsWith(QStringLiteral(" s - Esc: parar de esperar"))) << espera.toStdString();
+    EXPECT_EQ(prompt.textos(PromptKind::Pergunta).size(), 2);
+    EXPECT_FALSE(f.bPodeLancamentoEfetuado);
 }
 
 TEST_F(TelaSmartTef, APaymentFormWithoutItsKeysOffersNoPayment)

@@ -1,7 +1,16 @@
+#include "platform/base/ParadaPedida.h"
 #include "platform/net/Smtp.h"
 #include "tests/support/net/TestServers.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 using namespace pdv::net;
 using pdv::testnet::MimePart;
@@ -171,4 +180,171 @@ TEST(Smtp, HeaderWordsAreUtf8Base64)
     for (const QByteArray &line : encoded.split('\n'))
         EXPECT_LE(line.trimmed().size(), 75);
     EXPECT_EQ(pdv::testnet::decodeHeaderWords(QByteArray(encoded).replace("\r\n", "")), long_);
+}
+
+namespace {
+
+// Where a server goes silent: it answers nothing more and keeps the
+// connection until the client closes it.
+struct Silence {
+    const char *name;
+    QByteArray after; // the command it read last; "" never greets, "." the whole message
+    Security security;
+    // What the error says was awaited; empty: the server has the message,
+    // which may have gone.
+    const char *awaited;
+};
+
+const Silence kSilences[] = {
+    {"greeting", "", Security::None, "aguardando a saudação do servidor"},
+    {"EHLO", "EHLO", Security::None, "aguardando a resposta ao comando EHLO"},
+    {"MAIL after STARTTLS", "MAIL", Security::StartTls, "aguardando a resposta ao comando MAIL"},
+    {"DATA without 354", "DATA", Security::None, "aguardando a resposta ao comando DATA"},
+    {"the whole message read", ".", Security::None, ""},
+    {"the whole message read over TLS", ".", Security::Tls, ""},
+};
+
+TestSmtpServer::Options silentAt(const Silence &s)
+{
+    TestSmtpServer::Options options;
+    options.security = s.security;
+    options.calado = s.after.isEmpty();
+    options.caladoDepoisDe = s.after;
+    return options;
+}
+
+SmtpSettings::Security clientSecurity(Security server)
+{
+    return server == Security::Tls ? SmtpSettings::Security::Tls
+           : server == Security::StartTls ? SmtpSettings::Security::StartTls
+                                          : SmtpSettings::Security::None;
+}
+
+// The server saw the client hang up (its reading ends there).
+bool closedByClient(const TestSmtpServer &server)
+{
+    const QDeadlineTimer limit(5000);
+    while (server.conexoesAbertas() > 0 && !limit.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server.conexoesAbertas() == 0;
+}
+
+} // namespace
+
+// Every stage of a send ends at the send's limit, whatever the server went
+// silent on, the connection closed: the library's own wait for a reply (two
+// minutes) never shows, the QUIT that ends the session included.
+TEST(Smtp, EveryStageEndsAtTheLimitWithTheConnectionClosed)
+{
+    constexpr int limitMs = 5000;
+    for (const Silence &s : kSilences) {
+        SCOPED_TRACE(s.name);
+        TestSmtpServer server(silentAt(s));
+        SmtpSettings settings = settingsFor(server, clientSecurity(s.security));
+        settings.connectTimeoutMs = limitMs;
+        settings.totalTimeoutMs = limitMs;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            sendMail(settings, supportMail());
+            ADD_FAILURE() << "a silent server confirmed the message";
+        } catch (const NetError &e) {
+            EXPECT_EQ(e.kind(), NetError::Kind::Timeout) << e.message().toStdString();
+            EXPECT_EQ(e.code(), NetError::TimeoutCode);
+            const bool mayHaveGone = dynamic_cast<const MailNotConfirmed *>(&e) != nullptr;
+            if (*s.awaited) {
+                EXPECT_FALSE(mayHaveGone);
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(s.awaited))) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("não respondeu em 5 s"))) << e.message().toStdString();
+            } else {
+                EXPECT_TRUE(mayHaveGone);
+                EXPECT_EQ(e.message(), QStringLiteral("O servidor de e-mail 127.0.0.1 recebeu a mensagem e não "
+                                                      "confirmou o envio em 5 s: o e-mail pode ter sido enviado. "
+                                                      "Confira com o destinatário antes de enviar de novo."));
+            }
+        }
+        const qint64 ms = clock.elapsed();
+        EXPECT_GE(ms, limitMs - 100);
+        // The limit, and the time a busy machine takes to say so.
+        EXPECT_LT(ms, limitMs + 3000);
+        EXPECT_EQ(server.silencios(), 1);
+        EXPECT_TRUE(closedByClient(server));
+        EXPECT_TRUE(server.messages().isEmpty());
+    }
+}
+
+// The one who waits stops waiting (the cashier's Esc) at any stage: the
+// send ends within a moment, its connection closed, far inside a long
+// limit; once the server had the whole message, the error says it may
+// have gone. A stop asked before the send sends nothing.
+TEST(Smtp, AStopEndsEveryStageAtOnceAndClosesTheConnection)
+{
+    for (const Silence &s : kSilences) {
+        SCOPED_TRACE(s.name);
+        TestSmtpServer server(silentAt(s));
+        SmtpSettings settings = settingsFor(server, clientSecurity(s.security));
+        settings.totalTimeoutMs = 120000;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> ended{false};
+        std::optional<NetError> error;
+        bool mayHaveGone = false;
+        std::thread sender([&] {
+            const pdv::PedidoDeParadaDaThread asked(&stop);
+            try {
+                sendMail(settings, supportMail());
+            } catch (const NetError &e) {
+                error = e;
+                mayHaveGone = dynamic_cast<const MailNotConfirmed *>(&e) != nullptr;
+            }
+            ended = true;
+        });
+        const QDeadlineTimer silent(60000);
+        while (server.silencios() == 0 && !ended && !silent.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(server.silencios(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        stop = true;
+        while (!ended && clock.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const qint64 ms = clock.elapsed();
+        sender.join();
+        EXPECT_LT(ms, 3000);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), NetError::Kind::Cancelled) << error->message().toStdString();
+        EXPECT_EQ(mayHaveGone, !*s.awaited) << error->message().toStdString();
+        EXPECT_TRUE(error->message().contains(QString::fromUtf8(*s.awaited ? "O e-mail não foi enviado por 127.0.0.1"
+                                                                            : "o e-mail pode ter sido enviado")))
+            << error->message().toStdString();
+        EXPECT_TRUE(closedByClient(server));
+    }
+
+    TestSmtpServer server;
+    std::atomic<bool> stop{true};
+    const pdv::PedidoDeParadaDaThread asked(&stop);
+    try {
+        sendMail(settingsFor(server, SmtpSettings::Security::None), supportMail());
+        ADD_FAILURE() << "sent after a stop";
+    } catch (const NetError &e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::Cancelled);
+    }
+    EXPECT_EQ(server.conexoes(), 0);
+}
+
+// A server that confirms the message and then never answers QUIT: the mail
+// went, and the send says so at once instead of waiting for the goodbye.
+TEST(Smtp, ASilentGoodbyeDoesNotHoldAMailThatWent)
+{
+    TestSmtpServer::Options options;
+    options.caladoDepoisDe = "QUIT";
+    TestSmtpServer server(options);
+    SmtpSettings settings = settingsFor(server, SmtpSettings::Security::None);
+    settings.totalTimeoutMs = 120000;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_NO_THROW(sendMail(settings, supportMail()));
+    EXPECT_LT(clock.elapsed(), 2000 + 3000);
+    EXPECT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(server.silencios(), 1);
+    EXPECT_TRUE(closedByClient(server));
 }

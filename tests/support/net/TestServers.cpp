@@ -594,6 +594,7 @@ struct TestSmtpServer::Impl {
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     QList<ReceivedMail> messages;
+    std::atomic<int> silencios{0};
     std::unique_ptr<Listener> listener;
 
     ~Impl()
@@ -606,11 +607,15 @@ struct TestSmtpServer::Impl {
     void serve(Conn &conn)
     {
         using S = Options::Security;
-        if (options.calado) {
-            // Until the client gives up (or the server stops).
+        // Until the client gives up (or the server stops).
+        auto cala = [&] {
+            ++silencios;
             QByteArray ignorada;
             while (conn.readLine(ignorada)) {
             }
+        };
+        if (options.calado) {
+            cala();
             return;
         }
         if (options.security == S::Tls && !conn.startTls(ctx))
@@ -625,6 +630,10 @@ struct TestSmtpServer::Impl {
         while (conn.readLine(line)) {
             const QByteArray upper = line.toUpper();
             const QByteArray verb = upper.split(' ').value(0);
+            if (!options.caladoDepoisDe.isEmpty() && verb == options.caladoDepoisDe) {
+                cala();
+                return;
+            }
             if (verb == "EHLO" || verb == "HELO") {
                 QByteArray text = "250-localhost\r\n";
                 if (options.security == S::StartTls && !conn.isTls())
@@ -708,6 +717,10 @@ struct TestSmtpServer::Impl {
                 }
                 if (!complete)
                     return;
+                if (options.caladoDepoisDe == ".") {
+                    cala();
+                    return;
+                }
                 mail.data = data;
                 mail.tls = conn.isTls();
                 {
@@ -750,6 +763,8 @@ quint16 TestSmtpServer::port() const { return d->listener->port(); }
 int TestSmtpServer::conexoesAbertas() const { return d->listener->openCount(); }
 
 int TestSmtpServer::conexoes() const { return d->listener->acceptedCount(); }
+
+int TestSmtpServer::silencios() const { return d->silencios; }
 
 QList<ReceivedMail> TestSmtpServer::messages() const
 {

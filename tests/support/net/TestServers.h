@@ -140,6 +140,10 @@ public:
         QList<QByteArray> authMechanisms = {"PLAIN", "LOGIN"}; // offered in EHLO, in this order
         // Takes each connection and never greets: a mail server gone silent.
         bool calado = false;
+        // Answers nothing more, reading on until the client closes, once it
+        // read this command ("EHLO", "MAIL", "RCPT", "DATA": no 354), or
+        // "." for the whole message (read to its end, never confirmed).
+        QByteArray caladoDepoisDe;
     };
     TestSmtpServer();
     explicit TestSmtpServer(Options options);
@@ -152,6 +156,8 @@ public:
     int conexoesAbertas() const;
     // Connections taken since the start.
     int conexoes() const;
+    // Connections on which it went silent (calado, caladoDepoisDe) so far.
+    int silencios() const;
     QList<ReceivedMail> messages() const;
     // Waits (up to timeoutMs) until at least `count` messages were received.
     bool waitForMessages(int count, int timeoutMs = 5000) const;
