@@ -963,10 +963,15 @@ TEST_F(ModuloBoletos, RemessaRegistradaEGravadaNaOrdemPorQuemVierEUmaCopiaSoAfas
 
     // Stopped with the file of 3 named and its delivery not recorded: the
     // next delivery into the same folder takes that file as it is.
-    boletos::AntesDeRegistrarEntrega = [](const QString &) { throw ErroBoleto(QStringLiteral("parou")); };
+    // A remittance of this station stopped with its file named and its
+    // delivery not recorded.
+    const auto paraComOArquivo = [&](std::initializer_list<int> sequencias) {
+        boletos::AntesDeRegistrarEntrega = [](const QString &) { throw ErroBoleto(QStringLiteral("parou")); };
+        EXPECT_FALSE(remessa(*modulo, sequencias));
+        boletos::AntesDeRegistrarEntrega = {};
+    };
     prompt.limpa();
-    EXPECT_FALSE(remessa(*modulo, {3}));
-    boletos::AntesDeRegistrarEntrega = {};
+    paraComOArquivo({3});
     EXPECT_EQ(prompt.textos(PromptKind::Atencao),
               QStringList{QStringLiteral("A remessa 3 da conta 76 está registrada, mas não pôde ser gravada na pasta %1: "
                                          "parou\rEla e as seguintes são gravadas na próxima remessa da conta ou quando um "
@@ -981,9 +986,7 @@ TEST_F(ModuloBoletos, RemessaRegistradaEGravadaNaOrdemPorQuemVierEUmaCopiaSoAfas
 
     // Stopped so again with 5; the other station writes 5 into its folder
     // before its 6: this station's start sets its copy aside.
-    boletos::AntesDeRegistrarEntrega = [](const QString &) { throw ErroBoleto(QStringLiteral("parou")); };
-    EXPECT_FALSE(remessa(*modulo, {5}));
-    boletos::AntesDeRegistrarEntrega = {};
+    paraComOArquivo({5});
     daOutra({6});
     prompt.limpa();
     {

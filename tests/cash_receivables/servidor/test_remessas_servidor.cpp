@@ -341,14 +341,6 @@ QStringList TitulosDe(const QByteArray &conteudo)
     return r;
 }
 
-QStringList Controles(const QList<int> &codigos)
-{
-    QStringList r;
-    for (int c : codigos)
-        r << QStringLiteral("%1/1").arg(c);
-    return r;
-}
-
 // A station's home left by a killed run, removed at the end.
 struct CasaDaMorta {
     QString casa;
@@ -547,18 +539,15 @@ protected:
     }
     // Every title once over the delivered remittances, in the remittance its
     // instalment names.
-    void CadaTituloUmaVez(const QStringList &entregues, const QList<int> &codigos, const QStringList &baixas = {})
+    void CadaTituloUmaVez(const QStringList &entregues, const QList<int> &codigos)
     {
         QHash<QString, int> vezes;
         for (const QString &e : entregues) {
             const QString numero = e.section(QLatin1Char(' '), 0, 0);
             for (const QString &t : e.section(QStringLiteral(": "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                if (t == QLatin1String("B"))
-                    continue;
                 ++vezes[t];
                 const int codigo = t.section(QLatin1Char('/'), 0, 0).toInt();
-                if (!baixas.contains(t))
-                    EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), codigo), numero) << t.toStdString();
+                EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), codigo), numero) << t.toStdString();
             }
         }
         for (int c : codigos)
@@ -595,6 +584,21 @@ protected:
         q.setSQL(QStringLiteral("SELECT DT_BAIXA, HORA_BAIXA FROM CONTAS_RECEBER WHERE COD_CTR = 9301"));
         q.open();
         return QDateTime(q.field(0).asDate(), q.field(1).asTime()).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    }
+
+    // The folder each station writes: A's, and B's (A's when they share
+    // one); `todas` the distinct ones, A's first.
+    struct Pastas {
+        QString deA, deB;
+        QStringList todas;
+    };
+    Pastas PastasDasEstacoes(bool duas)
+    {
+        EXPECT_TRUE(pastaA.isValid() && pastaB.isValid());
+        Pastas p{pastaA.path(), duas ? pastaB.path() : pastaA.path(), {pastaA.path()}};
+        if (duas)
+            p.todas << pastaB.path();
+        return p;
     }
 
     QTemporaryDir pastaA, pastaB;
@@ -671,17 +675,16 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBol
     const QList<int> deA = Codigos(9101, 9110);
     Insere(Codigos(9101, 9111));
     Insere({9201, 9202});
-    ASSERT_TRUE(pastaA.isValid() && pastaB.isValid());
-    const QString pastaDeA = pastaA.path(), pastaDeB = caso.duasPastas ? pastaB.path() : pastaA.path();
-    const QStringList pastas = caso.duasPastas ? QStringList{pastaDeA, pastaDeB} : QStringList{pastaDeA};
+    const auto [pastaDeA, pastaDeB, pastas] = PastasDasEstacoes(caso.duasPastas);
     VigiaPastas vigia(pastas);
     ASSERT_TRUE(vigia.Ativa());
 
     QProcess morre;
     ASSERT_TRUE(Outra(morre, "DISABLED_MorreNaRemessa", naPartida ? QStringLiteral("antes") : momento, pastaDeA))
         << FimDaOutra(morre, 1000).toStdString();
-    if (caso.ordem != Ordem::OutraAbre)
+    if (caso.ordem != Ordem::OutraAbre) {
         ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B"), pastaDeB));
+    }
     DaSinal();
     const QString saidaMorta = FimDaOutra(morre);
     CasaDaMorta casa{Linhas(saidaMorta, QStringLiteral("CASA")).value(0)};
@@ -932,9 +935,7 @@ TEST_P(BaixaDeEstacaoMorta, AOutraEstacaoPerguntaDizendoDeQuemEraEGravaUmaVezOuR
     const BaixaDaMorta caso = GetParam();
     PreparaBaixa();
     Insere({9201, 9202});
-    ASSERT_TRUE(pastaA.isValid() && pastaB.isValid());
-    const QString pastaDeA = pastaA.path(), pastaDeB = caso.duasPastas ? pastaB.path() : pastaA.path();
-    const QStringList pastas = caso.duasPastas ? QStringList{pastaDeA, pastaDeB} : QStringList{pastaDeA};
+    const auto [pastaDeA, pastaDeB, pastas] = PastasDasEstacoes(caso.duasPastas);
     VigiaPastas vigia(pastas);
     ASSERT_TRUE(vigia.Ativa());
 
@@ -942,8 +943,9 @@ TEST_P(BaixaDeEstacaoMorta, AOutraEstacaoPerguntaDizendoDeQuemEraEGravaUmaVezOuR
     QProcess morre;
     ASSERT_TRUE(Outra(morre, "DISABLED_BaixaMorre", QStringLiteral("pergunta"), pastaDeA))
         << FimDaOutra(morre, 1000).toStdString();
-    if (!caso.outraAbre)
+    if (!caso.outraAbre) {
         ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B"), pastaDeB));
+    }
     DaSinal();
     const QString saidaMorta = FimDaOutra(morre);
     CasaDaMorta casa{Linhas(saidaMorta, QStringLiteral("CASA")).value(0)};
@@ -952,8 +954,9 @@ TEST_P(BaixaDeEstacaoMorta, AOutraEstacaoPerguntaDizendoDeQuemEraEGravaUmaVezOuR
     ASSERT_TRUE(EsperaParar(QStringLiteral("ESTACAO-A")));
     const QString recebida = RecebidaEm();
 
-    if (caso.outraAbre)
+    if (caso.outraAbre) {
         ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B"), pastaDeB));
+    }
     const QStringList deB = Lote({9201, 9202});
     EXPECT_EQ(caixaB.Perguntas(),
               QStringList{QStringLiteral("A baixa da parcela 9301/1 (boleto 00000050 da conta 2), recebida na estação "
@@ -1034,9 +1037,7 @@ TEST_P(BaixaNaTela, PerguntadaSoNaEstacaoQueAFezEnquantoElaRoda)
     const bool sim = GetParam();
     PreparaBaixa();
     Insere({9201, 9202});
-    ASSERT_TRUE(pastaA.isValid() && pastaB.isValid());
-    const QString pastaDeA = pastaA.path(), pastaDeB = sim ? pastaA.path() : pastaB.path();
-    const QStringList pastas = sim ? QStringList{pastaDeA} : QStringList{pastaDeA, pastaDeB};
+    const auto [pastaDeA, pastaDeB, pastas] = PastasDasEstacoes(!sim);
     VigiaPastas vigia(pastas);
     ASSERT_TRUE(vigia.Ativa());
     QProcess estacaoA;
