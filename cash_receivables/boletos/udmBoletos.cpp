@@ -1092,11 +1092,12 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
         });
         if (m_titulos.isEmpty())
             Atencao(QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. ") + nenhumArquivo);
-        else if (destinos.isEmpty() || registros)
+        else if (destinos.isEmpty())
             Atencao(QStringLiteral("Os boletos deste lote já estão numa remessa anterior: nada a enviar ao banco. ")
-                    + (destinos.isEmpty() ? nenhumArquivo : destinos.join(QLatin1Char(' ')) + QLatin1Char(' ') + nenhumArquivo));
+                    + nenhumArquivo);
         else
-            Atencao(destinos.join(QLatin1Char(' ')) + QLatin1Char(' ') + nenhumArquivo);
+            Atencao((registros ? QStringLiteral("Os boletos deste lote já estão numa remessa anterior. ") : QString())
+                    + destinos.join(QLatin1Char(' ')) + QLatin1Char(' ') + nenhumArquivo);
     };
     if (d.titulos.isEmpty()) {
         // What other stations left undelivered still goes out.

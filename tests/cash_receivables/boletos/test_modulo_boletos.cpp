@@ -1064,7 +1064,7 @@ TEST_F(ModuloBoletos, ArquivoQueNaoEARemessaAfastadoEOutraContaNaMesmaPastaDito)
 TEST_F(ModuloBoletos, BaixaDevidaPerguntadaPorQuemRespondePorElaAteGravadaOuRecusada)
 {
     Conta(77, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
-    Parcelas(977, 6);
+    Parcelas(977, 7);
     DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
     const auto remessa = [&](std::initializer_list<int> sequencias) {
         prompt.limpa();
@@ -1141,5 +1141,24 @@ TEST_F(ModuloBoletos, BaixaDevidaPerguntadaPorQuemRespondePorElaAteGravadaOuRecu
               QStringLiteral("S4ESTACAO-1"));
     EXPECT_EQ(Texto(QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 77")),
               QStringLiteral("5"));
+
+    // A batch of write-offs another remittance wrote or another station
+    // declined: each said where it went, never as nothing to send.
+    Executa(QStringLiteral("UPDATE CONTAS_RECEBER SET DTPAGTO_CTR = '2026-03-11', NOSSO_NUMERO_BOLETO_PRE = '00099', "
+                           "CODIGO_CONTA = 77, BOLETO_BAIXA_BANCO = 'N', BOLETO_BAIXA_ESTACAO = 'ESTACAO-2', "
+                           "BOLETO_BAIXA_DECISAO = '2026-03-11 10:20:00' WHERE COD_CTR = 977 AND SEQUENCIA_CTR = 7"));
+    prompt.limpa();
+    ASSERT_TRUE(modulo->IniciaBoleta(77, 0));
+    n = modulo->IniciaRemessa(77);
+    EXPECT_TRUE(modulo->InsereBoleto(977, 1, n, false, OcorrenciaBoleto::RemessaBaixar)) << Mensagens();
+    EXPECT_TRUE(modulo->InsereBoleto(977, 7, n, false, OcorrenciaBoleto::RemessaBaixar)) << Mensagens();
+    EXPECT_FALSE(modulo->GerarRemessa(n));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("A baixa da parcela 977/1 já foi enviada ao banco na remessa 2, gravada pela "
+                                         "estação ESTACAO-1 em 10/03/2026 09:30 na pasta %1. A baixa da parcela 977/7 "
+                                         "já foi recusada na estação ESTACAO-2 em 11/03/2026 10:20. Nenhum arquivo de "
+                                         "remessa foi gerado.")
+                              .arg(QFileInfo(home.filePath(QStringLiteral("ZelkorPaf/Remessa"))).canonicalFilePath()
+                                   + QLatin1Char('/'))});
     DefineNomeMaquina(QString());
 }
