@@ -1,6 +1,9 @@
 #include "cash_receivables/boletos/udmBoletos.h"
 
+#include "cash_receivables/boletos/ArquivosRemessa.h"
 #include "cash_receivables/boletos/Remessa.h"
+#include "cash_receivables/boletos/SaidaBanco.h"
+#include "cash_receivables/data/EstacoesEmExecucao.h"
 #include "core/data/Impressora.h"
 #include "core/data/UDM.h"
 #include "core/routines/Estacao.h"
@@ -27,15 +30,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace boletos {
@@ -348,10 +346,7 @@ bool TDMBoletos::MontaCodigos(Titulo &t)
 
 void TDMBoletos::Avisa(const QString &texto)
 {
-    if (m_adiaAvisos)
-        m_avisosRemessa << texto;
-    else
-        Atencao(texto);
+    Atencao(texto);
 }
 
 // Only the payers of the boletos in the batch receive its e-mail.
@@ -420,32 +415,22 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
         return false;
     }
 
-    // The remittance IniciaRemessa opened marks its instalments once its
-    // file takes the account's number.
-    if (RemessaAberta(iCodRemessa))
-        iCodRemessa = 0;
+    // A boleto is in a remittance only once a committed remittance holds it:
+    // the number the caller gives is the batch's remittance, which marks
+    // its instalments as it takes the account's number (GerarRemessa).
+    // Marked at once, a number no remittance ever took would count the
+    // boleto as sent while no file carries it to the bank.
+    Q_UNUSED(iCodRemessa);
 
-    if (bAntigo) {
-        if (bCarne && !ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET CARNE_EMITIDO = 'S' WHERE "
-                                                       "COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ"),
-                                        iCodCtr, iSeq, {}, QStringLiteral("Erro ao atualiza carne na parcela")))
-            return false;
-        if (iCodRemessa > 0
-            && !ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET COD_REMESSA = :CODREMESSA WHERE "
-                                                "COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ"),
-                                 iCodCtr, iSeq,
-                                 [iCodRemessa](pdv::db::Query &q) {
-                                     q.paramByName(QStringLiteral("CODREMESSA")).setInteger(iCodRemessa);
-                                 },
-                                 QStringLiteral("Erro ao atualiza remessa nas parcelas")))
-            return false;
-        if (iCodRemessa > 0)
-            gravado.remessa = iCodRemessa;
-    }
+    if (bAntigo && bCarne
+        && !ExecutaNaParcela(QStringLiteral("UPDATE CONTAS_RECEBER SET CARNE_EMITIDO = 'S' WHERE COD_CTR = :CODCTR AND "
+                                            "SEQUENCIA_CTR = :SEQ"),
+                             iCodCtr, iSeq, {}, QStringLiteral("Erro ao atualiza carne na parcela")))
+        return false;
 
     if (existente > 0)
         return NumeroExistente(t, gravado, bAntigo);
-    switch (NumeroNovo(t, iCodRemessa, bCarne, gravado, bAntigo)) {
+    switch (NumeroNovo(t, bCarne, gravado, bAntigo)) {
     case Numeracao::Numerada:
         Adiciona(t);
         return true;
@@ -516,7 +501,7 @@ bool TDMBoletos::ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
 // on the instalment and the counter advanced, all in one transaction. An
 // instalment that another batch numbered while this one waited for the lock
 // gives JaNumerada, with what it holds now in `gravado`.
-TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, int iCodRemessa, bool bCarne, Gravado &gravado, bool bAntigo)
+TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, bool bCarne, Gravado &gravado, bool bAntigo)
 {
     // The lock's wait may end in a conflict when the other station's
     // transaction changed the row: the whole step is read again.
@@ -584,8 +569,6 @@ TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, int iCodRemessa, bool bC
             if (!bAntigo)
                 q.sqlAdd(QStringLiteral("BOLETO_CODIGO_BARRA = :CODIGOBARRA, BOLETO_LINHA_DIGITAVEL = :LINHADIGITAVEL, "));
             q.sqlAdd(QStringLiteral("CODIGO_CONTA = :CODCONTA, BOLETO_ESTACAO = :ESTACAO "));
-            if (!bAntigo && iCodRemessa > 0)
-                q.sqlAdd(QStringLiteral(", COD_REMESSA = :CODREMESSA"));
             if (!bAntigo && bCarne)
                 q.sqlAdd(QStringLiteral(", CARNE_EMITIDO = 'S'"));
             q.sqlAdd(QStringLiteral("WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ AND "
@@ -597,8 +580,6 @@ TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, int iCodRemessa, bool bC
             }
             q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
             q.paramByName(QStringLiteral("ESTACAO")).setString(sEstacao);
-            if (!bAntigo && iCodRemessa > 0)
-                q.paramByName(QStringLiteral("CODREMESSA")).setInteger(iCodRemessa);
             q.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
             q.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
             q.paramByName(QStringLiteral("ANTERIOR")).setString(gravado.numero);
@@ -725,41 +706,6 @@ std::function<void(const QString &)> TDMBoletos::DepoisDeConfirmarRemessa;
 
 namespace {
 
-// The copies of an account's remittance files in ARQUIVOS, found by the
-// file's name.
-QString TipoArquivoRemessa(int conta) { return QStringLiteral("REMESSA CONTA %1").arg(conta); }
-
-// A name beside `arquivo` that no file has yet, for a file set aside.
-QString NomeAfastado(const QString &arquivo)
-{
-    QString nome = arquivo + QStringLiteral(".nao-registrada");
-    for (int i = 2; QFileInfo::exists(nome); ++i)
-        nome = arquivo + QStringLiteral(".nao-registrada-%1").arg(i);
-    return nome;
-}
-
-// A station's name as the pending files carry it.
-QString EstacaoNoArquivo(QString estacao)
-{
-    static const QRegularExpression outros(QStringLiteral("[^A-Za-z0-9_-]"));
-    estacao.replace(outros, QStringLiteral("_"));
-    return estacao.isEmpty() ? QStringLiteral("estacao") : estacao;
-}
-
-// The pending names of an account's files, whichever station wrote them.
-QString PadraoPendentes(int conta) { return QStringLiteral("CB*.REM.conta%1-*.pendente").arg(conta); }
-
-// The station a pending file of the account names.
-QString EstacaoDoPendente(const QString &nome, int conta)
-{
-    const QString marca = QStringLiteral(".REM.conta%1-").arg(conta);
-    const qsizetype inicio = nome.indexOf(marca);
-    if (inicio < 0 || !nome.endsWith(QLatin1String(".pendente")))
-        return QString();
-    const qsizetype de = inicio + marca.size();
-    return nome.mid(de, nome.size() - qsizetype(sizeof(".pendente") - 1) - de);
-}
-
 QByteArray ConteudoRemessa(const DadosRemessa &d)
 {
     QByteArray conteudo;
@@ -768,74 +714,18 @@ QByteArray ConteudoRemessa(const DadosRemessa &d)
     return conteudo;
 }
 
-// What becomes of a batch whose file is not written, said with the reason.
+// What becomes of a batch that took no number, said with the reason.
 const QString kProximaRemessa = QStringLiteral(". Os boletos já numerados vão na próxima remessa da conta gerada "
                                                "neste caixa; as baixas não enviadas são oferecidas de novo.");
-
-// Written whole or not at all: a half file must never reach the bank. The
-// messages name the file as the user knows it (`nome`).
-void GravaArquivo(const QString &arquivo, const QByteArray &conteudo, const QString &nome)
-{
-    QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly))
-        throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa ") + nome + kProximaRemessa);
-    if (f.write(conteudo) != conteudo.size() || !f.commit())
-        throw ErroBoleto(QStringLiteral("Não foi possível gravar o arquivo de remessa ") + nome + kProximaRemessa);
-}
-
-// The folder's entries on disk: after a power cut the commit must still
-// find the file it counted on, and a file the uploader may have sent never
-// comes back under its pending name.
-void SincronizaPasta(const QString &pasta)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(pasta);
-#endif
-}
-
-bool LeArquivo(const QString &arquivo, QByteArray &conteudo)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    conteudo = f.readAll();
-    return f.error() == QFileDevice::NoError;
-}
-
-// A file that has `conteudo` under `arquivo`.
-bool ArquivoIgual(const QString &arquivo, const QByteArray &conteudo)
-{
-    QByteArray existente;
-    return QFileInfo::exists(arquivo) && LeArquivo(arquivo, existente) && existente == conteudo;
-}
-
-// A committed remittance's file given its name: false when neither it nor
-// another station (settling it meanwhile) could.
-bool DaONome(const QString &pendente, const QString &arquivo, const QByteArray &conteudo)
-{
-    if (ArquivoIgual(arquivo, conteudo)) {
-        QFile::remove(pendente);
-        return true;
-    }
-    if (QFileInfo::exists(arquivo))
-        return false;
-    if (QFile::rename(pendente, arquivo))
-        return true;
-    // Another station settled it between our read and our rename.
-    return !QFileInfo::exists(pendente) && ArquivoIgual(arquivo, conteudo);
-}
 
 bool MesmaParcela(const Titulo &t, int codigo, int sequencia, TipoOcorrencia o)
 {
     return t.CodCtr == codigo && t.Sequencia == sequencia && t.Ocorrencia == o;
 }
+
+QString Parcela(const Titulo &t) { return QStringLiteral("%1/%2").arg(t.CodCtr).arg(t.Sequencia); }
+
+QString Quando(const QDateTime &d) { return d.toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
 
 } // namespace
 
@@ -844,67 +734,31 @@ int TDMBoletos::IniciaRemessa(int iCodConta)
     // Only read: a batch that ends with nothing to send must not use up a
     // number of the account's sequence, which the bank checks.
     int n = 0;
-    {
-        pdv::db::Transaction tr(BaseDados());
-        try {
-            tr.setReadOnly(true);
-            tr.startTransaction();
-            pdv::db::Query q(BaseDados(), &tr);
-            q.setSQL(QStringLiteral("SELECT COALESCE(VUZONUMEROARQUIVOREMESSA, 1) FROM CONTAS_CORRENTE WHERE COD_CONTA = "
-                                    ":CODCONTA"));
-            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
-            q.open();
-            if (q.isEmpty()) {
-                tr.rollback();
-                Atencao(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(iCodConta));
-                return 0;
-            }
-            n = q.field(0).asInteger();
-            tr.commit();
-        } catch (const pdv::db::DbError &e) {
-            tr.rollbackQuietly();
-            Atencao(QStringLiteral("Erro ao ler o Arquivo de Remessa da conta\r") + e.message());
+    pdv::db::Transaction tr(BaseDados());
+    try {
+        tr.setReadOnly(true);
+        tr.startTransaction();
+        pdv::db::Query q(BaseDados(), &tr);
+        q.setSQL(QStringLiteral("SELECT COALESCE(VUZONUMEROARQUIVOREMESSA, 1) FROM CONTAS_CORRENTE WHERE COD_CONTA = "
+                                ":CODCONTA"));
+        q.paramByName(QStringLiteral("CODCONTA")).setInteger(iCodConta);
+        q.open();
+        if (q.isEmpty()) {
+            tr.rollback();
+            Atencao(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(iCodConta));
             return 0;
         }
+        n = q.field(0).asInteger();
+        tr.commit();
+    } catch (const pdv::db::DbError &e) {
+        tr.rollbackQuietly();
+        Atencao(QStringLiteral("Erro ao ler o Arquivo de Remessa da conta\r") + e.message());
+        return 0;
     }
     m_remessa = Remessa();
     m_remessa.conta = iCodConta;
     m_remessa.esperado = n;
-
-    // What earlier runs left in the folder is settled before this batch
-    // writes there.
-    if (iCodConta != iConta || !m_banco || !HaPendentes())
-        return n;
-    for (const QString &a : ConcluiPendentesDaConta(Acerto::DaEstacao))
-        Atencao(a);
     return n;
-}
-
-QStringList TDMBoletos::ConcluiPendentesDaConta(Acerto acerto)
-{
-    for (int tentativa = 1;; ++tentativa) {
-        pdv::db::Transaction tr(BaseDados());
-        try {
-            tr.startTransaction();
-            pdv::db::Query q(BaseDados(), &tr);
-            q.setSQL(QStringLiteral("SELECT COD_CONTA FROM CONTAS_CORRENTE WHERE COD_CONTA = :CODCONTA WITH LOCK"));
-            q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
-            q.open();
-            q.close();
-            const QStringList avisos = ConcluiArquivosPendentes(tr, acerto).avisos;
-            tr.commit();
-            return avisos;
-        } catch (const pdv::db::DbError &e) {
-            tr.rollbackQuietly();
-            if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
-                continue;
-            // Left as they are: the next look settles them.
-            GravaLogOperacao(QStringLiteral("Remessa da conta %1: os arquivos pendentes não foram verificados: %2")
-                                 .arg(iConta)
-                                 .arg(e.message()));
-            return {};
-        }
-    }
 }
 
 bool TDMBoletos::RemessaAberta(int iCodRemessa) const
@@ -913,164 +767,48 @@ bool TDMBoletos::RemessaAberta(int iCodRemessa) const
            && iCodRemessa == m_remessa.esperado;
 }
 
-QString TDMBoletos::SufixoPendente() const
+QStringList TDMBoletos::AcrescentaPendentes(DadosRemessa &d)
 {
-    const QString estacao = sEstacao.isEmpty() ? RetornaNomeComputador().trimmed() : sEstacao;
-    return QStringLiteral(".conta%1-%2.pendente").arg(iConta).arg(EstacaoNoArquivo(estacao));
-}
-
-bool TDMBoletos::HaPendentes() const
-{
-    return !m_dirRemessa.isEmpty() && iConta > 0
-           && !QDir(m_dirRemessa).entryList({PadraoPendentes(iConta)}, QDir::Files).isEmpty();
-}
-
-QString TDMBoletos::GravaArquivoRemessa(const DadosRemessa &d)
-{
-    if (d.numeroRemessa <= 0)
-        throw ErroBoleto(QStringLiteral("Número de remessa inválido: %1").arg(d.numeroRemessa));
-    if (m_dirRemessa.isEmpty())
-        throw ErroBoleto(QStringLiteral("Pasta dos arquivos de remessa não configurada na conta"));
-    const QByteArray conteudo = ConteudoRemessa(d);
-    const QString arquivo = m_dirRemessa + NomeArquivoRemessa(d);
-    if (QFileInfo::exists(arquivo))
-        throw ErroBoleto(QStringLiteral("O arquivo de remessa já existe: ") + arquivo);
-    GravaArquivo(arquivo, conteudo, arquivo);
-    return arquivo;
-}
-
-void TDMBoletos::AfastaSobrasDaRemessa(int numero)
-{
-    if (m_dirRemessa.isEmpty() || numero <= 0)
-        return;
-    const QDir pasta(m_dirRemessa);
-    const QString padrao =
-        QStringLiteral("CB????") + QString::number(numero).rightJustified(6, QLatin1Char('0')) + QStringLiteral(".REM");
-    for (const QString &nome : pasta.entryList({padrao}, QDir::Files)) {
-        const QString sobra = pasta.filePath(nome);
-        const QString afastada = NomeAfastado(sobra);
-        if (!QFile::rename(sobra, afastada))
-            throw ErroBoleto(QStringLiteral("O arquivo de remessa %1 ficou de uma remessa que não terminou e não pôde "
-                                            "ser afastado")
-                                 .arg(sobra));
-        GravaLogOperacao(QStringLiteral("Remessa %1: o arquivo %2, de uma geração que não terminou, foi renomeado para %3")
-                         .arg(numero)
-                         .arg(sobra, afastada));
-    }
-}
-
-// Safe under the account's lock: a run writes its pending file only while
-// it holds that lock, and keeps it until its commit. So no file found here
-// is being written or waits for a commit still to come; the database's copy
-// says whether its commit came. A file renamed here by another station than
-// its writer is one whose writer committed and had not renamed it yet: the
-// writer finds it under its name, identical, and counts it as its own.
-TDMBoletos::Pendentes TDMBoletos::ConcluiArquivosPendentes(pdv::db::Transaction &tr, Acerto acerto)
-{
-    Pendentes r;
-    if (m_dirRemessa.isEmpty() || iConta <= 0)
-        return r;
-    const QDir pasta(m_dirRemessa);
-    const QStringList nomes = pasta.entryList({PadraoPendentes(iConta)}, QDir::Files, QDir::Name);
-    if (nomes.isEmpty())
-        return r;
-    const QString propria = SufixoPendente();
-    pdv::db::Query q(BaseDados(), &tr);
-    q.setSQL(QStringLiteral("SELECT ARQUIVO FROM ARQUIVOS WHERE TIPO = :TIPO AND NOME = :NOME"));
-    bool renomeou = false;
-    for (const QString &nome : nomes) {
-        const QString estacao = EstacaoDoPendente(nome, iConta);
-        if (estacao.isEmpty())
-            continue;
-        const QString pendente = pasta.filePath(nome);
-        const QString arquivo = pendente.left(pendente.indexOf(QStringLiteral(".REM.conta")) + 4);
-        QByteArray conteudo;
-        if (!LeArquivo(pendente, conteudo)) {
-            r.avisos << QStringLiteral("O arquivo de remessa %1 não pôde ser lido; ele fica como está").arg(pendente);
-            continue;
-        }
-        // Its copy went into the database with the commit that took its
-        // number: the file is that remittance's.
-        q.paramByName(QStringLiteral("TIPO")).setString(TipoArquivoRemessa(iConta));
-        q.paramByName(QStringLiteral("NOME")).setString(QFileInfo(arquivo).fileName());
-        q.open();
-        bool registrada = false;
-        for (; !q.eof() && !registrada; q.next())
-            registrada = q.field(0).value().asBytes() == conteudo;
-        q.close();
-        if (registrada) {
-            if (!DaONome(pendente, arquivo, conteudo)) {
-                r.avisos << QStringLiteral("A remessa do arquivo %1 foi registrada, mas ele não pôde ser renomeado "
-                                           "para %2. Renomeie-o antes de enviá-lo ao banco.")
-                                .arg(pendente, arquivo);
-                continue;
-            }
-            renomeou = true;
-            GravaLogOperacao(QStringLiteral("Remessa: o arquivo %1, registrado, recebeu o seu nome %2").arg(pendente, arquivo));
-            continue;
-        }
-        // Its run stopped before its commit: its number may be another
-        // file's by now, and its boletos go in a remittance still to come.
-        const bool daEstacao = nome.endsWith(propria);
-        if (acerto == Acerto::Registrados || (!daEstacao && acerto != Acerto::Todos))
-            continue;
-        if (!daEstacao) {
-            r.estacoes << estacao;
-            r.afastar << pendente;
-            continue;
-        }
-        const QString afastado = NomeAfastado(arquivo);
-        if (!QFile::rename(pendente, afastado)) {
-            r.avisos << QStringLiteral("O arquivo de remessa %1 ficou de uma remessa que não terminou e não pôde ser "
-                                       "afastado. Não o envie ao banco.")
-                            .arg(pendente);
-            continue;
-        }
-        renomeou = true;
-        GravaLogOperacao(QStringLiteral("Remessa: o arquivo %1, de uma geração que não terminou, foi renomeado para %2")
-                             .arg(pendente, afastado));
-    }
-    if (renomeou)
-        SincronizaPasta(m_dirRemessa);
-    return r;
-}
-
-QStringList TDMBoletos::AcrescentaPendentes(DadosRemessa &d, const QStringList &outras)
-{
-    QList<std::pair<int, int>> parcelas;
+    struct Candidata {
+        int codigo = 0, sequencia = 0;
+        QString estacao;
+    };
+    QList<Candidata> candidatas;
     try {
         ReiniciaLeitura(IBTrBoleto);
         pdv::db::Query q(BaseDados(), &IBTrBoleto);
         q.setSQL(QStringLiteral(
             "SELECT COD_CTR, SEQUENCIA_CTR, BOLETO_ESTACAO FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CODCONTA AND "
             "COALESCE(COD_REMESSA, 0) = 0 AND DTPAGTO_CTR IS NULL AND COALESCE(DESATIVADO, 'N') = 'N' AND "
-            "COALESCE(REFINANCIADO, 'N') = 'N' AND COALESCE(TRIM(NOSSO_NUMERO_BOLETO_PRE), '') <> '' "
-            "ORDER BY COD_CTR, SEQUENCIA_CTR"));
+            "COALESCE(REFINANCIADO, 'N') = 'N' AND COALESCE(TRIM(NOSSO_NUMERO_BOLETO_PRE), '') <> '' AND "
+            "COALESCE(TRIM(BOLETO_ESTACAO), '') <> '' ORDER BY COD_CTR, SEQUENCIA_CTR"));
         q.paramByName(QStringLiteral("CODCONTA")).setInteger(iConta);
-        for (q.open(); !q.eof(); q.next()) {
-            const QString estacao = q.field(2).asString().trimmed();
-            if (estacao.isEmpty())
-                continue;
-            if (estacao == sEstacao || outras.contains(EstacaoNoArquivo(estacao)))
-                parcelas.append({q.field(0).asInteger(), q.field(1).asInteger()});
-        }
+        for (q.open(); !q.eof(); q.next())
+            candidatas.append({q.field(0).asInteger(), q.field(1).asInteger(), q.field(2).asString().trimmed()});
         q.close();
         IBTrBoleto.commit();
     } catch (...) {
         IBTrBoleto.rollbackQuietly();
         throw;
     }
+    if (candidatas.isEmpty())
+        return {};
+    // This station's own, and those of a station the engine no longer
+    // lists: a running station's batch is its own to send.
+    const EstacoesEmExecucao rodando(*BaseDados(), sEstacao);
     QStringList acrescentadas;
-    for (const auto &[codigo, sequencia] : parcelas) {
+    for (const Candidata &c : candidatas) {
+        if (c.estacao != sEstacao && rodando.Roda(c.estacao))
+            continue;
         const bool noLote = std::any_of(d.titulos.cbegin(), d.titulos.cend(), [&](const Titulo &t) {
-            return MesmaParcela(t, codigo, sequencia, TipoOcorrencia::RemessaRegistrar);
+            return MesmaParcela(t, c.codigo, c.sequencia, TipoOcorrencia::RemessaRegistrar);
         });
         if (noLote)
             continue;
         Titulo t;
         Gravado gravado;
         try {
-            if (!LeParcela(codigo, sequencia, t, gravado))
+            if (!LeParcela(c.codigo, c.sequencia, t, gravado))
                 continue;
         } catch (...) {
             IBTrBoleto.rollbackQuietly();
@@ -1083,7 +821,7 @@ QStringList TDMBoletos::AcrescentaPendentes(DadosRemessa &d, const QStringList &
         if (!MontaCodigos(t))
             continue;
         d.titulos.append(t);
-        acrescentadas << QStringLiteral("%1/%2").arg(codigo).arg(sequencia);
+        acrescentadas << Parcela(t);
     }
     return acrescentadas;
 }
@@ -1092,22 +830,36 @@ QList<BaixaBoletoDevida> TDMBoletos::OfereceBaixas(const QList<BaixaBoletoDevida
 {
     QList<BaixaBoletoDevida> aceitas;
     for (const BaixaBoletoDevida &b : baixas) {
-        if (Pergunta(QStringLiteral("A baixa da parcela %1/%2 (boleto %3 da conta %4) não foi enviada ao banco.\r"
+        // One received at another station that no longer runs is named with
+        // where and when it was received: this cashier did not take it.
+        const QString feita =
+            b.bDeOutraEstacao ? QStringLiteral(", recebida na estação %1 em %2 (que não está aberta),")
+                                    .arg(b.sEstacaoBaixa.isEmpty() ? QStringLiteral("sem nome") : b.sEstacaoBaixa,
+                                         Quando(b.dBaixa))
+                              : QString();
+        if (Pergunta(QStringLiteral("A baixa da parcela %1/%2 (boleto %3 da conta %4)%5 não foi enviada ao banco.\r"
                                     "Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?")
                          .arg(b.iCodCtr)
                          .arg(b.iSeq)
                          .arg(b.sNossoNumero)
-                         .arg(b.iCodConta),
+                         .arg(b.iCodConta)
+                         .arg(feita),
                      QString(), true)
             == IDYES) {
             aceitas << b;
             continue;
         }
         try {
-            RecusaBaixaBoleto(b.iCodCtr, b.iSeq);
-            GravaLogOperacao(QStringLiteral("Remessa: a baixa do boleto da parcela %1/%2 foi recusada pelo operador")
-                                 .arg(b.iCodCtr)
-                                 .arg(b.iSeq));
+            if (RecusaBaixaBoleto(b.iCodCtr, b.iSeq, sEstacao)) {
+                GravaLogOperacao(QStringLiteral("Remessa: a baixa do boleto da parcela %1/%2 foi recusada pelo operador")
+                                     .arg(b.iCodCtr)
+                                     .arg(b.iSeq));
+            } else {
+                Atencao(QStringLiteral("A baixa da parcela %1/%2 não foi recusada aqui: ela foi %3.")
+                            .arg(b.iCodCtr)
+                            .arg(b.iSeq)
+                            .arg(DestinoDaBaixa(b.iCodCtr, b.iSeq, sEstacao)));
+            }
         } catch (const std::exception &e) {
             // Still owed: offered again next time.
             Atencao(QStringLiteral("Erro ao gravar a recusa da baixa do boleto\r") + QString::fromUtf8(e.what()));
@@ -1120,7 +872,7 @@ void TDMBoletos::AcrescentaBaixasDevidas(DadosRemessa &d)
 {
     QList<BaixaBoletoDevida> devidas;
     try {
-        for (const BaixaBoletoDevida &b : BaixasBoletoDevidas(iConta, QString())) {
+        for (const BaixaBoletoDevida &b : BaixasBoletoDaEstacao(iConta, sEstacao)) {
             const bool noLote = std::any_of(d.titulos.cbegin(), d.titulos.cend(), [&](const Titulo &t) {
                 return MesmaParcela(t, b.iCodCtr, b.iSeq, TipoOcorrencia::RemessaBaixar);
             });
@@ -1149,22 +901,15 @@ void TDMBoletos::AcrescentaBaixasDevidas(DadosRemessa &d)
     }
 }
 
-QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d, QStringList &acrescentadas)
+int TDMBoletos::NumeraEGuardaRemessa(DadosRemessa &d)
 {
-    if (m_dirRemessa.isEmpty())
-        throw ErroBoleto(QStringLiteral("Pasta dos arquivos de remessa não configurada na conta"));
-    // The account's row stays locked until the file is written: another
-    // station's remittance waits and then takes the next number. The file
-    // goes under its pending name before the commit, and away again when the
-    // commit fails, so no number is taken without its file.
+    // The account's row stays locked until the commit: another station's
+    // remittance, or a delivery of the account, waits and then takes the
+    // next number.
     const QList<Titulo> pedidos = d.titulos;
-    const QStringList jaAcrescentadas = acrescentadas;
-    const qsizetype avisosAntes = m_avisosRemessa.size();
     for (int tentativa = 1;; ++tentativa) {
         pdv::db::Transaction tr(BaseDados());
-        QString arquivo, pendente;
-        QByteArray conteudo;
-        Pendentes pendentes;
+        m_foraDaRemessa.clear();
         try {
             tr.startTransaction();
             pdv::db::Query q(BaseDados(), &tr);
@@ -1177,129 +922,145 @@ QString TDMBoletos::NumeraEGravaRemessa(DadosRemessa &d, QStringList &acrescenta
                 throw ErroBoleto(QStringLiteral("Conta corrente [%1] não encontrada para a remessa").arg(m_remessa.conta));
             d.numeroRemessa = q.field(0).asInteger() - 1;
 
-            // With the account locked no run of it is between its file and
-            // its commit: what such runs left is settled first, and the
-            // boletos of those that stopped before their commit go in this
-            // file.
-            m_adiaAvisos = true;
-            pendentes = ConcluiArquivosPendentes(tr, Acerto::Todos);
-            QList<Titulo> candidatos = pedidos;
-            acrescentadas = jaAcrescentadas;
-            if (!pendentes.estacoes.isEmpty()) {
-                DadosRemessa outras;
-                outras.titulos = candidatos;
-                acrescentadas << AcrescentaPendentes(outras, pendentes.estacoes);
-                candidatos = outras.titulos;
-            }
-            m_adiaAvisos = false;
-
             // Each registration and each write-off once: one that a
-            // remittance holds by now (or a write-off declined) stays out
-            // of this file.
+            // remittance holds by now, or a write-off this station no
+            // longer answers for (declined, or taken over), stays out.
+            const QDateTime agora = DataHoraAtual();
             d.titulos.clear();
             pdv::db::Query registro(BaseDados(), &tr), baixa(BaseDados(), &tr);
             registro.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET COD_REMESSA = :CODREMESSA WHERE COD_CTR = "
                                            ":CODCTR AND SEQUENCIA_CTR = :SEQ AND COALESCE(COD_REMESSA, 0) = 0"));
             baixa.setSQL(QStringLiteral("UPDATE CONTAS_RECEBER SET BOLETO_BAIXA_BANCO = 'S', BOLETO_REMESSA_BAIXA = "
-                                        ":CODREMESSA WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ AND "
-                                        "COALESCE(BOLETO_BAIXA_BANCO, 'P') = 'P'"));
-            for (const Titulo &t : candidatos) {
-                pdv::db::Query &m = t.Ocorrencia == TipoOcorrencia::RemessaBaixar ? baixa : registro;
+                                        ":CODREMESSA, BOLETO_BAIXA_ESTACAO = :ESTACAO, BOLETO_BAIXA_CONEXAO = "
+                                        "CURRENT_CONNECTION, BOLETO_BAIXA_DECISAO = :AGORA WHERE COD_CTR = :CODCTR AND "
+                                        "SEQUENCIA_CTR = :SEQ AND (BOLETO_BAIXA_BANCO IS NULL OR (")
+                         + CondicaoBaixaDaEstacao() + QStringLiteral("))"));
+            for (const Titulo &t : pedidos) {
+                const bool ehBaixa = t.Ocorrencia == TipoOcorrencia::RemessaBaixar;
+                pdv::db::Query &m = ehBaixa ? baixa : registro;
                 m.paramByName(QStringLiteral("CODREMESSA")).setInteger(d.numeroRemessa);
                 m.paramByName(QStringLiteral("CODCTR")).setInteger(t.CodCtr);
                 m.paramByName(QStringLiteral("SEQ")).setInteger(t.Sequencia);
+                if (ehBaixa) {
+                    m.paramByName(QStringLiteral("ESTACAO")).setString(sEstacao);
+                    m.paramByName(QStringLiteral("AGORA")).setDateTime(agora);
+                }
                 m.execSQL();
                 if (m.rowsAffected() == 1)
                     d.titulos.append(t);
+                else
+                    m_foraDaRemessa.append(t);
             }
             if (d.titulos.isEmpty()) {
                 tr.rollback();
-                m_avisosRemessa << pendentes.avisos;
-                return QString();
+                return 0;
             }
-            AfastaSobrasDaRemessa(d.numeroRemessa);
-            conteudo = ConteudoRemessa(d);
-            arquivo = m_dirRemessa + NomeArquivoRemessa(d);
-            const QString nomePendente = arquivo + SufixoPendente();
-            if (QFileInfo::exists(arquivo) || QFileInfo::exists(nomePendente))
-                throw ErroBoleto(QStringLiteral("O arquivo de remessa já existe: ") + arquivo);
-            GravaArquivo(nomePendente, conteudo, arquivo);
-            pendente = nomePendente;
-            SincronizaPasta(m_dirRemessa);
-            // The database's copy tells, after a stop, that the file's
-            // number is its own.
-            q.setSQL(QStringLiteral("INSERT INTO ARQUIVOS (CODIGO, NOME, DATA, TIPO, ARQUIVO, COD_EMP) VALUES (NEXT VALUE "
-                                    "FOR GNT_COD_ARQUIVOS, :NOME, :DATA, :TIPO, :ARQUIVO, :CODEMP)"));
-            q.paramByName(QStringLiteral("NOME")).setString(QFileInfo(arquivo).fileName());
-            q.paramByName(QStringLiteral("DATA")).setDateTime(d.geracao);
-            q.paramByName(QStringLiteral("TIPO")).setString(TipoArquivoRemessa(m_remessa.conta));
-            q.paramByName(QStringLiteral("ARQUIVO")).setBytes(conteudo);
-            q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
-            q.execSQL();
+            const QString nome = NomeArquivoRemessa(d);
+            GuardaRemessa(tr, m_remessa.conta, d.numeroRemessa, nome, ConteudoRemessa(d), sEstacao, d.geracao,
+                          iCodEmpresa);
             if (AntesDeConfirmarRemessa)
-                AntesDeConfirmarRemessa(pendente);
+                AntesDeConfirmarRemessa(m_dirRemessa + nome);
             tr.commit();
+            if (DepoisDeConfirmarRemessa)
+                DepoisDeConfirmarRemessa(m_dirRemessa + nome);
+            return d.numeroRemessa;
         } catch (const pdv::db::DbError &e) {
-            m_adiaAvisos = false;
             tr.rollbackQuietly();
-            if (!pendente.isEmpty())
-                QFile::remove(pendente);
             d.titulos = pedidos;
-            if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta) {
-                m_avisosRemessa.resize(avisosAntes);
+            if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
                 continue;
-            }
-            m_avisosRemessa << pendentes.avisos;
             throw ErroBoleto(QStringLiteral("Erro ao atualiza Arquivo de Remessa na conta\r") + e.message());
         } catch (...) {
-            m_adiaAvisos = false;
             tr.rollbackQuietly();
-            if (!pendente.isEmpty())
-                QFile::remove(pendente);
             d.titulos = pedidos;
-            m_avisosRemessa << pendentes.avisos;
             throw;
         }
-        m_avisosRemessa << pendentes.avisos;
-        if (DepoisDeConfirmarRemessa)
-            DepoisDeConfirmarRemessa(pendente);
-        // The files of the runs whose boletos this file took along, never
-        // to be sent. One that stays (another station set it aside first,
-        // or this one could not) is looked at again next time: its boletos
-        // are in this remittance by now.
-        for (const QString &p : pendentes.afastar) {
-            const QString afastado = NomeAfastado(p.left(p.indexOf(QStringLiteral(".REM.conta")) + 4));
-            if (QFile::rename(p, afastado))
-                GravaLogOperacao(QStringLiteral("Remessa %1: o arquivo %2, de uma geração que não terminou, foi "
-                                                "renomeado para %3; os seus boletos vão nesta remessa")
-                                     .arg(d.numeroRemessa)
-                                     .arg(p, afastado));
-        }
-        // The number is the file's now: only now does it get the name the
-        // bank's uploader takes (another station may have given it first).
-        if (!DaONome(pendente, arquivo, conteudo)) {
-            Atencao(QStringLiteral("A remessa %1 foi registrada, mas o arquivo %2 não pôde ser renomeado para %3. "
-                                   "A próxima remessa da conta tenta de novo.")
-                        .arg(d.numeroRemessa)
-                        .arg(pendente, arquivo));
-            return pendente;
-        }
-        SincronizaPasta(m_dirRemessa);
-        return arquivo;
     }
+}
+
+void TDMBoletos::EntregaDaConta()
+{
+    const ResultadoEntrega r = EntregaRemessas(*BaseDados(), iConta, m_dirRemessa, sEstacao);
+    for (const QString &a : r.avisos)
+        Atencao(a);
+    if (!r.erro.isEmpty())
+        Atencao(QStringLiteral("A remessa %1 da conta %2 está registrada, mas não pôde ser gravada na pasta %3: %4\r"
+                               "Ela e as seguintes são gravadas na próxima remessa da conta ou quando um caixa abrir, "
+                               "nesta pasta ou na da estação que as gravar.")
+                    .arg(r.numeroComErro)
+                    .arg(iConta)
+                    .arg(m_dirRemessa, r.erro));
+}
+
+QStringList TDMBoletos::DestinoDoLote(const QList<Titulo> &titulos)
+{
+    QStringList r;
+    for (const Titulo &t : titulos) {
+        if (t.Ocorrencia != TipoOcorrencia::RemessaBaixar)
+            continue;
+        QString destino;
+        try {
+            destino = DestinoDaBaixa(t.CodCtr, t.Sequencia, sEstacao);
+        } catch (const std::exception &e) {
+            destino = QStringLiteral("não verificada (%1)").arg(QString::fromUtf8(e.what()));
+        }
+        if (!destino.isEmpty())
+            r << QStringLiteral("A baixa da parcela %1 já foi %2.").arg(Parcela(t), destino);
+    }
+    return r;
+}
+
+bool TDMBoletos::HaPendenciasNaConta(int conta)
+{
+    pdv::db::Transaction tr(BaseDados());
+    tr.startReadOnly();
+    pdv::db::Query q(BaseDados(), &tr);
+    q.setSQL(QStringLiteral(
+        "SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CONTA AND "
+        "BOLETO_BAIXA_BANCO = 'P') OR EXISTS (SELECT 1 FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CONTA AND "
+        "COALESCE(COD_REMESSA, 0) = 0 AND DTPAGTO_CTR IS NULL AND COALESCE(TRIM(NOSSO_NUMERO_BOLETO_PRE), '') <> '' AND "
+        "COALESCE(TRIM(BOLETO_ESTACAO), '') <> '')"));
+    q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
+    q.open();
+    const bool ha = !q.isEmpty();
+    q.close();
+    tr.commit();
+    return ha;
 }
 
 bool TDMBoletos::GerarRemessa(int iCodRemessa)
 {
     m_arquivoRemessa.clear();
+    m_foraDaRemessa.clear();
+    if (m_remessa.gerada && (iCodRemessa == m_remessa.esperado || iCodRemessa == m_remessa.numero)) {
+        Atencao(QStringLiteral("Erro ao gerar a remessa\rA remessa %1 deste lote já existe").arg(m_remessa.numero));
+        return false;
+    }
+    if (!m_banco) {
+        Atencao(QStringLiteral("Nenhuma conta de boletos iniciada"));
+        return false;
+    }
+    // Every remittance takes the account's number: a batch that opened none
+    // opens it now.
+    if (!RemessaAberta(iCodRemessa)) {
+        const int n = IniciaRemessa(iConta);
+        if (n <= 0)
+            return false;
+        if (iCodRemessa > 0 && iCodRemessa != n)
+            Atencao(QStringLiteral("A remessa %1 não é a próxima da conta %2: o arquivo leva o número que a conta der "
+                                   "ao gravá-lo, a partir de %3.")
+                        .arg(iCodRemessa)
+                        .arg(iConta)
+                        .arg(n));
+        iCodRemessa = n;
+    }
     DadosRemessa d;
     d.banco = m_banco.get();
     d.cedente = m_cedente;
     d.layout = m_layoutRemessa;
     d.numeroRemessa = iCodRemessa;
     d.geracao = DataHoraAtual();
-    // Each instalment once, and no registration that a remittance that
-    // went out holds.
+    // Each instalment once, and no registration that a remittance holds.
     for (const Titulo &t : m_titulos) {
         if (t.Ocorrencia == TipoOcorrencia::RemessaRegistrar && t.Reimpresso)
             continue;
@@ -1309,76 +1070,104 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
         if (!repetido)
             d.titulos.append(t);
     }
-    // The remittance the batch opened also takes the write-offs of the
-    // account the bank is still owed (the cashier says which), and this
-    // station's boletos that an earlier batch numbered and no file carried
-    // to the bank.
-    const bool aberta = RemessaAberta(iCodRemessa);
+    // The remittance also takes the write-offs of the account this station
+    // answers for (the cashier says which), and the boletos this station,
+    // or one that no longer runs, numbered and no remittance carried.
+    AcrescentaBaixasDevidas(d);
     QStringList anteriores;
-    if (aberta) {
-        AcrescentaBaixasDevidas(d);
-        try {
-            anteriores = AcrescentaPendentes(d);
-        } catch (const pdv::db::DbError &e) {
-            Atencao(QStringLiteral("Erro ao buscar os boletos que não estão em nenhuma remessa\r") + e.message());
-        }
+    try {
+        anteriores = AcrescentaPendentes(d);
+    } catch (const std::exception &e) {
+        Atencao(QStringLiteral("Erro ao buscar os boletos que não estão em nenhuma remessa\r") + QString::fromUtf8(e.what()));
     }
-    const QString jaEnviados = QStringLiteral("Os boletos deste lote já estão numa remessa anterior: nada a enviar ao "
-                                              "banco. Nenhum arquivo de remessa foi gerado.");
-    // Nothing for the bank is no failure: no file, no number.
-    if (d.titulos.isEmpty()) {
-        // The start's look for a stopped run's boletos that found none.
+    const QString nenhumArquivo = QStringLiteral("Nenhum arquivo de remessa foi gerado.");
+    // What the batch had and another remittance or station took: said as
+    // such, never as nothing to send.
+    const auto nadaNovo = [&](const QList<Titulo> &titulos) {
         if (m_partida && m_titulos.isEmpty())
-            return false;
-        Atencao(m_titulos.isEmpty() ? QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo "
-                                                     "de remessa foi gerado.")
-                                    : jaEnviados);
+            return;
+        const QStringList destinos = DestinoDoLote(titulos);
+        const bool registros = std::any_of(titulos.cbegin(), titulos.cend(), [](const Titulo &t) {
+            return t.Ocorrencia == TipoOcorrencia::RemessaRegistrar;
+        });
+        if (m_titulos.isEmpty())
+            Atencao(QStringLiteral("Nenhum boleto neste lote: nada a enviar ao banco. ") + nenhumArquivo);
+        else if (destinos.isEmpty())
+            Atencao(QStringLiteral("Os boletos deste lote já estão numa remessa anterior: nada a enviar ao banco. ")
+                    + nenhumArquivo);
+        else
+            Atencao((registros ? QStringLiteral("Os boletos deste lote já estão numa remessa anterior. ") : QString())
+                    + destinos.join(QLatin1Char(' ')) + QLatin1Char(' ') + nenhumArquivo);
+    };
+    if (d.titulos.isEmpty()) {
+        // What other stations left undelivered still goes out.
+        if (!m_dirRemessa.isEmpty())
+            EntregaDaConta();
+        nadaNovo(m_titulos);
         return false;
     }
-    m_avisosRemessa.clear();
+    int numero = 0;
     try {
-        if (m_remessa.gerada && (iCodRemessa == m_remessa.esperado || iCodRemessa == m_remessa.numero))
-            throw ErroBoleto(QStringLiteral("A remessa %1 deste lote já existe").arg(m_remessa.numero));
-        if (aberta) {
-            const QString arquivo = NumeraEGravaRemessa(d, anteriores);
-            for (const QString &a : std::exchange(m_avisosRemessa, {}))
-                Atencao(a);
-            if (arquivo.isEmpty()) {
-                Atencao(jaEnviados);
-                return false;
-            }
-            m_arquivoRemessa = arquivo;
-            m_remessa.numero = d.numeroRemessa;
-            m_remessa.gerada = true;
-        } else {
-            m_arquivoRemessa = GravaArquivoRemessa(d);
-            m_remessa = Remessa();
-            m_remessa.numero = d.numeroRemessa;
-        }
+        if (m_dirRemessa.isEmpty())
+            throw ErroBoleto(QStringLiteral("Pasta dos arquivos de remessa não configurada na conta"));
+        // A layout the bank lacks, or a value that does not fit its field,
+        // stops the batch before it takes a number.
+        ConteudoRemessa(d);
+        // A folder this station cannot write takes no number from the
+        // account: the boletos wait, numbered, for the next remittance.
+        if (!QDir().mkpath(m_dirRemessa) || !QFileInfo(m_dirRemessa).isWritable())
+            throw ErroBoleto(QStringLiteral("Não foi possível criar o arquivo de remessa na pasta ") + m_dirRemessa
+                             + kProximaRemessa);
+        numero = NumeraEGuardaRemessa(d);
     } catch (const ErroBoleto &e) {
-        for (const QString &a : std::exchange(m_avisosRemessa, {}))
-            Atencao(a);
         Atencao(QStringLiteral("Erro ao gerar a remessa\r") + e.mensagem());
         return false;
     }
-    MensagemAtencao(QStringLiteral("Remessa Gerada com SUCESSO."));
-    QStringList levados;
-    for (const Titulo &t : d.titulos) {
-        const QString parcela = QStringLiteral("%1/%2").arg(t.CodCtr).arg(t.Sequencia);
-        if (t.Ocorrencia == TipoOcorrencia::RemessaRegistrar && anteriores.contains(parcela))
-            levados << parcela;
+    if (numero == 0) {
+        EntregaDaConta();
+        nadaNovo(m_foraDaRemessa);
+        return false;
     }
+    m_remessa.numero = numero;
+    m_remessa.gerada = true;
+    EntregaDaConta();
+    std::optional<RemessaGuardada> guardada;
+    try {
+        guardada = LeRemessa(*BaseDados(), iConta, numero);
+    } catch (const pdv::db::DbError &e) {
+        Atencao(QStringLiteral("A remessa %1 foi registrada; não foi possível ler onde ela foi gravada\r%2")
+                    .arg(numero)
+                    .arg(e.message()));
+        return false;
+    }
+    if (!guardada || !guardada->entregue())
+        return false;
+    const bool aqui = guardada->entreguePasta == PastaEntrega(m_dirRemessa);
+    m_arquivoRemessa = aqui ? m_dirRemessa + guardada->nome : guardada->arquivo();
+    MensagemAtencao(QStringLiteral("Remessa Gerada com SUCESSO."));
+    if (!aqui)
+        Atencao(QStringLiteral("A remessa %1 foi gravada pela estação %2 na pasta %3.")
+                    .arg(numero)
+                    .arg(guardada->entregueEstacao, guardada->entreguePasta));
+    QStringList levados;
+    for (const Titulo &t : d.titulos)
+        if (t.Ocorrencia == TipoOcorrencia::RemessaRegistrar && anteriores.contains(Parcela(t)))
+            levados << Parcela(t);
     if (!levados.isEmpty())
         Atencao(QStringLiteral("A remessa %1 leva também os boletos que nenhuma remessa tinha levado ao banco: "
                                "parcelas %2")
-                    .arg(m_remessa.numero)
+                    .arg(numero)
                     .arg(levados.join(QStringLiteral(", "))));
+    const QStringList fora = DestinoDoLote(m_foraDaRemessa);
+    if (!fora.isEmpty())
+        Atencao(fora.join(QLatin1Char(' ')));
     return true;
 }
 
 void TDMBoletos::ConcluiPendenciasDaPartida()
 {
     sEstacao = RetornaNomeComputador().trimmed().left(100);
+    RegistraEstacaoEmExecucao(*BaseDados(), sEstacao);
     QList<int> contas;
     {
         pdv::db::Transaction tr(BaseDados());
@@ -1392,45 +1181,38 @@ void TDMBoletos::ConcluiPendenciasDaPartida()
         q.close();
         tr.commit();
     }
-    // This station's files that got their number and not their name: the
-    // bank's next number must not go before them. A file of a run that
-    // stopped before its commit is set aside by a remittance of its account
-    // written now, which takes its boletos along (numbered, in no file).
+    // This station's copies of numbers another station wrote meanwhile are
+    // set aside; every remittance no folder got yet is written here, in
+    // order. Then what the bank is owed that no running station answers
+    // for goes in one remittance per account, written now.
     QStringList avisos;
     QList<int> ordem;
     for (const int conta : contas) {
         iConta = conta;
         if (!ConfiguraBoleto(conta, 0) || m_dirRemessa.isEmpty())
             continue;
-        const QStringList filtro{QStringLiteral("CB*.REM") + SufixoPendente()};
-        if (QDir(m_dirRemessa).entryList(filtro, QDir::Files).isEmpty())
-            continue;
-        avisos << ConcluiPendentesDaConta(Acerto::Registrados);
-        if (!QDir(m_dirRemessa).entryList(filtro, QDir::Files).isEmpty())
+        avisos << AcertaCopiasDaEstacao(*BaseDados(), conta, m_dirRemessa, sEstacao);
+        const ResultadoEntrega r = EntregaRemessas(*BaseDados(), conta, m_dirRemessa, sEstacao);
+        avisos << r.avisos;
+        if (!r.erro.isEmpty())
+            avisos << QStringLiteral("A remessa %1 da conta %2 está registrada, mas não pôde ser gravada na pasta %3: "
+                                     "%4\rEla e as seguintes são gravadas na próxima remessa da conta ou quando um caixa "
+                                     "abrir, nesta pasta ou na da estação que as gravar.")
+                          .arg(r.numeroComErro)
+                          .arg(conta)
+                          .arg(m_dirRemessa, r.erro);
+        if (HaPendenciasNaConta(conta))
             ordem << conta;
     }
     for (const QString &a : avisos)
         Atencao(a);
-
-    // The write-offs this station recorded and neither wrote nor had
-    // declined: asked again, each once, and written in one remittance per
-    // account with the boletos above.
-    QHash<int, QList<BaixaBoletoDevida>> porConta;
-    for (const BaixaBoletoDevida &b : OfereceBaixas(BaixasBoletoDevidas(0, RetornaNomeComputador().left(100)))) {
-        if (!ordem.contains(b.iCodConta))
-            ordem << b.iCodConta;
-        porConta[b.iCodConta] << b;
-    }
     const QScopedValueRollback partida(m_partida, true);
     for (const int conta : ordem) {
         if (!IniciaBoleta(conta, 0))
             continue;
         const int remessa = IniciaRemessa(conta);
-        if (remessa <= 0)
-            continue;
-        for (const BaixaBoletoDevida &b : porConta.value(conta))
-            InsereBoleto(b.iCodCtr, b.iSeq, remessa, false, OcorrenciaBoleto::RemessaBaixar);
-        GerarRemessa(remessa);
+        if (remessa > 0)
+            GerarRemessa(remessa);
     }
 }
 
@@ -1441,10 +1223,19 @@ bool g_pendenciasVistas = false;
 
 void PendenciasDaPartida()
 {
-    // Once a run: a connection back runs the checks again, and what the
-    // start asked is not asked again then.
-    if (g_pendenciasVistas || !DM)
+    if (!DM)
         return;
+    // Once a run: a connection back runs the checks again, and what the
+    // start asked is not asked again then; but the station's connection is
+    // a new one, which it writes among the running stations.
+    if (g_pendenciasVistas) {
+        try {
+            RegistraEstacaoEmExecucao(DM->IBDatabase, RetornaNomeComputador().trimmed().left(100));
+        } catch (const std::exception &e) {
+            GravaLogOperacao(QStringLiteral("Estação em execução não registrada: ") + QString::fromUtf8(e.what()));
+        }
+        return;
+    }
     const PausaPrazoPartida lendo;
     try {
         TDMBoletos modulo;

@@ -18,25 +18,22 @@
 // remittance registers only when no remittance holds it yet.
 //
 // A boleto is in a remittance once CONTAS_RECEBER.COD_REMESSA holds the
-// number of a file that went out: the station's next remittance of the
-// account registers every open boleto it numbered that no such file holds
-// (one whose file could not be written, one printed at a sale), once. A
-// remittance file is written under a name of its own station and account
-// (".pendente") and a copy kept in ARQUIVOS in the transaction that takes its
-// number; only after that commit does it get the name the bank's uploader
-// looks for. Pending files are settled where they are found, with the
-// account's row locked: at the station's start (its own) and before any
-// station writes a remittance of the account in that folder, so that
-// number N+1 never reaches the bank's folder before N. A file whose copy is
-// in the database gets its name; one whose copy is not (its run stopped
-// before its commit) is set aside (".nao-registrada") and the boletos its
-// station numbered and no remittance holds go in the remittance being
-// written (at the start, one written for them).
+// number of a committed remittance. The bank's outbox (SaidaBanco.h) keeps
+// each remittance, its file and where it was delivered: a remittance takes
+// the account's number, its boletos and write-offs and its file's copy in
+// one transaction, and is then written into the station's remittance
+// folder, after every number below it that no folder got yet. The
+// station's next remittance of the account, or its start, also takes the
+// boletos it numbered that no remittance holds (one whose file could not be
+// written, one printed at a sale), and so does any station for those of a
+// station that no longer runs (EstacoesEmExecucao.h).
 //
 // A settled instalment's write-off is owed to the bank from the
-// settlement's commit (cash_receivables/data/BaixasBoleto.h): offered again
-// at the station's start and before any remittance of the account until a
-// committed remittance holds it or the cashier declines it.
+// settlement's commit (cash_receivables/data/BaixasBoleto.h): asked again,
+// by the station that answers for it, at its start and before any
+// remittance of the account, until a committed remittance holds it or the
+// cashier declines it; a station that no longer runs leaves it to the next
+// station that remits that account or starts, which says whose it was.
 #include "cash_receivables/boletos/Bancos.h"
 #include "cash_receivables/boletos/Remessa.h"
 #include "cash_receivables/boletos/LayoutBoleto.h"
@@ -69,9 +66,8 @@ public:
     bool IniciaBoleta(int iCodConta, int iPadraoImpressa) override;
     bool InsereBoleto(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, OcorrenciaBoleto ocorrencia, int iParc = 0,
                       int iTotParc = 0) override;
-    // The older form: flags and remittance written at once, a new number
-    // stored without bar code, an existing one only read; always a
-    // registration.
+    // The older form: the booklet flag written at once, a new number stored
+    // without bar code, an existing one only read; always a registration.
     bool InsereBoleto1(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne);
     // Shows the batch in the preview, where it is printed.
     void ImprimeBoletos() override;
@@ -79,35 +75,39 @@ public:
     bool EnviaEmail() override;
     // Opens the batch's remittance on the account: the number it expects
     // (the account's counter, read and left as it is; 0 when the account
-    // cannot be read). The counter is taken by GerarRemessa, with the file.
+    // cannot be read). The counter is taken by GerarRemessa.
     int IniciaRemessa(int iCodConta) override;
-    // The batch's remittance file: each instalment once; a boleto printed
-    // again is no new registration. A batch with nothing to register or
-    // write off writes no file and takes no number (said as such). For the
-    // remittance IniciaRemessa opened, the account's number is taken, the
-    // batch's new boletos marked with it and the file written in one
-    // transaction: a number goes out only with a file that holds a boleto,
-    // and two stations never take the same one. Any other number is the
-    // caller's and written as given.
+    // The batch's remittance: each instalment once; a boleto printed again
+    // is no new registration. A batch with nothing to register or write off
+    // takes no number (said as such, with where its titles went). Otherwise
+    // the account's next number is taken, the batch's boletos and
+    // write-offs marked with it and its file stored, in one transaction (two
+    // stations never take the same number, and a number never goes without
+    // a boleto); then the file is written into this station's folder after
+    // every earlier number no folder has yet. A batch that opened no
+    // remittance (IniciaRemessa) opens it here: every number is the
+    // account's. True once the file is in a folder.
     bool GerarRemessa(int iCodRemessa) override;
 
-    // Called once the remittance file is on disk and before the transaction
-    // that takes its number commits, with the file's path (tests stop the
-    // program there); and once it committed, before the file gets its name.
+    // Called, in tests, with the path the remittance's file gets in this
+    // station's folder: before the transaction that takes its number
+    // commits, and once it committed, before the file is written.
     static std::function<void(const QString &)> AntesDeConfirmarRemessa;
     static std::function<void(const QString &)> DepoisDeConfirmarRemessa;
 
-    // What a run of this station that stopped left owed to the bank: the
-    // remittance files it left under their pending name, in every account's
-    // folder, are settled (one no commit holds is set aside by a remittance
-    // written now, which takes its boletos along); the boleto write-offs it
-    // recorded and neither wrote nor had declined are offered again.
+    // What the bank is owed that no running station answers for, at this
+    // station's start: its copies of numbers another station delivered
+    // meanwhile are set aside; every committed remittance no folder got yet
+    // is written into this station's folder, in order; the boletos it or a
+    // station no longer running numbered and no remittance holds, and the
+    // write-offs they owe that no cashier answered (asked here), go in a
+    // remittance written now, one per account.
     void ConcluiPendenciasDaPartida();
 
     // The batch laid out as printed.
     pdv::print::RenderedDocument DocumentoBoletos() const;
-    // The remittance file written by the last GerarRemessa ("" when none)
-    // and its number.
+    // The file of the last GerarRemessa's remittance, where it was written
+    // ("" when none was), and its number.
     QString ArquivoRemessa() const { return m_arquivoRemessa; }
     int NumeroRemessa() const { return m_arquivoRemessa.isEmpty() ? 0 : m_remessa.numero; }
 
@@ -141,61 +141,41 @@ private:
                 bool bAntigo);
     bool LeParcela(int iCodCtr, int iSeq, Titulo &t, Gravado &gravado);
     bool NumeroExistente(Titulo &t, const Gravado &gravado, bool bAntigo);
-    Numeracao NumeroNovo(Titulo &t, int iCodRemessa, bool bCarne, Gravado &gravado, bool bAntigo);
+    Numeracao NumeroNovo(Titulo &t, bool bCarne, Gravado &gravado, bool bAntigo);
     bool AtualizaCodigos(const Titulo &t);
     bool ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
                           const std::function<void(pdv::db::Query &)> &parametros, const QString &erro);
     bool MontaCodigos(Titulo &t);
     // The remittance IniciaRemessa opened, when `iCodRemessa` is its number:
-    // its instalments are marked when its file is written.
+    // its instalments are marked when its number is taken.
     bool RemessaAberta(int iCodRemessa) const;
-    // The file of `d` in the remittance folder; its path. ErroBoleto when
-    // it cannot be written whole.
-    QString GravaArquivoRemessa(const DadosRemessa &d);
-    // Files of a number the account has not given yet: left by a run that
-    // wrote its file and stopped before its commit. Set aside, never sent.
-    void AfastaSobrasDaRemessa(int numero);
     // The account's number taken for `d`, its registrations and write-offs
-    // marked with it and its file written, in one transaction; the file's
-    // path. A registration or write-off that a remittance holds by then is
-    // left out; "" (and nothing taken) when nothing is left. The boletos it
-    // takes along from stopped runs of other stations are added to
-    // `acrescentadas`.
-    QString NumeraEGravaRemessa(DadosRemessa &d, QStringList &acrescentadas);
+    // marked with it and its file stored, in one transaction; the number.
+    // A registration or write-off that a remittance holds by then, or a
+    // write-off this station no longer answers for, is left out (kept in
+    // m_foraDaRemessa); 0 (and nothing taken) when nothing is left.
+    int NumeraEGuardaRemessa(DadosRemessa &d);
     // The open boletos of the account that no remittance holds, besides
-    // those `d` has, numbered by this station or by one of `outras` (as
-    // their pending files name them): added to `d` as registrations; their
-    // instalments ("code/sequence"). Database errors reach the caller.
-    QStringList AcrescentaPendentes(DadosRemessa &d, const QStringList &outras = {});
-    // The write-offs of the account still owed and not in `d`, offered to
-    // the cashier: those she accepts are added to `d`.
+    // those `d` has, numbered by this station or by one that no longer
+    // runs: added to `d` as registrations; their instalments
+    // ("code/sequence"). Database errors reach the caller.
+    QStringList AcrescentaPendentes(DadosRemessa &d);
+    // The write-offs of the account this station answers for (taking over
+    // those of a station no longer running) and `d` lacks, offered to the
+    // cashier: those she accepts are added to `d`.
     void AcrescentaBaixasDevidas(DadosRemessa &d);
     // Asks about each write-off; records each "Não". The accepted ones.
     QList<BaixaBoletoDevida> OfereceBaixas(const QList<BaixaBoletoDevida> &baixas);
-
-    // How far the account's pending files are settled: those whose copy the
-    // database holds are renamed (always); this station's others set aside;
-    // other stations' others set aside too, once the remittance that takes
-    // their boletos commits.
-    enum class Acerto { Registrados, DaEstacao, Todos };
-    struct Pendentes {
-        QStringList avisos;  // what could not be done, said once the account is free
-        QStringList estacoes; // other stations whose files no commit holds (as the names give them)
-        QStringList afastar;  // those files, set aside after the commit
-    };
-    // The account's files under their pending name in its remittance
-    // folder, any station's, settled as far as `acerto` says. Runs with the
-    // account's row locked by `tr`.
-    Pendentes ConcluiArquivosPendentes(pdv::db::Transaction &tr, Acerto acerto);
-    // The same in a transaction of its own that locks the account's row;
-    // what could not be done.
-    QStringList ConcluiPendentesDaConta(Acerto acerto);
-    // Whether the account's folder holds a file under a pending name.
-    bool HaPendentes() const;
-    // The end of the pending name of this station's files of the account.
-    QString SufixoPendente() const;
-    // A message about an instalment: said at once, or kept for the end of
-    // the remittance's transaction while it holds the account.
+    // Writes into this station's folder every committed remittance of the
+    // account no folder has yet; what the cashier must know is said.
+    void EntregaDaConta();
+    // What became of the batch's titles that are in no new remittance, one
+    // sentence each, for the message that says nothing was written.
+    QStringList DestinoDoLote(const QList<Titulo> &titulos);
+    // Whether the account has work for the start: owed write-offs, or
+    // numbered boletos that no remittance holds.
+    bool HaPendenciasNaConta(int conta);
+    // A message about an instalment.
     void Avisa(const QString &texto);
     void Adiciona(const Titulo &t);
     pdv::db::Database *BaseDados() const;
@@ -210,9 +190,8 @@ private:
     QList<Titulo> m_titulos;
     QHash<QString, QString> m_conta; // the account's row as last read
     QString m_arquivoRemessa;
-    QStringList m_avisosRemessa; // said after the remittance's transaction
-    bool m_adiaAvisos = false;   // messages go to m_avisosRemessa meanwhile
     bool m_partida = false;      // the start's remittances: one with nothing to send says nothing
+    QList<Titulo> m_foraDaRemessa; // the last remittance's titles another remittance or station took
     // The batch's remittance opened by IniciaRemessa: its account, the
     // number it expected, the number its file took.
     struct Remessa {
@@ -229,9 +208,10 @@ private:
 // Registers the module as the program's boleto module; the start-up creates
 // it in its place.
 void InstalaBoletos();
-// Adds ConcluiPendenciasDaPartida to the checks of the company choice (once
-// a run; the program's module is created after them, so a module of its
-// own does it), and takes it away again.
+// Adds to the checks of the company choice (and of a connection back) this
+// station's entry among the running stations, and ConcluiPendenciasDaPartida
+// once a run (the program's module is created after them, so a module of
+// its own does it); and takes them away again.
 void InstalaPendenciasBoletos();
 void DesinstalaPendenciasBoletos();
 

@@ -270,7 +270,8 @@ BaixaGravada GravaBaixa(const PedidoBaixa &p)
             "COD_CAIXA_RECEBIDO = :CODCAI, COD_EMP_RECEBIDO = :CODEMP, HORA_BAIXA = :HORA_BAIXA, NOME_COMPUTADOR = "
             ":NOME_COMPUTADOR, TELA = :TELA, COD_ID_CAIXA = :ID_CAIXA, PIX_ID_TRANSACAO = :PIX_ID_TRANSACAO, "
             "PIX_QRCODE = :PIX_QRCODE, PIX_ID_E2E = :PIX_ID_E2E, PIX_VALOR_RECEBIDO = :PIX_VALOR, BOLETO_BAIXA_BANCO "
-            "= :BAIXABANCO WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ") +
+            "= :BAIXABANCO, BOLETO_BAIXA_ESTACAO = :BAIXAESTACAO, BOLETO_BAIXA_CONEXAO = IIF(CAST(:BAIXAESTACAO AS "
+            "VARCHAR(100)) IS NULL, CAST(NULL AS BIGINT), CURRENT_CONNECTION), BOLETO_BAIXA_DECISAO = NULL WHERE COD_CTR = :CODCTR AND SEQUENCIA_CTR = :SEQ") +
                  QStringLiteral(" AND DTPAGTO_CTR IS NULL AND DESATIVADO = 'N' AND REFINANCIADO = 'N'"));
         const QString computador = RetornaNomeComputador().left(100);
         auto texto = [&](const char *nome, const QString &v) {
@@ -308,8 +309,11 @@ BaixaGravada GravaBaixa(const PedidoBaixa &p)
             else
                 par("PIX_VALOR").setNull();
             // The bank is owed the boleto's write-off from this commit on,
-            // whatever happens to the question and the file that follow.
-            texto("BAIXABANCO", TemBoletoParaBaixar(linha.iCodConta, linha.sNossoNumero) ? QStringLiteral("P") : QString());
+            // whatever happens to the question and the file that follow;
+            // this station (its connection) answers for it while it runs.
+            const bool boleto = TemBoletoParaBaixar(linha.iCodConta, linha.sNossoNumero);
+            texto("BAIXABANCO", boleto ? QStringLiteral("P") : QString());
+            texto("BAIXAESTACAO", boleto ? computador.trimmed() : QString());
             par("CODCTR").setInteger(linha.parcela.iCodCtr);
             par("SEQ").setInteger(linha.parcela.iSeq);
             q.execSQL();

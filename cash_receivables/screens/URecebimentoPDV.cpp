@@ -10,6 +10,7 @@
 #include "core/data/Impressora.h"
 #include "core/data/Modulos.h"
 #include "core/data/UDM.h"
+#include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/PixEstatico.h"
@@ -555,12 +556,14 @@ bool TfrmRecebimentoPDV::Baixa(bool bPerguntar)
 void TfrmRecebimentoPDV::GeraRemessas(const QList<ParcelaBaixada> &parcelas)
 {
     // Without the boleto module the write-offs stay owed (the settlement
-    // recorded them) and are offered again at the next start.
+    // recorded them, this station answering for them) and are offered
+    // again at the next start.
     if (!DMBoletos)
         return;
     // The write-offs the cashier asked for, one remittance per account: its
-    // number is taken with the file (GerarRemessa), never for a batch that
-    // ends with nothing to send. A "Não" is recorded: no longer owed.
+    // number is taken with the remittance (GerarRemessa), never for a batch
+    // that ends with nothing to send. A "Não" is recorded: no longer owed.
+    const QString estacao = RetornaNomeComputador().trimmed().left(100);
     QList<int> contas;
     QHash<int, QList<const ParcelaBaixada *>> baixas;
     for (const ParcelaBaixada &p : parcelas) {
@@ -569,7 +572,11 @@ void TfrmRecebimentoPDV::GeraRemessas(const QList<ParcelaBaixada> &parcelas)
         if (Pergunta(QStringLiteral("Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?"), QString(),
                      true) != IDYES) {
             try {
-                RecusaBaixaBoleto(p.parcela.iCodCtr, p.parcela.iSeq);
+                if (!RecusaBaixaBoleto(p.parcela.iCodCtr, p.parcela.iSeq, estacao))
+                    MensagemAtencao(QStringLiteral("A baixa da parcela %1/%2 não foi recusada aqui: ela foi %3.")
+                                        .arg(p.parcela.iCodCtr)
+                                        .arg(p.parcela.iSeq)
+                                        .arg(DestinoDaBaixa(p.parcela.iCodCtr, p.parcela.iSeq, estacao)));
             } catch (const std::exception &e) {
                 MensagemAtencao(QStringLiteral("Erro ao gravar a recusa da baixa do boleto\r") + QString::fromUtf8(e.what()));
             }

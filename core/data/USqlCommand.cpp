@@ -203,6 +203,26 @@ bool MontaComandosSql()
                  ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_REMESSA_BAIXA"))});
     l.push_back({QStringLiteral("CREATE INDEX IX_CONTAS_RECEBER_BAIXA_BANCO ON CONTAS_RECEBER (BOLETO_BAIXA_BANCO)"),
                  QStringLiteral("CONTAS_RECEBER"), ExisteIndice(QStringLiteral("IX_CONTAS_RECEBER_BAIXA_BANCO"))});
+    // 57-61: the bank's outbox (each remittance, its file and where it was
+    // delivered), the stations that run, and who answers for an owed
+    // write-off.
+    l.push_back({QStringLiteral("CREATE TABLE REMESSAS_BANCO (COD_CONTA INTEGER NOT NULL, NUMERO INTEGER NOT NULL, NOME "
+                                "VARCHAR(150) NOT NULL, COD_ARQUIVO INTEGER NOT NULL, ESTACAO VARCHAR(100) CHARACTER SET "
+                                "WIN1252, GERADA_EM TIMESTAMP, ENTREGUE_ESTACAO VARCHAR(100) CHARACTER SET WIN1252, "
+                                "ENTREGUE_PASTA VARCHAR(1000) CHARACTER SET UTF8, ENTREGUE_EM TIMESTAMP, CONSTRAINT "
+                                "PK_REMESSAS_BANCO PRIMARY KEY (COD_CONTA, NUMERO))"),
+                 QStringLiteral("REMESSAS_BANCO"), ExisteTabela(QStringLiteral("REMESSAS_BANCO"))});
+    l.push_back({QStringLiteral("CREATE TABLE ESTACOES_EM_EXECUCAO (ESTACAO VARCHAR(100) CHARACTER SET WIN1252 NOT NULL, "
+                                "CONEXAO BIGINT NOT NULL, USUARIO VARCHAR(63) CHARACTER SET UTF8, INICIO TIMESTAMP, "
+                                "CONSTRAINT PK_ESTACOES_EM_EXECUCAO PRIMARY KEY (ESTACAO))"),
+                 QStringLiteral("ESTACOES_EM_EXECUCAO"), ExisteTabela(QStringLiteral("ESTACOES_EM_EXECUCAO"))});
+    l.push_back({QStringLiteral("ALTER TABLE CONTAS_RECEBER ADD BOLETO_BAIXA_ESTACAO VARCHAR(100) CHARACTER SET WIN1252"),
+                 QStringLiteral("CONTAS_RECEBER"),
+                 ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_BAIXA_ESTACAO"))});
+    l.push_back({QStringLiteral("ALTER TABLE CONTAS_RECEBER ADD BOLETO_BAIXA_CONEXAO BIGINT"), QStringLiteral("CONTAS_RECEBER"),
+                 ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_BAIXA_CONEXAO"))});
+    l.push_back({QStringLiteral("ALTER TABLE CONTAS_RECEBER ADD BOLETO_BAIXA_DECISAO TIMESTAMP"), QStringLiteral("CONTAS_RECEBER"),
+                 ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_BAIXA_DECISAO"))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.

@@ -4,11 +4,15 @@
 #include "apoio_boletos.h"
 
 #include "cash_receivables/boletos/CodigoBarras.h"
+#include "cash_receivables/boletos/SaidaBanco.h"
+#include "cash_receivables/data/EstacoesEmExecucao.h"
 #include "core/routines/Estacao.h"
 #include "platform/print/RenderedDocument.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <thread>
@@ -197,7 +201,10 @@ TEST_F(ModuloBoletos, ParcelaQueJaTemNumeroOMantemESoRenovaOCodigo)
     EXPECT_EQ(modulo->ListaBoletos().size(), 1);
 }
 
-TEST_F(ModuloBoletos, NovoNumeroGravaRemessaECarneNaParcela)
+// The booklet flag goes with a new number; the remittance number the caller
+// gives does not: a boleto counts as sent only once a remittance that took
+// the account's number holds it, and that remittance is the account's next.
+TEST_F(ModuloBoletos, NovoNumeroGravaCarneERemessaSoComONumeroDaConta)
 {
     Conta(41, Caso(TipoCobranca::Itau), QStringLiteral("00010"));
     Parcela p;
@@ -205,8 +212,16 @@ TEST_F(ModuloBoletos, NovoNumeroGravaRemessaECarneNaParcela)
     Insere(p);
     ASSERT_TRUE(modulo->IniciaBoleta(41, 0));
     ASSERT_TRUE(modulo->InsereBoleto(941, 1, 5, true, OcorrenciaBoleto::RemessaRegistrar));
-    EXPECT_EQ(Campo(941, 1, "COD_REMESSA"), QStringLiteral("5"));
+    EXPECT_EQ(Campo(941, 1, "COD_REMESSA"), QString());
     EXPECT_EQ(Campo(941, 1, "CARNE_EMITIDO"), QStringLiteral("S"));
+    prompt.limpa();
+    ASSERT_TRUE(modulo->GerarRemessa(5)) << Mensagens();
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              (QStringList{QStringLiteral("A remessa 5 não é a próxima da conta 41: o arquivo leva o número que a conta "
+                                          "der ao gravá-lo, a partir de 1."),
+                           QStringLiteral("Remessa Gerada com SUCESSO.")}));
+    EXPECT_EQ(modulo->NumeroRemessa(), 1);
+    EXPECT_EQ(Campo(941, 1, "COD_REMESSA"), QStringLiteral("1"));
 }
 
 TEST_F(ModuloBoletos, EmailDoClienteEntraUmaVezNoLote)
@@ -610,6 +625,8 @@ TEST_F(ModuloBoletos, NumeroDeRemessaSoComArquivoESemBuraco)
     Conta(74, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
     Parcelas(974, 4);
     const QString contador = QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 74");
+    // The other station runs: its batch is its own to send.
+    RegistraEstacaoEmExecucao(DM->IBDatabase, QStringLiteral("ESTACAO-2"));
     boletos::TDMBoletos outra;
     DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
     ASSERT_TRUE(outra.IniciaBoleta(74, 0));
@@ -722,7 +739,7 @@ TEST_F(ModuloBoletos, FormaAntigaGravaCarneERemessaENumeroSemCodigo)
     ASSERT_TRUE(modulo->InsereBoleto1(973, 1, 4, true));
     EXPECT_EQ(Campo(973, 1, "NOSSO_NUMERO_BOLETO_PRE"), QStringLiteral("00300"));
     EXPECT_EQ(Campo(973, 1, "BOLETO_CODIGO_BARRA"), QString());
-    EXPECT_EQ(Campo(973, 1, "COD_REMESSA"), QStringLiteral("4"));
+    EXPECT_EQ(Campo(973, 1, "COD_REMESSA"), QString());
     EXPECT_EQ(Campo(973, 1, "CARNE_EMITIDO"), QStringLiteral("S"));
     EXPECT_EQ(Proximo(73), QStringLiteral("00301"));
     EXPECT_EQ(modulo->ListaBoletos().first().Ocorrencia, TipoOcorrencia::RemessaRegistrar);
@@ -765,7 +782,8 @@ QStringList Controles(int codigo, std::initializer_list<int> sequencias)
 // the remittance folder goes) leaves its boletos numbered and in no
 // remittance: the station's next remittance of the account carries them,
 // the same batch run again or another one, and only once. So does a boleto
-// printed at a sale; not one already paid, nor one another station numbered.
+// printed at a sale; not one already paid, nor one another station numbered
+// while that station runs: once it stopped, the next remittance takes it.
 TEST_F(ModuloBoletos, BoletosDeArquivoQueNaoFoiGravadoVaoNaProximaRemessaUmaVez)
 {
     Conta(75, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
@@ -832,6 +850,9 @@ TEST_F(ModuloBoletos, BoletosDeArquivoQueNaoFoiGravadoVaoNaProximaRemessaUmaVez)
     ASSERT_TRUE(modulo->InsereBoleto(975, 13, 0, false, OcorrenciaBoleto::RemessaRegistrar));
     ASSERT_TRUE(modulo->InsereBoleto(975, 14, 0, false, OcorrenciaBoleto::RemessaRegistrar));
     Executa(QStringLiteral("UPDATE CONTAS_RECEBER SET DTPAGTO_CTR = '2026-03-11' WHERE COD_CTR = 975 AND SEQUENCIA_CTR = 14"));
+    // ESTACAO-2 runs on a connection of its own.
+    auto conexaoDaOutra = base->connect();
+    RegistraEstacaoEmExecucao(*conexaoDaOutra, QStringLiteral("ESTACAO-2"));
     {
         boletos::TDMBoletos outra;
         DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
@@ -849,101 +870,201 @@ TEST_F(ModuloBoletos, BoletosDeArquivoQueNaoFoiGravadoVaoNaProximaRemessaUmaVez)
     EXPECT_EQ(Campo(975, 14, "COD_REMESSA"), QString());
     EXPECT_EQ(Campo(975, 15, "COD_REMESSA"), QString());
     EXPECT_EQ(Texto(contador), QStringLiteral("4"));
+    // ESTACAO-2 stops (its connection goes): its boleto goes in the next
+    // remittance of the account, whichever station writes it, once.
+    conexaoDaOutra->close();
+    EXPECT_EQ(lote({}), QStringList{QStringLiteral("ARQUIVO 4")} + Controles(975, {15}));
+    EXPECT_EQ(lote({}), QStringList{QStringLiteral("MSG Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo de "
+                                                   "remessa foi gerado.")});
+    EXPECT_EQ(Campo(975, 15, "COD_REMESSA"), QStringLiteral("4"));
+    EXPECT_EQ(Texto(contador), QStringLiteral("5"));
     DefineNomeMaquina(QString());
 }
 
-// A remittance file is written under a pending name of its station and
-// account, its copy kept in the database with the commit that takes its
-// number, and renamed after that commit. What a stopped run left under the
-// pending name is settled before the account's next remittance, whichever
-// station writes it and whichever number the account has reached: renamed
-// when the database holds its copy, set aside otherwise (its boletos in
-// that remittance). A station's batch sets its own such files aside as it
-// begins, and leaves another station's to the remittance that takes their
-// boletos along.
-TEST_F(ModuloBoletos, ArquivoPendenteDeRemessaQueParouEConcluidoOuAfastado)
+// The bank's outbox, one station at a time on one database. A remittance
+// whose station stopped after its commit and before its file was written is
+// written by the next station that writes the account, before its own and
+// into its own folder. A station that stopped with its file named and its
+// delivery not recorded leaves a marker beside the file: the next delivery
+// into that folder records that file as it is; if another station wrote
+// that number into another folder first, the stopped station's start sets
+// its copy aside and says where the number went. Each number is recorded
+// delivered once, and no folder gets a number before the one below it.
+TEST_F(ModuloBoletos, RemessaRegistradaEGravadaNaOrdemPorQuemVierEUmaCopiaSoAfastada)
 {
     Conta(76, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
-    Parcelas(976, 5);
+    Parcelas(976, 6);
     DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
-    const QString pasta = home.filePath(QStringLiteral("ZelkorPaf/Remessa/"));
-    const QString sufixo = QStringLiteral(".conta76-ESTACAO-1.pendente");
+    const QString pastaA = QDir(home.filePath(QStringLiteral("ZelkorPaf/Remessa"))).absolutePath() + QLatin1Char('/');
+    QTemporaryDir outraPasta;
+    ASSERT_TRUE(outraPasta.isValid());
+    const QString pastaB = QFileInfo(outraPasta.path()).canonicalFilePath() + QLatin1Char('/');
+    // The other station writes into its own folder: the account's folder as
+    // that station sees it.
+    const auto naPastaB = [&](bool b) {
+        Executa(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZOCAMINHOARQUIVOREMESSA = '%1' WHERE COD_CONTA = 76")
+                    .arg(b ? pastaB : QStringLiteral("c:\\ZelkorPaf\\Remessa")));
+    };
     const auto remessa = [&](boletos::TDMBoletos &m, std::initializer_list<int> sequencias) {
         return GeraRemessa(m, 76, 976, sequencias);
     };
+    boletos::TDMBoletos outra;
+    const auto daOutra = [&](std::initializer_list<int> sequencias) {
+        naPastaB(true);
+        DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
+        EXPECT_TRUE(remessa(outra, sequencias)) << Mensagens();
+        DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+        naPastaB(false);
+    };
+    // Where each number was written: "number station folder".
+    const auto entregas = [&] {
+        QStringList r;
+        auto c = base->connect();
+        pdv::db::Transaction tr(c.get());
+        pdv::db::Query q(c.get(), &tr);
+        tr.startReadOnly();
+        q.setSQL(QStringLiteral("SELECT NUMERO, ENTREGUE_ESTACAO, ENTREGUE_PASTA FROM REMESSAS_BANCO WHERE COD_CONTA = 76 "
+                                "ORDER BY NUMERO"));
+        for (q.open(); !q.eof(); q.next())
+            r << QStringLiteral("%1 %2 %3")
+                     .arg(q.field(0).asInteger())
+                     .arg(q.field(1).asString().trimmed(),
+                          q.field(2).asString().trimmed() == pastaB ? QStringLiteral("B")
+                          : q.field(2).isNull()                     ? QStringLiteral("-")
+                                                                    : QStringLiteral("A"));
+        return r;
+    };
+    const auto copia = [&](int numero) {
+        return Valor(QStringLiteral("SELECT A.ARQUIVO FROM REMESSAS_BANCO R JOIN ARQUIVOS A ON A.CODIGO = R.COD_ARQUIVO "
+                                    "WHERE R.COD_CONTA = 76 AND R.NUMERO = %1")
+                         .arg(numero))
+            .toByteArray();
+    };
 
-    // The run stops after its file and before its commit.
-    QString pendente;
-    QByteArray deixado;
-    boletos::TDMBoletos::AntesDeConfirmarRemessa = [&](const QString &arquivo) {
-        pendente = arquivo;
-        deixado = Conteudo(arquivo);
+    // Stopped after its commit, before its file.
+    QString depois;
+    boletos::TDMBoletos::DepoisDeConfirmarRemessa = [&](const QString &arquivo) {
+        depois = arquivo;
         throw ErroBoleto(QStringLiteral("parou"));
     };
     EXPECT_FALSE(remessa(*modulo, {1}));
-    boletos::TDMBoletos::AntesDeConfirmarRemessa = {};
-    EXPECT_EQ(pendente, pasta + QStringLiteral("CB1003000001.REM") + sufixo);
-    ASSERT_FALSE(deixado.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(pendente)); // a failure takes its file away; a kill would leave it:
-    {
-        QFile f(pendente);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(deixado);
-    }
-    // Another station, on the same folder, writes the real remittance 1: it
-    // sets the file aside once its own commit came, and takes its boleto
-    // along.
-    {
-        boletos::TDMBoletos outra;
-        DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
-        EXPECT_TRUE(remessa(outra, {2})) << Mensagens();
-        EXPECT_EQ(outra.ArquivoRemessa(), pasta + QStringLiteral("CB1003000001.REM"));
-        DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
-    }
-    EXPECT_FALSE(QFileInfo::exists(pendente));
-    EXPECT_EQ(Conteudo(pasta + QStringLiteral("CB1003000001.REM.nao-registrada")), deixado);
-    EXPECT_EQ(TitulosDoArquivo(pasta + QStringLiteral("CB1003000001.REM")), Controles(976, {2, 1}));
-    // This station's next file has only its new boleto.
-    ASSERT_TRUE(modulo->IniciaBoleta(76, 0));
-    EXPECT_EQ(modulo->IniciaRemessa(76), 2);
-    EXPECT_TRUE(remessa(*modulo, {3})) << Mensagens();
-    EXPECT_EQ(modulo->ArquivoRemessa(), pasta + QStringLiteral("CB1003000002.REM"));
-    EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), Controles(976, {3}));
+    boletos::TDMBoletos::DepoisDeConfirmarRemessa = {};
+    EXPECT_EQ(depois, pastaA + QStringLiteral("CB1003000001.REM"));
+    EXPECT_FALSE(QFileInfo::exists(depois));
+    EXPECT_EQ(Campo(976, 1, "COD_REMESSA"), QStringLiteral("1"));
+    EXPECT_EQ(entregas(), QStringList{QStringLiteral("1  -")});
+    // The other station writes 1 before its own 2, into its folder.
+    daOutra({2});
+    EXPECT_EQ(outra.ArquivoRemessa(), pastaB + QStringLiteral("CB1003000002.REM"));
+    EXPECT_EQ(QDir(pastaB).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("CB1003000001.REM"), QStringLiteral("CB1003000002.REM")}));
+    EXPECT_EQ(Conteudo(pastaB + QStringLiteral("CB1003000001.REM")), copia(1));
+    EXPECT_EQ(TitulosDoArquivo(pastaB + QStringLiteral("CB1003000001.REM")), Controles(976, {1}));
 
-    // Stopped after the commit, before the rename: the file gets its name
-    // at the next batch. A pending file whose copy in the database differs
-    // is set aside; another station's is left alone.
-    const QByteArray registrado = Conteudo(modulo->ArquivoRemessa());
-    ASSERT_TRUE(QFile::rename(modulo->ArquivoRemessa(), pasta + QStringLiteral("CB1003000002.REM") + sufixo));
-    const QStringList outros = {QStringLiteral("CB1003000001.REM") + sufixo,
-                                QStringLiteral("CB1003000009.REM.conta76-ESTACAO-2.pendente"),
-                                QStringLiteral("CB1003000009.REM.conta77-ESTACAO-1.pendente")};
-    for (const QString &nome : outros) {
-        QFile f(pasta + nome);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("OUTRO\r\n");
+    // Stopped with the file of 3 named and its delivery not recorded: the
+    // next delivery into the same folder takes that file as it is.
+    // A remittance of this station stopped with its file named and its
+    // delivery not recorded.
+    const auto paraComOArquivo = [&](std::initializer_list<int> sequencias) {
+        boletos::AntesDeRegistrarEntrega = [](const QString &) { throw ErroBoleto(QStringLiteral("parou")); };
+        EXPECT_FALSE(remessa(*modulo, sequencias));
+        boletos::AntesDeRegistrarEntrega = {};
+    };
+    prompt.limpa();
+    paraComOArquivo({3});
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("A remessa 3 da conta 76 está registrada, mas não pôde ser gravada na pasta %1: "
+                                         "parou\rEla e as seguintes são gravadas na próxima remessa da conta ou quando um "
+                                         "caixa abrir, nesta pasta ou na da estação que as gravar.")
+                              .arg(pastaA)});
+    EXPECT_EQ(QDir(pastaA).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("CB1003000003.REM"), QStringLiteral("CB1003000003.REM.conta76-ESTACAO-1.entregando")}));
+    EXPECT_TRUE(remessa(*modulo, {4})) << Mensagens();
+    EXPECT_EQ(QDir(pastaA).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("CB1003000003.REM"), QStringLiteral("CB1003000004.REM")}));
+    EXPECT_EQ(Conteudo(pastaA + QStringLiteral("CB1003000003.REM")), copia(3));
+
+    // Stopped so again with 5; the other station writes 5 into its folder
+    // before its 6: this station's start sets its copy aside.
+    paraComOArquivo({5});
+    daOutra({6});
+    prompt.limpa();
+    {
+        boletos::TDMBoletos partida;
+        partida.ConcluiPendenciasDaPartida();
     }
-    ASSERT_TRUE(modulo->IniciaBoleta(76, 0));
-    EXPECT_EQ(modulo->IniciaRemessa(76), 3);
-    EXPECT_EQ(Conteudo(pasta + QStringLiteral("CB1003000002.REM")), registrado);
-    EXPECT_EQ(Conteudo(pasta + QStringLiteral("CB1003000001.REM.nao-registrada-2")), QByteArray("OUTRO\r\n"));
-    QStringList restantes = QDir(pasta).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(restantes, (QStringList{QStringLiteral("CB1003000001.REM"), QStringLiteral("CB1003000001.REM.nao-registrada"),
-                                      QStringLiteral("CB1003000001.REM.nao-registrada-2"),
-                                      QStringLiteral("CB1003000002.REM"), outros[1], outros[2]}));
-    EXPECT_EQ(Texto(QStringLiteral("SELECT COUNT(*) FROM ARQUIVOS WHERE TIPO = 'REMESSA CONTA 76'")), QStringLiteral("2"));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("A remessa 5 da conta 76 foi gravada pela estação ESTACAO-2 na pasta %1 em "
+                                         "10/03/2026 09:30. A cópia que esta estação deixou aqui ao parar foi renomeada "
+                                         "para CB1003000005.REM.ja-entregue: não a envie ao banco.")
+                              .arg(pastaB)});
+    EXPECT_EQ(QDir(pastaA).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("CB1003000003.REM"), QStringLiteral("CB1003000004.REM"),
+                           QStringLiteral("CB1003000005.REM.ja-entregue")}));
+    EXPECT_EQ(QDir(pastaB).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("CB1003000001.REM"), QStringLiteral("CB1003000002.REM"),
+                           QStringLiteral("CB1003000005.REM"), QStringLiteral("CB1003000006.REM")}));
+    EXPECT_EQ(entregas(), (QStringList{QStringLiteral("1 ESTACAO-2 B"), QStringLiteral("2 ESTACAO-2 B"),
+                                       QStringLiteral("3 ESTACAO-1 A"), QStringLiteral("4 ESTACAO-1 A"),
+                                       QStringLiteral("5 ESTACAO-2 B"), QStringLiteral("6 ESTACAO-2 B")}));
+    for (int seq = 1; seq <= 6; ++seq)
+        EXPECT_EQ(Campo(976, seq, "COD_REMESSA"), QString::number(seq)) << seq;
     DefineNomeMaquina(QString());
 }
 
-// A write-off the bank is owed (recorded with the settlement, here at
-// another station) is offered before the account's next remittance,
-// whoever writes it, naming the instalment: "Sim" puts it in that file,
-// once; "Não" declines it for good. At a station's start, its own owed
-// write-offs are asked again and written in a remittance of their own.
-TEST_F(ModuloBoletos, BaixaDevidaOferecidaAntesDaRemessaDaContaAteGravadaOuRecusada)
+// A folder holding, under a number's name, a file that is not that
+// remittance (a stray of another program, another day's name for the
+// number): set aside before the remittance is written, never sent. One that
+// is another account's remittance stops the delivery: accounts that share a
+// folder would give two files one name.
+TEST_F(ModuloBoletos, ArquivoQueNaoEARemessaAfastadoEOutraContaNaMesmaPastaDito)
+{
+    Conta(79, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
+    Conta(80, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
+    Parcelas(979, 2);
+    Parcela p;
+    p.codigo = 980;
+    Insere(p);
+    DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    const QString pasta = home.filePath(QStringLiteral("ZelkorPaf/Remessa/"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    for (const char *nome : {"CB1003000001.REM", "CB0903000001.REM"}) {
+        QFile f(pasta + QString::fromLatin1(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SOBRA\r\n");
+    }
+    ASSERT_TRUE(GeraRemessa(*modulo, 79, 979, {1})) << Mensagens();
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("CB0903000001.REM.nao-registrada"), QStringLiteral("CB1003000001.REM"),
+                           QStringLiteral("CB1003000001.REM.nao-registrada")}));
+    EXPECT_EQ(TitulosDoArquivo(pasta + QStringLiteral("CB1003000001.REM")), Controles(979, {1}));
+    // Account 80, same folder, same day: its remittance 1 is registered and
+    // waits, said as such; account 79's file stays.
+    prompt.limpa();
+    EXPECT_FALSE(GeraRemessa(*modulo, 80, 980, {1}));
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+              QStringList{QStringLiteral("A remessa 1 da conta 80 está registrada, mas não pôde ser gravada na pasta %1: O "
+                                         "arquivo %2CB1003000001.REM é a remessa da conta 79, e a remessa 1 da conta 80 "
+                                         "teria o mesmo nome. Dê a cada conta uma pasta de remessa.\rEla e as seguintes "
+                                         "são gravadas na próxima remessa da conta ou quando um caixa abrir, nesta pasta "
+                                         "ou na da estação que as gravar.")
+                              .arg(pasta, QFileInfo(pasta).canonicalFilePath() + QLatin1Char('/'))});
+    EXPECT_EQ(TitulosDoArquivo(pasta + QStringLiteral("CB1003000001.REM")), Controles(979, {1}));
+    EXPECT_EQ(Campo(980, 1, "COD_REMESSA"), QStringLiteral("1"));
+    DefineNomeMaquina(QString());
+}
+
+// A write-off the bank is owed (recorded with the settlement) is asked
+// about by the station that answers for it: before the account's next
+// remittance and at its start, naming the instalment; "Sim" puts it in that
+// file, once; "Não" declines it for good. One received at another station
+// is asked here only once that station no longer runs (its connection
+// gone, or none kept), saying where and when it was received; while it
+// runs, only it asks.
+TEST_F(ModuloBoletos, BaixaDevidaPerguntadaPorQuemRespondePorElaAteGravadaOuRecusada)
 {
     Conta(77, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
-    Parcelas(977, 5);
+    Parcelas(977, 7);
     DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
     const auto remessa = [&](std::initializer_list<int> sequencias) {
         prompt.limpa();
@@ -952,17 +1073,29 @@ TEST_F(ModuloBoletos, BaixaDevidaOferecidaAntesDaRemessaDaContaAteGravadaOuRecus
         return QStringList{QStringLiteral("ARQUIVO %1").arg(modulo->NumeroRemessa())}
                + TitulosDoArquivo(modulo->ArquivoRemessa());
     };
-    EXPECT_EQ(remessa({1, 2, 3}), QStringList{QStringLiteral("ARQUIVO 1")} + Controles(977, {1, 2, 3}));
-    const auto paga = [&](int seq, const QString &estacao) {
-        Executa(QStringLiteral("UPDATE CONTAS_RECEBER SET DTPAGTO_CTR = '2026-03-11', VLRPAGO_CTR = VALOR_CTR, "
-                               "BOLETO_BAIXA_BANCO = 'P', NOME_COMPUTADOR = '%1' WHERE COD_CTR = 977 AND SEQUENCIA_CTR = %2")
-                    .arg(estacao)
-                    .arg(seq));
+    EXPECT_EQ(remessa({1, 2, 3, 6}), QStringList{QStringLiteral("ARQUIVO 1")} + Controles(977, {1, 2, 3, 6}));
+    // Received at `estacao`; on `conexao`, that station answers for it while
+    // that connection lives (as the settlement records it).
+    const auto paga = [&](int seq, const QString &estacao, pdv::db::Database *conexao) {
+        const QString sql = QStringLiteral("UPDATE CONTAS_RECEBER SET DTPAGTO_CTR = '2026-03-11', VLRPAGO_CTR = VALOR_CTR, "
+                                           "DT_BAIXA = '2026-03-11', HORA_BAIXA = '10:15:00', BOLETO_BAIXA_BANCO = 'P', "
+                                           "NOME_COMPUTADOR = '%1', BOLETO_BAIXA_ESTACAO = '%1', BOLETO_BAIXA_CONEXAO = %2 "
+                                           "WHERE COD_CTR = 977 AND SEQUENCIA_CTR = %3")
+                                .arg(estacao, conexao ? QStringLiteral("CURRENT_CONNECTION") : QStringLiteral("NULL"))
+                                .arg(seq);
+        if (conexao)
+            conexao->executeImmediate(sql);
+        else
+            Executa(sql);
     };
-    paga(1, QStringLiteral("ESTACAO-2"));
-    paga(2, QStringLiteral("ESTACAO-2"));
-    const QString pergunta = QStringLiteral("A baixa da parcela 977/%1 (boleto %2 da conta 77) não foi enviada ao banco.\r"
+    auto conexaoDaOutra = base->connect();
+    RegistraEstacaoEmExecucao(*conexaoDaOutra, QStringLiteral("ESTACAO-2"));
+    paga(1, QStringLiteral("ESTACAO-2"), nullptr);
+    paga(2, QStringLiteral("ESTACAO-2"), nullptr);
+    paga(6, QStringLiteral("ESTACAO-2"), conexaoDaOutra.get());
+    const QString pergunta = QStringLiteral("A baixa da parcela 977/%1 (boleto %2 da conta 77)%3 não foi enviada ao banco.\r"
                                             "Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?");
+    const QString deOutra = QStringLiteral(", recebida na estação ESTACAO-2 em 11/03/2026 10:15 (que não está aberta),");
     prompt.limpa();
     prompt.respondeSim(); // 977/1
     prompt.respondeNao(); // 977/2
@@ -970,103 +1103,62 @@ TEST_F(ModuloBoletos, BaixaDevidaOferecidaAntesDaRemessaDaContaAteGravadaOuRecus
     int n = modulo->IniciaRemessa(77);
     EXPECT_TRUE(modulo->InsereBoleto(977, 4, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
     ASSERT_TRUE(modulo->GerarRemessa(n)) << Mensagens();
-    EXPECT_EQ(prompt.textos(PromptKind::Pergunta),
-              (QStringList{pergunta.arg(1).arg(QStringLiteral("00001")), pergunta.arg(2).arg(QStringLiteral("00002"))}));
+    EXPECT_EQ(prompt.textos(PromptKind::Pergunta), (QStringList{pergunta.arg(1).arg(QStringLiteral("00001"), deOutra),
+                                                                pergunta.arg(2).arg(QStringLiteral("00002"), deOutra)}));
     EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), (QStringList{QStringLiteral("977/4"), QStringLiteral("B 977/1")}));
     EXPECT_EQ(Campo(977, 1, "BOLETO_BAIXA_BANCO") + Campo(977, 1, "BOLETO_REMESSA_BAIXA"), QStringLiteral("S2"));
-    EXPECT_EQ(Campo(977, 2, "BOLETO_BAIXA_BANCO") + Campo(977, 2, "BOLETO_REMESSA_BAIXA"), QStringLiteral("N"));
-    // Written or declined: never asked again.
+    EXPECT_EQ(Campo(977, 2, "BOLETO_BAIXA_BANCO") + Campo(977, 2, "BOLETO_REMESSA_BAIXA") +
+                  Campo(977, 2, "BOLETO_BAIXA_ESTACAO"),
+              QStringLiteral("NESTACAO-1"));
+    EXPECT_EQ(Campo(977, 6, "BOLETO_BAIXA_BANCO") + Campo(977, 6, "BOLETO_BAIXA_ESTACAO"), QStringLiteral("PESTACAO-2"));
+    // Written or declined: never asked again; 977/6 is ESTACAO-2's.
     EXPECT_EQ(remessa({5}), QStringList{QStringLiteral("ARQUIVO 3")} + Controles(977, {5}));
     EXPECT_EQ(prompt.textos(PromptKind::Pergunta), QStringList());
 
-    // Owed at this station when it stopped: its start asks, once.
-    paga(3, RetornaNomeComputador().left(100));
+    // Owed at this station when it stopped, and ESTACAO-2's once it
+    // stopped: this station's start asks, once each.
+    paga(3, RetornaNomeComputador().left(100), nullptr);
+    conexaoDaOutra->close();
     for (int vez = 1; vez <= 2; ++vez) {
         prompt.limpa();
         boletos::TDMBoletos partida;
         partida.ConcluiPendenciasDaPartida();
-        EXPECT_EQ(prompt.textos(PromptKind::Pergunta),
-                  vez == 1 ? QStringList{pergunta.arg(3).arg(QStringLiteral("00003"))} : QStringList())
+        EXPECT_EQ(prompt.textos(PromptKind::Pergunta).join(QLatin1Char('\n')).toStdString(),
+                  (vez == 1 ? QStringList{pergunta.arg(3).arg(QStringLiteral("00003"), QString()),
+                                          pergunta.arg(6).arg(QStringLiteral("00004"), deOutra)}
+                            : QStringList())
+                      .join(QLatin1Char('\n'))
+                      .toStdString())
             << vez;
         if (vez == 1) {
-            EXPECT_EQ(TitulosDoArquivo(partida.ArquivoRemessa()), QStringList{QStringLiteral("B 977/3")});
+            EXPECT_EQ(TitulosDoArquivo(partida.ArquivoRemessa()),
+                      (QStringList{QStringLiteral("B 977/3"), QStringLiteral("B 977/6")}));
         }
     }
     EXPECT_EQ(Campo(977, 3, "BOLETO_BAIXA_BANCO") + Campo(977, 3, "BOLETO_REMESSA_BAIXA"), QStringLiteral("S4"));
+    EXPECT_EQ(Campo(977, 6, "BOLETO_BAIXA_BANCO") + Campo(977, 6, "BOLETO_REMESSA_BAIXA") +
+                  Campo(977, 6, "BOLETO_BAIXA_ESTACAO"),
+              QStringLiteral("S4ESTACAO-1"));
     EXPECT_EQ(Texto(QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 77")),
               QStringLiteral("5"));
-    DefineNomeMaquina(QString());
-}
 
-// Before a station writes a remittance of the account it settles every
-// pending file of that account in its folder, whichever station left it:
-// one whose commit did not come is set aside once this remittance commits,
-// and the boletos that station numbered and no remittance holds go in this
-// file. One whose commit came is renamed; a station whose own committed
-// file another station renamed first finds it under its name and counts it
-// as written.
-TEST_F(ModuloBoletos, ArquivoPendenteDeOutraEstacaoAcertadoPelaProximaRemessaDaConta)
-{
-    Conta(78, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
-    Parcelas(978, 5);
-    const QString pasta = home.filePath(QStringLiteral("ZelkorPaf/Remessa/"));
-    const auto remessa = [&](boletos::TDMBoletos &m, std::initializer_list<int> sequencias) {
-        return GeraRemessa(m, 78, 978, sequencias);
-    };
-    // "CAIXA 2" stops between its file and its commit (the kill leaves the file).
-    QString pendente;
-    QByteArray deixado;
-    {
-        boletos::TDMBoletos caixa2;
-        DefineNomeMaquina(QStringLiteral("CAIXA 2"));
-        boletos::TDMBoletos::AntesDeConfirmarRemessa = [&](const QString &arquivo) {
-            pendente = arquivo;
-            deixado = Conteudo(arquivo);
-            throw ErroBoleto(QStringLiteral("parou"));
-        };
-        EXPECT_FALSE(remessa(caixa2, {1, 2}));
-        boletos::TDMBoletos::AntesDeConfirmarRemessa = {};
-    }
-    EXPECT_EQ(pendente, pasta + QStringLiteral("CB1003000001.REM.conta78-CAIXA_2.pendente"));
-    {
-        QFile f(pendente);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(deixado);
-    }
-    // Another station's remittance takes them along.
-    DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    // A batch of write-offs another remittance wrote or another station
+    // declined: each said where it went, never as nothing to send.
+    Executa(QStringLiteral("UPDATE CONTAS_RECEBER SET DTPAGTO_CTR = '2026-03-11', NOSSO_NUMERO_BOLETO_PRE = '00099', "
+                           "CODIGO_CONTA = 77, BOLETO_BAIXA_BANCO = 'N', BOLETO_BAIXA_ESTACAO = 'ESTACAO-2', "
+                           "BOLETO_BAIXA_DECISAO = '2026-03-11 10:20:00' WHERE COD_CTR = 977 AND SEQUENCIA_CTR = 7"));
     prompt.limpa();
-    ASSERT_TRUE(remessa(*modulo, {3})) << Mensagens();
-    EXPECT_EQ(modulo->ArquivoRemessa(), pasta + QStringLiteral("CB1003000001.REM"));
-    EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), Controles(978, {3, 1, 2}));
+    ASSERT_TRUE(modulo->IniciaBoleta(77, 0));
+    n = modulo->IniciaRemessa(77);
+    EXPECT_TRUE(modulo->InsereBoleto(977, 1, n, false, OcorrenciaBoleto::RemessaBaixar)) << Mensagens();
+    EXPECT_TRUE(modulo->InsereBoleto(977, 7, n, false, OcorrenciaBoleto::RemessaBaixar)) << Mensagens();
+    EXPECT_FALSE(modulo->GerarRemessa(n));
     EXPECT_EQ(prompt.textos(PromptKind::Atencao),
-              (QStringList{QStringLiteral("Remessa Gerada com SUCESSO."),
-                           QStringLiteral("A remessa 1 leva também os boletos que nenhuma remessa tinha levado ao banco: "
-                                          "parcelas 978/1, 978/2")}));
-    EXPECT_FALSE(QFileInfo::exists(pendente));
-    EXPECT_EQ(Conteudo(pasta + QStringLiteral("CB1003000001.REM.nao-registrada")), deixado);
-    EXPECT_EQ(Campo(978, 1, "COD_REMESSA"), QStringLiteral("1"));
-
-    // This station's remittance 2 commits; before it gets its name another
-    // station, starting a batch of the account, gives it.
-    boletos::TDMBoletos outra;
-    boletos::TDMBoletos::DepoisDeConfirmarRemessa = [&](const QString &arquivo) {
-        EXPECT_TRUE(QFileInfo::exists(arquivo));
-        DefineNomeMaquina(QStringLiteral("CAIXA 2"));
-        EXPECT_TRUE(outra.IniciaBoleta(78, 0));
-        outra.IniciaRemessa(78);
-        DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
-        EXPECT_FALSE(QFileInfo::exists(arquivo));
-    };
-    prompt.limpa();
-    const bool gerou = remessa(*modulo, {4});
-    boletos::TDMBoletos::DepoisDeConfirmarRemessa = {};
-    ASSERT_TRUE(gerou) << Mensagens();
-    EXPECT_EQ(modulo->ArquivoRemessa(), pasta + QStringLiteral("CB1003000002.REM"));
-    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QStringLiteral("Remessa Gerada com SUCESSO.")});
-    EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), Controles(978, {4}));
-    EXPECT_EQ(QDir(pasta).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("CB1003000001.REM"), QStringLiteral("CB1003000001.REM.nao-registrada"),
-                           QStringLiteral("CB1003000002.REM")}));
+              QStringList{QStringLiteral("A baixa da parcela 977/1 já foi enviada ao banco na remessa 2, gravada pela "
+                                         "estação ESTACAO-1 em 10/03/2026 09:30 na pasta %1. A baixa da parcela 977/7 "
+                                         "já foi recusada na estação ESTACAO-2 em 11/03/2026 10:20. Nenhum arquivo de "
+                                         "remessa foi gerado.")
+                              .arg(QFileInfo(home.filePath(QStringLiteral("ZelkorPaf/Remessa"))).canonicalFilePath()
+                                   + QLatin1Char('/'))});
     DefineNomeMaquina(QString());
 }

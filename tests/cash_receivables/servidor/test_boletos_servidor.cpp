@@ -123,8 +123,12 @@ protected:
                                  .arg(QString::fromLatin1(l.mid(37, 25)).trimmed().section(QLatin1Char('/'), 0, 0),
                                       QString::fromLatin1(l.mid(62, 8)));
         }
+        // The other station may write this remittance into its own folder
+        // first (it writes every earlier number before its own): said, and
+        // no failure.
         for (const QString &m : prompt.textos(PromptKind::Atencao))
-            if (m != QLatin1String("Remessa Gerada com SUCESSO."))
+            if (m != QLatin1String("Remessa Gerada com SUCESSO.")
+                && !m.startsWith(QStringLiteral("A remessa %1 foi gravada pela estação ").arg(Modulo()->NumeroRemessa())))
                 r << QStringLiteral("MSG ") + m;
         return r;
     }
@@ -228,15 +232,17 @@ TEST_F(BoletosServidor, DISABLED_OutraEstacaoRegistra)
 
 TEST_F(BoletosServidor, CadaParcelaUmBoletoNumaRemessa)
 {
+    // The shop's day (the test's clock is the shop's; the server's is the
+    // machine's).
+    const QDate hoje = QDate::currentDate();
     for (int r = 1; r <= kRodadas; ++r)
         for (int i = 0; i < kParcelas; ++i)
             ExecutaNoServidor(QStringLiteral("INSERT INTO CONTAS_RECEBER (COD_CTR, SEQUENCIA_CTR, COD_EMP, DATA_CTR, COD_CLI, "
                                              "VENCTO_CTR, VALOR_CTR, PARCELA_CTR, NUMDOCUMENTO_CTR, JUROS_ATRASO, "
                                              "MULTA_ATRASO, CODIGO_CONTA, NOSSO_NUMERO_BOLETO_PRE, CODIGO_FORMA_PAGAMENTO) "
-                                             "VALUES (%1, 1, 1, CURRENT_DATE, 2, CURRENT_DATE + %2, 50, '%3', 'Venda 900', "
-                                             "3, 2, 2, '0', 8)")
+                                             "VALUES (%1, 1, 1, '%2', 2, '%3', 50, '%4', 'Venda 900', 3, 2, 2, '0', 8)")
                                   .arg(Codigo(r, i))
-                                  .arg(30 * (i + 1))
+                                  .arg(hoje.toString(Qt::ISODate), hoje.addDays(30 * (i + 1)).toString(Qt::ISODate))
                                   .arg(i + 1));
     QProcess outra;
     ASSERT_TRUE(OutraEstacao(outra, QStringLiteral("BoletosServidor.DISABLED_OutraEstacaoRegistra")))

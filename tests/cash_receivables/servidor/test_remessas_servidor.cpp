@@ -1,12 +1,17 @@
-// Remittances of two stations of the shop, each the program started as
-// main() starts it on one database of the shop's server and writing its own
-// remittance folder (the demo's setting), through the boleto module the
-// start-up made. A batch whose file could not be written, or whose station
-// was killed between its file and its commit, goes whole into a
-// remittance of its own, once, while the other station's remittances carry
-// only their own boletos; the file the killed station left is set aside at
-// its start, which sends those boletos, though the other station took its
-// number.
+// Remittances and boleto write-offs of two stations of the shop, each the
+// program started as main() starts it on one database of the shop's server,
+// through the boleto module and the receipt screen the start-up made. Each
+// station writes the account's remittance folder as it sees it: one folder
+// the stations share, or a folder of each (the demo's setting). A station is
+// killed (SIGKILL) at each step of a remittance, of its start and of a
+// write-off's question; the folders are watched live (inotify). Whatever
+// the order in which the stations then run: no folder ever gets number N+1
+// of the account before N reached some folder; each number is delivered
+// once (recorded once, one file under its name); each boleto is in exactly
+// one delivered remittance as soon as the other station remitted that
+// account or started; an owed write-off is asked about at one station only,
+// written once or declined by whoever was told whose it was.
+#include "cash_receivables/boletos/SaidaBanco.h"
 #include "cash_receivables/boletos/udmBoletos.h"
 #include "cash_receivables/screens/UContasRecRec.h"
 #include "cash_receivables/screens/URecebimentoPDV.h"
@@ -18,14 +23,16 @@
 #include "tests/support/EstacaoNoServidor.h"
 #include "tests/support/ProgramaNoServidor.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -95,6 +102,11 @@ protected:
         return janela && Modulo();
     }
 
+    // The shop's day, as the dates the test writes take it: the test's own
+    // clock is the shop's (the fixture made it so), the server's is the
+    // machine's.
+    static QString Dia(int dias = 0) { return QDate::currentDate().addDays(dias).toString(Qt::ISODate); }
+
     // Open instalments of the demo's boleto account (2, Itaú).
     void Insere(const QList<int> &codigos)
     {
@@ -102,8 +114,9 @@ protected:
             ExecutaNoServidor(QStringLiteral("INSERT INTO CONTAS_RECEBER (COD_CTR, SEQUENCIA_CTR, COD_EMP, DATA_CTR, COD_CLI, "
                                              "VENCTO_CTR, VALOR_CTR, PARCELA_CTR, NUMDOCUMENTO_CTR, JUROS_ATRASO, "
                                              "MULTA_ATRASO, CODIGO_CONTA, CODIGO_FORMA_PAGAMENTO) VALUES (%1, 1, 1, "
-                                             "CURRENT_DATE, 2, CURRENT_DATE + 30, 50, '1', 'Venda 900', 3, 2, 2, 8)")
-                                  .arg(c));
+                                             "'%2', 2, '%3', 50, '1', 'Venda 900', 3, 2, 2, 8)")
+                                  .arg(c)
+                                  .arg(Dia(), Dia(30)));
     }
 
     // A batch of these instalments with its remittance, as a cashier would
@@ -146,7 +159,7 @@ protected:
     static void Imprime(const char *prefixo, const QStringList &linhas)
     {
         for (const QString &l : linhas)
-            std::printf("%s %s\n", prefixo, qPrintable(l));
+            std::printf("%s %s\n", prefixo, qPrintable(QString(l).replace(QLatin1Char('\r'), QLatin1Char(' '))));
         std::fflush(stdout);
     }
 
@@ -180,6 +193,9 @@ TEST_F(RemessasServidor, DISABLED_OutraEstacaoDoLoteQueFalhou)
     Marca(QStringLiteral("b2"));
 }
 
+// A station whose folder cannot be written takes no number: its boletos,
+// numbered, go whole in its next remittance, once, while the other
+// station's remittances carry their own.
 TEST_F(RemessasServidor, LoteQueNaoGravouVaiInteiroNaProximaRemessaDaEstacao)
 {
     const QList<int> falhou = Codigos(6000, 6009);
@@ -211,7 +227,8 @@ TEST_F(RemessasServidor, LoteQueNaoGravouVaiInteiroNaProximaRemessaDaEstacao)
         << semArquivo.first().toStdString();
     EXPECT_FALSE(Remessa(QStringLiteral("NOSSO_NUMERO_BOLETO_PRE"), 6000).isEmpty());
 
-    // The other station's remittance meanwhile: number 1, its own boletos.
+    // The other station's remittance meanwhile: number 1, its own boletos
+    // (this station runs: its batch is its own).
     ASSERT_TRUE(Espera(QStringLiteral("b1")));
     ASSERT_TRUE(bloqueio.remove());
     // This station's next batch, of two other boletos, carries the ten.
@@ -238,124 +255,34 @@ TEST_F(RemessasServidor, LoteQueNaoGravouVaiInteiroNaProximaRemessaDaEstacao)
     EXPECT_EQ(Contador(), QStringLiteral("4"));
 }
 
-// A station killed between its remittance file and its commit.
-TEST_F(RemessasServidor, DISABLED_EstacaoMorreAntesDoCommit)
-{
-    if (proprio)
-        GTEST_SKIP() << "processo filho: só como processo do teste "
-                        "RemessasServidor.EstacaoMortaAntesDoCommitAfastaOArquivoERemeteOLoteNaVolta";
-    ASSERT_TRUE(Inicia(QStringLiteral("ESTACAO-B")));
-    boletos::TDMBoletos::AntesDeConfirmarRemessa = [](const QString &arquivo) {
-        std::printf("PENDENTE %s\n", qPrintable(arquivo));
-        std::fflush(stdout);
-        ::kill(::getpid(), SIGKILL);
-    };
-    EsperaSinal();
-    Imprime("K", Lote(Codigos(6200, 6203)));
-}
-
-// The same station started again on the folder it had.
-TEST_F(RemessasServidor, DISABLED_EstacaoVoltaDepoisDeMorrer)
-{
-    if (proprio)
-        GTEST_SKIP() << "processo filho: só como processo do teste "
-                        "RemessasServidor.EstacaoMortaAntesDoCommitAfastaOArquivoERemeteOLoteNaVolta";
-    const QString pasta = qEnvironmentVariable("PDV_REMESSAS_PASTA");
-    ASSERT_FALSE(pasta.isEmpty());
-    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("ZelkorPaf"))));
-    ASSERT_TRUE(QFile::link(pasta, home.filePath(QStringLiteral("ZelkorPaf/Remessa"))));
-    ASSERT_TRUE(Inicia(QStringLiteral("ESTACAO-B")));
-    Imprime("INICIO", Ditos());
-    EsperaSinal();
-    Imprime("V", Lote({6204}));
-}
-
-TEST_F(RemessasServidor, EstacaoMortaAntesDoCommitAfastaOArquivoERemeteOLoteNaVolta)
-{
-    const QList<int> morto = Codigos(6200, 6203);
-    Insere(Codigos(6200, 6204));
-    Insere({6210, 6211});
-    QProcess morre;
-    ASSERT_TRUE(OutraEstacao(morre, QStringLiteral("RemessasServidor.DISABLED_EstacaoMorreAntesDoCommit")))
-        << FimDaOutra(morre, 1000).toStdString();
-    ASSERT_TRUE(Inicia(QStringLiteral("ESTACAO-A")));
-    DaSinal();
-    const QString saidaMorta = FimDaOutra(morre);
-    EXPECT_EQ(morre.exitStatus(), QProcess::CrashExit) << saidaMorta.toStdString();
-    const QStringList pendentes = Linhas(saidaMorta, QStringLiteral("PENDENTE"));
-    ASSERT_EQ(pendentes.size(), 1) << saidaMorta.toStdString();
-    const QString pendente = pendentes.first();
-    const QString pasta = QFileInfo(pendente).absolutePath();
-    // The killed station's home, removed at the end.
-    struct Remove {
-        QString home;
-        ~Remove() { QDir(home).removeRecursively(); }
-    } remove{QFileInfo(pasta + QStringLiteral("/../..")).canonicalFilePath()};
-    const QByteArray deixado = Conteudo(pendente);
-    ASSERT_FALSE(deixado.isEmpty()) << pendente.toStdString();
-    EXPECT_TRUE(QFileInfo(pendente).fileName().contains(QStringLiteral("000001.REM.conta2-ESTACAO-B.")))
-        << pendente.toStdString();
-    EXPECT_EQ(Contador(), QStringLiteral("1"));
-    EXPECT_FALSE(Remessa(QStringLiteral("NOSSO_NUMERO_BOLETO_PRE"), 6200).isEmpty());
-    EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), 6200), QString());
-
-    // This station writes the real remittance 1.
-    EXPECT_EQ(Lote({6210, 6211}), QStringList{QStringLiteral("ARQUIVO 1")} + Textos({6210, 6211}));
-
-    // The killed station back: its start sets its file aside and sends
-    // what it held in remittance 2; its next batch, the new boleto, in 3.
-    qputenv("PDV_REMESSAS_PASTA", pasta.toLocal8Bit());
-    QProcess volta;
-    const bool voltou = OutraEstacao(volta, QStringLiteral("RemessasServidor.DISABLED_EstacaoVoltaDepoisDeMorrer"));
-    qunsetenv("PDV_REMESSAS_PASTA");
-    const QString saida = FimDaOutra(volta);
-    ASSERT_TRUE(voltou) << saida.toStdString();
-    EXPECT_EQ(volta.exitCode(), 0) << saida.toStdString();
-    EXPECT_EQ(Linhas(saida, QStringLiteral("INICIO")),
-              (QStringList{QStringLiteral("Remessa Gerada com SUCESSO."),
-                           QStringLiteral("A remessa 2 leva também os boletos que nenhuma remessa tinha levado ao banco: "
-                                          "parcelas ")
-                               + Parcelas(morto)}))
-        << saida.toStdString();
-    EXPECT_EQ(Linhas(saida, QStringLiteral("V")), QStringList{QStringLiteral("ARQUIVO 3")} + Textos({6204}))
-        << saida.toStdString();
-    const QStringList arquivos = QDir(pasta).entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(arquivos.size(), 3) << arquivos.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(arquivos[0].endsWith(QStringLiteral("000001.REM.nao-registrada"))) << arquivos[0].toStdString();
-    EXPECT_TRUE(arquivos[1].endsWith(QStringLiteral("000002.REM"))) << arquivos[1].toStdString();
-    EXPECT_TRUE(arquivos[2].endsWith(QStringLiteral("000003.REM"))) << arquivos[2].toStdString();
-    EXPECT_EQ(Conteudo(pasta + QLatin1Char('/') + arquivos[0]), deixado);
-    for (int c : Codigos(6200, 6204))
-        EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), c), c == 6204 ? QStringLiteral("3") : QStringLiteral("2")) << c;
-    for (int c : {6210, 6211})
-        EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), c), QStringLiteral("1")) << c;
-    EXPECT_EQ(Contador(), QStringLiteral("4"));
-}
-
-// ---- A station killed during a remittance, on a folder the stations share --------------
+// ---- A station killed in a remittance, its start or a write-off's question ------------
 
 namespace {
 
-// The names that appear in a folder (a file made there or renamed into it),
-// in the order they appear, whichever process makes them.
-class VigiaPasta {
+// The names that appear in the watched folders (a file made there or
+// renamed into it), in the order they appear, whichever process makes
+// them: "A:name" or "B:name" by the folder's letter.
+class VigiaPastas {
 public:
-    explicit VigiaPasta(const QString &pasta)
+    VigiaPastas(const QStringList &pastas)
     {
         m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd >= 0)
-            ::inotify_add_watch(m_fd, QFile::encodeName(pasta).constData(), IN_CREATE | IN_MOVED_TO);
+        for (int i = 0; m_fd >= 0 && i < pastas.size(); ++i) {
+            const int w = ::inotify_add_watch(m_fd, QFile::encodeName(pastas[i]).constData(), IN_CREATE | IN_MOVED_TO);
+            if (w < 0)
+                m_ok = false;
+            m_letras.insert(w, QString(QLatin1Char(char('A' + i))));
+        }
     }
-    ~VigiaPasta()
+    ~VigiaPastas()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    VigiaPasta(const VigiaPasta &) = delete;
-    VigiaPasta &operator=(const VigiaPasta &) = delete;
-    bool Ativa() const { return m_fd >= 0; }
+    VigiaPastas(const VigiaPastas &) = delete;
+    VigiaPastas &operator=(const VigiaPastas &) = delete;
+    bool Ativa() const { return m_fd >= 0 && m_ok; }
 
-    // What appeared so far.
     QStringList Nomes()
     {
         alignas(inotify_event) char buffer[64 * 1024];
@@ -363,7 +290,7 @@ public:
             for (char *p = buffer; p < buffer + n;) {
                 const auto *e = reinterpret_cast<const inotify_event *>(p);
                 if (e->len > 0)
-                    m_nomes << QFile::decodeName(e->name);
+                    m_nomes << m_letras.value(e->wd) + QLatin1Char(':') + QFile::decodeName(e->name);
                 p += sizeof(inotify_event) + e->len;
             }
         }
@@ -372,20 +299,26 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_ok = true;
+    QHash<int, QString> m_letras;
     QStringList m_nomes;
 };
 
-// The remittance numbers of the bank's files ("CB" ddmm number ".REM") in
-// the order they appeared; "" when each came after every number before it
-// and `esperados` came in all, else what did not.
+const QRegularExpression kRem(QStringLiteral("^[AB]:CB\\d{4}(\\d{6})\\.REM$"));
+
+// The bank's files ("CB" ddmm number ".REM") in the order they appeared in
+// any folder: "" when each came after every number below it had come
+// somewhere, and `esperados` came in all; else what did not.
 QString ForaDeOrdem(const QStringList &nomes, int esperados)
 {
-    static const QRegularExpression rem(QStringLiteral("^CB\\d{4}(\\d{6})\\.REM$"));
-    if (nomes.filter(rem).size() != esperados)
-        return QStringLiteral("%1 arquivos .REM em vez de %2 (%3)").arg(nomes.filter(rem).size()).arg(esperados).arg(nomes.join(' '));
+    if (nomes.filter(kRem).size() != esperados)
+        return QStringLiteral("%1 arquivos .REM em vez de %2 (%3)")
+            .arg(nomes.filter(kRem).size())
+            .arg(esperados)
+            .arg(nomes.join(' '));
     QList<int> vistos;
     for (const QString &nome : nomes) {
-        const QRegularExpressionMatch m = rem.match(nome);
+        const QRegularExpressionMatch m = kRem.match(nome);
         if (!m.hasMatch())
             continue;
         const int numero = m.captured(1).toInt();
@@ -405,14 +338,6 @@ QStringList TitulosDe(const QByteArray &conteudo)
     for (const QByteArray &l : conteudo.split('\n'))
         if (l.startsWith('1'))
             r << (l.mid(108, 2) == "02" ? QStringLiteral("B ") : QString()) + QString::fromLatin1(l.mid(37, 25)).trimmed();
-    return r;
-}
-
-QStringList Controles(const QList<int> &codigos)
-{
-    QStringList r;
-    for (int c : codigos)
-        r << QStringLiteral("%1/1").arg(c);
     return r;
 }
 
@@ -441,32 +366,75 @@ public:
     }
 };
 
+// The cashier's answer to every write-off question (`sim`); `naPergunta`
+// runs while the question is up, before the answer. Everything else as the
+// scripted service answers it.
+class RespondeBaixa : public ScriptedPromptService {
+public:
+    RespondeBaixa(bool sim, std::function<void()> naPergunta = {}) : m_sim(sim), m_naPergunta(std::move(naPergunta)) {}
+    PromptAnswer ask(const PromptRequest &r) override
+    {
+        if (r.kind == PromptKind::Pergunta && r.texto.contains(QLatin1String("Deseja gerar arquivo de remessa da baixa"))) {
+            ScriptedPromptService::ask(r);
+            if (m_naPergunta)
+                m_naPergunta();
+            return {m_sim ? PromptButton::Sim : PromptButton::Nao, {}};
+        }
+        if (r.kind == PromptKind::Pergunta && r.texto.contains(QLatin1String("Impressão do Recibo"))) {
+            ScriptedPromptService::ask(r);
+            return {PromptButton::Nao, {}};
+        }
+        return ScriptedPromptService::ask(r);
+    }
+    QStringList Perguntas() const
+    {
+        QStringList r = textos(PromptKind::Pergunta).filter(QStringLiteral("remessa da baixa"));
+        for (QString &p : r)
+            p.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return r;
+    }
+    QStringList Ditos() const
+    {
+        QStringList r = textos(PromptKind::Atencao);
+        for (QString &d : r)
+            d.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return r;
+    }
+
+private:
+    bool m_sim;
+    std::function<void()> m_naPergunta;
+};
+
 class RemessasNaPasta : public RemessasServidor {
 protected:
-    // This station on the folder of PDV_REMESSAS_PASTA, where the account's
-    // remittance folder goes.
-    bool IniciaNaPasta(const QString &estacao)
+    // This station writing `pasta` (PDV_REMESSAS_PASTA in a station the test
+    // started) where the account's remittance folder goes.
+    bool IniciaNaPasta(const QString &estacao, QString pasta = QString())
     {
-        const QString pasta = proprio ? compartilhada.path() : qEnvironmentVariable("PDV_REMESSAS_PASTA");
+        if (pasta.isEmpty())
+            pasta = qEnvironmentVariable("PDV_REMESSAS_PASTA");
         EXPECT_FALSE(pasta.isEmpty());
         EXPECT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("ZelkorPaf"))));
         EXPECT_TRUE(QFile::link(pasta, home.filePath(QStringLiteral("ZelkorPaf/Remessa"))));
         return Inicia(estacao);
     }
-    // Another station (a test of this program) on the shared folder, `momento`
-    // handed to it.
-    bool Outra(QProcess &p, const char *teste, const QString &momento)
+    // Another station (a test of this program) writing `pasta`, `momento`
+    // handed to it: true once it said it is ready (false when it ended
+    // before, as one killed in its start does).
+    bool Outra(QProcess &p, const char *teste, const QString &momento, const QString &pasta)
     {
-        qputenv("PDV_REMESSAS_PASTA", compartilhada.path().toLocal8Bit());
+        qputenv("PDV_REMESSAS_PASTA", pasta.toLocal8Bit());
         qputenv("PDV_REMESSAS_MOMENTO", momento.toLocal8Bit());
         const bool ok = OutraEstacao(p, QStringLiteral("RemessasNaPasta.") + QLatin1String(teste));
         qunsetenv("PDV_REMESSAS_PASTA");
         qunsetenv("PDV_REMESSAS_MOMENTO");
         return ok;
     }
-    // Kills this station at `momento` of its next remittance ("antes": its
-    // file written, before its commit; "depois": committed, before the
-    // file's name), saying its pending file first.
+    // Kills this station at `momento` of its next remittance, saying the file
+    // the remittance has or would have in its folder: "antes": before the
+    // commit that takes its number; "depois": committed, before its file;
+    // "visivel": its file named in the folder, before its delivery's record.
     static void MorreNaRemessa(const QString &momento)
     {
         const auto morre = [](const QString &arquivo) {
@@ -478,6 +446,8 @@ protected:
             boletos::TDMBoletos::AntesDeConfirmarRemessa = morre;
         else if (momento == QLatin1String("depois"))
             boletos::TDMBoletos::DepoisDeConfirmarRemessa = morre;
+        else if (momento == QLatin1String("visivel"))
+            boletos::AntesDeRegistrarEntrega = morre;
     }
     void DizCasa() const
     {
@@ -485,42 +455,160 @@ protected:
         std::fflush(stdout);
     }
 
-    QStringList Arquivos(const QString &filtro) const
+    // Waits until the engine no longer lists the connection `estacao`
+    // registered: the server has seen a killed station go (and rolled its
+    // work back). False when that did not happen within two minutes.
+    bool EsperaParar(const QString &estacao) const
     {
-        return QDir(compartilhada.path()).entryList({filtro}, QDir::Files, QDir::Name);
+        const QString conexao =
+            TextoNoServidor(QStringLiteral("SELECT CONEXAO FROM ESTACOES_EM_EXECUCAO WHERE ESTACAO = '%1'").arg(estacao));
+        if (conexao.isEmpty())
+            return false;
+        const QDeadlineTimer prazo(120000);
+        while (TextoNoServidor(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(conexao))
+               != QLatin1String("0")) {
+            if (prazo.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
     }
-    QByteArray CopiaNoBanco(const QString &arquivo) const
+
+    static QStringList Arquivos(const QString &pasta, const QString &filtro)
+    {
+        return QDir(pasta).entryList({filtro}, QDir::Files, QDir::Name);
+    }
+    QByteArray CopiaNoBanco(int numero) const
     {
         pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
         db.open();
         pdv::db::Transaction tr(&db);
         pdv::db::Query q(&db, &tr);
-        q.setSQL(QStringLiteral("SELECT ARQUIVO FROM ARQUIVOS WHERE TIPO = 'REMESSA CONTA 2' AND NOME = :NOME"));
-        q.paramByName(QStringLiteral("NOME")).setString(arquivo);
+        q.setSQL(QStringLiteral("SELECT A.ARQUIVO FROM REMESSAS_BANCO R JOIN ARQUIVOS A ON A.CODIGO = R.COD_ARQUIVO WHERE "
+                                "R.COD_CONTA = 2 AND R.NUMERO = :NUMERO"));
+        q.paramByName(QStringLiteral("NUMERO")).setInteger(numero);
         q.open();
         return q.isEmpty() ? QByteArray("(sem cópia)") : q.field(0).value().asBytes();
     }
-    // The bank's files of the folder, "number: titles" each; every one
-    // byte-identical to its copy in the database.
-    QStringList RemessasDaPasta() const
+    // Each remittance of the account as delivered: "number folder: titles",
+    // its file read from the folder its record names; every file
+    // byte-identical to its copy in the database, and the only file under
+    // its name in the watched folders.
+    QStringList Entregues(const QStringList &pastas) const
     {
+        pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
+        db.open();
+        pdv::db::Transaction tr(&db);
+        pdv::db::Query q(&db, &tr);
+        q.setSQL(QStringLiteral("SELECT NUMERO, NOME, ENTREGUE_PASTA FROM REMESSAS_BANCO WHERE COD_CONTA = 2 ORDER BY NUMERO"));
         QStringList r;
-        for (const QString &a : Arquivos(QStringLiteral("CB*.REM"))) {
-            const QByteArray conteudo = Conteudo(compartilhada.filePath(a));
-            EXPECT_EQ(conteudo, CopiaNoBanco(a)) << a.toStdString();
-            r << QStringLiteral("%1: ").arg(a.mid(6, 6).toInt()) + TitulosDe(conteudo).join(QLatin1Char(' '));
+        for (q.open(); !q.eof(); q.next()) {
+            const int numero = q.field(0).asInteger();
+            const QString nomeArquivo = q.field(1).asString().trimmed();
+            const QString pasta = q.field(2).asString().trimmed();
+            int letra = -1, copias = 0;
+            for (int i = 0; i < pastas.size(); ++i) {
+                const QString p = QFileInfo(pastas[i]).canonicalFilePath() + QLatin1Char('/');
+                if (p == pasta)
+                    letra = i;
+                if (i > 0 && pastas[i] == pastas[0])
+                    continue;
+                copias += QFileInfo::exists(p + nomeArquivo);
+            }
+            EXPECT_EQ(copias, 1) << nomeArquivo.toStdString();
+            const QByteArray conteudo = Conteudo(pasta + nomeArquivo);
+            EXPECT_EQ(conteudo, CopiaNoBanco(numero)) << numero;
+            r << QStringLiteral("%1 %2: ").arg(numero).arg(letra < 0 ? QStringLiteral("?") : QString(QLatin1Char(char('A' + letra))))
+                     + TitulosDe(conteudo).join(QLatin1Char(' '));
         }
         return r;
     }
+    // The instalments among `codigos` that no delivered remittance holds
+    // ("" when each is in one).
+    QStringList ForaDeRemessaEntregue(const QList<int> &codigos) const
+    {
+        QStringList r;
+        for (int c : codigos)
+            if (TextoNoServidor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER P JOIN REMESSAS_BANCO R ON R.COD_CONTA = "
+                                               "P.CODIGO_CONTA AND R.NUMERO = P.COD_REMESSA WHERE P.COD_CTR = %1 AND "
+                                               "R.ENTREGUE_EM IS NOT NULL")
+                                    .arg(c))
+                != QLatin1String("1"))
+                r << QString::number(c);
+        return r;
+    }
+    // Every title once over the delivered remittances, in the remittance its
+    // instalment names.
+    void CadaTituloUmaVez(const QStringList &entregues, const QList<int> &codigos)
+    {
+        QHash<QString, int> vezes;
+        for (const QString &e : entregues) {
+            const QString numero = e.section(QLatin1Char(' '), 0, 0);
+            for (const QString &t : e.section(QStringLiteral(": "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                ++vezes[t];
+                const int codigo = t.section(QLatin1Char('/'), 0, 0).toInt();
+                EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), codigo), numero) << t.toStdString();
+            }
+        }
+        for (int c : codigos)
+            EXPECT_EQ(vezes.value(QStringLiteral("%1/1").arg(c)), 1) << c;
+    }
 
-    QTemporaryDir compartilhada;
+    // The cashier's register period of today, her right to receive an
+    // instalment with a boleto, and instalment 9301 (customer 3) with boleto
+    // 50 of account 2, in no remittance.
+    void PreparaBaixa()
+    {
+        const QDateTime agora = QDateTime::currentDateTime();
+        ExecutaNoServidor(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, "
+                                         "HORA_ABRE) VALUES (41, 1, 1, 2, '%1', '%2')")
+                              .arg(Dia(), agora.time().toString(QStringLiteral("HH:mm:ss"))));
+        ExecutaNoServidor(QStringLiteral("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) SELECT 2, "
+                                         "COD_AUTORIZACAO FROM AUTORIZACOES WHERE APELIDO_AUTORIZACAO = 'B33954' AND NOT "
+                                         "EXISTS (SELECT 1 FROM USUARIO_AUTORIZACOES U WHERE U.COD_USU = 2 AND "
+                                         "U.COD_AUTORIZACAO = AUTORIZACOES.COD_AUTORIZACAO)"));
+        ExecutaNoServidor(QStringLiteral("INSERT INTO CONTAS_RECEBER (COD_CTR, SEQUENCIA_CTR, COD_EMP, DATA_CTR, COD_CLI, "
+                                         "VENCTO_CTR, VALOR_CTR, PARCELA_CTR, NUMDOCUMENTO_CTR, CODIGO_CLASSIFICACAO, "
+                                         "JUROS_ATRASO, MULTA_ATRASO, CODIGO_CONTA, NOSSO_NUMERO_BOLETO_PRE, COD_REMESSA) "
+                                         "VALUES (9301, 1, 1, '%1', 3, '%2', 75, '1', 'Venda 930', 1, 2, 2, 2, '00000050', "
+                                         "1)")
+                              .arg(Dia(-10), Dia(20)));
+    }
+    // When 9301 was received, as the cashier reads it ("dd/mm/yyyy hh:mm").
+    QString RecebidaEm() const
+    {
+        pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
+        db.open();
+        pdv::db::Transaction tr(&db);
+        pdv::db::Query q(&db, &tr);
+        q.setSQL(QStringLiteral("SELECT DT_BAIXA, HORA_BAIXA FROM CONTAS_RECEBER WHERE COD_CTR = 9301"));
+        q.open();
+        return QDateTime(q.field(0).asDate(), q.field(1).asTime()).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    }
+
+    // The folder each station writes: A's, and B's (A's when they share
+    // one); `todas` the distinct ones, A's first.
+    struct Pastas {
+        QString deA, deB;
+        QStringList todas;
+    };
+    Pastas PastasDasEstacoes(bool duas)
+    {
+        EXPECT_TRUE(pastaA.isValid() && pastaB.isValid());
+        Pastas p{pastaA.path(), duas ? pastaB.path() : pastaA.path(), {pastaA.path()}};
+        if (duas)
+            p.todas << pastaB.path();
+        return p;
+    }
+
+    QTemporaryDir pastaA, pastaB;
 };
 
-// The station killed at the moment the table gives.
+// The station killed in its remittance of 9101-9110, at the moment given.
 TEST_F(RemessasNaPasta, DISABLED_MorreNaRemessa)
 {
     if (proprio)
-        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.Morte/*";
+        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.*";
     DizCasa();
     ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
     MorreNaRemessa(qEnvironmentVariable("PDV_REMESSAS_MOMENTO"));
@@ -528,149 +616,204 @@ TEST_F(RemessasNaPasta, DISABLED_MorreNaRemessa)
     Imprime("K", Lote(Codigos(9101, 9110)));
 }
 
+// The same station started again and killed in its start's remittance.
+TEST_F(RemessasNaPasta, DISABLED_MorreNaPartida)
+{
+    if (proprio)
+        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.*";
+    DizCasa();
+    MorreNaRemessa(qEnvironmentVariable("PDV_REMESSAS_MOMENTO"));
+    IniciaNaPasta(QStringLiteral("ESTACAO-A"));
+    std::printf("VIVA\n");
+}
+
 // The same station started again; once the other station's remittance is
 // written, one of its own.
 TEST_F(RemessasNaPasta, DISABLED_VoltaDepoisDaRemessa)
 {
     if (proprio)
-        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.Morte/*";
+        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.*";
     ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
     Imprime("INICIO", Ditos());
+    Marca(QStringLiteral("a-iniciou"));
     EsperaSinal();
     ASSERT_TRUE(Espera(QStringLiteral("b-gerou")));
     Imprime("V", Lote({9111}));
 }
 
+enum class Ordem {
+    OutraRemete,  // the other station, running, remits the account
+    OutraAbre,    // the other station starts, then remits
+    VoltaPrimeiro // the killed station starts again first
+};
+
 struct MorteNaRemessa {
-    const char *momento;    // "antes" or "depois" of the commit
-    bool voltaPrimeiro;     // the killed station back before the other's remittance
+    const char *momento; // "antes", "depois", "visivel"; "partida-antes", "partida-depois": killed again in its start
+    bool duasPastas;
+    Ordem ordem;
 };
 
 void PrintTo(const MorteNaRemessa &c, std::ostream *os)
 {
-    *os << c.momento << (c.voltaPrimeiro ? ", a estação morta volta primeiro" : ", a outra estação gera primeiro");
+    *os << c.momento << (c.duasPastas ? ", duas pastas" : ", uma pasta") << ", ordem " << int(c.ordem);
 }
 
 class RemessaInterrompida : public RemessasNaPasta, public ::testing::WithParamInterface<MorteNaRemessa> {};
 
 } // namespace
 
-// Station A killed in its remittance of 9101-9110 (before its commit, or
-// after it and before the file's name); station B then writes one of
-// 9201-9202 and A starts again (or A first, then B), and A writes one of
-// 9111. Whatever the order: the bank's folder never shows a number before
-// every number below it, each boleto is in one .REM and those files are
-// their copies in the database; a file no commit holds is set aside and its
-// boletos go in the next remittance of the account, whoever writes it.
-TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorECadaBoletoUmaVez)
+// Station A killed in its remittance of 9101-9110 (before its commit, after
+// it, or with its file named and its delivery not recorded; or before that,
+// then again in its start's remittance). Station B then remits 9201-9202
+// (running, or started now), or A starts again first; A then remits 9111.
+TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBoletoNumaRemessa)
 {
     const MorteNaRemessa caso = GetParam();
-    const bool antes = QLatin1String(caso.momento) == QLatin1String("antes");
+    const QString momento = QLatin1String(caso.momento);
+    const bool naPartida = momento.startsWith(QLatin1String("partida-"));
+    const bool visivel = momento == QLatin1String("visivel");
+    const QList<int> deA = Codigos(9101, 9110);
     Insere(Codigos(9101, 9111));
     Insere({9201, 9202});
-    ASSERT_TRUE(compartilhada.isValid());
-    VigiaPasta vigia(compartilhada.path());
+    const auto [pastaDeA, pastaDeB, pastas] = PastasDasEstacoes(caso.duasPastas);
+    VigiaPastas vigia(pastas);
     ASSERT_TRUE(vigia.Ativa());
+
     QProcess morre;
-    ASSERT_TRUE(Outra(morre, "DISABLED_MorreNaRemessa", QLatin1String(caso.momento))) << FimDaOutra(morre, 1000).toStdString();
-    ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B")));
+    ASSERT_TRUE(Outra(morre, "DISABLED_MorreNaRemessa", naPartida ? QStringLiteral("antes") : momento, pastaDeA))
+        << FimDaOutra(morre, 1000).toStdString();
+    if (caso.ordem != Ordem::OutraAbre) {
+        ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B"), pastaDeB));
+    }
     DaSinal();
     const QString saidaMorta = FimDaOutra(morre);
     CasaDaMorta casa{Linhas(saidaMorta, QStringLiteral("CASA")).value(0)};
     ASSERT_EQ(morre.exitStatus(), QProcess::CrashExit) << saidaMorta.toStdString();
     ASSERT_EQ(Linhas(saidaMorta, QStringLiteral("PENDENTE")).size(), 1) << saidaMorta.toStdString();
-    EXPECT_EQ(Arquivos(QStringLiteral("CB*.REM")), QStringList());
-    EXPECT_EQ(Arquivos(QStringLiteral("*.pendente")).size(), 1);
-    EXPECT_EQ(Contador(), antes ? QStringLiteral("1") : QStringLiteral("2"));
+    ASSERT_TRUE(EsperaParar(QStringLiteral("ESTACAO-A")));
+    // Its file (named, "visivel") is in its folder and nowhere else yet.
+    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("CB*.REM")).size(), visivel ? 1 : 0);
+    CasaDaMorta casaDaPartida;
+    if (naPartida) {
+        QProcess deNovo;
+        Outra(deNovo, "DISABLED_MorreNaPartida", momento.mid(8), pastaDeA);
+        const QString saida = FimDaOutra(deNovo);
+        casaDaPartida.casa = Linhas(saida, QStringLiteral("CASA")).value(0);
+        ASSERT_EQ(deNovo.exitStatus(), QProcess::CrashExit) << saida.toStdString();
+        ASSERT_EQ(Linhas(saida, QStringLiteral("PENDENTE")).size(), 1) << saida.toStdString();
+        ASSERT_TRUE(EsperaParar(QStringLiteral("ESTACAO-A")));
+    }
+    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("CB*.REM")).size() + (caso.duasPastas ? Arquivos(pastaDeB, QStringLiteral("CB*.REM")).size() : 0),
+              visivel ? 1 : 0);
 
     QProcess volta;
+    QStringList inicioB;
     const auto voltaA = [&] {
-        ASSERT_TRUE(Outra(volta, "DISABLED_VoltaDepoisDaRemessa", QString())) << FimDaOutra(volta, 1000).toStdString();
+        ASSERT_TRUE(Outra(volta, "DISABLED_VoltaDepoisDaRemessa", QString(), pastaDeA))
+            << FimDaOutra(volta, 1000).toStdString();
+        ASSERT_TRUE(Espera(QStringLiteral("a-iniciou")));
     };
-    if (caso.voltaPrimeiro) {
+    if (caso.ordem == Ordem::VoltaPrimeiro) {
         voltaA();
-        // Back, it gave its committed file its name, or set aside the one
-        // its commit does not hold and sent its boletos as remittance 1.
-        EXPECT_EQ(Arquivos(QStringLiteral("CB*.REM")).size(), 1);
-        EXPECT_EQ(Arquivos(QStringLiteral("*.pendente")), QStringList());
+        // Its start wrote or took along everything it left.
+        EXPECT_EQ(ForaDeRemessaEntregue(deA), QStringList());
+    } else if (caso.ordem == Ordem::OutraAbre) {
+        ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B"), pastaDeB));
+        inicioB = Ditos();
+        // The other station's start wrote or took along what A left.
+        EXPECT_EQ(ForaDeRemessaEntregue(deA), QStringList()) << Mensagens();
     }
     const QStringList deB = Lote({9201, 9202});
     Marca(QStringLiteral("b-gerou"));
-    if (!caso.voltaPrimeiro)
+    EXPECT_EQ(ForaDeRemessaEntregue(deA + QList<int>{9201, 9202}), QStringList()) << deB.join('\n').toStdString();
+    // Never "nothing to send" while it sent something, never a failure.
+    EXPECT_EQ(deB.filter(QStringLiteral("nada a enviar")), QStringList());
+    EXPECT_EQ(deB.filter(QStringLiteral("Erro")), QStringList());
+    ASSERT_FALSE(deB.isEmpty());
+    EXPECT_TRUE(deB.first().startsWith(QStringLiteral("ARQUIVO "))) << deB.join('\n').toStdString();
+    if (caso.ordem != Ordem::VoltaPrimeiro)
         voltaA();
     const QString saidaVolta = FimDaOutra(volta);
     EXPECT_EQ(volta.exitCode(), 0) << saidaVolta.toStdString();
+    const QStringList v = Linhas(saidaVolta, QStringLiteral("V"));
+    ASSERT_FALSE(v.isEmpty()) << saidaVolta.toStdString();
+    EXPECT_TRUE(v.first().startsWith(QStringLiteral("ARQUIVO "))) << saidaVolta.toStdString();
+    EXPECT_EQ(saidaVolta.count(QStringLiteral("nada a enviar")), 0) << saidaVolta.toStdString();
 
-    const QList<int> morto = Codigos(9101, 9110);
-    const bool remetidosNaVolta = antes && caso.voltaPrimeiro;
-    EXPECT_EQ(Linhas(saidaVolta, QStringLiteral("INICIO")),
-              remetidosNaVolta ? (QStringList{QStringLiteral("Remessa Gerada com SUCESSO."),
-                                              QStringLiteral("A remessa 1 leva também os boletos que nenhuma remessa "
-                                                             "tinha levado ao banco: parcelas ")
-                                                  + Parcelas(morto)})
-                               : QStringList())
-        << saidaVolta.toStdString();
-    if (antes && !caso.voltaPrimeiro) {
-        EXPECT_EQ(deB, QStringList{QStringLiteral("ARQUIVO 1")} + Textos({9201, 9202}) + Textos(morto)
-                           + QStringList{QStringLiteral("MSG A remessa 1 leva também os boletos que nenhuma remessa "
-                                                        "tinha levado ao banco: parcelas ")
-                                         + Parcelas(morto)});
-        EXPECT_EQ(Linhas(saidaVolta, QStringLiteral("V")), QStringList{QStringLiteral("ARQUIVO 2")} + Textos({9111}))
-            << saidaVolta.toStdString();
-        EXPECT_EQ(RemessasDaPasta(), (QStringList{QStringLiteral("1: ") + Controles({9201, 9202}).join(' ') + ' '
-                                                      + Controles(morto).join(' '),
-                                                  QStringLiteral("2: 9111/1")}));
-        EXPECT_EQ(Arquivos(QStringLiteral("*.nao-registrada*")).size(), 1);
+    // A's boletos taken along by a remittance A did not write: said so, once.
+    const bool levados = momento == QLatin1String("antes") || momento == QLatin1String("partida-antes");
+    const QString levou = QStringLiteral("A remessa %1 leva também os boletos que nenhuma remessa tinha levado ao banco: "
+                                         "parcelas ") + Parcelas(deA);
+    const QStringList ditos = inicioB + deB + Linhas(saidaVolta, QStringLiteral("INICIO"));
+    EXPECT_EQ(ditos.filter(QStringLiteral("leva também")).size(), levados ? 1 : 0) << ditos.join('\n').toStdString();
+
+    // A copy of a number another station wrote into another folder is set
+    // aside at A's start, which says where that number went.
+    const bool copia = visivel && caso.duasPastas && caso.ordem != Ordem::VoltaPrimeiro;
+    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("*.ja-entregue")).size(), copia ? 1 : 0);
+    const QStringList afastou = Linhas(saidaVolta, QStringLiteral("INICIO")).filter(QStringLiteral("foi gravada pela estação"));
+    if (copia) {
+        ASSERT_EQ(afastou.size(), 1) << saidaVolta.toStdString();
+        EXPECT_TRUE(afastou.first().startsWith(QStringLiteral("A remessa 1 da conta 2 foi gravada pela estação ESTACAO-B na "
+                                                              "pasta %1/ em ")
+                                                   .arg(QFileInfo(pastaDeB).canonicalFilePath())))
+            << afastou.first().toStdString();
     } else {
-        // Remittance 1 is the killed run's boletos, whichever station
-        // wrote it.
-        EXPECT_EQ(deB, QStringList{QStringLiteral("ARQUIVO 2")} + Textos({9201, 9202}));
-        EXPECT_EQ(Linhas(saidaVolta, QStringLiteral("V")), QStringList{QStringLiteral("ARQUIVO 3")} + Textos({9111}))
-            << saidaVolta.toStdString();
-        EXPECT_EQ(RemessasDaPasta(),
-                  (QStringList{QStringLiteral("1: ") + Controles(morto).join(' '),
-                               QStringLiteral("2: ") + Controles({9201, 9202}).join(' '), QStringLiteral("3: 9111/1")}));
-        EXPECT_EQ(Arquivos(QStringLiteral("*.nao-registrada*")).size(), antes ? 1 : 0);
+        EXPECT_EQ(afastou, QStringList()) << saidaVolta.toStdString();
     }
-    EXPECT_EQ(Arquivos(QStringLiteral("*.pendente")), QStringList());
-    const bool duasRemessas = antes && !caso.voltaPrimeiro;
-    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), duasRemessas ? 2 : 3), QString());
-    // Each boleto once, in the file its instalment names.
-    QHash<QString, int> vezes;
-    for (const QString &r : RemessasDaPasta())
-        for (const QString &t : r.section(QStringLiteral(": "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            ++vezes[t];
-            EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), t.section(QLatin1Char('/'), 0, 0).toInt()),
-                      r.section(QLatin1Char(':'), 0, 0))
-                << t.toStdString();
-        }
-    for (int c : Codigos(9101, 9111) + QList<int>{9201, 9202})
-        EXPECT_EQ(vezes.value(QStringLiteral("%1/1").arg(c)), 1) << c;
-    EXPECT_EQ(Contador(), duasRemessas ? QStringLiteral("3") : QStringLiteral("4"));
+
+    // Every number delivered once, in order, wherever; every title in one.
+    const int numeros = Contador().toInt() - 1;
+    EXPECT_EQ(numeros, levados && caso.ordem == Ordem::OutraRemete ? 2 : 3);
+    const QStringList entregues = Entregues(pastas);
+    EXPECT_EQ(entregues.size(), numeros) << entregues.join('\n').toStdString();
+    CadaTituloUmaVez(entregues, Codigos(9101, 9111) + QList<int>{9201, 9202});
+    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), numeros + (copia ? 1 : 0)), QString()) << entregues.join('\n').toStdString();
+    for (const QString &p : pastas)
+        EXPECT_EQ(Arquivos(p, QStringLiteral("*.entregando")), QStringList()) << p.toStdString();
 }
-
-INSTANTIATE_TEST_SUITE_P(Morte, RemessaInterrompida,
-                         ::testing::Values(MorteNaRemessa{"antes", false}, MorteNaRemessa{"depois", false},
-                                           MorteNaRemessa{"antes", true}, MorteNaRemessa{"depois", true}),
-                         [](const ::testing::TestParamInfo<MorteNaRemessa> &i) {
-                             return std::string(i.param.momento) + (i.param.voltaPrimeiro ? "_VoltaPrimeiro" : "_OutraPrimeiro");
-                         });
-
-// ---- A write-off whose run was killed ---------------------------------------------------
 
 namespace {
 
-// The receipt of instalment 9301 (customer 3, a boleto of account 2) from
-// the main window's receivables command, killed at the moment the table
-// gives: on the write-off's question, or in its remittance.
+QString Nome(const ::testing::TestParamInfo<MorteNaRemessa> &i)
+{
+    QString n = QString::fromLatin1(i.param.momento).replace(QLatin1Char('-'), QLatin1Char('_'));
+    n += i.param.duasPastas ? QStringLiteral("_DuasPastas") : QStringLiteral("_UmaPasta");
+    switch (i.param.ordem) {
+    case Ordem::OutraRemete: n += QStringLiteral("_OutraRemete"); break;
+    case Ordem::OutraAbre: n += QStringLiteral("_OutraAbre"); break;
+    case Ordem::VoltaPrimeiro: n += QStringLiteral("_VoltaPrimeiro"); break;
+    }
+    return n;
+}
+
+std::vector<MorteNaRemessa> Casos()
+{
+    std::vector<MorteNaRemessa> r;
+    for (const char *m : {"antes", "depois", "visivel", "partida-antes", "partida-depois"})
+        for (bool duas : {false, true})
+            for (Ordem o : {Ordem::OutraRemete, Ordem::OutraAbre, Ordem::VoltaPrimeiro})
+                r.push_back({m, duas, o});
+    return r;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Morte, RemessaInterrompida, ::testing::ValuesIn(Casos()),
+                         [](const ::testing::TestParamInfo<MorteNaRemessa> &i) { return Nome(i).toStdString(); });
+
+// ---- A write-off whose station was killed ------------------------------------------------
+
+// The receipt of instalment 9301 from the main window's receivables
+// command, killed at the moment the table gives: on the write-off's
+// question, or in its remittance.
 TEST_F(RemessasNaPasta, DISABLED_BaixaMorre)
 {
     if (proprio)
-        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.BaixaMorta/*";
+        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.*";
     DizCasa();
-    TFrmPadraoVidODo *janela = nullptr;
     ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
-    janela = FrmPadraoVidODo.data();
+    TFrmPadraoVidODo *janela = FrmPadraoVidODo.data();
     ASSERT_NE(janela, nullptr);
     const QString momento = qEnvironmentVariable("PDV_REMESSAS_MOMENTO");
     MorreNaRemessa(momento);
@@ -688,18 +831,18 @@ TEST_F(RemessasNaPasta, DISABLED_BaixaMorre)
 TEST_F(RemessasNaPasta, DISABLED_BaixaVolta)
 {
     if (proprio)
-        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.BaixaMorta/*";
+        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.*";
     ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
     Imprime("PERGUNTA", prompt.textos(PromptKind::Pergunta).filter(QStringLiteral("remessa da baixa")));
     Imprime("MSG", Ditos().filter(QStringLiteral("emessa")));
-    EsperaSinal();
 }
 
+namespace {
+
 struct BaixaMorta {
-    const char *momento; // "pergunta": on the question; "antes"/"depois" of its remittance's commit
+    const char *momento;  // "pergunta": on the question; "antes"/"depois" of its remittance's commit
     const char *situacao; // BOLETO_BAIXA_BANCO once killed
     int perguntas;        // the write-off's questions at the next start
-    int afastados;        // files set aside
 };
 
 void PrintTo(const BaixaMorta &c, std::ostream *os) { *os << c.momento; }
@@ -711,27 +854,18 @@ class BaixaInterrompida : public RemessasNaPasta, public ::testing::WithParamInt
 // A write-off is owed to the bank from the settlement's commit: killed on
 // its question or before its remittance's commit, the next start asks
 // again, once, and writes it once; killed after that commit, the start only
-// gives the committed file its name. Started once more, nothing is asked.
+// writes the committed remittance into the folder. Started once more,
+// nothing is asked.
 TEST_P(BaixaInterrompida, ABaixaDevidaEOferecidaNaPartidaEGravadaUmaVez)
 {
     const BaixaMorta caso = GetParam();
-    // The cashier's register period of today, and her right to receive an
-    // instalment with a boleto.
-    ExecutaNoServidor(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, "
-                                     "HORA_ABRE) VALUES (41, 1, 1, 2, CURRENT_DATE, CURRENT_TIME)"));
-    ExecutaNoServidor(QStringLiteral("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) SELECT 2, COD_AUTORIZACAO "
-                                     "FROM AUTORIZACOES WHERE APELIDO_AUTORIZACAO = 'B33954' AND NOT EXISTS (SELECT 1 FROM "
-                                     "USUARIO_AUTORIZACOES U WHERE U.COD_USU = 2 AND U.COD_AUTORIZACAO = "
-                                     "AUTORIZACOES.COD_AUTORIZACAO)"));
-    ExecutaNoServidor(QStringLiteral("INSERT INTO CONTAS_RECEBER (COD_CTR, SEQUENCIA_CTR, COD_EMP, DATA_CTR, COD_CLI, "
-                                     "VENCTO_CTR, VALOR_CTR, PARCELA_CTR, NUMDOCUMENTO_CTR, CODIGO_CLASSIFICACAO, "
-                                     "JUROS_ATRASO, MULTA_ATRASO, CODIGO_CONTA, NOSSO_NUMERO_BOLETO_PRE, COD_REMESSA) "
-                                     "VALUES (9301, 1, 1, CURRENT_DATE - 10, 3, CURRENT_DATE + 20, 75, '1', 'Venda 930', "
-                                     "1, 2, 2, 2, '00000050', 1)"));
-    VigiaPasta vigia(compartilhada.path());
+    PreparaBaixa();
+    ASSERT_TRUE(pastaA.isValid());
+    VigiaPastas vigia({pastaA.path()});
     ASSERT_TRUE(vigia.Ativa());
     QProcess morre;
-    ASSERT_TRUE(Outra(morre, "DISABLED_BaixaMorre", QLatin1String(caso.momento))) << FimDaOutra(morre, 1000).toStdString();
+    ASSERT_TRUE(Outra(morre, "DISABLED_BaixaMorre", QLatin1String(caso.momento), pastaA.path()))
+        << FimDaOutra(morre, 1000).toStdString();
     DaSinal();
     const QString saidaMorta = FimDaOutra(morre);
     CasaDaMorta casa{Linhas(saidaMorta, QStringLiteral("CASA")).value(0)};
@@ -741,10 +875,11 @@ TEST_P(BaixaInterrompida, ABaixaDevidaEOferecidaNaPartidaEGravadaUmaVez)
         << saidaMorta.toStdString();
     EXPECT_EQ(Remessa(QStringLiteral("TRIM(IIF(DTPAGTO_CTR IS NULL, 'aberta', 'paga'))"), 9301), QStringLiteral("paga"));
     EXPECT_EQ(Remessa(QStringLiteral("BOLETO_BAIXA_BANCO"), 9301), QLatin1String(caso.situacao));
-    EXPECT_EQ(Arquivos(QStringLiteral("CB*.REM")), QStringList());
+    EXPECT_EQ(Arquivos(pastaA.path(), QStringLiteral("CB*.REM")), QStringList());
+    ASSERT_TRUE(EsperaParar(QStringLiteral("ESTACAO-A")));
 
     QProcess volta;
-    ASSERT_TRUE(Outra(volta, "DISABLED_BaixaVolta", QString())) << FimDaOutra(volta, 1000).toStdString();
+    Outra(volta, "DISABLED_BaixaVolta", QString(), pastaA.path());
     const QString saidaVolta = FimDaOutra(volta);
     EXPECT_EQ(volta.exitCode(), 0) << saidaVolta.toStdString();
     const QStringList perguntas = Linhas(saidaVolta, QStringLiteral("PERGUNTA"));
@@ -758,11 +893,10 @@ TEST_P(BaixaInterrompida, ABaixaDevidaEOferecidaNaPartidaEGravadaUmaVez)
         << saidaVolta.toStdString();
 
     // Started once more: nothing owed, nothing asked.
-    ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
+    ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A"), pastaA.path()));
     EXPECT_EQ(prompt.textos(PromptKind::Pergunta).filter(QStringLiteral("remessa da baixa")), QStringList());
-    EXPECT_EQ(RemessasDaPasta(), QStringList{QStringLiteral("1: B 9301/1")});
-    EXPECT_EQ(Arquivos(QStringLiteral("*.pendente")), QStringList());
-    EXPECT_EQ(Arquivos(QStringLiteral("*.nao-registrada*")).size(), caso.afastados);
+    EXPECT_EQ(Entregues({pastaA.path()}), QStringList{QStringLiteral("1 A: B 9301/1")});
+    EXPECT_EQ(Arquivos(pastaA.path(), QStringLiteral("*.entregando")), QStringList());
     EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), 1), QString());
     EXPECT_EQ(Remessa(QStringLiteral("BOLETO_BAIXA_BANCO"), 9301), QStringLiteral("S"));
     EXPECT_EQ(Remessa(QStringLiteral("BOLETO_REMESSA_BAIXA"), 9301), QStringLiteral("1"));
@@ -770,6 +904,170 @@ TEST_P(BaixaInterrompida, ABaixaDevidaEOferecidaNaPartidaEGravadaUmaVez)
 }
 
 INSTANTIATE_TEST_SUITE_P(BaixaMorta, BaixaInterrompida,
-                         ::testing::Values(BaixaMorta{"pergunta", "P", 1, 0}, BaixaMorta{"antes", "P", 1, 1},
-                                           BaixaMorta{"depois", "S", 0, 0}),
+                         ::testing::Values(BaixaMorta{"pergunta", "P", 1}, BaixaMorta{"antes", "P", 1},
+                                           BaixaMorta{"depois", "S", 0}),
                          [](const ::testing::TestParamInfo<BaixaMorta> &i) { return std::string(i.param.momento); });
+
+namespace {
+
+struct BaixaDaMorta {
+    bool duasPastas;
+    bool outraAbre; // the other station starts after the kill (else it runs, and remits)
+    bool sim;       // its cashier's answer
+};
+
+void PrintTo(const BaixaDaMorta &c, std::ostream *os)
+{
+    *os << (c.duasPastas ? "duas pastas" : "uma pasta") << (c.outraAbre ? ", a outra abre" : ", a outra remete")
+        << (c.sim ? ", Sim" : ", Não");
+}
+
+class BaixaDeEstacaoMorta : public RemessasNaPasta, public ::testing::WithParamInterface<BaixaDaMorta> {};
+
+} // namespace
+
+// A station killed while its write-off's question is up: the other station
+// (its next remittance of the account, or its start) takes it, asks its
+// cashier saying where and when the instalment was received, and writes it
+// once or declines it. The killed station, back, asks nothing.
+TEST_P(BaixaDeEstacaoMorta, AOutraEstacaoPerguntaDizendoDeQuemEraEGravaUmaVezOuRecusa)
+{
+    const BaixaDaMorta caso = GetParam();
+    PreparaBaixa();
+    Insere({9201, 9202});
+    const auto [pastaDeA, pastaDeB, pastas] = PastasDasEstacoes(caso.duasPastas);
+    VigiaPastas vigia(pastas);
+    ASSERT_TRUE(vigia.Ativa());
+
+    RespondeBaixa caixaB(caso.sim);
+    QProcess morre;
+    ASSERT_TRUE(Outra(morre, "DISABLED_BaixaMorre", QStringLiteral("pergunta"), pastaDeA))
+        << FimDaOutra(morre, 1000).toStdString();
+    if (!caso.outraAbre) {
+        ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B"), pastaDeB));
+    }
+    DaSinal();
+    const QString saidaMorta = FimDaOutra(morre);
+    CasaDaMorta casa{Linhas(saidaMorta, QStringLiteral("CASA")).value(0)};
+    ASSERT_EQ(morre.exitStatus(), QProcess::CrashExit) << saidaMorta.toStdString();
+    ASSERT_EQ(Linhas(saidaMorta, QStringLiteral("PERGUNTA")).size(), 1) << saidaMorta.toStdString();
+    ASSERT_TRUE(EsperaParar(QStringLiteral("ESTACAO-A")));
+    const QString recebida = RecebidaEm();
+
+    if (caso.outraAbre) {
+        ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B"), pastaDeB));
+    }
+    const QStringList deB = Lote({9201, 9202});
+    EXPECT_EQ(caixaB.Perguntas(),
+              QStringList{QStringLiteral("A baixa da parcela 9301/1 (boleto 00000050 da conta 2), recebida na estação "
+                                         "ESTACAO-A em %1 (que não está aberta), não foi enviada ao banco. Titulo "
+                                         "referente a boleto, Deseja gerar arquivo de remessa da baixa?")
+                              .arg(recebida)});
+    EXPECT_EQ(Remessa(QStringLiteral("TRIM(BOLETO_BAIXA_BANCO || ' ' || BOLETO_BAIXA_ESTACAO)"), 9301),
+              caso.sim ? QStringLiteral("S ESTACAO-B") : QStringLiteral("N ESTACAO-B"));
+    EXPECT_EQ(caixaB.Ditos().filter(QStringLiteral("nada a enviar")), QStringList());
+    EXPECT_EQ(caixaB.Ditos().filter(QStringLiteral("Erro")), QStringList());
+
+    QProcess volta;
+    Outra(volta, "DISABLED_BaixaVolta", QString(), pastaDeA);
+    const QString saidaVolta = FimDaOutra(volta);
+    EXPECT_EQ(volta.exitCode(), 0) << saidaVolta.toStdString();
+    EXPECT_EQ(Linhas(saidaVolta, QStringLiteral("PERGUNTA")), QStringList()) << saidaVolta.toStdString();
+
+    // B's remittances: the write-off ("Sim") with B's boletos, or in the
+    // one its start wrote before them.
+    const QString b = caso.duasPastas ? QStringLiteral("B") : QStringLiteral("A");
+    QStringList esperadas;
+    if (caso.sim && caso.outraAbre)
+        esperadas << QStringLiteral("1 %1: B 9301/1").arg(b) << QStringLiteral("2 %1: 9201/1 9202/1").arg(b);
+    else
+        esperadas << QStringLiteral("1 %1: 9201/1 9202/1").arg(b) + (caso.sim ? QStringLiteral(" B 9301/1") : QString());
+    EXPECT_EQ(Entregues(pastas), esperadas);
+    EXPECT_EQ(Remessa(QStringLiteral("BOLETO_REMESSA_BAIXA"), 9301), caso.sim ? QStringLiteral("1") : QString());
+    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), int(esperadas.size())), QString());
+    EXPECT_EQ(Contador(), QString::number(esperadas.size() + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(BaixaMorta, BaixaDeEstacaoMorta,
+                         ::testing::Values(BaixaDaMorta{false, false, true}, BaixaDaMorta{true, false, false},
+                                           BaixaDaMorta{false, true, false}, BaixaDaMorta{true, true, true}),
+                         [](const ::testing::TestParamInfo<BaixaDaMorta> &i) {
+                             return std::string(i.param.duasPastas ? "DuasPastas" : "UmaPasta")
+                                    + (i.param.outraAbre ? "_OutraAbre" : "_OutraRemete") + (i.param.sim ? "_Sim" : "_Nao");
+                         });
+
+// ---- A write-off whose question is up while the other station remits -----------------
+
+// The receipt of 9301 whose cashier takes her time on the write-off's
+// question: she answers (PDV_REMESSAS_MOMENTO "sim" or "nao") only once the
+// other station wrote its remittance of the account.
+TEST_F(RemessasNaPasta, DISABLED_BaixaComPerguntaNaTela)
+{
+    if (proprio)
+        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.*";
+    ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
+    TFrmPadraoVidODo *janela = FrmPadraoVidODo.data();
+    ASSERT_NE(janela, nullptr);
+    RespondeBaixa caixa(qEnvironmentVariable("PDV_REMESSAS_MOMENTO") == QLatin1String("sim"), [this] {
+        Marca(QStringLiteral("a-pergunta"));
+        Espera(QStringLiteral("b-gerou"));
+    });
+    EsperaSinal();
+    QList<QTimer *> timers;
+    RecebePeloMenu(janela, 3, 1, [](TfrmRecebimentoPDV *r) { QTest::keyClick(r->btnReceber, Qt::Key_Return); }, timers);
+    qDeleteAll(timers);
+    Imprime("PERGUNTA", caixa.Perguntas());
+    Imprime("MSG", caixa.Ditos());
+    std::printf("FIM\n");
+}
+
+namespace {
+
+class BaixaNaTela : public RemessasNaPasta, public ::testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// While the station that made a write-off runs, only it asks about it: the
+// other station's remittance of the account meanwhile asks nothing and
+// leaves it out; the cashier who made it then writes it (in the next
+// number) or declines it, and is told what she did, never that there was
+// nothing to send. "Sim" on one shared folder, "Não" on a folder each.
+TEST_P(BaixaNaTela, PerguntadaSoNaEstacaoQueAFezEnquantoElaRoda)
+{
+    const bool sim = GetParam();
+    PreparaBaixa();
+    Insere({9201, 9202});
+    const auto [pastaDeA, pastaDeB, pastas] = PastasDasEstacoes(!sim);
+    VigiaPastas vigia(pastas);
+    ASSERT_TRUE(vigia.Ativa());
+    QProcess estacaoA;
+    ASSERT_TRUE(Outra(estacaoA, "DISABLED_BaixaComPerguntaNaTela", sim ? QStringLiteral("sim") : QStringLiteral("nao"),
+                      pastaDeA))
+        << FimDaOutra(estacaoA, 1000).toStdString();
+    ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B"), pastaDeB));
+    DaSinal();
+    ASSERT_TRUE(Espera(QStringLiteral("a-pergunta"))) << FimDaOutra(estacaoA, 1000).toStdString();
+    const QStringList deB = Lote({9201, 9202});
+    EXPECT_EQ(prompt.textos(PromptKind::Pergunta).filter(QStringLiteral("remessa da baixa")), QStringList());
+    EXPECT_EQ(deB, QStringList{QStringLiteral("ARQUIVO 1")} + Textos({9201, 9202}));
+    Marca(QStringLiteral("b-gerou"));
+    const QString saida = FimDaOutra(estacaoA);
+    EXPECT_EQ(estacaoA.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("\nFIM"))) << saida.toStdString();
+    EXPECT_EQ(Linhas(saida, QStringLiteral("PERGUNTA")),
+              QStringList{QStringLiteral("Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?")})
+        << saida.toStdString();
+    EXPECT_EQ(Linhas(saida, QStringLiteral("MSG")),
+              sim ? QStringList{QStringLiteral("Remessa Gerada com SUCESSO.")} : QStringList())
+        << saida.toStdString();
+    EXPECT_EQ(Remessa(QStringLiteral("TRIM(BOLETO_BAIXA_BANCO || ' ' || BOLETO_BAIXA_ESTACAO || ' ' || "
+                                     "COALESCE(BOLETO_REMESSA_BAIXA, '-'))"),
+                      9301),
+              sim ? QStringLiteral("S ESTACAO-A 2") : QStringLiteral("N ESTACAO-A -"));
+    EXPECT_EQ(Entregues(pastas), (sim ? QStringList{QStringLiteral("1 A: 9201/1 9202/1"), QStringLiteral("2 A: B 9301/1")}
+                                      : QStringList{QStringLiteral("1 B: 9201/1 9202/1")}));
+    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), sim ? 2 : 1), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Resposta, BaixaNaTela, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) { return std::string(i.param ? "Sim" : "Nao"); });
