@@ -146,28 +146,16 @@ protected:
     }
     // The card receivables of the sale that took the tab of table `mesa`:
     // "brand|issued|due|amount|fee", dates as days after the shop's today.
-    QStringList Recebiveis(int mesa)
+    QString Recebiveis(int mesa)
     {
-        const QDate hoje = DataHoraAtual().date();
-        auto db = base->connect();
-        pdv::db::Transaction tr(db.get());
-        tr.startReadOnly();
-        pdv::db::Query q(db.get(), &tr);
-        q.setSQL(QStringLiteral(
-            "SELECT B.DESCRICAO, R.EMISSAO, R.VENCIMENTO, R.VALOR, R.TAXA FROM CONTAS_RECEBER_ADM_CARTAO R INNER JOIN "
-            "BANDEIRAS_CARTAO B ON B.CODIGO = R.CODIGO_BANDEIRA INNER JOIN CONTA_CLIENTE C ON C.COD_VEN = R.COD_VEN "
-            "WHERE C.CONTA = :M ORDER BY R.CODIGO"));
-        q.paramByName(QStringLiteral("M")).setInteger(mesa);
-        q.open();
-        QStringList r;
-        for (; !q.eof(); q.next())
-            r << QStringLiteral("%1|hoje%2|hoje+%3|%4|%5")
-                     .arg(q.field(0).asString())
-                     .arg(hoje.daysTo(q.field(1).asDate()) == 0 ? QString() : QStringLiteral("?"))
-                     .arg(hoje.daysTo(q.field(2).asDate()))
-                     .arg(q.field(3).asCurrency().toPlainString().chopped(2), q.field(4).asCurrency().toPlainString().chopped(2));
-        tr.commit();
-        return r;
+        return Valor(QStringLiteral("SELECT LIST(B.DESCRICAO || '|' || (R.EMISSAO - DATE '%1') || '|' || (R.VENCIMENTO "
+                                    "- DATE '%1') || '|' || R.VALOR || '|' || R.TAXA, ' ') FROM "
+                                    "CONTAS_RECEBER_ADM_CARTAO R INNER JOIN BANDEIRAS_CARTAO B ON B.CODIGO = "
+                                    "R.CODIGO_BANDEIRA INNER JOIN CONTA_CLIENTE C ON C.COD_VEN = R.COD_VEN WHERE "
+                                    "C.CONTA = %2")
+                         .arg(DataHoraAtual().date().toString(Qt::ISODate))
+                         .arg(mesa))
+            .toString();
     }
 };
 
@@ -248,7 +236,7 @@ TEST_F(CartaoMesa, DebitoDepoisCreditoCadaUmComSuasBandeirasTaxaEPrazo)
                                           "de CRÉDITO (F2).");
     EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(recusa)) << Mensagens();
     // Debit: tomorrow at 1,50 %; credit: in 30 days at 3,20 %.
-    EXPECT_EQ(Recebiveis(5), QStringList{"VISA|hoje|hoje+1|10.00|1.50"}) << Mensagens();
-    EXPECT_EQ(Recebiveis(6), QStringList{"VISA|hoje|hoje+30|6.54|3.20"}) << Mensagens();
+    EXPECT_EQ(Recebiveis(5), "VISA|0|1|10.00|1.50") << Mensagens();
+    EXPECT_EQ(Recebiveis(6), "VISA|0|30|6.54|3.20") << Mensagens();
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER_ADM_CARTAO")).toInt(), 2);
 }
