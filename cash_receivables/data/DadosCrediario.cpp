@@ -375,12 +375,22 @@ ResultSetPtr BuscaChequesVenda(int iCodVenda)
 
 // ---- Manual card vouchers -------------------------------------------------------------
 
-QString BandeiraCartao::TipoTexto() const
+QString TextoTipoCartao(const QString &sTipo)
 {
-    return sTipoCartao == QLatin1String("C") ? QStringLiteral("CRÉDITO") : QStringLiteral("DÉBITO");
+    return sTipo == QLatin1String("C") ? QStringLiteral("CRÉDITO") : QStringLiteral("DÉBITO");
 }
 
-std::optional<BandeiraCartao> BuscaBandeira(int iCodigo)
+bool BandeiraCartao::Aceita(const QString &sTipo) const
+{
+    return sTipo.isEmpty() || sTipoCartao == QLatin1String("A") || sTipoCartao == sTipo;
+}
+
+QString BandeiraCartao::TipoTexto() const
+{
+    return TextoTipoCartao(sTipoLancado);
+}
+
+std::optional<BandeiraCartao> BuscaBandeira(int iCodigo, const QString &sTipo)
 {
     return Le([&](Query &q) -> std::optional<BandeiraCartao> {
         q.setSQL(QStringLiteral("SELECT CODIGO, DESCRICAO, TAXA_CREDITO, TAXA_DEBITO, TIPO_CARTAO, DIAS_CREDITO, "
@@ -393,7 +403,13 @@ std::optional<BandeiraCartao> BuscaBandeira(int iCodigo)
         b.iCodigo = iCodigo;
         b.sDescricao = q.fieldByName(QStringLiteral("DESCRICAO")).asString();
         b.sTipoCartao = Sim(q.fieldByName(QStringLiteral("TIPO_CARTAO")));
-        const bool credito = b.sTipoCartao == QLatin1String("C");
+        // A brand of both kinds is paid as the payment was made: a credit
+        // card's money comes in the credit days, at the credit fee.
+        if (!sTipo.isEmpty() && b.Aceita(sTipo))
+            b.sTipoLancado = sTipo;
+        else
+            b.sTipoLancado = b.sTipoCartao == QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("D");
+        const bool credito = b.sTipoLancado == QLatin1String("C");
         b.cTaxa = q.fieldByName(credito ? QStringLiteral("TAXA_CREDITO") : QStringLiteral("TAXA_DEBITO")).asCurrency();
         b.iDias = q.fieldByName(credito ? QStringLiteral("DIAS_CREDITO") : QStringLiteral("DIAS_DEBITO")).asInteger();
         return b;
@@ -406,10 +422,12 @@ ResultSetPtr PesquisaBandeiras(int iCriterio, const QString &sTexto, const QStri
         QString sql = QStringLiteral(
             "SELECT B.CODIGO, B.DESCRICAO, B.TIPO_CARTAO, B.TAXA_CREDITO, B.TAXA_DEBITO, B.DIAS_CREDITO, "
             "B.DIAS_DEBITO, B.CODIGO_TEF, B.ATIVO, A.DESCRICAO ADMINISTRADORA, CASE TRIM(B.TIPO_CARTAO) WHEN 'C' THEN "
-            "'CRÉDITO' WHEN 'D' THEN 'DÉBITO' ELSE 'CRÉDITO/DÉBITO' END CALC_TIPO FROM BANDEIRAS_CARTAO B LEFT JOIN "
-            "ADMINISTRADORA_CARTAO A ON (B.CODIGO_ADMINISTRADORA = A.CODIGO) WHERE B.ATIVO = 'S' ");
+            "'CRÉDITO' WHEN 'D' THEN 'DÉBITO' WHEN 'A' THEN 'CRÉDITO/DÉBITO' ELSE '' END CALC_TIPO FROM "
+            "BANDEIRAS_CARTAO B LEFT JOIN ADMINISTRADORA_CARTAO A ON (B.CODIGO_ADMINISTRADORA = A.CODIGO) WHERE "
+            "B.ATIVO = 'S' ");
+        // A brand of both kinds takes this payment too.
         if (!sTipoCartao.isEmpty())
-            sql += QStringLiteral(" AND B.TIPO_CARTAO = :TIPO");
+            sql += QStringLiteral(" AND (B.TIPO_CARTAO = :TIPO OR B.TIPO_CARTAO = 'A')");
         const QString texto = sTexto.trimmed();
         bool codigo = false, padrao = false;
         if (iCriterio == 2) {

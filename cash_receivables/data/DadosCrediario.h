@@ -101,18 +101,27 @@ pdv::db::ResultSetPtr BuscaChequesVenda(int iCodVenda);
 
 struct BandeiraCartao {
     int iCodigo = 0;
-    QString sDescricao, sTipoCartao; // "C", "D" or "A"
+    QString sDescricao, sTipoCartao; // "C" credit, "D" debit, "A" both
     bool bAtivo = true;
-    Currency cTaxa;  // the credit fee for "C", else the debit fee
-    int iDias = 0;   // the credit days for "C", else the debit days
-    QString TipoTexto() const; // "CRÉDITO" or "DÉBITO"
+    QString sTipoLancado; // "C" or "D": the kind the voucher is booked as
+    Currency cTaxa;       // the fee of that kind
+    int iDias = 0;        // the days of that kind
+    // The brand takes cards of that kind ("C", "D"; "" is any).
+    bool Aceita(const QString &sTipo) const;
+    QString TipoTexto() const; // "CRÉDITO" or "DÉBITO": the kind booked
 };
-// An active brand; nothing when there is none of that code.
-std::optional<BandeiraCartao> BuscaBandeira(int iCodigo);
-// Active brands (of that card type: "C", "D", "" any) whose description
-// contains (0) or starts with (1) the text, or of that code (2; all when
-// empty): CODIGO, DESCRICAO, CALC_TIPO, TAXA_CREDITO, TAXA_DEBITO,
-// DIAS_CREDITO, DIAS_DEBITO, CODIGO_TEF, ATIVO, TIPO_CARTAO.
+// "CRÉDITO" or "DÉBITO" for "C" or "D".
+QString TextoTipoCartao(const QString &sTipo);
+// An active brand; nothing when there is none of that code. Its fee and days
+// are those of `sTipo`, the payment's kind ("C" or "D"), when the brand takes
+// it; else (no kind, or one it does not take) credit for a credit-only brand
+// and debit for the others.
+std::optional<BandeiraCartao> BuscaBandeira(int iCodigo, const QString &sTipo = QString());
+// Active brands that take that kind ("C": credit and both, "D": debit and
+// both, "": any) whose description contains (0) or starts with (1) the
+// text, or of that code (2; all when empty): CODIGO, DESCRICAO, CALC_TIPO,
+// TAXA_CREDITO, TAXA_DEBITO, DIAS_CREDITO, DIAS_DEBITO, CODIGO_TEF, ATIVO,
+// TIPO_CARTAO.
 pdv::db::ResultSetPtr PesquisaBandeiras(int iCriterio, const QString &sTexto, const QString &sTipoCartao);
 // True when a voucher with that document was already recorded (an empty
 // document is never a duplicate).

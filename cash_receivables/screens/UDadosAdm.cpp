@@ -151,24 +151,25 @@ void TFrmDadosAdm::FormShow()
     });
 }
 
-void TFrmDadosAdm::BtnConsBandeiraClick()
+QString TFrmDadosAdm::TipoForma() const
 {
     const QString tipo = lblTipoBandeira->text();
+    return tipo == QStringLiteral("DÉBITO") || tipo == QStringLiteral("CRÉDITO") ? tipo.left(1) : QString();
+}
+
+void TFrmDadosAdm::BtnConsBandeiraClick()
+{
     QVariantMap campos;
     campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this));
-    campos.insert(QStringLiteral("TipoCartao"), tipo == QStringLiteral("DÉBITO") || tipo == QStringLiteral("CRÉDITO")
-                                                     ? tipo.left(1)
-                                                     : QString());
+    campos.insert(QStringLiteral("TipoCartao"), TipoForma());
     AbreModal(QStringLiteral("TFrmConsAdmCartaoCredito"), this, 0, campos);
 }
 
 void TFrmDadosAdm::BandeiraCapturada(int iCodigo)
 {
-    try {
-        if (std::optional<BandeiraCartao> b = BuscaBandeira(iCodigo))
-            bandeira = *b;
-    } catch (const std::exception &) {
-    }
+    // Checked and shown as a typed code is: the kind booked, not the brand's.
+    EdtCodBandeira->setText(QString::number(iCodigo));
+    EdtCodBandeiraExit();
 }
 
 bool TFrmDadosAdm::EdtCodBandeiraExit()
@@ -177,19 +178,26 @@ bool TFrmDadosAdm::EdtCodBandeiraExit()
         return false;
     std::optional<BandeiraCartao> b;
     try {
-        b = BuscaBandeira(EdtCodBandeira->text().toInt());
+        b = BuscaBandeira(EdtCodBandeira->text().toInt(), TipoForma());
     } catch (const std::exception &) {
         MensagemAtencao(QStringLiteral("Erro ao buscar os dados da bandeira"));
         return false;
     }
-    if (!b) {
+    const auto recusa = [this](const QString &mensagem) {
         bandeira = BandeiraCartao{};
         EdtNomeBandeira->clear();
         EdtTipo->clear();
-        MensagemAtencao(QStringLiteral("Bandeira não cadastrada"));
+        MensagemAtencao(mensagem);
         Foca(EdtCodBandeira);
         return false;
-    }
+    };
+    if (!b)
+        return recusa(QStringLiteral("Bandeira não cadastrada"));
+    // A debit-only brand never books a credit payment (nor the reverse):
+    // its money would be expected on another day, at another fee.
+    if (!b->Aceita(TipoForma()))
+        return recusa(QStringLiteral("A bandeira %1 não aceita cartão de %2.\rEscolha uma bandeira de %2 (F2).")
+                          .arg(b->sDescricao.trimmed(), TextoTipoCartao(TipoForma())));
     bandeira = *b;
     EdtNomeBandeira->setText(b->sDescricao);
     EdtTipo->setText(b->TipoTexto());
@@ -236,7 +244,8 @@ void TFrmDadosAdm::BtnOKClick()
         Foca(EdtCodBandeira);
         return;
     }
-    if (bandeira.iCodigo != EdtCodBandeira->text().toInt() && !EdtCodBandeiraExit())
+    // Read again as it is now: the code, its kind, its fee and days.
+    if (!EdtCodBandeiraExit())
         return;
     if (EdtValor->value().isZero()) {
         MensagemAtencao(QStringLiteral("Digite o valor"));

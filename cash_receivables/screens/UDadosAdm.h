@@ -2,7 +2,9 @@
 // "Cartão": a card payment made without TEF, recorded voucher by voucher as
 // what the card administrator owes (CONTAS_RECEBER_ADM_CARTAO): the brand
 // with its fee and days, the amount split into instalments of whole reais
-// (the last one takes the cents), due every brand's days. Leaving needs the
+// (the last one takes the cents), due every brand's days. A credit payment
+// takes only brands that take credit, at their credit fee and days; a debit
+// one only those that take debit, at their debit fee and days. Leaving needs the
 // vouchers to reach the sale's card amount (or none at all); what they pass
 // it by becomes the customer's credit, once.
 #ifndef Q_MOC_RUN // moc does not parse the C++20 standard headers
@@ -29,8 +31,10 @@ public:
     int iCodVenda = 0;
     int iCodFormaPagamento = 0; // the manual card form
     bool bPagamentoLancado = false;
-    // The brand chosen (fee and days by its card type).
+    // The brand chosen, with the fee and days of the payment's kind.
     BandeiraCartao bandeira;
+    // The payment's kind from lblTipoBandeira: "C", "D" or "" (any).
+    QString TipoForma() const;
 
     void FormShow();
     void BtnOKClick();

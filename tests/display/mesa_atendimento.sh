@@ -13,7 +13,8 @@
 # a phone number typed as the table, refused. A delivery (Alt+E, the customer by her phone, Alt+P) with
 # its order sent to the kitchen (F12) and its check (F5) with the note typed
 # and its buttons walked by Tab. Then table 5 once more: two weighed plates
-# and its check (F5), the tab handed to the sale (F7) and paid in cash.
+# and its check (F5), the tab handed to the sale (F7) and paid in cash; the
+# delivery handed to the sale too, paid in part by credit card.
 # After every window that closes, the keyboard must be back on the window
 # under it; every window fits the 1024x768 screen.
 MESAS_TITULO="^Atendimento Mesas"
@@ -226,6 +227,50 @@ confirma_mensagens_nfce mesa-mensagem
 espera_sumir "^Vendas " 60
 confere_janela "$MESAS_TITULO" mesa-de-volta
 foco_em "$MESAS" "the table screen after the sale"
+
+# The delivery handed to the sale (F7) and paid in part by credit card:
+# 10,00 in cash, the rest on CARTAO CREDITO (Ctrl+Enter on its row, two
+# below the cash). The card window opens with its brand look-up, which lists
+# only the brands that take credit; left by Esc, the debit-only VISA
+# ELECTRON (4) typed is refused, VISA (1, both kinds) is taken as CRÉDITO,
+# and "Lançar" (Alt+L) books it: "Finalizar Lançamentos?" is answered Yes.
+digita 3001; tecla Return
+sleep 0.5
+tecla F7
+confere_janela "^Vendas " entrega-venda novo
+tecla F5
+confere_janela "^Fechamento de Caixa" entrega-fechamento novo
+digita 10; tecla Return
+tecla shift+Tab
+tecla Down; tecla Down
+tecla ctrl+Return
+confere_janela "^Fechamento de Caixa" entrega-resto-no-credito
+tecla Next
+confere_janela "^Consulta Bandeiras" entrega-bandeiras-de-credito novo
+tecla Escape
+espera_sumir "^Consulta Bandeiras"
+# The card window, under its look-up, is older than it.
+confere_janela "^Cartão" entrega-cartao
+CARTAO="$CONFERIDA"
+foco_em "$CARTAO" "the card window"
+na_tela "$CARTAO" "the card window"
+digita 4; tecla Tab
+confere_janela "^Atenção" entrega-bandeira-de-debito-recusada
+tecla Return
+espera_sumir "^Atenção"
+foco_em "$CARTAO" "the card window after the debit brand was refused"
+tecla BackSpace; digita 1; tecla Tab
+confere_janela "^Cartão" entrega-cartao-visa-credito
+tecla alt+l
+confere_janela "^$APP\$" entrega-finalizar-lancamentos novo
+tecla Return
+confere_janela "^Visualização" entrega-comprovante novo
+tecla Escape
+espera_sumir "^Visualização"
+confirma_mensagens_nfce entrega-mensagem
+espera_sumir "^Vendas " 60
+confere_janela "$MESAS_TITULO" entrega-de-volta
+foco_em "$MESAS" "the table screen after the delivery's sale"
 tecla Escape
 espera_sumir "$MESAS_TITULO"
 confere_janela "^$APP\$" principal-depois-da-mesa

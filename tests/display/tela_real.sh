@@ -413,6 +413,16 @@ mesa_vendida() {
   [[ -n $pdf ]] || falha "no 72 mm check of delivery 3001 with its note in $DADOS/Impressos"
   cp "$pdf" "$SAIDA/$MODO-conferencia-entrega.pdf"
   echo "ok: the delivery's kitchen ticket and its check with the note"
+  # Its card part booked as the credit it was: VISA at its credit fee, due
+  # in its credit days from the sale's day, for the amount of the form.
+  linhas="$(consulta_dados "$DADOS" "SELECT B.DESCRICAO || '|' || R.TAXA || '|' || (R.VENCIMENTO - R.EMISSAO) || '|' ||
+            IIF(R.EMISSAO = V.DATA_VEN, 'dia da venda', R.EMISSAO) || '|' || IIF(R.VALOR = F.VALOR, 'valor da forma', R.VALOR)
+            FROM CONTAS_RECEBER_ADM_CARTAO R INNER JOIN BANDEIRAS_CARTAO B ON B.CODIGO = R.CODIGO_BANDEIRA
+            INNER JOIN CONTA_CLIENTE C ON C.COD_VEN = R.COD_VEN INNER JOIN VENDAS V ON V.COD_VEN = R.COD_VEN
+            INNER JOIN VENDAS_FORMAS_PAGAMENTO F ON F.COD_VENDA = R.COD_VEN AND F.COD_FORMA = 3 WHERE C.CONTA = 3001;")"
+  [[ $linhas == "VISA|3.20|30|dia da venda|valor da forma" ]] ||
+    falha "the delivery's credit card voucher: \"$linhas\", expected \"VISA|3.20|30|dia da venda|valor da forma\""
+  echo "ok: the delivery's credit card part booked as credit ($linhas)"
 }
 
 # A program of the tests beside the real one (the PIX provider, the tax

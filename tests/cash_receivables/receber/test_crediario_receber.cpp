@@ -4,6 +4,7 @@
 #include "tests/cash_receivables/receber/apoio_receber.h"
 
 #include "cash_receivables/data/DadosCrediario.h"
+#include "cash_receivables/screens/ConsultasReceber.h"
 #include "cash_receivables/screens/UDadosAdm.h"
 #include "cash_receivables/screens/UDadosCliente.h"
 #include "cash_receivables/screens/ULancCheques.h"
@@ -243,9 +244,10 @@ TEST_F(Crediario, CartaoManualEmTresParcelasInteiras)
     f.edtDocumento->setText(QStringLiteral("NSU 778"));
     f.BtnOK->click();
     EXPECT_TRUE(prompt.textos(PromptKind::Atencao).contains(QStringLiteral("Documento Já Lançado")));
-    // A debit brand of the same voucher amount, one instalment, closes the amount.
+    // A brand of both kinds, one instalment, closes the amount: booked as
+    // the credit it is, in 30 days at 3,20 %.
     prompt.respondeSim(); // Finalizar Lançamentos?
-    f.EdtCodBandeira->setText(QStringLiteral("4"));
+    f.EdtCodBandeira->setText(QStringLiteral("1"));
     f.EdtValor->setValue(Reais("50"));
     f.edtDocumento->setText(QStringLiteral("NSU 779"));
     f.BtnOK->click();
@@ -253,7 +255,7 @@ TEST_F(Crediario, CartaoManualEmTresParcelasInteiras)
     EXPECT_TRUE(f.bPagamentoLancado);
     EXPECT_EQ(Linhas(QStringLiteral("SELECT VALOR, VENCIMENTO, TAXA FROM CONTAS_RECEBER_ADM_CARTAO WHERE DOCUMENTO = "
                                     "'NSU 779'")),
-              QStringList{"50.00|11/03/2026|1.50"});
+              QStringList{"50.00|09/04/2026|3.20"});
 }
 
 TEST_F(Crediario, CartaoManualNuncaGravaParcelaZeroOuNegativa)
@@ -295,6 +297,91 @@ TEST_F(Crediario, CartaoManualNuncaGravaParcelaZeroOuNegativa)
               QStringList{"0"});
 }
 
+// The card window takes, for a credit payment, only brands that take credit
+// and, for a debit one, only those that take debit (a brand of both kinds
+// for either), in its look-up and when its code is typed; each voucher is
+// due and charged as its payment's kind. The demo's brands: VISA, MASTERCARD
+// and ELO take both (credit 3,20 or 3,50 % in 30 days, debit 1,50 or 1,80 %
+// the next day), VISA ELECTRON only debit, VISA CREDITO and MASTERCARD
+// CREDITO only credit. The sale of 10/03/2026.
+TEST_F(Crediario, CartaoManualSoBandeirasDoTipoDoPagamento)
+{
+    struct Caso {
+        const char *tipo;       // the kind the closing gives the window
+        const char *oferecidas; // what its look-up lists
+        int bandeira;           // the code then typed
+        const char *gravado;    // "brand|due|fee", empty when refused
+    };
+    const char *credito = "ELO, MASTERCARD, MASTERCARD CREDITO, VISA, VISA CREDITO";
+    const char *debito = "ELO, MASTERCARD, VISA, VISA ELECTRON";
+    const Caso casos[] = {
+        {"CRÉDITO", credito, 5, "VISA CREDITO|09/04/2026|3.20"},
+        {"CRÉDITO", credito, 3, "ELO|09/04/2026|3.50"},
+        {"CRÉDITO", credito, 4, ""},
+        {"DÉBITO", debito, 4, "VISA ELECTRON|11/03/2026|1.50"},
+        {"DÉBITO", debito, 3, "ELO|11/03/2026|1.80"},
+        {"DÉBITO", debito, 6, ""},
+        // No kind given: every brand, a brand of both kinds as debit.
+        {"CREDITO/DEBITO", "ELO, MASTERCARD, MASTERCARD CREDITO, VISA, VISA CREDITO, VISA ELECTRON", 1,
+         "VISA|11/03/2026|1.50"},
+    };
+    int venda = 520;
+    for (const Caso &c : casos) {
+        const QString tipo = QString::fromUtf8(c.tipo);
+        SCOPED_TRACE(tipo.toStdString() + " " + std::to_string(c.bandeira));
+        Venda(++venda, 2, "20");
+        TFrmDadosAdm f;
+        f.iCodVenda = venda;
+        f.iCodFormaPagamento = 3;
+        f.edtCAVenda->setValue(Reais("20"));
+        f.lblTipoBandeira->setText(tipo);
+        f.EdtCodBandeira->setText(QStringLiteral("9")); // typed: the look-up stays closed at the show
+        f.show();
+        QApplication::processEvents();
+
+        QStringList oferecidas;
+        Quando<TFrmConsAdmCartaoCredito>([&](TFrmConsAdmCartaoCredito *consulta) {
+            for (int i = 0; i < consulta->Modelo->rowCount(); ++i)
+                oferecidas << consulta->Modelo->index(i, 1).data().toString();
+            QTest::keyClick(consulta->DBGrid, Qt::Key_Escape);
+        });
+        f.BtnConsBandeiraClick();
+        EXPECT_EQ(oferecidas.join(QStringLiteral(", ")), QString::fromUtf8(c.oferecidas));
+
+        prompt.limpa();
+        f.EdtCodBandeira->setText(QString::number(c.bandeira));
+        const bool aceita = f.EdtCodBandeiraExit();
+        f.EdtValor->setValue(Reais("10"));
+        f.EdtParcelamento->setText(QStringLiteral("1"));
+        f.edtDocumento->setText(QStringLiteral("DOC %1").arg(venda));
+        const QString naTela = f.EdtTipo->text();
+        f.BtnOK->click();
+        const QStringList gravado =
+            Linhas(QStringLiteral("SELECT B.DESCRICAO, C.VENCIMENTO, C.TAXA FROM CONTAS_RECEBER_ADM_CARTAO C INNER "
+                                  "JOIN BANDEIRAS_CARTAO B ON B.CODIGO = C.CODIGO_BANDEIRA WHERE C.COD_VEN = %1")
+                       .arg(venda));
+        if (*c.gravado) {
+            EXPECT_TRUE(aceita);
+            EXPECT_EQ(gravado, QStringList{QString::fromUtf8(c.gravado)});
+            // The window shows the kind it books, a brand of both kinds included.
+            EXPECT_EQ(naTela, c.tipo == std::string("CRÉDITO") ? "CRÉDITO" : "DÉBITO");
+            EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << prompt.textos(PromptKind::Atencao).join('\n').toStdString();
+        } else {
+            // Refused when typed and again on "Lançar": nothing written, the
+            // brand to be chosen again.
+            EXPECT_FALSE(aceita);
+            EXPECT_TRUE(gravado.isEmpty());
+            EXPECT_TRUE(f.EdtNomeBandeira->text().isEmpty());
+            const QString nome = c.bandeira == 4 ? QStringLiteral("VISA ELECTRON") : QStringLiteral("MASTERCARD CREDITO");
+            const QString recusa =
+                QStringLiteral("A bandeira %1 não aceita cartão de %2.\rEscolha uma bandeira de %2 (F2).").arg(nome, tipo);
+            const QStringList ditas = prompt.textos(PromptKind::Atencao);
+            EXPECT_FALSE(ditas.isEmpty());
+            EXPECT_EQ(ditas.count(recusa), ditas.size()) << ditas.join('\n').toStdString();
+        }
+    }
+}
+
 TEST_F(Crediario, CrediarioDeQuinzeCentavosEmDezParcelas)
 {
     Executa(QStringLiteral("UPDATE TIPO_VENDA SET QTDPARCELAS_TPV = 10 WHERE COD_TPV = 2"));
@@ -325,7 +412,12 @@ TEST_F(Crediario, CartaoAcimaDoValorViraCredito)
     p.iCodFormaPagamento = 2;
     p.cValor = Reais("300");
     p.bDebito = true;
-    // The brand look-up opens first: the only debit brand is taken at once.
+    // The brand look-up opens first; VISA ELECTRON, the last of the debit
+    // brands, is captured from it.
+    Quando<TFrmConsAdmCartaoCredito>([](TFrmConsAdmCartaoCredito *c) {
+        c->DBGrid->setCurrentIndex(c->Modelo->index(c->Modelo->rowCount() - 1, 0));
+        c->BtnLocalizar->click();
+    });
     Quando<TFrmDadosAdm>(
         [&](TFrmDadosAdm *f) {
             EXPECT_EQ(f->EdtNomeBandeira->text(), "VISA ELECTRON");

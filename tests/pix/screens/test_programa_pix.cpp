@@ -10,6 +10,8 @@
 #include "apoio_pix.h"
 
 #include "app/Programa.h"
+#include "cash_receivables/screens/ConsultasReceber.h"
+#include "cash_receivables/screens/UDadosAdm.h"
 #include "core/data/Impressora.h"
 #include "core/routines/Estacao.h"
 #include "core/routines/Globais.h"
@@ -308,17 +310,22 @@ TEST_F(ProgramaPix, PixPagoNumFechamentoDeixadoEContadoNoSeguinte)
             ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
             ValorNaFormaFechamento(f, 4, QStringLiteral("20"));
             ValorNaFormaFechamento(f, 2, QStringLiteral("29,80"));
-            QuandoAparecer(
-                [] {
-                    QWidget *m = QApplication::activeModalWidget();
-                    return m && m != FrmFechaVenda.data() && !qobject_cast<TfrmPixRecebimento *>(m) ? m : nullptr;
-                },
-                [&](QWidget *w) {
-                    cartaoDeixado = true;
-                    QTest::keyClick(w, Qt::Key_Escape);
-                    if (w->isVisible())
-                        static_cast<QDialog *>(w)->reject();
-                });
+            // The card's screen opens its brand look-up at once: both are left.
+            const auto cartao = [] {
+                QWidget *m = QApplication::activeModalWidget();
+                return m && m != FrmFechaVenda.data() && !qobject_cast<TfrmPixRecebimento *>(m) ? m : nullptr;
+            };
+            const auto deixa = [&](QWidget *w) {
+                cartaoDeixado = true;
+                QTest::keyClick(w, Qt::Key_Escape);
+                if (w->isVisible())
+                    static_cast<QDialog *>(w)->reject();
+            };
+            QuandoAparecer(cartao, [cartao, deixa](QWidget *w) {
+                if (qobject_cast<TFrmConsAdmCartaoCredito *>(w))
+                    QuandoAparecer([cartao] { return qobject_cast<TFrmDadosAdm *>(cartao()); }, deixa);
+                deixa(w);
+            });
             Tecla(f, Qt::Key_PageDown);
             ASSERT_TRUE(f && f->isVisible()) << Mensagens();
             Tecla(f, Qt::Key_Escape);
