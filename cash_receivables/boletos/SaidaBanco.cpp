@@ -64,6 +64,37 @@ int ContaDeOutraRemessa(Query &q, int conta, const QString &nome, const QByteArr
     return outra;
 }
 
+// The account's row, held by the transaction of `q`.
+void TravaConta(Query &q, int conta)
+{
+    q.setSQL(QStringLiteral("SELECT COD_CONTA FROM CONTAS_CORRENTE WHERE COD_CONTA = :CONTA WITH LOCK"));
+    q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
+    q.open();
+    q.close();
+}
+
+QString NaoAfastado(const QString &caminho)
+{
+    return QStringLiteral("O arquivo de remessa %1 não é uma remessa registrada e não pôde ser afastado. Não o envie ao "
+                          "banco.")
+        .arg(caminho);
+}
+
+// Sets aside (".nao-registrada", beside the remittance's name `nome`) a file
+// of the folder that is no registered remittance: false when it could not.
+bool AfastaNaoRegistrado(const QString &caminho, const QString &nome, int conta, int numero)
+{
+    const QString afastado = NomeAfastado(QFileInfo(caminho).dir().filePath(nome), QStringLiteral(".nao-registrada"));
+    if (!QFile::rename(caminho, afastado))
+        return false;
+    GravaLogOperacao(QStringLiteral("Remessa %1 da conta %2: o arquivo %3, que não é uma remessa registrada, foi "
+                                    "renomeado para %4")
+                         .arg(numero)
+                         .arg(conta)
+                         .arg(caminho, afastado));
+    return true;
+}
+
 // Files of the folder under this number's name, or another name with this
 // number, that are not this remittance: left by a run that wrote them and
 // never registered them, or by another program. Set aside, never sent.
@@ -88,16 +119,8 @@ void AfastaSobras(Query &q, int conta, int numero, const QString &pasta, const Q
                                  .arg(outra)
                                  .arg(numero)
                                  .arg(conta));
-        const QString afastado = NomeAfastado(caminho, QStringLiteral(".nao-registrada"));
-        if (!QFile::rename(caminho, afastado))
-            throw ErroBoleto(QStringLiteral("O arquivo de remessa %1 não é uma remessa registrada e não pôde ser "
-                                            "afastado. Não o envie ao banco.")
-                                 .arg(caminho));
-        GravaLogOperacao(QStringLiteral("Remessa %1 da conta %2: o arquivo %3, que não é uma remessa registrada, foi "
-                                        "renomeado para %4")
-                             .arg(numero)
-                             .arg(conta)
-                             .arg(caminho, afastado));
+        if (!AfastaNaoRegistrado(caminho, sobra, conta, numero))
+            throw ErroBoleto(NaoAfastado(caminho));
     }
 }
 
@@ -196,12 +219,9 @@ ResultadoEntrega EntregaRemessas(pdv::db::Database &db, int conta, const QString
         try {
             tr.startTransaction();
             Query q(&db, &tr);
-            // The account's row: one delivery at a time, and none while a
-            // remittance of the account takes its number.
-            q.setSQL(QStringLiteral("SELECT COD_CONTA FROM CONTAS_CORRENTE WHERE COD_CONTA = :CONTA WITH LOCK"));
-            q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
-            q.open();
-            q.close();
+            // One delivery at a time, and none while a remittance of the
+            // account takes its number.
+            TravaConta(q, conta);
             q.setSQL(QStringLiteral("SELECT FIRST 1 %1, A.ARQUIVO FROM REMESSAS_BANCO R LEFT JOIN ARQUIVOS A ON A.CODIGO = "
                                     "R.COD_ARQUIVO WHERE R.COD_CONTA = :CONTA AND R.ENTREGUE_EM IS NULL ORDER BY R.NUMERO")
                          .arg(kColunas));
@@ -380,11 +400,8 @@ QStringList AcolhePendentesAnteriores(pdv::db::Database &db, int conta, const QS
             try {
                 tr.startTransaction();
                 Query q(&db, &tr);
-                // The account's row: no delivery and no numbering meanwhile.
-                q.setSQL(QStringLiteral("SELECT COD_CONTA FROM CONTAS_CORRENTE WHERE COD_CONTA = :CONTA WITH LOCK"));
-                q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
-                q.open();
-                q.close();
+                // No delivery and no numbering meanwhile.
+                TravaConta(q, conta);
                 q.setSQL(QStringLiteral("SELECT R.NOME, A.ARQUIVO FROM REMESSAS_BANCO R LEFT JOIN ARQUIVOS A ON A.CODIGO = "
                                         "R.COD_ARQUIVO WHERE R.COD_CONTA = :CONTA AND R.NUMERO = :NUMERO"));
                 q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
@@ -452,19 +469,10 @@ QStringList AcolhePendentesAnteriores(pdv::db::Database &db, int conta, const QS
             }
             continue;
         }
-        const QString afastado = NomeAfastado(dir.filePath(nome), QStringLiteral(".nao-registrada"));
-        if (!QFile::rename(caminho, afastado)) {
-            avisos << QStringLiteral("O arquivo de remessa %1 não é uma remessa registrada e não pôde ser afastado. Não o "
-                                     "envie ao banco.")
-                          .arg(caminho);
-            continue;
-        }
-        mudou = true;
-        GravaLogOperacao(QStringLiteral("Remessa %1 da conta %2: o arquivo %3, que não é uma remessa registrada, foi "
-                                        "renomeado para %4")
-                             .arg(numero)
-                             .arg(conta)
-                             .arg(caminho, afastado));
+        if (AfastaNaoRegistrado(caminho, nome, conta, numero))
+            mudou = true;
+        else
+            avisos << NaoAfastado(caminho);
     }
     if (mudou)
         SincronizaPasta(pasta);
