@@ -64,6 +64,37 @@ int ContaDeOutraRemessa(Query &q, int conta, const QString &nome, const QByteArr
     return outra;
 }
 
+// The account's row, held by the transaction of `q`.
+void TravaConta(Query &q, int conta)
+{
+    q.setSQL(QStringLiteral("SELECT COD_CONTA FROM CONTAS_CORRENTE WHERE COD_CONTA = :CONTA WITH LOCK"));
+    q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
+    q.open();
+    q.close();
+}
+
+QString NaoAfastado(const QString &caminho)
+{
+    return QStringLiteral("O arquivo de remessa %1 não é uma remessa registrada e não pôde ser afastado. Não o envie ao "
+                          "banco.")
+        .arg(caminho);
+}
+
+// Sets aside (".nao-registrada", beside the remittance's name `nome`) a file
+// of the folder that is no registered remittance: false when it could not.
+bool AfastaNaoRegistrado(const QString &caminho, const QString &nome, int conta, int numero)
+{
+    const QString afastado = NomeAfastado(QFileInfo(caminho).dir().filePath(nome), QStringLiteral(".nao-registrada"));
+    if (!QFile::rename(caminho, afastado))
+        return false;
+    GravaLogOperacao(QStringLiteral("Remessa %1 da conta %2: o arquivo %3, que não é uma remessa registrada, foi "
+                                    "renomeado para %4")
+                         .arg(numero)
+                         .arg(conta)
+                         .arg(caminho, afastado));
+    return true;
+}
+
 // Files of the folder under this number's name, or another name with this
 // number, that are not this remittance: left by a run that wrote them and
 // never registered them, or by another program. Set aside, never sent.
@@ -88,16 +119,8 @@ void AfastaSobras(Query &q, int conta, int numero, const QString &pasta, const Q
                                  .arg(outra)
                                  .arg(numero)
                                  .arg(conta));
-        const QString afastado = NomeAfastado(caminho, QStringLiteral(".nao-registrada"));
-        if (!QFile::rename(caminho, afastado))
-            throw ErroBoleto(QStringLiteral("O arquivo de remessa %1 não é uma remessa registrada e não pôde ser "
-                                            "afastado. Não o envie ao banco.")
-                                 .arg(caminho));
-        GravaLogOperacao(QStringLiteral("Remessa %1 da conta %2: o arquivo %3, que não é uma remessa registrada, foi "
-                                        "renomeado para %4")
-                             .arg(numero)
-                             .arg(conta)
-                             .arg(caminho, afastado));
+        if (!AfastaNaoRegistrado(caminho, sobra, conta, numero))
+            throw ErroBoleto(NaoAfastado(caminho));
     }
 }
 
@@ -196,12 +219,9 @@ ResultadoEntrega EntregaRemessas(pdv::db::Database &db, int conta, const QString
         try {
             tr.startTransaction();
             Query q(&db, &tr);
-            // The account's row: one delivery at a time, and none while a
-            // remittance of the account takes its number.
-            q.setSQL(QStringLiteral("SELECT COD_CONTA FROM CONTAS_CORRENTE WHERE COD_CONTA = :CONTA WITH LOCK"));
-            q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
-            q.open();
-            q.close();
+            // One delivery at a time, and none while a remittance of the
+            // account takes its number.
+            TravaConta(q, conta);
             q.setSQL(QStringLiteral("SELECT FIRST 1 %1, A.ARQUIVO FROM REMESSAS_BANCO R LEFT JOIN ARQUIVOS A ON A.CODIGO = "
                                     "R.COD_ARQUIVO WHERE R.COD_CONTA = :CONTA AND R.ENTREGUE_EM IS NULL ORDER BY R.NUMERO")
                          .arg(kColunas));
@@ -346,6 +366,113 @@ QStringList AcertaCopiasDaEstacao(pdv::db::Database &db, int conta, const QStrin
         }
         QFile::remove(marcador);
         mudou = true;
+    }
+    if (mudou)
+        SincronizaPasta(pasta);
+    return avisos;
+}
+
+QStringList AcolhePendentesAnteriores(pdv::db::Database &db, int conta, const QString &pastaConfigurada)
+{
+    QStringList avisos;
+    if (pastaConfigurada.isEmpty() || !QFileInfo(pastaConfigurada).isDir())
+        return avisos;
+    const QString pasta = PastaEntrega(pastaConfigurada);
+    const QDir dir(pasta);
+    const QRegularExpression pendente(
+        QStringLiteral("^(CB\\d{4}(\\d{6})\\.REM)\\.conta%1-(.*)\\.pendente$").arg(conta));
+    bool mudou = false;
+    for (const QString &p : dir.entryList({QStringLiteral("CB*.REM.conta%1-*.pendente").arg(conta)}, QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch m = pendente.match(p);
+        if (!m.hasMatch())
+            continue;
+        const QString caminho = dir.filePath(p);
+        const QString nome = m.captured(1);
+        const int numero = m.captured(2).toInt();
+        QByteArray deixado;
+        if (!LeArquivo(caminho, deixado)) {
+            avisos << QStringLiteral("O arquivo %1 da pasta de remessa não pôde ser lido: não o envie ao banco.").arg(caminho);
+            continue;
+        }
+        bool registrada = false, conferido = false;
+        for (int tentativa = 1;; ++tentativa) {
+            Transaction tr(&db);
+            try {
+                tr.startTransaction();
+                Query q(&db, &tr);
+                // No delivery and no numbering meanwhile.
+                TravaConta(q, conta);
+                q.setSQL(QStringLiteral("SELECT R.NOME, A.ARQUIVO FROM REMESSAS_BANCO R LEFT JOIN ARQUIVOS A ON A.CODIGO = "
+                                        "R.COD_ARQUIVO WHERE R.COD_CONTA = :CONTA AND R.NUMERO = :NUMERO"));
+                q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
+                q.paramByName(QStringLiteral("NUMERO")).setInteger(numero);
+                q.open();
+                if (!q.isEmpty()) {
+                    // Already among the remittances: delivered from its copy.
+                    registrada = q.field(0).asString().trimmed() == nome && q.field(1).value().asBytes() == deixado;
+                    q.close();
+                    tr.commit();
+                    conferido = true;
+                    break;
+                }
+                q.close();
+                q.setSQL(QStringLiteral("SELECT CODIGO, DATA, ARQUIVO FROM ARQUIVOS WHERE TIPO = :TIPO AND NOME = :NOME "
+                                        "ORDER BY CODIGO"));
+                q.paramByName(QStringLiteral("TIPO")).setString(TipoArquivoRemessa(conta));
+                q.paramByName(QStringLiteral("NOME")).setString(nome);
+                int arquivo = 0;
+                QDateTime gerada;
+                for (q.open(); !q.eof() && !arquivo; q.next())
+                    if (q.field(2).value().asBytes() == deixado) {
+                        arquivo = q.field(0).asInteger();
+                        gerada = q.field(1).isNull() ? QDateTime() : q.field(1).asDateTime();
+                    }
+                q.close();
+                if (arquivo) {
+                    q.setSQL(QStringLiteral("INSERT INTO REMESSAS_BANCO (COD_CONTA, NUMERO, NOME, COD_ARQUIVO, ESTACAO, "
+                                            "GERADA_EM) VALUES (:CONTA, :NUMERO, :NOME, :ARQUIVO, :ESTACAO, :GERADA)"));
+                    q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
+                    q.paramByName(QStringLiteral("NUMERO")).setInteger(numero);
+                    q.paramByName(QStringLiteral("NOME")).setString(nome);
+                    q.paramByName(QStringLiteral("ARQUIVO")).setInteger(arquivo);
+                    q.paramByName(QStringLiteral("ESTACAO")).setString(m.captured(3).left(100));
+                    if (gerada.isValid())
+                        q.paramByName(QStringLiteral("GERADA")).setDateTime(gerada);
+                    else
+                        q.paramByName(QStringLiteral("GERADA")).setNull();
+                    q.execSQL();
+                    q.close();
+                    registrada = true;
+                }
+                tr.commit();
+                conferido = true;
+                break;
+            } catch (const pdv::db::DbError &e) {
+                tr.rollbackQuietly();
+                if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
+                    continue;
+                // Left as it is: the next start tries again.
+                avisos << QStringLiteral("O arquivo %1 da pasta de remessa não pôde ser conferido: %2").arg(caminho, e.message());
+                break;
+            }
+        }
+        if (!conferido)
+            continue;
+        if (registrada) {
+            if (QFile::remove(caminho)) {
+                mudou = true;
+                GravaLogOperacao(QStringLiteral("Remessa %1 da conta %2: o arquivo %3, deixado por uma versão anterior, "
+                                                "é gravado a partir da cópia do banco de dados")
+                                     .arg(numero)
+                                     .arg(conta)
+                                     .arg(caminho));
+            }
+            continue;
+        }
+        if (AfastaNaoRegistrado(caminho, nome, conta, numero))
+            mudou = true;
+        else
+            avisos << NaoAfastado(caminho);
     }
     if (mudou)
         SincronizaPasta(pasta);

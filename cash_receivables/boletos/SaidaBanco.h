@@ -85,6 +85,16 @@ ResultadoEntrega EntregaRemessas(pdv::db::Database &db, int conta, const QString
 // are left to EntregaRemessas.
 QStringList AcertaCopiasDaEstacao(pdv::db::Database &db, int conta, const QString &pasta, const QString &estacao);
 
+// At a station's start: the files an earlier version of the program left in
+// `pasta` while it wrote a remittance of `conta`
+// ("<name>.conta<account>-<station>.pendente", so named until the step that
+// took its number committed), whichever station left them. One that is the
+// account's stored copy under that name is a remittance no folder got: it
+// joins the remittances to deliver, in its number's turn, and its pending
+// file goes. Any other never committed and is set aside
+// (".nao-registrada"). Returns what the cashier must know.
+QStringList AcolhePendentesAnteriores(pdv::db::Database &db, int conta, const QString &pasta);
+
 // The end of the marker's name of `estacao`'s deliveries of `conta`.
 QString SufixoEntrega(int conta, const QString &estacao);
 

@@ -1191,6 +1191,7 @@ void TDMBoletos::ConcluiPendenciasDaPartida()
         iConta = conta;
         if (!ConfiguraBoleto(conta, 0) || m_dirRemessa.isEmpty())
             continue;
+        avisos << AcolhePendentesAnteriores(*BaseDados(), conta, m_dirRemessa);
         avisos << AcertaCopiasDaEstacao(*BaseDados(), conta, m_dirRemessa, sEstacao);
         const ResultadoEntrega r = EntregaRemessas(*BaseDados(), conta, m_dirRemessa, sEstacao);
         avisos << r.avisos;

@@ -17,8 +17,21 @@ QString Estacao(const QString &s) { return s.trimmed().left(100); }
 // An owed write-off as read, with who answers for it.
 struct Devida {
     BaixaBoletoDevida baixa;
+    QString estacao;    // the station that answers for it
     qint64 conexao = 0; // 0: none kept (recorded before stations were)
 };
+
+// Its station still answers for it. A station runs on the connection it
+// registered last: one back on a restarted server keeps its write-offs
+// although the connection they name is gone, and a station started again
+// under its name takes them from its earlier run, whose connection the
+// server may still list (a machine that lost its power).
+bool DeOutraQueRoda(const EstacoesEmExecucao &rodando, const QString &estacao, const QString &estacaoDela, qint64 conexao)
+{
+    if (estacaoDela == estacao)
+        return false;
+    return rodando.Roda(estacaoDela) || rodando.ConexaoViva(conexao);
+}
 
 // Takes over a write-off whose station no longer runs: only while it still
 // names that connection, so two stations that found it so never both take
@@ -69,7 +82,8 @@ QList<BaixaBoletoDevida> BaixasBoletoDaEstacao(int iCodConta, const QString &sEs
     const QString estacao = Estacao(sEstacao);
     const QList<Devida> devidas = receber::Le([&](Query &q) {
         QString sql = QStringLiteral("SELECT COD_CTR, SEQUENCIA_CTR, CODIGO_CONTA, NOSSO_NUMERO_BOLETO_PRE, NOME_COMPUTADOR, "
-                                     "DT_BAIXA, HORA_BAIXA, BOLETO_BAIXA_CONEXAO FROM CONTAS_RECEBER WHERE "
+                                     "DT_BAIXA, HORA_BAIXA, BOLETO_BAIXA_CONEXAO, COALESCE(BOLETO_BAIXA_ESTACAO, "
+                                     "NOME_COMPUTADOR) FROM CONTAS_RECEBER WHERE "
                                      "BOLETO_BAIXA_BANCO = 'P'");
         if (iCodConta > 0)
             sql += QStringLiteral(" AND CODIGO_CONTA = :CODCONTA");
@@ -87,6 +101,7 @@ QList<BaixaBoletoDevida> BaixasBoletoDaEstacao(int iCodConta, const QString &sEs
             d.baixa.dBaixa = QDateTime(q.field(5).asDate(), q.field(6).isNull() ? QTime(0, 0) : q.field(6).asTime());
             d.baixa.bDeOutraEstacao = d.baixa.sEstacaoBaixa != estacao;
             d.conexao = q.field(7).isNull() ? 0 : q.field(7).asInt64();
+            d.estacao = Estacao(q.field(8).asString());
             r << d;
         }
         return r;
@@ -101,7 +116,7 @@ QList<BaixaBoletoDevida> BaixasBoletoDaEstacao(int iCodConta, const QString &sEs
             continue;
         }
         // Its station runs: only it asks.
-        if (rodando.ConexaoViva(d.conexao))
+        if (DeOutraQueRoda(rodando, estacao, d.estacao, d.conexao))
             continue;
         if (TomaBaixa(d, estacao))
             r << d.baixa;
@@ -176,7 +191,7 @@ QString DestinoDaBaixa(int iCodCtr, int iSeq, const QString &sEstacao)
                                     : QStringLiteral("recusada na estação %1").arg(l->estacao);
     if (l->situacao == QLatin1String("P")) {
         const EstacoesEmExecucao rodando(DM->IBDatabase, Estacao(sEstacao));
-        if (l->conexao != rodando.MinhaConexao() && rodando.ConexaoViva(l->conexao))
+        if (l->conexao != rodando.MinhaConexao() && DeOutraQueRoda(rodando, Estacao(sEstacao), l->estacao, l->conexao))
             return QStringLiteral("com a estação %1, que pergunta por ela").arg(l->estacao);
         return QString();
     }

@@ -6,14 +6,16 @@
 // again, until a committed remittance holds it ('S', with that remittance's
 // number in BOLETO_REMESSA_BAIXA) or a cashier declines it ('N').
 //
-// One station answers for an owed write-off at a time: the one whose
-// connection it names (BOLETO_BAIXA_ESTACAO, BOLETO_BAIXA_CONEXAO), from
+// One station answers for an owed write-off at a time: the one it names
+// (BOLETO_BAIXA_ESTACAO, with its connection in BOLETO_BAIXA_CONEXAO), from
 // the settlement on the station that made it. Only that station asks its
-// cashier about it, writes it or declines it while that connection lives;
-// once it is gone (the station stopped, was killed, or lost the server),
-// the next station that asks takes it over, in one guarded update, and says
-// whose it was and when it was made. Database errors reach the caller as
-// exceptions.
+// cashier about it, writes it or declines it while it runs (on that
+// connection or on the one it registered since, back on a restarted
+// server); a station started again under that name takes it from its
+// earlier run. Once the station no longer runs (stopped, killed, or the
+// server lost and not back), the next station that asks takes it over, in
+// one guarded update, and says whose it was and when it was made. Database
+// errors reach the caller as exceptions.
 #include <QDateTime>
 #include <QList>
 #include <QString>

@@ -20,8 +20,12 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "tests/cash_receivables/receber/recebe_pelo_menu.h"
+#include "tests/cash_receivables/vigia_pastas.h"
 #include "tests/support/EstacaoNoServidor.h"
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/ProgramaNoServidor.h"
+#include "tests/support/ServidorPrivado.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -39,7 +43,6 @@
 #include <cstdio>
 #include <memory>
 #include <ostream>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -259,51 +262,6 @@ TEST_F(RemessasServidor, LoteQueNaoGravouVaiInteiroNaProximaRemessaDaEstacao)
 
 namespace {
 
-// The names that appear in the watched folders (a file made there or
-// renamed into it), in the order they appear, whichever process makes
-// them: "A:name" or "B:name" by the folder's letter.
-class VigiaPastas {
-public:
-    VigiaPastas(const QStringList &pastas)
-    {
-        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        for (int i = 0; m_fd >= 0 && i < pastas.size(); ++i) {
-            const int w = ::inotify_add_watch(m_fd, QFile::encodeName(pastas[i]).constData(), IN_CREATE | IN_MOVED_TO);
-            if (w < 0)
-                m_ok = false;
-            m_letras.insert(w, QString(QLatin1Char(char('A' + i))));
-        }
-    }
-    ~VigiaPastas()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    VigiaPastas(const VigiaPastas &) = delete;
-    VigiaPastas &operator=(const VigiaPastas &) = delete;
-    bool Ativa() const { return m_fd >= 0 && m_ok; }
-
-    QStringList Nomes()
-    {
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
-            for (char *p = buffer; p < buffer + n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(p);
-                if (e->len > 0)
-                    m_nomes << m_letras.value(e->wd) + QLatin1Char(':') + QFile::decodeName(e->name);
-                p += sizeof(inotify_event) + e->len;
-            }
-        }
-        return m_nomes;
-    }
-
-private:
-    int m_fd = -1;
-    bool m_ok = true;
-    QHash<int, QString> m_letras;
-    QStringList m_nomes;
-};
-
 const QRegularExpression kRem(QStringLiteral("^[AB]:CB\\d{4}(\\d{6})\\.REM$"));
 
 // The bank's files ("CB" ddmm number ".REM") in the order they appeared in
@@ -448,6 +406,40 @@ protected:
             boletos::TDMBoletos::DepoisDeConfirmarRemessa = morre;
         else if (momento == QLatin1String("visivel"))
             boletos::AntesDeRegistrarEntrega = morre;
+    }
+    // The shop's database on a server of the test's own, to kill and start
+    // again, instead of the suite's: the stations this test starts get it.
+    bool NoServidor(pdv::test::ServidorPrivado &servidor)
+    {
+        QString erro;
+        if (!servidor.Inicia(&erro)) {
+            ADD_FAILURE() << erro.toStdString();
+            return false;
+        }
+        const QString privado = servidor.CopiaBanco(pdv::test::templateDatabase(true), QStringLiteral("loja.fdb"));
+        if (privado.isEmpty())
+            return false;
+        pdv::test::FirebirdServer::dropDatabase(nome);
+        nome = privado;
+        for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"})
+            GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QString::fromLatin1(chave), nome);
+        proprio = false; // the suite's copy is dropped; this one goes with its server
+        return true;
+    }
+    // Waits until process `pid` is stopped (a signal stopped it): false
+    // when it did not within two minutes.
+    static bool Parou(qint64 pid)
+    {
+        const QDeadlineTimer prazo(120000);
+        for (;;) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (stat.open(QIODevice::ReadOnly)
+                && QString::fromLatin1(stat.readAll()).section(QStringLiteral(") "), 1, 1).startsWith(QLatin1Char('T')))
+                return true;
+            if (prazo.hasExpired())
+                return false;
+            QThread::msleep(10);
+        }
     }
     void DizCasa() const
     {
@@ -1071,3 +1063,153 @@ TEST_P(BaixaNaTela, PerguntadaSoNaEstacaoQueAFezEnquantoElaRoda)
 
 INSTANTIATE_TEST_SUITE_P(Resposta, BaixaNaTela, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &i) { return std::string(i.param ? "Sim" : "Nao"); });
+
+// ---- A station back on the server, or started again while the server lists its old run --
+
+// The receipt of 9301 ("Sim" to its write-off) whose remittance finds the
+// server gone at its commit; the server comes back, the station's next
+// command finds its connection back; once the other station wrote its
+// remittance of the account, one of its own.
+TEST_F(RemessasNaPasta, DISABLED_BaixaComServidorQueCai)
+{
+    if (proprio)
+        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.*";
+    ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
+    TFrmPadraoVidODo *janela = FrmPadraoVidODo.data();
+    ASSERT_NE(janela, nullptr);
+    boletos::TDMBoletos::AntesDeConfirmarRemessa = [this](const QString &) {
+        Marca(QStringLiteral("a-no-commit"));
+        Espera(QStringLiteral("servidor-caiu"));
+    };
+    RespondeBaixa caixa(true);
+    EsperaSinal();
+    QList<QTimer *> timers;
+    RecebePeloMenu(janela, 3, 1, [](TfrmRecebimentoPDV *r) { QTest::keyClick(r->btnReceber, Qt::Key_Return); }, timers);
+    qDeleteAll(timers);
+    boletos::TDMBoletos::AntesDeConfirmarRemessa = nullptr;
+    Imprime("RECEBIMENTO", caixa.Ditos());
+    ASSERT_TRUE(Espera(QStringLiteral("servidor-voltou")));
+    // The check before the cashier's next command.
+    std::printf("CONEXAO %d\n", DM->VerificaConexaoBanco() ? 1 : 0);
+    Marca(QStringLiteral("a-voltou"));
+    ASSERT_TRUE(Espera(QStringLiteral("b-gerou")));
+    const qsizetype antes = caixa.Perguntas().size();
+    Imprime("V", Lote({9111}));
+    Imprime("PERGUNTA", caixa.Perguntas().mid(antes));
+    std::printf("FIM\n");
+}
+
+// The server of the shop killed as a station's write-off goes into its
+// remittance, and started again. Once that station's connection is back,
+// it runs: the other station, started then, asks nothing about the
+// write-off and leaves it out of its remittance; the station that made it
+// asks about it again, once, and writes it.
+TEST_F(RemessasNaPasta, ServidorQueVoltaDeixaABaixaComAEstacaoQueAFez)
+{
+    pdv::test::ServidorPrivado servidor;
+    if (!servidor.impossivel().isEmpty())
+        GTEST_SKIP() << servidor.impossivel().toStdString();
+    ASSERT_TRUE(NoServidor(servidor));
+    PreparaBaixa();
+    Insere({9111, 9201, 9202});
+    const auto [pastaDeA, pastaDeB, pastas] = PastasDasEstacoes(true);
+    VigiaPastas vigia(pastas);
+    ASSERT_TRUE(vigia.Ativa());
+    QProcess estacaoA;
+    ASSERT_TRUE(Outra(estacaoA, "DISABLED_BaixaComServidorQueCai", QString(), pastaDeA))
+        << FimDaOutra(estacaoA, 1000).toStdString();
+    DaSinal();
+    ASSERT_TRUE(Espera(QStringLiteral("a-no-commit"))) << FimDaOutra(estacaoA, 1000).toStdString();
+    servidor.Mata();
+    Marca(QStringLiteral("servidor-caiu"));
+    QString erro;
+    ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
+    Marca(QStringLiteral("servidor-voltou"));
+    ASSERT_TRUE(Espera(QStringLiteral("a-voltou"))) << FimDaOutra(estacaoA, 1000).toStdString();
+    // Its write-off stayed owed; the station runs on its new connection.
+    EXPECT_EQ(Remessa(QStringLiteral("BOLETO_BAIXA_BANCO"), 9301), QStringLiteral("P"));
+    EXPECT_EQ(TextoNoServidor(QStringLiteral("SELECT COUNT(*) FROM ESTACOES_EM_EXECUCAO E JOIN MON$ATTACHMENTS A ON "
+                                             "A.MON$ATTACHMENT_ID = E.CONEXAO WHERE E.ESTACAO = 'ESTACAO-A'")),
+              QStringLiteral("1"));
+
+    RespondeBaixa caixaB(true);
+    ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B"), pastaDeB));
+    const QStringList deB = Lote({9201, 9202});
+    EXPECT_EQ(caixaB.Perguntas(), QStringList());
+    EXPECT_EQ(deB, QStringList{QStringLiteral("ARQUIVO 1")} + Textos({9201, 9202}));
+    Marca(QStringLiteral("b-gerou"));
+
+    const QString saida = FimDaOutra(estacaoA);
+    EXPECT_EQ(estacaoA.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("\nFIM"))) << saida.toStdString();
+    EXPECT_EQ(Linhas(saida, QStringLiteral("CONEXAO")), QStringList{QStringLiteral("1")}) << saida.toStdString();
+    EXPECT_EQ(Linhas(saida, QStringLiteral("PERGUNTA")),
+              QStringList{QStringLiteral("A baixa da parcela 9301/1 (boleto 00000050 da conta 2) não foi enviada ao banco. "
+                                         "Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?")})
+        << saida.toStdString();
+    EXPECT_EQ(Linhas(saida, QStringLiteral("V")), QStringList{QStringLiteral("ARQUIVO 2")} + Textos({9111, 9301}))
+        << saida.toStdString();
+    EXPECT_EQ(Remessa(QStringLiteral("TRIM(BOLETO_BAIXA_BANCO || ' ' || BOLETO_BAIXA_ESTACAO || ' ' || "
+                                     "COALESCE(BOLETO_REMESSA_BAIXA, '-'))"),
+                      9301),
+              QStringLiteral("S ESTACAO-A 2"));
+    EXPECT_EQ(Entregues(pastas), (QStringList{QStringLiteral("1 B: 9201/1 9202/1"), QStringLiteral("2 A: 9111/1 B 9301/1")}));
+    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), 2), QString());
+}
+
+// The receipt of 9301 whose station stops (SIGSTOP) on the write-off's
+// question: its connection stays among the server's attachments, as a
+// machine that lost its power leaves it until the server gives up on it.
+TEST_F(RemessasNaPasta, DISABLED_BaixaParadaNaPergunta)
+{
+    if (proprio)
+        GTEST_SKIP() << "processo filho: só como processo dos testes RemessasNaPasta.*";
+    ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A")));
+    TFrmPadraoVidODo *janela = FrmPadraoVidODo.data();
+    ASSERT_NE(janela, nullptr);
+    RespondeBaixa caixa(true, [this] {
+        Marca(QStringLiteral("a-parou"));
+        ::raise(SIGSTOP);
+    });
+    EsperaSinal();
+    QList<QTimer *> timers;
+    RecebePeloMenu(janela, 3, 1, [](TfrmRecebimentoPDV *r) { QTest::keyClick(r->btnReceber, Qt::Key_Return); }, timers);
+    qDeleteAll(timers);
+}
+
+// The station started again (as after its machine's power came back)
+// while the server still lists its stopped run's connection: its start
+// asks about its own write-off, once, and writes it.
+TEST_F(RemessasNaPasta, EstacaoReiniciadaComAConexaoAntigaAindaNoServidorPerguntaPelaSuaBaixa)
+{
+    PreparaBaixa();
+    ASSERT_TRUE(pastaA.isValid());
+    VigiaPastas vigia({pastaA.path()});
+    ASSERT_TRUE(vigia.Ativa());
+    QProcess parada;
+    ASSERT_TRUE(Outra(parada, "DISABLED_BaixaParadaNaPergunta", QString(), pastaA.path()))
+        << FimDaOutra(parada, 1000).toStdString();
+    DaSinal();
+    ASSERT_TRUE(Espera(QStringLiteral("a-parou"))) << FimDaOutra(parada, 1000).toStdString();
+    ASSERT_TRUE(Parou(parada.processId()));
+    const QString antiga =
+        TextoNoServidor(QStringLiteral("SELECT CONEXAO FROM ESTACOES_EM_EXECUCAO WHERE ESTACAO = 'ESTACAO-A'"));
+    EXPECT_EQ(Remessa(QStringLiteral("BOLETO_BAIXA_CONEXAO"), 9301), antiga);
+
+    RespondeBaixa caixa(true);
+    ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-A"), pastaA.path()));
+    // The old run is still among the server's attachments.
+    EXPECT_EQ(TextoNoServidor(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(antiga)),
+              QStringLiteral("1"));
+    EXPECT_EQ(caixa.Perguntas(),
+              QStringList{QStringLiteral("A baixa da parcela 9301/1 (boleto 00000050 da conta 2) não foi enviada ao banco. "
+                                         "Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?")});
+    parada.kill();
+    FimDaOutra(parada);
+    EXPECT_EQ(Remessa(QStringLiteral("TRIM(BOLETO_BAIXA_BANCO || ' ' || BOLETO_BAIXA_ESTACAO || ' ' || "
+                                     "COALESCE(BOLETO_REMESSA_BAIXA, '-'))"),
+                      9301),
+              QStringLiteral("S ESTACAO-A 1"));
+    EXPECT_EQ(Entregues({pastaA.path()}), QStringList{QStringLiteral("1 A: B 9301/1")});
+    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), 1), QString());
+}
