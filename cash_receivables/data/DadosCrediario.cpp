@@ -394,7 +394,7 @@ std::optional<BandeiraCartao> BuscaBandeira(int iCodigo, const QString &sTipo)
 {
     return Le([&](Query &q) -> std::optional<BandeiraCartao> {
         q.setSQL(QStringLiteral("SELECT CODIGO, DESCRICAO, TAXA_CREDITO, TAXA_DEBITO, TIPO_CARTAO, DIAS_CREDITO, "
-                                "DIAS_DEBITO, ATIVO FROM BANDEIRAS_CARTAO WHERE CODIGO = :CODIGO AND ATIVO = 'S'"));
+                                "DIAS_DEBITO, ATIVO FROM BANDEIRAS_CARTAO WHERE CODIGO = :CODIGO"));
         q.paramByName(QStringLiteral("CODIGO")).setInteger(iCodigo);
         q.open();
         if (q.isEmpty())
@@ -403,6 +403,7 @@ std::optional<BandeiraCartao> BuscaBandeira(int iCodigo, const QString &sTipo)
         b.iCodigo = iCodigo;
         b.sDescricao = q.fieldByName(QStringLiteral("DESCRICAO")).asString();
         b.sTipoCartao = Sim(q.fieldByName(QStringLiteral("TIPO_CARTAO")));
+        b.bAtivo = Sim(q.fieldByName(QStringLiteral("ATIVO"))) == QLatin1String("S");
         // A brand of both kinds is paid as the payment was made: a credit
         // card's money comes in the credit days, at the credit fee.
         if (!sTipo.isEmpty() && b.Aceita(sTipo))

@@ -112,7 +112,7 @@ struct BandeiraCartao {
 };
 // "CRÉDITO" or "DÉBITO" for "C" or "D".
 QString TextoTipoCartao(const QString &sTipo);
-// An active brand; nothing when there is none of that code. Its fee and days
+// The brand of that code, active or not; nothing when there is none. Its fee and days
 // are those of `sTipo`, the payment's kind ("C" or "D"), when the brand takes
 // it; else (no kind, or one it does not take) credit for a credit-only brand
 // and debit for the others.

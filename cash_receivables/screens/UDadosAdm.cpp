@@ -159,6 +159,22 @@ QString TFrmDadosAdm::TipoForma() const
 
 void TFrmDadosAdm::BtnConsBandeiraClick()
 {
+    // An empty look-up would leave the cashier with nothing to choose and
+    // no reason why: say what the shop lacks and how to go on.
+    try {
+        const auto ativas = PesquisaBandeiras(2, QString(), TipoForma());
+        if (!ativas || ativas->rows.empty()) {
+            const QString tipo = TipoForma().isEmpty() ? QString() : QStringLiteral(" de ") + TextoTipoCartao(TipoForma());
+            MensagemAtencao(QStringLiteral("Nenhuma bandeira ativa aceita cartão%1.\rCadastre ou ative uma bandeira%1, "
+                                           "ou tecle Esc e receba de outra forma.")
+                                .arg(tipo));
+            Foca(EdtCodBandeira);
+            return;
+        }
+    } catch (const std::exception &) {
+        MensagemAtencao(QStringLiteral("Erro ao buscar os dados da bandeira"));
+        return;
+    }
     QVariantMap campos;
     campos.insert(QStringLiteral("Chamador"), QVariant::fromValue<QObject *>(this));
     campos.insert(QStringLiteral("TipoCartao"), TipoForma());
@@ -193,6 +209,10 @@ bool TFrmDadosAdm::EdtCodBandeiraExit()
     };
     if (!b)
         return recusa(QStringLiteral("Bandeira não cadastrada"));
+    // Another station may have turned it off while this window was open.
+    if (!b->bAtivo)
+        return recusa(QStringLiteral("A bandeira %1 está desativada.\rEscolha outra bandeira (F2).")
+                          .arg(b->sDescricao.trimmed()));
     // A debit-only brand never books a credit payment (nor the reverse):
     // its money would be expected on another day, at another fee.
     if (!b->Aceita(TipoForma()))

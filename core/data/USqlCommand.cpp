@@ -223,6 +223,20 @@ bool MontaComandosSql()
                  ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_BAIXA_CONEXAO"))});
     l.push_back({QStringLiteral("ALTER TABLE CONTAS_RECEBER ADD BOLETO_BAIXA_DECISAO TIMESTAMP"), QStringLiteral("CONTAS_RECEBER"),
                  ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_BAIXA_DECISAO"))});
+    // 62: the card forms typed by hand that our own set-up made without a
+    // price table: the credit one goes on the credit table, which makes the
+    // card window book credit; the debit one on the cash table. Only rows
+    // exactly as the set-up wrote them: a form the shop made, renamed or set
+    // stays as it is.
+    {
+        const QString nossas = QStringLiteral(
+            " WHERE TABELA_PRECO IS NULL AND TIPO = 'CA' AND LANCA_CARTAO_MANUAL = 'S' AND ((CODIGO = 2 AND DESCRICAO = "
+            "'CARTAO DEBITO') OR (CODIGO = 3 AND DESCRICAO = 'CARTAO CREDITO'))");
+        l.push_back({QStringLiteral("UPDATE FORMAS_PAGAMENTO SET TABELA_PRECO = IIF(CODIGO = 3, 1, 0)") + nossas,
+                     QStringLiteral("FORMAS_PAGAMENTO"),
+                     QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM FORMAS_PAGAMENTO%1)")
+                         .arg(nossas)});
+    }
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.

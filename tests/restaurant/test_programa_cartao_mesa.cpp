@@ -11,6 +11,7 @@
 
 #include "cash_receivables/screens/ConsultasReceber.h"
 #include "cash_receivables/screens/UDadosAdm.h"
+#include "core/data/USqlCommand.h"
 #include "core/routines/Globais.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "restaurant/screens/UMesasAtendimento.h"
@@ -239,4 +240,71 @@ TEST_F(CartaoMesa, DebitoDepoisCreditoCadaUmComSuasBandeirasTaxaEPrazo)
     EXPECT_EQ(Recebiveis(5), "VISA|0|1|10.00|1.50") << Mensagens();
     EXPECT_EQ(Recebiveis(6), "VISA|0|30|6.54|3.20") << Mensagens();
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER_ADM_CARTAO")).toInt(), 2);
+}
+
+// A database made before the card forms carried their kind: both of the
+// set-up's forms without a price table, as a shop updating the program has
+// them, beside a form the shop made with the same description. The login
+// puts the set-up's two on their tables and leaves the shop's alone; a
+// credit payment then books credit. Run again, the entry leaves forms the
+// shop renamed or set.
+TEST_F(CartaoMesa, BancoAntigoAtualizadoNoLoginPagaCreditoComoCredito)
+{
+    Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET TABELA_PRECO = NULL WHERE CODIGO IN (2, 3)"));
+    Executa(QStringLiteral("INSERT INTO FORMAS_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ABRE_GAVETA, CONCEDER_DESCONTO, "
+                           "IMPRIMIRPROMISSORIA, USAR_CONTAS_RECEBER, LANCA_CARTAO_MANUAL, PIX, ATIVO) VALUES (10, "
+                           "'CARTAO CREDITO', 'CA', 'N', 'N', 'N', 'N', 'S', 'N', 'S')"));
+    // The list as it stood when such a database last logged in.
+    Executa(QStringLiteral("UPDATE CONFIGGERAL SET COMANDOSQL_PAF = 62"));
+    const auto tabelas = [this] {
+        return Valor(QStringLiteral("SELECT LIST(CODIGO || ':' || COALESCE(CAST(TABELA_PRECO AS VARCHAR(5)), '-'), ' ') FROM (SELECT "
+                                    "CODIGO, TABELA_PRECO FROM FORMAS_PAGAMENTO WHERE CODIGO IN (2, 3, 10) ORDER BY "
+                                    "CODIGO)"))
+            .toString();
+    };
+    ASSERT_EQ(tabelas(), "2:- 3:- 10:-");
+
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+    EXPECT_EQ(tabelas(), "2:0 3:1 10:-");
+
+    bool rodou = false;
+    QStringList credito;
+    QString tipo;
+    QuandoAparecer([] { return frmMesasAtendimento.data(); }, [&](QWidget *) {
+        QPointer<TfrmMesasAtendimento> t = frmMesasAtendimento.data();
+        rodou = true;
+        t->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(t));
+        PagaMesa(
+            t, 6, 3, QStringLiteral("6,54"), QStringLiteral("15,46"),
+            [&](TFrmConsAdmCartaoCredito *c) {
+                credito = Oferecidas(c);
+                // VISA (both kinds), the fourth of the credit list.
+                c->DBGrid->setCurrentIndex(c->Modelo->index(3, 0));
+                QTest::keyClick(c->DBGrid, Qt::Key_Return);
+                QTest::keyClick(c->focusWidget(), Qt::Key_Return);
+            },
+            [&](TFrmDadosAdm *j) {
+                tipo = j->EdtNomeBandeira->text() + QLatin1Char(' ') + j->EdtTipo->text();
+                EXPECT_TRUE(Lanca(j)) << Mensagens();
+            });
+        if (t && t->isVisible())
+            t->close();
+    });
+    janela->M017Click();
+    ASSERT_TRUE(rodou);
+    EXPECT_EQ(credito, (QStringList{"ELO", "MASTERCARD", "MASTERCARD CREDITO", "VISA", "VISA CREDITO"}));
+    EXPECT_EQ(tipo, "VISA CRÉDITO");
+    EXPECT_EQ(Recebiveis(6), "VISA|0|30|6.54|3.20") << Mensagens();
+
+    // Forms the shop renamed or set are its own: the entry run again keeps them.
+    Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET TABELA_PRECO = NULL, DESCRICAO = 'CREDITO MAQUININHA' WHERE "
+                           "CODIGO = 3"));
+    Executa(QStringLiteral("UPDATE FORMAS_PAGAMENTO SET TABELA_PRECO = 1 WHERE CODIGO = 2"));
+    Executa(QStringLiteral("UPDATE CONFIGGERAL SET COMANDOSQL_PAF = 62"));
+    EXPECT_TRUE(AtualizaBancoDados(nullptr, nullptr));
+    EXPECT_EQ(tabelas(), "2:1 3:- 10:-");
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
 }

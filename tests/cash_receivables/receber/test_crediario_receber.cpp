@@ -382,6 +382,104 @@ TEST_F(Crediario, CartaoManualSoBandeirasDoTipoDoPagamento)
     }
 }
 
+// Another station changes the brand while the window shows it: "Lançar"
+// reads it again, so a brand turned off or made debit-only books nothing
+// and says why, and a new fee or term is the one booked. A credit payment
+// in a shop where no active brand takes credit says so, not an empty look-up.
+TEST_F(Crediario, CartaoManualBandeiraMudadaNaOutraEstacaoOuNenhumaDoTipo)
+{
+    struct Caso {
+        const char *outraEstacao; // what the other station writes meanwhile
+        const char *recusa;       // what the cashier is told, empty when booked
+        const char *gravado;      // "brand|due|fee", empty when refused
+    };
+    const Caso casos[] = {
+        {"ATIVO = 'N'", "A bandeira VISA está desativada.\rEscolha outra bandeira (F2).", ""},
+        {"TIPO_CARTAO = 'D'", "A bandeira VISA não aceita cartão de CRÉDITO.\rEscolha uma bandeira de CRÉDITO (F2).", ""},
+        {"TAXA_CREDITO = 4, DIAS_CREDITO = 28", "", "VISA|07/04/2026|4.00"},
+    };
+    int venda = 540;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.outraEstacao);
+        Executa(QStringLiteral("UPDATE BANDEIRAS_CARTAO SET ATIVO = 'S', TIPO_CARTAO = 'A', TAXA_CREDITO = 3.2, "
+                               "DIAS_CREDITO = 30 WHERE CODIGO = 1"));
+        Venda(++venda, 2, "20");
+        TFrmDadosAdm f;
+        f.iCodVenda = venda;
+        f.iCodFormaPagamento = 3;
+        f.edtCAVenda->setValue(Reais("20"));
+        f.lblTipoBandeira->setText(QStringLiteral("CRÉDITO"));
+        f.EdtCodBandeira->setText(QStringLiteral("1"));
+        f.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(f.EdtCodBandeiraExit());
+        EXPECT_EQ(f.EdtNomeBandeira->text(), "VISA");
+        f.EdtValor->setValue(Reais("20"));
+        f.EdtParcelamento->setText(QStringLiteral("1"));
+        Executa(QStringLiteral("UPDATE BANDEIRAS_CARTAO SET %1 WHERE CODIGO = 1").arg(QString::fromUtf8(c.outraEstacao)));
+        prompt.limpa();
+        prompt.respondeNao();
+        f.BtnOK->click();
+        const QStringList gravado =
+            Linhas(QStringLiteral("SELECT B.DESCRICAO, C.VENCIMENTO, C.TAXA FROM CONTAS_RECEBER_ADM_CARTAO C INNER "
+                                  "JOIN BANDEIRAS_CARTAO B ON B.CODIGO = C.CODIGO_BANDEIRA WHERE C.COD_VEN = %1")
+                       .arg(venda));
+        const QStringList ditas = prompt.textos(PromptKind::Atencao);
+        if (*c.gravado) {
+            EXPECT_EQ(gravado, QStringList{QString::fromUtf8(c.gravado)});
+            EXPECT_TRUE(ditas.isEmpty()) << ditas.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(gravado.isEmpty());
+            EXPECT_EQ(ditas, QStringList{QString::fromUtf8(c.recusa)});
+            // The brand is to be chosen again; what was typed stays.
+            EXPECT_TRUE(f.EdtNomeBandeira->text().isEmpty());
+            EXPECT_EQ(f.focusWidget(), static_cast<QWidget *>(f.EdtCodBandeira));
+            EXPECT_EQ(f.EdtValor->value(), Reais("20"));
+            // Leaving with nothing booked is allowed and books nothing.
+            f.reject();
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_FALSE(f.bPagamentoLancado);
+        }
+        f.hide();
+    }
+
+    // No active brand takes credit (debit-only VISA ELECTRON stays): the
+    // window says so at once and on F2, and opens no empty look-up.
+    Executa(QStringLiteral("UPDATE BANDEIRAS_CARTAO SET ATIVO = 'N' WHERE TIPO_CARTAO IN ('C', 'A')"));
+    Venda(++venda, 2, "20");
+    bool abriu = false;
+    Quando<TFrmConsAdmCartaoCredito>([&](TFrmConsAdmCartaoCredito *consulta) {
+        abriu = true;
+        QTest::keyClick(consulta->DBGrid, Qt::Key_Escape);
+    });
+    prompt.limpa();
+    TFrmDadosAdm f;
+    f.iCodVenda = venda;
+    f.iCodFormaPagamento = 3;
+    f.edtCAVenda->setValue(Reais("20"));
+    f.EdtValor->setValue(Reais("20"));
+    f.lblTipoBandeira->setText(QStringLiteral("CRÉDITO"));
+    f.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompt.textos(PromptKind::Atencao).isEmpty(); }, 10000));
+    QTest::keyClick(f.EdtCodBandeira, Qt::Key_F2);
+    const QString semBandeira = QStringLiteral("Nenhuma bandeira ativa aceita cartão de CRÉDITO.\rCadastre ou ative uma "
+                                               "bandeira de CRÉDITO, ou tecle Esc e receba de outra forma.");
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), (QStringList{semBandeira, semBandeira}));
+    EXPECT_FALSE(abriu);
+    EXPECT_EQ(f.focusWidget(), static_cast<QWidget *>(f.EdtCodBandeira));
+    // A debit card in the same shop still finds its brand, the only one:
+    // the look-up takes it by itself.
+    f.lblTipoBandeira->setText(QStringLiteral("DÉBITO"));
+    QTest::keyClick(f.EdtCodBandeira, Qt::Key_F2);
+    EXPECT_EQ(f.EdtNomeBandeira->text() + QLatin1Char(' ') + f.EdtTipo->text(), "VISA ELECTRON DÉBITO");
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao).size(), 2);
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.bPagamentoLancado);
+    EXPECT_TRUE(Linhas(QStringLiteral("SELECT CODIGO FROM CONTAS_RECEBER_ADM_CARTAO WHERE COD_VEN = %1").arg(venda))
+                    .isEmpty());
+}
+
 TEST_F(Crediario, CrediarioDeQuinzeCentavosEmDezParcelas)
 {
     Executa(QStringLiteral("UPDATE TIPO_VENDA SET QTDPARCELAS_TPV = 10 WHERE COD_TPV = 2"));
