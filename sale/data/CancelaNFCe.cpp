@@ -185,6 +185,7 @@ QString CancelamentoNaoConfirmado(const NFCeDaVenda &v, const RespostaSefaz &r,
 struct EventoRegistrado {
     bool lido = false;
     QString sId, sJustificativa, erro;
+    QString sProtocoloCancelado; // the authorization it cancels
 };
 
 EventoRegistrado LeEventoRegistrado(const QString &xml, TEventoNFe *lote)
@@ -200,6 +201,7 @@ EventoRegistrado LeEventoRegistrado(const QString &xml, TEventoNFe *lote)
     const TInfEvento &de = lido.InfEvento;
     ev.sId = de.id.mid(2, 52);
     ev.sJustificativa = de.detEvento.xJust;
+    ev.sProtocoloCancelado = de.detEvento.nProt.trimmed();
     if (!lote)
         return ev;
     lote->Evento.Clear();
@@ -238,6 +240,18 @@ EventoRegistrado LeEventoRegistrado(const QString &xml, TEventoNFe *lote)
     return ev;
 }
 
+// The sale holds a cancellation now (written by another station while
+// this one waited).
+bool CancelamentoJaGravado(const NFCeDaVenda &v)
+{
+    try {
+        const std::optional<NFCeDaVenda> agora = LeVendaNFCe(v.iCodVenda);
+        return agora && !agora->sProtCancelamento.trimmed().isEmpty();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 // The cancellation the authority registered (`registro`: the answer to
 // this request, or what the query found when `jaRegistrado`) written on
 // the sale, said, and its event printed.
@@ -257,15 +271,35 @@ void GravaCancelado(const NFCeDaVenda &v, const QString &chave, const RespostaSe
                                                   QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"),
                                                   iCodEmpresa)
                               .trimmed() == QLatin1String("S");
+    bool gravado = false;
     try {
-        GravaCancelamentoNFCe(v.iCodVenda, c);
+        gravado = GravaCancelamentoNFCe(v.iCodVenda, c);
     } catch (const std::exception &falha) {
-        GravaLogNFCe(QStringLiteral("Cancelamento registrado na SEFAZ (protocolo ") + c.sProtocolo +
-                         QStringLiteral(") e não gravado na venda:\r") + TextoErro(falha),
+        // Another station may have written it meanwhile (its write held the
+        // sale's row): then it is there, and that is no failure.
+        if (!CancelamentoJaGravado(v)) {
+            GravaLogNFCe(QStringLiteral("Cancelamento registrado na SEFAZ (protocolo ") + c.sProtocolo +
+                             QStringLiteral(") e não gravado na venda:\r") + TextoErro(falha),
+                         v.iCodVenda, true);
+            MensagemAtencao(QStringLiteral("Erro ao efetuar o processo\r") +
+                            QStringLiteral("O cancelamento foi registrado na SEFAZ (protocolo ") + c.sProtocolo +
+                            QStringLiteral("). Use \"Consultar NFC-e\" para gravá-lo na venda.\r") + TextoErro(falha));
+            return;
+        }
+    }
+    if (!gravado) {
+        // Written and printed by whoever wrote it: once.
+        const std::optional<NFCeDaVenda> agora = LeVendaNFCe(v.iCodVenda);
+        const QString protocolo = agora ? agora->sProtCancelamento : QString();
+        GravaLogNFCe(QStringLiteral("Cancelamento registrado na SEFAZ (protocolo %1) já estava gravado na venda "
+                                    "(protocolo %2): nada foi gravado de novo")
+                         .arg(c.sProtocolo, protocolo),
                      v.iCodVenda, true);
-        MensagemAtencao(QStringLiteral("Erro ao efetuar o processo\r") +
-                        QStringLiteral("O cancelamento foi registrado na SEFAZ (protocolo ") + c.sProtocolo +
-                        QStringLiteral("). Use \"Consultar NFC-e\" para gravá-lo na venda.\r") + TextoErro(falha));
+        MensagemAtencao(QStringLiteral("NFC-e já cancelada\rO cancelamento da NFC-e %1 já estava gravado na venda "
+                                       "(protocolo %2), por outra estação ou por um pedido anterior: nada foi gravado "
+                                       "nem impresso de novo.")
+                            .arg(v.iNumero)
+                            .arg(protocolo));
         return;
     }
     if (jaRegistrado) {
@@ -292,25 +326,22 @@ void GravaCancelado(const NFCeDaVenda &v, const QString &chave, const RespostaSe
 
 } // namespace
 
-void GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r)
+bool GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r)
 {
     Transaction tr(&DM->IBDatabase);
     try {
         tr.startTransaction();
         Query q(&DM->IBDatabase, &tr);
-        if (r.bExcluiFinanceiro) {
-            Executa(q, QStringLiteral("delete from CONTAS_RECEBER where COD_VENDA = :CODVEN"), iCodVenda);
-            Executa(q, QStringLiteral("delete from CHEQUE where COD_VENDA = :CODVEN"), iCodVenda);
-        }
-        Executa(q, QStringLiteral("update ITENS_VENDA set CANCELADO = 1, VENDA_CANCELADA = 1 where COD_VEN = :CODVEN"),
-                iCodVenda);
-        Executa(q, QStringLiteral("UPDATE OUTRAS_SAIDAS SET CANCELADA = 1 WHERE COD_VENDA = :CODVEN"), iCodVenda);
+        // The sale's row first: it takes the row, so another station writing
+        // the same cancellation waits here (or finds it written) before
+        // anything else of the sale changes.
         q.setSQL(QStringLiteral(
             "UPDATE VENDAS SET CANCELADA_VEN = 1, NFCE_PROT_CANCELAMENTO = :PROT, NFCE_COD_EVENTO = '1', "
             "NFCE_MOTIVO_CANCELAMENTO = :MOTIVO, NFCE_ID_CANCELAMENTO = :ID, NFCE_XML_CANCELAMENTO = CAST(:XML AS BLOB SUB_TYPE BINARY), "
             "NFCE_DATA_HORA_CANC = :DATAHORA, "
             "NFCE_PROTOCOLO = IIF(COALESCE(NFCE_PROTOCOLO, '') = '', :PROTAUT, NFCE_PROTOCOLO), "
-            "STATUS_FISCAL = 0, NFCE_ETAPA = IIF(NFCE_ETAPA IS NULL, NULL, 'F') WHERE COD_VEN = :CODVEN"));
+            "STATUS_FISCAL = 0, NFCE_ETAPA = IIF(NFCE_ETAPA IS NULL, NULL, 'F') "
+            "WHERE COD_VEN = :CODVEN AND COALESCE(NFCE_PROT_CANCELAMENTO, '') = ''"));
         q.paramByName(QStringLiteral("PROT")).setString(r.sProtocolo);
         q.paramByName(QStringLiteral("MOTIVO")).setString(r.sMotivo.left(kMaximoJustificativa));
         q.paramByName(QStringLiteral("ID")).setString(r.sIdEvento);
@@ -323,9 +354,26 @@ void GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r)
             q.paramByName(QStringLiteral("PROTAUT")).setString(r.sProtocoloAutorizacao);
         q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
         q.execSQL();
-        if (q.rowsAffected() != 1)
-            throw std::runtime_error(QStringLiteral("Venda %1 não encontrada").arg(iCodVenda).toStdString());
+        if (q.rowsAffected() != 1) {
+            q.setSQL(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE COD_VEN = :CODVEN"));
+            q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+            q.open();
+            const bool existe = q.field(0).asInteger() > 0;
+            q.close();
+            if (!existe)
+                throw std::runtime_error(QStringLiteral("Venda %1 não encontrada").arg(iCodVenda).toStdString());
+            tr.rollback();
+            return false;
+        }
+        if (r.bExcluiFinanceiro) {
+            Executa(q, QStringLiteral("delete from CONTAS_RECEBER where COD_VENDA = :CODVEN"), iCodVenda);
+            Executa(q, QStringLiteral("delete from CHEQUE where COD_VENDA = :CODVEN"), iCodVenda);
+        }
+        Executa(q, QStringLiteral("update ITENS_VENDA set CANCELADO = 1, VENDA_CANCELADA = 1 where COD_VEN = :CODVEN"),
+                iCodVenda);
+        Executa(q, QStringLiteral("UPDATE OUTRAS_SAIDAS SET CANCELADA = 1 WHERE COD_VENDA = :CODVEN"), iCodVenda);
         tr.commit();
+        return true;
     } catch (...) {
         DesfazTransacao(tr);
         throw;
@@ -419,6 +467,23 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
                 LeTemposNFCe().envioMs,
                 QStringLiteral("Consulta da NFC-e depois do cancelamento recusado (%1): ").arg(r.cStat));
         if (consulta && consulta->cancelada() && !consulta->nProt.isEmpty()) {
+            // A cancellation of another authorization is not this sale's.
+            const EventoRegistrado ev = LeEventoRegistrado(consulta->xml, nullptr);
+            if (ev.lido && ev.sProtocoloCancelado != v.sProtocolo.trimmed()) {
+                GravaLogNFCe(QStringLiteral("Cancelamento registrado na SEFAZ (protocolo %1) de outra autorização "
+                                            "(protocolo %2, a da venda é %3): não gravado na venda")
+                                 .arg(consulta->nProt, ev.sProtocoloCancelado, v.sProtocolo.trimmed()),
+                             v.iCodVenda, true);
+                MensagemAtencao(QStringLiteral("Cancelamento não confirmado\rA consulta da NFC-e %1 traz um "
+                                               "cancelamento registrado (protocolo %2) de outra autorização "
+                                               "(protocolo %3), não da autorização gravada nesta venda (protocolo "
+                                               "%4). Nada foi gravado na venda, e a NFC-e %1 segue autorizada no "
+                                               "programa: confira a NFC-e com o contador da loja antes de pedir o "
+                                               "cancelamento de novo.")
+                                    .arg(v.iNumero)
+                                    .arg(consulta->nProt, ev.sProtocoloCancelado, v.sProtocolo.trimmed()));
+                return DesfechoCancelamento::Concluido;
+            }
             GravaCancelado(v, chave, *consulta, justificativa, true);
             return DesfechoCancelamento::Concluido;
         }

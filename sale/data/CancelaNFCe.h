@@ -24,8 +24,9 @@ struct RegistroCancelamento {
 };
 
 // Writes the cancellation on the sale's records in one transaction; errors
-// raise and nothing is written.
-void GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r);
+// raise and nothing is written. False, and nothing written, when the sale
+// holds a cancellation already (another station or request wrote it).
+bool GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r);
 
 // What "Cancelar NFC-e" checks before its panel is shown; false after
 // telling why.
