@@ -203,6 +203,12 @@ bool MontaComandosSql()
                  ExisteColuna(QStringLiteral("CONTAS_RECEBER"), QStringLiteral("BOLETO_REMESSA_BAIXA"))});
     l.push_back({QStringLiteral("CREATE INDEX IX_CONTAS_RECEBER_BAIXA_BANCO ON CONTAS_RECEBER (BOLETO_BAIXA_BANCO)"),
                  QStringLiteral("CONTAS_RECEBER"), ExisteIndice(QStringLiteral("IX_CONTAS_RECEBER_BAIXA_BANCO"))});
+    // 63 (62 is taken by another change): a cancellation of an NFC-e sent
+    // and not yet known registered.
+    l.push_back({QStringLiteral("CREATE TABLE NFCE_CANCELAMENTOS_ENVIADOS (COD_VEN INTEGER NOT NULL, COD_EMP INTEGER NOT "
+                                "NULL, NFCE_CHAVE VARCHAR(44) NOT NULL, JUSTIFICATIVA VARCHAR(255), DATA_HORA TIMESTAMP, "
+                                "COD_USU INTEGER, CONSTRAINT PK_NFCE_CANCELAMENTOS_ENVIADOS PRIMARY KEY (COD_VEN))"),
+                 QStringLiteral("NFCE_CANCELAMENTOS_ENVIADOS"), ExisteTabela(QStringLiteral("NFCE_CANCELAMENTOS_ENVIADOS"))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.
