@@ -237,6 +237,12 @@ bool MontaComandosSql()
                      QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM FORMAS_PAGAMENTO%1)")
                          .arg(nossas)});
     }
+    // 63: a cancellation of an NFC-e sent
+    // and not yet known registered.
+    l.push_back({QStringLiteral("CREATE TABLE NFCE_CANCELAMENTOS_ENVIADOS (COD_VEN INTEGER NOT NULL, COD_EMP INTEGER NOT "
+                                "NULL, NFCE_CHAVE VARCHAR(44) NOT NULL, JUSTIFICATIVA VARCHAR(255), DATA_HORA TIMESTAMP, "
+                                "COD_USU INTEGER, CONSTRAINT PK_NFCE_CANCELAMENTOS_ENVIADOS PRIMARY KEY (COD_VEN))"),
+                 QStringLiteral("NFCE_CANCELAMENTOS_ENVIADOS"), ExisteTabela(QStringLiteral("NFCE_CANCELAMENTOS_ENVIADOS"))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.

@@ -29,6 +29,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/ChamadaServico.h"
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -145,7 +146,8 @@ QString SemRespostaAoCancelamento(const NFCeDaVenda &v, const RespostaSefaz &r, 
             .arg(v.iNumero);
     const QString deNovo = QStringLiteral(" Nada foi gravado na venda, e a NFC-e %1 segue autorizada no programa. Peça o "
                                           "cancelamento de novo (F11): se ele já estiver registrado na SEFAZ, o programa "
-                                          "o confere pela consulta e o grava.")
+                                          "o confere pela consulta e o grava; a próxima abertura do programa também o "
+                                          "confere.")
                                .arg(v.iNumero);
     if (interrompida)
         return QStringLiteral("Cancelamento não confirmado\rA espera pela SEFAZ foi interrompida: o pedido de "
@@ -185,6 +187,7 @@ QString CancelamentoNaoConfirmado(const NFCeDaVenda &v, const RespostaSefaz &r,
 struct EventoRegistrado {
     bool lido = false;
     QString sId, sJustificativa, erro;
+    QString sProtocoloCancelado; // the authorization it cancels
 };
 
 EventoRegistrado LeEventoRegistrado(const QString &xml, TEventoNFe *lote)
@@ -200,6 +203,7 @@ EventoRegistrado LeEventoRegistrado(const QString &xml, TEventoNFe *lote)
     const TInfEvento &de = lido.InfEvento;
     ev.sId = de.id.mid(2, 52);
     ev.sJustificativa = de.detEvento.xJust;
+    ev.sProtocoloCancelado = de.detEvento.nProt.trimmed();
     if (!lote)
         return ev;
     lote->Evento.Clear();
@@ -238,12 +242,72 @@ EventoRegistrado LeEventoRegistrado(const QString &xml, TEventoNFe *lote)
     return ev;
 }
 
-// The cancellation the authority registered (`registro`: the answer to
-// this request, or what the query found when `jaRegistrado`) written on
-// the sale, said, and its event printed.
-void GravaCancelado(const NFCeDaVenda &v, const QString &chave, const RespostaSefaz &registro,
-                    const QString &justificativa, bool jaRegistrado)
+// The sale holds a cancellation now (written by another station while
+// this one waited).
+bool CancelamentoJaGravado(const NFCeDaVenda &v)
 {
+    try {
+        const std::optional<NFCeDaVenda> agora = LeVendaNFCe(v.iCodVenda);
+        return agora && !agora->sProtCancelamento.trimmed().isEmpty();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// The request of the cancellation, kept from before it leaves until its
+// registration is known: a station that stops while it waits leaves it for
+// the next start. Raises when it cannot be kept (nothing is sent then).
+void AnotaEnviado(const NFCeDaVenda &v, const QString &chave, const QString &justificativa)
+{
+    Transaction tr(&DM->IBDatabase);
+    try {
+        tr.startTransaction();
+        Query q(&DM->IBDatabase, &tr);
+        q.setSQL(QStringLiteral("UPDATE OR INSERT INTO NFCE_CANCELAMENTOS_ENVIADOS (COD_VEN, COD_EMP, NFCE_CHAVE, "
+                                "JUSTIFICATIVA, DATA_HORA, COD_USU) VALUES (:CODVEN, :CODEMP, :CHAVE, :JUST, :AGORA, "
+                                ":CODUSU) MATCHING (COD_VEN)"));
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(v.iCodVenda);
+        q.paramByName(QStringLiteral("CODEMP")).setInteger(v.iCodEmpresa > 0 ? v.iCodEmpresa : iCodEmpresa);
+        q.paramByName(QStringLiteral("CHAVE")).setString(chave);
+        q.paramByName(QStringLiteral("JUST")).setString(justificativa.left(255));
+        q.paramByName(QStringLiteral("AGORA")).setDateTime(DataHoraAtual());
+        q.paramByName(QStringLiteral("CODUSU")).setInteger(iCodUsuario);
+        q.execSQL();
+        tr.commit();
+    } catch (...) {
+        DesfazTransacao(tr);
+        throw;
+    }
+}
+
+// Its registration is known (refused, or not at the authority): nothing
+// is left to ask. A failure here only costs a query at the next start.
+void EsqueceEnviado(int venda)
+{
+    Transaction tr(&DM->IBDatabase);
+    try {
+        tr.startTransaction();
+        Query q(&DM->IBDatabase, &tr);
+        Executa(q, QStringLiteral("DELETE FROM NFCE_CANCELAMENTOS_ENVIADOS WHERE COD_VEN = :CODVEN"), venda);
+        tr.commit();
+    } catch (const std::exception &e) {
+        DesfazTransacao(tr);
+        GravaLogNFCe(QStringLiteral("Erro ao concluir o pedido de cancelamento da NFC-e: ") + TextoErro(e), venda, true);
+    }
+}
+
+// Where a registered cancellation is written: at the screen, from the
+// answer to its request or from the query after a 573; or at the start,
+// for a request whose answer was never written.
+enum class Origem { Resposta, Consulta, Partida };
+
+// The cancellation the authority registered (`registro`: the answer to
+// this request, or what the query found) written on the sale, said through
+// `diz`, and its event printed.
+void GravaCancelado(const NFCeDaVenda &v, const QString &chave, const RespostaSefaz &registro,
+                    const QString &justificativa, Origem origem, const std::function<void(const QString &)> &diz)
+{
+    const bool jaRegistrado = origem != Origem::Resposta;
     TVUZoNFe &nfe = DM->NFCe();
     const EventoRegistrado ev = LeEventoRegistrado(registro.xml, jaRegistrado ? &nfe.EventoNFe() : nullptr);
     RegistroCancelamento c;
@@ -257,60 +321,114 @@ void GravaCancelado(const NFCeDaVenda &v, const QString &chave, const RespostaSe
                                                   QStringLiteral("PARAMETROS"), QStringLiteral("COD_EMP"),
                                                   iCodEmpresa)
                               .trimmed() == QLatin1String("S");
+    const QString venda = origem == Origem::Partida ? QStringLiteral("Venda %1: ").arg(v.iCodVenda) : QString();
+    bool gravado = false;
     try {
-        GravaCancelamentoNFCe(v.iCodVenda, c);
+        gravado = GravaCancelamentoNFCe(v.iCodVenda, c);
     } catch (const std::exception &falha) {
-        GravaLogNFCe(QStringLiteral("Cancelamento registrado na SEFAZ (protocolo ") + c.sProtocolo +
-                         QStringLiteral(") e não gravado na venda:\r") + TextoErro(falha),
+        // Another station may have written it meanwhile (its write held the
+        // sale's row): then it is there, and that is no failure.
+        if (!CancelamentoJaGravado(v)) {
+            // The request stays kept: the next start writes it.
+            GravaLogNFCe(QStringLiteral("Cancelamento registrado na SEFAZ (protocolo ") + c.sProtocolo +
+                             QStringLiteral(") e não gravado na venda:\r") + TextoErro(falha),
+                         v.iCodVenda, true);
+            diz(venda + QStringLiteral("Erro ao efetuar o processo\r") +
+                QStringLiteral("O cancelamento da NFC-e %1 foi registrado na SEFAZ (protocolo %2) e não pôde ser "
+                               "gravado na venda. Use \"Consultar NFC-e\" para gravá-lo na venda; a próxima abertura "
+                               "do programa também o grava.\r")
+                    .arg(v.iNumero)
+                    .arg(c.sProtocolo) +
+                TextoErro(falha));
+            return;
+        }
+    }
+    if (!gravado) {
+        // Written and printed by whoever wrote it: once.
+        EsqueceEnviado(v.iCodVenda);
+        const std::optional<NFCeDaVenda> agora = LeVendaNFCe(v.iCodVenda);
+        const QString protocolo = agora ? agora->sProtCancelamento : QString();
+        GravaLogNFCe(QStringLiteral("Cancelamento registrado na SEFAZ (protocolo %1) já estava gravado na venda "
+                                    "(protocolo %2): nada foi gravado de novo")
+                         .arg(c.sProtocolo, protocolo),
                      v.iCodVenda, true);
-        MensagemAtencao(QStringLiteral("Erro ao efetuar o processo\r") +
-                        QStringLiteral("O cancelamento foi registrado na SEFAZ (protocolo ") + c.sProtocolo +
-                        QStringLiteral("). Use \"Consultar NFC-e\" para gravá-lo na venda.\r") + TextoErro(falha));
+        diz(venda + QStringLiteral("NFC-e já cancelada\rO cancelamento da NFC-e %1 já estava gravado na venda "
+                                   "(protocolo %2), por outra estação ou por um pedido anterior: nada foi gravado "
+                                   "nem impresso de novo.")
+                        .arg(v.iNumero)
+                        .arg(protocolo));
         return;
     }
-    if (jaRegistrado) {
+    if (origem == Origem::Consulta) {
         GravaLogNFCe(QStringLiteral("Cancelamento já registrado na SEFAZ (protocolo %1), conferido pela consulta e "
                                     "gravado na venda")
                          .arg(c.sProtocolo),
                      v.iCodVenda, true);
-        MensagemAtencao(QStringLiteral("Venda Cancelada com sucesso\rO cancelamento da NFC-e %1 já estava registrado na "
-                                       "SEFAZ (protocolo %2), de um pedido anterior cuja resposta não chegou: a consulta "
-                                       "o confirmou, e ele foi gravado na venda.")
-                            .arg(v.iNumero)
-                            .arg(c.sProtocolo));
+        diz(QStringLiteral("Venda Cancelada com sucesso\rO cancelamento da NFC-e %1 já estava registrado na SEFAZ "
+                           "(protocolo %2), de um pedido anterior cuja resposta não chegou: a consulta o confirmou, e "
+                           "ele foi gravado na venda.")
+                .arg(v.iNumero)
+                .arg(c.sProtocolo));
+    } else if (origem == Origem::Partida) {
+        GravaLogNFCe(QStringLiteral("Cancelamento pedido sem resposta gravada, conferido na abertura do programa: "
+                                    "registrado na SEFAZ (protocolo %1) e gravado na venda")
+                         .arg(c.sProtocolo),
+                     v.iCodVenda, true);
+        diz(venda + QStringLiteral("o cancelamento da NFC-e %1, pedido sem que a resposta da SEFAZ fosse gravada, "
+                                   "está registrado na SEFAZ (protocolo %2): a venda foi cancelada agora, e o "
+                                   "cancelamento impresso.")
+                        .arg(v.iNumero)
+                        .arg(c.sProtocolo));
     } else {
-        MensagemAtencao(QStringLiteral("Venda Cancelada com sucesso"));
+        diz(QStringLiteral("Venda Cancelada com sucesso"));
     }
     try {
         if (jaRegistrado && !ev.lido)
             throw std::runtime_error(ev.erro.toStdString());
         ImprimeEvento(CarregaNotaDaVenda(v).NFe());
     } catch (const std::exception &falha) {
-        MensagemAtencao(QStringLiteral("Erro ao imprimir o cancelamento:\r") + TextoErro(falha));
+        diz(venda + QStringLiteral("Erro ao imprimir o cancelamento:\r") + TextoErro(falha));
     }
+}
+
+// The registered cancellation the query found is of the authorization the
+// sale holds; when it is not, nothing is written and `porQue` says why.
+bool DaAutorizacaoDaVenda(const NFCeDaVenda &v, const RespostaSefaz &consulta, QString &porQue)
+{
+    const EventoRegistrado ev = LeEventoRegistrado(consulta.xml, nullptr);
+    if (!ev.lido || ev.sProtocoloCancelado == v.sProtocolo.trimmed())
+        return true;
+    GravaLogNFCe(QStringLiteral("Cancelamento registrado na SEFAZ (protocolo %1) de outra autorização (protocolo %2, a "
+                                "da venda é %3): não gravado na venda")
+                     .arg(consulta.nProt, ev.sProtocoloCancelado, v.sProtocolo.trimmed()),
+                 v.iCodVenda, true);
+    porQue = QStringLiteral("A consulta da NFC-e %1 traz um cancelamento registrado (protocolo %2) de outra "
+                            "autorização (protocolo %3), não da autorização gravada nesta venda (protocolo %4). Nada "
+                            "foi gravado na venda, e a NFC-e %1 segue autorizada no programa: confira a NFC-e com o "
+                            "contador da loja antes de pedir o cancelamento de novo.")
+                 .arg(v.iNumero)
+                 .arg(consulta.nProt, ev.sProtocoloCancelado, v.sProtocolo.trimmed());
+    return false;
 }
 
 } // namespace
 
-void GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r)
+bool GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r)
 {
     Transaction tr(&DM->IBDatabase);
     try {
         tr.startTransaction();
         Query q(&DM->IBDatabase, &tr);
-        if (r.bExcluiFinanceiro) {
-            Executa(q, QStringLiteral("delete from CONTAS_RECEBER where COD_VENDA = :CODVEN"), iCodVenda);
-            Executa(q, QStringLiteral("delete from CHEQUE where COD_VENDA = :CODVEN"), iCodVenda);
-        }
-        Executa(q, QStringLiteral("update ITENS_VENDA set CANCELADO = 1, VENDA_CANCELADA = 1 where COD_VEN = :CODVEN"),
-                iCodVenda);
-        Executa(q, QStringLiteral("UPDATE OUTRAS_SAIDAS SET CANCELADA = 1 WHERE COD_VENDA = :CODVEN"), iCodVenda);
+        // The sale's row first: it takes the row, so another station writing
+        // the same cancellation waits here (or finds it written) before
+        // anything else of the sale changes.
         q.setSQL(QStringLiteral(
             "UPDATE VENDAS SET CANCELADA_VEN = 1, NFCE_PROT_CANCELAMENTO = :PROT, NFCE_COD_EVENTO = '1', "
             "NFCE_MOTIVO_CANCELAMENTO = :MOTIVO, NFCE_ID_CANCELAMENTO = :ID, NFCE_XML_CANCELAMENTO = CAST(:XML AS BLOB SUB_TYPE BINARY), "
             "NFCE_DATA_HORA_CANC = :DATAHORA, "
             "NFCE_PROTOCOLO = IIF(COALESCE(NFCE_PROTOCOLO, '') = '', :PROTAUT, NFCE_PROTOCOLO), "
-            "STATUS_FISCAL = 0, NFCE_ETAPA = IIF(NFCE_ETAPA IS NULL, NULL, 'F') WHERE COD_VEN = :CODVEN"));
+            "STATUS_FISCAL = 0, NFCE_ETAPA = IIF(NFCE_ETAPA IS NULL, NULL, 'F') "
+            "WHERE COD_VEN = :CODVEN AND COALESCE(NFCE_PROT_CANCELAMENTO, '') = ''"));
         q.paramByName(QStringLiteral("PROT")).setString(r.sProtocolo);
         q.paramByName(QStringLiteral("MOTIVO")).setString(r.sMotivo.left(kMaximoJustificativa));
         q.paramByName(QStringLiteral("ID")).setString(r.sIdEvento);
@@ -323,9 +441,28 @@ void GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r)
             q.paramByName(QStringLiteral("PROTAUT")).setString(r.sProtocoloAutorizacao);
         q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
         q.execSQL();
-        if (q.rowsAffected() != 1)
-            throw std::runtime_error(QStringLiteral("Venda %1 não encontrada").arg(iCodVenda).toStdString());
+        if (q.rowsAffected() != 1) {
+            q.setSQL(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE COD_VEN = :CODVEN"));
+            q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+            q.open();
+            const bool existe = q.field(0).asInteger() > 0;
+            q.close();
+            if (!existe)
+                throw std::runtime_error(QStringLiteral("Venda %1 não encontrada").arg(iCodVenda).toStdString());
+            tr.rollback();
+            return false;
+        }
+        if (r.bExcluiFinanceiro) {
+            Executa(q, QStringLiteral("delete from CONTAS_RECEBER where COD_VENDA = :CODVEN"), iCodVenda);
+            Executa(q, QStringLiteral("delete from CHEQUE where COD_VENDA = :CODVEN"), iCodVenda);
+        }
+        Executa(q, QStringLiteral("update ITENS_VENDA set CANCELADO = 1, VENDA_CANCELADA = 1 where COD_VEN = :CODVEN"),
+                iCodVenda);
+        Executa(q, QStringLiteral("UPDATE OUTRAS_SAIDAS SET CANCELADA = 1 WHERE COD_VENDA = :CODVEN"), iCodVenda);
+        // The request that asked for it is answered with it.
+        Executa(q, QStringLiteral("DELETE FROM NFCE_CANCELAMENTOS_ENVIADOS WHERE COD_VEN = :CODVEN"), iCodVenda);
         tr.commit();
+        return true;
     } catch (...) {
         DesfazTransacao(tr);
         throw;
@@ -391,6 +528,10 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
     DM->ConfiguraNFCe();
     // The event names the key of the stored document.
     const QString chave = CarregaNotaDaVenda(v).NFe().infNFe.ID.mid(3, 44);
+    const auto diz = [](const QString &texto) { MensagemAtencao(texto); };
+    // Kept before it leaves: a station that stops before the answer is
+    // written leaves it to the next start.
+    AnotaEnviado(v, chave, justificativa);
     // One confirmation, one request: the call runs off the screen's thread
     // with the keys typed meanwhile held, so none of them confirms again or
     // answers what the call brings; Esc ends the wait.
@@ -401,11 +542,14 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
                         [&] { r = AutorizadorNFCe().Cancela(chave, v.sProtocolo, justificativa, QString()); });
     GravaLogNFCe(QStringLiteral("Cancelamento da NFC-e: ") + TextoDoPedido(r), v.iCodVenda, true);
     if (!r.respondida()) {
+        // Only a request that never left is known not to be at the authority.
+        if (r.tipo == RespostaSefaz::Tipo::NaoAlcancada && !r.respostaRecusada)
+            EsqueceEnviado(v.iCodVenda);
         MensagemAtencao(SemRespostaAoCancelamento(v, r, desistencia.Pedida()));
         return DesfechoCancelamento::Concluido;
     }
     if (ClassificaCancelamento(r.cStat) == RespostaCancelamento::Registrado) {
-        GravaCancelado(v, chave, r, justificativa, false);
+        GravaCancelado(v, chave, r, justificativa, Origem::Resposta, diz);
         return DesfechoCancelamento::Concluido;
     }
     // Refused as registered already (a request whose answer was lost) or
@@ -419,13 +563,24 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
                 LeTemposNFCe().envioMs,
                 QStringLiteral("Consulta da NFC-e depois do cancelamento recusado (%1): ").arg(r.cStat));
         if (consulta && consulta->cancelada() && !consulta->nProt.isEmpty()) {
-            GravaCancelado(v, chave, *consulta, justificativa, true);
+            QString porQue;
+            if (DaAutorizacaoDaVenda(v, *consulta, porQue)) {
+                GravaCancelado(v, chave, *consulta, justificativa, Origem::Consulta, diz);
+            } else {
+                EsqueceEnviado(v.iCodVenda);
+                MensagemAtencao(QStringLiteral("Cancelamento não confirmado\r") + porQue);
+            }
             return DesfechoCancelamento::Concluido;
         }
+        // A query that answered settles the request; one that did not leaves
+        // it to the next start.
+        if (consulta && consulta->respondida())
+            EsqueceEnviado(v.iCodVenda);
         MensagemAtencao(CancelamentoNaoConfirmado(v, r, consulta));
         return DesfechoCancelamento::Concluido;
     }
 
+    EsqueceEnviado(v.iCodVenda);
     QString texto = QStringLiteral("Cancelamento não realizado\r") + r.xMotivo;
     // A refusal no later try changes, or a request that gets the same
     // answer as long as it is sent as it is: said as such.
@@ -440,6 +595,81 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
                      .arg(PorQueOPedidoFoiRecusado(r.cStat));
     MensagemAtencao(texto);
     return DesfechoCancelamento::Concluido;
+}
+
+QStringList ConfereCancelamentosEnviados(const std::function<bool()> &haTempo)
+{
+    struct Enviado {
+        int venda = 0;
+        QString chave, justificativa;
+    };
+    const QList<Enviado> enviados = Leitura(DM->IBDatabase, [&](Query &q) {
+        q.setSQL(QStringLiteral("SELECT COD_VEN, NFCE_CHAVE, JUSTIFICATIVA FROM NFCE_CANCELAMENTOS_ENVIADOS "
+                                "WHERE COD_EMP = :CODEMP ORDER BY COD_VEN"));
+        q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+        q.open();
+        QList<Enviado> r;
+        for (; !q.eof(); q.next())
+            r.append({q.field(0).asInteger(), q.field(1).asString().trimmed(), q.field(2).asString()});
+        return r;
+    });
+    QStringList avisos;
+    if (enviados.isEmpty())
+        return avisos;
+    DM->ConfiguraNFCe();
+    // The state's own service answers for contingency documents too.
+    DM->NFCe().Configuracoes().Geral().SetFormaEmissao(TVUZoTipoEmissao::teNormal);
+    const auto diz = [&avisos](const QString &texto) { avisos << QString(texto).replace(QLatin1Char('\r'), QLatin1Char(' ')); };
+    for (const Enviado &e : enviados) {
+        const std::optional<NFCeDaVenda> v = LeVendaNFCe(e.venda);
+        // Nothing left to ask: the sale is gone, or its cancellation written.
+        if (!v || !v->sProtCancelamento.trimmed().isEmpty()) {
+            EsqueceEnviado(e.venda);
+            continue;
+        }
+        const QString deNovo = QStringLiteral("peça o cancelamento de novo pela gerência de NFC-e (Ctrl+G, F11)");
+        if (!haTempo()) {
+            avisos << QStringLiteral("Venda %1: o pedido de cancelamento da NFC-e %2 foi enviado e a resposta da SEFAZ "
+                                     "não foi gravada; ele não foi conferido agora: será conferido na próxima abertura "
+                                     "do programa, ou %3.")
+                          .arg(e.venda)
+                          .arg(v->iNumero)
+                          .arg(deNovo);
+            continue;
+        }
+        const RespostaSefaz c = ConsultaDepoisDoCancelamento(
+            e.venda, e.chave, QStringLiteral("Conferindo o cancelamento da NFC-e %1, até %2").arg(v->iNumero),
+            NoPrazoDaPartida(LeTemposNFCe().envioMs),
+            QStringLiteral("Consulta do cancelamento pedido sem resposta gravada: "));
+        if (c.cancelada() && !c.nProt.isEmpty()) {
+            QString porQue;
+            if (DaAutorizacaoDaVenda(*v, c, porQue)) {
+                GravaCancelado(*v, e.chave, c, e.justificativa, Origem::Partida, diz);
+            } else {
+                EsqueceEnviado(e.venda);
+                avisos << QStringLiteral("Venda %1: ").arg(e.venda) + porQue;
+            }
+        } else if (c.respondida()) {
+            EsqueceEnviado(e.venda);
+            GravaLogNFCe(QStringLiteral("Cancelamento pedido sem resposta gravada não registrado na SEFAZ"), e.venda,
+                         true);
+            avisos << QStringLiteral("Venda %1: o pedido de cancelamento da NFC-e %2, enviado sem que a resposta da "
+                                     "SEFAZ fosse gravada, não foi registrado (a consulta respondeu %3 - %4): a NFC-e "
+                                     "%2 segue autorizada. Se a venda ainda deve ser cancelada, %5.")
+                          .arg(e.venda)
+                          .arg(v->iNumero)
+                          .arg(c.cStat)
+                          .arg(c.xMotivo, deNovo);
+        } else {
+            avisos << QStringLiteral("Venda %1: o pedido de cancelamento da NFC-e %2 foi enviado e a resposta da SEFAZ "
+                                     "não foi gravada; a consulta %3 agora: ele será conferido na próxima abertura do "
+                                     "programa, ou %4.")
+                          .arg(e.venda)
+                          .arg(v->iNumero)
+                          .arg(TextoDaConsulta(c), deNovo);
+        }
+    }
+    return avisos;
 }
 
 PedidoInutilizacao InutilizacaoDaVenda(const NFCeDaVenda &v)

@@ -11,6 +11,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 struct RegistroCancelamento {
     QString sProtocolo;            // of the cancellation event
@@ -24,8 +27,9 @@ struct RegistroCancelamento {
 };
 
 // Writes the cancellation on the sale's records in one transaction; errors
-// raise and nothing is written.
-void GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r);
+// raise and nothing is written. False, and nothing written, when the sale
+// holds a cancellation already (another station or request wrote it).
+bool GravaCancelamentoNFCe(int iCodVenda, const RegistroCancelamento &r);
 
 // What "Cancelar NFC-e" checks before its panel is shown; false after
 // telling why.
@@ -46,6 +50,15 @@ enum class DesfechoCancelamento {
 // Every outcome is told and logged on the sale; nothing is written for a
 // cancellation the authority did not confirm.
 DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustificativa);
+
+// The cancellations of the company whose request went out and whose
+// registration the station never learnt (no answer, or a run that stopped
+// while it waited; NFCE_CANCELAMENTOS_ENVIADOS keeps each from before it
+// leaves): each is settled by the key's query while `haTempo` says there is
+// time for a call. Registered, it is written on the sale and its event
+// printed; not registered, the request is dropped; no answer, it waits for
+// the next start. One line per sale for the start's notice.
+QStringList ConfereCancelamentosEnviados(const std::function<bool()> &haTempo);
 
 struct PedidoInutilizacao {
     int iAno = 0;    // four digits

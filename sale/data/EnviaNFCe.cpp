@@ -1,6 +1,7 @@
 // The second half of the emission: sending, contingency, storing the
 // outcome, printing and the NFC-e log; the completion of sales left
 // unsettled and the services the emission talks to.
+#include "sale/data/CancelaNFCe.h"
 #include "sale/data/DocumentoGuardado.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/EtapasNFCe.h"
@@ -1089,6 +1090,13 @@ int ConcluiVendasPendentes()
             avisos << QStringLiteral("Venda %1: ").arg(v) + TextoErro(e);
         }
         ContextoEspera().clear();
+    }
+    // Cancellations an earlier run sent without learning their answer.
+    try {
+        avisos << ConfereCancelamentosEnviados(
+            [&] { return !desistencia.Pedida() && NoPrazo(kConsultaMinimaMs) >= kConsultaMinimaMs; });
+    } catch (const std::exception &e) {
+        avisos << QStringLiteral("Erro ao conferir os cancelamentos de NFC-e pedidos sem resposta: ") + TextoErro(e);
     }
 
     Coletor() = nullptr;

@@ -10,6 +10,9 @@
 #include "tests/sale/apoio_programa.h"
 
 #include "core/screens/FrmAtencao.h"
+#include "sale/data/CancelaNFCe.h"
+#include "sale/data/EmissaoNFCe.h"
+#include "tests/support/Sinal.h"
 #include "platform/ui/ChamadaServico.h"
 #include "platform/ui/PromptService.h"
 #include "platform/ui/TeclasRetidas.h"
@@ -18,8 +21,11 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTimer>
 #include <QWindow>
+
+#include <csignal>
 
 using namespace venda_teste;
 using namespace sefaz_venda;
@@ -294,3 +300,170 @@ TEST_F(CancelamentoNaEspera, EnterNaEsperaNaoConfirmaDeNovoNemRespondeAMensagem)
             << log.join(u'\n').toStdString();
     }
 }
+
+// ---- A station stopped while it waits -------------------------------------------------
+
+// The station that asks for the cancellation and is killed while it waits:
+// runs only when the test below starts it.
+TEST(ProgramaInterrompido, CancelaNFCe)
+{
+    const int venda = qEnvironmentVariableIntValue("PDV_CANCELA_VENDA");
+    if (venda <= 0)
+        GTEST_SKIP() << "processo filho: executado pelo teste da estação parada no cancelamento";
+    ScriptedPromptService prompt;
+    const std::unique_ptr<TDM> dm = AbreModuloInterrompido();
+    InstalaEmissaoNFCe();
+    const std::optional<NFCeDaVenda> v = LeVendaNFCe(venda);
+    ASSERT_TRUE(v);
+    CancelaNFCe(*v, kMotivoNaEspera);
+    FAIL() << "o programa não parou: " << prompt.textos(PromptKind::Atencao).join(u'|').toStdString();
+}
+
+namespace {
+
+struct CasoParada {
+    const char *nome;
+    bool registrada;      // the authority registered the request (the station killed then)...
+    bool consultaCalada;  // ...and the next start's query gets no answer
+};
+
+void PrintTo(const CasoParada &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+} // namespace
+
+class CancelamentoParado : public CancelamentoNaEspera, public ::testing::WithParamInterface<CasoParada> {
+protected:
+    // Requests of cancellations the station keeps for the next start.
+    int Pendentes(int venda)
+    {
+        return Valor(QStringLiteral("SELECT COUNT(*) FROM NFCE_CANCELAMENTOS_ENVIADOS WHERE COD_VEN = %1").arg(venda))
+            .toInt();
+    }
+};
+
+// A station killed (SIGKILL) while it waits for the cancellation's answer:
+// the moment the authority registered it (its answer never left), or once
+// the request arrived and the authority dropped it. Nothing is written on
+// the sale then. The next start asks for the key and completes it: the
+// cancellation found registered is written and printed once, and said; one
+// not registered leaves the receipt authorized, and says so; a query with
+// no answer leaves it for the start after. No request goes out again.
+TEST_P(CancelamentoParado, ProximaAberturaConfereOPedido)
+{
+    const CasoParada &c = GetParam();
+    TempoEnvio(60);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    bool emitida = false;
+    const int venda = Vende(emitida);
+    ASSERT_TRUE(emitida) << Mensagens();
+    const VendaGravada v = Le(venda);
+    FinalizaPrograma();
+
+    pdv::test::ProcessoAlvo alvo;
+    if (c.registrada)
+        autoridade.aoRegistrar([&alvo](const QString &servico) {
+            if (servico == AutoridadeSimulada::kEvento)
+                alvo.Sinaliza(SIGKILL);
+        });
+    else
+        autoridade.calarProximoEvento(false);
+    QProcess estacao;
+    IniciaProgramaInterrompido(estacao, QStringLiteral("CancelaNFCe"), base->path(), home.path(),
+                               {{QStringLiteral("PDV_CANCELA_VENDA"), QString::number(venda)}});
+    ASSERT_TRUE(estacao.waitForStarted());
+    alvo.Segura(estacao.processId());
+    QElapsedTimer relogio;
+    relogio.start();
+    while (estacao.state() != QProcess::NotRunning && relogio.elapsed() < 120000) {
+        if (!c.registrada && sefaz.quantidade(AutoridadeSimulada::kEvento) > 0)
+            alvo.Sinaliza(SIGKILL);
+        estacao.waitForFinished(20);
+    }
+    autoridade.aoRegistrar({});
+    ASSERT_EQ(estacao.exitStatus(), QProcess::CrashExit) << estacao.readAll().toStdString();
+    ASSERT_EQ(sefaz.quantidade(AutoridadeSimulada::kEvento), 1);
+    ASSERT_EQ(autoridade.eventosRegistrados(), c.registrada ? 1 : 0);
+    autoridade.falar();
+    // Nothing on the sale; the request kept.
+    EXPECT_EQ(Cancelamento(venda), "0|||-");
+    EXPECT_EQ(Pendentes(venda), 1);
+
+    const int impressosAntes = int(impressos.size());
+    const QString registrado = QStringLiteral("Venda %1: o cancelamento da NFC-e %2, pedido sem que a resposta da SEFAZ "
+                                              "fosse gravada, está registrado na SEFAZ (protocolo %3): a venda foi "
+                                              "cancelada agora, e o cancelamento impresso.");
+    int consultas = sefaz.quantidade(AutoridadeSimulada::kConsulta);
+    if (c.consultaCalada) {
+        autoridade.calar(AutoridadeSimulada::kConsulta);
+        TempoEnvio(5);
+        prompt.limpa();
+        ASSERT_NE(IniciaAdmin(), nullptr) << Mensagens();
+        // On a busy machine the short call may end before its request
+        // arrives, or the start's time before the call: the same outcome.
+        EXPECT_LE(sefaz.quantidade(AutoridadeSimulada::kConsulta), consultas + 1);
+        consultas = sefaz.quantidade(AutoridadeSimulada::kConsulta);
+        const QString m = QString::fromStdString(Mensagens());
+        EXPECT_TRUE(m.contains(QStringLiteral("Venda %1: o pedido de cancelamento da NFC-e %2 foi enviado e a resposta "
+                                              "da SEFAZ não foi gravada;")
+                                   .arg(venda)
+                                   .arg(v.numero)) &&
+                    m.contains(QStringLiteral("será conferido na próxima abertura do programa")))
+            << Mensagens();
+        EXPECT_EQ(Cancelamento(venda), "0|||-");
+        EXPECT_EQ(Pendentes(venda), 1);
+        FinalizaPrograma();
+        autoridade.falar();
+        TempoEnvio(60);
+    }
+
+    prompt.limpa();
+    ASSERT_NE(IniciaAdmin(), nullptr) << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kConsulta), ++consultas);
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kEvento), 1);
+    EXPECT_EQ(Pendentes(venda), 0);
+    const AutoridadeSimulada::Documento d = autoridade.documento(v.chave);
+    if (c.registrada) {
+        EXPECT_EQ(Cancelamento(venda), "1|" + d.protCancelamento + "|110111" + v.chave + "01|xml");
+        EXPECT_EQ(Valor(QStringLiteral("SELECT NFCE_MOTIVO_CANCELAMENTO FROM VENDAS WHERE COD_VEN = %1").arg(venda))
+                      .toString(),
+                  kMotivoNaEspera);
+        EXPECT_TRUE(Mensagens().find(registrado.arg(venda).arg(v.numero).arg(d.protCancelamento).toStdString()) !=
+                    std::string::npos)
+            << Mensagens();
+        ASSERT_EQ(int(impressos.size()), impressosAntes + 1);
+        if (danfe_teste::ferramentasPDF()) {
+            const QString texto = TextoImpresso(int(impressos.size()) - 1);
+            EXPECT_TRUE(texto.contains(QStringLiteral("CANCELAMENTO DE NFC-e"))) << texto.toStdString();
+            EXPECT_TRUE(texto.contains(d.protCancelamento)) << texto.toStdString();
+        }
+    } else {
+        EXPECT_EQ(Cancelamento(venda), "0|||-");
+        EXPECT_TRUE(Mensagens().find(QStringLiteral("Venda %1: o pedido de cancelamento da NFC-e %2, enviado sem que a "
+                                                    "resposta da SEFAZ fosse gravada, não foi registrado (a consulta "
+                                                    "respondeu 100 - Autorizado o uso da NF-e): a NFC-e %2 segue "
+                                                    "autorizada.")
+                                         .arg(venda)
+                                         .arg(v.numero)
+                                         .toStdString()) != std::string::npos)
+            << Mensagens();
+        EXPECT_EQ(int(impressos.size()), impressosAntes);
+    }
+
+    // Settled: the start after asks nothing and says nothing of it.
+    FinalizaPrograma();
+    prompt.limpa();
+    ASSERT_NE(IniciaAdmin(), nullptr) << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kConsulta), consultas);
+    EXPECT_EQ(Mensagens().find("cancelamento da NFC-e"), std::string::npos) << Mensagens();
+    EXPECT_EQ(int(impressos.size()), impressosAntes + (c.registrada ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Momentos, CancelamentoParado,
+                         ::testing::Values(CasoParada{"registrado", true, false},
+                                           CasoParada{"nao_registrado", false, false},
+                                           CasoParada{"registrado_consulta_calada", true, true}),
+                         [](const ::testing::TestParamInfo<CasoParada> &i) { return std::string(i.param.nome); });

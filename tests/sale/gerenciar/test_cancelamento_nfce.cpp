@@ -6,6 +6,9 @@
 
 #include <QFrame>
 
+#include <future>
+#include <thread>
+
 using namespace gerenciar_teste;
 
 namespace {
@@ -255,11 +258,26 @@ TEST_F(CancelamentoNFCe, RecusasNaoMudamNada)
 // 573: an event like it is registered already (a request whose answer was
 // lost). The key's query decides: the cancellation it holds is written and
 // printed as registered (its protocol, Id and justification, not the ones
-// typed now); a query that shows the note authorized, or gets no answer,
+// typed now); a query that shows the note authorized, gets no answer, or
+// brings a cancellation that is not of this sale's authorization or key,
 // leaves the sale as it was and says the cancellation is not confirmed.
 TEST_F(CancelamentoNFCe, DuplicidadeDeEventoDecididaPelaConsulta)
 {
     const QString registrado = QStringLiteral("135260000088888");
+    // The query's answer: the note cancelled, its cancellation (of the key
+    // `chave`, cancelling the authorization `autorizacao`) registered.
+    const auto cancelada = [&](const VendaGravada &v, const QString &chave, const QString &autorizacao) {
+        sefaz.responder(kConsulta,
+                        RetConsSitNFe(101, QStringLiteral("Cancelamento de NF-e homologado"), v.chave,
+                                      ProtNFe(v.chave, AutoridadeTeste::Digest(v.xml), 100,
+                                              QStringLiteral("Autorizado o uso da NF-e"), v.protocolo) +
+                                          ProcEventoDoTipo(chave, QStringLiteral("110111"),
+                                                           QStringLiteral("<descEvento>Cancelamento</descEvento><nProt>%1"
+                                                                          "</nProt><xJust>venda desfeita pelo "
+                                                                          "cliente</xJust>")
+                                                               .arg(autorizacao),
+                                                           registrado)));
+    };
     struct Caso {
         const char *nome;
         std::function<void(const VendaGravada &)> consulta;
@@ -268,15 +286,7 @@ TEST_F(CancelamentoNFCe, DuplicidadeDeEventoDecididaPelaConsulta)
         int impressos;
     };
     const Caso casos[] = {
-        {"cancelada com o evento registrado",
-         [&](const VendaGravada &v) {
-             sefaz.responder(kConsulta,
-                             RetConsSitNFe(101, QStringLiteral("Cancelamento de NF-e homologado"), v.chave,
-                                           ProtNFe(v.chave, AutoridadeTeste::Digest(v.xml), 100,
-                                                   QStringLiteral("Autorizado o uso da NF-e"), v.protocolo) +
-                                               ProcEventoCancelamento(v.chave, registrado,
-                                                                      QStringLiteral("2026-03-15T11:00:05-03:00"))));
-         },
+        {"cancelada com o evento registrado", [&](const VendaGravada &v) { cancelada(v, v.chave, v.protocolo); },
          QString::fromUtf8("Venda Cancelada com sucesso\rO cancelamento da NFC-e %1 já estava registrado na SEFAZ "
                            "(protocolo 135260000088888), de um pedido anterior cuja resposta não chegou: a consulta o "
                            "confirmou, e ele foi gravado na venda."),
@@ -297,6 +307,19 @@ TEST_F(CancelamentoNFCe, DuplicidadeDeEventoDecididaPelaConsulta)
          QString::fromUtf8("Cancelamento não confirmado\rA SEFAZ respondeu que a NFC-e %1 já tem um pedido de "
                            "cancelamento igual registrado (573 - Rejeição: Duplicidade de Evento), mas a consulta da "
                            "NFC-e %1 não teve resposta: o cancelamento ainda não está confirmado"),
+         "venda 0, itens 0, saida 0, contas 1", 0},
+        // What the sale holds is not what that event cancels.
+        {"cancelamento de outra autorização",
+         [&](const VendaGravada &v) { cancelada(v, v.chave, QStringLiteral("135269999999999")); },
+         QString::fromUtf8("Cancelamento não confirmado\rA consulta da NFC-e %1 traz um cancelamento registrado "
+                           "(protocolo 135260000088888) de outra autorização (protocolo 135269999999999), não da "
+                           "autorização gravada nesta venda (protocolo %2). Nada foi gravado na venda, e a NFC-e %1 "
+                           "segue autorizada no programa"),
+         "venda 0, itens 0, saida 0, contas 1", 0},
+        {"cancelamento de outra chave", [&](const VendaGravada &v) { cancelada(v, OutraChave(v.chave), v.protocolo); },
+         QString::fromUtf8("Cancelamento não confirmado\rA SEFAZ respondeu que a NFC-e %1 já tem um pedido de "
+                           "cancelamento igual registrado (573 - Rejeição: Duplicidade de Evento), mas a consulta da "
+                           "NFC-e %1 teve uma resposta que não pôde ser usada ("),
          "venda 0, itens 0, saida 0, contas 1", 0},
     };
     QList<int> vendas;
@@ -322,7 +345,9 @@ TEST_F(CancelamentoNFCe, DuplicidadeDeEventoDecididaPelaConsulta)
         EXPECT_EQ(sefaz.quantidade(kEvento), eventos + 1);
         EXPECT_EQ(sefaz.quantidade(kConsulta), consultas + 1);
         ASSERT_EQ(Atencoes().size(), 1) << Mensagens();
-        EXPECT_TRUE(Atencoes()[0].startsWith(c.mensagem.arg(v.numero))) << Mensagens();
+        const QString esperada = c.mensagem.contains(QStringLiteral("%2")) ? c.mensagem.arg(v.numero).arg(v.protocolo)
+                                                                            : c.mensagem.arg(v.numero);
+        EXPECT_TRUE(Atencoes()[0].startsWith(esperada)) << Mensagens();
         EXPECT_EQ(Estado(venda), c.estado);
         EXPECT_FALSE(tela->pnlCFCancelamento->isVisible());
         ASSERT_EQ(int(documentos.size()), impressosAntes + c.impressos);
@@ -341,6 +366,111 @@ TEST_F(CancelamentoNFCe, DuplicidadeDeEventoDecididaPelaConsulta)
             EXPECT_TRUE(texto.contains(registrado)) << texto.toStdString();
             EXPECT_TRUE(texto.contains(QStringLiteral("venda desfeita pelo cliente"))) << texto.toStdString();
         }
+    }
+}
+
+// Two stations cancel the same receipt at once: the other one's request is
+// registered (this one gets 573 and the query finds it) and the other one
+// writes it on the sale while this one waits for the authority, or while
+// this one writes it (the sale's row held until the other commits). The
+// cancellation is written and printed once, by the other station; this one
+// says that it is there and writes nothing over it.
+TEST_F(CancelamentoNFCe, OutraEstacaoGravaOMesmoCancelamentoNaEspera)
+{
+    const QString registrado = QStringLiteral("135260000088888");
+    enum class Quando { DuranteOPedido, DuranteAGravacao };
+    struct Caso {
+        const char *nome;
+        Quando quando;
+    };
+    const Caso casos[] = {{"gravado enquanto esta espera a SEFAZ", Quando::DuranteOPedido},
+                          {"gravado enquanto esta grava", Quando::DuranteAGravacao}};
+    QList<int> vendas;
+    for (int i = 0; i < int(std::size(casos)); ++i)
+        vendas << VendaComFinanceiro();
+    UsaAutoridadeLoopback();
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        const Caso &c = casos[i];
+        SCOPED_TRACE(c.nome);
+        const int venda = vendas[i];
+        const VendaGravada v = LeVendaGravada(*base, venda);
+        const QString outra = QStringLiteral("UPDATE VENDAS SET CANCELADA_VEN = 1, NFCE_PROT_CANCELAMENTO = '%1', "
+                                             "NFCE_COD_EVENTO = '1', NFCE_MOTIVO_CANCELAMENTO = 'pela outra estacao' "
+                                             "WHERE COD_VEN = %2")
+                                  .arg(registrado)
+                                  .arg(venda);
+        // The other station's write, from its own connection: committed at
+        // once, or held open until this station's write waits for the row.
+        std::thread outraEstacao;
+        std::promise<void> tomada;
+        const auto grava = [&, outra](bool segura) {
+            outraEstacao = std::thread([&, outra, segura] {
+                auto conexao = base->connect();
+                pdv::db::Transaction tr(conexao.get());
+                pdv::db::Query q(conexao.get(), &tr);
+                q.setSQL(outra);
+                q.execSQL();
+                tomada.set_value();
+                if (segura) {
+                    auto monitor = base->connect();
+                    QElapsedTimer relogio;
+                    relogio.start();
+                    while (relogio.elapsed() < 30000) {
+                        pdv::db::Transaction tm(monitor.get());
+                        tm.setReadOnly(true);
+                        pdv::db::Query m(monitor.get(), &tm);
+                        m.setSQL(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                                "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT STARTING "
+                                                "WITH 'UPDATE VENDAS SET CANCELADA_VEN'"));
+                        m.open();
+                        const bool esperando = m.field(0).asInteger() > 0;
+                        m.close();
+                        tm.commit();
+                        if (esperando)
+                            break;
+                        std::this_thread::yield();
+                    }
+                }
+                tr.commit();
+            });
+            tomada.get_future().wait();
+        };
+        sefaz.responderCom(kEvento, [&](const TestSefaz::Requisicao &) {
+            if (c.quando == Quando::DuranteOPedido)
+                grava(false);
+            return RetEnvEvento(128, {{v.chave, 573}});
+        });
+        sefaz.responderCom(kConsulta, [&](const TestSefaz::Requisicao &) {
+            if (c.quando == Quando::DuranteAGravacao)
+                grava(true);
+            return RetConsSitNFe(101, QStringLiteral("Cancelamento de NF-e homologado"), v.chave,
+                                 ProtNFe(v.chave, AutoridadeTeste::Digest(v.xml), 100,
+                                         QStringLiteral("Autorizado o uso da NF-e"), v.protocolo) +
+                                     ProcEventoDoTipo(v.chave, QStringLiteral("110111"),
+                                                      QStringLiteral("<descEvento>Cancelamento</descEvento><nProt>%1"
+                                                                     "</nProt><xJust>venda desfeita pelo cliente</xJust>")
+                                                          .arg(v.protocolo),
+                                                      registrado));
+        });
+        const int impressosAntes = int(documentos.size());
+        prompt.limpa();
+        prompt.respondeSim();
+        Cancela(venda, kJustificativa);
+        if (outraEstacao.joinable())
+            outraEstacao.join();
+
+        EXPECT_EQ(Atencoes(), QStringList{QString::fromUtf8("NFC-e já cancelada\rO cancelamento da NFC-e %1 já estava "
+                                                            "gravado na venda (protocolo %2), por outra estação ou por "
+                                                            "um pedido anterior: nada foi gravado nem impresso de novo.")
+                                              .arg(v.numero)
+                                              .arg(registrado)});
+        // Only what the other station wrote.
+        EXPECT_EQ(Estado(venda), "venda 1, itens 0, saida 0, contas 1");
+        EXPECT_EQ(Valor(QStringLiteral("SELECT NFCE_MOTIVO_CANCELAMENTO FROM VENDAS WHERE COD_VEN = %1").arg(venda))
+                      .toString(),
+                  "pela outra estacao");
+        EXPECT_EQ(int(documentos.size()), impressosAntes);
+        EXPECT_FALSE(tela->pnlCFCancelamento->isVisible());
     }
 }
 

@@ -1,0 +1,80 @@
+# An NFC-e authorized, its cancellation asked for at the management screen,
+# and the station killed (SIGKILL) while it waits for the answer, the
+# authority holding the request (sourced by tela_real.sh after
+# nfce_cancelamento_queda_antes.sh). The authority then registers it; the
+# station never learnt that. The next start asks for the key: the
+# cancellation found registered is written on the sale, its print opens in
+# its preview once, and the start's message says what became of the sale.
+# One request and one query in the authority's ledger.
+APP="PDV-NFCE ZelkorSoft"
+SIM="shift+Tab Return" # questions open on "Não"
+MOTIVO="Cliente desistiu da compra no caixa"
+
+impressos() { ls "$DADOS/Impressos" 2>/dev/null | grep -c '\.pdf$'; }
+
+entra_e_abre_caixa nao
+espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open"
+xdotool type --delay 30 7891234000071; xdotool key Return
+confere_janela "^Vendas " queda-venda
+tecla F5
+confere_janela "^Fechamento de Caixa" queda-fechamento novo
+digita 50; tecla Return
+tecla Next
+sleep 2
+confirma_mensagens_nfce queda-nfce
+confere_janela "^Vendas " queda-vendida
+[[ "$(sefaz notas)" == "notas 1" ]] || falha "the authority did not authorize the sale's NFC-e: $(cat "$TMP/sefaz.err")"
+antes="$(impressos)"
+
+# Ctrl+G, every situation, F5, F11, the reason, Enter, the special password.
+tecla Escape
+confere_janela "^$APP\$" queda-principal
+tecla ctrl+g
+sleep 2
+tecla shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
+tecla F5
+sleep 1
+tecla F11
+sleep 1
+digita "$MOTIVO"
+[[ "$(sefaz segurar-evento)" == ok ]] || falha "the authority took no command"
+tecla Return
+confere_janela "^Senha Especial" queda-senha novo
+digita 1234; tecla Return
+for _ in $(seq 300); do [[ "$(sefaz seguradas)" == "seguradas 1" ]] && break; sleep 0.1; done
+[[ "$(sefaz seguradas)" == "seguradas 1" ]] || falha "the cancellation's request did not reach the authority"
+espera_janela "^Comunicação com WebService" 30 >/dev/null || falha "no status window while the cancellation waits"
+captura_tela queda-espera
+# The station goes, the authority registers what it holds.
+sinaliza KILL "$PDV_PID"
+wait "$PDV_PID" 2>/dev/null
+sefaz soltar >/dev/null
+for _ in $(seq 100); do [[ "$(sefaz eventos)" == "eventos 1" ]] && break; sleep 0.1; done
+[[ "$(sefaz eventos)" == "eventos 1" ]] || falha "the authority did not register the request"
+cancelada="$(consulta_dados "$DADOS" "SELECT '' || COALESCE(CANCELADA_VEN, 0) FROM VENDAS WHERE COD_VEN = 1;")"
+[[ $cancelada == 0 ]] || falha "the killed station wrote the cancellation: \"$cancelada\""
+echo "ok: the station killed in the wait, the cancellation registered at the authority and not on the sale"
+
+# The next start.
+inicia_de_novo queda-de-novo
+digita CAIXA; tecla Return; digita 1234; tecla Return
+confere_janela "^Visualização" queda-previa novo
+xdotool key Return
+sleep 2
+confere_janela "^Atenção" queda-aviso novo
+MENSAGEM="$CONFERIDA"
+tecla Return
+espera_sumir_id "$MENSAGEM" 10
+confere_janela "^$APP\$" queda-principal-seguinte
+depois="$(impressos)"
+((depois == antes + 1)) || falha "the start left $((depois - antes)) file(s) in Impressos/, not 1: $(ls "$DADOS/Impressos")"
+[[ "$(sefaz pedidos)" == "pedidos 1" ]] || falha "the start sent the cancellation again: $(sefaz pedidos)"
+[[ "$(sefaz consultas)" == "consultas 1" ]] || falha "the start did not settle it with one query: $(sefaz consultas)"
+tecla alt+s
+encerra_programa
+cancelada="$(consulta_dados "$DADOS" "SELECT CANCELADA_VEN || '|' || NFCE_PROT_CANCELAMENTO FROM VENDAS WHERE COD_VEN = 1;")"
+[[ $cancelada == 1\|* ]] || falha "the sale is not cancelled after the start (cancelled|protocol): \"$cancelada\""
+pdf="$(ls "$DADOS"/Impressos/*" Cancelamento NFC-e 1.pdf" 2>/dev/null | head -n 1)"
+[[ -n $pdf ]] || falha "no file named as the cancellation of NFC-e 1 in Impressos/: $(ls "$DADOS/Impressos")"
+grep -qF "CANCELAMENTO DE NFC-e" <<<"$(pdftotext "$pdf" - | tr -s ' \n' ' ')" || falha "the print is not the cancellation's"
+echo "ok: the next start wrote the cancellation ($cancelada) and printed it once"
