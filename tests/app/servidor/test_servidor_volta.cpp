@@ -412,8 +412,9 @@ TEST_F(ServidorVolta, ServidorQueNaoVoltaEncerraComUmaMensagem)
 // The server stops and starts again while the station stands with a sale
 // open, or dies as an item is recorded: the bar code typed meets the loss
 // with no box (not "Erro ao gravar o produto na venda" with the engine's
-// words), the station waits, connects again, says so, naming the code, and
-// the code waits in its field for Enter, which adds it to the same sale.
+// words), the station waits, connects again, says so, naming the code as
+// not recorded, and leaves the field empty: the next code read goes into
+// the same sale, alone.
 TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
 {
     TDM::EsperaConexaoMs = 60000;
@@ -457,16 +458,17 @@ TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
             EXPECT_TRUE(mensagensAntesDaVolta.isEmpty()) << Mensagens();
             EXPECT_EQ(prompt.textos(PromptKind::Atencao),
                       QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como "
-                                                 "estava, com os itens já registrados: confira e continue.\rO código "
-                                                 "%2 está no campo do código: confira os itens e tecle Enter para "
-                                                 "registrá-lo.")
+                                                 "estava, com os itens já registrados: confira e continue.\rLido sem "
+                                                 "conexão e não registrado: %2. Leia-o de novo.")
                                       .arg(venda)
                                       .arg(kCodigos[0])})
                 << Mensagens();
             EXPECT_EQ(t->ModeloItens()->rowCount(), itens);
-            EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
+            // The field is empty: the next code read is not added to one the
+            // cashier did not see, nor does it replace one unsaid.
+            EXPECT_TRUE(t->edtCodBarra->text().isEmpty()) << t->edtCodBarra->text().toStdString();
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra), 2000);
-            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+            Digita(t, {kCodigos[1]});
             ++itens;
             EXPECT_EQ(iCodVendaAtual, venda);
             EXPECT_EQ(t->ModeloItens()->rowCount(), itens) << Mensagens();
@@ -480,8 +482,8 @@ TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
 // digits reached the wait and whose Enter came after it went, and a code
 // read while the message of the connection back is up, are said not
 // recorded on that message, and their Enter does not close it; Enter alone
-// does. The sale is then as it was, the code left in the field goes in with
-// its Enter, and nothing read meanwhile went in.
+// does. The sale is then as it was, nothing read meanwhile went in, and the
+// code that met the loss, named too, goes in when read again.
 TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
 {
     TDM::EsperaConexaoMs = 60000;
@@ -510,20 +512,21 @@ TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
         EXPECT_EQ(esperas, 1);
         EXPECT_EQ(volta.vezes, 1) << Mensagens();
         EXPECT_FALSE(volta.ficouAberta);
-        EXPECT_TRUE(lido.texto.endsWith(QStringLiteral("Lido sem conexão e não registrado: %1. Leia-o de novo.")
-                                            .arg(kCodigos[1])))
+        // The code typed when the loss was found and the one read during
+        // the wait, both named.
+        EXPECT_TRUE(lido.texto.endsWith(QStringLiteral("Lidos sem conexão e não registrados: %1, %2. Leia-os de novo.")
+                                            .arg(kCodigos[0], kCodigos[1])))
             << lido.texto.toStdString();
         EXPECT_TRUE(abertaNoEnterDaEspera);
         EXPECT_TRUE(lido.abertaNoCodigo);
         EXPECT_EQ(lido.nota, kLidoNaMensagem.arg(kCodigos[0]));
         EXPECT_TRUE(lido.fechadaNoEnter);
 
-        // Nothing read meanwhile went in; the code left in the field goes in
-        // with its Enter.
+        // Nothing read meanwhile went in; the code read again goes in.
         EXPECT_EQ(iCodVendaAtual, venda);
         EXPECT_EQ(t->ModeloItens()->rowCount(), 2) << Mensagens();
-        EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+        EXPECT_TRUE(t->edtCodBarra->text().isEmpty());
+        Digita(t, {kCodigos[0]});
         EXPECT_EQ(t->ModeloItens()->rowCount(), 3) << Mensagens();
         EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
                   QStringLiteral("3"));

@@ -278,29 +278,30 @@ TEST_F(TelaImporta, ContaDevolvidaAbertaAoCancelarAVenda)
     }));
 }
 
-// An item that cannot be recorded stops the import: the partial sale is
-// cancelled and the budget stays at the register, whole, for another try.
+// An item that cannot be recorded stops the import: the sale is written
+// with all of the budget's items or not at all, so no sale is left, and the
+// budget stays at the register, whole, for another try.
 TEST_F(TelaImporta, ItemQueNaoGravaDevolveOOrcamento)
 {
     Orcamento(58, 3008, 1, {"1 1 24.9 0 0", "2 1 8.49 0 0", "3 1 4.99 0 0"});
     NoCaixa(QStringLiteral("CREATE EXCEPTION E_TESTE_ITEM 'item recusado'"));
     NoCaixa(QStringLiteral("CREATE TRIGGER T_TESTE_ITEM FOR ITENS_VENDA BEFORE INSERT AS BEGIN "
                            "IF (NEW.COD_PRO = 2) THEN EXCEPTION E_TESTE_ITEM; END"));
+    const int vendas = DoCaixa(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt();
     ASSERT_TRUE(NaVenda([&](TFrmVendasCaixa *t) {
         Importa(t, 1, QStringLiteral("3008"));
         EXPECT_EQ(iCodVendaAtual, 0);
         EXPECT_EQ(iCodOrcamento, 0);
-        EXPECT_EQ(QApplication::focusWidget(), t->edtCodBarra);
+        EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("CAIXA LIVRE"));
+        // The number waits in the panel for another try.
+        EXPECT_EQ(QApplication::focusWidget(), t->EdtAuxVenda);
         bool avisado = false;
         for (const QString &m : prompt.textos(PromptKind::Aviso))
-            avisado = avisado || m.startsWith(QStringLiteral("O item 2 (FEIJAO CARIOCA 1KG) não pôde ser registrado"));
+            avisado = avisado || m.contains(QStringLiteral("O item 2 (FEIJAO CARIOCA 1KG) não pôde ser registrado"));
         EXPECT_TRUE(avisado) << Mensagens();
+        QTest::keyClick(t->EdtAuxVenda, Qt::Key_Escape);
     }));
-    const int venda = DoCaixa(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
-    EXPECT_EQ(DoCaixa(QStringLiteral("SELECT CANCELADA_VEN || '|' || COALESCE(COD_DAV, '') FROM VENDAS WHERE COD_VEN = %1")
-                          .arg(venda))
-                  .toString(),
-              QStringLiteral("1|"));
+    EXPECT_EQ(DoCaixa(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), vendas);
     EXPECT_EQ(DoServidor(QStringLiteral("SELECT STATUS || '|' || COALESCE(COD_VEN, '') FROM ORCAMENTO WHERE CODIGO = 58"))
                   .toString(),
               QStringLiteral("2|"));
