@@ -589,6 +589,15 @@ void FimDaImportacao(TFrmVendasCaixa *t, const QString &documento)
     t->PanelAuxVenda->hide();
 }
 
+// A budget's freight, insurance and other expenses beside the total.
+void MostraDespesasOrcamento(TFrmVendasCaixa *t)
+{
+    const Currency despesas = cValorFreteOrcamento + cValorSeguroOrcamento + cOutrasDespesasOrcamento;
+    if (despesas > Currency())
+        t->lblOutrasDespesas->setText(QStringLiteral("Outras Desp: R$ ") + FormatFloat(QStringLiteral("0.00"), despesas));
+    t->EdtTotalVendaChange();
+}
+
 } // namespace
 
 bool TFrmVendasCaixa::VendeDocumento(int tipo, int iCodigo, bool bToma)
@@ -762,7 +771,7 @@ void TFrmVendasCaixa::MostraVendaImportada(int tipo, Currency cTaxaServico, Curr
         return QStringLiteral("CONTA DO CLIENTE");
     };
     if (t != TipoDocumento::ContaCliente) {
-        EdtTotalVendaChange();
+        MostraDespesasOrcamento(this);
         FimDaImportacao(this, documento());
         return;
     }
@@ -1090,10 +1099,7 @@ QString TFrmVendasCaixa::RetomaDocumentosDaVenda(int iCodOrcamentoVenda, int iCo
         } catch (const std::exception &) {
             // The sale still carries it; what is missing shows as read.
         }
-        const Currency despesas = cValorFreteOrcamento + cValorSeguroOrcamento + cOutrasDespesasOrcamento;
-        if (despesas > Currency())
-            lblOutrasDespesas->setText(QStringLiteral("Outras Desp: R$ ") + FormatFloat(QStringLiteral("0.00"), despesas));
-        EdtTotalVendaChange();
+        MostraDespesasOrcamento(this);
     }
     if (iCodOrdemServicoVenda > 0) {
         iCodOrdemServico = iCodOrdemServicoVenda;

@@ -154,7 +154,7 @@ vendidos="$(consulta_servidor "SELECT (SELECT COUNT(*) FROM VENDAS) || '|' || (S
 echo "ok: the server lost after a closing ended in the wait for it, a code read on each of its $n message(s), none sold"
 
 # A budget brought into the sale while the server dies: Ctrl+O, 1001, Enter,
-# and the server killed at once. Whatever step of the import the loss met,
+# and the server killed with it. Whatever step of the import the loss met,
 # no error message is said, the wait for the server follows, a code read
 # during it is named when the server is back, and then the sale holds the
 # whole budget and the budget is taken, or neither exists; that message
@@ -164,8 +164,9 @@ tecla ctrl+o
 confere_janela "^Vendas " servidor-importa-painel
 digita 1001
 vistas="$(quantas_ditas)"
+# The kill sent with the Enter: on this machine it lands before or among the
+# import's steps (0.3 s later the import is already written).
 xdotool key Return
-sleep 0.3
 mata_servidor
 if ! espera_janela "^Conexão com o banco de dados" 10 novo >/dev/null; then
   # The import was written before the loss: the next code meets it.
@@ -185,7 +186,7 @@ ditas | tail -n +"$((vistas + 1))" | grep -q "rro ao" && falha "an error was sai
 tecla Return
 confere_janela "^Vendas " servidor-importa-de-volta
 carregam="$(consulta_servidor "SELECT COUNT(*) FROM VENDAS WHERE COD_DAV = 1 AND CANCELADA_VEN = 0;")"
-situacao="$(consulta_servidor "SELECT STATUS FROM ORCAMENTO WHERE CODIGO = 1;")"
+situacao="$(consulta_servidor "SELECT STATUS || '' FROM ORCAMENTO WHERE CODIGO = 1;")"
 if [[ $carregam == 0 ]]; then
   [[ $situacao == 2 && $volta == *"O orçamento 1001 não foi importado"* && $volta == *"O caixa está livre"* ]] ||
     falha "no sale carries budget 1001, but it is in status $situacao or the message says otherwise: $volta"

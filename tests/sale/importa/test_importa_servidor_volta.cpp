@@ -250,6 +250,9 @@ TEST_P(ImportaServidorVolta, VendaComODocumentoInteiroOuNada)
             ASSERT_GT(venda, 0) << Mensagens();
         }
         EXPECT_EQ(ItensVenda(venda), itensDocumento);
+        // The budget's freight beside the total, whether imported now or taken up again.
+        if (orcamento)
+            EXPECT_EQ(t->lblOutrasDespesas->text(), QStringLiteral("Outras Desp: R$ 5,00"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == t->edtCodBarra; }, 2000));
         // A code read into the imported sale goes in.
         QTest::keyClicks(t->edtCodBarra, QStringLiteral("7891234000071"));
