@@ -6,9 +6,8 @@
 // sale was written, the sale is there whole with its fee and cover and
 // closes the tab. Either way the station waits for the server with no box.
 #include "tests/restaurant/apoio_telas.h"
-#include "tests/support/FirebirdServer.h"
 #include "tests/support/ProgramaFixture.h"
-#include "tests/support/ServidorPrivado.h"
+#include "tests/support/ServidorQueVolta.h"
 
 #include "core/data/Impressora.h"
 #include "core/screens/FrmEsperaConexao.h"
@@ -58,15 +57,11 @@ protected:
                  QStringLiteral("S"));
         QString erro;
         ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
-        nome = servidor.CopiaBanco(base->path(), QStringLiteral("loja.fdb"));
+        nome = ServidorQueVolta::ServeBancoDoPrograma(servidor, base->path(), [this](const QString &a, const QString &s,
+                                                                                     const QString &c, const QString &v) {
+            GravaIni(a, s, c, v);
+        });
         ASSERT_FALSE(nome.isEmpty());
-        const QString ini = QStringLiteral("VidOdo.ini"), secao = QStringLiteral("ConfiguracaoLocal");
-        for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"})
-            GravaIni(ini, secao, QString::fromLatin1(chave), nome);
-        for (const char *chave : {"UsuarioDB", "UsuarioServerDB"})
-            GravaIni(ini, secao, QString::fromLatin1(chave), pdv::test::FirebirdServer::user());
-        for (const char *chave : {"SenhaDB", "SenhaServerDB"})
-            GravaIni(ini, secao, QString::fromLatin1(chave), pdv::test::FirebirdServer::password());
         esperaAntes = TDM::EsperaConexaoMs;
         TDM::EsperaConexaoMs = 60000;
         // Kitchen tickets and receipts are kept, not printed.
@@ -81,39 +76,16 @@ protected:
         ProgramaFixture::TearDown();
     }
 
-    // A value of the served database (another station's connection).
-    QString NoServidor(const QString &sql)
-    {
-        pdv::db::Database db(nome, {QStringLiteral("user_name=") + pdv::test::FirebirdServer::user(),
-                                    QStringLiteral("password=") + pdv::test::FirebirdServer::password()});
-        db.open();
-        pdv::db::Transaction tr(&db);
-        pdv::db::Query q(&db, &tr);
-        q.setSQL(sql);
-        q.open();
-        return q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
-    }
+    QString NoServidor(const QString &sql) { return ServidorQueVolta::LeNoServidor(nome, sql); }
 
     // Once the wait for the server is on screen: the server started again
     // a second later.
     void VoltaDuranteAEspera()
     {
-        auto *vigia = new QTimer;
-        vigia->setInterval(20);
-        QObject::connect(vigia, &QTimer::timeout, [this, vigia] {
-            auto *w = qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible())
-                return;
-            vigia->stop();
-            vigia->deleteLater();
+        ServidorQueVolta::QuandoEsperar(servidor, 1000, [this](TfrmEsperaConexao *) {
             ++esperas;
             avisosAntesDaVolta = prompt.textos(PromptKind::Aviso);
-            QTimer::singleShot(1000, [this] {
-                QString erro;
-                EXPECT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
-            });
         });
-        vigia->start();
     }
 
     pdv::test::ServidorPrivado servidor;

@@ -8,7 +8,7 @@
 // it, the interrupted NFC-e completed. A server that does not come back in
 // time is said once, and the program asked to end.
 #include "tests/sale/apoio_programa.h"
-#include "tests/support/ServidorPrivado.h"
+#include "tests/support/ServidorQueVolta.h"
 #include "tests/support/TelaFechamento.h"
 
 #include "core/screens/FrmAtencao.h"
@@ -47,16 +47,11 @@ protected:
         QString erro;
         ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
         // The shop's file served by the server, both connections on it.
-        nome = servidor.CopiaBanco(base->path(), QStringLiteral("loja.fdb"));
+        nome = ServidorQueVolta::ServeBancoDoPrograma(servidor, base->path(), [this](const QString &a, const QString &s,
+                                                                                     const QString &c, const QString &v) {
+            GravaIni(a, s, c, v);
+        });
         ASSERT_FALSE(nome.isEmpty());
-        const QString secao = QStringLiteral("ConfiguracaoLocal");
-        for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"})
-            GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave), nome);
-        for (const char *chave : {"UsuarioDB", "UsuarioServerDB"})
-            GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave), pdv::test::FirebirdServer::user());
-        for (const char *chave : {"SenhaDB", "SenhaServerDB"})
-            GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave),
-                     pdv::test::FirebirdServer::password());
         esperaAntes = TDM::EsperaConexaoMs;
     }
     void TearDown() override
@@ -67,41 +62,19 @@ protected:
     }
 
     // A value of the server's database (another station's connection).
-    QString NoServidor(const QString &sql)
-    {
-        pdv::db::Database db(nome, {QStringLiteral("user_name=") + pdv::test::FirebirdServer::user(),
-                                    QStringLiteral("password=") + pdv::test::FirebirdServer::password()});
-        db.open();
-        pdv::db::Transaction tr(&db);
-        pdv::db::Query q(&db, &tr);
-        q.setSQL(sql);
-        q.open();
-        return q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
-    }
+    QString NoServidor(const QString &sql) { return ServidorQueVolta::LeNoServidor(nome, sql); }
 
     // While the wait for the server is on screen: what it says, `naEspera`
     // run on it, and the server started again after `ms`.
     void VoltaDuranteAEspera(int ms, const std::function<void(TfrmEsperaConexao *)> &naEspera = {})
     {
-        auto *vigia = new QTimer;
-        vigia->setInterval(20);
-        QObject::connect(vigia, &QTimer::timeout, [this, vigia, ms, naEspera] {
-            auto *w = qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible())
-                return;
-            vigia->stop();
-            vigia->deleteLater();
+        ServidorQueVolta::QuandoEsperar(servidor, ms, [this, naEspera](TfrmEsperaConexao *w) {
             ++esperas;
             mensagensAntesDaVolta = prompt.textos(PromptKind::Atencao);
             textoEspera = w->lblMensagem->text();
             if (naEspera)
                 naEspera(w);
-            QTimer::singleShot(ms, [this] {
-                QString erro;
-                EXPECT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
-            });
         });
-        vigia->start();
     }
 
     // The sale screen from the main window's button, the codes typed;

@@ -8,7 +8,7 @@
 // the whole document and holds it, or nothing of it exists and the document
 // is free again; the message of the connection back says which.
 #include "apoio_importa.h"
-#include "tests/support/ServidorPrivado.h"
+#include "tests/support/ServidorQueVolta.h"
 
 #include "core/screens/FrmEsperaConexao.h"
 #include "sale/data/EmissaoNFCe.h"
@@ -49,15 +49,11 @@ protected:
         QString erro;
         ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
         // The shop's file served by the server, both connections on it.
-        nome = servidor.CopiaBanco(base->path(), QStringLiteral("loja.fdb"));
+        nome = ServidorQueVolta::ServeBancoDoPrograma(servidor, base->path(), [this](const QString &a, const QString &s,
+                                                                                     const QString &c, const QString &v) {
+            GravaIni(a, s, c, v);
+        });
         ASSERT_FALSE(nome.isEmpty());
-        const QString ini = QStringLiteral("VidOdo.ini"), secao = QStringLiteral("ConfiguracaoLocal");
-        for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"})
-            GravaIni(ini, secao, QString::fromLatin1(chave), nome);
-        for (const char *chave : {"UsuarioDB", "UsuarioServerDB"})
-            GravaIni(ini, secao, QString::fromLatin1(chave), pdv::test::FirebirdServer::user());
-        for (const char *chave : {"SenhaDB", "SenhaServerDB"})
-            GravaIni(ini, secao, QString::fromLatin1(chave), pdv::test::FirebirdServer::password());
         AbreCaixa();
         esperaAntes = TDM::EsperaConexaoMs;
         TDM::EsperaConexaoMs = 60000;
@@ -83,25 +79,13 @@ protected:
     // it says of it kept), and the server started again 1.5 s later.
     void VoltaDuranteAEspera()
     {
-        auto *vigia = new QTimer;
-        vigia->setInterval(20);
-        QObject::connect(vigia, &QTimer::timeout, [this, vigia] {
-            auto *w = qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible())
-                return;
-            vigia->stop();
-            vigia->deleteLater();
+        ServidorQueVolta::QuandoEsperar(servidor, 1500, [this](TfrmEsperaConexao *w) {
             ++esperas;
             avisosAntesDaVolta = prompt.textos(PromptKind::Aviso);
             QTest::keyClicks(w, kCodigoLido);
             QTest::keyClick(w, Qt::Key_Return);
             lidoNaEspera = w->lblLidos->isVisible() ? w->lblLidos->text() : QString();
-            QTimer::singleShot(1500, [this] {
-                QString erro;
-                EXPECT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
-            });
         });
-        vigia->start();
     }
 
     // The sales that carry the budget, each with its items.

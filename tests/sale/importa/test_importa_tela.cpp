@@ -322,3 +322,65 @@ TEST_F(TelaImporta, ItemSemIndiceFicaDeFora)
         t->CancelaTudo();
     }));
 }
+
+// What a station stopped in the middle of an import left, found by its next
+// start (the sale screen's first show): a budget it took without its sale
+// being written goes back to the register; a sale written with the budget
+// is taken up carrying it, with its freight and number, the budget linked,
+// and its closing sells the budget.
+TEST_F(TelaImporta, ImportacaoInterrompidaConcluidaNaPartida)
+{
+    struct Caso {
+        const char *nome;
+        bool vendaGravada;
+    };
+    for (const Caso c : {Caso{"tomado sem venda", false}, Caso{"venda gravada sem o vínculo", true}}) {
+        SCOPED_TRACE(c.nome);
+        const int codigo = c.vendaGravada ? 61 : 60;
+        Orcamento(codigo, 3000 + codigo, 0, {"1 2 24.9 0 0", "4 1 17.9 0.53 0"});
+        // Taken by this station, as the import's first step leaves it.
+        NoServidor(QStringLiteral("UPDATE ORCAMENTO SET STATUS = 1, COMPUTADOR = 'CAIXA-A' WHERE CODIGO = %1").arg(codigo));
+        int venda = 0;
+        if (c.vendaGravada) {
+            venda = 900;
+            NoCaixa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, DATA_HORA_VEN, COD_EMP, COD_CAI, COD_USU, COD_CLI, "
+                                   "COD_VEND, COD_TPV, COD_ID_CAIXA, TOTAL_VEN, CANCELADA_VEN, COD_DAV, VALOR_FRETE_ORC) "
+                                   "VALUES (900, CURRENT_DATE, CURRENT_DATE, 1, 1, 2, 2, 2, 1, 41, 0, 0, %1, 5)")
+                       .arg(codigo));
+            for (const char *item : {"1, 1, 2, 24.9, 0", "2, 4, 1, 17.9, 0.53"})
+                NoCaixa(QStringLiteral("INSERT INTO ITENS_VENDA (COD_VEN, ORDEM, COD_PRO, QUANT, VALOR, DESCONTO, COD_EMP, "
+                                       "CANCELADO, VENDA_CANCELADA) VALUES (900, %1, 1, 0, 0)")
+                           .arg(QLatin1String(item)));
+        }
+        ASSERT_TRUE(NaVenda([&](TFrmVendasCaixa *t) {
+            if (!c.vendaGravada) {
+                EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("CAIXA LIVRE"));
+                EXPECT_EQ(DoServidor(QStringLiteral("SELECT STATUS || '|' || COALESCE(COD_VEN, '') FROM ORCAMENTO WHERE "
+                                                    "CODIGO = %1")
+                                         .arg(codigo))
+                              .toString(),
+                          QStringLiteral("2|"));
+                // Back at the register: imported.
+                Importa(t, 1, QString::number(3000 + codigo));
+                venda = iCodVendaAtual;
+                ASSERT_GT(venda, 0) << Mensagens();
+            } else {
+                EXPECT_EQ(iCodVendaAtual, venda);
+                EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("VENDA RECUPERADA"));
+                EXPECT_EQ(iCodOrcamento, codigo);
+                EXPECT_EQ(iNumeroOrcamento, 3000 + codigo);
+                EXPECT_EQ(DoServidor(QStringLiteral("SELECT STATUS || ' ' || COD_VEN FROM ORCAMENTO WHERE CODIGO = %1")
+                                         .arg(codigo))
+                              .toString(),
+                          QStringLiteral("1 %1").arg(venda));
+            }
+            // Items 67,17 and the budget's freight 5,00.
+            EXPECT_EQ(t->edtRzTotalVenda->text(), QStringLiteral("72,17"));
+            EXPECT_EQ(FechaEmDinheiro(t), QStringLiteral("72,17"));
+            EXPECT_EQ(iCodVendaAtual, 0) << Mensagens();
+        }));
+        EXPECT_EQ(DoServidor(QStringLiteral("SELECT STATUS || ' ' || COD_VEN FROM ORCAMENTO WHERE CODIGO = %1").arg(codigo))
+                      .toString(),
+                  QStringLiteral("1 %1").arg(venda));
+    }
+}
