@@ -313,8 +313,8 @@ private:
     // what the database does not hold (the held documents, the receipt
     // model, the tab's fee lines).
     struct ContextoImportacao {
-        int iCodVenda = 0;
-        int iCodPreVenda = 0, iCodOrcamento = 0, iCodOrdemServico = 0, iCodContaDigitada = 0, iCodClienteConta = 0;
+        DocumentosDaVenda doc;
+        int iCodClienteConta = 0;
         qint64 iNumeroPreVenda = 0, iNumeroOrcamento = 0, iNumeroOrdemServico = 0;
         Currency cDescontoPreVenda, cFrete, cSeguro, cOutrasDespesas;
         QString sInfCompl, sNomeCliente, sEnderecoCliente, sCpfCnpjCliente;
@@ -323,8 +323,8 @@ private:
         QString sMemo, sDocumento;
         bool Vazio() const
         {
-            return iCodPreVenda == 0 && iCodOrcamento == 0 && iCodOrdemServico == 0 && iCodContaDigitada == 0 &&
-                   cTaxaServico.isZero() && cQuantCover.isZero();
+            return doc.iCodPreVenda == 0 && doc.iCodOrcamento == 0 && doc.iCodOrdemServico == 0 &&
+                   doc.iCodContaDigitada == 0 && cTaxaServico.isZero() && cQuantCover.isZero();
         }
     };
     ContextoImportacao GuardaImportacao() const;

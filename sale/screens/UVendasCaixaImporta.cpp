@@ -975,11 +975,7 @@ QString NomeDocumento(TipoDocumento tipo, qint64 numero)
 TFrmVendasCaixa::ContextoImportacao TFrmVendasCaixa::GuardaImportacao() const
 {
     ContextoImportacao c;
-    c.iCodVenda = iCodVendaAtual;
-    c.iCodPreVenda = iCodPreVenda;
-    c.iCodOrcamento = iCodOrcamento;
-    c.iCodOrdemServico = iCodOrdemServico;
-    c.iCodContaDigitada = iCodContaClienteDigitada;
+    c.doc = DocumentosImportados();
     c.iCodClienteConta = iCodClienteConta;
     c.iNumeroPreVenda = iNumeroPreVenda;
     c.iNumeroOrcamento = iNumeroOrcamento;
@@ -1005,7 +1001,7 @@ TFrmVendasCaixa::ContextoImportacao TFrmVendasCaixa::GuardaImportacao() const
 
 QString TFrmVendasCaixa::RestauraImportacao(const ContextoImportacao &c)
 {
-    if (c.iCodVenda <= 0 || c.iCodVenda != iCodVendaAtual || c.Vazio())
+    if (c.doc.iCodVenda <= 0 || c.doc.iCodVenda != iCodVendaAtual || c.Vazio())
         return QString();
     // A pre-sale or a typed tab was held by this station's connection, which
     // went: held again, or the sale that carries it is not this station's
@@ -1028,22 +1024,22 @@ QString TFrmVendasCaixa::RestauraImportacao(const ContextoImportacao &c)
             .arg(NomeDocumento(tipo, numero))
             .arg(venda);
     };
-    if (c.iCodPreVenda > 0) {
-        iCodPreVenda = c.iCodPreVenda;
+    if (c.doc.iCodPreVenda > 0) {
+        iCodPreVenda = c.doc.iCodPreVenda;
         iNumeroPreVenda = c.iNumeroPreVenda;
         cDescontoPreVenda = c.cDescontoPreVenda;
-        if (!retem(TipoDocumento::PreVenda, c.iCodPreVenda))
+        if (!retem(TipoDocumento::PreVenda, c.doc.iCodPreVenda))
             return perdida(TipoDocumento::PreVenda, c.iNumeroPreVenda);
     }
-    if (c.iCodContaDigitada > 0) {
-        iCodContaClienteDigitada = c.iCodContaDigitada;
+    if (c.doc.iCodContaDigitada > 0) {
+        iCodContaClienteDigitada = c.doc.iCodContaDigitada;
         iCodClienteConta = c.iCodClienteConta;
-        if (!retem(TipoDocumento::ContaCliente, c.iCodContaDigitada))
+        if (!retem(TipoDocumento::ContaCliente, c.doc.iCodContaDigitada))
             return perdida(TipoDocumento::ContaCliente, 0);
     }
-    if (c.iCodOrcamento > 0 && c.iCodOrcamento == iCodOrcamento)
+    if (c.doc.iCodOrcamento > 0 && c.doc.iCodOrcamento == iCodOrcamento)
         iNumeroOrcamento = c.iNumeroOrcamento;
-    if (c.iCodOrdemServico > 0 && c.iCodOrdemServico == iCodOrdemServico)
+    if (c.doc.iCodOrdemServico > 0 && c.doc.iCodOrdemServico == iCodOrdemServico)
         iNumeroOrdemServico = c.iNumeroOrdemServico;
     sInfComplOrc = c.sInfCompl;
     sNomeClienteCupom = c.sNomeCliente;

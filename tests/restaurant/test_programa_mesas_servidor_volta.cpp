@@ -47,21 +47,15 @@ protected:
         ProgramaFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        if (!servidor.impossivel().isEmpty())
-            GTEST_SKIP() << servidor.impossivel().toStdString();
         Executa(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, HORA_ABRE) "
                                "VALUES (41, 1, 1, 1, CURRENT_DATE, CURRENT_TIME)"));
         Executa(QStringLiteral("UPDATE CAIXA SET BR_TAXA_SERVICO = 10, BR_TAXA_COVER = 5, BR_PESSOAS_POR_MESA = 'S' "
                                "WHERE COD_CAI = 1"));
         GravaIni(QStringLiteral("Paf_Ecf.ini"), QStringLiteral("CONFIGURACOES"), QStringLiteral("ManterMesaAberta"),
                  QStringLiteral("S"));
-        QString erro;
-        ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
-        nome = ServidorQueVolta::ServeBancoDoPrograma(servidor, base->path(), [this](const QString &a, const QString &s,
-                                                                                     const QString &c, const QString &v) {
-            GravaIni(a, s, c, v);
-        });
-        ASSERT_FALSE(nome.isEmpty());
+        ServidorQueVolta::ServeNoServidor(servidor, base->path(), [this](const auto &...a) { GravaIni(a...); }, &nome);
+        if (nome.isEmpty())
+            return;
         esperaAntes = TDM::EsperaConexaoMs;
         TDM::EsperaConexaoMs = 60000;
         // Kitchen tickets and receipts are kept, not printed.

@@ -5,7 +5,7 @@
 // a value read from it as another station reads it, and the wait for the
 // server caught as it shows (the server started again after it).
 //
-//   nome = ServeBancoDoPrograma(servidor, base->path(), [this](auto... a) { GravaIni(a...); });
+//   ServeNoServidor(servidor, base->path(), [this](const auto &...a) { GravaIni(a...); }, &nome);
 //   ServidorQueVolta::QuandoEsperar(servidor, 1500, [&](TfrmEsperaConexao *w) { ++esperas; });
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/ServidorPrivado.h"
@@ -41,6 +41,23 @@ inline QString ServeBancoDoPrograma(
     for (const char *chave : {"SenhaDB", "SenhaServerDB"})
         gravaIni(ini, secao, QString::fromLatin1(chave), pdv::test::FirebirdServer::password());
     return nome;
+}
+
+// `servidor` started and the program's database served by it, as
+// ServeBancoDoPrograma; `*nome` stays empty when the test cannot go on:
+// skipped where no server can run here, failed otherwise.
+inline void ServeNoServidor(
+    pdv::test::ServidorPrivado &servidor, const QString &origem,
+    const std::function<void(const QString &, const QString &, const QString &, const QString &)> &gravaIni,
+    QString *nome)
+{
+    nome->clear();
+    if (!servidor.impossivel().isEmpty())
+        GTEST_SKIP() << servidor.impossivel().toStdString();
+    QString erro;
+    ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
+    *nome = ServeBancoDoPrograma(servidor, origem, gravaIni);
+    ASSERT_FALSE(nome->isEmpty()) << "a cópia do banco não foi servida";
 }
 
 // A value of the served database, read by a connection of its own (another

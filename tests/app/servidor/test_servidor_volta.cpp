@@ -38,20 +38,14 @@ protected:
         NFCeNoPrograma::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        if (!servidor.impossivel().isEmpty())
-            GTEST_SKIP() << servidor.impossivel().toStdString();
         // The cashier's register period of today; receipts of this register are NFC-e.
         Executa(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, HORA_ABRE) "
                                "VALUES (41, 1, 1, 2, CURRENT_DATE, CURRENT_TIME)"));
         Executa(QStringLiteral("UPDATE CAIXA SET ST = 0 WHERE COD_CAI = 1"));
-        QString erro;
-        ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
         // The shop's file served by the server, both connections on it.
-        nome = ServidorQueVolta::ServeBancoDoPrograma(servidor, base->path(), [this](const QString &a, const QString &s,
-                                                                                     const QString &c, const QString &v) {
-            GravaIni(a, s, c, v);
-        });
-        ASSERT_FALSE(nome.isEmpty());
+        ServidorQueVolta::ServeNoServidor(servidor, base->path(), [this](const auto &...a) { GravaIni(a...); }, &nome);
+        if (nome.isEmpty())
+            return;
         esperaAntes = TDM::EsperaConexaoMs;
     }
     void TearDown() override

@@ -44,16 +44,10 @@ protected:
         Importacao::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        if (!servidor.impossivel().isEmpty())
-            GTEST_SKIP() << servidor.impossivel().toStdString();
-        QString erro;
-        ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
         // The shop's file served by the server, both connections on it.
-        nome = ServidorQueVolta::ServeBancoDoPrograma(servidor, base->path(), [this](const QString &a, const QString &s,
-                                                                                     const QString &c, const QString &v) {
-            GravaIni(a, s, c, v);
-        });
-        ASSERT_FALSE(nome.isEmpty());
+        ServidorQueVolta::ServeNoServidor(servidor, base->path(), [this](const auto &...a) { GravaIni(a...); }, &nome);
+        if (nome.isEmpty())
+            return;
         AbreCaixa();
         esperaAntes = TDM::EsperaConexaoMs;
         TDM::EsperaConexaoMs = 60000;
