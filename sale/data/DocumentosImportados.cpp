@@ -163,7 +163,7 @@ bool AtualizaServidor(TipoDocumento tipo, int iCodigo, const QString &sMensagem,
         DesfazTransacao(*tr);
         if (retido)
             r.Encerrada();
-        MensagemAviso(sMensagem + QStringLiteral("\r") + TextoErro(e));
+        DM->AvisaFalha(sMensagem + QStringLiteral("\r") + TextoErro(e));
         return false;
     }
 }
@@ -193,7 +193,9 @@ std::optional<PreVendaImportada> LePreVenda(Database &servidor, const QString &s
         });
 }
 
-std::optional<OrcamentoImportado> LeOrcamento(Database &servidor, int iSequencia)
+namespace {
+
+std::optional<OrcamentoImportado> LeOrcamentoPor(Database &servidor, const char *coluna, int valor)
 {
     return LeCabecalho<OrcamentoImportado>(
         servidor,
@@ -204,8 +206,9 @@ std::optional<OrcamentoImportado> LeOrcamento(Database &servidor, int iSequencia
             "COALESCE((SELECT R.ACAO FROM ORCAMENTO_REG_ENTREGA R WHERE R.CODIGO = O.CODIGO AND R.ORDEM = "
             "(SELECT MAX(ORDEM) FROM ORCAMENTO_REG_ENTREGA RR WHERE RR.CODIGO = O.CODIGO AND RR.ACAO IN (11, 12))), 0) "
             "ACAO_CONFERENCIA "
-            "FROM ORCAMENTO O INNER JOIN TIPO_VENDA T ON (O.COD_TPV = T.COD_TPV) WHERE O.SEQUENCIA_DAV = :SEQ"),
-        "SEQ", iSequencia, [](const Query &q) {
+            "FROM ORCAMENTO O INNER JOIN TIPO_VENDA T ON (O.COD_TPV = T.COD_TPV) WHERE O.%1 = :CHAVE")
+            .arg(QLatin1String(coluna)),
+        "CHAVE", valor, [](const Query &q) {
             OrcamentoImportado o;
             o.iCodigo = Inteiro(q, "CODIGO");
             o.iSequencia = q.fieldByName(QStringLiteral("SEQUENCIA_DAV")).asInt64();
@@ -228,14 +231,29 @@ std::optional<OrcamentoImportado> LeOrcamento(Database &servidor, int iSequencia
         });
 }
 
-std::optional<OrdemServicoImportada> LeOrdemServico(Database &servidor, int iSequencia)
+} // namespace
+
+std::optional<OrcamentoImportado> LeOrcamento(Database &servidor, int iSequencia)
+{
+    return LeOrcamentoPor(servidor, "SEQUENCIA_DAV", iSequencia);
+}
+
+std::optional<OrcamentoImportado> LeOrcamentoPorCodigo(Database &servidor, int iCodigo)
+{
+    return LeOrcamentoPor(servidor, "CODIGO", iCodigo);
+}
+
+namespace {
+
+std::optional<OrdemServicoImportada> LeOrdemServicoPor(Database &servidor, const char *coluna, int valor)
 {
     return LeCabecalho<OrdemServicoImportada>(
         servidor,
         QStringLiteral("SELECT O.CODIGO, O.SEQUENCIA_DAV, O.COO, O.COD_CLI, O.COD_TPV, T.QTDPARCELAS_TPV, "
                        "T.DIASPRIPARC_TPV  FROM ORDEM_SERVICO O INNER JOIN TIPO_VENDA T ON (O.COD_TPV = T.COD_TPV) "
-                       "WHERE O.SEQUENCIA_DAV = :SEQ AND O.DATA_FECHAMENTO IS NULL AND O.FLAG_TRANSFERIDA = 0"),
-        "SEQ", iSequencia, [](const Query &q) {
+                       "WHERE O.%1 = :CHAVE AND O.DATA_FECHAMENTO IS NULL AND O.FLAG_TRANSFERIDA = 0")
+            .arg(QLatin1String(coluna)),
+        "CHAVE", valor, [](const Query &q) {
             OrdemServicoImportada o;
             o.iCodigo = Inteiro(q, "CODIGO");
             o.iNumero = q.fieldByName(QStringLiteral("SEQUENCIA_DAV")).asInt64();
@@ -245,6 +263,18 @@ std::optional<OrdemServicoImportada> LeOrdemServico(Database &servidor, int iSeq
             o.iDiasPrimeiraParcela = Inteiro(q, "DIASPRIPARC_TPV");
             return o;
         });
+}
+
+} // namespace
+
+std::optional<OrdemServicoImportada> LeOrdemServico(Database &servidor, int iSequencia)
+{
+    return LeOrdemServicoPor(servidor, "SEQUENCIA_DAV", iSequencia);
+}
+
+std::optional<OrdemServicoImportada> LeOrdemServicoPorCodigo(Database &servidor, int iCodigo)
+{
+    return LeOrdemServicoPor(servidor, "CODIGO", iCodigo);
 }
 
 std::optional<ContaClienteImportada> LeContaCliente(Database &servidor, int iConta)
@@ -517,105 +547,162 @@ bool AtualizaStatusOrcamento(int iCodigo, int iStatus, int iCodVenda, int iCoo, 
         return true;
     } catch (const std::exception &e) {
         DesfazTransacao(tr);
-        MensagemAviso(QStringLiteral("Erro ao atualizar o Orçamento1\r") + TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao atualizar o Orçamento1\r") + TextoErro(e));
         return false;
     }
 }
 
-// ---- Stock exit and fees -------------------------------------------------------------
+// ---- What the imported sale writes with its items -------------------------------------
 
-bool GravaSaidaEstoqueOrcamento(const SaidaEstoqueVenda &s, const QList<ItemEntregaOrcamento> &itens)
+void EscreveDocumentoDaVenda(Transaction &tr, int iCodVenda, int iCodOrcamento, int iCodOrdemServico)
 {
-    Database &banco = DM->IBDatabase;
-    Transaction tr(&banco);
-    try {
-        tr.startTransaction();
-        Query q(&banco, &tr);
-        // The sale's earlier document goes with its items, so no orphan item
-        // meets the code the new document takes.
-        q.setSQL(QStringLiteral("DELETE FROM ITENS_OUTRAS_SAIDAS WHERE COD_OUTRA IN (SELECT COD_OUTRA FROM "
-                                "OUTRAS_SAIDAS WHERE COD_VENDA = :CODVENDA)"));
+    if (iCodOrcamento <= 0 && iCodOrdemServico <= 0)
+        return;
+    Query q(tr.database(), &tr);
+    q.setSQL(QStringLiteral("UPDATE VENDAS SET COD_DAV = :CODDAV, COD_OS = :CODOS WHERE COD_VEN = :CODVEN"));
+    auto &dav = q.paramByName(QStringLiteral("CODDAV"));
+    auto &os = q.paramByName(QStringLiteral("CODOS"));
+    if (iCodOrcamento > 0)
+        dav.setInteger(iCodOrcamento);
+    else
+        dav.setNull();
+    if (iCodOrdemServico > 0)
+        os.setInteger(iCodOrdemServico);
+    else
+        os.setNull();
+    q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+    q.execSQL();
+}
+
+void EscreveSaidaEstoqueOrcamento(Transaction &tr, const SaidaEstoqueVenda &s, const QList<ItemEntregaOrcamento> &itens)
+{
+    Database &banco = *tr.database();
+    Query q(&banco, &tr);
+    // The sale's earlier document goes with its items, so no orphan item
+    // meets the code the new document takes.
+    q.setSQL(QStringLiteral("DELETE FROM ITENS_OUTRAS_SAIDAS WHERE COD_OUTRA IN (SELECT COD_OUTRA FROM "
+                            "OUTRAS_SAIDAS WHERE COD_VENDA = :CODVENDA)"));
+    q.paramByName(QStringLiteral("CODVENDA")).setInteger(s.iCodVenda);
+    q.execSQL();
+    q.setSQL(QStringLiteral("DELETE FROM OUTRAS_SAIDAS WHERE COD_VENDA = :CODVENDA"));
+    q.paramByName(QStringLiteral("CODVENDA")).setInteger(s.iCodVenda);
+    q.execSQL();
+    if (itens.isEmpty())
+        return;
+    const int codigo = GravaComProximoCodigo(tr, QStringLiteral("OUTRAS_SAIDAS"), QStringLiteral("COD_OUTRA"), {},
+                                             [&](int cod) {
+        q.setSQL(QStringLiteral("INSERT INTO OUTRAS_SAIDAS(COD_OUTRA, DATA_OUTRA, COD_ES, COD_CLI, COD_EMP, "
+                                "CANCELADA, COD_VENDA) VALUES(:CODOUTRA, :DATAOUTRA, :CODES, :CODCLI, :CODEMP, 0, "
+                                ":CODVENDA)"));
+        q.paramByName(QStringLiteral("CODOUTRA")).setInteger(cod);
+        q.paramByName(QStringLiteral("DATAOUTRA")).setDate(s.dData);
+        q.paramByName(QStringLiteral("CODES")).setInteger(s.iCodES);
+        q.paramByName(QStringLiteral("CODCLI")).setInteger(s.iCodCliente);
+        q.paramByName(QStringLiteral("CODEMP")).setInteger(s.iCodEmpresa);
         q.paramByName(QStringLiteral("CODVENDA")).setInteger(s.iCodVenda);
         q.execSQL();
-        q.setSQL(QStringLiteral("DELETE FROM OUTRAS_SAIDAS WHERE COD_VENDA = :CODVENDA"));
-        q.paramByName(QStringLiteral("CODVENDA")).setInteger(s.iCodVenda);
+    });
+    Query p(&banco, &tr);
+    p.setSQL(QStringLiteral("SELECT VALOR_PRO, PRECO_CUSTO FROM PRODUTO WHERE COD_PRO = :CODPRO"));
+    int ordem = 0;
+    for (const ItemEntregaOrcamento &i : itens) {
+        p.paramByName(QStringLiteral("CODPRO")).setInteger(i.iCodProduto);
+        p.open();
+        const Currency valor = p.isEmpty() ? Currency() : Valor(p, "VALOR_PRO");
+        const Currency custo = p.isEmpty() ? Currency() : Valor(p, "PRECO_CUSTO");
+        p.close();
+        q.setSQL(QStringLiteral(
+            "INSERT INTO ITENS_OUTRAS_SAIDAS(COD_OUTRA, ORDEM, COD_PRO, VALOR_ITEM, QUANT_ITEM, COD_EMP, "
+            "VALOR_CUSTO, CFOP, CANCELADO, COD_GRP, CST, ALIQ_ICMS, REDUCAO_ICMS, IPI, CODIGO_LOCAL_ESTOQUE) "
+            "VALUES(:CODOUTRA, :ORDEM, :CODPRO, :VALORITEM, :QUANTITEM, :CODEMP, :CUSTO, :CFOP, 0, :CODGRP, "
+            ":CST, :ICMS, :REDICMS, :IPI, :LOCAL)"));
+        q.paramByName(QStringLiteral("CODOUTRA")).setInteger(codigo);
+        q.paramByName(QStringLiteral("ORDEM")).setInteger(++ordem);
+        q.paramByName(QStringLiteral("CODPRO")).setInteger(i.iCodProduto);
+        q.paramByName(QStringLiteral("VALORITEM")).setCurrency(valor);
+        q.paramByName(QStringLiteral("QUANTITEM")).setCurrency(i.cQuantidade);
+        q.paramByName(QStringLiteral("CODEMP")).setInteger(s.iCodEmpresa);
+        q.paramByName(QStringLiteral("CUSTO")).setCurrency(custo);
+        q.paramByName(QStringLiteral("CFOP")).setInteger(5102);
+        q.paramByName(QStringLiteral("CODGRP")).setInteger(5);
+        q.paramByName(QStringLiteral("CST")).setString(QStringLiteral("000"));
+        q.paramByName(QStringLiteral("ICMS")).setInteger(0);
+        q.paramByName(QStringLiteral("REDICMS")).setInteger(0);
+        q.paramByName(QStringLiteral("IPI")).setInteger(0);
+        q.paramByName(QStringLiteral("LOCAL")).setInteger(1);
         q.execSQL();
-        if (!itens.isEmpty()) {
-            const int codigo = GravaComProximoCodigo(tr, QStringLiteral("OUTRAS_SAIDAS"), QStringLiteral("COD_OUTRA"), {},
-                                                     [&](int cod) {
-                q.setSQL(QStringLiteral("INSERT INTO OUTRAS_SAIDAS(COD_OUTRA, DATA_OUTRA, COD_ES, COD_CLI, COD_EMP, "
-                                        "CANCELADA, COD_VENDA) VALUES(:CODOUTRA, :DATAOUTRA, :CODES, :CODCLI, :CODEMP, 0, "
-                                        ":CODVENDA)"));
-                q.paramByName(QStringLiteral("CODOUTRA")).setInteger(cod);
-                q.paramByName(QStringLiteral("DATAOUTRA")).setDate(s.dData);
-                q.paramByName(QStringLiteral("CODES")).setInteger(s.iCodES);
-                q.paramByName(QStringLiteral("CODCLI")).setInteger(s.iCodCliente);
-                q.paramByName(QStringLiteral("CODEMP")).setInteger(s.iCodEmpresa);
-                q.paramByName(QStringLiteral("CODVENDA")).setInteger(s.iCodVenda);
-                q.execSQL();
-            });
-            Query p(&banco, &tr);
-            p.setSQL(QStringLiteral("SELECT VALOR_PRO, PRECO_CUSTO FROM PRODUTO WHERE COD_PRO = :CODPRO"));
-            int ordem = 0;
-            for (const ItemEntregaOrcamento &i : itens) {
-                p.paramByName(QStringLiteral("CODPRO")).setInteger(i.iCodProduto);
-                p.open();
-                const Currency valor = p.isEmpty() ? Currency() : Valor(p, "VALOR_PRO");
-                const Currency custo = p.isEmpty() ? Currency() : Valor(p, "PRECO_CUSTO");
-                p.close();
-                q.setSQL(QStringLiteral(
-                    "INSERT INTO ITENS_OUTRAS_SAIDAS(COD_OUTRA, ORDEM, COD_PRO, VALOR_ITEM, QUANT_ITEM, COD_EMP, "
-                    "VALOR_CUSTO, CFOP, CANCELADO, COD_GRP, CST, ALIQ_ICMS, REDUCAO_ICMS, IPI, CODIGO_LOCAL_ESTOQUE) "
-                    "VALUES(:CODOUTRA, :ORDEM, :CODPRO, :VALORITEM, :QUANTITEM, :CODEMP, :CUSTO, :CFOP, 0, :CODGRP, "
-                    ":CST, :ICMS, :REDICMS, :IPI, :LOCAL)"));
-                q.paramByName(QStringLiteral("CODOUTRA")).setInteger(codigo);
-                q.paramByName(QStringLiteral("ORDEM")).setInteger(++ordem);
-                q.paramByName(QStringLiteral("CODPRO")).setInteger(i.iCodProduto);
-                q.paramByName(QStringLiteral("VALORITEM")).setCurrency(valor);
-                q.paramByName(QStringLiteral("QUANTITEM")).setCurrency(i.cQuantidade);
-                q.paramByName(QStringLiteral("CODEMP")).setInteger(s.iCodEmpresa);
-                q.paramByName(QStringLiteral("CUSTO")).setCurrency(custo);
-                q.paramByName(QStringLiteral("CFOP")).setInteger(5102);
-                q.paramByName(QStringLiteral("CODGRP")).setInteger(5);
-                q.paramByName(QStringLiteral("CST")).setString(QStringLiteral("000"));
-                q.paramByName(QStringLiteral("ICMS")).setInteger(0);
-                q.paramByName(QStringLiteral("REDICMS")).setInteger(0);
-                q.paramByName(QStringLiteral("IPI")).setInteger(0);
-                q.paramByName(QStringLiteral("LOCAL")).setInteger(1);
+    }
+}
+
+void EscreveTaxasVenda(Transaction &tr, int iCodVenda, Currency cTaxaServico, Currency cTaxaCoverTotal, int iCodVendedor)
+{
+    Query q(tr.database(), &tr);
+    q.setSQL(iCodVendedor > 0 ? QStringLiteral("UPDATE VENDAS SET TAXA_GORJETA = :TAXA_GORJETA, TAXA_COVER = "
+                                               ":TAXA_COVER, COD_VEND = :CODVEND WHERE COD_VEN = :CODVEN")
+                              : QStringLiteral("UPDATE VENDAS SET TAXA_GORJETA = :TAXA_GORJETA, TAXA_COVER = "
+                                               ":TAXA_COVER WHERE COD_VEN = :CODVEN"));
+    q.paramByName(QStringLiteral("TAXA_GORJETA")).setCurrency(cTaxaServico);
+    q.paramByName(QStringLiteral("TAXA_COVER")).setCurrency(cTaxaCoverTotal);
+    if (iCodVendedor > 0)
+        q.paramByName(QStringLiteral("CODVEND")).setInteger(iCodVendedor);
+    q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+    q.execSQL();
+}
+
+// ---- Budgets a station took and did not sell ----------------------------------------------
+
+QList<OrcamentoAcertado> AcertaOrcamentosTomados(Database &servidor, Database &caixa, const QString &sComputador)
+{
+    struct Tomado {
+        int iCodigo = 0;
+        qint64 iSequencia = 0;
+    };
+    // Taken (status 1 with this station's name) and never linked to a sale:
+    // a take whose sale was not committed, or not yet linked.
+    const QList<Tomado> tomados = Leitura(servidor, [&](Query &q) {
+        q.setSQL(QStringLiteral("SELECT CODIGO, SEQUENCIA_DAV FROM ORCAMENTO WHERE STATUS = 1 AND COMPUTADOR = "
+                                ":COMPUTADOR AND COD_VEN IS NULL"));
+        q.paramByName(QStringLiteral("COMPUTADOR")).setString(sComputador);
+        q.open();
+        QList<Tomado> r;
+        for (; !q.eof(); q.next())
+            r << Tomado{Inteiro(q, "CODIGO"), q.fieldByName(QStringLiteral("SEQUENCIA_DAV")).asInt64()};
+        return r;
+    });
+    QList<OrcamentoAcertado> acertados;
+    for (const Tomado &t : tomados) {
+        const int venda = VendaDoOrcamento(caixa, t.iCodigo);
+        Transaction tr(&servidor);
+        try {
+            tr.startTransaction();
+            Query q(&servidor, &tr);
+            if (venda > 0) {
+                // Its sale holds it: the link the loss did not let through.
+                q.setSQL(QStringLiteral("UPDATE ORCAMENTO SET COD_VEN = :CODVEN WHERE CODIGO = :CODIGO AND STATUS = 1 "
+                                        "AND COMPUTADOR = :COMPUTADOR AND COD_VEN IS NULL"));
+                q.paramByName(QStringLiteral("CODVEN")).setInteger(venda);
+            } else {
+                // No sale has it: back to the register as it was before the take.
+                q.setSQL(QStringLiteral("UPDATE ORCAMENTO SET STATUS = 2, COO_VENDA = NULL, CCF_VENDA = NULL WHERE "
+                                        "CODIGO = :CODIGO AND STATUS = 1 AND COMPUTADOR = :COMPUTADOR AND COD_VEN IS "
+                                        "NULL"));
+            }
+            q.paramByName(QStringLiteral("CODIGO")).setInteger(t.iCodigo);
+            q.paramByName(QStringLiteral("COMPUTADOR")).setString(sComputador);
+            q.execSQL();
+            const bool feito = q.rowsAffected() == 1;
+            if (feito && venda > 0) {
+                q.setSQL(QStringLiteral("UPDATE OUTRAS_SAIDAS SET CANCELADA = 1 WHERE COD_ORC = :CODORC"));
+                q.paramByName(QStringLiteral("CODORC")).setInteger(t.iCodigo);
                 q.execSQL();
             }
+            tr.commit();
+            if (feito)
+                acertados << OrcamentoAcertado{t.iCodigo, t.iSequencia, venda};
+        } catch (...) {
+            DesfazTransacao(tr);
+            throw;
         }
-        tr.commit();
-        return true;
-    } catch (const std::exception &e) {
-        DesfazTransacao(tr);
-        MensagemAviso(QStringLiteral("Erro ao gravar a saída de estoque do orçamento\r") + TextoErro(e));
-        return false;
     }
-}
-
-bool GravaTaxasVenda(int iCodVenda, Currency cTaxaServico, Currency cTaxaCoverTotal, int iCodVendedor)
-{
-    Database &banco = DM->IBDatabase;
-    Transaction tr(&banco);
-    try {
-        tr.startTransaction();
-        Query q(&banco, &tr);
-        q.setSQL(iCodVendedor > 0 ? QStringLiteral("UPDATE VENDAS SET TAXA_GORJETA = :TAXA_GORJETA, TAXA_COVER = "
-                                                   ":TAXA_COVER, COD_VEND = :CODVEND WHERE COD_VEN = :CODVEN")
-                                  : QStringLiteral("UPDATE VENDAS SET TAXA_GORJETA = :TAXA_GORJETA, TAXA_COVER = "
-                                                   ":TAXA_COVER WHERE COD_VEN = :CODVEN"));
-        q.paramByName(QStringLiteral("TAXA_GORJETA")).setCurrency(cTaxaServico);
-        q.paramByName(QStringLiteral("TAXA_COVER")).setCurrency(cTaxaCoverTotal);
-        if (iCodVendedor > 0)
-            q.paramByName(QStringLiteral("CODVEND")).setInteger(iCodVendedor);
-        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
-        q.execSQL();
-        tr.commit();
-        return true;
-    } catch (const std::exception &e) {
-        DesfazTransacao(tr);
-        MensagemAviso(QStringLiteral("Erro ao gravar o vendedor na venda\r") + TextoErro(e));
-        return false;
-    }
+    return acertados;
 }

@@ -110,10 +110,12 @@ struct ItemEntregaOrcamento {
 
 // An open pre-sale (STATUS_PRE 0) by its closing password.
 std::optional<PreVendaImportada> LePreVenda(pdv::db::Database &servidor, const QString &sSenha);
-// A budget by its printed number, whatever its status.
+// A budget by its printed number, whatever its status; by its CODIGO.
 std::optional<OrcamentoImportado> LeOrcamento(pdv::db::Database &servidor, int iSequencia);
-// An open service order (not closed, not transferred) by its number.
+std::optional<OrcamentoImportado> LeOrcamentoPorCodigo(pdv::db::Database &servidor, int iCodigo);
+// An open service order (not closed, not transferred) by its number; by its CODIGO.
 std::optional<OrdemServicoImportada> LeOrdemServico(pdv::db::Database &servidor, int iSequencia);
+std::optional<OrdemServicoImportada> LeOrdemServicoPorCodigo(pdv::db::Database &servidor, int iCodigo);
 // An open tab (STATUS 0) by its number.
 std::optional<ContaClienteImportada> LeContaCliente(pdv::db::Database &servidor, int iConta);
 
@@ -203,20 +205,40 @@ bool AtualizaStatusContaCliente(int iCodigo, const FechamentoConta &f);
 // "Erro ao atualizar o Orçamento1".
 bool AtualizaStatusOrcamento(int iCodigo, int iStatus, int iCodVenda, int iCoo, const QString &sComputador);
 
-// ---- The budget's delivery items as a stock exit of the sale (register database)
+// ---- What an imported sale writes with its items ---------------------------------------
+// In the sale's own transaction (GravaVendaInteira), so the sale never
+// exists without them. Errors reach the caller.
 
-// Replaces the sale's stock-exit document by one with the delivery rows
-// (nothing when there are none). All or nothing; false after
-// "Erro ao gravar a saída de estoque do orçamento".
+// The documents the sale was made from: VENDAS.COD_DAV (the budget's
+// CODIGO) and VENDAS.COD_OS (the service order's).
+void EscreveDocumentoDaVenda(pdv::db::Transaction &tr, int iCodVenda, int iCodOrcamento, int iCodOrdemServico);
+
+// The budget's delivery rows as the sale's stock-exit document, replacing
+// any the sale had (nothing when there are none).
 struct SaidaEstoqueVenda {
     int iCodVenda = 0;
     int iCodCliente = 0, iCodEmpresa = 0, iCodES = 0;
     QDate dData;
 };
-bool GravaSaidaEstoqueOrcamento(const SaidaEstoqueVenda &s, const QList<ItemEntregaOrcamento> &itens);
+void EscreveSaidaEstoqueOrcamento(pdv::db::Transaction &tr, const SaidaEstoqueVenda &s,
+                                  const QList<ItemEntregaOrcamento> &itens);
 
-// ---- The tab's fee and cover on the sale (register database) -----------------------
+// A tab's VENDAS.TAXA_GORJETA, TAXA_COVER and the salesperson (0 keeps the sale's).
+void EscreveTaxasVenda(pdv::db::Transaction &tr, int iCodVenda, Currency cTaxaServico, Currency cTaxaCoverTotal,
+                       int iCodVendedor);
 
-// VENDAS.TAXA_GORJETA, TAXA_COVER and the salesperson (0 keeps the sale's).
-// "Erro ao gravar o vendedor na venda".
-bool GravaTaxasVenda(int iCodVenda, Currency cTaxaServico, Currency cTaxaCoverTotal, int iCodVendedor);
+// ---- Budgets a station took and did not sell -------------------------------------------
+
+// The budgets this station took (status 1 with its name) that no sale
+// links yet: the station or its connection went between the take and the
+// sale's commit, or before the link. One whose sale the register's
+// database holds (not cancelled) gets the link; any other goes back to the
+// register (status 2). What was done; errors reach the caller (what is left
+// is done at the next call).
+struct OrcamentoAcertado {
+    int iCodigo = 0;
+    qint64 iSequencia = 0;
+    int iCodVenda = 0; // 0: given back
+};
+QList<OrcamentoAcertado> AcertaOrcamentosTomados(pdv::db::Database &servidor, pdv::db::Database &caixa,
+                                                 const QString &sComputador);

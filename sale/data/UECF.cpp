@@ -242,63 +242,149 @@ QString SemEspacoParaGravarVenda()
            QStringLiteral("\rA venda continua aberta: os itens já registrados estão guardados.");
 }
 
+namespace {
+
+// The sale's row opened in the shared transaction (SP_INICIA_VENDA and the
+// imported budget's amounts); its code. With an existing sale code only its
+// receipt numbers are updated.
+int InsereVenda(const AberturaVenda &a)
+{
+    const QDate dataVenda = DataHoraAtual().date();
+    if (a.iCodVendaExistente != 0 && !a.bCabecalhoNovo) {
+        Query &q = ComandoVenda("UECF.VendaExistente",
+                                QStringLiteral("UPDATE VENDAS SET CUPOM_FISCAL_VEN = :CUPOM, R04_CCF = :CCF "
+                                               "WHERE COD_VEN = :CODVEN"));
+        q.paramByName(QStringLiteral("CUPOM")).setInteger(a.COO);
+        q.paramByName(QStringLiteral("CCF")).setInteger(a.CCF);
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(a.iCodVendaExistente);
+        q.execSQL();
+        return a.iCodVendaExistente;
+    }
+    int codigo = a.iCodVendaExistente;
+    if (codigo != 0) {
+        // An open row of this register left without items takes the new
+        // sale's header; one that meanwhile got an item or a closing is not
+        // this sale's.
+        Query &q = ComandoVenda(
+            "UECF.VendaVaziaRetomada",
+            QStringLiteral("UPDATE VENDAS SET CUPOM_FISCAL_VEN = :CUPOM, R04_CCF = :CCF, CER = :CER, COD_CLI = :CODCLI, "
+                           "COD_VEND = :CODVEND, COD_TPV = :CODTPV, COD_USU = :CODUSU WHERE COD_VEN = :CODVEN AND "
+                           "TOTAL_VEN = 0 AND CANCELADA_VEN = 0 AND COD_CAI = :CODCAI AND NOT EXISTS (SELECT 1 FROM "
+                           "ITENS_VENDA I WHERE I.COD_VEN = :CODVEN)"));
+        q.paramByName(QStringLiteral("CUPOM")).setInteger(a.COO);
+        q.paramByName(QStringLiteral("CCF")).setInteger(a.CCF);
+        q.paramByName(QStringLiteral("CER")).setInteger(a.CER);
+        q.paramByName(QStringLiteral("CODCLI")).setInteger(a.iCodCliente);
+        q.paramByName(QStringLiteral("CODVEND")).setInteger(a.iCodVendedor);
+        q.paramByName(QStringLiteral("CODTPV")).setInteger(a.iCodTipoVenda);
+        q.paramByName(QStringLiteral("CODUSU")).setInteger(iCodUsuario);
+        q.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
+        q.paramByName(QStringLiteral("CODVEN")).setInteger(codigo);
+        q.execSQL();
+        if (q.rowsAffected() != 1)
+            codigo = 0;
+    }
+    const QString inicio = QStringLiteral(
+        "SELECT * FROM SP_INICIA_VENDA( :DATAVEN, :CODEMP, :CODCAI, :DATAHORA, :CODUSU, :CUPOM,  :CODCLI, "
+        ":CODVEND, :CODTPV, :CODFISCAL, :SERIE, :NUMERO, :CANCELADA, :CCF, ");
+    Query &q = bOnline ? ComandoVenda("UECF.IniciaOnline", inicio + QStringLiteral(":CER) "))
+                       : ComandoVenda("UECF.IniciaOffline", inicio + QStringLiteral(":COD_ES, :CER) "));
+    q.paramByName(QStringLiteral("DATAVEN")).setDate(dataVenda);
+    q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+    q.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
+    q.paramByName(QStringLiteral("DATAHORA")).setDateTime(dDataHoraInicioVenda);
+    q.paramByName(QStringLiteral("CODUSU")).setInteger(iCodUsuario);
+    q.paramByName(QStringLiteral("CUPOM")).setInteger(a.COO);
+    q.paramByName(QStringLiteral("CODCLI")).setInteger(a.iCodCliente);
+    q.paramByName(QStringLiteral("CODVEND")).setInteger(a.iCodVendedor);
+    q.paramByName(QStringLiteral("CODTPV")).setInteger(a.iCodTipoVenda);
+    q.paramByName(QStringLiteral("CODFISCAL")).setString(QStringLiteral("2D"));
+    q.paramByName(QStringLiteral("SERIE")).setNull();
+    q.paramByName(QStringLiteral("NUMERO")).setNull();
+    q.paramByName(QStringLiteral("CANCELADA")).setInteger(a.iCancelada);
+    q.paramByName(QStringLiteral("CCF")).setInteger(a.CCF);
+    q.paramByName(QStringLiteral("CER")).setInteger(a.CER);
+    if (!bOnline)
+        q.paramByName(QStringLiteral("COD_ES")).setInteger(iCodES);
+    if (codigo == 0) {
+        q.execSQL();
+        codigo = q.fieldByName(QStringLiteral("COD_VEN")).asInteger();
+    }
+    q.close();
+
+    Query &u = ComandoVenda(
+        "UECF.VendaOrcamento",
+        QStringLiteral("UPDATE VENDAS SET INF_COMPL_ORC = :INF_COMPL_ORC,VALOR_FRETE_ORC = :VALOR_FRETE_ORC, "
+                       "VALOR_SEGURO_ORC = :VALOR_SEGURO_ORC,OUTRAS_DESPESAS_ORC = :OUTRAS_DESPESAS_ORC, "
+                       "COD_ID_CAIXA = :ID_CAIXA WHERE COD_VEN = :CODVEN"));
+    u.paramByName(QStringLiteral("INF_COMPL_ORC")).setString(a.sInformacaoAdicional);
+    u.paramByName(QStringLiteral("VALOR_FRETE_ORC")).setCurrency(cValorFreteOrcamento);
+    u.paramByName(QStringLiteral("VALOR_SEGURO_ORC")).setCurrency(cValorSeguroOrcamento);
+    u.paramByName(QStringLiteral("OUTRAS_DESPESAS_ORC")).setCurrency(cOutrasDespesasOrcamento);
+    u.paramByName(QStringLiteral("ID_CAIXA")).setInteger(iIdCaixa);
+    u.paramByName(QStringLiteral("CODVEN")).setInteger(codigo);
+    u.execSQL();
+    return codigo;
+}
+
+// The IBPT rate of an item: the table (and its refresh) is needed only for
+// a fiscal receipt; the connectivity answer is reused for a while, so a
+// scan does not wait on the network.
+double TributosItem(int iCodProduto)
+{
+    return iModeloDocumento == MODELO_NFCE && VerificaInternetRecente() ? BuscaTaxImposto(QString(), iCodProduto)
+                                                                         : 0.0;
+}
+
+// One item row in the shared transaction; its discount already an amount.
+void InsereItem(int iCodVenda, const ItemNovoVenda &i, double tributos, int iVendaCancelada = 0)
+{
+    Query &c = ComandoVenda("UECF.CustoProduto", QStringLiteral("SELECT PRECO_CUSTO FROM PRODUTO WHERE COD_PRO = :COD_PRO"));
+    c.paramByName(QStringLiteral("COD_PRO")).setInteger(i.iCodProduto);
+    c.open();
+    const Currency custo = c.isEmpty() ? Currency() : c.field(0).asCurrency();
+    c.close();
+
+    Query &q = ComandoVenda(
+        "UECF.GravaItem",
+        QStringLiteral("INSERT INTO ITENS_VENDA (COD_VEN, COD_PRO, ORDEM, DESCONTO, COD_EMP, QUANT, VALOR, "
+                       "VALOR_CUSTO, PRODUTO_PROMOCAO, CANCELADO, COD_VEND, VENDA_CANCELADA, PERC_TRIBUTOS,"
+                       "COD_GRADE, COD_COR, COD_TAMANHO, COD_GRP_ICMS, INFORMACOES_PRODUTO)"
+                       "VALUES(:CODVEN, :CODPRO, :ORDEM, :DESCONTO, :CODEMP,  :QUANT, :VALOR,  :CUSTO, "
+                       ":PROMOCAO, :CANCELADO, :CODVEND, :VENDACANCELADA, :PERCTRIBUTOS,:COD_GRADE, :COD_COR, "
+                       ":COD_TAMANHO, :COD_GRP_ICMS, :INFORMACOES_PRODUTO);"));
+    q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
+    q.paramByName(QStringLiteral("CODPRO")).setInteger(i.iCodProduto);
+    q.paramByName(QStringLiteral("ORDEM")).setInteger(i.iOrdem);
+    q.paramByName(QStringLiteral("DESCONTO")).setCurrency(i.cDesconto);
+    q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
+    q.paramByName(QStringLiteral("QUANT")).setCurrency(i.cQuantidade);
+    q.paramByName(QStringLiteral("VALOR")).setCurrency(i.cPreco);
+    q.paramByName(QStringLiteral("CUSTO")).setCurrency(custo);
+    q.paramByName(QStringLiteral("PROMOCAO")).setString(i.bPromocao ? QStringLiteral("S") : QStringLiteral("N"));
+    q.paramByName(QStringLiteral("CANCELADO")).setInteger(i.bCancelado ? 1 : 0);
+    q.paramByName(QStringLiteral("CODVEND")).setInteger(i.iCodVendedor);
+    q.paramByName(QStringLiteral("VENDACANCELADA")).setInteger(iVendaCancelada);
+    q.paramByName(QStringLiteral("PERCTRIBUTOS")).setCurrency(Currency::fromDouble(tributos));
+    q.paramByName(QStringLiteral("COD_GRADE")).setInteger(i.iCodGrade);
+    q.paramByName(QStringLiteral("COD_COR")).setInteger(i.iCodCor);
+    q.paramByName(QStringLiteral("COD_TAMANHO")).setInteger(i.iCodTamanho);
+    q.paramByName(QStringLiteral("COD_GRP_ICMS")).setInteger(i.iCodGrupoIcms);
+    // No text, no blob: an empty one costs the commit a page write of its own.
+    ParametroOpcional(q, QStringLiteral("INFORMACOES_PRODUTO"), i.sInformacoesProduto);
+    q.execSQL();
+}
+
+} // namespace
+
 int IniciaVenda(int COO, int CCF, int CER, int iCodCliente, int iCodVendedor, int iCodTipoVenda, int iCancelada,
                 int iCodVendaExistente, const QString &sInformacaoAdicional)
 {
     dDataHoraInicioVenda = QDateTime::currentDateTime();
-    const QDate dataVenda = DataHoraAtual().date();
+    const AberturaVenda a{COO, CCF, CER, iCodCliente, iCodVendedor, iCodTipoVenda, iCancelada, iCodVendaExistente,
+                          sInformacaoAdicional};
     int codigo = 0;
-    const bool ok = Passo(QStringLiteral("Erro ao gravar a Venda"), [&] {
-        if (iCodVendaExistente != 0) {
-            Query &q = ComandoVenda("UECF.VendaExistente",
-                                    QStringLiteral("UPDATE VENDAS SET CUPOM_FISCAL_VEN = :CUPOM, R04_CCF = :CCF "
-                                                   "WHERE COD_VEN = :CODVEN"));
-            q.paramByName(QStringLiteral("CUPOM")).setInteger(COO);
-            q.paramByName(QStringLiteral("CCF")).setInteger(CCF);
-            q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVendaExistente);
-            q.execSQL();
-            codigo = iCodVendaExistente;
-            return;
-        }
-        const QString inicio = QStringLiteral(
-            "SELECT * FROM SP_INICIA_VENDA( :DATAVEN, :CODEMP, :CODCAI, :DATAHORA, :CODUSU, :CUPOM,  :CODCLI, "
-            ":CODVEND, :CODTPV, :CODFISCAL, :SERIE, :NUMERO, :CANCELADA, :CCF, ");
-        Query &q = bOnline ? ComandoVenda("UECF.IniciaOnline", inicio + QStringLiteral(":CER) "))
-                           : ComandoVenda("UECF.IniciaOffline", inicio + QStringLiteral(":COD_ES, :CER) "));
-        q.paramByName(QStringLiteral("DATAVEN")).setDate(dataVenda);
-        q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
-        q.paramByName(QStringLiteral("CODCAI")).setInteger(iCodCaixa);
-        q.paramByName(QStringLiteral("DATAHORA")).setDateTime(dDataHoraInicioVenda);
-        q.paramByName(QStringLiteral("CODUSU")).setInteger(iCodUsuario);
-        q.paramByName(QStringLiteral("CUPOM")).setInteger(COO);
-        q.paramByName(QStringLiteral("CODCLI")).setInteger(iCodCliente);
-        q.paramByName(QStringLiteral("CODVEND")).setInteger(iCodVendedor);
-        q.paramByName(QStringLiteral("CODTPV")).setInteger(iCodTipoVenda);
-        q.paramByName(QStringLiteral("CODFISCAL")).setString(QStringLiteral("2D"));
-        q.paramByName(QStringLiteral("SERIE")).setNull();
-        q.paramByName(QStringLiteral("NUMERO")).setNull();
-        q.paramByName(QStringLiteral("CANCELADA")).setInteger(iCancelada);
-        q.paramByName(QStringLiteral("CCF")).setInteger(CCF);
-        q.paramByName(QStringLiteral("CER")).setInteger(CER);
-        if (!bOnline)
-            q.paramByName(QStringLiteral("COD_ES")).setInteger(iCodES);
-        q.execSQL();
-        codigo = q.fieldByName(QStringLiteral("COD_VEN")).asInteger();
-        q.close();
-
-        Query &u = ComandoVenda(
-            "UECF.VendaOrcamento",
-            QStringLiteral("UPDATE VENDAS SET INF_COMPL_ORC = :INF_COMPL_ORC,VALOR_FRETE_ORC = :VALOR_FRETE_ORC, "
-                           "VALOR_SEGURO_ORC = :VALOR_SEGURO_ORC,OUTRAS_DESPESAS_ORC = :OUTRAS_DESPESAS_ORC, "
-                           "COD_ID_CAIXA = :ID_CAIXA WHERE COD_VEN = :CODVEN"));
-        u.paramByName(QStringLiteral("INF_COMPL_ORC")).setString(sInformacaoAdicional);
-        u.paramByName(QStringLiteral("VALOR_FRETE_ORC")).setCurrency(cValorFreteOrcamento);
-        u.paramByName(QStringLiteral("VALOR_SEGURO_ORC")).setCurrency(cValorSeguroOrcamento);
-        u.paramByName(QStringLiteral("OUTRAS_DESPESAS_ORC")).setCurrency(cOutrasDespesasOrcamento);
-        u.paramByName(QStringLiteral("ID_CAIXA")).setInteger(iIdCaixa);
-        u.paramByName(QStringLiteral("CODVEN")).setInteger(codigo);
-        u.execSQL();
-    });
+    const bool ok = Passo(QStringLiteral("Erro ao gravar a Venda"), [&] { codigo = InsereVenda(a); });
     return ok ? codigo : 0;
 }
 
@@ -307,53 +393,54 @@ bool GravaItemVenda(int iCodVenda, int iCodProduto, int iOrdem, int iCodVendedor
                     const QString &sTipoDesconto, bool bPromocao, int iCodGrade, int iCodCor, int iCodTamanho,
                     int iCodGrupoIcms, const QString &sInformacoesProduto)
 {
-    // The IBPT rate needs the table (and its refresh) only for a fiscal
-    // receipt; the connectivity answer is reused for a while, so a scan does
-    // not wait on the network.
-    const double tributos = iModeloDocumento == MODELO_NFCE && VerificaInternetRecente()
-                                ? BuscaTaxImposto(QString(), iCodProduto)
-                                : 0.0;
+    const double tributos = TributosItem(iCodProduto);
+    ItemNovoVenda i;
+    i.iCodProduto = iCodProduto;
+    i.iOrdem = iOrdem;
+    i.iCodVendedor = iCodVendedor;
+    i.bCancelado = iCancelado != 0;
+    i.cQuantidade = cQuantidade;
+    i.cPreco = cPreco;
+    i.cDesconto = sTipoDesconto.trimmed() == QLatin1String("$") ? cDesconto
+                                                                 : cQuantidade * cPreco * cDesconto / Currency::fromInt(100);
+    i.bPromocao = bPromocao;
+    i.iCodGrade = iCodGrade;
+    i.iCodCor = iCodCor;
+    i.iCodTamanho = iCodTamanho;
+    i.iCodGrupoIcms = iCodGrupoIcms;
+    i.sInformacoesProduto = sInformacoesProduto;
     AvisaEtapaEmissao(QStringLiteral("item"));
-    return Passo(QStringLiteral("Erro ao gravar o produto na venda"), [&] {
-        Query &c = ComandoVenda("UECF.CustoProduto",
-                                QStringLiteral("SELECT PRECO_CUSTO FROM PRODUTO WHERE COD_PRO = :COD_PRO"));
-        c.paramByName(QStringLiteral("COD_PRO")).setInteger(iCodProduto);
-        c.open();
-        const Currency custo = c.isEmpty() ? Currency() : c.field(0).asCurrency();
-        c.close();
+    return Passo(QStringLiteral("Erro ao gravar o produto na venda"),
+                 [&] { InsereItem(iCodVenda, i, tributos, iVendaCancelada); });
+}
 
-        Query &q = ComandoVenda(
-            "UECF.GravaItem",
-            QStringLiteral("INSERT INTO ITENS_VENDA (COD_VEN, COD_PRO, ORDEM, DESCONTO, COD_EMP, QUANT, VALOR, "
-                           "VALOR_CUSTO, PRODUTO_PROMOCAO, CANCELADO, COD_VEND, VENDA_CANCELADA, PERC_TRIBUTOS,"
-                           "COD_GRADE, COD_COR, COD_TAMANHO, COD_GRP_ICMS, INFORMACOES_PRODUTO)"
-                           "VALUES(:CODVEN, :CODPRO, :ORDEM, :DESCONTO, :CODEMP,  :QUANT, :VALOR,  :CUSTO, "
-                           ":PROMOCAO, :CANCELADO, :CODVEND, :VENDACANCELADA, :PERCTRIBUTOS,:COD_GRADE, :COD_COR, "
-                           ":COD_TAMANHO, :COD_GRP_ICMS, :INFORMACOES_PRODUTO);"));
-        q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVenda);
-        q.paramByName(QStringLiteral("CODPRO")).setInteger(iCodProduto);
-        q.paramByName(QStringLiteral("ORDEM")).setInteger(iOrdem);
-        const Currency desconto = sTipoDesconto.trimmed() == QLatin1String("$")
-                                      ? cDesconto
-                                      : cQuantidade * cPreco * cDesconto / Currency::fromInt(100);
-        q.paramByName(QStringLiteral("DESCONTO")).setCurrency(desconto);
-        q.paramByName(QStringLiteral("CODEMP")).setInteger(iCodEmpresa);
-        q.paramByName(QStringLiteral("QUANT")).setCurrency(cQuantidade);
-        q.paramByName(QStringLiteral("VALOR")).setCurrency(cPreco);
-        q.paramByName(QStringLiteral("CUSTO")).setCurrency(custo);
-        q.paramByName(QStringLiteral("PROMOCAO")).setString(bPromocao ? QStringLiteral("S") : QStringLiteral("N"));
-        q.paramByName(QStringLiteral("CANCELADO")).setInteger(iCancelado);
-        q.paramByName(QStringLiteral("CODVEND")).setInteger(iCodVendedor);
-        q.paramByName(QStringLiteral("VENDACANCELADA")).setInteger(iVendaCancelada);
-        q.paramByName(QStringLiteral("PERCTRIBUTOS")).setCurrency(Currency::fromDouble(tributos));
-        q.paramByName(QStringLiteral("COD_GRADE")).setInteger(iCodGrade);
-        q.paramByName(QStringLiteral("COD_COR")).setInteger(iCodCor);
-        q.paramByName(QStringLiteral("COD_TAMANHO")).setInteger(iCodTamanho);
-        q.paramByName(QStringLiteral("COD_GRP_ICMS")).setInteger(iCodGrupoIcms);
-        // No text, no blob: an empty one costs the commit a page write of its own.
-        ParametroOpcional(q, QStringLiteral("INFORMACOES_PRODUTO"), sInformacoesProduto);
-        q.execSQL();
+int GravaVendaInteira(const AberturaVenda &a, const QList<ItemNovoVenda> &itens,
+                      const std::function<void(int iCodVenda, pdv::db::Transaction &tr)> &junto)
+{
+    dDataHoraInicioVenda = QDateTime::currentDateTime();
+    // Read before the sale's transaction starts: they use their own.
+    QList<double> tributos;
+    for (const ItemNovoVenda &i : itens)
+        tributos << TributosItem(i.iCodProduto);
+    int codigo = 0;
+    const bool ok = Passo(QStringLiteral("Erro ao gravar a Venda"), [&] {
+        codigo = InsereVenda(a);
+        for (qsizetype n = 0; n < itens.size(); ++n) {
+            AvisaEtapaEmissao(QStringLiteral("item"));
+            const ItemNovoVenda &i = itens[n];
+            try {
+                InsereItem(codigo, i, tributos[n]);
+            } catch (const std::exception &e) {
+                throw std::runtime_error(QStringLiteral("O item %1 (%2) não pôde ser registrado\r%3")
+                                             .arg(i.iOrdem)
+                                             .arg(i.sDescricao.trimmed(), TextoErro(e))
+                                             .toStdString());
+            }
+        }
+        if (junto)
+            junto(codigo, DM->IBTransaction);
     });
+    return ok ? codigo : 0;
 }
 
 void AtualizaVendaCupom(int iCodVenda, const QString &sNome, const QString &sDocumento, Currency cDesconto,

@@ -42,6 +42,36 @@ QString SemEspacoParaGravarVenda();
 int IniciaVenda(int COO, int CCF, int CER, int iCodCliente, int iCodVendedor, int iCodTipoVenda, int iCancelada,
                 int iCodVendaExistente, const QString &sInformacaoAdicional);
 
+// A sale opened with every item at once, as a document brought into the
+// sale is: the sale's row (IniciaVenda's), its items and what `junto`
+// writes in the same transaction go in one commit, so the sale exists with
+// all of them or not at all. The code of the sale; 0 after an error (shown,
+// unless the connection went: the wait for the server says that).
+struct AberturaVenda {
+    int COO = 0, CCF = 0, CER = 0;
+    int iCodCliente = 0, iCodVendedor = 0, iCodTipoVenda = 0, iCancelada = 0;
+    // An open row of this register left without items (0: a new row).
+    int iCodVendaExistente = 0;
+    QString sInformacaoAdicional;
+    // The existing row takes this header (customer, salesperson, sale type).
+    bool bCabecalhoNovo = false;
+};
+struct ItemNovoVenda {
+    int iCodProduto = 0, iOrdem = 0, iCodVendedor = 0;
+    bool bCancelado = false;
+    Currency cQuantidade, cPreco;
+    Currency cDesconto; // an amount
+    bool bPromocao = false;
+    int iCodGrade = 0, iCodCor = 0, iCodTamanho = 0, iCodGrupoIcms = 0;
+    QString sInformacoesProduto;
+    QString sDescricao; // for the message of an item refused
+};
+namespace pdv::db {
+class Transaction;
+}
+int GravaVendaInteira(const AberturaVenda &a, const QList<ItemNovoVenda> &itens,
+                      const std::function<void(int iCodVenda, pdv::db::Transaction &tr)> &junto = {});
+
 // Writes one item row. A discount kind "$" is an amount, anything else a
 // percentage of quantity x price. Errors are shown; false then, and no row
 // was written.

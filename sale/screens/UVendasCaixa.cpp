@@ -24,6 +24,7 @@
 #include "platform/ui/PromptService.h"
 #include "platform/ui/TextoElidido.h"
 #include "platform/ui/X11Windows.h"
+#include "sale/data/DocumentosImportados.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
@@ -896,11 +897,14 @@ void TFrmVendasCaixa::FormShow()
         lblCaixa->setText(QStringLiteral("%1").arg(iCodCaixa, 3, 10, QLatin1Char('0')));
         BuscaParametros();
         if ((Tag == 1 || Tag == 2) && iCodVendaAtual == 0 && iCodContaCliente > 0) {
-            // The tab of a table screen: sold through the import of the tabs.
-            if (!AbreVenda())
-                VendeItensContaCliente(iCodContaCliente);
+            // The tab of a table screen: sold as an import of the tabs.
+            const EmComando emComando(m_emComando, [this] { FimDeComando(); });
+            VendeContaDaMesa();
         } else {
             LimpaNovaVenda(false);
+            // A budget this station took and no sale holds goes back
+            // before the day's open sale is taken up.
+            AcertaOrcamentos();
             BuscaVendaAberta(0);
             iCerConferenciaMesa = 0;
         }
@@ -1082,8 +1086,10 @@ bool TFrmVendasCaixa::FormKeyDown(QKeyEvent *ke)
         FocaCodigo();
         return true;
     }
+    // A row left open without items (the screen free) takes the import.
+    const bool vendaNaTela = iCodVendaAtual != 0 && !bCaixaLivre;
     if (importacao) {
-        if (iCodPreVenda != 0 || iCodOrcamento != 0 || iCodOrdemServico != 0 || iCodVendaAtual != 0 ||
+        if (iCodPreVenda != 0 || iCodOrcamento != 0 || iCodOrdemServico != 0 || vendaNaTela ||
             iCodContaClienteDigitada != 0) {
             MensagemAtencao(QStringLiteral("Venda Aberta!"));
             FocaCodigo();
@@ -1099,7 +1105,7 @@ bool TFrmVendasCaixa::FormKeyDown(QKeyEvent *ke)
         close();
         return true;
     case Qt::Key_F3:
-        if (iCodPreVenda != 0 || iCodOrcamento != 0 || iCodOrdemServico != 0 || iCodVendaAtual != 0) {
+        if (iCodPreVenda != 0 || iCodOrcamento != 0 || iCodOrdemServico != 0 || vendaNaTela) {
             MensagemAtencao(QStringLiteral("Venda Aberta"));
             FocaCodigo();
             return true;
@@ -1773,24 +1779,44 @@ void TFrmVendasCaixa::EsperaConexaoPerdida()
 
 QString TFrmVendasCaixa::RecarregaAposReconexao()
 {
+    ++m_reconexoes;
     const int antes = iCodVendaAtual;
-    // What the code field held, and the codes read during the wait: none
-    // is lost without a word.
+    // What the sale holds only in memory (an import's documents and fee
+    // lines, its receipt model), put back on the same sale.
+    const ContextoImportacao importacao = GuardaImportacao();
+    // An import the loss cut short, before its sale was written.
+    const Importacao importacaoCortada = m_importacao;
+    m_importacao = {};
+    // What the code field held, and the codes read during the wait: none is
+    // recorded, and none is lost without a word; the field is left empty, so
+    // the next code read is not added to one the cashier did not see.
     const QString noCampo = edtCodBarra->text().trimmed();
-    const QStringList lidos = TfrmEsperaConexao::TomaLidosNaEspera();
+    QStringList lidos = TfrmEsperaConexao::TomaLidosNaEspera();
+    if (!noCampo.isEmpty())
+        lidos.prepend(noCampo);
+    lidos.removeDuplicates();
+    m_recarregando = true;
+    m_avisoRetomada.clear();
     BuscaParametros();
     LimpaNovaVenda(false);
+    // A budget taken by an import the loss cut short goes back (or gets its
+    // sale's link) before the sale is taken up.
+    AcertaOrcamentos();
     BuscaVendaAberta(antes);
+    QString perdida = m_avisoRetomada;
+    if (perdida.isEmpty())
+        perdida = RestauraImportacao(importacao);
+    m_recarregando = false;
+    edtCodBarra->clear();
     if (EdtCodVend->text().trimmed().isEmpty()) {
         EdtCodVend->setFocus(Qt::OtherFocusReason);
     } else {
         edtCodBarra->setEnabled(true);
         FocaCodigo();
-        if (!noCampo.isEmpty())
-            RetomaCodigo(noCampo);
     }
+    // What the screen shows now: a sale with its items, or a free register.
     QString linha;
-    if (iCodVendaAtual > 0) {
+    if (iCodVendaAtual > 0 && !bCaixaLivre) {
         linha = QStringLiteral("A venda %1 está aberta como estava, com os itens já registrados: confira e continue.")
                     .arg(iCodVendaAtual);
     } else {
@@ -1803,10 +1829,15 @@ QString TFrmVendasCaixa::RecarregaAposReconexao()
         linha = fechada ? QStringLiteral("A venda %1 foi fechada: o caixa está livre para a próxima venda.").arg(antes)
                         : QStringLiteral("O caixa está livre para a próxima venda.");
     }
-    if (!noCampo.isEmpty() && edtCodBarra->isEnabled())
-        linha += QStringLiteral("\rO código %1 está no campo do código: confira os itens e tecle Enter para "
-                                "registrá-lo.")
-                     .arg(noCampo);
+    if (!perdida.isEmpty())
+        linha += QLatin1Char('\r') + perdida;
+    // An import the loss cut short: its sale was written (and is the one
+    // taken up, carrying the document) or nothing of it was.
+    const Importacao &c = importacaoCortada;
+    const bool chegou = c.bGravada || (c.iTipo == int(TipoDocumento::Orcamento) && c.iCodigo > 0 && c.iCodigo == iCodOrcamento) ||
+                        (c.iTipo == int(TipoDocumento::OrdemServico) && c.iCodigo > 0 && c.iCodigo == iCodOrdemServico);
+    if ((c.bEmCurso || c.bInterrompida) && !chegou && !c.sNaoImportado.isEmpty())
+        linha += QLatin1Char('\r') + c.sNaoImportado;
     if (!lidos.isEmpty())
         linha += (lidos.size() == 1 ? QStringLiteral("\rLido sem conexão e não registrado: %1. Leia-o de novo.")
                                     : QStringLiteral("\rLidos sem conexão e não registrados: %1. Leia-os de novo."))

@@ -24,7 +24,6 @@
 
 class AvisoEspacoDisco;
 class EditValor;
-struct ItemImportado;
 struct VendaFechamento;
 class ModeloItensVenda;
 class QAbstractTableModel;
@@ -92,6 +91,12 @@ public:
     void BuscaProduto();
     // True when no sale could be opened.
     bool AbreVenda();
+    // What opening a sale asks and reads before its row is written: the
+    // payment form and additional information (when the settings ask), the
+    // receipt's customer, the tab's waiter.
+    void PreparaAberturaVenda();
+    // The screen once the sale's row is written.
+    void VendaAberta();
     void BuscaIndice();
     bool RegistraProduto();
     void GravaProduto();
@@ -165,14 +170,8 @@ public:
     int BuscaCodigoOrcamento(int iSequencia, int iQtdImpressao);
     int BuscaCodigoOrdemServico(int iSequencia);
     int BuscaCodigoContaCliente(int iConta);
-    // Sell the items of the imported document.
-    void VendeItensPreVenda();
-    void VendeItensOrcamento();
-    void VendeItensOrdemServico();
-    // Sells the items of a tab, with its service fee and cover.
-    void VendeItensContaCliente(int iCodigoConta);
-    // Cancels the item just sold; false when it could not.
-    bool CancelaItemMesaPreVenda(Currency cQuantidade);
+    // The tab a table screen handed over (iCodContaCliente), sold as an import.
+    void VendeContaDaMesa();
     // Status of the imported documents: sold on closing, released on cancelling.
     void AtualizaPreVenda(int iAux);
     void AtualizaOrcamento(int iAux, int iCodOrc, int iCodVendaa);
@@ -295,11 +294,52 @@ private:
     void DesfazCabecalhoImportado();
     // Takes the document for this station; false (told) when another has it.
     bool TomaDocumento(int tipo, int iCodigo);
-    // The document let go of after its sale could not be opened or its items
-    // not all be sold: it stays importable, the partial sale is cancelled.
-    void AbandonaImportacao(const QString &sMotivo);
-    // Registers the items; false when the import was abandoned.
-    bool VendeItensImportados(const QList<ItemImportado> &itens, int tipo);
+    // The document's items sold with the sale's opening, in one write
+    // (nothing of it is written unless all of it is): true when the sale
+    // was written. `bToma`: the document is taken for this station first.
+    bool VendeDocumento(int tipo, int iCodigo, bool bToma);
+    // The document let go of before its sale was written: it stays
+    // importable (said with `sMotivo` when there is one); nothing of it stays
+    // on the screen. False, for VendeDocumento.
+    bool DesisteDaImportacao(const QString &sMotivo);
+    // A lost connection met by the import before its sale was written: the
+    // panel goes and the code field takes what is read until the wait for
+    // the server shows; the message of the connection back says it.
+    void InterrompeImportacao();
+    // The imported sale on the screen once written: its items, total, the
+    // tab's fee and cover lines.
+    void MostraVendaImportada(int tipo, Currency cTaxaServico, Currency cTaxaCover, Currency cPessoas);
+    // The import state of the sale on screen, kept over a lost connection:
+    // what the database does not hold (the held documents, the receipt
+    // model, the tab's fee lines).
+    struct ContextoImportacao {
+        DocumentosDaVenda doc;
+        int iCodClienteConta = 0;
+        qint64 iNumeroPreVenda = 0, iNumeroOrcamento = 0, iNumeroOrdemServico = 0;
+        Currency cDescontoPreVenda, cFrete, cSeguro, cOutrasDespesas;
+        QString sInfCompl, sNomeCliente, sEnderecoCliente, sCpfCnpjCliente;
+        int iTipoVendaPrazo = 0, iCodFormaPagamento = 0, iModelo = 0;
+        Currency cTaxaServico, cTaxaCover, cQuantCover;
+        QString sMemo, sDocumento;
+        bool Vazio() const
+        {
+            return doc.iCodPreVenda == 0 && doc.iCodOrcamento == 0 && doc.iCodOrdemServico == 0 &&
+                   doc.iCodContaDigitada == 0 && cTaxaServico.isZero() && cQuantCover.isZero();
+        }
+    };
+    ContextoImportacao GuardaImportacao() const;
+    // Puts it back on the sale taken up again, the held documents taken
+    // again; a line for the cashier when one was lost meanwhile (the sale
+    // is then cancelled).
+    QString RestauraImportacao(const ContextoImportacao &c);
+    // The documents of a sale taken up, as its row records them (the
+    // budget, the service order): taken again with their amounts. A line
+    // for the cashier when one became another station's meanwhile (the sale
+    // is then cancelled).
+    QString RetomaDocumentosDaVenda(int iCodOrcamento, int iCodOrdemServico);
+    // Budgets this station took and no sale holds, given back (a take the
+    // station or the connection cut short); errors left for the next time.
+    void AcertaOrcamentos();
     void SelecionaAuxVenda();
     void MostraTipoVenda();
     // Keys of the fields (true: handled).
@@ -339,6 +379,20 @@ private:
     bool m_fechando = false;
     bool m_fechado = false;
     int m_aoReconectar = 0;
+    // Times the screen was brought back after a lost connection.
+    int m_reconexoes = 0;
+    // The import under way, or cut short by a lost connection: what the
+    // message of the connection back says of it.
+    struct Importacao {
+        QString sNaoImportado;  // the line when its sale was not written
+        bool bEmCurso = false, bInterrompida = false, bGravada = false;
+        int iReconexoes = 0;
+        int iTipo = -1, iCodigo = 0; // the document being written
+    } m_importacao;
+    // Set while the screen is brought back after a lost connection: what
+    // taking the sale up has to say goes into that message.
+    bool m_recarregando = false;
+    QString m_avisoRetomada;
     // Commands of this screen under way (keys, buttons).
     int m_emComando = 0;
     bool m_itensLidos = false;

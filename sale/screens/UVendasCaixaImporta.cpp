@@ -17,12 +17,17 @@
 #include "core/routines/TeclasForm.h"
 #include "core/routines/untFuncoes.h"
 #include "core/screens/USenhaEspecial.h"
+#include "platform/base/Format.h"
 #include "platform/base/Rounding.h"
 #include "platform/db/Query.h"
 #include "sale/data/DocumentosImportados.h"
+#include "sale/data/EtapasNFCe.h"
+#include "sale/data/LeituraBanco.h"
 #include "sale/data/UECF.h"
 #include "sale/rules/EstadoVenda.h"
+#include "sale/rules/RegrasCodigo.h"
 #include "sale/screens/EditValor.h"
+#include "sale/screens/ItensVenda.h"
 #include "sale/screens/UConsOrcamento.h"
 #include "sale/screens/UFechaVenda.h"
 
@@ -182,6 +187,32 @@ void TFrmVendasCaixa::btnConsOrcClick()
 
 // ---- The import -------------------------------------------------------------------
 
+namespace {
+
+// What the message of the connection back says of an import whose sale was
+// not written, by the panel's kind (the budget's number, the service
+// order's, the tab's).
+QString FraseNaoImportado(int tag, const QString &numero)
+{
+    switch (tag) {
+    case TagPreVenda:
+        return QStringLiteral("A pré-venda não foi importada: ela continua disponível; importe-a de novo (Ctrl+P).");
+    case TagOrcamento:
+        return QStringLiteral("O orçamento %1 não foi importado: ele continua disponível; importe-o de novo (Ctrl+O).")
+            .arg(numero);
+    case TagOrdemServico:
+        return QStringLiteral("A OS %1 não foi importada: ela continua disponível; importe-a de novo (Ctrl+S).")
+            .arg(numero);
+    case TagConta:
+        return QStringLiteral("A conta %1 não foi importada: ela continua disponível; importe-a de novo (Ctrl+E).")
+            .arg(numero);
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
 void TFrmVendasCaixa::MostraTipoVenda()
 {
     if (iCodTipoVenda <= 0)
@@ -190,12 +221,37 @@ void TFrmVendasCaixa::MostraTipoVenda()
         DefineTextoStatus(4, DM->RetornaStringTabela(QStringLiteral("NOME_TPV"), QStringLiteral("TIPO_VENDA"),
                                                      QStringLiteral("COD_TPV"), iCodTipoVenda));
     } catch (const std::exception &) {
-        MensagemAviso(QStringLiteral("Erro ao buscar os dados do tipo de venda"));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar os dados do tipo de venda"));
     }
 }
 
 void TFrmVendasCaixa::ImportaDocumento()
 {
+    QString numeroDigitado = EdtAuxVenda->text().trimmed();
+    if (EdtAuxVendaTag == TagOrcamento && numeroDigitado.contains(QLatin1Char('-')))
+        numeroDigitado = numeroDigitado.mid(numeroDigitado.indexOf(QLatin1Char('-')) + 1);
+    m_importacao = {};
+    m_importacao.sNaoImportado = FraseNaoImportado(EdtAuxVendaTag, numeroDigitado);
+    m_importacao.bEmCurso = true;
+    m_importacao.iReconexoes = m_reconexoes;
+    struct Fim {
+        TFrmVendasCaixa *t;
+        ~Fim()
+        {
+            t->m_importacao.bEmCurso = false;
+            // Cut short by a lost connection: the wait for the server comes
+            // once the command ends.
+            if (!t->m_importacao.bGravada && DM->ConexaoPerdida())
+                t->InterrompeImportacao();
+        }
+    } fim{this};
+    // A connection gone before the import is waited for first; the screen
+    // then comes back as a start leaves it, and its message says the
+    // document was not imported.
+    bool reconectou = false;
+    if (!DM->VerificaConexaoBanco(&reconectou) || reconectou)
+        return;
+
     const auto nomeCliente = [this] {
         try {
             DefineTextoStatus(3, DM->RetornaStringTabela(QStringLiteral("nome_cli"), QStringLiteral("cliente"),
@@ -212,23 +268,22 @@ void TFrmVendasCaixa::ImportaDocumento()
         return false;
     };
     // The road every kind takes once its header was looked up: refused when
-    // not found; its panels (`prepara`, which may still refuse it); taken for
-    // this station; the sale opened; the items sold.
+    // not found; its panels (`prepara`, which may still refuse it); then the
+    // document taken and sold with its sale.
     const auto importa = [this](int &codigo, int encontrado, const char *naoEncontrado, TipoDocumento tipo,
-                                const std::function<bool()> &prepara, const std::function<void()> &vende) {
+                                const std::function<bool()> &prepara) {
         codigo = encontrado;
         if (codigo < 1) {
             codigo = 0;
-            MensagemAviso(QString::fromUtf8(naoEncontrado));
-            SelecionaAuxVenda();
+            if (!DM->ConexaoPerdida()) {
+                MensagemAviso(QString::fromUtf8(naoEncontrado));
+                SelecionaAuxVenda();
+            }
             return;
         }
-        if (!prepara() || !TomaDocumento(int(tipo), codigo))
+        if (!prepara())
             return;
-        // Opening the sale of a budget marks it sold with the sale's code.
-        if (AbreVenda())
-            return AbandonaImportacao(QString());
-        vende();
+        VendeDocumento(int(tipo), codigo, true);
     };
     const auto clienteETipo = [this, nomeCliente] {
         if (iCodCliente > 0)
@@ -240,7 +295,7 @@ void TFrmVendasCaixa::ImportaDocumento()
     switch (EdtAuxVendaTag) {
     case TagPreVenda:
         importa(iCodPreVenda, BuscaCodigoPreVenda(EdtAuxVenda->text().trimmed()), "pré-venda não encontrada",
-                TipoDocumento::PreVenda, clienteETipo, [this] { VendeItensPreVenda(); });
+                TipoDocumento::PreVenda, clienteETipo);
         return;
 
     case TagOrcamento: {
@@ -261,8 +316,7 @@ void TFrmVendasCaixa::ImportaDocumento()
         if (!numero(EdtAuxVenda->text(), sequencia))
             return;
         importa(iCodOrcamento, BuscaCodigoOrcamento(sequencia, impressao), "Orçamento não encontrado",
-                TipoDocumento::Orcamento,
-                [this, nomeCliente] {
+                TipoDocumento::Orcamento, [this, nomeCliente] {
                     if (iCodCliente > 0)
                         DefineTextoStatus(7, QString::number(iCodCliente));
                     nomeCliente();
@@ -273,8 +327,7 @@ void TFrmVendasCaixa::ImportaDocumento()
                     }
                     MostraTipoVenda();
                     return true;
-                },
-                [this] { VendeItensOrcamento(); });
+                });
         return;
     }
 
@@ -282,7 +335,7 @@ void TFrmVendasCaixa::ImportaDocumento()
         int sequencia = 0;
         if (numero(EdtAuxVenda->text(), sequencia))
             importa(iCodOrdemServico, BuscaCodigoOrdemServico(sequencia), "OS não encontrada ou Fechada",
-                    TipoDocumento::OrdemServico, clienteETipo, [this] { VendeItensOrdemServico(); });
+                    TipoDocumento::OrdemServico, clienteETipo);
         return;
     }
 
@@ -291,8 +344,7 @@ void TFrmVendasCaixa::ImportaDocumento()
         if (!numero(EdtAuxVenda->text(), conta))
             return;
         importa(iCodContaClienteDigitada, BuscaCodigoContaCliente(conta), "Conta do Cliente não encontrada ou Fechada",
-                TipoDocumento::ContaCliente,
-                [this, nomeCliente] {
+                TipoDocumento::ContaCliente, [this, nomeCliente] {
                     // The tab's customer is the sale's.
                     if (iCodClienteConta > 0) {
                         iCodCliente = iCodClienteConta;
@@ -300,8 +352,7 @@ void TFrmVendasCaixa::ImportaDocumento()
                         nomeCliente();
                     }
                     return true;
-                },
-                [this] { VendeItensContaCliente(iCodContaClienteDigitada); });
+                });
         if (iCodContaClienteDigitada == 0)
             iCodClienteConta = 0;
         return;
@@ -309,6 +360,19 @@ void TFrmVendasCaixa::ImportaDocumento()
     default:
         return;
     }
+}
+
+void TFrmVendasCaixa::VendeContaDaMesa()
+{
+    m_importacao = {};
+    m_importacao.sNaoImportado = QStringLiteral("A conta da mesa não foi trazida para a venda: ela continua aberta na "
+                                                "mesa; tecle Esc e receba-a de novo.");
+    m_importacao.bEmCurso = true;
+    m_importacao.iReconexoes = m_reconexoes;
+    VendeDocumento(int(TipoDocumento::ContaCliente), iCodContaCliente, false);
+    m_importacao.bEmCurso = false;
+    if (!m_importacao.bGravada && DM->ConexaoPerdida())
+        InterrompeImportacao();
 }
 
 bool TFrmVendasCaixa::TomaDocumento(int tipo, int iCodigo)
@@ -321,9 +385,11 @@ bool TFrmVendasCaixa::TomaDocumento(int tipo, int iCodigo)
     try {
         r = ReservaDocumento(DM->IBDatabaseServer, TipoDocumento(tipo), iCodigo, RetornaNomeComputador());
     } catch (const std::exception &e) {
-        MensagemAviso(QStringLiteral("Erro ao reservar o documento para a venda\r") + TextoErro(e));
-        DesfazCabecalhoImportado();
-        SelecionaAuxVenda();
+        DM->AvisaFalha(QStringLiteral("Erro ao reservar o documento para a venda\r") + TextoErro(e));
+        if (!DM->ConexaoPerdida()) {
+            DesfazCabecalhoImportado();
+            SelecionaAuxVenda();
+        }
         return false;
     }
     if (r == Reserva::Tomada)
@@ -344,6 +410,9 @@ void TFrmVendasCaixa::DesfazCabecalhoImportado()
     sEnderecoClienteCupom.clear();
     sCpfCnpjClienteCupom.clear();
     iTipoVendaPrazo = iTipoVendaPrazoPadrao;
+    // Without the connection the defaults are read again when it is back.
+    if (DM->ConexaoPerdida())
+        return;
     try {
         iCodFormaPagamentoVenda = DM->BuscaFormaPagamento(QStringLiteral("DN"));
     } catch (const std::exception &) {
@@ -353,23 +422,35 @@ void TFrmVendasCaixa::DesfazCabecalhoImportado()
     DefineTextoStatus(7, QString::number(iCodCliente));
 }
 
-void TFrmVendasCaixa::AbandonaImportacao(const QString &sMotivo)
+bool TFrmVendasCaixa::DesisteDaImportacao(const QString &sMotivo)
 {
-    if (!sMotivo.isEmpty())
-        MensagemAviso(sMotivo + QStringLiteral("\rA venda foi cancelada; o documento continua disponível para importar."));
-    // The document goes back as it was before this import.
-    if (iCodOrcamento > 0)
-        AtualizaStatusOrcamento(iCodOrcamento, OrcamentoNoCaixa, iCodVendaAtual, 0, RetornaNomeComputador());
+    const bool perdida = DM->ConexaoPerdida();
+    // The document goes back as it was before this import; a budget taken
+    // while the connection goes is given back once it is back
+    // (AcertaOrcamentos).
+    if (iCodOrcamento > 0 && !perdida)
+        AtualizaStatusOrcamento(iCodOrcamento, OrcamentoNoCaixa, 0, 0, RetornaNomeComputador());
     LiberaReserva();
-    iCodPreVenda = iCodOrcamento = iCodOrdemServico = iCodContaClienteDigitada = 0;
-    if (iCodVendaAtual > 0) {
-        CancelaVenda();
-        if (iCodVendaAtual == 0)
-            return;
-    }
+    if (!sMotivo.isEmpty() && !perdida)
+        MensagemAviso(sMotivo + QStringLiteral("\rO documento não foi importado e continua disponível para importar."));
     DesfazCabecalhoImportado();
-    if (PanelAuxVenda->isVisible())
+    if (!perdida && PanelAuxVenda->isVisible())
         SelecionaAuxVenda();
+    return false;
+}
+
+void TFrmVendasCaixa::InterrompeImportacao()
+{
+    m_importacao.bInterrompida = true;
+    LiberaReserva();
+    iCodPreVenda = iCodOrcamento = iCodOrdemServico = iCodContaClienteDigitada = iCodClienteConta = 0;
+    // What is read until the wait shows goes to the code field, which the
+    // message of the connection back names.
+    EdtAuxVenda->clear();
+    EdtAuxVenda1->clear();
+    PanelAuxVenda->hide();
+    edtCodBarra->setEnabled(true);
+    edtCodBarra->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Header look-ups --------------------------------------------------------------
@@ -389,7 +470,7 @@ int TFrmVendasCaixa::BuscaCodigoPreVenda(const QString &sSenha)
         iCodFormaPagamentoVenda = FormaPagamentoDoTipo(p->iParcelas, p->iDiasPrimeiraParcela);
         return p->iCodigo;
     } catch (const std::exception &e) {
-        MensagemAviso(QStringLiteral("Erro ao buscar o código da pré-venda\r") + TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar o código da pré-venda\r") + TextoErro(e));
         return 0;
     }
 }
@@ -450,7 +531,7 @@ int TFrmVendasCaixa::BuscaCodigoOrcamento(int iSequencia, int iQtdImpressao)
         iCodFormaPagamentoVenda = FormaPagamentoDoTipo(o->iParcelas, o->iDiasPrimeiraParcela);
         return o->iCodigo;
     } catch (const std::exception &e) {
-        MensagemAviso(QStringLiteral("Erro ao buscar o código do Orçamento\r") + TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar o código do Orçamento\r") + TextoErro(e));
         return 0;
     }
 }
@@ -467,7 +548,7 @@ int TFrmVendasCaixa::BuscaCodigoOrdemServico(int iSequencia)
         iCodFormaPagamentoVenda = FormaPagamentoDoTipo(o->iParcelas, o->iDiasPrimeiraParcela);
         return o->iCodigo;
     } catch (const std::exception &e) {
-        MensagemAviso(QStringLiteral("Erro ao buscar o código da OS\r") + TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar o código da OS\r") + TextoErro(e));
         return 0;
     }
 }
@@ -481,80 +562,12 @@ int TFrmVendasCaixa::BuscaCodigoContaCliente(int iConta)
         iCodClienteConta = c->iCodCliente;
         return c->iCodigo;
     } catch (const std::exception &e) {
-        MensagemAviso(QStringLiteral("Erro ao buscar o código da conta do cliente\r") + TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao buscar o código da conta do cliente\r") + TextoErro(e));
         return 0;
     }
 }
 
 // ---- Selling the items ---------------------------------------------------------------
-
-bool TFrmVendasCaixa::VendeItensImportados(const QList<ItemImportado> &itens, int tipo)
-{
-    const auto t = TipoDocumento(tipo);
-    for (const ItemImportado &i : itens)
-        if (!i.bProdutoCadastrado) {
-            AbandonaImportacao(QStringLiteral("O produto %1 do item %2 não está cadastrado").arg(i.iCodProduto).arg(i.iOrdem));
-            return false;
-        }
-    bool observacaoMesa = false;
-    if (t == TipoDocumento::ContaCliente) {
-        try {
-            observacaoMesa = DM->RetornaStringTabela(QStringLiteral("MESA_ENVIA_INF_AD_VENDA"), QStringLiteral("PARAMETROS"),
-                                                     QStringLiteral("COD_EMP"), iCodEmpresa)
-                                 .trimmed() == QLatin1String("S");
-        } catch (const std::exception &) {
-        }
-    }
-    for (const ItemImportado &i : itens) {
-        iCodProduto = i.iCodProduto;
-        sCodigoBarra = i.sCodigoBarra;
-        sDescricao = i.sDescricao;
-        cValorUnitario = i.cValor;
-        cQuantidade = i.cQuantidade;
-        cDescontoItem = i.cDesconto;
-        cDescontoPromocao = cValorDigitado = Currency();
-        iGrupoIcms = i.iGrupoIcms;
-        sUnidade = i.sUnidade;
-        bPromocao = i.bPromocao;
-        sTipoDesconto = QStringLiteral("$");
-        iCodGrade = i.iCodGrade;
-        iCodCor = i.iCodCor;
-        iCodTamanho = i.iCodTamanho;
-        sInformacoesProduto = t == TipoDocumento::Orcamento || observacaoMesa ? i.sInformacoes : QString();
-        if (t == TipoDocumento::OrdemServico) {
-            EdtCodVend->setText(i.iCodVendedor > 0 ? QString::number(i.iCodVendedor) : QString());
-            EdtCodVendExit();
-        }
-        if (t == TipoDocumento::ContaCliente)
-            EdtTotalItem->setValor(i.cValor * i.cQuantidade);
-
-        IndiceFiscal indice;
-        try {
-            indice = BuscaIndiceFiscal(iGrupoIcms);
-        } catch (const std::exception &e) {
-            AbandonaImportacao(QStringLiteral("Erro ao buscar o produto\r") + TextoErro(e));
-            return false;
-        }
-        const int antes = iOrdemItem;
-        BuscaIndice();
-        if (iOrdemItem == antes) {
-            // Without a tax index the item is left out ("Indice não
-            // Cadastrado" was shown); any other failure stops the import.
-            if (!indice.cadastrado)
-                continue;
-            AbandonaImportacao(QStringLiteral("O item %1 (%2) não pôde ser registrado").arg(i.iOrdem).arg(i.sDescricao));
-            return false;
-        }
-        if (i.bCancelado && !CancelaItemMesaPreVenda(cQuantidade)) {
-            AbandonaImportacao(QStringLiteral("O item %1 (%2) não pôde ser cancelado").arg(i.iOrdem).arg(i.sDescricao));
-            return false;
-        }
-    }
-    // What the budget set for its items does not carry over to items typed later.
-    iCodGrade = iCodCor = iCodTamanho = 0;
-    sInformacoesProduto.clear();
-    return true;
-}
 
 namespace {
 
@@ -568,64 +581,200 @@ void FimDaImportacao(TFrmVendasCaixa *t, const QString &documento)
     t->activateWindow();
     t->edtCodBarra->setEnabled(true);
     t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+    // The code field takes no Enter while the panel's edit holds text: the
+    // document's number goes with the panel, or every code read into the
+    // sale after it would be dropped.
+    t->EdtAuxVenda->clear();
+    t->EdtAuxVenda1->clear();
     t->PanelAuxVenda->hide();
+}
+
+// A budget's freight, insurance and other expenses beside the total.
+void MostraDespesasOrcamento(TFrmVendasCaixa *t)
+{
+    const Currency despesas = cValorFreteOrcamento + cValorSeguroOrcamento + cOutrasDespesasOrcamento;
+    if (despesas > Currency())
+        t->lblOutrasDespesas->setText(QStringLiteral("Outras Desp: R$ ") + FormatFloat(QStringLiteral("0.00"), despesas));
+    t->EdtTotalVendaChange();
 }
 
 } // namespace
 
-void TFrmVendasCaixa::VendeItensPreVenda()
+bool TFrmVendasCaixa::VendeDocumento(int tipo, int iCodigo, bool bToma)
 {
-    QList<ItemImportado> itens;
-    try {
-        itens = LeItensPreVenda(DM->IBDatabaseServer, iCodPreVenda);
-    } catch (const std::exception &e) {
-        return AbandonaImportacao(QStringLiteral("Erro ao buscar os itens da pré-venda\r") + TextoErro(e));
-    }
-    if (VendeItensImportados(itens, int(TipoDocumento::PreVenda)))
-        FimDaImportacao(this, QStringLiteral("PRÉ-VENDA %1").arg(iNumeroPreVenda));
-}
+    const auto t = TipoDocumento(tipo);
+    // A screen brought back under the import (a wait shown by a window it
+    // opened) is a new start: the import is not this screen's any more.
+    const auto reconectou = [this] { return m_reconexoes != m_importacao.iReconexoes; };
 
-void TFrmVendasCaixa::VendeItensOrcamento()
-{
+    // What opening the sale asks comes before the document is taken.
+    PreparaAberturaVenda();
+    if (reconectou())
+        return false;
+    if (DM->ConexaoPerdida())
+        return DesisteDaImportacao(QString());
+    if (bToma && !TomaDocumento(tipo, iCodigo))
+        return false;
+    AvisaEtapaEmissao(QStringLiteral("importacao-tomada"));
+
     QList<ItemImportado> itens;
     QList<ItemEntregaOrcamento> entrega;
     try {
-        itens = LeItensOrcamento(DM->IBDatabaseServer, iCodOrcamento);
-        entrega = LeItensEntregaOrcamento(DM->IBDatabaseServer, iCodOrcamento);
+        switch (t) {
+        case TipoDocumento::PreVenda: itens = LeItensPreVenda(DM->IBDatabaseServer, iCodigo); break;
+        case TipoDocumento::Orcamento:
+            itens = LeItensOrcamento(DM->IBDatabaseServer, iCodigo);
+            entrega = LeItensEntregaOrcamento(DM->IBDatabaseServer, iCodigo);
+            break;
+        case TipoDocumento::OrdemServico: itens = LeItensOrdemServico(DM->IBDatabaseServer, iCodigo); break;
+        case TipoDocumento::ContaCliente: itens = LeItensContaCliente(DM->IBDatabaseServer, iCodigo); break;
+        }
     } catch (const std::exception &e) {
-        return AbandonaImportacao(QStringLiteral("Erro ao buscar os itens do orçamento\r") + TextoErro(e));
+        return DesisteDaImportacao(QStringLiteral("Erro ao buscar os itens do documento\r") + TextoErro(e));
     }
-    if (!VendeItensImportados(itens, int(TipoDocumento::Orcamento)))
-        return;
-    // The delivery rows leave the stock as a stock exit of the sale.
-    if (!entrega.isEmpty())
-        GravaSaidaEstoqueOrcamento({iCodVendaAtual, iCodCliente, iCodEmpresa, iCodES, QDate::currentDate()}, entrega);
-    FimDaImportacao(this, QStringLiteral("ORÇAMENTO %1").arg(iNumeroOrcamento));
+
+    // Every item checked before anything is written.
+    bool observacaoMesa = false;
+    if (t == TipoDocumento::ContaCliente) {
+        try {
+            observacaoMesa = DM->RetornaStringTabela(QStringLiteral("MESA_ENVIA_INF_AD_VENDA"), QStringLiteral("PARAMETROS"),
+                                                     QStringLiteral("COD_EMP"), iCodEmpresa)
+                                 .trimmed() == QLatin1String("S");
+        } catch (const std::exception &) {
+        }
+    }
+    const int vendedorVenda = StrParaInteiro(EdtCodVend->text());
+    QList<ItemNovoVenda> novos;
+    Currency totalItens;
+    int ordem = 0, vendedorUltimo = 0;
+    for (const ItemImportado &i : itens) {
+        vendedorUltimo = i.iCodVendedor;
+        if (!i.bProdutoCadastrado)
+            return DesisteDaImportacao(
+                QStringLiteral("O produto %1 do item %2 não está cadastrado").arg(i.iCodProduto).arg(i.iOrdem));
+        IndiceFiscal indice;
+        try {
+            indice = BuscaIndiceFiscal(i.iGrupoIcms);
+        } catch (const std::exception &e) {
+            return DesisteDaImportacao(QStringLiteral("Erro ao buscar o produto\r") + TextoErro(e));
+        }
+        if (!indice.cadastrado) {
+            // Left out with its message; the rest is sold.
+            MensagemAviso(QStringLiteral("Indice não Cadastrado"));
+            continue;
+        }
+        if (!ItemVendavel(i.cQuantidade, i.cValor, bTruncar))
+            return DesisteDaImportacao(
+                QStringLiteral("O item %1 (%2) não pôde ser registrado: quantidade inválida").arg(i.iOrdem).arg(i.sDescricao.trimmed()));
+        ItemNovoVenda n;
+        n.iCodProduto = i.iCodProduto;
+        n.iOrdem = ++ordem;
+        // A service order's items keep their own salesperson.
+        n.iCodVendedor = t == TipoDocumento::OrdemServico ? i.iCodVendedor : vendedorVenda;
+        n.bCancelado = i.bCancelado;
+        n.cQuantidade = i.cQuantidade;
+        n.cPreco = i.cValor;
+        n.cDesconto = i.cDesconto;
+        n.bPromocao = i.bPromocao;
+        n.iCodGrade = i.iCodGrade;
+        n.iCodCor = i.iCodCor;
+        n.iCodTamanho = i.iCodTamanho;
+        n.iCodGrupoIcms = i.iGrupoIcms;
+        n.sInformacoesProduto = t == TipoDocumento::Orcamento || observacaoMesa ? i.sInformacoes : QString();
+        n.sDescricao = i.sDescricao;
+        novos << n;
+        if (!i.bCancelado)
+            totalItens += ValorTotalItem(i.cQuantidade, i.cValor, i.cDesconto, bTruncar);
+    }
+
+    // A tab's fee and cover are recorded with the sale.
+    Currency taxaServico, taxaCover, pessoas;
+    if (t == TipoDocumento::ContaCliente) {
+        const TaxasDaMesa taxas = TaxasMesaVenda(this);
+        if (taxas.bTaxaServico && taxas.cTaxaServico > Currency())
+            // The fee is money the customer pays: in cents.
+            taxaServico = PercentOf(totalItens, taxas.cTaxaServico, 2, RoundingMode::HalfAwayFromZero);
+        const int n = StrParaInteiro(SomenteNumeros(taxas.sPessoas));
+        if (taxas.bTaxaCover && taxas.bPessoasVisivel && n > 0 && taxas.cTaxaCover > Currency()) {
+            taxaCover = taxas.cTaxaCover;
+            pessoas = Currency::fromInt(n);
+        }
+    }
+    if (reconectou())
+        return false;
+
+    // The sale, its items and what links them to the document: one write.
+    m_importacao.iTipo = tipo;
+    m_importacao.iCodigo = iCodigo;
+    AberturaVenda a;
+    a.CER = iCerConferenciaMesa;
+    a.iCodCliente = iCodCliente;
+    a.iCodVendedor = vendedorVenda;
+    a.iCodTipoVenda = iCodTipoVenda;
+    a.iCodVendaExistente = iCodVendaAtual;
+    a.bCabecalhoNovo = true;
+    a.sInformacaoAdicional = sInfComplOrc;
+    const int codOrcamento = t == TipoDocumento::Orcamento ? iCodigo : 0;
+    const int codOrdem = t == TipoDocumento::OrdemServico ? iCodigo : 0;
+    const int venda = GravaVendaInteira(a, novos, [&](int cod, pdv::db::Transaction &tr) {
+        EscreveDocumentoDaVenda(tr, cod, codOrcamento, codOrdem);
+        if (!entrega.isEmpty())
+            EscreveSaidaEstoqueOrcamento(tr, {cod, iCodCliente, iCodEmpresa, iCodES, DataHoraAtual().date()}, entrega);
+        if (t == TipoDocumento::ContaCliente)
+            EscreveTaxasVenda(tr, cod, taxaServico, pessoas * taxaCover, vendedorUltimo);
+    });
+    if (venda < 1) {
+        // The write said why (nothing when the connection went).
+        iCodVendaAtual = 0;
+        return DesisteDaImportacao(QString());
+    }
+    iCodVendaAtual = venda;
+    m_importacao.bGravada = true;
+    AvisaEtapaEmissao(QStringLiteral("importacao-gravada"));
+    VendaAberta();
+    // A budget is sold from the moment its sale is written.
+    if (codOrcamento > 0)
+        AtualizaOrcamento(OrcamentoVendido, 0, 0);
+    if (t == TipoDocumento::OrdemServico && vendedorUltimo > 0) {
+        // The last item's salesperson stays the screen's.
+        EdtCodVend->setText(QString::number(vendedorUltimo));
+        EdtCodVendExit();
+    }
+    MostraVendaImportada(tipo, taxaServico, taxaCover, pessoas);
+    return true;
 }
 
-void TFrmVendasCaixa::VendeItensOrdemServico()
+void TFrmVendasCaixa::MostraVendaImportada(int tipo, Currency cTaxaServico, Currency cTaxaCover, Currency cPessoas)
 {
-    QList<ItemImportado> itens;
+    const auto t = TipoDocumento(tipo);
+    CarregaItensGrid();
+    iOrdemItem = qBuscaItensGrid->UltimaOrdem();
     try {
-        itens = LeItensOrdemServico(DM->IBDatabaseServer, iCodOrdemServico);
-    } catch (const std::exception &e) {
-        return AbandonaImportacao(QStringLiteral("Erro ao buscar os itens da OS\r") + TextoErro(e));
+        // Cancelled items count in the numbering too.
+        iOrdemItem = std::max(iOrdemItem, DM->RetornaIntegerTabela(QStringLiteral("MAX(ORDEM)"), QStringLiteral("ITENS_VENDA"),
+                                                                   QStringLiteral("COD_VEN"), iCodVendaAtual));
+    } catch (const std::exception &) {
     }
-    if (VendeItensImportados(itens, int(TipoDocumento::OrdemServico)))
-        FimDaImportacao(this, QStringLiteral("OS %1").arg(iNumeroOrdemServico));
-}
-
-void TFrmVendasCaixa::VendeItensContaCliente(int iCodigoConta)
-{
-    QList<ItemImportado> itens;
-    try {
-        itens = LeItensContaCliente(DM->IBDatabaseServer, iCodigoConta);
-    } catch (const std::exception &e) {
-        return AbandonaImportacao(QStringLiteral("Erro ao buscar os itens da conta\r") + TextoErro(e));
-    }
-    if (!VendeItensImportados(itens, int(TipoDocumento::ContaCliente)))
+    // What the budget set for its items does not carry over to items typed later.
+    iCodGrade = iCodCor = iCodTamanho = 0;
+    sInformacoesProduto.clear();
+    edtTaxaServico->setValor(cTaxaServico);
+    edtTaxaCover->setValor(cTaxaCover);
+    edtQuantCover->setValor(cPessoas);
+    const auto documento = [&]() -> QString {
+        switch (t) {
+        case TipoDocumento::PreVenda: return QStringLiteral("PRÉ-VENDA %1").arg(iNumeroPreVenda);
+        case TipoDocumento::Orcamento: return QStringLiteral("ORÇAMENTO %1").arg(iNumeroOrcamento);
+        case TipoDocumento::OrdemServico: return QStringLiteral("OS %1").arg(iNumeroOrdemServico);
+        case TipoDocumento::ContaCliente: break;
+        }
+        return QStringLiteral("CONTA DO CLIENTE");
+    };
+    if (t != TipoDocumento::ContaCliente) {
+        MostraDespesasOrcamento(this);
+        FimDaImportacao(this, documento());
         return;
-    const int vendedor = itens.isEmpty() ? 0 : itens.last().iCodVendedor;
+    }
 
     // Fee and cover: lines of the memo, not items of the sale.
     int linha = iOrdemItem;
@@ -646,25 +795,11 @@ void TFrmVendasCaixa::VendeItensContaCliente(int iCodigoConta)
         ImprimeNoMemo(true);
         iOrdemItem = ordem;
     };
-    const TaxasDaMesa taxas = TaxasMesaVenda(this);
-    Currency taxa;
-    if (taxas.bTaxaServico && taxas.cTaxaServico > Currency()) {
-        // The fee is money the customer pays: in cents.
-        taxa = PercentOf(cTotalVenda, taxas.cTaxaServico, 2, RoundingMode::HalfAwayFromZero);
-        linhaMemo(QStringLiteral("Gorjeta Opcional"), taxa, Currency::fromInt(1));
-    }
-    edtTaxaServico->setValor(taxa);
-    const int pessoas = StrParaInteiro(SomenteNumeros(taxas.sPessoas));
-    if (taxas.bTaxaCover && taxas.bPessoasVisivel && pessoas > 0 && taxas.cTaxaCover > Currency()) {
-        linhaMemo(QStringLiteral("Taxa de Cover"), taxas.cTaxaCover, Currency::fromInt(pessoas));
-        edtTaxaCover->setValor(taxas.cTaxaCover);
-        edtQuantCover->setValor(Currency::fromInt(pessoas));
-    } else {
-        edtTaxaCover->setValor(Currency());
-        edtQuantCover->setValor(Currency());
-    }
-    GravaTaxasVenda(iCodVendaAtual, edtTaxaServico->Valor(), edtQuantCover->Valor() * edtTaxaCover->Valor(), vendedor);
-    FimDaImportacao(this, QStringLiteral("CONTA DO CLIENTE"));
+    if (cTaxaServico > Currency())
+        linhaMemo(QStringLiteral("Gorjeta Opcional"), cTaxaServico, Currency::fromInt(1));
+    if (cPessoas > Currency())
+        linhaMemo(QStringLiteral("Taxa de Cover"), cTaxaCover, cPessoas);
+    FimDaImportacao(this, documento());
     EdtTotalVendaChange();
 
     if (!cTotalVenda.isZero())
@@ -684,16 +819,6 @@ void TFrmVendasCaixa::VendeItensContaCliente(int iCodigoConta)
     if (Tag == 1 || Tag == 2)
         LimpaTelaMesaVenda(this, Tag);
     QTimer::singleShot(0, this, [this] { close(); });
-}
-
-bool TFrmVendasCaixa::CancelaItemMesaPreVenda(Currency)
-{
-    // The item just recorded; the total is read back from the items.
-    if (DM->CancelaItemVenda(iCodVendaAtual, iOrdemItem) < Currency())
-        return false;
-    CarregaItensGrid();
-    EdtTotalVendaChange();
-    return true;
 }
 
 // ---- Status of the imported documents ----------------------------------------------------
@@ -827,6 +952,191 @@ void TFrmVendasCaixa::PreencheFechamentoImportacao(VendaFechamento &v) const
     v.cTaxaServico = edtTaxaServico->Valor();
     v.cTaxaCover = edtTaxaCover->Valor();
     v.cQuantCover = edtQuantCover->Valor();
+}
+
+// ---- A sale taken up again ---------------------------------------------------------------
+
+namespace {
+
+// The document named in a sentence, by kind.
+QString NomeDocumento(TipoDocumento tipo, qint64 numero)
+{
+    switch (tipo) {
+    case TipoDocumento::PreVenda: return QStringLiteral("A pré-venda %1").arg(numero);
+    case TipoDocumento::Orcamento: return QStringLiteral("O orçamento %1").arg(numero);
+    case TipoDocumento::OrdemServico: return QStringLiteral("A OS %1").arg(numero);
+    case TipoDocumento::ContaCliente: break;
+    }
+    return QStringLiteral("A conta do cliente");
+}
+
+} // namespace
+
+TFrmVendasCaixa::ContextoImportacao TFrmVendasCaixa::GuardaImportacao() const
+{
+    ContextoImportacao c;
+    c.doc = DocumentosImportados();
+    c.iCodClienteConta = iCodClienteConta;
+    c.iNumeroPreVenda = iNumeroPreVenda;
+    c.iNumeroOrcamento = iNumeroOrcamento;
+    c.iNumeroOrdemServico = iNumeroOrdemServico;
+    c.cDescontoPreVenda = cDescontoPreVenda;
+    c.cFrete = cValorFreteOrcamento;
+    c.cSeguro = cValorSeguroOrcamento;
+    c.cOutrasDespesas = cOutrasDespesasOrcamento;
+    c.sInfCompl = sInfComplOrc;
+    c.sNomeCliente = sNomeClienteCupom;
+    c.sEnderecoCliente = sEnderecoClienteCupom;
+    c.sCpfCnpjCliente = sCpfCnpjClienteCupom;
+    c.iTipoVendaPrazo = iTipoVendaPrazo;
+    c.iCodFormaPagamento = iCodFormaPagamentoVenda;
+    c.iModelo = iModeloDocumento;
+    c.cTaxaServico = edtTaxaServico->Valor();
+    c.cTaxaCover = edtTaxaCover->Valor();
+    c.cQuantCover = edtQuantCover->Valor();
+    c.sMemo = MemoItens->isHidden() ? QString() : MemoItens->toPlainText();
+    c.sDocumento = PanelNomeProduto->text();
+    return c;
+}
+
+QString TFrmVendasCaixa::RestauraImportacao(const ContextoImportacao &c)
+{
+    if (c.doc.iCodVenda <= 0 || c.doc.iCodVenda != iCodVendaAtual || c.Vazio())
+        return QString();
+    // A pre-sale or a typed tab was held by this station's connection, which
+    // went: held again, or the sale that carries it is not this station's
+    // to close.
+    const auto retem = [&](TipoDocumento tipo, int codigo) -> bool {
+        try {
+            return ReservaDocumento(DM->IBDatabaseServer, tipo, codigo, RetornaNomeComputador()) == Reserva::Tomada;
+        } catch (const std::exception &) {
+            // Not known now: tried again when the connection is back.
+            return true;
+        }
+    };
+    const auto perdida = [&](TipoDocumento tipo, qint64 numero) {
+        const int venda = iCodVendaAtual;
+        // The document is another station's now: it is left as it is.
+        iCodPreVenda = iCodOrcamento = iCodOrdemServico = iCodContaClienteDigitada = 0;
+        CancelaVenda();
+        return QStringLiteral("%1 foi vendida ou tomada em outro caixa enquanto a conexão estava perdida: a venda %2, "
+                              "que a trazia, foi cancelada.")
+            .arg(NomeDocumento(tipo, numero))
+            .arg(venda);
+    };
+    if (c.doc.iCodPreVenda > 0) {
+        iCodPreVenda = c.doc.iCodPreVenda;
+        iNumeroPreVenda = c.iNumeroPreVenda;
+        cDescontoPreVenda = c.cDescontoPreVenda;
+        if (!retem(TipoDocumento::PreVenda, c.doc.iCodPreVenda))
+            return perdida(TipoDocumento::PreVenda, c.iNumeroPreVenda);
+    }
+    if (c.doc.iCodContaDigitada > 0) {
+        iCodContaClienteDigitada = c.doc.iCodContaDigitada;
+        iCodClienteConta = c.iCodClienteConta;
+        if (!retem(TipoDocumento::ContaCliente, c.doc.iCodContaDigitada))
+            return perdida(TipoDocumento::ContaCliente, 0);
+    }
+    if (c.doc.iCodOrcamento > 0 && c.doc.iCodOrcamento == iCodOrcamento)
+        iNumeroOrcamento = c.iNumeroOrcamento;
+    if (c.doc.iCodOrdemServico > 0 && c.doc.iCodOrdemServico == iCodOrdemServico)
+        iNumeroOrdemServico = c.iNumeroOrdemServico;
+    sInfComplOrc = c.sInfCompl;
+    sNomeClienteCupom = c.sNomeCliente;
+    sEnderecoClienteCupom = c.sEnderecoCliente;
+    sCpfCnpjClienteCupom = c.sCpfCnpjCliente;
+    iTipoVendaPrazo = c.iTipoVendaPrazo;
+    iCodFormaPagamentoVenda = c.iCodFormaPagamento;
+    // A document brought in as a non-fiscal receipt stays one.
+    iModeloDocumento = c.iModelo;
+    DefineCorCodigo(iModeloDocumento == MODELO_NAO_FISCAL ? sCor99 : QStringLiteral("cl3DLight"));
+    edtTaxaServico->setValor(c.cTaxaServico);
+    edtTaxaCover->setValor(c.cTaxaCover);
+    edtQuantCover->setValor(c.cQuantCover);
+    if (!c.sMemo.isEmpty()) {
+        MemoItens->setPlainText(c.sMemo);
+        MemoItens->show();
+    }
+    PanelNomeProduto->setText(c.sDocumento);
+    EdtTotalVendaChange();
+    return QString();
+}
+
+QString TFrmVendasCaixa::RetomaDocumentosDaVenda(int iCodOrcamentoVenda, int iCodOrdemServicoVenda)
+{
+    if (iCodOrcamentoVenda > 0) {
+        iCodOrcamento = iCodOrcamentoVenda;
+        // The amounts its sale recorded.
+        try {
+            Leitura(DM->IBDatabase, [&](Query &q) {
+                q.setSQL(QStringLiteral("SELECT VALOR_FRETE_ORC, VALOR_SEGURO_ORC, OUTRAS_DESPESAS_ORC, INF_COMPL_ORC "
+                                        "FROM VENDAS WHERE COD_VEN = :CODVEN"));
+                q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVendaAtual);
+                q.open();
+                if (q.isEmpty())
+                    return;
+                const auto valor = [&](const char *c) {
+                    const auto f = q.fieldByName(QString::fromLatin1(c));
+                    return f.isNull() ? Currency() : f.asCurrency();
+                };
+                cValorFreteOrcamento = valor("VALOR_FRETE_ORC");
+                cValorSeguroOrcamento = valor("VALOR_SEGURO_ORC");
+                cOutrasDespesasOrcamento = valor("OUTRAS_DESPESAS_ORC");
+                sInfComplOrc = q.fieldByName(QStringLiteral("INF_COMPL_ORC")).asString();
+            });
+            // Its number and the receipt's customer, as the import set them.
+            if (const auto o = LeOrcamentoPorCodigo(DM->IBDatabaseServer, iCodOrcamentoVenda)) {
+                iNumeroOrcamento = o->iSequencia;
+                sNomeClienteCupom = o->sNomeCliente;
+                sEnderecoClienteCupom = o->sEnderecoCliente;
+                iTipoVendaPrazo = o->iCodTipoVenda;
+                iCodFormaPagamentoVenda = FormaPagamentoDoTipo(o->iParcelas, o->iDiasPrimeiraParcela);
+            }
+        } catch (const std::exception &) {
+            // The sale still carries it; what is missing shows as read.
+        }
+        MostraDespesasOrcamento(this);
+    }
+    if (iCodOrdemServicoVenda > 0) {
+        iCodOrdemServico = iCodOrdemServicoVenda;
+        std::optional<OrdemServicoImportada> o;
+        Reserva r = Reserva::Tomada;
+        try {
+            o = LeOrdemServicoPorCodigo(DM->IBDatabaseServer, iCodOrdemServicoVenda);
+            if (o)
+                r = ReservaDocumento(DM->IBDatabaseServer, TipoDocumento::OrdemServico, iCodOrdemServicoVenda,
+                                     RetornaNomeComputador());
+        } catch (const std::exception &) {
+            // Not known now: the closing closes it as it stands.
+            return QString();
+        }
+        if (!o || r != Reserva::Tomada) {
+            // Closed or held by another station while this one was away.
+            const int venda = iCodVendaAtual;
+            iCodOrdemServico = 0;
+            CancelaVenda();
+            return QStringLiteral("A OS desta venda foi fechada ou tomada em outro caixa enquanto este estava parado: "
+                                  "a venda %1, que a trazia, foi cancelada.")
+                .arg(venda);
+        }
+        iNumeroOrdemServico = o->iNumero;
+        iCodFormaPagamentoVenda = FormaPagamentoDoTipo(o->iParcelas, o->iDiasPrimeiraParcela);
+    }
+    return QString();
+}
+
+void TFrmVendasCaixa::AcertaOrcamentos()
+{
+    try {
+        for (const OrcamentoAcertado &a :
+             AcertaOrcamentosTomados(DM->IBDatabaseServer, DM->IBDatabase, RetornaNomeComputador()))
+            GravaLogOperacao(a.iCodVenda > 0 ? QStringLiteral("Orçamento %1 ligado à venda %2").arg(a.iSequencia).arg(a.iCodVenda)
+                                             : QStringLiteral("Orçamento %1 devolvido ao caixa: nenhuma venda o trazia")
+                                                   .arg(a.iSequencia));
+    } catch (const std::exception &e) {
+        // Done at the next start or connection back.
+        DM->GravaLog(QStringLiteral("Orçamentos tomados não acertados: ") + TextoErro(e));
+    }
 }
 
 // ---- What the closing asks of the sale screen -----------------------------------------------

@@ -70,14 +70,11 @@ static constexpr int kTamanhoMaximoCodigo = 20;
 
 void TFrmVendasCaixa::edtCodBarraEnter()
 {
-    const QString digitado = edtCodBarra->text();
+    // Back after a lost connection, the code typed is not recorded: the
+    // message of the connection back names it, to be read again.
     bool reconectou = false;
-    if (!DM->VerificaConexaoBanco(&reconectou) || reconectou) {
-        // Back after a lost connection: the code typed waits for Enter again.
-        if (reconectou)
-            RetomaCodigo(digitado);
+    if (!DM->VerificaConexaoBanco(&reconectou) || reconectou)
         return;
-    }
     edtNomeProdutoTag = 0;
     pnlConsProd->hide();
     edtQuantTag = 0;
@@ -154,7 +151,7 @@ void TFrmVendasCaixa::RetomaCodigo(const QString &codigo)
 
 // ---- Opening the sale ---------------------------------------------------------------------
 
-bool TFrmVendasCaixa::AbreVenda()
+void TFrmVendasCaixa::PreparaAberturaVenda()
 {
     if (iCodPreVenda == 0 && iCodOrcamento == 0 && iCodOrdemServico == 0 && bIniciarVendaFormaPagamento)
         EscolheFormaPagamentoVenda(this);
@@ -186,10 +183,7 @@ bool TFrmVendasCaixa::AbreVenda()
             DM->AvisaFalha(QStringLiteral("Erro ao buscar os dados do cliente"));
         }
     }
-    pnlVendedor->setEnabled(false);
     iCooVendaAtual = 0;
-    bCaixaLivre = false;
-    lblMensagemNFCe->setText(QStringLiteral("-"));
     if (iCodVendedorMesa != 0) {
         // The tab's waiter, with his name as if typed.
         EdtCodVend->setText(QString::number(iCodVendedorMesa));
@@ -201,6 +195,14 @@ bool TFrmVendasCaixa::AbreVenda()
             InformacoesAdicionaisVenda(this, sInfComplOrc);
     } catch (const std::exception &) {
     }
+}
+
+bool TFrmVendasCaixa::AbreVenda()
+{
+    PreparaAberturaVenda();
+    pnlVendedor->setEnabled(false);
+    bCaixaLivre = false;
+    lblMensagemNFCe->setText(QStringLiteral("-"));
     iCodVendaAtual = IniciaVenda(iCooVendaAtual, 0, iCerConferenciaMesa, iCodCliente, StrParaInteiro(EdtCodVend->text()),
                                  iCodTipoVenda, 0, iCodVendaAtual, sInfComplOrc);
     if (iCodVendaAtual < 1) {
@@ -211,13 +213,18 @@ bool TFrmVendasCaixa::AbreVenda()
         lblMensagemNFCe->setText(QStringLiteral("o"));
         return true;
     }
+    VendaAberta();
+    return false;
+}
+
+void TFrmVendasCaixa::VendaAberta()
+{
+    pnlVendedor->setEnabled(false);
+    bCaixaLivre = false;
+    lblMensagemNFCe->setText(QStringLiteral("-"));
     AtivaBotao(iCodVendaAtual, true, QString());
     cTotalVenda = Currency();
     DefineTextoStatus(1, QString::number(iCodVendaAtual));
-    // An imported budget is sold from the moment its sale opens.
-    if (iCodOrcamento > 0)
-        AtualizaOrcamento(1, 0, 0);
-    return false;
 }
 
 // ---- Product look-up --------------------------------------------------------------------------
@@ -1004,12 +1011,12 @@ void TFrmVendasCaixa::BuscaVendaAberta(int iCodVenda)
     AtivaBotao(iCodVendaAtual, true);
 
     // The sale's row: only a sale neither closed nor cancelled is taken up.
-    int itens = 0, ultimaOrdem = 0;
+    int itens = 0, ultimaOrdem = 0, codOrcamento = 0, codOrdemServico = 0;
     try {
         ReiniciaLeitura(DM->IBTransaction);
         Query q(&DM->IBDatabase, &DM->IBTransaction);
-        q.setSQL(QStringLiteral("SELECT TOTAL_VEN, CUPOM_FISCAL_VEN, CANCELADA_VEN, COD_VEND, COD_CLI, COD_TPV FROM VENDAS "
-                                "WHERE COD_VEN = :CODVEN"));
+        q.setSQL(QStringLiteral("SELECT TOTAL_VEN, CUPOM_FISCAL_VEN, CANCELADA_VEN, COD_VEND, COD_CLI, COD_TPV, COD_DAV, "
+                                "COD_OS FROM VENDAS WHERE COD_VEN = :CODVEN"));
         q.paramByName(QStringLiteral("CODVEN")).setInteger(iCodVendaAtual);
         q.open();
         const auto f = [&](const char *c) { return q.fieldByName(QString::fromLatin1(c)); };
@@ -1023,6 +1030,8 @@ void TFrmVendasCaixa::BuscaVendaAberta(int iCodVenda)
         iCodCliente = StrParaInteiro(f("COD_CLI").asString());
         const QString vendedor = f("COD_VEND").isNull() ? QString() : f("COD_VEND").asString().trimmed();
         const int tipoVenda = f("COD_TPV").asInteger();
+        codOrcamento = f("COD_DAV").isNull() ? 0 : f("COD_DAV").asInteger();
+        codOrdemServico = f("COD_OS").isNull() ? 0 : f("COD_OS").asInteger();
         q.close();
         q.setSQL(QStringLiteral("SELECT COUNT(*) QTD, MAX(ORDEM) ULTIMA, "
                                 "(SELECT COUNT(*) FROM ITENS_VENDA A WHERE A.COD_VEN = :CODVEN AND A.CANCELADO = 0) "
@@ -1067,4 +1076,12 @@ void TFrmVendasCaixa::BuscaVendaAberta(int iCodVenda)
     pnlVendedor->setEnabled(false);
     DefineTextoStatus(1, QString::number(iCodVendaAtual));
     PanelNomeProduto->setText(QStringLiteral("VENDA RECUPERADA"));
+    // The documents the sale was made from are its again, with their amounts.
+    const QString aviso = RetomaDocumentosDaVenda(codOrcamento, codOrdemServico);
+    if (aviso.isEmpty())
+        return;
+    if (m_recarregando)
+        m_avisoRetomada = aviso;
+    else
+        MensagemAtencao(aviso);
 }

@@ -7,9 +7,11 @@
 # as it was, and closes. The server dies again with a closed sale's messages
 # on screen: a code read on each of them (the change included) is said on
 # it and closes nothing, the wait follows them, no error message, and a
-# code read meanwhile is said; none of these codes is sold. Then the
-# server stops for good: Esc on the wait, the one message that the program
-# must be started again, and the program ends the orderly way with status 1.
+# code read meanwhile is said; none of these codes is sold. A budget is
+# imported as the server dies: the sale holds all of it or nothing of it
+# exists. Then the server stops for good: Esc on the wait, the one message
+# that the program must be started again, and the program ends the orderly
+# way with status 1.
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 
@@ -150,6 +152,67 @@ confere_janela "^Vendas " servidor-fechado-caixa-livre
 vendidos="$(consulta_servidor "SELECT (SELECT COUNT(*) FROM VENDAS) || '|' || (SELECT COUNT(*) FROM ITENS_VENDA) FROM RDB\$DATABASE;")"
 [[ $vendidos == "2|3" ]] || falha "a code read on a message or during the wait went into a sale (sales|items: $vendidos)"
 echo "ok: the server lost after a closing ended in the wait for it, a code read on each of its $n message(s), none sold"
+
+# A budget brought into the sale while the server dies: Ctrl+O, 1001, Enter,
+# and the server killed with it. Whatever step of the import the loss met,
+# no error message is said, the wait for the server follows, a code read
+# during it is named when the server is back, and then the sale holds the
+# whole budget and the budget is taken, or neither exists; that message
+# says which. The budget then closes as a sale (imported again when it was
+# not), and it is the one sale that carries it.
+tecla ctrl+o
+confere_janela "^Vendas " servidor-importa-painel
+digita 1001
+vistas="$(quantas_ditas)"
+# The kill sent with the Enter: on this machine it lands before or among the
+# import's steps (0.3 s later the import is already written).
+xdotool key Return
+mata_servidor
+if ! espera_janela "^Conexão com o banco de dados" 10 novo >/dev/null; then
+  # The import was written before the loss: the next code meets it.
+  xdotool type --delay 30 7891234000071; xdotool key Return
+fi
+confere_janela "^Conexão com o banco de dados" servidor-importa-espera
+ESPERA="$CONFERIDA"
+xdotool type --delay 30 7891234000149; xdotool key Return
+sleep 1
+confere_janela "^Conexão com o banco de dados" servidor-importa-espera-codigo-lido
+inicia_servidor
+espera_sumir_id "$ESPERA" 30
+confere_janela "^Atenção" servidor-importa-voltou
+volta="$(ultima_dita)"
+[[ $volta == *"7891234000149"*"Leia"* ]] || falha "the message of the connection back does not name the code read during the wait: $volta"
+ditas | tail -n +"$((vistas + 1))" | grep -q "rro ao" && falha "an error was said during the import: $(ditas | tail -n 20)"
+tecla Return
+confere_janela "^Vendas " servidor-importa-de-volta
+carregam="$(consulta_servidor "SELECT COUNT(*) FROM VENDAS WHERE COD_DAV = 1 AND CANCELADA_VEN = 0;")"
+situacao="$(consulta_servidor "SELECT STATUS || '' FROM ORCAMENTO WHERE CODIGO = 1;")"
+if [[ $carregam == 0 ]]; then
+  [[ $situacao == 2 && $volta == *"O orçamento 1001 não foi importado"* && $volta == *"O caixa está livre"* ]] ||
+    falha "no sale carries budget 1001, but it is in status $situacao or the message says otherwise: $volta"
+  echo "ok: the import met the loss before its sale was written: nothing of it kept, the budget free again, and said"
+  tecla ctrl+o
+  digita 1001
+  tecla Return
+  sleep 1
+  confere_janela "^Vendas " servidor-importa-de-novo
+else
+  itens="$(consulta_servidor "SELECT COUNT(*) FROM ITENS_VENDA I JOIN VENDAS V ON V.COD_VEN = I.COD_VEN WHERE V.COD_DAV = 1 AND V.CANCELADA_VEN = 0;")"
+  [[ $carregam == 1 && $itens == 2 && $situacao == 1 && $volta == *"está aberta como estava"* ]] ||
+    falha "budget 1001 kept by $carregam sale(s) with $itens item(s), status $situacao: $volta"
+  echo "ok: the import's sale was written before the loss: whole, the budget taken, and said"
+fi
+venda="$(consulta_servidor "SELECT V.COD_VEN || '|' || (SELECT COUNT(*) FROM ITENS_VENDA I WHERE I.COD_VEN = V.COD_VEN) FROM VENDAS V WHERE V.COD_DAV = 1 AND V.CANCELADA_VEN = 0;")"
+[[ $venda == *"|2" ]] || falha "budget 1001 is not in one sale with its two items: $venda"
+tecla F5
+confere_janela "^Fechamento de Caixa" servidor-importa-fechamento novo
+digita 100; tecla Return
+tecla Next
+confirma_mensagens_nfce servidor-importa-nfce
+confere_janela "^Vendas " servidor-importa-caixa-livre
+fechado="$(consulta_servidor "SELECT O.STATUS || '|' || O.COD_VEN || '|' || V.TOTAL_VEN FROM ORCAMENTO O JOIN VENDAS V ON V.COD_VEN = O.COD_VEN WHERE O.CODIGO = 1;")"
+[[ $fechado == "1|${venda%%|*}|"* && $fechado != *"|0.00" ]] || falha "budget 1001 not sold by its sale: $fechado"
+echo "ok: budget 1001 sold by sale ${venda%%|*} with its two items, the one sale that carries it ($fechado)"
 
 # The server stops for good: a bar code finds it gone, the wait shows, Esc
 # gives up; one message, and the program ends by itself.

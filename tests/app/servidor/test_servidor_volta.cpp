@@ -8,7 +8,7 @@
 // it, the interrupted NFC-e completed. A server that does not come back in
 // time is said once, and the program asked to end.
 #include "tests/sale/apoio_programa.h"
-#include "tests/support/ServidorPrivado.h"
+#include "tests/support/ServidorQueVolta.h"
 #include "tests/support/TelaFechamento.h"
 
 #include "core/screens/FrmAtencao.h"
@@ -38,25 +38,14 @@ protected:
         NFCeNoPrograma::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        if (!servidor.impossivel().isEmpty())
-            GTEST_SKIP() << servidor.impossivel().toStdString();
         // The cashier's register period of today; receipts of this register are NFC-e.
         Executa(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, HORA_ABRE) "
                                "VALUES (41, 1, 1, 2, CURRENT_DATE, CURRENT_TIME)"));
         Executa(QStringLiteral("UPDATE CAIXA SET ST = 0 WHERE COD_CAI = 1"));
-        QString erro;
-        ASSERT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
         // The shop's file served by the server, both connections on it.
-        nome = servidor.CopiaBanco(base->path(), QStringLiteral("loja.fdb"));
-        ASSERT_FALSE(nome.isEmpty());
-        const QString secao = QStringLiteral("ConfiguracaoLocal");
-        for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"})
-            GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave), nome);
-        for (const char *chave : {"UsuarioDB", "UsuarioServerDB"})
-            GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave), pdv::test::FirebirdServer::user());
-        for (const char *chave : {"SenhaDB", "SenhaServerDB"})
-            GravaIni(QStringLiteral("VidOdo.ini"), secao, QString::fromLatin1(chave),
-                     pdv::test::FirebirdServer::password());
+        ServidorQueVolta::ServeNoServidor(servidor, base->path(), [this](const auto &...a) { GravaIni(a...); }, &nome);
+        if (nome.isEmpty())
+            return;
         esperaAntes = TDM::EsperaConexaoMs;
     }
     void TearDown() override
@@ -67,41 +56,19 @@ protected:
     }
 
     // A value of the server's database (another station's connection).
-    QString NoServidor(const QString &sql)
-    {
-        pdv::db::Database db(nome, {QStringLiteral("user_name=") + pdv::test::FirebirdServer::user(),
-                                    QStringLiteral("password=") + pdv::test::FirebirdServer::password()});
-        db.open();
-        pdv::db::Transaction tr(&db);
-        pdv::db::Query q(&db, &tr);
-        q.setSQL(sql);
-        q.open();
-        return q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
-    }
+    QString NoServidor(const QString &sql) { return ServidorQueVolta::LeNoServidor(nome, sql); }
 
     // While the wait for the server is on screen: what it says, `naEspera`
     // run on it, and the server started again after `ms`.
     void VoltaDuranteAEspera(int ms, const std::function<void(TfrmEsperaConexao *)> &naEspera = {})
     {
-        auto *vigia = new QTimer;
-        vigia->setInterval(20);
-        QObject::connect(vigia, &QTimer::timeout, [this, vigia, ms, naEspera] {
-            auto *w = qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible())
-                return;
-            vigia->stop();
-            vigia->deleteLater();
+        ServidorQueVolta::QuandoEsperar(servidor, ms, [this, naEspera](TfrmEsperaConexao *w) {
             ++esperas;
             mensagensAntesDaVolta = prompt.textos(PromptKind::Atencao);
             textoEspera = w->lblMensagem->text();
             if (naEspera)
                 naEspera(w);
-            QTimer::singleShot(ms, [this] {
-                QString erro;
-                EXPECT_TRUE(servidor.Inicia(&erro)) << erro.toStdString();
-            });
         });
-        vigia->start();
     }
 
     // The sale screen from the main window's button, the codes typed;
@@ -412,8 +379,9 @@ TEST_F(ServidorVolta, ServidorQueNaoVoltaEncerraComUmaMensagem)
 // The server stops and starts again while the station stands with a sale
 // open, or dies as an item is recorded: the bar code typed meets the loss
 // with no box (not "Erro ao gravar o produto na venda" with the engine's
-// words), the station waits, connects again, says so, naming the code, and
-// the code waits in its field for Enter, which adds it to the same sale.
+// words), the station waits, connects again, says so, naming the code as
+// not recorded, and leaves the field empty: the next code read goes into
+// the same sale, alone.
 TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
 {
     TDM::EsperaConexaoMs = 60000;
@@ -457,16 +425,17 @@ TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
             EXPECT_TRUE(mensagensAntesDaVolta.isEmpty()) << Mensagens();
             EXPECT_EQ(prompt.textos(PromptKind::Atencao),
                       QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como "
-                                                 "estava, com os itens já registrados: confira e continue.\rO código "
-                                                 "%2 está no campo do código: confira os itens e tecle Enter para "
-                                                 "registrá-lo.")
+                                                 "estava, com os itens já registrados: confira e continue.\rLido sem "
+                                                 "conexão e não registrado: %2. Leia-o de novo.")
                                       .arg(venda)
                                       .arg(kCodigos[0])})
                 << Mensagens();
             EXPECT_EQ(t->ModeloItens()->rowCount(), itens);
-            EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
+            // The field is empty: the next code read is not added to one the
+            // cashier did not see, nor does it replace one unsaid.
+            EXPECT_TRUE(t->edtCodBarra->text().isEmpty()) << t->edtCodBarra->text().toStdString();
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(t->edtCodBarra), 2000);
-            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+            Digita(t, {kCodigos[1]});
             ++itens;
             EXPECT_EQ(iCodVendaAtual, venda);
             EXPECT_EQ(t->ModeloItens()->rowCount(), itens) << Mensagens();
@@ -480,8 +449,8 @@ TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
 // digits reached the wait and whose Enter came after it went, and a code
 // read while the message of the connection back is up, are said not
 // recorded on that message, and their Enter does not close it; Enter alone
-// does. The sale is then as it was, the code left in the field goes in with
-// its Enter, and nothing read meanwhile went in.
+// does. The sale is then as it was, nothing read meanwhile went in, and the
+// code that met the loss, named too, goes in when read again.
 TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
 {
     TDM::EsperaConexaoMs = 60000;
@@ -510,20 +479,21 @@ TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
         EXPECT_EQ(esperas, 1);
         EXPECT_EQ(volta.vezes, 1) << Mensagens();
         EXPECT_FALSE(volta.ficouAberta);
-        EXPECT_TRUE(lido.texto.endsWith(QStringLiteral("Lido sem conexão e não registrado: %1. Leia-o de novo.")
-                                            .arg(kCodigos[1])))
+        // The code typed when the loss was found and the one read during
+        // the wait, both named.
+        EXPECT_TRUE(lido.texto.endsWith(QStringLiteral("Lidos sem conexão e não registrados: %1, %2. Leia-os de novo.")
+                                            .arg(kCodigos[0], kCodigos[1])))
             << lido.texto.toStdString();
         EXPECT_TRUE(abertaNoEnterDaEspera);
         EXPECT_TRUE(lido.abertaNoCodigo);
         EXPECT_EQ(lido.nota, kLidoNaMensagem.arg(kCodigos[0]));
         EXPECT_TRUE(lido.fechadaNoEnter);
 
-        // Nothing read meanwhile went in; the code left in the field goes in
-        // with its Enter.
+        // Nothing read meanwhile went in; the code read again goes in.
         EXPECT_EQ(iCodVendaAtual, venda);
         EXPECT_EQ(t->ModeloItens()->rowCount(), 2) << Mensagens();
-        EXPECT_EQ(t->edtCodBarra->text(), kCodigos[0]);
-        QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+        EXPECT_TRUE(t->edtCodBarra->text().isEmpty());
+        Digita(t, {kCodigos[0]});
         EXPECT_EQ(t->ModeloItens()->rowCount(), 3) << Mensagens();
         EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
                   QStringLiteral("3"));

@@ -278,29 +278,30 @@ TEST_F(TelaImporta, ContaDevolvidaAbertaAoCancelarAVenda)
     }));
 }
 
-// An item that cannot be recorded stops the import: the partial sale is
-// cancelled and the budget stays at the register, whole, for another try.
+// An item that cannot be recorded stops the import: the sale is written
+// with all of the budget's items or not at all, so no sale is left, and the
+// budget stays at the register, whole, for another try.
 TEST_F(TelaImporta, ItemQueNaoGravaDevolveOOrcamento)
 {
     Orcamento(58, 3008, 1, {"1 1 24.9 0 0", "2 1 8.49 0 0", "3 1 4.99 0 0"});
     NoCaixa(QStringLiteral("CREATE EXCEPTION E_TESTE_ITEM 'item recusado'"));
     NoCaixa(QStringLiteral("CREATE TRIGGER T_TESTE_ITEM FOR ITENS_VENDA BEFORE INSERT AS BEGIN "
                            "IF (NEW.COD_PRO = 2) THEN EXCEPTION E_TESTE_ITEM; END"));
+    const int vendas = DoCaixa(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt();
     ASSERT_TRUE(NaVenda([&](TFrmVendasCaixa *t) {
         Importa(t, 1, QStringLiteral("3008"));
         EXPECT_EQ(iCodVendaAtual, 0);
         EXPECT_EQ(iCodOrcamento, 0);
-        EXPECT_EQ(QApplication::focusWidget(), t->edtCodBarra);
+        EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("CAIXA LIVRE"));
+        // The number waits in the panel for another try.
+        EXPECT_EQ(QApplication::focusWidget(), t->EdtAuxVenda);
         bool avisado = false;
         for (const QString &m : prompt.textos(PromptKind::Aviso))
-            avisado = avisado || m.startsWith(QStringLiteral("O item 2 (FEIJAO CARIOCA 1KG) não pôde ser registrado"));
+            avisado = avisado || m.contains(QStringLiteral("O item 2 (FEIJAO CARIOCA 1KG) não pôde ser registrado"));
         EXPECT_TRUE(avisado) << Mensagens();
+        QTest::keyClick(t->EdtAuxVenda, Qt::Key_Escape);
     }));
-    const int venda = DoCaixa(QStringLiteral("SELECT MAX(COD_VEN) FROM VENDAS")).toInt();
-    EXPECT_EQ(DoCaixa(QStringLiteral("SELECT CANCELADA_VEN || '|' || COALESCE(COD_DAV, '') FROM VENDAS WHERE COD_VEN = %1")
-                          .arg(venda))
-                  .toString(),
-              QStringLiteral("1|"));
+    EXPECT_EQ(DoCaixa(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), vendas);
     EXPECT_EQ(DoServidor(QStringLiteral("SELECT STATUS || '|' || COALESCE(COD_VEN, '') FROM ORCAMENTO WHERE CODIGO = 58"))
                   .toString(),
               QStringLiteral("2|"));
@@ -320,4 +321,66 @@ TEST_F(TelaImporta, ItemSemIndiceFicaDeFora)
         EXPECT_TRUE(prompt.textos(PromptKind::Aviso).contains(QStringLiteral("Indice não Cadastrado"))) << Mensagens();
         t->CancelaTudo();
     }));
+}
+
+// What a station stopped in the middle of an import left, found by its next
+// start (the sale screen's first show): a budget it took without its sale
+// being written goes back to the register; a sale written with the budget
+// is taken up carrying it, with its freight and number, the budget linked,
+// and its closing sells the budget.
+TEST_F(TelaImporta, ImportacaoInterrompidaConcluidaNaPartida)
+{
+    struct Caso {
+        const char *nome;
+        bool vendaGravada;
+    };
+    for (const Caso c : {Caso{"tomado sem venda", false}, Caso{"venda gravada sem o vínculo", true}}) {
+        SCOPED_TRACE(c.nome);
+        const int codigo = c.vendaGravada ? 61 : 60;
+        Orcamento(codigo, 3000 + codigo, 0, {"1 2 24.9 0 0", "4 1 17.9 0.53 0"});
+        // Taken by this station, as the import's first step leaves it.
+        NoServidor(QStringLiteral("UPDATE ORCAMENTO SET STATUS = 1, COMPUTADOR = 'CAIXA-A' WHERE CODIGO = %1").arg(codigo));
+        int venda = 0;
+        if (c.vendaGravada) {
+            venda = 900;
+            NoCaixa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, DATA_HORA_VEN, COD_EMP, COD_CAI, COD_USU, COD_CLI, "
+                                   "COD_VEND, COD_TPV, COD_ID_CAIXA, TOTAL_VEN, CANCELADA_VEN, COD_DAV, VALOR_FRETE_ORC) "
+                                   "VALUES (900, CURRENT_DATE, CURRENT_DATE, 1, 1, 2, 2, 2, 1, 41, 0, 0, %1, 5)")
+                       .arg(codigo));
+            for (const char *item : {"1, 1, 2, 24.9, 0", "2, 4, 1, 17.9, 0.53"})
+                NoCaixa(QStringLiteral("INSERT INTO ITENS_VENDA (COD_VEN, ORDEM, COD_PRO, QUANT, VALOR, DESCONTO, COD_EMP, "
+                                       "CANCELADO, VENDA_CANCELADA) VALUES (900, %1, 1, 0, 0)")
+                           .arg(QLatin1String(item)));
+        }
+        ASSERT_TRUE(NaVenda([&](TFrmVendasCaixa *t) {
+            if (!c.vendaGravada) {
+                EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("CAIXA LIVRE"));
+                EXPECT_EQ(DoServidor(QStringLiteral("SELECT STATUS || '|' || COALESCE(COD_VEN, '') FROM ORCAMENTO WHERE "
+                                                    "CODIGO = %1")
+                                         .arg(codigo))
+                              .toString(),
+                          QStringLiteral("2|"));
+                // Back at the register: imported.
+                Importa(t, 1, QString::number(3000 + codigo));
+                venda = iCodVendaAtual;
+                ASSERT_GT(venda, 0) << Mensagens();
+            } else {
+                EXPECT_EQ(iCodVendaAtual, venda);
+                EXPECT_EQ(t->PanelNomeProduto->text(), QStringLiteral("VENDA RECUPERADA"));
+                EXPECT_EQ(iCodOrcamento, codigo);
+                EXPECT_EQ(iNumeroOrcamento, 3000 + codigo);
+                EXPECT_EQ(DoServidor(QStringLiteral("SELECT STATUS || ' ' || COD_VEN FROM ORCAMENTO WHERE CODIGO = %1")
+                                         .arg(codigo))
+                              .toString(),
+                          QStringLiteral("1 %1").arg(venda));
+            }
+            // Items 67,17 and the budget's freight 5,00.
+            EXPECT_EQ(t->edtRzTotalVenda->text(), QStringLiteral("72,17"));
+            EXPECT_EQ(FechaEmDinheiro(t), QStringLiteral("72,17"));
+            EXPECT_EQ(iCodVendaAtual, 0) << Mensagens();
+        }));
+        EXPECT_EQ(DoServidor(QStringLiteral("SELECT STATUS || ' ' || COD_VEN FROM ORCAMENTO WHERE CODIGO = %1").arg(codigo))
+                      .toString(),
+                  QStringLiteral("1 %1").arg(venda));
+    }
 }
