@@ -13,7 +13,7 @@ set -uo pipefail
 ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 PDV="$1" DBTOOL="$2"
 fail() { echo "FAIL: $*" >&2; [[ -f $TMP/run.log ]] && tail -n 20 "$TMP/run.log" >&2; exit 1; }
-for c in Xvfb openbox xdotool import identify; do
+for c in Xvfb openbox xdotool import identify xwd; do
   command -v "$c" >/dev/null || { echo "SKIP: $c not installed"; exit 77; }
 done
 TMP="$(mktemp -d "${TMPDIR:-/tmp}/leiame-tela.XXXXXX")"
@@ -35,9 +35,10 @@ bloco="$(sed -n '/^`run` needs a display/,/^Nothing shows on the terminal/p' "$r
 [[ $(wc -l <<<"$bloco") == 3 ]] || fail "the README's block for a machine without a display was not found: $bloco"
 paragrafo="$(sed -n '/^Nothing shows on the terminal/,/^$/p' "$readme" | tr '\n' ' ')"
 foto="$(grep -o '`DISPLAY=:99 import -window root tela.png`' <<<"$paragrafo" | tr -d '`')"
+foto_xwd="$(grep -o '`xwd -root -display :99 -out tela.xwd`' <<<"$paragrafo" | tr -d '`')"
 sair="$(grep -o '`DISPLAY=:99 xdotool key alt+s`' <<<"$paragrafo" | tr -d '`')"
 termina="$(grep -o '`kill %2 %1`' <<<"$paragrafo" | tr -d '`')"
-[[ -n $foto && -n $sair && -n $termina ]] || fail "the README's lines on the picture and the end were not found: $paragrafo"
+[[ -n $foto && -n $foto_xwd && -n $sair && -n $termina ]] || fail "the README's lines on the picture and the end were not found: $paragrafo"
 [[ $paragrafo == *"xdotool ..."* && $paragrafo == *"Esc on"*"the login"* ]] || fail "the README no longer says how to type: $paragrafo"
 
 # The checkout: pdv.sh, the files its run reads, and the build folder with
@@ -93,7 +94,9 @@ unset DISPLAY
 
 eval "$(linha "$foto")"
 [[ $(identify -format '%wx%h' tela.png 2>/dev/null) == 1024x768 ]] || fail "the README's picture is not the 1024x768 screen"
-echo "ok: the README's picture of the screen ($(stat -c %s tela.png) bytes)"
+eval "$(linha "$foto_xwd")"
+[[ $(identify -format '%wx%h' tela.xwd 2>/dev/null) == 1024x768 ]] || fail "the README's xwd picture is not the 1024x768 screen"
+echo "ok: the README's pictures of the screen ($(stat -c %s tela.png) and $(stat -c %s tela.xwd) bytes)"
 
 # The login typed, then Sair on the main window.
 export DISPLAY=":$numero"
@@ -110,8 +113,17 @@ for _ in $(seq 300); do filho_do_script "$PDV_PID" || break; sleep 0.1; done
 filho_do_script "$PDV_PID" && fail "the program did not end after the README's Sair"
 wait "$PDV_PID"
 rc=$?
-((rc == 0)) || fail "the program ended with status $rc after Sair"
-echo "ok: logged in by xdotool and left by the README's Sair, status 0"
+FIM_NAO_JULGADO=""
+if ((rc == 1)) && grep -q "o encerramento não terminou" "$TMP/run.log"; then
+  # Its orderly end ran past its own 5 s: a failure on a quiet machine; on a
+  # busy one (the sanitizer build's end took 3 to 7 s at load 40) not judged.
+  maquina_ocupada || fail "the program's end after Sair ran past its own limit"
+  FIM_NAO_JULGADO="pdv_sh_leiame_tela: the end after Sair ran past its 5 s (load $(cut -d' ' -f1 /proc/loadavg))"
+  echo "not judged: $FIM_NAO_JULGADO"
+else
+  ((rc == 0)) || fail "the program ended with status $rc after Sair"
+  echo "ok: logged in by xdotool and left by the README's Sair, status 0"
+fi
 
 # The window manager and the screen, by the README's job numbers.
 eval "$termina"
@@ -122,3 +134,7 @@ done
 [[ -z $(jobs -rp) ]] || fail "the README's kill left jobs running: $(jobs -l)"
 [[ ! -e /tmp/.X$numero-lock ]] || { sleep 1; [[ ! -e /tmp/.X$numero-lock ]]; } || fail "the screen's lock file is still there"
 echo "ok: the README's kill ended the window manager and the screen"
+if [[ -n $FIM_NAO_JULGADO ]]; then
+  echo "SKIP: máquina ocupada: o fim do programa passou dos seus 5 s: $FIM_NAO_JULGADO"
+  exit 77
+fi

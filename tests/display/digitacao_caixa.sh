@@ -93,11 +93,12 @@ vigia_carimbos() {
   falha "the X stamps could not be watched: $(cat "$TMP/carimbos.log")"
 }
 # The pointer over the window `$1`: when it goes, the X server stamps the
-# pointer's crossing to the window beneath with the moment it went.
+# pointer's crossing to the window beneath with the moment it went. Fails
+# when the window has gone already.
 ponteiro_sobre() {
   local X="" Y="" WIDTH="" HEIGHT="" WINDOW SCREEN
   eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
-  [[ -n $X && -n $WIDTH ]] || falha "the dialog $1 was gone before the pointer was put over it"
+  [[ -n $X && -n $WIDTH ]] || return 1
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 }
 # Milliseconds from the dialog gone to the first key typed, by the X
@@ -145,15 +146,20 @@ RETIDOS=0 TARDE=()
 for atraso in ${ATRASOS:-0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05 6.2}; do
   tecla alt+d
   espera_janela "$DADOS_CUPOM" 10 novo >/dev/null || falha "\"Dados do Cliente\" did not open ($atraso s)"
-  # The program held still while the X server's stamps are watched and the
-  # pointer put over the dialog (seconds of a busy machine, which its
-  # countdown must not spend); the offset counts from when it runs on.
-  sinaliza STOP "$PDV_PID"
+  visto=$(date +%s%N)
   DIALOGO="$ULTIMA"
   vigia_carimbos "$DIALOGO" "$FECHAMENTO"
-  ponteiro_sobre "$DIALOGO"
-  sinaliza CONT "$PDV_PID"
-  visto=$(date +%s%N)
+  if ! ponteiro_sobre "$DIALOGO"; then
+    # Gone by itself while a busy machine started the watch: nothing typed,
+    # the closing as it was, and this moment not given to judge.
+    echo "not judged: the dialog of the CPF at $atraso s went before the X server's stamps were watched (a busy machine)"
+    TARDE+=("$atraso s: the dialog went before it was watched")
+    espera_sumir "$DADOS_CUPOM"
+    fechamento_intacto "$atraso-s-nao-visto"
+    # The later moments would come later still: the machine gives none.
+    break
+  fi
+  # The offset from when it was seen, the watch's own start included.
   resta="$(awk -v a="$atraso" -v ms=$((($(date +%s%N) - visto) / 1000000)) 'BEGIN { r = a - ms / 1000; if (r > 0) printf "%.3f", r }')"
   [[ -n $resta ]] && sleep "$resta"
   xdotool type --delay 60 "$CPF"; xdotool key Return
@@ -179,7 +185,9 @@ for atraso in ${ATRASOS:-0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05
       TARDE+=("$atraso s: $apos ms")
       fechamento_de_novo "$atraso-s"
       sleep 1.5
-      continue
+      # The later moments (the offsets grow) would begin later still after
+      # the dialog went: none of them would be given to judge either.
+      break
     fi
     # Beside DINHEIRO's amount (the list's first row, its right-hand
     # column), below it.

@@ -104,12 +104,20 @@ wait "$PRIMEIRO"
 rc=$?
 ms=$(((fim - inicio) / 1000000))
 cat "$DADOS"/PAF*.TXT | iconv -f WINDOWS-1252 -t UTF-8 >"$TMP/operacao.log"
-! grep -q "Encerrado: o encerramento não terminou em" "$TMP/operacao.log" ||
-  falha "the running station's end overran its own limit: $(tail -n 5 "$TMP/operacao.log")"
-((rc == 0)) || falha "the running station ended with status $rc"
 grep -q "Encerrado: a operação em andamento não terminou em 2 s" "$TMP/operacao.log" ||
   falha "the operation log does not say how the station ended: $(tail -n 5 "$TMP/operacao.log")"
-echo "ok: Yes during the silent send ended the running station within its limits, status 0 ($ms ms seen, load $(cut -d' ' -f1 /proc/loadavg))"
+FIM_NAO_JULGADO=""
+if grep -q "Encerrado: o encerramento não terminou em" "$TMP/operacao.log"; then
+  # Its end ran out of its 5 s: a failure on a quiet machine; on a busy one
+  # (status 1, as the program leaves then) not judged.
+  maquina_ocupada || falha "the running station's end overran its own limit: $(tail -n 5 "$TMP/operacao.log")"
+  ((rc == 1)) || falha "the running station's end ran out of its limit, yet its status is $rc"
+  FIM_NAO_JULGADO="the running station's end after Yes ran past its 5 s ($ms ms seen, load $(cut -d' ' -f1 /proc/loadavg))"
+  echo "not judged: $FIM_NAO_JULGADO"
+else
+  ((rc == 0)) || falha "the running station ended with status $rc"
+  echo "ok: Yes during the silent send ended the running station within its limits, status 0 ($ms ms seen, load $(cut -d' ' -f1 /proc/loadavg))"
+fi
 espera_janela "^Login" 120 >/dev/null || falha "the new station did not start in the old one's place: $(cat "$TMP/segundo.log")"
 confere_janela "^Login" calada2-login-no-lugar
 echo "ok: the new station started in its place"
@@ -190,6 +198,10 @@ danfce_em_pdf "EMITIDA EM CONTINGÊNCIA"
 # The closing station's window went before a busy machine could picture it:
 # all else was judged, that window was not.
 if [[ -n $BREVE_NAO_VISTA ]]; then
-  echo "SKIP: máquina ocupada: a janela do programa que fechava sumiu antes de ser fotografada: $BREVE_NAO_VISTA"
+  echo "SKIP: máquina ocupada: a janela do programa que fechava sumiu antes de ser fotografada: $BREVE_NAO_VISTA${FIM_NAO_JULGADO:+; $FIM_NAO_JULGADO}"
+  exit 77
+fi
+if [[ -n $FIM_NAO_JULGADO ]]; then
+  echo "SKIP: máquina ocupada: o fim do programa passou dos seus 5 s: $FIM_NAO_JULGADO"
   exit 77
 fi

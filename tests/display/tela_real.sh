@@ -157,46 +157,42 @@ captura_tela() {
   fi
 }
 
-# The screen at the window's place against the window's own picture, read
-# twice from the root window, as xwd -root (what a support capture shows)
-# and XGetImage (what the server's framebuffer holds) read it; the whole
-# screen is left in $TMP/tela.png.
+# The window whose title matches (with "novo", one opened after the last one
+# found), waited for up to 3 minutes (a loaded machine's start took over a
+# minute to its login), and the screen at its place against the
+# window's own picture, read twice from the root window, as xwd -root (what
+# a support capture shows) and XGetImage (what the server's framebuffer
+# holds) read it: all of it in one process (pdv-tela-x confere), which also
+# holds the window's program still (when it is this script's own) while the
+# screen is read, so that a message that closes by itself, its seconds
+# running on a loaded machine too, can neither go nor repaint between the
+# pictures. The whole screen is left in $TMP/tela.png; CONFERIDA is the
+# window.
 confere_janela() {
-  local titulo="$1" nome="$2" novo="${3:-}" w X Y W H
-  w="$(espera_janela "$titulo" 30 "$novo")" || falha "window \"$titulo\" did not appear ($nome)"
+  local titulo="$1" nome="$2" novo="${3:-}" w rc geo leitura ultima=0
+  [[ -n $novo ]] && ultima="$ULTIMA"
+  "$TELA_X" confere "$titulo" 180 "$ultima" "${PDV_PID:-0}" "${JANELA_PID:-0}" "$TMP/tela.png" "$TMP/falha" \
+    >"$TMP/j.txt" 2>&1
+  rc=$?
+  w="$(sed -n 's/^janela //p' "$TMP/j.txt")"
+  [[ -n $w ]] || falha "window \"$titulo\" did not appear ($nome)"
   ((w > ULTIMA)) && ULTIMA="$w"
   # This one, whatever its id: a new program's windows may have lower ids
   # than an earlier program's (ULTIMA).
   CONFERIDA="$w"
-  # The window paints right after it maps: give it a moment, then compare;
-  # a few tries for slow machines. While the screen is read and compared
-  # its program is held still (when it is this script's own): a message
-  # that closes by itself, its seconds running on a loaded machine too, can
-  # neither go nor repaint between the pictures.
-  local tentativa dono rc leitura
-  dono="$(xdotool getwindowpid "$w" 2>/dev/null)"
-  RESULTADO="$titulo: closed before the screen could be read"
-  rm -f "$TMP"/falha-*.png
-  for tentativa in 1 2 3 4 5 6 7 8 9 10; do
-    sleep 0.4
-    sinaliza STOP "$dono"
-    "$TELA_X" janela "$w" "$TMP/tela.png" "$TMP/falha" >"$TMP/j.txt" 2>&1
-    rc=$?
-    sinaliza CONT "$dono"
-    if ((rc == 2)); then
-      [[ $RESULTADO == *"pixels differ"* ]] && RESULTADO="$RESULTADO, then it closed"
-      break
-    fi
-    ((rc <= 1)) || { RESULTADO="$titulo: the screen could not be read ($(tr '\n' ' ' <"$TMP/j.txt"))"; continue; }
-    read -r W H X Y < <(sed -n 's/^geometria \([0-9]*\)x\([0-9]*\)+\(-\?[0-9]*\)+\(-\?[0-9]*\)$/\1 \2 \3 \4/p' "$TMP/j.txt")
-    if ((rc == 0)); then
-      echo "ok: $nome (\"$titulo\" ${W}x${H}+${X}+${Y})"
-      captura_tela "$nome" "$TMP/tela.png"
-      return 0
-    fi
-    leitura="$(awk '$1 == "r" || $1 == "g" { printf "%s%s %s of '"$((W * H))"' pixels differ, %s colours", s, $1, $2, $3; s = "; " }' "$TMP/j.txt")"
-    RESULTADO="$titulo: $leitura"
-  done
+  geo="$(sed -n 's/^geometria //p' "$TMP/j.txt" | tail -n 1)"
+  if ((rc == 0)); then
+    echo "ok: $nome (\"$titulo\" $geo)"
+    captura_tela "$nome" "$TMP/tela.png"
+    return 0
+  fi
+  leitura="$(awk '$1 == "r" || $1 == "g" { l[$1] = $1 " " $2 " pixels differ, " $3 " colours" }
+    END { if (l["r"] != "") printf "%s; %s", l["r"], l["g"] }' "$TMP/j.txt")"
+  case $rc in
+    1) RESULTADO="$titulo ($geo): $leitura" ;;
+    2) RESULTADO="$titulo: closed before the screen could be read${leitura:+ (before: $leitura), then it closed}" ;;
+    *) RESULTADO="$titulo: the screen could not be read ($(tr '\n' ' ' <"$TMP/j.txt"))" ;;
+  esac
   cp "$TMP/falha-tela-xwd.png" "$SAIDA/$nome-tela-xwd.png" 2>/dev/null
   cp "$TMP/falha-tela.png" "$SAIDA/$nome-tela.png" 2>/dev/null
   cp "$TMP/falha-janela.png" "$SAIDA/$nome-janela.png" 2>/dev/null

@@ -15,12 +15,27 @@
 //       compare -metric AE -fuzz 5%). Prints
 //         geometria <W>x<H>+<X>+<Y>
 //         <r|g> <pixels that differ> <colours>
-//       and writes the second reading of the whole screen to <file.png>.
+//       and, when they are alike, writes the second reading of the whole
+//       screen to <file.png>.
 //       Status 0 when in both readings at most one pixel in 50 differs and
 //       the area has more than one colour; 1 otherwise (with <prefix>, the
 //       area of each reading and the window's own picture are written as
 //       <prefix>-tela-xwd.png, <prefix>-tela.png and <prefix>-janela.png);
 //       2 when the window is not shown (unmapped, gone, or not readable).
+//   pdv-tela-x confere <title> <seconds> <last> <program> <owner> <file.png> <prefix>
+//       the window of a scene, found and looked at as `janela` does, in one
+//       process (an image tool or xdotool started for each look took
+//       seconds on a busy machine): waits up to <seconds> for the newest
+//       viewable window whose name matches the extended regular expression
+//       <title>, ignoring case, as xdotool search --onlyvisible --name
+//       finds it (by WM_NAME); with <last> not 0, only a window of a
+//       greater id; with <owner> not 0, only a window
+//       of that process (_NET_WM_PID); while process <program> (not 0)
+//       runs. Prints "janela <id>" once found, then up to ten times, 0.4 s
+//       apart: the window's owner held still (SIGSTOP, then SIGCONT: only a
+//       process of the caller's own, as the scenes signal) while the screen
+//       is read and compared as `janela` does. Status 0, 1 or 2 as
+//       `janela` gives them for the last look; 4 when no such window came.
 //   pdv-tela-x recorte <window> <W>x<H>+<X>+<Y> <file.ppm>
 //       that rectangle of the window's own picture, as a PPM file (a
 //       picture to compare later, written fast).
@@ -33,13 +48,20 @@
 #include <xcb/xcb.h>
 #include <zlib.h>
 
+#include <regex.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -295,16 +317,236 @@ bool LeTela(xcb_connection_t *c, const xcb_screen_t *raiz, Imagem *tela)
     return f.valido() && Le(c, raiz->root, f, 0, 0, raiz->width_in_pixels, raiz->height_in_pixels, tela);
 }
 
+xcb_atom_t Atomo(xcb_connection_t *c, const char *nome)
+{
+    Resposta<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(nome)), nome), nullptr));
+    return r ? r->atom : XCB_NONE;
+}
+
+// A property of a window as bytes ("" when it has none).
+std::string Propriedade(xcb_connection_t *c, xcb_window_t janela, xcb_atom_t nome, xcb_atom_t tipo)
+{
+    Resposta<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, janela, nome, tipo, 0, 4096), nullptr));
+    if (!r || r->type == XCB_NONE)
+        return {};
+    return std::string(static_cast<const char *>(xcb_get_property_value(r.get())),
+                       size_t(xcb_get_property_value_length(r.get())));
+}
+
+struct Atomos {
+    xcb_atom_t nomeNet, utf8, pid;
+};
+
+// The window's WM_NAME in UTF-8, as xdotool search --name matches it (Latin-1
+// STRING converted; a compound text taken as _NET_WM_NAME says it).
+std::string NomeDaJanela(xcb_connection_t *c, xcb_window_t w, const Atomos &a)
+{
+    Resposta<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+    if (!r || r->type == XCB_NONE || r->format != 8)
+        return {};
+    const std::string bruto(static_cast<const char *>(xcb_get_property_value(r.get())),
+                            size_t(xcb_get_property_value_length(r.get())));
+    if (r->type == a.utf8)
+        return bruto;
+    if (r->type != XCB_ATOM_STRING)
+        return Propriedade(c, w, a.nomeNet, a.utf8);
+    std::string utf8;
+    for (const unsigned char ch : bruto) {
+        if (ch < 0x80) {
+            utf8 += char(ch);
+        } else {
+            utf8 += char(0xC0 | (ch >> 6));
+            utf8 += char(0x80 | (ch & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+// Every window under `raiz`, depth first.
+void Janelas(xcb_connection_t *c, xcb_window_t raiz, std::vector<xcb_window_t> *todas)
+{
+    Resposta<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c, xcb_query_tree(c, raiz), nullptr));
+    if (!r)
+        return;
+    const xcb_window_t *filhas = xcb_query_tree_children(r.get());
+    const int n = xcb_query_tree_children_length(r.get());
+    for (int i = 0; i < n; ++i) {
+        todas->push_back(filhas[i]);
+        Janelas(c, filhas[i], todas);
+    }
+}
+
+// The newest viewable window whose name matches (and, with `dono`, of that
+// process), of an id above `ultima`; none (0) otherwise.
+xcb_window_t Procura(xcb_connection_t *c, const xcb_screen_t *raiz, const regex_t &titulo, const Atomos &a,
+                     uint32_t ultima, uint32_t dono)
+{
+    std::vector<xcb_window_t> todas;
+    Janelas(c, raiz->root, &todas);
+    xcb_window_t achada = 0;
+    for (xcb_window_t w : todas) {
+        if (w <= achada || (ultima && w <= ultima))
+            continue;
+        const std::string nome = NomeDaJanela(c, w, a);
+        if (nome.empty() || regexec(&titulo, nome.c_str(), 0, nullptr, 0) != 0)
+            continue;
+        if (dono) {
+            const std::string pid = Propriedade(c, w, a.pid, XCB_ATOM_CARDINAL);
+            uint32_t v = 0;
+            if (pid.size() < 4 || (std::memcpy(&v, pid.data(), 4), v != dono))
+                continue;
+        }
+        Resposta<xcb_get_window_attributes_reply_t> at(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        if (at && at->map_state == XCB_MAP_STATE_VIEWABLE)
+            achada = w;
+    }
+    return achada;
+}
+
+// Process `pid`, while it runs: "" gone, its state letter otherwise; and its
+// parent.
+char Estado(pid_t pid, pid_t *pai)
+{
+    char caminho[64];
+    std::snprintf(caminho, sizeof caminho, "/proc/%d/stat", int(pid));
+    FILE *f = std::fopen(caminho, "r");
+    if (!f)
+        return 0;
+    char linha[1024] = {};
+    const size_t n = std::fread(linha, 1, sizeof linha - 1, f);
+    std::fclose(f);
+    const char *fim = std::strrchr(linha, ')');
+    if (!n || !fim)
+        return 0;
+    char estado = 0;
+    int p = 0;
+    if (std::sscanf(fim + 1, " %c %d", &estado, &p) != 2)
+        return 0;
+    if (pai)
+        *pai = p;
+    return estado;
+}
+
+// A process of the caller's own (a child of the shell that started this
+// one), held by a pidfd: signals reach it and never a process that took its
+// number after it ended.
+class Dono {
+public:
+    explicit Dono(pid_t pid)
+    {
+        pid_t pai = 0;
+        if (pid <= 0 || !Estado(pid, &pai) || pai != ::getppid())
+            return;
+        m_fd = int(::syscall(SYS_pidfd_open, pid, 0));
+        // Still the caller's own once held: not a number given again.
+        if (m_fd >= 0 && (!Estado(pid, &pai) || pai != ::getppid())) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~Dono()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Dono(const Dono &) = delete;
+    Dono &operator=(const Dono &) = delete;
+    void Sinal(int sinal) const
+    {
+        if (m_fd >= 0)
+            ::syscall(SYS_pidfd_send_signal, m_fd, sinal, nullptr, 0);
+    }
+
+private:
+    int m_fd = -1;
+};
+
+bool Vivo(pid_t pid)
+{
+    const char e = Estado(pid, nullptr);
+    return e && e != 'Z' && e != 'X';
+}
+
+// One look at the window as `janela` gives it: 0 alike, 1 differing, 2 not
+// shown; prints what it found.
+int Olha(xcb_connection_t *c, const xcb_screen_t *raiz, xcb_window_t janela, const std::string &png,
+         const std::string &prefixo, const Dono *dono)
+{
+    if (dono)
+        dono->Sinal(SIGSTOP);
+    struct Continua {
+        const Dono *d;
+        ~Continua()
+        {
+            if (d)
+                d->Sinal(SIGCONT);
+        }
+    } continua{dono};
+    Resposta<xcb_get_window_attributes_reply_t> atributos(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, janela), nullptr));
+    Resposta<xcb_get_geometry_reply_t> geometria(xcb_get_geometry_reply(c, xcb_get_geometry(c, janela), nullptr));
+    Resposta<xcb_translate_coordinates_reply_t> canto(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, janela, raiz->root, 0, 0), nullptr));
+    if (!atributos || !geometria || !canto || atributos->map_state != XCB_MAP_STATE_VIEWABLE) {
+        std::printf("fechada\n");
+        return 2;
+    }
+    const int x = canto->dst_x, y = canto->dst_y, largura = geometria->width, altura = geometria->height;
+    // The screen twice, back to back, then the window's own picture (it was
+    // still there while the screen was read).
+    Imagem telaR, telaG, propria;
+    if (!LeTela(c, raiz, &telaR) || !LeTela(c, raiz, &telaG)) {
+        std::fprintf(stderr, "a tela não pôde ser lida\n");
+        return 3;
+    }
+    const Formato daJanela = FormatoDoVisual(c, atributos->visual, geometria->depth);
+    if (!daJanela.valido() || !Le(c, janela, daJanela, 0, 0, largura, altura, &propria)) {
+        std::printf("fechada\n");
+        return 2;
+    }
+    continua.d = nullptr;
+    if (dono)
+        dono->Sinal(SIGCONT);
+    std::printf("geometria %dx%d+%d+%d\n", largura, altura, x, y);
+    bool ok = true;
+    const Imagem r = Recorte(telaR, x, y, largura, altura);
+    const Imagem g = Recorte(telaG, x, y, largura, altura);
+    for (const auto &[nome, leitura] : {std::pair{"r", &r}, std::pair{"g", &g}}) {
+        const long diferentes = Diferentes(*leitura, propria, x, y, telaR.largura, telaR.altura);
+        const long cores = Cores(*leitura);
+        std::printf("%s %ld %ld\n", nome, diferentes, cores);
+        if (diferentes > long(largura) * altura / 50 || cores <= 1)
+            ok = false;
+    }
+    if (ok && !GravaPng(telaG, png)) {
+        std::fprintf(stderr, "a tela não pôde ser gravada em %s\n", png.c_str());
+        return 3;
+    }
+    if (!ok && !prefixo.empty()) {
+        GravaPng(r, prefixo + "-tela-xwd.png");
+        GravaPng(g, prefixo + "-tela.png");
+        GravaPng(propria, prefixo + "-janela.png");
+    }
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::string modo = argc > 1 ? argv[1] : "";
     if (!((modo == "tela" && argc == 3) || (modo == "janela" && (argc == 4 || argc == 5)) ||
-          (modo == "recorte" && argc == 5) || (modo == "compara" && (argc == 4 || argc == 5)))) {
+          (modo == "recorte" && argc == 5) || (modo == "compara" && (argc == 4 || argc == 5)) ||
+          (modo == "confere" && argc == 9))) {
         std::fprintf(stderr,
                      "uso: %s tela <arquivo.png> | janela <janela> <arquivo.png> [<prefixo>]\n"
-                     "     | recorte <janela> <L>x<A>+<X>+<Y> <arquivo.ppm> | compara <a.ppm> <b.ppm> [<L>x<A>+<X>+<Y>]\n",
+                     "     | recorte <janela> <L>x<A>+<X>+<Y> <arquivo.ppm> | compara <a.ppm> <b.ppm> [<L>x<A>+<X>+<Y>]\n"
+                     "     | confere <título> <segundos> <última> <programa> <dono> <arquivo.png> <prefixo>\n",
                      argv[0]);
         return 3;
     }
@@ -351,6 +593,49 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (modo == "confere") {
+        regex_t titulo;
+        if (regcomp(&titulo, argv[2], REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0) {
+            std::fprintf(stderr, "título inválido: %s\n", argv[2]);
+            return 3;
+        }
+        const Atomos atomos{Atomo(c, "_NET_WM_NAME"), Atomo(c, "UTF8_STRING"), Atomo(c, "_NET_WM_PID")};
+        const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
+        const auto ultima = uint32_t(std::strtoul(argv[4], nullptr, 10));
+        const auto programa = pid_t(std::atoi(argv[5]));
+        const auto filtro = uint32_t(std::strtoul(argv[6], nullptr, 10));
+        xcb_window_t janela = 0;
+        for (;;) {
+            janela = Procura(c, raiz, titulo, atomos, ultima, filtro);
+            if (janela || std::chrono::steady_clock::now() >= prazo || (programa > 0 && !Vivo(programa)) ||
+                xcb_connection_has_error(c))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        regfree(&titulo);
+        if (!janela) {
+            std::printf("ausente\n");
+            return 4;
+        }
+        std::printf("janela %u\n", janela);
+        std::fflush(stdout);
+        const std::string pid = Propriedade(c, janela, atomos.pid, XCB_ATOM_CARDINAL);
+        uint32_t dono = 0;
+        if (pid.size() >= 4)
+            std::memcpy(&dono, pid.data(), 4);
+        const Dono quem{pid_t(dono)};
+        int rc = 2;
+        // The window paints right after it maps: a moment, then the look; a
+        // few tries for slow machines.
+        for (int tentativa = 0; tentativa < 10; ++tentativa) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            rc = Olha(c, raiz, janela, argv[7], argv[8], &quem);
+            if (rc != 1)
+                break;
+        }
+        xcb_disconnect(c);
+        return rc;
+    }
     const auto janela = xcb_window_t(std::strtoul(argv[2], nullptr, 10));
     if (modo == "recorte") {
         int l = 0, a = 0, x = 0, y = 0;
@@ -371,50 +656,7 @@ int main(int argc, char **argv)
             return 2;
         return GravaPpm(recorte, argv[4]) ? 0 : 3;
     }
-    Resposta<xcb_get_window_attributes_reply_t> atributos(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, janela), nullptr));
-    Resposta<xcb_get_geometry_reply_t> geometria(xcb_get_geometry_reply(c, xcb_get_geometry(c, janela), nullptr));
-    Resposta<xcb_translate_coordinates_reply_t> canto(
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, janela, raiz->root, 0, 0), nullptr));
-    if (!atributos || !geometria || !canto || atributos->map_state != XCB_MAP_STATE_VIEWABLE) {
-        std::printf("fechada\n");
-        return 2;
-    }
-    const int x = canto->dst_x, y = canto->dst_y, largura = geometria->width, altura = geometria->height;
-    std::printf("geometria %dx%d+%d+%d\n", largura, altura, x, y);
-    // The screen twice, back to back, then the window's own picture (it was
-    // still there while the screen was read).
-    Imagem telaR, telaG, propria;
-    if (!LeTela(c, raiz, &telaR) || !LeTela(c, raiz, &telaG)) {
-        std::fprintf(stderr, "a tela não pôde ser lida\n");
-        return 3;
-    }
-    const Formato daJanela = FormatoDoVisual(c, atributos->visual, geometria->depth);
-    if (!daJanela.valido() || !Le(c, janela, daJanela, 0, 0, largura, altura, &propria)) {
-        std::printf("fechada\n");
-        return 2;
-    }
-    if (!GravaPng(telaG, argv[3])) {
-        std::fprintf(stderr, "a tela não pôde ser gravada em %s\n", argv[3]);
-        return 3;
-    }
-    bool ok = true;
-    const Imagem r = Recorte(telaR, x, y, largura, altura);
-    const Imagem g = Recorte(telaG, x, y, largura, altura);
-    for (const auto &[nome, leitura] : {std::pair{"r", &r}, std::pair{"g", &g}}) {
-        const long diferentes = Diferentes(*leitura, propria, x, y, telaR.largura, telaR.altura);
-        const long cores = Cores(*leitura);
-        std::printf("%s %ld %ld\n", nome, diferentes, cores);
-        if (diferentes > long(largura) * altura / 50 || cores <= 1)
-            ok = false;
-    }
-    if (!ok && argc == 5) {
-        const std::string prefixo = argv[4];
-        GravaPng(r, prefixo + "-tela-xwd.png");
-        GravaPng(g, prefixo + "-tela.png");
-        GravaPng(propria, prefixo + "-janela.png");
-    }
-    std::fflush(stdout);
+    const int rc = Olha(c, raiz, janela, argv[3], argc == 5 ? argv[4] : "", nullptr);
     xcb_disconnect(c);
-    return ok ? 0 : 1;
+    return rc;
 }
