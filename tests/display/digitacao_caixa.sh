@@ -205,9 +205,11 @@ for atraso in ${ATRASOS:-0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05
 done
 
 # The CPF typed in it, then Enter up to its Concluir: the sale holds it.
+# Typed a second after it showed (its last seconds are the cases above): a
+# busy machine, which sees the window late, still types into it.
 tecla alt+d
 espera_janela "$DADOS_CUPOM" 10 novo >/dev/null || falha "\"Dados do Cliente\" did not open"
-sleep 4.6
+sleep 1
 xdotool type --delay 60 "$CPF"
 confere_janela "$DADOS_CUPOM" cpf-digitado
 for _ in 1 2 3 4 5 6 7 8; do
