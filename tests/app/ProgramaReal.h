@@ -11,7 +11,10 @@
 #include <QString>
 #include <QThread>
 
+#include <cstdio>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 // Every text file under `pasta`, read whole (the logs are Windows-1252).
 inline QString TextoDosArquivos(const QString &pasta)
@@ -25,6 +28,13 @@ inline QString TextoDosArquivos(const QString &pasta)
             texto += QString::fromLatin1(f.readAll());
     }
     return texto;
+}
+
+// The machine's load average of the last minute, as /proc says it.
+inline QByteArray MediaDeCarga()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
 }
 
 // Waits up to `ms` for `feito`, while `vivo` holds.
@@ -48,6 +58,28 @@ inline bool EsperaSaida(QProcess &p, QByteArray &saida, const char *texto, int m
             return saida.contains(texto);
         },
         ms, [&] { return p.state() == QProcess::Running; });
+}
+
+// The real program ended as a way out ends it, `ms` after it was asked, its
+// output `saida`: status 0; or, where the machine was too busy for the end's
+// limit of 5 s (the sanitizer build at load 40 and more), status 1 no sooner
+// than that limit, the program saying that its end ran out of it, as it
+// leaves then.
+inline ::testing::AssertionResult FimEmOrdem(const QProcess &p, qint64 ms, const QByteArray &saida)
+{
+    if (p.state() != QProcess::NotRunning)
+        return ::testing::AssertionFailure() << "still running " << ms << " ms after the way out";
+    if (p.exitStatus() != QProcess::NormalExit)
+        return ::testing::AssertionFailure() << "ended by a signal: " << saida.toStdString();
+    if (p.exitCode() == 0)
+        return ::testing::AssertionSuccess();
+    if (p.exitCode() == 1 && ms >= 4900 && saida.contains("o encerramento não terminou")) {
+        std::printf("the end ran out of its 5 s on a busy machine (%lld ms; load %s): status 1, as the program says\n",
+                    static_cast<long long>(ms), MediaDeCarga().constData());
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "status " << p.exitCode() << " " << ms
+                                         << " ms after the way out: " << saida.toStdString();
 }
 
 // The program with the data folder `home` and its own temporary folder

@@ -317,7 +317,7 @@ TEST_F(ConversaoPaginas, ComandoDoLeiaMeConverteGuardaOAntigoEOProgramaAbre)
     PreparaPrograma(pdv, home.path(), tmp.path());
     pdv.start(QStringLiteral(PDV_PROGRAMA), {});
     ASSERT_TRUE(pdv.waitForStarted(30000));
-    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000,
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000,
                           [&] { return pdv.state() == QProcess::Running; }))
         << pdv.readAll().toStdString();
     pdv::test::Sinaliza(pdv, SIGTERM);

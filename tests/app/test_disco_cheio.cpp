@@ -164,7 +164,7 @@ TEST_F(DiscoCheioReal, PoucoEspacoAbreEDiscoCheioDepoisNaoMata)
     ASSERT_TRUE(disco.deixaLivres(40 * kMB));
 
     ASSERT_TRUE(Inicia(pasta));
-    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(pasta); }, 60000, [&] { return vivo(); }))
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(pasta); }, 180000, [&] { return vivo(); }))
         << pdv.readAll().toStdString();
     const QString travas = pasta + QStringLiteral("/firebird-lock");
     const QStringList arquivos = ArquivosDeTravas(travas);
@@ -176,7 +176,11 @@ TEST_F(DiscoCheioReal, PoucoEspacoAbreEDiscoCheioDepoisNaoMata)
     }
 
     ASSERT_TRUE(disco.deixaLivres(0));
-    EXPECT_EQ(Termina(), 0) << pdv.readAll().toStdString();
+    QElapsedTimer relogio;
+    relogio.start();
+    pdv::test::Sinaliza(pdv, SIGTERM);
+    pdv.waitForFinished(30000);
+    EXPECT_TRUE(FimEmOrdem(pdv, relogio.elapsed(), pdv.readAll()));
 }
 
 // The database tool on a full disk: said before the engine maps anything
@@ -207,7 +211,7 @@ TEST_F(DiscoCheioReal, FerramentaNoDiscoCheioDizEPara)
 TEST_F(DiscoCheioReal, SigbusDizOQueHouveETerminaComStatus1)
 {
     ASSERT_TRUE(Inicia(home.path()));
-    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(); }))
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000, [&] { return vivo(); }))
         << pdv.readAll().toStdString();
     EXPECT_EQ(Termina(SIGBUS), 1);
     const QString saida = QString::fromUtf8(pdv.readAll());

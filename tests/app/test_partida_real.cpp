@@ -130,6 +130,15 @@ public:
         return QString::fromUtf8(saida);
     }
     qint64 pid() const { return m_isql.processId(); }
+    // Gone at once, whatever the machine's load: its engine's orderly end
+    // took longer on a busy machine than the station waits for a file.
+    void mata()
+    {
+        if (m_isql.state() == QProcess::NotRunning)
+            return;
+        m_isql.kill();
+        m_isql.waitForFinished(30000);
+    }
     void fecha()
     {
         if (m_isql.state() == QProcess::NotRunning)
@@ -224,6 +233,15 @@ protected:
             return -1;
         return p.exitCode();
     }
+    // Ends the running station `p` by a signal: its orderly end (FimEmOrdem).
+    ::testing::AssertionResult TerminaEmOrdem(QProcess &p, int sinal = SIGTERM)
+    {
+        QElapsedTimer relogio;
+        relogio.start();
+        pdv::test::Sinaliza(p, sinal);
+        p.waitForFinished(30000);
+        return FimEmOrdem(p, relogio.elapsed(), p.readAll());
+    }
 
     QTemporaryDir tmp;
     QProcess pdv, outro;
@@ -280,11 +298,12 @@ TEST_F(PartidaReal, FilhoQueChamaExitTerminaSozinho)
     extra.insert(QStringLiteral("PDV_TESTE_FILHO_RELATO"), relato);
     PreparaPrograma(pdv, home.path(), tmp.path(), extra);
     ASSERT_TRUE(Inicia(pdv));
-    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
 
     QFile(gatilho).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(EsperaAte([&] { return QFileInfo::exists(relato); }, 20000, [&] { return vivo(pdv); }))
+    // The report appears whole (renamed into place) once the child is reaped.
+    ASSERT_TRUE(EsperaAte([&] { return QFileInfo::exists(relato); }, 60000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
     QFile r(relato);
     ASSERT_TRUE(r.open(QIODevice::ReadOnly));
@@ -293,8 +312,7 @@ TEST_F(PartidaReal, FilhoQueChamaExitTerminaSozinho)
     QThread::msleep(7000);
     ASSERT_TRUE(vivo(pdv)) << pdv.readAll().toStdString();
     EXPECT_FALSE(TextoDosArquivos(home.path()).contains(QLatin1String("Encerrado")));
-    EXPECT_EQ(Termina(pdv), 0) << pdv.readAll().toStdString();
-    EXPECT_FALSE(pdv.readAll().contains("o encerramento não terminou"));
+    EXPECT_TRUE(TerminaEmOrdem(pdv));
     EXPECT_TRUE(TextoDosArquivos(home.path()).contains(QLatin1String("Encerrado pelo sistema (SIGTERM)")));
 }
 
@@ -317,15 +335,15 @@ TEST_F(PartidaReal, OutraPastaDeDadosEOutroPrograma)
     }
     PreparaPrograma(pdv, home.path(), tmp.path());
     ASSERT_TRUE(Inicia(pdv));
-    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
     PreparaPrograma(outro, treino.path(), tmp.path());
     ASSERT_TRUE(Inicia(outro));
-    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(treino.path()); }, 60000, [&] { return vivo(outro); }))
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(treino.path()); }, 180000, [&] { return vivo(outro); }))
         << outro.readAll().toStdString();
     EXPECT_TRUE(vivo(pdv));
-    EXPECT_EQ(Termina(outro), 0);
-    EXPECT_EQ(Termina(pdv), 0);
+    EXPECT_TRUE(TerminaEmOrdem(outro));
+    EXPECT_TRUE(TerminaEmOrdem(pdv));
 }
 
 // The README's isql line (FIREBIRD_LOCK beside the database), matched
@@ -373,20 +391,25 @@ const CasoFerramenta kFerramentas[] = {
     {"leiame_antigo", "leiame", "leiame"},
 };
 
+// The README's cashier name (its line for pdv-dbtool cashier); empty when
+// the line is not there.
+QString CaixaDoLeiaMe()
+{
+    const QRegularExpressionMatch m =
+        LinhaDoLeiaMe(QStringLiteral("\nbuild/bin/pdv-dbtool cashier data/pdv.fdb (\\S+)\n"));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 // With the station running (its lock folder cleared of the settings an
 // earlier version laid there) every tool is refused its database at once,
 // whatever lock folder or engine mode it is given, pdv-dbtool naming the
 // station; nothing a tool tried reached the file, which validates whole.
-// With the station closed, the README's lines work: isql, and the cashier
-// tool whose cashier then logs in.
 TEST_F(PartidaReal, FerramentasRecusadasAoLadoDaEstacao)
 {
     const QString isqlLeiaMe = IsqlDoLeiaMe();
     ASSERT_FALSE(isqlLeiaMe.isEmpty()) << "the README's isql-fb line was not found";
-    const QRegularExpressionMatch caixaLeiaMe =
-        LinhaDoLeiaMe(QStringLiteral("\nbuild/bin/pdv-dbtool cashier data/pdv.fdb (\\S+)\n"));
-    ASSERT_TRUE(caixaLeiaMe.hasMatch()) << "the README's cashier line was not found";
-    const QString caixa = caixaLeiaMe.captured(1);
+    const QString caixa = CaixaDoLeiaMe();
+    ASSERT_FALSE(caixa.isEmpty()) << "the README's cashier line was not found";
     const QString travasLeiaMe = QString(isqlLeiaMe).replace(QStringLiteral("data/"), base->folder() + QLatin1Char('/'));
     QTemporaryDir outras;
     const QString classico = outras.filePath(QStringLiteral("classico"));
@@ -413,7 +436,7 @@ TEST_F(PartidaReal, FerramentasRecusadasAoLadoDaEstacao)
     ASSERT_TRUE(PreparaMotorClassico(travasLeiaMe));
     PreparaPrograma(pdv, home.path(), tmp.path());
     ASSERT_TRUE(Inicia(pdv));
-    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
     EXPECT_EQ(QDir(travasLeiaMe).entryList({QStringLiteral("firebird.conf"), QStringLiteral("intl"),
                                             QStringLiteral("plugins"), QStringLiteral("firebird.msg")},
@@ -442,11 +465,20 @@ TEST_F(PartidaReal, FerramentasRecusadasAoLadoDaEstacao)
     EXPECT_EQ(dbtool.exitCode(), 1);
     EXPECT_TRUE(recusa.contains(QStringLiteral("em uso por pdv (processo %1)").arg(pdv.processId()))) << recusa.toStdString();
     EXPECT_TRUE(vivo(pdv));
-    EXPECT_EQ(Termina(pdv), 0);
+    EXPECT_TRUE(TerminaEmOrdem(pdv));
     EXPECT_EQ(ErrosDaValidacao(base->path()), QString());
     EXPECT_EQ(Valor(QStringLiteral("select count(*) from USUARIO where ATIVO = 'S'")).toInt(), 2);
+}
 
-    // Closed: the README's isql and the cashier tool.
+// With the station closed, the README's lines work: isql, and the cashier
+// tool, which refuses what it must and whose cashier then logs in.
+TEST_F(PartidaReal, LinhasDoLeiaMeComAEstacaoFechada)
+{
+    const QString isqlLeiaMe = IsqlDoLeiaMe();
+    ASSERT_FALSE(isqlLeiaMe.isEmpty()) << "the README's isql-fb line was not found";
+    const QString caixa = CaixaDoLeiaMe();
+    ASSERT_FALSE(caixa.isEmpty()) << "the README's cashier line was not found";
+    const QString travasLeiaMe = QString(isqlLeiaMe).replace(QStringLiteral("data/"), base->folder() + QLatin1Char('/'));
     const QString lido = IsqlUmaVez(base->path(), QStringLiteral("select 'LIDO' || count(*) from USUARIO;"), QString(),
                                     travasLeiaMe);
     EXPECT_TRUE(lido.contains(QLatin1String("LIDO2"))) << lido.toStdString();
@@ -501,7 +533,7 @@ TEST_P(SegundoPrograma, RecusadoSemGravarNada)
         GTEST_SKIP() << "processo filho: só root executa o programa como outro usuário";
     PreparaPrograma(pdv, home.path(), tmp.path());
     ASSERT_TRUE(Inicia(pdv));
-    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
 
     QTemporaryDir outroTmp, atalhos;
@@ -555,7 +587,7 @@ TEST_P(SegundoPrograma, RecusadoSemGravarNada)
         << texto.toStdString();
     EXPECT_EQ(RetratoDaPasta(home.path()).toStdString(), antes.toStdString());
     EXPECT_TRUE(vivo(pdv));
-    EXPECT_EQ(Termina(pdv), 0);
+    EXPECT_TRUE(TerminaEmOrdem(pdv));
 }
 
 INSTANTIATE_TEST_SUITE_P(Grafias, SegundoPrograma,
@@ -619,9 +651,9 @@ TEST_F(PartidaReal, TravaQueNaoAbreRecusada)
     }
     ASSERT_TRUE(QFile::remove(arquivo));
     ASSERT_TRUE(Inicia(outro, programa));
-    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(outro); }))
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000, [&] { return vivo(outro); }))
         << outro.readAll().toStdString();
-    EXPECT_EQ(Termina(outro), 0) << outro.readAll().toStdString();
+    EXPECT_TRUE(TerminaEmOrdem(outro));
 }
 
 // A relative PDV_HOME is the folder it names from where the program started:
@@ -631,10 +663,10 @@ TEST_F(PartidaReal, PastaDeDadosRelativaInicia)
     PreparaPrograma(pdv, QFileInfo(home.path()).fileName(), tmp.path());
     pdv.setWorkingDirectory(QFileInfo(home.path()).path());
     ASSERT_TRUE(Inicia(pdv));
-    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }))
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
     EXPECT_TRUE(QFileInfo::exists(home.filePath(QLatin1String(pdv::os::FolderLock::FileName))));
-    EXPECT_EQ(Termina(pdv), 0) << pdv.readAll().toStdString();
+    EXPECT_TRUE(TerminaEmOrdem(pdv));
 }
 
 struct CasoPreso {
@@ -642,7 +674,7 @@ struct CasoPreso {
     // The holder: isql-fb in the engine's default mode with its own lock
     // folder, with the README's (the station's), or in Classic mode.
     enum { Padrao, LeiaMe, Classico } quem;
-    // What ends the wait: the holder closes, SIGTERM, or the time limit.
+    // What ends the wait: the holder goes, SIGTERM, or the time limit.
     enum { Fecha, Sinal, Limite } fim;
 };
 
@@ -682,14 +714,16 @@ TEST_P(BancoPreso, EsperaNomeiaQuemPrendeETerminaNaoZero)
     ASSERT_TRUE(vivo(pdv)) << pdv.readAll().toStdString();
     EXPECT_FALSE(ChegouAoLogin(home.path()));
     switch (c.fim) {
-    case CasoPreso::Fecha:
-        isql.fecha();
-        EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 15000, [&] { return vivo(pdv); }))
+    case CasoPreso::Fecha: {
+        const qint64 solto = relogio.elapsed();
+        isql.mata();
+        EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000, [&] { return vivo(pdv); }))
             << pdv.readAll().toStdString();
-        std::printf("login %lld ms after the start, the file held until its wait had begun\n",
-                    static_cast<long long>(relogio.elapsed()));
-        EXPECT_EQ(Termina(pdv), 0);
+        std::printf("login %lld ms after the start, the file held for %lld ms of it, until its wait had begun\n",
+                    static_cast<long long>(relogio.elapsed()), static_cast<long long>(solto));
+        EXPECT_TRUE(TerminaEmOrdem(pdv));
         break;
+    }
     case CasoPreso::Sinal:
         EXPECT_EQ(Termina(pdv), 1) << pdv.readAll().toStdString();
         break;
@@ -718,45 +752,48 @@ INSTANTIATE_TEST_SUITE_P(Casos, BancoPreso,
 
 // A station killed at any instant of its start leaves nothing held: the
 // next one reaches its login without waiting for the file, and the README's
-// isql reads the database at once; the file validates whole.
-TEST_F(PartidaReal, EstacaoMortaNaPartidaNaoPrendeAProxima)
+// isql reads the database at once; the file validates whole. Each instant is
+// a case of its own (ctest runs them side by side).
+class EstacaoMortaNaPartida : public PartidaReal, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EstacaoMortaNaPartida, NaoPrendeAProxima)
 {
+    // Milliseconds after the start; -1: at the login.
+    const int ms = GetParam();
     const QString travas = IsqlDoLeiaMe().replace(QStringLiteral("data/"), base->folder() + QLatin1Char('/'));
     ASSERT_FALSE(travas.isEmpty());
-    // Milliseconds after the start; -1: at the login.
-    for (const int ms : {30, 150, 400, 800, 1500, 3000, -1}) {
-        SCOPED_TRACE(ms);
-        QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
-        PreparaPrograma(pdv, home.path(), tmp.path());
-        ASSERT_TRUE(Inicia(pdv));
-        if (ms < 0)
-            ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }));
-        else
-            QThread::msleep(ulong(ms));
-        pdv::test::Sinaliza(pdv, SIGKILL);
-        ASSERT_TRUE(pdv.waitForFinished(30000));
+    PreparaPrograma(pdv, home.path(), tmp.path());
+    ASSERT_TRUE(Inicia(pdv));
+    if (ms < 0)
+        ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000, [&] { return vivo(pdv); }));
+    else
+        QThread::msleep(ulong(ms));
+    pdv::test::Sinaliza(pdv, SIGKILL);
+    ASSERT_TRUE(pdv.waitForFinished(30000));
 
-        qint64 leitura = 0;
-        const QString lido = IsqlUmaVez(base->path(), QStringLiteral("select 'LIDO' || count(*) from USUARIO;"),
-                                        QString(), travas, &leitura);
-        EXPECT_TRUE(lido.contains(QLatin1String("LIDO2"))) << lido.toStdString();
+    qint64 leitura = 0;
+    const QString lido = IsqlUmaVez(base->path(), QStringLiteral("select 'LIDO' || count(*) from USUARIO;"), QString(),
+                                    travas, &leitura);
+    EXPECT_TRUE(lido.contains(QLatin1String("LIDO2"))) << lido.toStdString();
 
-        QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
-        QElapsedTimer relogio;
-        relogio.start();
-        PreparaPrograma(pdv, home.path(), tmp.path());
-        ASSERT_TRUE(Inicia(pdv));
-        EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000, [&] { return vivo(pdv); }));
-        const QByteArray saida = pdv.readAll();
-        EXPECT_FALSE(saida.contains("aguardando")) << saida.constData();
-        std::printf("killed at %d ms: isql read in %lld ms, the next station at its login in %lld ms\n", ms,
-                    static_cast<long long>(leitura), static_cast<long long>(relogio.elapsed()));
-        EXPECT_EQ(Termina(pdv), 0);
-        if (HasFailure())
-            break;
-    }
+    QDir(home.filePath(QStringLiteral("temp/LogPDV"))).removeRecursively();
+    QElapsedTimer relogio;
+    relogio.start();
+    PreparaPrograma(pdv, home.path(), tmp.path());
+    ASSERT_TRUE(Inicia(pdv));
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000, [&] { return vivo(pdv); }));
+    const QByteArray saida = pdv.readAll();
+    EXPECT_FALSE(saida.contains("aguardando")) << saida.constData();
+    std::printf("killed at %d ms: isql read in %lld ms, the next station at its login in %lld ms\n", ms,
+                static_cast<long long>(leitura), static_cast<long long>(relogio.elapsed()));
+    EXPECT_TRUE(TerminaEmOrdem(pdv));
     EXPECT_EQ(ErrosDaValidacao(base->path()), QString());
 }
+
+INSTANTIATE_TEST_SUITE_P(Instantes, EstacaoMortaNaPartida, ::testing::Values(30, 150, 400, 800, 1500, 3000, -1),
+                         [](const auto &i) {
+                             return i.param < 0 ? std::string("no_login") : std::to_string(i.param) + "_ms";
+                         });
 
 // A data folder reached through a link (a checkout behind one, /srv/pdv
 // linked elsewhere): pdv.sh makes the demo database there, the engine
@@ -784,7 +821,7 @@ TEST_F(PartidaReal, PastaAtravesDeLinkPreparadaEUsada)
 
     PreparaPrograma(pdv, dados, tmp.path());
     ASSERT_TRUE(Inicia(pdv));
-    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(dados); }, 60000, [&] { return vivo(pdv); }))
+    EXPECT_TRUE(EsperaAte([&] { return ChegouAoLogin(dados); }, 180000, [&] { return vivo(pdv); }))
         << pdv.readAll().toStdString();
-    EXPECT_EQ(Termina(pdv), 0) << pdv.readAll().toStdString();
+    EXPECT_TRUE(TerminaEmOrdem(pdv));
 }

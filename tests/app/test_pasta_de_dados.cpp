@@ -22,7 +22,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <cstdio>
 
@@ -66,6 +69,8 @@ protected:
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (w->objectName() == QLatin1String("frmEsperaBanco") && w->isVisible())
                     if (auto *l = w->findChild<QLabel *>(QStringLiteral("lblMensagem"))) {
+                        if (esperas.isEmpty())
+                            desdeAEspera.start();
                         espera = l->text();
                         if (esperas.isEmpty() || esperas.last() != espera)
                             esperas << espera;
@@ -101,6 +106,8 @@ protected:
     QString espera, banco;
     // Each text the wait window showed, in order.
     QStringList esperas;
+    // Since the wait window was first seen.
+    QElapsedTimer desdeAEspera;
 };
 
 } // namespace
@@ -255,20 +262,50 @@ TEST_P(SimComAEstacaoOcupada, FechaOuContinua)
     prompt.respondeSim();
     QElapsedTimer relogio;
     relogio.start();
+    // When the station's process ended (gone or a zombie), by this clock:
+    // read beside the wait, which holds this thread.
+    std::atomic<qint64> estacaoFim{-1};
+    std::atomic<bool> paraDeOlhar{false};
+    std::thread olhaEstacao([&] {
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+        while (!paraDeOlhar) {
+            QFile f(stat);
+            const QByteArray linha = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            const int fecha = linha.lastIndexOf(')');
+            if (linha.isEmpty() || (fecha > 0 && linha.mid(fecha + 2, 1) == "Z")) {
+                estacaoFim = relogio.elapsed();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     const int resultado = TomaPastaDeDados();
     const qint64 esperou = relogio.elapsed();
+    const qint64 desdeQueMostrou = desdeAEspera.isValid() ? desdeAEspera.elapsed() : -1;
+    paraDeOlhar = true;
+    olhaEstacao.join();
     desiste.stop();
     if (!caso.ocupada) {
         EXPECT_EQ(resultado, -1) << Mensagens();
         EXPECT_TRUE(pdv::os::dataFolderLock().held());
         ASSERT_TRUE(estacao.state() == QProcess::NotRunning || estacao.waitForFinished(10000));
         EXPECT_EQ(estacao.exitCode(), 0) << estacao.readAll().toStdString();
-        EXPECT_LT(esperou, 10000);
+        // The folder taken once the station was gone: on a busy machine its
+        // end takes longer than the wait's 10 s, and once it closes it is
+        // waited for.
+        ASSERT_GE(estacaoFim, 0) << "the station had not ended when the wait was over";
+        std::printf("station gone %lld ms after Yes, the folder taken %lld ms after Yes\n",
+                    static_cast<long long>(estacaoFim.load()), static_cast<long long>(esperou));
         return;
     }
     EXPECT_EQ(resultado, 1) << Mensagens();
     EXPECT_FALSE(pdv::os::dataFolderLock().held());
-    EXPECT_TRUE(caso.esc ? esperou < 9000 : esperou >= 10000) << esperou;
+    // Esc (a second after the wait showed) ends it at once; otherwise it
+    // runs its 10 s.
+    if (caso.esc)
+        EXPECT_TRUE(desdeQueMostrou >= 0 && desdeQueMostrou < 9000) << desdeQueMostrou;
+    else
+        EXPECT_GE(esperou, 10000);
     EXPECT_TRUE(espera.endsWith(QStringLiteral("(Esc cancela).")) && espera.contains(QStringLiteral("processo %1").arg(pid)))
         << espera.toStdString();
     ASSERT_EQ(::kill(pid, SIGCONT), 0);

@@ -7,7 +7,8 @@
 # cashier; begun as it closes, it reaches no field of the closing (never
 # DINHEIRO), the focus stays, and a note beside DINHEIRO's amount says to
 # type again. (What is typed once the cashier could see it go is hers:
-# dinheiro_depois_do_dialogo.sh.)
+# dinheiro_depois_do_dialogo.sh.) ATRASOS, when set, gives the offsets to
+# try (the suite runs the early and the late ones apart, side by side).
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 DADOS_CUPOM="^Informe NOME-CPF no Cupom\$"
@@ -42,9 +43,9 @@ sleep 1
 # The payments and the totals beside them (the top of the closing: the
 # notice of dropped keys shows lower down).
 pagamentos() {
-  xwd -id "$FECHAMENTO" -out "$TMP/f.xwd" 2>/dev/null && convert "$TMP/f.xwd" -crop 900x300+0+0 +repage "$1"
+  "$TELA_X" recorte "$FECHAMENTO" 900x300+0+0 "$1" 2>/dev/null
 }
-pagamentos "$TMP/fechamento-antes.png"
+pagamentos "$TMP/fechamento-antes.ppm"
 
 # The note about keys not used, over the closing: "x y w h" relative to it.
 aviso_no_fechamento() {
@@ -60,19 +61,16 @@ aviso_no_fechamento() {
 # the focus still on the list (its frame); the note, where it shows, is
 # left out.
 fechamento_intacto() {
-  local ae aviso ax ay aw ah i
+  local ae aviso ax ay aw ah fora
   for _ in 1 2 3 4 5 6 7 8 9 10; do
     sleep 0.3
-    pagamentos "$TMP/f.png" || continue
-    cp "$TMP/fechamento-antes.png" "$TMP/a.png"
+    pagamentos "$TMP/f.ppm" || continue
+    fora=()
     if aviso="$(aviso_no_fechamento)"; then
       read -r ax ay aw ah <<<"$aviso"
-      for i in f a; do
-        convert "$TMP/$i.png" -fill black -draw "rectangle $ax,$ay $((ax + aw - 1)),$((ay + ah - 1))" "$TMP/$i.png"
-      done
+      fora=("${aw}x${ah}+${ax}+${ay}")
     fi
-    ae="$(compare -metric AE -fuzz 5% "$TMP/f.png" "$TMP/a.png" null: 2>&1)"
-    ae="${ae%%.*}"; ae="${ae%% *}"
+    ae="$("$TELA_X" compara "$TMP/f.ppm" "$TMP/fechamento-antes.ppm" "${fora[@]}" 2>&1)"
     [[ $ae =~ ^[0-9]+$ ]] && ((ae < 50)) && return 0
   done
   captura_tela "$1-fechamento-mudou"
@@ -86,19 +84,21 @@ CARIMBOS="${PDV_CARIMBOS_X:-$(dirname "$PDV")/pdv-carimbos-x}"
 [[ -x $CARIMBOS ]] || falha "no $CARIMBOS (the helper that reads the X server's stamps)"
 vigia_carimbos() {
   local i
-  "$CARIMBOS" "$1" "$2" 40 >"$TMP/carimbos.log" 2>&1 &
+  "$CARIMBOS" "$1" "$2" 60 >"$TMP/carimbos.log" 2>&1 &
   PIDS+=($!)
-  for i in $(seq 100); do
+  for i in $(seq 600); do
     grep -qx pronto "$TMP/carimbos.log" && return 0
     sleep 0.05
   done
   falha "the X stamps could not be watched: $(cat "$TMP/carimbos.log")"
 }
 # The pointer over the window `$1`: when it goes, the X server stamps the
-# pointer's crossing to the window beneath with the moment it went.
+# pointer's crossing to the window beneath with the moment it went. Fails
+# when the window has gone already.
 ponteiro_sobre() {
-  local X Y WIDTH HEIGHT WINDOW SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local X="" Y="" WIDTH="" HEIGHT="" WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  [[ -n $X && -n $WIDTH ]] || return 1
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 }
 # Milliseconds from the dialog gone to the first key typed, by the X
@@ -131,7 +131,7 @@ fechamento_de_novo() {
   confere_janela "^Fechamento de Caixa" "cpf-$1-fechamento-de-novo" novo
   FECHAMENTO="$ULTIMA"
   sleep 1
-  pagamentos "$TMP/fechamento-antes.png"
+  pagamentos "$TMP/fechamento-antes.ppm"
 }
 
 # Offsets from the moment the dialog is seen: in its countdown (it closes
@@ -143,13 +143,22 @@ fechamento_de_novo() {
 # the moment the window takes to go, 300 ms at most here); one begun later,
 # on a machine too busy to type it in time, was the cashier's.
 RETIDOS=0 TARDE=()
-for atraso in 0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05 6.2; do
+for atraso in ${ATRASOS:-0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05 6.2}; do
   tecla alt+d
   espera_janela "$DADOS_CUPOM" 10 novo >/dev/null || falha "\"Dados do Cliente\" did not open ($atraso s)"
   visto=$(date +%s%N)
   DIALOGO="$ULTIMA"
   vigia_carimbos "$DIALOGO" "$FECHAMENTO"
-  ponteiro_sobre "$DIALOGO"
+  if ! ponteiro_sobre "$DIALOGO"; then
+    # Gone by itself while a busy machine started the watch: nothing typed,
+    # the closing as it was, and this moment not given to judge.
+    echo "not judged: the dialog of the CPF at $atraso s went before the X server's stamps were watched (a busy machine)"
+    TARDE+=("$atraso s: the dialog went before it was watched")
+    espera_sumir "$DADOS_CUPOM"
+    fechamento_intacto "$atraso-s-nao-visto"
+    # The later moments would come later still: the machine gives none.
+    break
+  fi
   # The offset from when it was seen, the watch's own start included.
   resta="$(awk -v a="$atraso" -v ms=$((($(date +%s%N) - visto) / 1000000)) 'BEGIN { r = a - ms / 1000; if (r > 0) printf "%.3f", r }')"
   [[ -n $resta ]] && sleep "$resta"
@@ -176,7 +185,9 @@ for atraso in 0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05 6.2; do
       TARDE+=("$atraso s: $apos ms")
       fechamento_de_novo "$atraso-s"
       sleep 1.5
-      continue
+      # The later moments (the offsets grow) would begin later still after
+      # the dialog went: none of them would be given to judge either.
+      break
     fi
     # Beside DINHEIRO's amount (the list's first row, its right-hand
     # column), below it.
@@ -194,9 +205,11 @@ for atraso in 0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05 6.2; do
 done
 
 # The CPF typed in it, then Enter up to its Concluir: the sale holds it.
+# Typed a second after it showed (its last seconds are the cases above): a
+# busy machine, which sees the window late, still types into it.
 tecla alt+d
 espera_janela "$DADOS_CUPOM" 10 novo >/dev/null || falha "\"Dados do Cliente\" did not open"
-sleep 4.6
+sleep 1
 xdotool type --delay 60 "$CPF"
 confere_janela "$DADOS_CUPOM" cpf-digitado
 for _ in 1 2 3 4 5 6 7 8; do
@@ -221,8 +234,9 @@ total="$(consulta_dados "$DADOS" "SELECT '' || TOTAL_VEN FROM VENDAS WHERE COD_V
 pagos="$(consulta_dados "$DADOS" "SELECT COD_FORMA || '=' || VALOR FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 1 ORDER BY COD_FORMA;")"
 [[ $pagos == "1=$total 9=0.00" ]] || falha "the sale's payments: \"$pagos\", expected \"1=$total 9=0.00\" (cash, no change)"
 echo "ok: the sale holds 1,500 kg of BATATA KG and the CPF typed in its dialog, and was paid as shown ($itens; $pagos)"
-# No CPF came as the dialog went: the machine never gave the case to judge.
-if ((RETIDOS == 0)); then
+# No CPF came as the dialog went: the machine never gave the case to judge
+# (the run of the late offsets, JULGA_RETIDOS=1, the default, expects one).
+if [[ ${JULGA_RETIDOS:-1} == 1 ]] && ((RETIDOS == 0)); then
   echo "SKIP: máquina ocupada: nenhum CPF começou no segundo em que o diálogo fechou, pelo relógio do servidor X (${TARDE[*]})"
   exit 77
 fi

@@ -11,14 +11,28 @@ vermelho() {
   convert "$TMP/tela.png" -fuzz 8% -fill black +opaque "#c00000" -fill white -opaque "#c00000" \
     -format "%[fx:int(mean*w*h)]" info:
 }
+# The main window looked at (named `$1`) until the notice's frame has more
+# than `$2` pixels ("mais") or fewer ("menos"), for up to a minute: the
+# screen's own time to open or clear, which a busy machine stretches.
+VERMELHO=0
+olha_o_aviso() {
+  local nome="$1" sentido="$2" limite="$3" inicio=$SECONDS
+  while :; do
+    confere_janela "^$APP\$" "$nome"
+    VERMELHO="$(vermelho)"
+    [[ $sentido == mais ]] && ((VERMELHO > limite)) && return 0
+    [[ $sentido == menos ]] && ((VERMELHO < limite)) && return 0
+    ((SECONDS - inicio < 60)) || return 0
+    sleep 1
+  done
+}
 
 confere_janela "^Login" login
 digita CAIXA; tecla Return; digita 1234; tecla Return
 confere_janela "^$APP\$" principal
 tecla ctrl+g
-sleep 2
-confere_janela "^$APP\$" recusa-aviso
-antes="$(vermelho)"
+olha_o_aviso recusa-aviso mais 500
+antes="$VERMELHO"
 ((antes > 500)) || falha "no red frame of the notice on the management screen ($antes pixels)"
 echo "ok: the notice shows ($antes pixels of its frame)"
 
@@ -35,9 +49,8 @@ tecla F4
 confere_janela "^Senha Especial" recusa-senha-gerente novo
 digita 1234; tecla Return
 espera_sumir "^Senha Especial" 10
-sleep 1
-confere_janela "^$APP\$" recusa-ciente
-depois="$(vermelho)"
+olha_o_aviso recusa-ciente menos 50
+depois="$VERMELHO"
 ((depois < 50)) || falha "the notice is still there after the manager's acknowledgement ($depois pixels)"
 echo "ok: the notice left after the acknowledgement"
 

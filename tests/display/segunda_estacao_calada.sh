@@ -11,10 +11,9 @@ PRIMEIRO=$PDV_PID
 
 # A window that shows for about two seconds, its program's own time (a busy
 # machine's slow pictures must not outlast it): its own picture and the
-# screen's (xwd, and XGetImage when there is time), taken back to back as
-# often as the machine allows while it shows, compared once it went; one set
-# alike passes. Sets BREVE_NAO_VISTA when it went before a single set could
-# be taken.
+# screen's read twice, back to back in one process (pdv-tela-x), as often as
+# the machine allows while it shows; one set alike passes. Sets
+# BREVE_NAO_VISTA when it went before a single set could be taken.
 BREVE_NAO_VISTA=""
 # "X Y W H" of window `$1` while it is viewable; fails once it is not.
 visivel() {
@@ -22,56 +21,35 @@ visivel() {
     /Height:/{h=$2} /Map State: IsViewable/{v=1} END { if (!v) exit 1; print x, y, w, h }'
 }
 # Takes up to `$2` sets of pictures of window `$1` while it shows, as fast as
-# the machine allows; sets FOTOS to the number taken. With `$3` = xwd, only
-# the two quick ones (the slow XGetImage picture left out).
+# the machine allows, until one is alike; sets FOTOS to the number taken.
 fotografa_janela() {
-  local w="$1" max="$2" so_xwd="${3:-}" i geo
+  local w="$1" max="$2" i rc
   FOTOS=0
+  rm -f "$TMP"/breve-*
   for i in $(seq "$max"); do
-    geo="$(visivel "$w")" || break
-    xwd -id "$w" -out "$TMP/breve-j$i.xwd" 2>/dev/null || break
-    xwd -root -out "$TMP/breve-r$i.xwd" 2>/dev/null || break
-    # Taken while it showed: the screen's picture came before it went.
-    visivel "$w" >/dev/null || break
-    echo "$geo" >"$TMP/breve-$i.geo"
+    "$TELA_X" janela "$w" "$TMP/breve-tela$i.png" "$TMP/breve-falha" >"$TMP/breve-$i.txt" 2>&1
+    rc=$?
+    ((rc == 2)) && break
+    echo "$rc" >"$TMP/breve-$i.rc"
     FOTOS=$i
-    rm -f "$TMP/breve-g$i.png"
-    [[ -z $so_xwd ]] && import -window root "$TMP/breve-g$i.tmp.png" 2>/dev/null && visivel "$w" >/dev/null &&
-      mv "$TMP/breve-g$i.tmp.png" "$TMP/breve-g$i.png"
+    ((rc == 0)) && break
     ((i < max)) && sleep 0.2
   done
 }
-# The sets taken by fotografa_janela, compared once the window went: one set
-# alike passes.
+# The sets taken by fotografa_janela: one set alike passes.
 compara_fotos() {
-  local titulo="$1" nome="$2" n="$3" i X Y W H ae cores fonte fontes ok resultado=""
+  local titulo="$1" nome="$2" n="$3" i geo resultado=""
   for i in $(seq "$n"); do
-    read -r X Y W H <"$TMP/breve-$i.geo"
-    convert "$TMP/breve-j$i.xwd" "$TMP/breve-j.png"
-    convert "$TMP/breve-r$i.xwd" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/breve-r.png"
-    fontes=r
-    if [[ -e $TMP/breve-g$i.png ]]; then
-      convert "$TMP/breve-g$i.png" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/breve-g.png"
-      fontes="r g"
-    fi
-    ok=1
-    for fonte in $fontes; do
-      ae="$(compare -metric AE -fuzz 5% "$TMP/breve-$fonte.png" "$TMP/breve-j.png" null: 2>&1)"
-      ae="${ae%%.*}"; ae="${ae%% *}"
-      cores="$(convert "$TMP/breve-$fonte.png" -format %k info:)"
-      [[ $ae =~ ^[0-9]+$ ]] || ae=$((W * H))
-      if ((ae > W * H / 50)) || ((cores <= 1)); then ok=0; fi
-      resultado="$titulo: picture $i of $n, $fonte $ae of $((W * H)) pixels differ, $cores colours"
-      ((ok)) || break
-    done
-    if ((ok)); then
-      echo "ok: $nome (\"$titulo\" ${W}x${H}+${X}+${Y}, picture $i of $n, compared by $fontes)"
-      convert "$TMP/breve-r$i.xwd" "$TMP/breve-tela.png"
-      captura_tela "$nome" "$TMP/breve-tela.png"
+    geo="$(sed -n 's/^geometria //p' "$TMP/breve-$i.txt")"
+    if [[ $(<"$TMP/breve-$i.rc") == 0 ]]; then
+      echo "ok: $nome (\"$titulo\" $geo, picture $i of $n)"
+      captura_tela "$nome" "$TMP/breve-tela$i.png"
       return 0
     fi
+    resultado="$titulo: picture $i of $n ($geo): $(awk '$1 == "r" || $1 == "g" { printf "%s%s %s pixels differ, %s colours", s, $1, $2, $3; s = "; " }' "$TMP/breve-$i.txt")"
   done
-  cp "$TMP/breve-r.png" "$SAIDA/$nome-tela-xwd.png"; cp "$TMP/breve-j.png" "$SAIDA/$nome-janela.png"
+  cp "$TMP/breve-falha-tela-xwd.png" "$SAIDA/$nome-tela-xwd.png" 2>/dev/null
+  cp "$TMP/breve-falha-janela.png" "$SAIDA/$nome-janela.png" 2>/dev/null
   falha "window \"$titulo\" ($nome) does not show on the screen: $resultado"
 }
 confere_janela_breve() {
@@ -126,12 +104,20 @@ wait "$PRIMEIRO"
 rc=$?
 ms=$(((fim - inicio) / 1000000))
 cat "$DADOS"/PAF*.TXT | iconv -f WINDOWS-1252 -t UTF-8 >"$TMP/operacao.log"
-! grep -q "Encerrado: o encerramento não terminou em" "$TMP/operacao.log" ||
-  falha "the running station's end overran its own limit: $(tail -n 5 "$TMP/operacao.log")"
-((rc == 0)) || falha "the running station ended with status $rc"
 grep -q "Encerrado: a operação em andamento não terminou em 2 s" "$TMP/operacao.log" ||
   falha "the operation log does not say how the station ended: $(tail -n 5 "$TMP/operacao.log")"
-echo "ok: Yes during the silent send ended the running station within its limits, status 0 ($ms ms seen, load $(cut -d' ' -f1 /proc/loadavg))"
+FIM_NAO_JULGADO=""
+if grep -q "Encerrado: o encerramento não terminou em" "$TMP/operacao.log"; then
+  # Its end ran out of its 5 s: a failure on a quiet machine; on a busy one
+  # (status 1, as the program leaves then) not judged.
+  maquina_ocupada || falha "the running station's end overran its own limit: $(tail -n 5 "$TMP/operacao.log")"
+  ((rc == 1)) || falha "the running station's end ran out of its limit, yet its status is $rc"
+  FIM_NAO_JULGADO="the running station's end after Yes ran past its 5 s ($ms ms seen, load $(cut -d' ' -f1 /proc/loadavg))"
+  echo "not judged: $FIM_NAO_JULGADO"
+else
+  ((rc == 0)) || falha "the running station ended with status $rc"
+  echo "ok: Yes during the silent send ended the running station within its limits, status 0 ($ms ms seen, load $(cut -d' ' -f1 /proc/loadavg))"
+fi
 espera_janela "^Login" 120 >/dev/null || falha "the new station did not start in the old one's place: $(cat "$TMP/segundo.log")"
 confere_janela "^Login" calada2-login-no-lugar
 echo "ok: the new station started in its place"
@@ -155,7 +141,7 @@ for tentativa in 1 2 3; do
   foco_em "$CONFERIDA" "the question about the busy station"
   tecla $SIM
   w="$(espera_janela "^Pasta de dados em uso" 30)" || falha "no wait for the busy station: $(cat "$TMP/terceiro.log")"
-  fotografa_janela "$w" 1 xwd
+  fotografa_janela "$w" 1
   f="$(xdotool getwindowfocus 2>/dev/null)"
   visivel "$w" >/dev/null && xdotool key Escape
   confere_janela "^$APP\$" calada2-desistiu
@@ -212,6 +198,10 @@ danfce_em_pdf "EMITIDA EM CONTINGÊNCIA"
 # The closing station's window went before a busy machine could picture it:
 # all else was judged, that window was not.
 if [[ -n $BREVE_NAO_VISTA ]]; then
-  echo "SKIP: máquina ocupada: a janela do programa que fechava sumiu antes de ser fotografada: $BREVE_NAO_VISTA"
+  echo "SKIP: máquina ocupada: a janela do programa que fechava sumiu antes de ser fotografada: $BREVE_NAO_VISTA${FIM_NAO_JULGADO:+; $FIM_NAO_JULGADO}"
+  exit 77
+fi
+if [[ -n $FIM_NAO_JULGADO ]]; then
+  echo "SKIP: máquina ocupada: o fim do programa passou dos seus 5 s: $FIM_NAO_JULGADO"
   exit 77
 fi

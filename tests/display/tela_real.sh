@@ -2,9 +2,10 @@
 # The real program on a real X server, driven by keyboard as a cashier
 # drives it: login, register opening, the sale screen, three items, one
 # cancelled with the special password, the closing paid in cash with change.
-# At each window the whole screen is captured (xwd -root and XGetImage of the
-# root window) and the window's area is compared with the window's own
-# picture: the test fails where they differ or the area is one colour.
+# At each window the whole screen is read twice (as xwd -root and XGetImage
+# of the root window read it, by the helper pdv-tela-x) and the window's area
+# is compared with the window's own picture: the test fails where they
+# differ or the area is one colour.
 #
 # Usage: tela_real.sh <xvfb|xvfb-openbox|xorg|xorg-openbox> <pdv> <pdv-dbtool> [screenshot folder] [demo folder] [scene]
 #        tela_real.sh demo <pdv-dbtool> <demo folder>
@@ -140,6 +141,11 @@ DADOS="$TMP/dados"
 dados_demo "$PRONTA" "$DADOS" >"$TMP/prepara.log" 2>&1 || { cat "$TMP/prepara.log"; echo "FAIL: demo data"; exit 1; }
 
 N=0
+# The screen's pictures and comparisons, each in one process of its own: the
+# image tools started for them took some 30 s a window on a busy machine,
+# longer than a message that closes by itself shows.
+TELA_X="${PDV_TELA_X:-$(dirname "$PDV")/pdv-tela-x}"
+[[ -x $TELA_X ]] || { echo "FAIL: no $TELA_X (the helper that reads the screen)"; exit 1; }
 # The whole screen as a PNG, kept for a person to look at (or the picture
 # given, taken before).
 captura_tela() {
@@ -147,73 +153,49 @@ captura_tela() {
   if [[ -n ${2:-} ]]; then
     cp "$2" "$SAIDA/$(printf '%02d' "$N")-$MODO-$1.png"
   else
-    import -window root "$SAIDA/$(printf '%02d' "$N")-$MODO-$1.png" 2>/dev/null
+    "$TELA_X" tela "$SAIDA/$(printf '%02d' "$N")-$MODO-$1.png" 2>/dev/null
   fi
 }
 
-# The screen at the window's place against the window's own picture, read
-# twice from the root window: by xwd (what a support capture shows) and by
-# XGetImage (what the server's framebuffer holds).
+# The window whose title matches (with "novo", one opened after the last one
+# found), waited for up to 3 minutes (a loaded machine's start took over a
+# minute to its login), and the screen at its place against the
+# window's own picture, read twice from the root window, as xwd -root (what
+# a support capture shows) and XGetImage (what the server's framebuffer
+# holds) read it: all of it in one process (pdv-tela-x confere), which also
+# holds the window's program still (when it is this script's own) while the
+# screen is read, so that a message that closes by itself, its seconds
+# running on a loaded machine too, can neither go nor repaint between the
+# pictures. The whole screen is left in $TMP/tela.png; CONFERIDA is the
+# window.
 confere_janela() {
-  local titulo="$1" nome="$2" novo="${3:-}" w X Y W H ae cores
-  w="$(espera_janela "$titulo" 30 "$novo")" || falha "window \"$titulo\" did not appear ($nome)"
+  local titulo="$1" nome="$2" novo="${3:-}" w rc geo leitura ultima=0
+  [[ -n $novo ]] && ultima="$ULTIMA"
+  "$TELA_X" confere "$titulo" 180 "$ultima" "${PDV_PID:-0}" "${JANELA_PID:-0}" "$TMP/tela.png" "$TMP/falha" \
+    >"$TMP/j.txt" 2>&1
+  rc=$?
+  w="$(sed -n 's/^janela //p' "$TMP/j.txt")"
+  [[ -n $w ]] || falha "window \"$titulo\" did not appear ($nome)"
   ((w > ULTIMA)) && ULTIMA="$w"
   # This one, whatever its id: a new program's windows may have lower ids
   # than an earlier program's (ULTIMA).
   CONFERIDA="$w"
-  # The window paints right after it maps: give it a moment, then compare;
-  # a few tries for slow machines. While the screen is read its program is
-  # held still (when it is this script's own): a message that closes by
-  # itself, its seconds running on a loaded machine too, can neither go
-  # nor repaint between the pictures.
-  local tentativa dono lida
-  dono="$(xdotool getwindowpid "$w" 2>/dev/null)"
-  RESULTADO="$titulo: closed before the screen could be read"
-  rm -f "$TMP/r.png" "$TMP/g.png" "$TMP/j.png"
-  for tentativa in 1 2 3 4 5 6 7 8 9 10; do
-    sleep 0.4
-    # The pictures of the screen back to back, the window's own last (it
-    # was still there while the screen was read), the slow conversions
-    # after, the program going on meanwhile.
-    sinaliza STOP "$dono"
-    lida=nao
-    if ! xwininfo -id "$w" 2>/dev/null >"$TMP/j.info" || ! grep -q "Map State: IsViewable" "$TMP/j.info"; then
-      lida=fechada
-    elif xwd -root -out "$TMP/r.xwd" 2>/dev/null && import -window root "$TMP/tela.png" 2>/dev/null; then
-      lida=sim
-    fi
-    if [[ $lida == sim ]] && ! xwd -id "$w" -out "$TMP/j.xwd" 2>/dev/null; then
-      lida=fechada
-    fi
-    sinaliza CONT "$dono"
-    if [[ $lida == fechada ]]; then
-      [[ $RESULTADO == *"pixels differ"* ]] && RESULTADO="$RESULTADO, then it closed"
-      break
-    fi
-    [[ $lida == sim ]] || continue
-    eval "$(awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "W="$2} /Height:/{print "H="$2}' "$TMP/j.info")"
-    convert "$TMP/j.xwd" "$TMP/j.png"
-    convert "$TMP/r.xwd" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/r.png"
-    convert "$TMP/tela.png" -crop "${W}x${H}+${X}+${Y}" +repage "$TMP/g.png"
-    local ok=1 fonte
-    for fonte in r g; do
-      ae="$(compare -metric AE -fuzz 5% "$TMP/$fonte.png" "$TMP/j.png" null: 2>&1)"
-      ae="${ae%%.*}"; ae="${ae%% *}"
-      cores="$(convert "$TMP/$fonte.png" -format %k info:)"
-      [[ $ae =~ ^[0-9]+$ ]] || ae=$((W * H))
-      if ((ae > W * H / 50)) || ((cores <= 1)); then ok=0; fi
-      RESULTADO="$titulo: $fonte $ae of $((W * H)) pixels differ, $cores colours"
-      ((ok)) || break
-    done
-    if ((ok)); then
-      echo "ok: $nome (\"$titulo\" ${W}x${H}+${X}+${Y})"
-      captura_tela "$nome" "$TMP/tela.png"
-      return 0
-    fi
-  done
-  cp "$TMP/r.png" "$SAIDA/$nome-tela-xwd.png" 2>/dev/null
-  cp "$TMP/g.png" "$SAIDA/$nome-tela.png" 2>/dev/null
-  cp "$TMP/j.png" "$SAIDA/$nome-janela.png" 2>/dev/null
+  geo="$(sed -n 's/^geometria //p' "$TMP/j.txt" | tail -n 1)"
+  if ((rc == 0)); then
+    echo "ok: $nome (\"$titulo\" $geo)"
+    captura_tela "$nome" "$TMP/tela.png"
+    return 0
+  fi
+  leitura="$(awk '$1 == "r" || $1 == "g" { l[$1] = $1 " " $2 " pixels differ, " $3 " colours" }
+    END { if (l["r"] != "") printf "%s; %s", l["r"], l["g"] }' "$TMP/j.txt")"
+  case $rc in
+    1) RESULTADO="$titulo ($geo): $leitura" ;;
+    2) RESULTADO="$titulo: closed before the screen could be read${leitura:+ (before: $leitura), then it closed}" ;;
+    *) RESULTADO="$titulo: the screen could not be read ($(tr '\n' ' ' <"$TMP/j.txt"))" ;;
+  esac
+  cp "$TMP/falha-tela-xwd.png" "$SAIDA/$nome-tela-xwd.png" 2>/dev/null
+  cp "$TMP/falha-tela.png" "$SAIDA/$nome-tela.png" 2>/dev/null
+  cp "$TMP/falha-janela.png" "$SAIDA/$nome-janela.png" 2>/dev/null
   falha "window \"$titulo\" ($nome) does not show on the screen: $RESULTADO"
 }
 
@@ -345,11 +327,6 @@ foco_em() {
   falha "the keyboard is on window $f ($(xdotool getwindowname "$f" 2>/dev/null || echo none)), not on $2"
 }
 
-# Called by venda_caixa.sh from the main window, after the sale.
-antes_de_sair() {
-  source "$(dirname "${BASH_SOURCE[0]}")/mesa_atendimento.sh"
-}
-
 # The first PDF of the data folder whose text has every one of the texts
 # given (grep patterns); empty when none.
 pdf_com() {
@@ -364,22 +341,22 @@ pdf_com() {
 }
 
 # What the table left: its tab closed with three persons and every line sent
-# to the kitchen, its sale (fries, juice and two plates of 0,650 kg at 38,94
-# each; the fee and cover apart: 10,89 and 15,00) by its waiter, what the
-# sale charged in cash (134,77, as the check says), the kitchen's ticket and
-# the check; table 6 holds half a portion of fries and half a burger; no
+# to the kitchen, its sale `$1` (fries, juice and two plates of 0,650 kg at
+# 38,94 each; the fee and cover apart: 10,89 and 15,00) by its waiter, what
+# the sale charged in cash (134,77, as the check says), the kitchen's ticket
+# and the check; table 6 holds half a portion of fries and half a burger; no
 # tab was opened for the phone number; the delivery was sent to the kitchen
 # as a delivery and its check printed its note.
 mesa_vendida() {
-  local conta venda pago pdf ticket="" linhas texto
+  local cod="$1" conta venda pago pdf ticket="" linhas texto
   conta="$(consulta_dados "$DADOS" "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
            WHERE I.CODIGO = C.CODIGO AND I.IMPRESSO = 1) FROM CONTA_CLIENTE C WHERE C.CONTA = 5;")"
   [[ $conta == "1|3|4" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|4\""
   venda="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || COD_VEND || '|' || TAXA_GORJETA || '|' ||
-          TAXA_COVER FROM VENDAS WHERE COD_VEN = 2;")"
-  [[ $venda == "2|108.88|2|10.89|15.00" ]] ||
-    falha "the table's sale (code|items total|waiter|fee|cover): \"$venda\", expected \"2|108.88|2|10.89|15.00\""
-  pago="$(consulta_dados "$DADOS" "SELECT VALOR || '' FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = 2 AND COD_FORMA = 1;")"
+          TAXA_COVER FROM VENDAS WHERE COD_VEN = $cod;")"
+  [[ $venda == "$cod|108.88|2|10.89|15.00" ]] ||
+    falha "the table's sale (code|items total|waiter|fee|cover): \"$venda\", expected \"$cod|108.88|2|10.89|15.00\""
+  pago="$(consulta_dados "$DADOS" "SELECT VALOR || '' FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = $cod AND COD_FORMA = 1;")"
   [[ $pago == "134.77" ]] || falha "the table's sale paid \"$pago\" in cash, expected \"134.77\""
   command -v pdftotext >/dev/null || { echo "pdftotext missing: the tickets are not read back"; return 0; }
   for pdf in "$DADOS"/Impressos/*.pdf; do
@@ -454,7 +431,7 @@ pede_ao_lado() {
 tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
 digita() { xdotool type --delay 60 "$1"; sleep 0.3; }
 
-if [[ $CENA == venda_caixa ]]; then prepara_mesas; fi
+if [[ $CENA == mesa_caixa ]]; then prepara_mesas; fi
 export PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" QT_QPA_PLATFORM=xcb
 mkdir -p "$TMPDIR"
 CENAS="$(dirname "${BASH_SOURCE[0]}")"
@@ -498,13 +475,13 @@ if [[ $CENA == venda_caixa ]]; then
 fi
 
 source "$CENAS/$CENA.sh"
-# The cashier's sale goes on to serve a table (mesa_atendimento.sh).
 if [[ $CENA == venda_caixa ]]; then
   para_consultor
   grep -q '^erro' "$CONSULTAS" && falha "a tool beside the station was not refused: $(grep -m 1 '^erro' "$CONSULTAS")"
   (($(grep -c '^recusada' "$CONSULTAS") >= 5)) || falha "too few tries beside the station: $(cat "$CONSULTAS")"
   echo "ok: $(grep -c '^recusada' "$CONSULTAS") tries of the README's isql beside the station refused during the sale ($(awk '{print $2}' "$CONSULTAS" | sort -n | tail -n 1) ms the slowest)"
-  mesa_vendida
 fi
+# The tables served on a register of their own: the register's first sale.
+if [[ $CENA == mesa_caixa ]]; then mesa_vendida 1; fi
 
 echo "PASS: every window showed on the screen ($MODO); screenshots in $SAIDA"

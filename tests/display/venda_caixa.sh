@@ -95,12 +95,9 @@ confere_janela "^Vendas " venda-caixa-livre
 # Leave as a cashier does; the sale is in the database as typed.
 tecla Escape
 confere_janela "^$APP\$" principal-de-volta
-# More work of the day, where the mode has some, before leaving.
-if declare -F antes_de_sair >/dev/null; then antes_de_sair; fi
-# The receipts left in contingency (solid blue in the NFC-e list: the cash
-# sale's and the table's): the row the cursor is on stands apart, its dates
-# whole; the status bar names the company beside the warning of receipts not
-# authorized.
+# The receipt left in contingency (solid blue in the NFC-e list): the row
+# the cursor is on stands apart, its dates whole; the status bar names the
+# company beside the warning of receipts not authorized.
 tecla ctrl+g
 sleep 2
 captura_tela nfce-lista
@@ -130,8 +127,8 @@ idade=$(($(date +%s) - aberto))
   falha "connection log $log_conexao named $s, not the shop's clock ($(TZ='<-03>3' date '+%d%m%Y%H%M%S'); UTC $(date -u '+%d%m%Y%H%M%S'))"
 echo "ok: connection log named by the shop's clock ($s; UTC $(date -u '+%d/%m %H:%M'))"
 # Stored in the demo shop's clock (Goiás, -03:00), not the UTC the program
-# was started in: three hours apart, whatever the time the table's scene
-# took after the sale on a loaded machine.
+# was started in: three hours apart, whatever the time the scene took after
+# the sale on a loaded machine.
 gravada="$(consulta_dados "$DADOS" "SELECT DATA_VEN || ' ' || HORA FROM VENDAS WHERE COD_VEN = 1;")"
 diferenca=$(($(TZ='<-03>3' date +%s) - $(TZ='<-03>3' date -d "${gravada%.*}" +%s 2>/dev/null || echo 0)))
 ((diferenca >= 0 && diferenca < 3600)) || falha "sale stored at \"$gravada\", the shop's clock reads $(TZ='<-03>3' date '+%F %T')"

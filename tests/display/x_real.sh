@@ -28,6 +28,14 @@ filho_do_script() {
   [[ ${campos[1]:-} == "$$" ]]
 }
 
+# True when the machine is busy: its load over the last minute at least its
+# number of processors. A time limit of the program's own that ran out then
+# (its end's 5 s: the sanitizer build's orderly end took 3 to 7 s at load
+# 40) is said and not judged; a quiet machine's is a failure.
+maquina_ocupada() {
+  awk -v c="$(cut -d' ' -f1 /proc/loadavg)" -v n="$(nproc)" 'BEGIN { exit !(c >= n) }'
+}
+
 # The X server of process `$1` is the one DISPLAY names, and it answers:
 # every socket listening for that display (the file and the abstract one)
 # is that process's. A server of another run that holds the number, or ours

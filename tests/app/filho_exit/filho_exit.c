@@ -32,13 +32,19 @@ static int vigia(void)
     if (filho > 0) {
         int status = 0;
         if (waitpid(filho, &status, WNOHANG) == filho) {
-            FILE *f = fopen(relato, "w");
+            /* Written beside and renamed: the test reads the report as soon
+               as its name exists, which on a busy machine came before the
+               line was written. */
+            char parcial[4096];
+            snprintf(parcial, sizeof parcial, "%s.parcial", relato);
+            FILE *f = fopen(parcial, "w");
             if (f) {
                 if (WIFEXITED(status))
                     fprintf(f, "saiu %d\n", WEXITSTATUS(status));
                 else
                     fprintf(f, "sinal %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : -1);
-                fclose(f);
+                if (fclose(f) == 0)
+                    rename(parcial, relato);
             }
             filho = -1;
         }

@@ -2,9 +2,9 @@
 // as written against the server on 127.0.0.1:3050 (the one the test command
 // starts, or that already runs; never stopped): the file moved to a folder of
 // the server's user, the station started on it by VidOdo.ini's server lines,
-// and beside the running station the README's isql line reads and writes and
-// pdv-dbtool adds a cashier, while the file itself is refused to a program
-// that opens it directly.
+// and beside the running station the README's isql line reads and writes,
+// pdv-dbtool adds a cashier and gbak backs it up, while the file itself is
+// refused to a program that opens it directly.
 
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/FirebirdServer.h"
@@ -62,6 +62,16 @@ protected:
         }
         ProgramaFixture::TearDown();
     }
+    // SIGTERM to the running station: its orderly end (FimEmOrdem).
+    ::testing::AssertionResult TerminaEmOrdem()
+    {
+        QElapsedTimer relogio;
+        relogio.start();
+        if (!pdv::test::Sinaliza(pdv, SIGTERM))
+            return ::testing::AssertionFailure() << "the station could not be signalled";
+        pdv.waitForFinished(30000);
+        return FimEmOrdem(pdv, relogio.elapsed(), pdv.readAll());
+    }
     QProcess pdv;
 };
 
@@ -79,6 +89,11 @@ TEST_F(ServidorLeiaMe, EstacaoEFerramentasPeloServidor)
                                           "127\\.0\\.0\\.1:/srv/pdv/pdv\\.fdb (\\S+)`"))
             .match(secao);
     ASSERT_TRUE(dbtoolLeiaMe.hasMatch()) << "the README's pdv-dbtool line through the server was not found";
+    const QRegularExpressionMatch gbakLeiaMe =
+        QRegularExpression(QStringLiteral("`(gbak -b -user SYSDBA -password senha-do-SYSDBA\\s+"
+                                          "127\\.0\\.0\\.1:/srv/pdv/pdv\\.fdb /srv/pdv/copia\\.fbk)`"))
+            .match(secao);
+    ASSERT_TRUE(gbakLeiaMe.hasMatch()) << "the README's gbak line through the server was not found";
 
     // The repository folder of the steps: its data/ holds the shop's file,
     // and /srv/pdv is a folder beside it that the server's user reaches.
@@ -117,7 +132,7 @@ TEST_F(ServidorLeiaMe, EstacaoEFerramentasPeloServidor)
     PreparaPrograma(pdv, home.path(), tmp.path());
     pdv.start(QStringLiteral(PDV_PROGRAMA), {});
     ASSERT_TRUE(pdv.waitForStarted(30000));
-    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 60000,
+    ASSERT_TRUE(EsperaAte([&] { return ChegouAoLogin(home.path()); }, 180000,
                           [&] { return pdv.state() == QProcess::Running; }))
         << pdv.readAll().toStdString();
 
@@ -147,6 +162,14 @@ TEST_F(ServidorLeiaMe, EstacaoEFerramentasPeloServidor)
                                     QString(), nullptr, isql);
     EXPECT_TRUE(lido.contains(QLatin1String("LIDO3"))) << lido.toStdString();
 
+    // The README's backup while the station sells.
+    QProcess gbak;
+    gbak.setProcessChannelMode(QProcess::MergedChannels);
+    gbak.start(QStringLiteral("bash"), {QStringLiteral("-c"), noTeste(gbakLeiaMe.captured(1).simplified())});
+    ASSERT_TRUE(gbak.waitForFinished(300000));
+    EXPECT_EQ(gbak.exitCode(), 0) << gbak.readAll().toStdString();
+    EXPECT_GT(QFileInfo(srv + QStringLiteral("/copia.fbk")).size(), 0);
+
     // The file itself is the server's: a program that opens it is refused.
     QTemporaryDir travas;
     const QString direto = IsqlUmaVez(banco, QStringLiteral("select 'LIDO' || count(*) from USUARIO;"), QString(),
@@ -155,9 +178,7 @@ TEST_F(ServidorLeiaMe, EstacaoEFerramentasPeloServidor)
     EXPECT_TRUE(direto.contains(QLatin1String("Database already opened"))) << direto.toStdString();
 
     ASSERT_EQ(pdv.state(), QProcess::Running) << pdv.readAll().toStdString();
-    ASSERT_TRUE(pdv::test::Sinaliza(pdv, SIGTERM));
-    ASSERT_TRUE(pdv.waitForFinished(30000));
-    EXPECT_EQ(pdv.exitCode(), 0) << pdv.readAll().toStdString();
+    EXPECT_TRUE(TerminaEmOrdem());
 
     // A server on another port is named as the README says, the port after
     // the address and a slash: a server of the test's own, on a port of its
@@ -181,12 +202,10 @@ TEST_F(ServidorLeiaMe, EstacaoEFerramentasPeloServidor)
     const qsizetype antes = conexoes();
     pdv.start(QStringLiteral(PDV_PROGRAMA), {});
     ASSERT_TRUE(pdv.waitForStarted(30000));
-    ASSERT_TRUE(EsperaAte([&] { return conexoes() > antes; }, 60000, [&] { return pdv.state() == QProcess::Running; }))
+    ASSERT_TRUE(EsperaAte([&] { return conexoes() > antes; }, 180000, [&] { return pdv.state() == QProcess::Running; }))
         << pdv.readAll().toStdString();
     const QString pelaPorta = IsqlUmaVez(nomeComPorta, QStringLiteral("select 'LIDO' || count(*) from USUARIO;"),
                                          QString(), QString(), nullptr, isql);
     EXPECT_TRUE(pelaPorta.contains(QLatin1String("LIDO2"))) << pelaPorta.toStdString();
-    ASSERT_TRUE(pdv::test::Sinaliza(pdv, SIGTERM));
-    ASSERT_TRUE(pdv.waitForFinished(30000));
-    EXPECT_EQ(pdv.exitCode(), 0) << pdv.readAll().toStdString();
+    EXPECT_TRUE(TerminaEmOrdem());
 }

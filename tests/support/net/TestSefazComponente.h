@@ -20,7 +20,10 @@ inline void ConfigurarParaTestSefaz(TVUZoNFe &nfe, const pdv::testnet::TestSefaz
     nfe.LerParamsIni(false);
     c.WebServices().SetUF(uf);
     c.WebServices().SetAmbiente(TVUZoTipoAmbiente::taHomologacao);
-    c.WebServices().SetTimeOut(10000);
+    // The loopback authority answers at once, but a busy machine (load 50)
+    // took over 10 s for the handshake and answer; a test of silence sets
+    // its own short limit.
+    c.WebServices().SetTimeOut(60000);
     // The notes' times in the state's offset, as the station writes them
     // with its shop's: never the machine's, which may be one no note takes
     // (+14:00).
