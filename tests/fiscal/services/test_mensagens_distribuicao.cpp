@@ -139,6 +139,13 @@ TEST(MensagensDistribuicao, AnswerThatCannotBeUnpackedIsNotRead)
                                                  .arg(QString::fromLatin1(pdv::net::gzipCompress(ResNFe(1).toUtf8()).left(20).toBase64()))})},
         {"documento nao e XML", RetDistDFeInt(138, {QStringLiteral("<docZip NSU=\"1\" schema=\"resNFe_v1.01.xsd\">%1</docZip>")
                                                         .arg(QString::fromLatin1(pdv::net::gzipCompress("<resNFe>").toBase64()))})},
+        // What follows the first document in its stream is read too, never
+        // left behind: two summaries are no document.
+        {"outro resumo depois do gzip",
+         RetDistDFeInt(138, {QStringLiteral("<docZip NSU=\"1\" schema=\"resNFe_v1.01.xsd\">%1</docZip>")
+                                 .arg(QString::fromLatin1((pdv::net::gzipCompress(ResNFe(1).toUtf8())
+                                                           + pdv::net::gzipCompress(ResNFe(3).toUtf8()))
+                                                              .toBase64()))})},
         // Elements out of the layout's namespace, in the answer or in a
         // document it carries: refused naming them.
         {"cStat sem namespace", QString(RetDistDFeInt(138, {})).replace(QStringLiteral("<cStat>"), QStringLiteral("<cStat xmlns=\"\">"))},
@@ -153,10 +160,10 @@ TEST(MensagensDistribuicao, AnswerThatCannotBeUnpackedIsNotRead)
         EXPECT_FALSE(r.MsgErro.isEmpty()) << c.nome;
     }
     TRetDistDFeInt r(&nfe, QStringLiteral("NFe"));
-    r.XmlRetorno = casos[5].texto;
+    r.XmlRetorno = casos[6].texto;
     ASSERT_FALSE(r.LerXml());
     EXPECT_TRUE(r.MsgErro.contains(QStringLiteral("retDistDFeInt/cStat está sem namespace"))) << r.MsgErro.toStdString();
-    r.XmlRetorno = casos[6].texto;
+    r.XmlRetorno = casos[7].texto;
     ASSERT_FALSE(r.LerXml());
     EXPECT_TRUE(r.MsgErro.contains(QStringLiteral("resNFe/nProt está no namespace urn:outro"))) << r.MsgErro.toStdString();
 }
