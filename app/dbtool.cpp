@@ -44,13 +44,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/base/Win1252.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Engine.h"
 #include "platform/db/ForcedWrites.h"
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
-#include "platform/base/Win1252.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/EspacoEmDisco.h"
 #include "platform/os/FileHolders.h"
@@ -118,10 +118,13 @@ QString PorQueNaoESenha(const QByteArray &linha, QString &senha)
                                   "que não se digita no login");
     if (senha != senha.trimmed())
         return QStringLiteral("A senha não pode começar nem terminar com espaço (o login não os considera)");
-    if (!win1252::canEncode(senha)) {
-        for (const QChar c : senha)
-            if (!win1252::canEncode(QString(c)))
-                return QStringLiteral("A senha tem um caractere que o banco de dados não guarda (%1)").arg(c);
+    for (qsizetype i = 0; i < senha.size(); ++i) {
+        // A character past the first plane is two units: named whole.
+        const qsizetype n = senha.at(i).isHighSurrogate() && i + 1 < senha.size() ? 2 : 1;
+        const QString caractere = senha.mid(i, n);
+        if (!win1252::canEncode(caractere))
+            return QStringLiteral("A senha tem um caractere que o banco de dados não guarda (%1)").arg(caractere);
+        i += n - 1;
     }
     return {};
 }
