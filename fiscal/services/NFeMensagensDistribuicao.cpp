@@ -36,7 +36,8 @@ QString emMB(qsizetype bytes) { return QString::number(bytes / (1024 * 1024)); }
 
 // The bytes of a docZip's base64: base64Binary allows white space among its
 // characters (lines of 76 with their breaks, blanks); only that is skipped,
-// anything else is no base64.
+// anything else is no base64, nor are characters short of a whole group of
+// four (a stray one at the end would otherwise be dropped unsaid).
 QByteArray decodificaBase64(const QString &texto)
 {
     QByteArray limpo;
@@ -48,7 +49,7 @@ QByteArray decodificaBase64(const QString &texto)
         limpo += c.unicode() < 0x80 ? char(c.unicode()) : '*';
     }
     const auto b64 = QByteArray::fromBase64Encoding(limpo, QByteArray::AbortOnBase64DecodingErrors);
-    if (!b64 || b64.decoded.isEmpty())
+    if (limpo.size() % 4 != 0 || !b64 || b64.decoded.isEmpty())
         throw ErroLeitura(QStringLiteral("Base64 inválido"));
     return b64.decoded;
 }

@@ -177,7 +177,12 @@ TEST(MensagensDistribuicao, Base64WithWhiteSpaceReadsAndAnythingElseDoesNot)
     TVUZoNFe nfe;
     QTemporaryDir dir;
     nfe.Configuracoes().Arquivos().SetPathSalvar(dir.path());
-    const QString b64 = QString::fromLatin1(pdv::net::gzipCompress(ResNFe(3).toUtf8()).toBase64());
+    // Empty gzip members (20 bytes each) after the document until its
+    // base64 ends in "==", the padding the cases below space out or leave out.
+    QByteArray compactado = pdv::net::gzipCompress(ResNFe(3).toUtf8());
+    while (compactado.size() % 3 != 1)
+        compactado += pdv::net::gzipCompress(QByteArray());
+    const QString b64 = QString::fromLatin1(compactado.toBase64());
     ASSERT_GT(b64.size(), 2 * 76);
     ASSERT_TRUE(b64.contains(QLatin1Char('+')) || b64.contains(QLatin1Char('/'))); // else no other alphabet to try
     const auto partido = [&](int largura, const QString &entre) {
@@ -199,6 +204,7 @@ TEST(MensagensDistribuicao, Base64WithWhiteSpaceReadsAndAnythingElseDoesNot)
         {"linhas de 64 com LF", partido(64, QStringLiteral("\n"))},
         {"grupos de 4 com espaço", partido(4, QStringLiteral(" "))},
         {"tabulações e brancos seguidos", partido(10, QStringLiteral(" \t  "))},
+        {"brancos entre os iguais do fim", b64.chopped(2) + QStringLiteral(" \r\n") + b64.at(b64.size() - 2) + u' ' + b64.back()},
     };
     for (const auto &c : legiveis) {
         TRetDistDFeInt r(&nfe, QStringLiteral("NFe"));
@@ -218,6 +224,12 @@ TEST(MensagensDistribuicao, Base64WithWhiteSpaceReadsAndAnythingElseDoesNot)
         {"espaço inseparável", partido(4, QString(QChar(0x00A0)))},
         {"igual no meio", partido(76, QStringLiteral("="))},
         {"só brancos", QStringLiteral(" \r\n ")},
+        // Short of a whole group of four: a stray character at the end is no
+        // part of the document, nor is a group without its padding.
+        {"um caractere a mais no fim", // after whole groups, with one more member
+         QString::fromLatin1((compactado + pdv::net::gzipCompress(QByteArray())).toBase64()) + QStringLiteral("\nQ")},
+        {"sem os iguais do fim", QString(b64).remove(QLatin1Char('='))},
+        {"um igual sozinho", b64 + QStringLiteral(" =")},
     };
     for (const auto &c : ilegiveis) {
         TRetDistDFeInt r(&nfe, QStringLiteral("NFe"));

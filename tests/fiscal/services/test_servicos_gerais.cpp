@@ -281,6 +281,9 @@ TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBef
          QStringLiteral("Erro Interno: 23\r\nErro HTTP: 200\r\n")},
     };
     nfe->Configuracoes().Arquivos().SetSalvarEvento(true);
+    // No case is about time: a busy machine may take more than the usual
+    // ten seconds to connect, and an answer left queued would go to the next.
+    nfe->Configuracoes().WebServices().SetTimeOut(60000);
     TDistribuicaoDFe &dist = nfe->WebServices().DistribuicaoDFe();
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -294,6 +297,7 @@ TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBef
         RecordProperty(std::string(c.nome) + ": ms", int(relogio.elapsed()));
         RecordProperty(std::string(c.nome) + ": crescimento_da_memoria_MB", int(crescimento));
         EXPECT_TRUE(msg.startsWith(c.mensagem)) << msg.toStdString();
+        ASSERT_EQ(sefaz.pendentes(servico), 0);
         if (crescimento >= 0)
             EXPECT_LT(crescimento, 128) << "MB";
         EXPECT_EQ(dist.retDistDFeInt().cStat, 0);
