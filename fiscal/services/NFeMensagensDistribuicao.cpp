@@ -363,7 +363,14 @@ void TRetDistDFeInt::LerLote(const QList<xml::Element> &docZips)
         return QStringLiteral("%1 (NSU %2) da distribuição").arg(i + 1).arg(Atributo(docZips[i], QStringLiteral("NSU")));
     };
     const auto nomeDoItem = [&](qsizetype i) { return QStringLiteral("Documento ") + numeroENsu(i); };
-    // First the whole answer is measured, unpacked without being kept: one
+    // Thousands of small documents cost as much as one huge one: more than
+    // the authority ever sends are refused before any is unpacked.
+    if (docZips.size() > MaisDocumentos)
+        throw RespostaRecusada(QStringLiteral("a distribuição traz %1 documentos, e nenhuma resposta da SEFAZ traz mais "
+                                              "de %2.")
+                                   .arg(docZips.size())
+                                   .arg(MaisDocumentos));
+    // Then the whole answer is measured, unpacked without being kept: one
     // that would not fit is refused before any of it is read or held.
     QList<QByteArray> compactados;
     QList<qsizetype> tamanhos;

@@ -200,8 +200,9 @@ TEST_F(ServicosGerais, DistributionItemThatUnpacksPastAnyFiscalSizeIsRefusedAsIt
 
 // An answer that holds more than any answer of the authority, in bytes
 // (50 documents of 3.9 MB out of a few hundred packed KB, or the whole answer
-// packed by HTTP's own gzip) or in elements (one summary of 950,000 empty
-// elements, or as many around the answer in its SOAP envelope), is refused
+// packed by HTTP's own gzip), in documents (1000 small ones) or in elements
+// (one summary of 950,000 empty elements, or as many around the answer in its
+// SOAP envelope), is refused
 // saying which bound it passed, before it is held, and nothing of it is kept
 // or saved. The largest answer the authority sends (50 documents of 500 KB),
 // and base64 broken into lines or spaced as base64Binary allows, are read.
@@ -218,6 +219,10 @@ TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBef
         grandes << comNsu(grande, i);
     const QString vazios = QString(ResNFe(1)).replace(QStringLiteral("</resNFe>"),
                                                       QStringLiteral("<a/>").repeated(950000) + QStringLiteral("</resNFe>"));
+    // 1000 summaries of a few hundred bytes each (400 KB in all).
+    QStringList pequenos;
+    for (int i = 1; i <= 1000; ++i)
+        pequenos << comNsu(DocZip(1, QStringLiteral("resNFe_v1.01.xsd"), ResNFe(1)), i);
     // The envelope as the authority writes it, with the empty elements in
     // its header.
     QByteArray envelopeCheio = pdv::testnet::TestSefaz::envelopeResposta(servico, RetDistDFeInt(137, {}));
@@ -267,6 +272,8 @@ TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBef
          },
          recusada(QStringLiteral("o documento 2 (NSU 000000000000002) da distribuição: tem mais de 100000 elementos "
                                  "(passou deles na linha 1); nenhum documento fiscal tem tantos."))},
+        {"documentos demais", [&] { sefaz.responder(servico, RetDistDFeInt(138, pequenos)); },
+         recusada(QStringLiteral("a distribuição traz 1000 documentos, e nenhuma resposta da SEFAZ traz mais de 50."))},
         {"elementos no envelope", [&] { sefaz.responderCorpo(servico, envelopeCheio); },
          recusada(QStringLiteral("o envelope SOAP da resposta: tem mais de 100000 elementos (passou deles na linha 1); "
                                  "nenhum documento fiscal tem tantos."))},
