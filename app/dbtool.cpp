@@ -74,16 +74,19 @@ int Uso()
 // does ./pdv.sh new-shop).
 constexpr int kTamanhoSenha = 30;
 
-void EscreveTudo(const char *p, size_t n)
+// All of it written, as far as `fd` takes it (also from a signal handler).
+void EscreveEm(int fd, const char *p, size_t n)
 {
     while (n > 0) {
-        const ssize_t w = ::write(STDERR_FILENO, p, n);
+        const ssize_t w = ::write(fd, p, n);
         if (w <= 0)
             return;
         p += w;
         n -= size_t(w);
     }
 }
+
+void EscreveTudo(const char *p, size_t n) { EscreveEm(STDERR_FILENO, p, n); }
 
 // One line of the standard input without its end of line; `fim` set when
 // the input ended before anything of it was read (Ctrl+D on a terminal).
@@ -145,16 +148,7 @@ int g_tela = STDERR_FILENO;
 char g_pergunta[512] = {};
 size_t g_tamanhoPergunta = 0;
 
-void EscreveNaTela(const char *p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(g_tela, p, n);
-        if (w <= 0)
-            return;
-        p += w;
-        n -= size_t(w);
-    }
-}
+void EscreveNaTela(const char *p, size_t n) { EscreveEm(g_tela, p, n); }
 
 void DevolveEco()
 {
