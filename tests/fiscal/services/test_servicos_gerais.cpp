@@ -230,30 +230,9 @@ TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBef
                                                                   + "</soap:Header>");
     // The same answer in 64 MB of blanks before its body, sent packed with
     // Content-Encoding: gzip (about 64 KB); packed as it is made, never held.
-    QByteArray gzipHttp;
-    {
-        const QByteArray envelope = pdv::testnet::TestSefaz::envelopeResposta(servico, RetDistDFeInt(137, {}));
-        const qsizetype corpo = envelope.indexOf("<soap:Body>");
-        z_stream z{};
-        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-        char buffer[65536];
-        const auto compacta = [&](const QByteArray &dados, int modo) {
-            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
-            z.avail_in = uInt(dados.size());
-            do {
-                z.next_out = reinterpret_cast<Bytef *>(buffer);
-                z.avail_out = sizeof buffer;
-                deflate(&z, modo);
-                gzipHttp.append(buffer, qsizetype(sizeof buffer - z.avail_out));
-            } while (z.avail_out == 0);
-        };
-        compacta(envelope.left(corpo), Z_NO_FLUSH);
-        const QByteArray brancos(1024 * 1024, ' ');
-        for (int i = 0; i < 64; ++i)
-            compacta(brancos, Z_NO_FLUSH);
-        compacta(envelope.mid(corpo), Z_FINISH);
-        deflateEnd(&z);
-    }
+    const QByteArray envelope = pdv::testnet::TestSefaz::envelopeResposta(servico, RetDistDFeInt(137, {}));
+    const qsizetype corpo = envelope.indexOf("<soap:Body>");
+    const QByteArray gzipHttp = GzipComBrancos(envelope.left(corpo), 64 * 1024 * 1024, envelope.mid(corpo));
     const auto recusada = [](const QString &motivo) {
         return QStringLiteral("Resposta da SEFAZ recusada: ") + motivo + QStringLiteral(" Nada dela foi usado.");
     };
