@@ -87,6 +87,19 @@ protected:
         c.SetNFeChave(chave);
         return Executa([&] { c.Executar(); });
     }
+    // Nothing of a refused answer reached the consultation, the sending or
+    // the note.
+    void NadaUsado(bool consulta, NotaFiscal &nota, const QString &antes)
+    {
+        if (consulta) {
+            EXPECT_EQ(ws().Consulta().cStat(), 0);
+            EXPECT_TRUE(ws().Consulta().Protocolo().isEmpty());
+        } else {
+            EXPECT_FALSE(ws().Enviar().ProtocoloAplicado());
+        }
+        EXPECT_FALSE(nota.Confirmada());
+        EXPECT_EQ(nota.XMLOriginal(), antes);
+    }
 };
 
 // A consultation whose parts take the NF-e namespace from the answer (the
@@ -648,14 +661,7 @@ TEST_F(RespostasConferidas, RespostaDeElementosSemFimERecusadaAntesDeMontada)
         SemPalavrasDeRejeicao(d.mensagem);
         if (crescimento >= 0)
             EXPECT_LT(crescimento, 128) << "MB";
-        if (c.consulta) {
-            EXPECT_EQ(ws().Consulta().cStat(), 0);
-            EXPECT_TRUE(ws().Consulta().Protocolo().isEmpty());
-        } else {
-            EXPECT_FALSE(ws().Enviar().ProtocoloAplicado());
-        }
-        EXPECT_FALSE(nota.Confirmada());
-        EXPECT_EQ(nota.XMLOriginal(), antes);
+        NadaUsado(c.consulta, nota, antes);
     }
 }
 
@@ -700,13 +706,6 @@ TEST_F(RespostasConferidas, CorridaDeBrancosENomeadaPeloLugarOndeEsta)
                                                        "tamanho")))
             << d.mensagem.left(400).toStdString();
         EXPECT_FALSE(d.mensagem.contains(QStringLiteral("elemento chNFe"))) << d.mensagem.left(400).toStdString();
-        if (c.consulta) {
-            EXPECT_EQ(ws().Consulta().cStat(), 0);
-            EXPECT_TRUE(ws().Consulta().Protocolo().isEmpty());
-        } else {
-            EXPECT_FALSE(ws().Enviar().ProtocoloAplicado());
-        }
-        EXPECT_FALSE(nota.Confirmada());
-        EXPECT_EQ(nota.XMLOriginal(), antes);
+        NadaUsado(c.consulta, nota, antes);
     }
 }
