@@ -35,7 +35,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTextStream>
+#include <QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -44,6 +44,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/base/Win1252.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Engine.h"
@@ -73,10 +74,11 @@ int Uso()
 // does ./pdv.sh new-shop).
 constexpr int kTamanhoSenha = 30;
 
-void EscreveTudo(const char *p, size_t n)
+// All of it written, as far as `fd` takes it (also from a signal handler).
+void EscreveEm(int fd, const char *p, size_t n)
 {
     while (n > 0) {
-        const ssize_t w = ::write(STDERR_FILENO, p, n);
+        const ssize_t w = ::write(fd, p, n);
         if (w <= 0)
             return;
         p += w;
@@ -84,24 +86,69 @@ void EscreveTudo(const char *p, size_t n)
     }
 }
 
-// One line of the standard input without its end of line; empty at its end.
-QString LinhaDaEntrada()
+void EscreveTudo(const char *p, size_t n) { EscreveEm(STDERR_FILENO, p, n); }
+
+// One line of the standard input without its end of line; `fim` set when
+// the input ended before anything of it was read (Ctrl+D on a terminal).
+QByteArray LinhaDaEntrada(bool &fim)
 {
     QByteArray linha;
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+    int c = std::getchar();
+    fim = c == EOF;
+    for (; c != EOF && c != '\n'; c = std::getchar())
         linha += char(c);
     if (linha.endsWith('\r'))
         linha.chop(1);
-    return QString::fromUtf8(linha);
+    return linha;
+}
+
+// Why the bytes read cannot be a password the login takes; empty when they
+// can, with the password in `senha`. The login compares what is typed with
+// the stored password without blanks at either end, and the column keeps
+// Windows-1252: a password it would store as another is refused, never
+// stored changed.
+QString PorQueNaoESenha(const QByteArray &linha, QString &senha)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    senha = utf8(linha);
+    if (utf8.hasError())
+        return QStringLiteral("A senha digitada não está em UTF-8 (o terminal usa outra codificação)");
+    if (senha.trimmed().isEmpty() || senha.size() > kTamanhoSenha)
+        return QStringLiteral("A senha deve ter de 1 a %1 caracteres").arg(kTamanhoSenha);
+    for (const QChar c : senha)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            return QStringLiteral("A senha tem um caractere de controle (uma seta ou outra tecla que não escreve), "
+                                  "que não se digita no login");
+    if (senha != senha.trimmed())
+        return QStringLiteral("A senha não pode começar nem terminar com espaço (o login não os considera)");
+    for (qsizetype i = 0; i < senha.size(); ++i) {
+        // A character past the first plane is two units: named whole.
+        const qsizetype n = senha.at(i).isHighSurrogate() && i + 1 < senha.size() ? 2 : 1;
+        const QString caractere = senha.mid(i, n);
+        if (!win1252::canEncode(caractere))
+            return QStringLiteral("A senha tem um caractere que o banco de dados não guarda (%1)").arg(caractere);
+        i += n - 1;
+    }
+    return {};
 }
 
 // The terminal as it was before a password was typed on it unseen; whatever
 // ends the typing (Enter, Ctrl+C, the terminal closed, a SIGTERM) gives its
-// echo back. What the handler needs is laid out before.
+// echo back, and a stop (Ctrl+Z) gives it back until the typing goes on.
+// What the handlers need is laid out before.
 termios g_terminalAntes{};
+termios g_terminalSemEco{};
 std::atomic<bool> g_semEco{false};
-constexpr int kSinaisDaDigitacao[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSinaisDaDigitacao[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 struct sigaction g_acoesAntes[std::size(kSinaisDaDigitacao)] = {};
+struct sigaction g_acaoDaDigitacao {};
+// Where the question is shown (the terminal the answer is typed on), and
+// the question being asked, to ask it again after a stop.
+int g_tela = STDERR_FILENO;
+char g_pergunta[512] = {};
+size_t g_tamanhoPergunta = 0;
+
+void EscreveNaTela(const char *p, size_t n) { EscreveEm(g_tela, p, n); }
 
 void DevolveEco()
 {
@@ -118,32 +165,68 @@ void FimDaDigitacao()
         ::sigaction(kSinaisDaDigitacao[i], &g_acoesAntes[i], nullptr);
 }
 
-extern "C" void InterrompeDigitacao(int sinal)
+// Back from a stop (the shell's fg, a SIGCONT): a terminal whose echo came
+// back meanwhile (the shell gives it back) has it turned off again, what was
+// typed before is dropped, and the question is asked again.
+void RetomaDigitacao()
 {
-    DevolveEco();
-    static const char kAviso[] = "\nInterrompido: nada foi alterado.\n";
-    EscreveTudo(kAviso, sizeof kAviso - 1);
-    ::signal(sinal, SIG_DFL);
-    ::raise(sinal);
+    termios agora{};
+    if (!g_semEco || ::tcgetattr(STDIN_FILENO, &agora) != 0)
+        return;
+    constexpr tcflag_t kModos = ECHO | ICANON;
+    if ((agora.c_lflag & kModos) == (g_terminalSemEco.c_lflag & kModos))
+        return;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_terminalSemEco);
+    EscreveNaTela("\n", 1);
+    EscreveNaTela(g_pergunta, g_tamanhoPergunta);
+}
+
+extern "C" void SinalDaDigitacao(int sinal)
+{
+    const int erro = errno;
+    if (sinal == SIGCONT) {
+        RetomaDigitacao();
+    } else if (sinal == SIGTSTP) {
+        // The terminal left as it was while stopped, then the stop itself.
+        if (g_semEco)
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminalAntes);
+        ::signal(SIGTSTP, SIG_DFL);
+        sigset_t parada;
+        sigemptyset(&parada);
+        sigaddset(&parada, SIGTSTP);
+        ::sigprocmask(SIG_UNBLOCK, &parada, nullptr);
+        ::raise(SIGTSTP);
+        // Continued (or never stopped: a process no shell controls is not).
+        ::sigaction(SIGTSTP, &g_acaoDaDigitacao, nullptr);
+        RetomaDigitacao();
+    } else {
+        DevolveEco();
+        static const char kAviso[] = "\nInterrompido: nada foi alterado.\n";
+        EscreveTudo(kAviso, sizeof kAviso - 1);
+        ::signal(sinal, SIG_DFL);
+        ::raise(sinal);
+    }
+    errno = erro;
 }
 
 // Turns the terminal's echo off until DevolveEco; false when the input is no
 // terminal whose echo can be turned off.
 bool DesligaEco()
 {
-    termios semEco{};
     if (::tcgetattr(STDIN_FILENO, &g_terminalAntes) != 0)
         return false;
-    struct sigaction sa {};
-    sa.sa_handler = InterrompeDigitacao;
-    sigemptyset(&sa.sa_mask);
+    g_acaoDaDigitacao.sa_handler = SinalDaDigitacao;
+    sigemptyset(&g_acaoDaDigitacao.sa_mask);
+    // A stop and its end come back to the read they interrupted.
+    g_acaoDaDigitacao.sa_flags = SA_RESTART;
+    g_terminalSemEco = g_terminalAntes;
+    g_terminalSemEco.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+    g_terminalSemEco.c_lflag |= ICANON;
     for (size_t i = 0; i < std::size(kSinaisDaDigitacao); ++i)
-        ::sigaction(kSinaisDaDigitacao[i], &sa, &g_acoesAntes[i]);
-    semEco = g_terminalAntes;
-    semEco.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+        ::sigaction(kSinaisDaDigitacao[i], &g_acaoDaDigitacao, &g_acoesAntes[i]);
     g_semEco = true;
     // What was typed before the question (and shown) is no answer to it.
-    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco) != 0) {
+    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_terminalSemEco) != 0) {
         g_semEco = false;
         FimDaDigitacao();
         return false;
@@ -160,31 +243,50 @@ QString LeSenha(const char *pergunta, const QString &usuario, const QString &nad
         std::fprintf(stderr, "%s: %s\n", qPrintable(motivo), qPrintable(nadaFeito));
         return QString();
     };
-    const auto valida = [&](const QString &senha) {
-        return senha.trimmed().isEmpty() || senha.size() > kTamanhoSenha
-            ? recusa(QStringLiteral("A senha deve ter de 1 a %1 caracteres").arg(kTamanhoSenha))
-            : senha;
-    };
-    if (!::isatty(STDIN_FILENO) || !DesligaEco())
-        return valida(LinhaDaEntrada());
+    QString senha;
+    bool fim = false;
+    if (!::isatty(STDIN_FILENO)) {
+        const QString motivo = PorQueNaoESenha(LinhaDaEntrada(fim), senha);
+        return motivo.isEmpty() ? senha : recusa(motivo);
+    }
+    // Asked where it is typed, even with the errors going elsewhere.
+    if (!::isatty(STDERR_FILENO)) {
+        const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (tty >= 0)
+            g_tela = tty;
+    }
+    // A terminal that would show it gets no password typed on it.
+    if (!DesligaEco())
+        return recusa(QStringLiteral("Não foi possível esconder a senha neste terminal"));
     const auto pede = [&](const QString &texto) {
-        std::fprintf(stderr, "%s", qPrintable(texto));
-        std::fflush(stderr);
-        const QString linha = LinhaDaEntrada();
+        const QByteArray t = texto.toUtf8().left(sizeof g_pergunta);
+        // Laid out while no stop can read it.
+        sigset_t parada, antes;
+        sigemptyset(&parada);
+        sigaddset(&parada, SIGTSTP);
+        sigaddset(&parada, SIGCONT);
+        ::sigprocmask(SIG_BLOCK, &parada, &antes);
+        std::memcpy(g_pergunta, t.constData(), size_t(t.size()));
+        g_tamanhoPergunta = size_t(t.size());
+        ::sigprocmask(SIG_SETMASK, &antes, nullptr);
+        EscreveNaTela(t.constData(), size_t(t.size()));
+        const QByteArray linha = LinhaDaEntrada(fim);
         // The Enter typed was not shown either.
-        std::fputs("\n", stderr);
+        EscreveNaTela("\n", 1);
         return linha;
     };
-    const QString senha = valida(pede(QStringLiteral("%1 de %2: ").arg(QString::fromUtf8(pergunta), usuario)));
-    if (senha.isEmpty()) {
-        FimDaDigitacao();
-        return {};
+    const QByteArray primeira = pede(QStringLiteral("%1 de %2: ").arg(QString::fromUtf8(pergunta), usuario));
+    QString motivo = fim ? QStringLiteral("Nenhuma senha foi digitada") : PorQueNaoESenha(primeira, senha);
+    if (motivo.isEmpty()) {
+        const QByteArray repetida =
+            pede(QStringLiteral("Repita a %1 de %2: ").arg(QString::fromUtf8(pergunta).toLower(), usuario));
+        if (fim)
+            motivo = QStringLiteral("A senha não foi repetida");
+        else if (repetida != primeira)
+            motivo = QStringLiteral("As duas senhas digitadas não são iguais");
     }
-    const QString repetida = pede(QStringLiteral("Repita a %1 de %2: ").arg(QString::fromUtf8(pergunta).toLower(), usuario));
     FimDaDigitacao();
-    if (repetida != senha)
-        return recusa(QStringLiteral("As duas senhas digitadas não são iguais"));
-    return senha;
+    return motivo.isEmpty() ? senha : recusa(motivo);
 }
 
 // Who else has the database file open, when the engine refused it.

@@ -323,9 +323,20 @@ QString mensagemDaArvore(const xml::SourceDocument &doc, const QString &nome)
 void TDFeWebService::ExtrairRetWS(const QStringList &Elementos)
 {
     FPRetWS.clear();
+    // No answer of an authority holds more than some hundreds of elements
+    // around what it carries, nor goes half as deep: a text past these is
+    // refused before its tree is built (a few hundred kilobytes of empty
+    // elements build hundreds of megabytes).
+    static const xml::ParseLimits kLimites{100000, 64};
+    const auto recusa = [](const QString &oque, const xml::XmlLimitError &e) {
+        return EVUZoDFeRespostaRecusada(
+            QStringLiteral("Resposta da SEFAZ recusada: %1: %2. Nada dela foi usado.").arg(oque, e.reason()));
+    };
     std::optional<xml::SourceDocument> arvore;
     try {
-        arvore = xml::SourceDocument::parse(FPRetornoWS);
+        arvore = xml::SourceDocument::parse(FPRetornoWS, kLimites);
+    } catch (const xml::XmlLimitError &e) {
+        throw recusa(QStringLiteral("o envelope SOAP da resposta"), e);
     } catch (const xml::XmlError &) {
         // Not XML: the text is looked at as it came.
     }
@@ -337,6 +348,17 @@ void TDFeWebService::ExtrairRetWS(const QStringList &Elementos)
             const QString mensagem = mensagemDaArvore(*arvore, nome);
             if (!mensagem.isEmpty())
                 FPRetWS = mensagem;
+        } else {
+            // Found in a text that is no XML: the message is held to the
+            // same bounds before any reader builds its tree.
+            try {
+                xml::Document::parse(FPRetWS, kLimites);
+            } catch (const xml::XmlLimitError &e) {
+                FPRetWS.clear();
+                throw recusa(QStringLiteral("a mensagem em %1").arg(nome), e);
+            } catch (const xml::XmlError &) {
+                // Its reader says what is wrong with it.
+            }
         }
         break;
     }

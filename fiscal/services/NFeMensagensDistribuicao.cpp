@@ -36,7 +36,8 @@ QString emMB(qsizetype bytes) { return QString::number(bytes / (1024 * 1024)); }
 
 // The bytes of a docZip's base64: base64Binary allows white space among its
 // characters (lines of 76 with their breaks, blanks); only that is skipped,
-// anything else is no base64.
+// anything else is no base64, nor are characters short of a whole group of
+// four (a stray one at the end would otherwise be dropped unsaid).
 QByteArray decodificaBase64(const QString &texto)
 {
     QByteArray limpo;
@@ -48,7 +49,7 @@ QByteArray decodificaBase64(const QString &texto)
         limpo += c.unicode() < 0x80 ? char(c.unicode()) : '*';
     }
     const auto b64 = QByteArray::fromBase64Encoding(limpo, QByteArray::AbortOnBase64DecodingErrors);
-    if (!b64 || b64.decoded.isEmpty())
+    if (limpo.size() % 4 != 0 || !b64 || b64.decoded.isEmpty())
         throw ErroLeitura(QStringLiteral("Base64 inválido"));
     return b64.decoded;
 }
@@ -362,7 +363,14 @@ void TRetDistDFeInt::LerLote(const QList<xml::Element> &docZips)
         return QStringLiteral("%1 (NSU %2) da distribuição").arg(i + 1).arg(Atributo(docZips[i], QStringLiteral("NSU")));
     };
     const auto nomeDoItem = [&](qsizetype i) { return QStringLiteral("Documento ") + numeroENsu(i); };
-    // First the whole answer is measured, unpacked without being kept: one
+    // Thousands of small documents cost as much as one huge one: more than
+    // the authority ever sends are refused before any is unpacked.
+    if (docZips.size() > MaisDocumentos)
+        throw RespostaRecusada(QStringLiteral("a distribuição traz %1 documentos, e nenhuma resposta da SEFAZ traz mais "
+                                              "de %2.")
+                                   .arg(docZips.size())
+                                   .arg(MaisDocumentos));
+    // Then the whole answer is measured, unpacked without being kept: one
     // that would not fit is refused before any of it is read or held.
     QList<QByteArray> compactados;
     QList<qsizetype> tamanhos;

@@ -174,6 +174,7 @@ public:
     // is kept.
     static constexpr qsizetype MaiorDocumento = 4 * 1024 * 1024; // bytes of one document
     static constexpr qsizetype MaiorResposta = 25 * 1024 * 1024; // bytes of all of them
+    static constexpr qsizetype MaisDocumentos = 50;
     // A document of 500 KB holds some tens of thousands of elements, the
     // deepest of them about ten levels down.
     static constexpr qsizetype MaisElementos = 100000; // of one document

@@ -382,6 +382,11 @@ TDFeSSL::TRespostaHTTP TDFeSSLOpenSSL::Enviar(const QByteArray &ConteudoXML, con
     req.method = "POST";
     req.url = URL;
     req.body = ConteudoXML;
+    // The largest answer an authority sends is a distribution of 50 packed
+    // documents that unpack to no more than 25 MB in all, a third more in
+    // base64; an answer that unpacks past this (HTTP's own gzip) is no
+    // answer of theirs, and is never held whole.
+    req.maxBodyBytes = 40 * 1024 * 1024;
     QString tipo = MimeType.isEmpty() ? QStringLiteral("application/soap+xml; charset=utf-8") : MimeType;
     if (!SoapAction.isEmpty()) {
         if (tipo.contains(QLatin1String("soap+xml")))

@@ -47,8 +47,13 @@ QString Defeito(int codigo, const char *msg)
                    QStringLiteral("Não foi possível compactar os dados (erro %1 da biblioteca zlib)").arg(codigo));
 }
 
+bool inicioDeGzip(const Bytef *p, uInt n) { return n >= 2 && p[0] == 0x1f && p[1] == 0x8b; }
+
 // Unpacks the stream a piece at a time into `recebe`; false, with nothing
-// more given, as soon as the total would pass `limite`.
+// more given, as soon as the total would pass `limite`. A gzip file may hold
+// several members, read one after the other as one text under the one
+// bound; after the end, anything but another member is no part of the
+// stream and fails it (never left unread behind a text taken as whole).
 template <typename Recebe>
 bool inflaAte(const QByteArray &data, qsizetype limite, Recebe &&recebe)
 {
@@ -58,13 +63,13 @@ bool inflaAte(const QByteArray &data, qsizetype limite, Recebe &&recebe)
         falha(r, z);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     z.avail_in = uInt(data.size());
+    const bool gzip = inicioDeGzip(z.next_in, z.avail_in);
     qsizetype total = 0;
     char buffer[16384];
-    int r = Z_OK;
-    while (r != Z_STREAM_END) {
+    for (;;) {
         z.next_out = reinterpret_cast<Bytef *>(buffer);
         z.avail_out = sizeof buffer;
-        r = inflate(&z, Z_NO_FLUSH);
+        const int r = inflate(&z, Z_NO_FLUSH);
         if (r != Z_OK && r != Z_STREAM_END) {
             const z_stream copia = z;
             inflateEnd(&z);
@@ -77,6 +82,16 @@ bool inflaAte(const QByteArray &data, qsizetype limite, Recebe &&recebe)
         }
         total += n;
         recebe(buffer, n);
+        if (r != Z_STREAM_END)
+            continue;
+        if (z.avail_in == 0)
+            break;
+        if (!gzip || !inicioDeGzip(z.next_in, z.avail_in)) {
+            inflateEnd(&z);
+            throw NetError(NetError::Kind::Zip, QStringLiteral("Dados compactados inválidos (%1 bytes depois do fim)")
+                                                    .arg(z.avail_in));
+        }
+        inflateReset(&z);
     }
     inflateEnd(&z);
     return true;

@@ -10,7 +10,9 @@
 namespace pdv::net {
 
 QByteArray gzipCompress(const QByteArray &data);
-// Raises NetError Zip when the bytes are not a whole gzip or zlib stream.
+// Raises NetError Zip when the bytes are not a whole gzip or zlib stream,
+// bytes after its end included; the members of a gzip file are read one
+// after the other, as the gzip tool reads them.
 QByteArray gzipDecompress(const QByteArray &data);
 // The same, unpacked only up to `limite` bytes: nullopt as soon as the
 // stream gives more (a few hundred packed kilobytes can unpack to

@@ -358,6 +358,7 @@ struct Transfer {
     HttpResponse response;
     const std::function<bool(const char *, size_t)> *sink = nullptr;
     bool sinkRefused = false;
+    bool tooLarge = false;
     const HttpRequest *request = nullptr;
     QElapsedTimer sinceActivity;
     curl_off_t lastDown = -1, lastUp = -1;
@@ -403,6 +404,11 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
             return 0;
         }
         return n;
+    }
+    const qsizetype limite = t->request->maxBodyBytes;
+    if (limite > 0 && qsizetype(n) > limite - t->response.body.size()) {
+        t->tooLarge = true;
+        return 0;
     }
     t->response.body.append(data, qsizetype(n));
     return n;
@@ -744,6 +750,17 @@ HttpResponse HttpClient::perform(HttpRequest &request, const std::function<bool(
         if (t.sinkRefused)
             error = NetError(NetError::Kind::File, QStringLiteral("Não foi possível gravar o que veio de %1").arg(maskSecrets(url)),
                              int(code), t.response.status, maskSecrets(url), QString::fromUtf8(errorBuffer));
+        if (t.tooLarge) {
+            const qsizetype limite = request.maxBodyBytes;
+            error = NetError(NetError::Kind::TooLarge,
+                             QStringLiteral("A resposta de %1 passou de %2 e foi recusada")
+                                 .arg(maskSecrets(url),
+                                      limite % (1024 * 1024) == 0 ? QStringLiteral("%1 MB").arg(limite / (1024 * 1024))
+                                                                  : QStringLiteral("%1 bytes").arg(limite)),
+                             int(code), t.response.status, maskSecrets(url), QString::fromUtf8(errorBuffer));
+            // Nothing of it is kept.
+            t.response.body.clear();
+        }
         error.setAnswer(t.response.body, t.response.contentType(), t.response.reason);
         if (m_logger)
             m_logger({HttpLogEntry::Direction::Error, maskSecrets(error.message())});

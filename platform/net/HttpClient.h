@@ -122,6 +122,11 @@ struct HttpRequest {
     int connectTimeoutMs = -1;
     int idleTimeoutMs = -1;
     int totalTimeoutMs = -1;
+    // The most the answer's body may hold once decoded (a few hundred packed
+    // kilobytes can unpack to gigabytes): past it the transfer stops, nothing
+    // of the body is kept, and NetError TooLarge says so. 0 = no limit.
+    // A body given to a sink (sendTo) is not held, and not bounded here.
+    qsizetype maxBodyBytes = 0;
     // Called while the answer arrives; return false to cancel (NetError Cancelled).
     std::function<bool(qint64 received, qint64 total)> progress;
     // Called on the calling thread once the connection (and its TLS) is up,

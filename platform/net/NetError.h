@@ -25,6 +25,7 @@ public:
         Mail,           // the SMTP server refused the login, a recipient or the message
         File,           // a local file could not be read or written
         Zip,            // an archive could not be read or holds an unsafe entry
+        TooLarge,       // the answer passed the size the caller takes
         Usage,          // the program called the layer wrongly (no URL, ...)
         Other,
     };

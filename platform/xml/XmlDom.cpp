@@ -1168,10 +1168,12 @@ QString escapedAttribute(const QString &value)
 
 } // namespace
 
-SourceDocument SourceDocument::parse(const QString &text)
+SourceDocument SourceDocument::parse(const QString &text) { return parse(text, ParseLimits{}); }
+
+SourceDocument SourceDocument::parse(const QString &text, const ParseLimits &limits)
 {
     SourceDocument d;
-    d.m_doc.adopt(parseText(text, d.m_utf8, &d.m_spans));
+    d.m_doc.adopt(parseText(text, d.m_utf8, &d.m_spans, &limits));
     return d;
 }
 

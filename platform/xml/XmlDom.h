@@ -228,6 +228,8 @@ public:
     SourceDocument() = default;
     // The same rules and failures as Document::loadFromXml.
     static SourceDocument parse(const QString &text);
+    // The same, bounded by `limits` (XmlLimitError past them).
+    static SourceDocument parse(const QString &text, const ParseLimits &limits);
 
     const Document &document() const { return m_doc; }
     Element root() const { return m_doc.root(); }

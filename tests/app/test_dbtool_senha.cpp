@@ -1,8 +1,10 @@
 // pdv-dbtool asking for a password on a terminal (a pseudo-terminal here,
-// the tool its session's only process): it asks twice and shows nothing
-// typed; two that differ, one out of size or a Ctrl+C change nothing and
-// leave the terminal echoing again; two alike change the password, and the
-// program's login takes it.
+// the tool its session's only process, or run by an interactive bash): it
+// asks twice and shows nothing typed; two that differ, one out of size, one
+// the login could not take as typed, an end of input or a Ctrl+C change
+// nothing and leave the terminal echoing again; a stop and fg ask again,
+// still unseen; two alike change the password, and the program's login
+// takes it.
 
 #include "tests/support/ProgramaFixture.h"
 
@@ -32,7 +34,9 @@ constexpr int kEspera = 120000;
 // open here too, so that its settings are read after the tool ended.
 class Terminal {
 public:
-    explicit Terminal(const QStringList &argumentos)
+    // The tool with these arguments, or another program (a shell).
+    explicit Terminal(const QStringList &argumentos, const QByteArray &programa = PDV_DBTOOL,
+                      const QByteArrayList &ambiente = {})
     {
         m_mestre = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (m_mestre < 0 || ::grantpt(m_mestre) != 0 || ::unlockpt(m_mestre) != 0)
@@ -41,13 +45,20 @@ public:
         m_escravo = ::open(nome.constData(), O_RDWR | O_NOCTTY);
         // Laid out before the fork: the child only calls what a forked child
         // of a threaded process may.
-        std::vector<QByteArray> textos{QByteArray(PDV_DBTOOL)};
+        std::vector<QByteArray> textos{programa};
         for (const QString &a : argumentos)
             textos.push_back(a.toLocal8Bit());
         std::vector<char *> argv;
         for (QByteArray &t : textos)
             argv.push_back(t.data());
         argv.push_back(nullptr);
+        QByteArrayList variaveis = ambiente;
+        for (char **e = environ; *e; ++e)
+            variaveis << QByteArray(*e);
+        std::vector<char *> envp;
+        for (QByteArray &v : variaveis)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
         m_pid = ::fork();
         if (m_pid == 0) {
             ::setsid();
@@ -58,7 +69,7 @@ public:
             ::dup2(tty, 0);
             ::dup2(tty, 1);
             ::dup2(tty, 2);
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
     }
@@ -74,6 +85,7 @@ public:
     }
 
     bool aberto() const { return m_mestre >= 0 && m_escravo >= 0 && m_pid > 0; }
+    pid_t pid() const { return m_pid; }
 
     // Reads the screen until it holds `texto` past what was already
     // looked at; false when the tool ended or the wait did first.
@@ -98,6 +110,14 @@ public:
     {
         termios t{};
         return ::tcgetattr(m_escravo, &t) == 0 && (t.c_lflag & ECHO);
+    }
+    // The echo turned on, as a shell does when a program it ran stops.
+    void ligaEco()
+    {
+        termios t{};
+        ASSERT_EQ(::tcgetattr(m_escravo, &t), 0);
+        t.c_lflag |= ECHO;
+        ASSERT_EQ(::tcsetattr(m_escravo, TCSANOW, &t), 0);
     }
     // The tool's end: its exit status, or 128 + the signal that ended it;
     // -1 when it did not end in time.
@@ -145,6 +165,8 @@ private:
 };
 
 const QByteArray kCtrlC("\x03");
+const QByteArray kCtrlD("\x04");
+const QByteArray kCtrlZ("\x1a");
 
 } // namespace
 
@@ -157,6 +179,8 @@ TEST_F(SenhaNoTerminal, PedidaDuasVezesSemEcoEAceitaNoLogin)
     const QByteArray pergunta("Nova senha de ADMIN: ");
     const QByteArray repeticao("Repita a nova senha de ADMIN: ");
     const QString nadaFeito = QStringLiteral("a senha de ADMIN não foi alterada.");
+    // Accents and a blank inside are a password's like any letter.
+    const QString aceita = QStringLiteral("Segredo çã1");
     const struct {
         const char *nome;
         QStringList argumentos;
@@ -179,6 +203,47 @@ TEST_F(SenhaNoTerminal, PedidaDuasVezesSemEcoEAceitaNoLogin)
          {{pergunta, "Segredo1\r"}, {repeticao, kCtrlC}},
          128 + SIGINT,
          QStringLiteral("Interrompido: nada foi alterado.")},
+        // What the login would not take as typed is refused, never stored
+        // changed: blanks at either end (the login leaves them out), a
+        // character the database keeps as another, bytes that are no UTF-8,
+        // a key that writes no character (typed unseen).
+        {"espaços nas pontas",
+         {QStringLiteral("password"), base->path(), QStringLiteral("ADMIN")},
+         {{pergunta, " Segredo1 \r"}},
+         1,
+         QStringLiteral("A senha não pode começar nem terminar com espaço (o login não os considera): ") + nadaFeito},
+        {"fora do Windows-1252",
+         {QStringLiteral("password"), base->path(), QStringLiteral("ADMIN")},
+         {{pergunta, QStringLiteral("Segredő1\r").toUtf8()}},
+         1,
+         QStringLiteral("A senha tem um caractere que o banco de dados não guarda (ő): ") + nadaFeito},
+        {"fora do primeiro plano",
+         {QStringLiteral("password"), base->path(), QStringLiteral("ADMIN")},
+         {{pergunta, QStringLiteral("Segredo\U0001F511\r").toUtf8()}},
+         1,
+         QStringLiteral("A senha tem um caractere que o banco de dados não guarda (\U0001F511): ") + nadaFeito},
+        {"terminal em Latin-1",
+         {QStringLiteral("password"), base->path(), QStringLiteral("ADMIN")},
+         {{pergunta, "Segredo\xe7\xe3" "1\r"}},
+         1,
+         QStringLiteral("A senha digitada não está em UTF-8 (o terminal usa outra codificação): ") + nadaFeito},
+        {"uma seta",
+         {QStringLiteral("password"), base->path(), QStringLiteral("ADMIN")},
+         {{pergunta, "Segredo1\x1b[A\r"}},
+         1,
+         QStringLiteral("A senha tem um caractere de controle (uma seta ou outra tecla que não escreve), que não se "
+                        "digita no login: ") + nadaFeito},
+        // The input ended (Ctrl+D) at either question: said as such.
+        {"Ctrl+D na primeira pergunta",
+         {QStringLiteral("password"), base->path(), QStringLiteral("ADMIN")},
+         {{pergunta, kCtrlD}},
+         1,
+         QStringLiteral("Nenhuma senha foi digitada: ") + nadaFeito},
+        {"Ctrl+D na segunda pergunta",
+         {QStringLiteral("password"), base->path(), QStringLiteral("ADMIN")},
+         {{pergunta, "Segredo1\r"}, {repeticao, kCtrlD}},
+         1,
+         QStringLiteral("A senha não foi repetida: ") + nadaFeito},
         {"caixa com duas que diferem",
          {QStringLiteral("cashier"), base->path(), QStringLiteral("MARIA")},
          {{"Senha de MARIA: ", "Segredo1\r"}, {"Repita a senha de MARIA: ", "Segredo3\r"}},
@@ -186,7 +251,7 @@ TEST_F(SenhaNoTerminal, PedidaDuasVezesSemEcoEAceitaNoLogin)
          QStringLiteral("As duas senhas digitadas não são iguais: MARIA não foi incluído.")},
         {"duas iguais",
          {QStringLiteral("password"), base->path(), QStringLiteral("ADMIN")},
-         {{pergunta, "Segredo1\r"}, {repeticao, "Segredo1\r"}},
+         {{pergunta, aceita.toUtf8() + "\r"}, {repeticao, aceita.toUtf8() + "\r"}},
          0,
          QStringLiteral("Senha de ADMIN gravada.")},
     };
@@ -211,9 +276,78 @@ TEST_F(SenhaNoTerminal, PedidaDuasVezesSemEcoEAceitaNoLogin)
         EXPECT_EQ(tela.count(QStringLiteral("Repita")), c.passos.size() - 1);
         // Whatever ended it, the terminal echoes again.
         EXPECT_TRUE(t.eco());
-        EXPECT_EQ(Valor(senhaDoAdmin).toString(), c.fim == 0 ? QStringLiteral("Segredo1") : QStringLiteral("1234"));
+        EXPECT_EQ(Valor(senhaDoAdmin).toString(), c.fim == 0 ? aceita : QStringLiteral("1234"));
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE NOME_USU = 'MARIA'")).toInt(), 0);
     }
 
-    ASSERT_NE(IniciaComo(QStringLiteral("ADMIN"), QStringLiteral("Segredo1")), nullptr) << Mensagens();
+    ASSERT_NE(IniciaComo(QStringLiteral("ADMIN"), aceita), nullptr) << Mensagens();
+}
+
+// A stop while the password is typed (Ctrl+Z in the shell, or a SIGSTOP from
+// elsewhere) gives the terminal back as it was; back in the foreground (fg,
+// SIGCONT) the echo is off again, what was typed before the stop is dropped
+// and the question is asked again: a shell that turned its echo on for
+// itself never makes the password shown. The questions are asked on the
+// terminal even with the errors sent elsewhere.
+TEST_F(SenhaNoTerminal, UmaParadaNoMeioNaoMostraASenha)
+{
+    const QString senhaDoAdmin = QStringLiteral("SELECT SENHA_USU FROM USUARIO WHERE NOME_USU = 'ADMIN'");
+    const QByteArray pergunta("Nova senha de ADMIN: ");
+    const QByteArray repeticao("Repita a nova senha de ADMIN: ");
+    const QByteArray pronto("PRONTO$ ");
+    {
+        SCOPED_TRACE("Ctrl+Z, bg e fg no bash");
+        Terminal bash({QStringLiteral("--norc"), QStringLiteral("--noprofile"), QStringLiteral("-i")}, "/bin/bash",
+                      {"PS1=" + pronto, "HISTFILE=/dev/null"});
+        ASSERT_TRUE(bash.aberto()) << std::strerror(errno);
+        ASSERT_TRUE(bash.espera(pronto)) << bash.tela().toStdString();
+        bash.digita(QByteArray(PDV_DBTOOL) + " password '" + base->path().toUtf8() + "' ADMIN 2>/dev/null\r");
+        ASSERT_TRUE(bash.espera(pergunta)) << bash.tela().toStdString();
+        bash.digita("Antes");
+        bash.digita(kCtrlZ);
+        ASSERT_TRUE(bash.espera(pronto)) << bash.tela().toStdString();
+        // In the background it waits for the terminal without reading it.
+        bash.digita("bg\r");
+        ASSERT_TRUE(bash.espera(pronto)) << bash.tela().toStdString();
+        bash.digita("fg\r");
+        ASSERT_TRUE(bash.espera(pergunta)) << bash.tela().toStdString();
+        EXPECT_FALSE(bash.eco());
+        bash.digita("Segredo2\r");
+        ASSERT_TRUE(bash.espera(repeticao)) << bash.tela().toStdString();
+        EXPECT_FALSE(bash.eco());
+        bash.digita("Segredo2\r");
+        ASSERT_TRUE(bash.espera("Senha de ADMIN gravada.")) << bash.tela().toStdString();
+        ASSERT_TRUE(bash.espera(pronto)) << bash.tela().toStdString();
+        bash.digita("exit\r");
+        EXPECT_EQ(bash.fim(), 0) << bash.tela().toStdString();
+        EXPECT_FALSE(bash.tela().contains(QStringLiteral("Segredo"))) << bash.tela().toStdString();
+        EXPECT_FALSE(bash.tela().contains(QStringLiteral("Antes"))) << bash.tela().toStdString();
+        EXPECT_EQ(Valor(senhaDoAdmin).toString(), QStringLiteral("Segredo2"));
+    }
+    {
+        SCOPED_TRACE("SIGSTOP e SIGCONT de fora");
+        Terminal t({QStringLiteral("password"), base->path(), QStringLiteral("ADMIN")});
+        ASSERT_TRUE(t.aberto()) << std::strerror(errno);
+        ASSERT_TRUE(t.espera(pergunta)) << t.tela().toStdString();
+        t.digita("Antes");
+        ASSERT_EQ(::kill(t.pid(), SIGSTOP), 0);
+        t.ligaEco();
+        ASSERT_EQ(::kill(t.pid(), SIGCONT), 0);
+        ASSERT_TRUE(t.espera(pergunta)) << t.tela().toStdString();
+        EXPECT_FALSE(t.eco());
+        // A Ctrl+Z the tool gets with no shell to stop it: asked again.
+        t.digita(kCtrlZ);
+        ASSERT_TRUE(t.espera(pergunta)) << t.tela().toStdString();
+        EXPECT_FALSE(t.eco());
+        t.digita("Segredo3\r");
+        ASSERT_TRUE(t.espera(repeticao)) << t.tela().toStdString();
+        t.digita("Segredo3\r");
+        EXPECT_EQ(t.fim(), 0) << t.tela().toStdString();
+        EXPECT_TRUE(t.eco());
+        EXPECT_FALSE(t.tela().contains(QStringLiteral("Segredo"))) << t.tela().toStdString();
+        // "Antes" may be shown here: on a busy machine the terminal takes it
+        // in only after the echo was turned on from outside, which no program
+        // can help; what counts is that it is no part of the password.
+        EXPECT_EQ(Valor(senhaDoAdmin).toString(), QStringLiteral("Segredo3"));
+    }
 }

@@ -139,6 +139,13 @@ TEST(MensagensDistribuicao, AnswerThatCannotBeUnpackedIsNotRead)
                                                  .arg(QString::fromLatin1(pdv::net::gzipCompress(ResNFe(1).toUtf8()).left(20).toBase64()))})},
         {"documento nao e XML", RetDistDFeInt(138, {QStringLiteral("<docZip NSU=\"1\" schema=\"resNFe_v1.01.xsd\">%1</docZip>")
                                                         .arg(QString::fromLatin1(pdv::net::gzipCompress("<resNFe>").toBase64()))})},
+        // What follows the first document in its stream is read too, never
+        // left behind: two summaries are no document.
+        {"outro resumo depois do gzip",
+         RetDistDFeInt(138, {QStringLiteral("<docZip NSU=\"1\" schema=\"resNFe_v1.01.xsd\">%1</docZip>")
+                                 .arg(QString::fromLatin1((pdv::net::gzipCompress(ResNFe(1).toUtf8())
+                                                           + pdv::net::gzipCompress(ResNFe(3).toUtf8()))
+                                                              .toBase64()))})},
         // Elements out of the layout's namespace, in the answer or in a
         // document it carries: refused naming them.
         {"cStat sem namespace", QString(RetDistDFeInt(138, {})).replace(QStringLiteral("<cStat>"), QStringLiteral("<cStat xmlns=\"\">"))},
@@ -153,10 +160,10 @@ TEST(MensagensDistribuicao, AnswerThatCannotBeUnpackedIsNotRead)
         EXPECT_FALSE(r.MsgErro.isEmpty()) << c.nome;
     }
     TRetDistDFeInt r(&nfe, QStringLiteral("NFe"));
-    r.XmlRetorno = casos[5].texto;
+    r.XmlRetorno = casos[6].texto;
     ASSERT_FALSE(r.LerXml());
     EXPECT_TRUE(r.MsgErro.contains(QStringLiteral("retDistDFeInt/cStat está sem namespace"))) << r.MsgErro.toStdString();
-    r.XmlRetorno = casos[6].texto;
+    r.XmlRetorno = casos[7].texto;
     ASSERT_FALSE(r.LerXml());
     EXPECT_TRUE(r.MsgErro.contains(QStringLiteral("resNFe/nProt está no namespace urn:outro"))) << r.MsgErro.toStdString();
 }
@@ -170,7 +177,12 @@ TEST(MensagensDistribuicao, Base64WithWhiteSpaceReadsAndAnythingElseDoesNot)
     TVUZoNFe nfe;
     QTemporaryDir dir;
     nfe.Configuracoes().Arquivos().SetPathSalvar(dir.path());
-    const QString b64 = QString::fromLatin1(pdv::net::gzipCompress(ResNFe(3).toUtf8()).toBase64());
+    // Empty gzip members (20 bytes each) after the document until its
+    // base64 ends in "==", the padding the cases below space out or leave out.
+    QByteArray compactado = pdv::net::gzipCompress(ResNFe(3).toUtf8());
+    while (compactado.size() % 3 != 1)
+        compactado += pdv::net::gzipCompress(QByteArray());
+    const QString b64 = QString::fromLatin1(compactado.toBase64());
     ASSERT_GT(b64.size(), 2 * 76);
     ASSERT_TRUE(b64.contains(QLatin1Char('+')) || b64.contains(QLatin1Char('/'))); // else no other alphabet to try
     const auto partido = [&](int largura, const QString &entre) {
@@ -192,6 +204,7 @@ TEST(MensagensDistribuicao, Base64WithWhiteSpaceReadsAndAnythingElseDoesNot)
         {"linhas de 64 com LF", partido(64, QStringLiteral("\n"))},
         {"grupos de 4 com espaço", partido(4, QStringLiteral(" "))},
         {"tabulações e brancos seguidos", partido(10, QStringLiteral(" \t  "))},
+        {"brancos entre os iguais do fim", b64.chopped(2) + QStringLiteral(" \r\n") + b64.at(b64.size() - 2) + u' ' + b64.back()},
     };
     for (const auto &c : legiveis) {
         TRetDistDFeInt r(&nfe, QStringLiteral("NFe"));
@@ -211,6 +224,12 @@ TEST(MensagensDistribuicao, Base64WithWhiteSpaceReadsAndAnythingElseDoesNot)
         {"espaço inseparável", partido(4, QString(QChar(0x00A0)))},
         {"igual no meio", partido(76, QStringLiteral("="))},
         {"só brancos", QStringLiteral(" \r\n ")},
+        // Short of a whole group of four: a stray character at the end is no
+        // part of the document, nor is a group without its padding.
+        {"um caractere a mais no fim", // after whole groups, with one more member
+         QString::fromLatin1((compactado + pdv::net::gzipCompress(QByteArray())).toBase64()) + QStringLiteral("\nQ")},
+        {"sem os iguais do fim", QString(b64).remove(QLatin1Char('='))},
+        {"um igual sozinho", b64 + QStringLiteral(" =")},
     };
     for (const auto &c : ilegiveis) {
         TRetDistDFeInt r(&nfe, QStringLiteral("NFe"));

@@ -87,6 +87,19 @@ protected:
         c.SetNFeChave(chave);
         return Executa([&] { c.Executar(); });
     }
+    // Nothing of a refused answer reached the consultation, the sending or
+    // the note.
+    void NadaUsado(bool consulta, NotaFiscal &nota, const QString &antes)
+    {
+        if (consulta) {
+            EXPECT_EQ(ws().Consulta().cStat(), 0);
+            EXPECT_TRUE(ws().Consulta().Protocolo().isEmpty());
+        } else {
+            EXPECT_FALSE(ws().Enviar().ProtocoloAplicado());
+        }
+        EXPECT_FALSE(nota.Confirmada());
+        EXPECT_EQ(nota.XMLOriginal(), antes);
+    }
 };
 
 // A consultation whose parts take the NF-e namespace from the answer (the
@@ -597,6 +610,61 @@ TEST_F(RespostasConferidas, RespostaSincronaRecusadaDizOSeuProprioElemento)
     }
 }
 
+// 950,000 empty elements (3.8 MB) in an answer about the sale's note are
+// refused before their tree is built, in a well-formed envelope (the
+// envelope's bound) or in one broken before its message (read as text, the
+// message's own bound), and nothing of the answer reaches the note.
+TEST_F(RespostasConferidas, RespostaDeElementosSemFimERecusadaAntesDeMontada)
+{
+    NotaFiscal &nota = Venda();
+    const QString chave = nota.NumID();
+    const QString antes = nota.XMLOriginal();
+    const QString vazios = QStringLiteral("<a/>").repeated(950000);
+    const QString prot = QString(ProtNFe(chave, Digest(nota))).replace(QStringLiteral("</infProt>"), vazios + QStringLiteral("</infProt>"));
+    // The envelope the authority writes, broken before its body: an
+    // element left open where the header closes.
+    const auto quebrado = [](const QString &servico, const QString &mensagem) {
+        QByteArray envelope = pdv::testnet::TestSefaz::envelopeResposta(servico, mensagem);
+        return envelope.insert(envelope.indexOf("<soap:Body>"), "<soap:Header><x></soap:Header>");
+    };
+    const struct {
+        const char *nome;
+        std::function<void()> responde;
+        bool consulta;
+        QString motivo;
+    } casos[] = {
+        {"consulta, no envelope",
+         [&] {
+             sefaz.responder(kServicoConsulta, QString(RetConsSitNFe(100, kAutorizada, chave))
+                                                   .replace(QStringLiteral("</retConsSitNFe>"), vazios + QStringLiteral("</retConsSitNFe>")));
+         },
+         true, QStringLiteral("o envelope SOAP da resposta: tem mais de 100000 elementos")},
+        {"autorização síncrona, envelope quebrado",
+         [&] {
+             sefaz.responderCorpo(kServicoAutorizacao,
+                                  quebrado(kServicoAutorizacao, RetEnviNFe(104, QStringLiteral("Lote processado"), prot)));
+         },
+         false, QStringLiteral(": tem mais de 100000 elementos")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.responde();
+        qsizetype crescimento = -1;
+        Desfecho d;
+        crescimento = CrescimentoDaMemoriaMB(
+            [&] { d = c.consulta ? Consulta(chave) : Executa([&] { ws().Envia(QStringLiteral("1"), true, false); }); });
+        RecordProperty(std::string(c.nome) + ": crescimento_da_memoria_MB", int(crescimento));
+        EXPECT_TRUE(d.recusada);
+        EXPECT_TRUE(d.mensagem.startsWith(QStringLiteral("Resposta da SEFAZ recusada: "))) << d.mensagem.toStdString();
+        EXPECT_TRUE(d.mensagem.contains(c.motivo)) << d.mensagem.toStdString();
+        EXPECT_TRUE(d.mensagem.endsWith(QStringLiteral("Nada dela foi usado."))) << d.mensagem.toStdString();
+        SemPalavrasDeRejeicao(d.mensagem);
+        if (crescimento >= 0)
+            EXPECT_LT(crescimento, 128) << "MB";
+        NadaUsado(c.consulta, nota, antes);
+    }
+}
+
 // A run of 5 MB of blanks in an answer, after an element ended: refused
 // naming where it is (after which element, inside which), in each service,
 // and nothing of the answer is used.
@@ -638,13 +706,6 @@ TEST_F(RespostasConferidas, CorridaDeBrancosENomeadaPeloLugarOndeEsta)
                                                        "tamanho")))
             << d.mensagem.left(400).toStdString();
         EXPECT_FALSE(d.mensagem.contains(QStringLiteral("elemento chNFe"))) << d.mensagem.left(400).toStdString();
-        if (c.consulta) {
-            EXPECT_EQ(ws().Consulta().cStat(), 0);
-            EXPECT_TRUE(ws().Consulta().Protocolo().isEmpty());
-        } else {
-            EXPECT_FALSE(ws().Enviar().ProtocoloAplicado());
-        }
-        EXPECT_FALSE(nota.Confirmada());
-        EXPECT_EQ(nota.XMLOriginal(), antes);
+        NadaUsado(c.consulta, nota, antes);
     }
 }

@@ -88,11 +88,9 @@ inline QString DocZip(int nsu, const QString &schema, const QString &documento)
         .arg(schema, QString::fromLatin1(pdv::net::gzipCompress(documento.toUtf8()).toBase64()));
 }
 
-// A docZip whose document unpacks to `tamanho` bytes and the few hundred of
-// the rest of its summary: a resNFe whose name is a run of blanks, packed as
-// it is made (never held whole), as small as gzip makes it (300 MB in about
-// 300 KB).
-inline QString DocZipInflado(int nsu, qsizetype tamanho)
+// `antes`, `brancos` blanks and `depois` in one gzip stream, packed as the
+// blanks are made (never all held): megabytes in a few kilobytes.
+inline QByteArray GzipComBrancos(const QByteArray &antes, qsizetype brancos, const QByteArray &depois)
 {
     z_stream z{};
     deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
@@ -108,14 +106,24 @@ inline QString DocZipInflado(int nsu, qsizetype tamanho)
             saida.append(buffer, qsizetype(sizeof buffer - z.avail_out));
         } while (z.avail_out == 0);
     };
+    compacta(antes, Z_NO_FLUSH);
+    const QByteArray mega(1024 * 1024, ' ');
+    for (qsizetype feito = 0; feito < brancos; feito += mega.size())
+        compacta(mega.left(brancos - feito), Z_NO_FLUSH);
+    compacta(depois, Z_FINISH);
+    deflateEnd(&z);
+    return saida;
+}
+
+// A docZip whose document unpacks to `tamanho` bytes and the few hundred of
+// the rest of its summary: a resNFe whose name is a run of blanks, packed as
+// it is made (never held whole), as small as gzip makes it (300 MB in about
+// 300 KB).
+inline QString DocZipInflado(int nsu, qsizetype tamanho)
+{
     const QString resumo = ResNFe(1);
     const qsizetype nome = resumo.indexOf(QLatin1String("</xNome>"));
-    compacta(resumo.left(nome).toUtf8(), Z_NO_FLUSH);
-    const QByteArray brancos(1024 * 1024, ' ');
-    for (qsizetype feito = 0; feito < tamanho; feito += brancos.size())
-        compacta(brancos.left(tamanho - feito), Z_NO_FLUSH);
-    compacta(resumo.mid(nome).toUtf8(), Z_FINISH);
-    deflateEnd(&z);
+    const QByteArray saida = GzipComBrancos(resumo.left(nome).toUtf8(), tamanho, resumo.mid(nome).toUtf8());
     return QStringLiteral("<docZip NSU=\"%1\" schema=\"resNFe_v1.01.xsd\">%2</docZip>")
         .arg(nsu, 15, 10, QLatin1Char('0'))
         .arg(QString::fromLatin1(saida.toBase64()));

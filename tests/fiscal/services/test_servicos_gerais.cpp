@@ -199,13 +199,16 @@ TEST_F(ServicosGerais, DistributionItemThatUnpacksPastAnyFiscalSizeIsRefusedAsIt
 }
 
 // An answer that holds more than any answer of the authority, in bytes
-// (50 documents of 3.9 MB out of a few hundred packed KB) or in elements
-// (one summary of 950,000 empty elements), is refused saying which bound it
-// passed, before its documents are held, and nothing of it is kept or
-// saved. The largest answer the authority sends (50 documents of 500 KB),
+// (50 documents of 3.9 MB out of a few hundred packed KB, or the whole answer
+// packed by HTTP's own gzip), in documents (1000 small ones) or in elements
+// (one summary of 950,000 empty elements, or as many around the answer in its
+// SOAP envelope), is refused
+// saying which bound it passed, before it is held, and nothing of it is kept
+// or saved. The largest answer the authority sends (50 documents of 500 KB),
 // and base64 broken into lines or spaced as base64Binary allows, are read.
 TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBeforeItIsHeld)
 {
+    const QString servico = QStringLiteral("NFeDistribuicaoDFe");
     const auto comNsu = [](QString docZip, int nsu) {
         return docZip.replace(QStringLiteral("NSU=\"000000000000001\""),
                               QStringLiteral("NSU=\"%1\"").arg(nsu, 15, 10, QLatin1Char('0')));
@@ -216,26 +219,61 @@ TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBef
         grandes << comNsu(grande, i);
     const QString vazios = QString(ResNFe(1)).replace(QStringLiteral("</resNFe>"),
                                                       QStringLiteral("<a/>").repeated(950000) + QStringLiteral("</resNFe>"));
+    // 1000 summaries of a few hundred bytes each (400 KB in all).
+    QStringList pequenos;
+    for (int i = 1; i <= 1000; ++i)
+        pequenos << comNsu(DocZip(1, QStringLiteral("resNFe_v1.01.xsd"), ResNFe(1)), i);
+    // The envelope as the authority writes it, with the empty elements in
+    // its header.
+    QByteArray envelopeCheio = pdv::testnet::TestSefaz::envelopeResposta(servico, RetDistDFeInt(137, {}));
+    envelopeCheio.insert(envelopeCheio.indexOf("<soap:Body>"), "<soap:Header>" + QByteArray("<a/>").repeated(950000)
+                                                                  + "</soap:Header>");
+    // The same answer in 64 MB of blanks before its body, sent packed with
+    // Content-Encoding: gzip (about 64 KB); packed as it is made, never held.
+    const QByteArray envelope = pdv::testnet::TestSefaz::envelopeResposta(servico, RetDistDFeInt(137, {}));
+    const qsizetype corpo = envelope.indexOf("<soap:Body>");
+    const QByteArray gzipHttp = GzipComBrancos(envelope.left(corpo), 64 * 1024 * 1024, envelope.mid(corpo));
+    const auto recusada = [](const QString &motivo) {
+        return QStringLiteral("Resposta da SEFAZ recusada: ") + motivo + QStringLiteral(" Nada dela foi usado.");
+    };
     const struct {
         const char *nome;
-        QString resposta;
-        QString motivo;
+        std::function<void()> responde;
+        QString mensagem;  // its start
     } casos[] = {
-        {"bytes", RetDistDFeInt(138, grandes),
-         QStringLiteral("descompactados, os documentos 1 a 7 (de 50) da distribuição já passam de 25 MB, e nenhuma resposta "
-                        "da SEFAZ chega a esse tamanho (no máximo 50 documentos de até 500 KB).")},
+        {"bytes", [&] { sefaz.responder(servico, RetDistDFeInt(138, grandes)); },
+         recusada(QStringLiteral("descompactados, os documentos 1 a 7 (de 50) da distribuição já passam de 25 MB, e "
+                                 "nenhuma resposta da SEFAZ chega a esse tamanho (no máximo 50 documentos de até 500 KB)."))},
         {"elementos",
-         RetDistDFeInt(138, {DocZip(1, QStringLiteral("resEvento_v1.01.xsd"), ResEvento()),
-                             DocZip(2, QStringLiteral("resNFe_v1.01.xsd"), vazios)}),
-         QStringLiteral("o documento 2 (NSU 000000000000002) da distribuição: tem mais de 100000 elementos (passou deles "
-                        "na linha 1); nenhum documento fiscal tem tantos.")},
+         [&] {
+             sefaz.responder(servico, RetDistDFeInt(138, {DocZip(1, QStringLiteral("resEvento_v1.01.xsd"), ResEvento()),
+                                                         DocZip(2, QStringLiteral("resNFe_v1.01.xsd"), vazios)}));
+         },
+         recusada(QStringLiteral("o documento 2 (NSU 000000000000002) da distribuição: tem mais de 100000 elementos "
+                                 "(passou deles na linha 1); nenhum documento fiscal tem tantos."))},
+        {"documentos demais", [&] { sefaz.responder(servico, RetDistDFeInt(138, pequenos)); },
+         recusada(QStringLiteral("a distribuição traz 1000 documentos, e nenhuma resposta da SEFAZ traz mais de 50."))},
+        {"elementos no envelope", [&] { sefaz.responderCorpo(servico, envelopeCheio); },
+         recusada(QStringLiteral("o envelope SOAP da resposta: tem mais de 100000 elementos (passou deles na linha 1); "
+                                 "nenhum documento fiscal tem tantos."))},
+        {"gzip do HTTP",
+         [&] {
+             pdv::testnet::CannedResponse r;
+             r.body = gzipHttp;
+             r.contentType = "application/soap+xml; charset=utf-8";
+             r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+             sefaz.responderHttp(servico, r);
+         },
+         QStringLiteral("Erro Interno: 23\r\nErro HTTP: 200\r\n")},
     };
     nfe->Configuracoes().Arquivos().SetSalvarEvento(true);
+    // No case is about time: a busy machine may take more than the usual
+    // ten seconds to connect, and an answer left queued would go to the next.
+    nfe->Configuracoes().WebServices().SetTimeOut(60000);
     TDistribuicaoDFe &dist = nfe->WebServices().DistribuicaoDFe();
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
-        RecordProperty(std::string(c.nome) + ": resposta_KB", int(c.resposta.size() / 1024));
-        sefaz.responder(QStringLiteral("NFeDistribuicaoDFe"), c.resposta);
+        c.responde();
         QString msg;
         QElapsedTimer relogio;
         relogio.start();
@@ -244,10 +282,10 @@ TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBef
         // Told, not judged: a busy machine takes what it takes.
         RecordProperty(std::string(c.nome) + ": ms", int(relogio.elapsed()));
         RecordProperty(std::string(c.nome) + ": crescimento_da_memoria_MB", int(crescimento));
-        EXPECT_EQ(msg, QStringLiteral("Resposta da SEFAZ recusada: ") + c.motivo + QStringLiteral(" Nada dela foi usado."));
-        if (crescimento >= 0) {
+        EXPECT_TRUE(msg.startsWith(c.mensagem)) << msg.toStdString();
+        ASSERT_EQ(sefaz.pendentes(servico), 0);
+        if (crescimento >= 0)
             EXPECT_LT(crescimento, 128) << "MB";
-        }
         EXPECT_EQ(dist.retDistDFeInt().cStat, 0);
         EXPECT_EQ(dist.retDistDFeInt().docZip.Count(), 0);
         EXPECT_TRUE(dist.ListaArqs().isEmpty());

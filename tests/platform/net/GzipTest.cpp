@@ -35,6 +35,11 @@ TEST(Gzip, RoundTripAndStreamsOfOtherTools)
     gz.closeWriteChannel();
     ASSERT_TRUE(gz.waitForFinished());
     EXPECT_EQ(gzipDecompress(gz.readAllStandardOutput()), texto);
+
+    // A gzip file of several members (`cat a.gz b.gz`, or gzip's own append)
+    // is the text of all of them, an empty member included.
+    EXPECT_EQ(gzipDecompress(gzipCompress("<a>") + gzipCompress(QByteArray()) + gzipCompress(texto) + gzipCompress("</a>")),
+              "<a>" + texto + "</a>");
 }
 
 // Each fault named in Portuguese: zlib gives no text for a stream cut short
@@ -57,6 +62,12 @@ TEST(Gzip, BrokenStreamsRaiseInsteadOfGivingPartOfTheText)
         {"bloco de tipo inexistente", blocoInvalido, "conteúdo danificado"},
         {"soma de verificação trocada", somaTrocada, "a soma de verificação não confere"},
         {"bytes trocados no meio", QByteArray(z).replace(12, 4, "XXXX"), nullptr},
+        // What follows the end is never left unread behind a text taken
+        // as whole: only another gzip member may follow.
+        {"texto depois do fim", z + "<a/>", "4 bytes depois do fim"},
+        {"zeros depois do fim", z + QByteArray(8, '\0'), "8 bytes depois do fim"},
+        {"zlib depois de zlib", qCompress("a").mid(4) + qCompress("b").mid(4), "9 bytes depois do fim"},
+        {"membro cortado depois de um inteiro", z + z.left(z.size() / 2), "fim inesperado"},
     };
     // Unpacked, or only measured: the same fault, never a size.
     const std::function<void(const QByteArray &)> leituras[] = {
@@ -98,4 +109,10 @@ TEST(Gzip, BoundedReadsGiveAllUpToTheBoundAndNothingPastIt)
         EXPECT_EQ(gzipDecompressedSize(z, limite), std::nullopt) << limite;
     }
     EXPECT_EQ(gzipDecompressedSize(gzipCompress(QByteArray()), 0), std::optional<qsizetype>(0));
+
+    // Members count together: each under the bound, all of them past it.
+    const QByteArray membros = gzipCompress(texto) + gzipCompress(texto);
+    EXPECT_EQ(gzipDecompressedSize(membros, 2 * n), std::optional<qsizetype>(2 * n));
+    EXPECT_EQ(gzipDecompressedSize(membros, 2 * n - 1), std::nullopt);
+    EXPECT_EQ(gzipDecompress(membros, 2 * n - 1), std::nullopt);
 }

@@ -219,6 +219,44 @@ TEST(HttpClient, DecodesGzipAndReadsCharset)
     EXPECT_EQ(client.get(server.url("/latin")).text(), QStringLiteral("ação"));
 }
 
+// A bound on the body counts it decoded: a few kilobytes of gzip that unpack
+// past it are refused as soon as they pass it, like a plain body or an error
+// page that large, and nothing of them is kept; up to the bound, to the
+// byte, the body is read whole.
+TEST(HttpClient, BodyPastItsBoundIsRefusedHoweverItCame)
+{
+    constexpr qsizetype kLimite = 1024 * 1024;
+    TestHttpServer server;
+    const auto resposta = [&](const QByteArray &caminho, qsizetype tamanho, bool gzip, int status = 200) {
+        CannedResponse r = CannedResponse::text(QByteArray(tamanho, ' '), status);
+        r.gzip = gzip;
+        server.on("", caminho, r);
+    };
+    resposta("/exato", kLimite, true);
+    resposta("/gz", 8 * kLimite, true);
+    resposta("/um-a-mais", kLimite + 1, false);
+    resposta("/erro", 8 * kLimite, true, 500);
+
+    HttpClient client;
+    HttpRequest pedido;
+    pedido.maxBodyBytes = kLimite;
+    pedido.url = server.url("/exato");
+    EXPECT_EQ(client.send(pedido).body.size(), kLimite);
+    for (const char *caminho : {"/gz", "/um-a-mais", "/erro"}) {
+        SCOPED_TRACE(caminho);
+        pedido.url = server.url(QString::fromLatin1(caminho));
+        const NetError e = expectNetError([&] { client.send(pedido); });
+        EXPECT_EQ(e.kind(), NetError::Kind::TooLarge);
+        EXPECT_EQ(e.message(), QStringLiteral("A resposta de %1 passou de 1 MB e foi recusada").arg(pedido.url));
+        EXPECT_TRUE(e.body().isEmpty());
+        expectNoContingencyWords(e.message());
+    }
+    // No bound given: none holds.
+    pedido.maxBodyBytes = 0;
+    pedido.url = server.url("/gz");
+    EXPECT_EQ(client.send(pedido).body.size(), 8 * kLimite);
+}
+
 TEST(HttpClient, HooksSeeEveryRequestAndAnswer)
 {
     TestHttpServer server;

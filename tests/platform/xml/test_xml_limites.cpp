@@ -65,6 +65,13 @@ TEST(XmlLimites, UpToTheBoundReadsAsUnboundedAndOnePastItIsRefused)
     EXPECT_EQ(Document::parse(Largo(5000), ParseLimits{}).root().children().size(), 5000);
     EXPECT_EQ(Document::parse(Largo(5000)).root().children().size(), 5000);
 
+    // A text kept as received is bounded alike, and still knows where each
+    // element stands up to the bound.
+    EXPECT_THROW(SourceDocument::parse(Largo(1000), limites), XmlLimitError);
+    EXPECT_THROW(SourceDocument::parse(Fundo(9), limites), XmlLimitError);
+    const SourceDocument fonte = SourceDocument::parse(Largo(999), limites);
+    EXPECT_EQ(fonte.sourceText(fonte.root().children().last()), QStringLiteral("<a/>"));
+
     // A text that is not well formed before the bound stays a malformed one.
     try {
         Document::parse(QStringLiteral("<r><a></r>"), limites);
