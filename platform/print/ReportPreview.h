@@ -49,6 +49,12 @@ public:
     // The zoom a narrow page (a receipt roll) opens at.
     static constexpr int kReceiptZoomPercent = 150;
 
+    // Once it printed and went: the answer keys (Enter, Space, Esc) typed
+    // within this time, and each within the quiet after the one before (a
+    // held key's repeats), answer nothing that comes up next.
+    static constexpr int kTeclasDaImpressaoMs = 700;
+    static constexpr int kSilencioDaImpressaoMs = 300;
+
 public slots:
     // The print button: false, the preview left open, when nothing printed.
     bool printPages();

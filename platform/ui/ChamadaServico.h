@@ -106,11 +106,16 @@ private:
     ContagemDaEspera m_contagem;
 };
 
-// A window that is answered (a question) takes no key typed before it was
-// shown: a key typed at a wait, or as it ended, is the cashier's reflex
-// there, never the answer to what the wait brought. Such keys are dropped
-// (keys are timed by when they were typed, TeclasRetidas.h); the window
-// waits for an answer typed once it shows. Set once per window.
+// A window that is answered (a question, a message, a preview) takes no
+// key typed before it was shown: a key typed at a wait, a print or another
+// window, or as it ended, is the cashier's reflex there, never the answer
+// to what came up. Such keys are dropped (keys are timed by when they were
+// typed, TeclasRetidas.h), and so is a key held down since before it
+// showed: its repeats and its release, until it is pressed again. The
+// window waits for an answer typed once it shows. Set once per window; a
+// window shown again counts from its new showing. The window's own filters
+// see the keys after the program's (a code read over a message is still
+// taken there).
 void SoTeclasDepoisDeMostrada(QWidget *janela);
 
 // Runs `passo` on the screen's thread and returns when it is done: called
