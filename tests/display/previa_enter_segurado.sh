@@ -15,7 +15,11 @@ entra_e_abre_caixa sim
 confere_janela "^Visualização" segurado-previa novo
 antes="$(impressos)"
 xdotool keydown Return
-sleep 1
+# The screen while the key is down: the question, and the note beside it
+# that the keys were not used (looked at, not compared: it is a moment).
+sleep 0.8
+captura_tela segurado-durante
+sleep 0.2
 xdotool keyup Return
 # What a held key would have printed more has had its time.
 sleep 3
@@ -30,7 +34,9 @@ tecla Return
 confere_janela "^Visualização" segunda-previa novo
 antes="$(impressos)"
 xdotool key Return sleep 0.3 key Escape
-sleep 3
+sleep 0.5
+captura_tela enter-esc-logo-depois
+sleep 2.5
 n=$(($(impressos) - antes))
 ((n == 1)) || falha "Enter and Esc 0.3 s later on the preview left $n file(s) in Impressos/, not 1"
 (($(previas) == 0)) || falha "Enter and Esc 0.3 s later on the preview brought a preview back"
