@@ -209,7 +209,7 @@ bool ReportPreview::printPages()
         r.soRespostas = true;
         r.tambemNovas = true;
         r.inicioMs = kTeclasDaImpressaoMs;
-        r.silencioMs = kSilencioDaImpressaoMs;
+        r.silencioMs = kTeclasDaImpressaoMs;
         r.aviso = QStringLiteral("Impresso. O que foi teclado logo depois, na visualização que fechou, não foi usado: "
                                  "leia a tela e tecle de novo.");
         pdv::ui::RetemTeclas(r);

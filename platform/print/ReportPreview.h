@@ -50,10 +50,10 @@ public:
     static constexpr int kReceiptZoomPercent = 150;
 
     // Once it printed and went: the answer keys (Enter, Space, Esc) typed
-    // within this time, and each within the quiet after the one before (a
-    // held key's repeats), answer nothing that comes up next.
+    // until the keyboard has been quiet this long (the Enter's own release
+    // and a held key's repeats go on with it) answer nothing that comes up
+    // next: a person takes about that to see what came.
     static constexpr int kTeclasDaImpressaoMs = 700;
-    static constexpr int kSilencioDaImpressaoMs = 300;
 
 public slots:
     // The print button: false, the preview left open, when nothing printed.

@@ -4,7 +4,10 @@
 // (pdv::ui::AgoraMs), and a repeat of a key held down or not. A key typed
 // some time ago and handed over only now (a busy machine) is one stamped in
 // the past; the X server's repeats of a held key are release and press
-// pairs marked as repeats, the last release not.
+// pairs marked as repeats, the last release not. Never stamp a key later
+// than it is handed over: the program learns how the window system's clock
+// stands from the least delay it sees, and a key from the future moves
+// every later one back.
 //
 //   #include "tests/support/TeclaDoSistema.h"   (header only; Qt Widgets)
 //

@@ -152,7 +152,7 @@ protected:
         } else {
             (void)QTest::qWaitFor([this] { return pdv::ui::AgoraMs() >= enterEm + 300; }, 1000);
             TeclaDoSistema(w, QEvent::KeyPress, Qt::Key_Escape, enterEm + 300);
-            TeclaDoSistema(w, QEvent::KeyRelease, Qt::Key_Escape, enterEm + 320);
+            TeclaDoSistema(w, QEvent::KeyRelease, Qt::Key_Escape, enterEm + 300);
         }
         QCoreApplication::processEvents();
         abertaDepoisDasTeclas = w->isVisible();
@@ -207,12 +207,7 @@ private:
 TEST_F(TeclasDepoisDaImpressao, NadaDoQueSeDigitouAntesRespondeAPerguntaQueVemDepois)
 {
     pdv::testnet::TestSmtpServer smtp;
-    const QString secao = QStringLiteral("EmailSuporte");
-    GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("Servidor"), QStringLiteral("127.0.0.1"));
-    GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("Porta"), QString::number(smtp.port()));
-    GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("Seguranca"), QStringLiteral("NENHUMA"));
-    GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("Remetente"), QStringLiteral("caixa@loja.test"));
-    GravaIni(QStringLiteral("VidOdo.ini"), secao, QStringLiteral("Destinatario"), QStringLiteral("suporte@loja.test"));
+    EmailDoSuporte(QStringLiteral("127.0.0.1"), smtp.port());
     // The demo shop's receipt printer, which writes PDFs into Impressos/.
     Executa(QStringLiteral("UPDATE CAIXA SET NFCE_IMPRESSORA = 'IMPRESSORA PDF' WHERE COD_CAI = 1"));
     TFrmPadraoVidODo *janela = IniciaAdmin();

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -499,7 +500,10 @@ TEST(Report, KeysTypedAsThePreviewPrintsAnswerNothingThatFollows)
         int impressoes = 0, visualizacoes = 0, perguntas = 0;
         qint64 enterEm = -1;
         bool aberta = false, avisada = false;
-        int passo = 0;
+        int passo = 0, passoVisto = 0;
+        QStringList travadas, vistos;
+        QElapsedTimer parado;
+        parado.start();
         QTimer olha;
         QObject::connect(&olha, &QTimer::timeout, [&] {
             QWidget *w = QApplication::activeModalWidget();
@@ -508,6 +512,18 @@ TEST(Report, KeysTypedAsThePreviewPrintsAnswerNothingThatFollows)
             auto *previa = qobject_cast<ReportPreview *>(w);
             auto *box = qobject_cast<QMessageBox *>(w);
             const qint64 agora = pdv::ui::AgoraMs();
+            vistos << QStringLiteral("%1:%2").arg(passo).arg(previa ? "P" : box ? "B" : "?");
+            if (passo != passoVisto) {
+                passoVisto = passo;
+                parado.start();
+            } else if (parado.elapsed() > 20000) {
+                // Nothing moved: said, and closed so that the test ends.
+                travadas << QStringLiteral("passo %1 em %2%3").arg(passo).arg(QString::fromLatin1(
+                    w->metaObject()->className())).arg(pdv::ui::TeclasRetidas() ? QStringLiteral(", teclas retidas") : QString());
+                parado.start();
+                static_cast<QDialog *>(w)->reject();
+                return;
+            }
             if (previa && passo == 0) {
                 passo = 1;
                 pdv::test::EnsinaCarimbos(previa);
@@ -531,7 +547,7 @@ TEST(Report, KeysTypedAsThePreviewPrintsAnswerNothingThatFollows)
                     // read it.
                     (void)QTest::qWaitFor([&] { return pdv::ui::AgoraMs() >= enterEm + 300; }, 1000);
                     TeclaDoSistema(box, QEvent::KeyPress, Qt::Key_Escape, enterEm + 300);
-                    TeclaDoSistema(box, QEvent::KeyRelease, Qt::Key_Escape, enterEm + 320);
+                    TeclaDoSistema(box, QEvent::KeyRelease, Qt::Key_Escape, enterEm + 300);
                     break;
                 case Depois::EnterNaPergunta:
                     break;
@@ -578,6 +594,9 @@ TEST(Report, KeysTypedAsThePreviewPrintsAnswerNothingThatFollows)
                 break;
         }
         olha.stop();
+        EXPECT_TRUE(travadas.isEmpty()) << travadas.join(QStringLiteral("; ")).toStdString();
+        vistos.removeDuplicates();
+        SCOPED_TRACE(vistos.join(QLatin1Char(' ')).toStdString());
         EXPECT_EQ(impressoes, 1);
         if (c.depois == Depois::EnterNaPergunta) {
             // Her Enter, once she could see the question, is "Não": printed
