@@ -291,7 +291,32 @@ private:
 
 } // namespace
 
-EsperaInterrompida::EsperaInterrompida() : std::runtime_error("A espera foi interrompida pelo operador.") {}
+namespace {
+
+const char *const kEsperaInterrompida = "A espera foi interrompida pelo operador.";
+
+std::string TextoDaCausa(const std::exception_ptr &causa)
+{
+    if (causa) {
+        try {
+            std::rethrow_exception(causa);
+        } catch (const std::exception &e) {
+            if (e.what() && *e.what())
+                return e.what();
+        } catch (...) {
+        }
+    }
+    return kEsperaInterrompida;
+}
+
+} // namespace
+
+EsperaInterrompida::EsperaInterrompida() : std::runtime_error(kEsperaInterrompida) {}
+
+EsperaInterrompida::EsperaInterrompida(std::exception_ptr causa)
+    : std::runtime_error(TextoDaCausa(causa)), m_causa(std::move(causa))
+{
+}
 
 DesistenciaDaEspera::DesistenciaDaEspera() : m_anterior(g_desistencia)
 {
@@ -421,7 +446,7 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
     const bool interrompida = *parar;
     if (erro) {
         if (interrompida)
-            throw EsperaInterrompida();
+            throw EsperaInterrompida(erro);
         std::rethrow_exception(erro);
     }
     return !interrompida;

@@ -651,6 +651,40 @@ TEST(Report, PreviewFitsTheScreenAndOpensAtAReadableZoom)
     EXPECT_GE(pagina->pixmap().width(), area->viewport()->width() - 60);
 }
 
+// The print set-up dialog takes no key typed before it showed (the Enter or
+// Esc that asked for the print): only one typed at it answers, and Esc there
+// prints nothing.
+TEST(Report, PrintDialogTakesOnlyKeysTypedAtIt)
+{
+    ReceiptFixture f;
+    PrintOptions options;
+    options.showDialog = true;
+    // Stamped before the dialog is made (a stamp of 0 would read as "now").
+    const qint64 pedida = std::max<qint64>(1, pdv::ui::AgoraMs());
+    bool ficouComAAntiga = false;
+    int vezes = 0;
+    QTimer olha;
+    olha.setInterval(20);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        QWidget *dialogo = QApplication::activeModalWidget();
+        if (!dialogo || !dialogo->isVisible() || vezes++ < 5)
+            return;
+        olha.stop();
+        pdv::test::EnsinaCarimbos(dialogo);
+        TeclaDoSistema(dialogo, QEvent::KeyPress, Qt::Key_Escape, pedida);
+        TeclaDoSistema(dialogo, QEvent::KeyRelease, Qt::Key_Escape, pedida);
+        QApplication::processEvents();
+        ficouComAAntiga = dialogo->isVisible();
+        TeclaDoSistema(dialogo, QEvent::KeyPress, Qt::Key_Escape, pdv::ui::AgoraMs());
+        TeclaDoSistema(dialogo, QEvent::KeyRelease, Qt::Key_Escape, pdv::ui::AgoraMs());
+    });
+    olha.start();
+    QString error;
+    EXPECT_FALSE(printDocument(render(f.report), options, &error));
+    EXPECT_TRUE(ficouComAAntiga);
+    EXPECT_EQ(error, "Impressão cancelada.");
+}
+
 TEST(Report, PrintingToAMissingPrinterFailsWithAMessage)
 {
     ReceiptFixture f;
