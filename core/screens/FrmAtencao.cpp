@@ -8,6 +8,7 @@
 #include "core/routines/untFuncoes.h"
 #include "core/screens/FrmStatus.h"
 #include "core/screens/FrmSuporte.h"
+#include "platform/ui/ChamadaServico.h"
 #include "platform/ui/FechaSozinho.h"
 #include "platform/ui/PromptService.h"
 
@@ -154,6 +155,9 @@ TfrmAtencao::TfrmAtencao(QWidget *parent) : QDialog(parent)
     // A key typed in it while it counts down: it waits for OK.
     m_fechaSozinho = new pdv::ui::FechaSozinho(this, Timer1, pdv::ui::FechaSozinho::Tipo::Mensagem);
     m_fechaSozinho->aoParar = [this] { btnOK->setText(QStringLiteral("&OK")); };
+    // Closed only by a key typed once it shows: never by the Enter of the
+    // window before it, of a print or a wait, nor by a key held since.
+    SoTeclasDepoisDeMostrada(this);
 
     btnOK->installEventFilter(this);
     connect(btnOK, &QPushButton::clicked, this, &TfrmAtencao::btnOKClick);

@@ -14,6 +14,7 @@
 #include "core/screens/FrmSuporte.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/ChamadaServico.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -173,6 +174,9 @@ TFrmSenhaEspecial::TFrmSenhaEspecial(QWidget *parent) : QDialog(parent)
     if (leitor && !leitor->bLeitorDigitalAtivo)
         leitor->InicializaLeitor();
     btnDigital->setVisible(leitor && leitor->bLeitorDigitalAtivo);
+    // Typed into only once it shows: the Enter that asked for it, held
+    // down, confirms no empty password.
+    SoTeclasDepoisDeMostrada(this);
     FrmSenhaEspecial = this;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/print/Printers.h"
 
+#include "platform/ui/ChamadaServico.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -112,6 +114,8 @@ bool printDocument(const RenderedDocument &document, const PrintOptions &options
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     if (options.showDialog) {
         QPrintDialog dialog(&printer, parent);
+        // The Enter that asked for the print, held down, confirms nothing.
+        SoTeclasDepoisDeMostrada(&dialog);
         if (dialog.exec() != QDialog::Accepted) {
             setError(error, QStringLiteral("Impressão cancelada."));
             return false;

@@ -1,5 +1,8 @@
 #include "platform/print/ReportPreview.h"
 
+#include "platform/ui/ChamadaServico.h"
+#include "platform/ui/TeclasRetidas.h"
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -99,6 +102,9 @@ ReportPreview::ReportPreview(RenderedDocument document, QWidget *parent)
     print->setFocus();
     auto *atalho = new QShortcut(QKeySequence::Print, this);
     connect(atalho, &QShortcut::activated, print, &QPushButton::click);
+    // Printed only by a key typed once it shows: an Enter held on the
+    // question that opened it prints nothing.
+    SoTeclasDepoisDeMostrada(this);
     renderPages();
 }
 
@@ -194,8 +200,21 @@ bool ReportPreview::printPages()
     }
     // Printed: the decision is done and the preview goes. Not printed (the
     // printer refused, its dialog cancelled): it stays for another try or Esc.
-    if (ok)
+    if (ok) {
+        // What is typed as it goes (a second Enter, an Esc, a held Enter's
+        // repeats) was meant for it: it answers nothing the print brings up
+        // next (whether it came out), which nobody has seen yet.
+        pdv::ui::RetencaoTeclas r;
+        r.fechada = this;
+        r.soRespostas = true;
+        r.tambemNovas = true;
+        r.inicioMs = kTeclasDaImpressaoMs;
+        r.silencioMs = kTeclasDaImpressaoMs;
+        r.aviso = QStringLiteral("Impresso. O que foi teclado logo depois, na visualização que fechou, não foi usado: "
+                                 "leia a tela e tecle de novo.");
+        pdv::ui::RetemTeclas(r);
         accept();
+    }
     return ok;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -289,7 +291,32 @@ private:
 
 } // namespace
 
-EsperaInterrompida::EsperaInterrompida() : std::runtime_error("A espera foi interrompida pelo operador.") {}
+namespace {
+
+const char *const kEsperaInterrompida = "A espera foi interrompida pelo operador.";
+
+std::string TextoDaCausa(const std::exception_ptr &causa)
+{
+    if (causa) {
+        try {
+            std::rethrow_exception(causa);
+        } catch (const std::exception &e) {
+            if (e.what() && *e.what())
+                return e.what();
+        } catch (...) {
+        }
+    }
+    return kEsperaInterrompida;
+}
+
+} // namespace
+
+EsperaInterrompida::EsperaInterrompida() : std::runtime_error(kEsperaInterrompida) {}
+
+EsperaInterrompida::EsperaInterrompida(std::exception_ptr causa)
+    : std::runtime_error(TextoDaCausa(causa)), m_causa(std::move(causa))
+{
+}
 
 DesistenciaDaEspera::DesistenciaDaEspera() : m_anterior(g_desistencia)
 {
@@ -419,7 +446,7 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
     const bool interrompida = *parar;
     if (erro) {
         if (interrompida)
-            throw EsperaInterrompida();
+            throw EsperaInterrompida(erro);
         std::rethrow_exception(erro);
     }
     return !interrompida;
@@ -456,32 +483,45 @@ void EsperaNoRotulo::Mostra()
 
 namespace {
 
-// SoTeclasDepoisDeMostrada: the moment the window showed, and the keys for
-// it typed before that.
+// SoTeclasDepoisDeMostrada: the moment the window showed, and the keys
+// pressed at it since. It watches the window's own widgets, so the
+// program's filters on the whole application see a key first.
 class SoDepoisDeMostrada : public QObject {
 public:
     explicit SoDepoisDeMostrada(QWidget *janela) : QObject(janela), m_janela(janela)
     {
         pdv::ui::AcompanhaTempoDasTeclas();
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~SoDepoisDeMostrada() override
-    {
-        if (QCoreApplication::instance())
-            QCoreApplication::instance()->removeEventFilter(this);
+        Vigia(janela);
     }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (o == m_janela && e->type() == QEvent::Show) {
-            m_mostrada = pdv::ui::AgoraMs();
+        switch (e->type()) {
+        case QEvent::Show:
+            if (o == m_janela) {
+                m_mostrada = pdv::ui::AgoraMs();
+                m_apertadas.clear();
+                // What was added since it was made.
+                Vigia(m_janela);
+            }
+            return false;
+        case QEvent::ChildAdded:
+            if (QObject *filho = static_cast<QChildEvent *>(e)->child(); filho && filho->isWidgetType())
+                Vigia(static_cast<QWidget *>(filho));
+            return false;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            break;
+        default:
             return false;
         }
-        if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease && e->type() != QEvent::ShortcutOverride) ||
-            !e->spontaneous() || m_mostrada < 0 || !DaJanela(o))
+        // A key the program makes itself goes as it always did.
+        if (!e->spontaneous() || m_mostrada < 0)
             return false;
-        if (pdv::ui::TempoDoEvento(static_cast<QInputEvent *>(e)) >= m_mostrada)
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (Responde(k))
             return false;
         // Nothing acts on it, no shortcut either.
         e->accept();
@@ -489,17 +529,33 @@ protected:
     }
 
 private:
-    bool DaJanela(QObject *o) const
+    // Typed once the window showed, and not a key held down since before.
+    bool Responde(const QKeyEvent *k)
     {
-        if (!m_janela)
+        if (pdv::ui::TempoDoEvento(k) < m_mostrada)
             return false;
-        if (o->isWidgetType())
-            return static_cast<QWidget *>(o)->window() == m_janela;
-        return o == static_cast<QObject *>(m_janela->windowHandle());
+        const int tecla = k->key();
+        if (k->type() == QEvent::KeyPress && !k->isAutoRepeat()) {
+            m_apertadas.insert(tecla);
+            return true;
+        }
+        // A press to come (its override), or the repeats and the release
+        // of a key pressed here.
+        if (k->type() == QEvent::ShortcutOverride && !k->isAutoRepeat())
+            return true;
+        return m_apertadas.contains(tecla);
+    }
+
+    void Vigia(QWidget *w)
+    {
+        w->installEventFilter(this);
+        for (QWidget *filho : w->findChildren<QWidget *>())
+            filho->installEventFilter(this);
     }
 
     QPointer<QWidget> m_janela;
     qint64 m_mostrada = -1;
+    QSet<int> m_apertadas; // pressed at it since it showed
 };
 
 } // namespace

@@ -17,7 +17,7 @@
 // second, ParadaPedida.h), and the screen goes on as soon as it has. What
 // it did by then is its own outcome (an answer that arrived stands); an
 // exception of a call the cashier stopped reaches the caller as
-// EsperaInterrompida. Other keys typed during the wait are held and reach
+// EsperaInterrompida, in the call's own words. Other keys typed during the wait are held and reach
 // their windows, in order, once the screen's thread waits for the cashier
 // again; mouse clicks during the wait are dropped.
 
@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <stdexcept>
 
@@ -34,10 +35,20 @@ class QWidget;
 // False when the cashier ended the wait before the call ended.
 bool ExecutaSemTravar(const std::function<void()> &chamada);
 
-// A call the cashier stopped ended with an error of its own.
+// A call the cashier stopped ended with an error of its own. Its text is
+// the call's (what the stop did to it: a message that may have gone), or a
+// plain "the wait was stopped" when the call said nothing.
 class EsperaInterrompida : public std::runtime_error {
 public:
     EsperaInterrompida();
+    explicit EsperaInterrompida(std::exception_ptr causa);
+
+    // The call's own exception (empty for one made without it): a caller
+    // that tells its kinds apart rethrows it.
+    const std::exception_ptr &Causa() const { return m_causa; }
+
+private:
+    std::exception_ptr m_causa;
 };
 
 // While alive on the screen's thread, the cashier's request to stop holds
@@ -106,11 +117,16 @@ private:
     ContagemDaEspera m_contagem;
 };
 
-// A window that is answered (a question) takes no key typed before it was
-// shown: a key typed at a wait, or as it ended, is the cashier's reflex
-// there, never the answer to what the wait brought. Such keys are dropped
-// (keys are timed by when they were typed, TeclasRetidas.h); the window
-// waits for an answer typed once it shows. Set once per window.
+// A window that is answered (a question, a message, a preview) takes no
+// key typed before it was shown: a key typed at a wait, a print or another
+// window, or as it ended, is the cashier's reflex there, never the answer
+// to what came up. Such keys are dropped (keys are timed by when they were
+// typed, TeclasRetidas.h), and so is a key held down since before it
+// showed: its repeats and its release, until it is pressed again. The
+// window waits for an answer typed once it shows. Set once per window; a
+// window shown again counts from its new showing. The window's own filters
+// see the keys after the program's (a code read over a message is still
+// taken there).
 void SoTeclasDepoisDeMostrada(QWidget *janela);
 
 // Runs `passo` on the screen's thread and returns when it is done: called

@@ -1,5 +1,7 @@
 #include "platform/ui/ExceptionGuard.h"
 
+#include "platform/ui/PromptService.h"
+
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMutex>
@@ -8,6 +10,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -23,9 +26,15 @@ ExceptionGuard::MessageHook &messageHook()
     return hook;
 }
 
+// The prompt service's warning box, which takes no key typed before it showed.
 void defaultMessage(const QString &message)
 {
-    QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Atenção"), message);
+    PromptRequest r;
+    r.kind = PromptKind::Aviso;
+    r.titulo = QStringLiteral("Atenção");
+    r.texto = message;
+    std::unique_ptr<QMessageBox> box(QtPromptService::buildMessageBox(r, QApplication::activeWindow()));
+    box->exec();
 }
 
 // Only touched on the user-interface thread.

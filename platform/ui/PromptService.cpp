@@ -187,6 +187,9 @@ QInputDialog *QtPromptService::buildInputDialog(const PromptRequest &request, QW
     if (auto *campo = dlg->findChild<QLineEdit *>())
         campo->setMinimumWidth(LarguraParaTitulo(dlg->windowTitle()) - 24);
     new CentraNoDono(dlg);
+    // Typed into only once it shows: what was typed before (a held Enter
+    // too) neither fills nor confirms it.
+    SoTeclasDepoisDeMostrada(dlg);
     return dlg;
 }
 

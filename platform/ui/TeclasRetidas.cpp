@@ -240,6 +240,8 @@ private:
         if (m_r.fechada && m_r.fechada->isVisible() &&
             (janela == m_r.fechada || (w && w == m_r.fechada->windowHandle())))
             return false;
+        if (m_r.tambemNovas)
+            return true;
         for (const QPointer<QWidget> &j : m_janelas)
             if (j && (j == janela || (w && j->windowHandle() == w)))
                 return true;

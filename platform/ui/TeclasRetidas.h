@@ -36,6 +36,10 @@ struct RetencaoTeclas {
     // The hold ends when a window shown since takes the keyboard (the
     // cashier answered something else: no reflex meant for the window gone).
     bool ateOutraJanela = false;
+    // Keys for a window that comes up during the hold are held too: what a
+    // print or a step brings up next (a question) was not yet seen when
+    // they were typed.
+    bool tambemNovas = false;
     QString aviso;
 };
 // A call while keys are held starts again.

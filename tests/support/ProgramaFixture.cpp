@@ -118,6 +118,16 @@ void ProgramaFixture::GravaIni(const QString &arquivo, const QString &secao, con
     GravaValorIni(arquivo, secao, chave, valor);
 }
 
+void ProgramaFixture::EmailDoSuporte(const QString &servidor, quint16 porta, const QString &destinatario)
+{
+    const QString ini = QStringLiteral("VidOdo.ini"), secao = QStringLiteral("EmailSuporte");
+    GravaIni(ini, secao, QStringLiteral("Servidor"), servidor);
+    GravaIni(ini, secao, QStringLiteral("Porta"), QString::number(porta));
+    GravaIni(ini, secao, QStringLiteral("Seguranca"), QStringLiteral("NENHUMA"));
+    GravaIni(ini, secao, QStringLiteral("Remetente"), QStringLiteral("caixa@loja.test"));
+    GravaIni(ini, secao, QStringLiteral("Destinatario"), destinatario);
+}
+
 void ProgramaFixture::Executa(const QString &sql)
 {
     auto c = base->connect();

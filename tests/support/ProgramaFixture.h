@@ -66,6 +66,10 @@ protected:
     // A value of the program folder's INI files (VidOdo.ini, Paf_Ecf.ini,
     // derereririv.ini), before or after the start-up.
     void GravaIni(const QString &arquivo, const QString &secao, const QString &chave, const QString &valor);
+    // The support mailbox (VidOdo.ini [EmailSuporte]): a plain SMTP server,
+    // sender caixa@loja.test.
+    void EmailDoSuporte(const QString &servidor, quint16 porta,
+                        const QString &destinatario = QStringLiteral("suporte@loja.test"));
     // A statement on a connection of its own (another station), and the
     // first column of a query's first row (null when none).
     void Executa(const QString &sql);

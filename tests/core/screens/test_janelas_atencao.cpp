@@ -5,6 +5,8 @@
 #include "core/screens/FrmStatus.h"
 #include "core/screens/FrmSuporte.h"
 #include "platform/ui/PromptService.h"
+#include "platform/ui/TeclasRetidas.h"
+#include "tests/support/TeclaDoSistema.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -336,4 +341,57 @@ TEST(JanelaStatus, ShowsTheStepAndFreesItselfOnClose)
 
     s->close();
     EXPECT_TRUE(QTest::qWaitFor([] { return frmStatus.isNull(); }, 5000));
+}
+
+// The message that follows a print, a wait or another window is closed only
+// by a key pressed once it shows: not by one typed before (handed over late
+// by a busy machine), nor by a key held down since, in the window before or
+// in this same window shown the time before (it is one window, shown again
+// for each message).
+TEST_F(Janelas, OnlyAKeyPressedOnceTheMessageShowsClosesIt)
+{
+    TfrmAtencao *w = CriaFrmAtencao();
+    constexpr QEvent::Type P = QEvent::KeyPress, S = QEvent::KeyRelease;
+    enum Quando { Antes, Depois };
+    struct Tecla {
+        QEvent::Type tipo;
+        Qt::Key tecla;
+        Quando quando;
+        bool repeticao;
+    };
+    const struct {
+        const char *nome;
+        std::vector<Tecla> teclas;
+        bool fechada;
+    } casos[] = {
+        {"Enter digitado antes", {{P, Qt::Key_Return, Antes, false}, {S, Qt::Key_Return, Antes, false}}, false},
+        {"Esc digitado antes", {{P, Qt::Key_Escape, Antes, false}, {S, Qt::Key_Escape, Antes, false}}, false},
+        {"Enter segurado desde antes",
+         {{S, Qt::Key_Return, Depois, true}, {P, Qt::Key_Return, Depois, true}, {S, Qt::Key_Return, Depois, true},
+          {P, Qt::Key_Return, Depois, true}, {S, Qt::Key_Return, Depois, false}},
+         false},
+        {"Espaço apertado antes, solto depois", {{P, Qt::Key_Space, Antes, false}, {S, Qt::Key_Space, Depois, false}},
+         false},
+        {"Enter depois", {{P, Qt::Key_Return, Depois, false}, {S, Qt::Key_Return, Depois, false}}, true},
+        // Pressed at the message before, and held into this one.
+        {"Enter segurado da mensagem anterior", {{P, Qt::Key_Return, Depois, true}}, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const qint64 antes = std::max<qint64>(1, pdv::ui::AgoraMs() - 5);
+        bool fechada = true;
+        QTimer::singleShot(0, w, [&] {
+            ASSERT_TRUE(w->isVisible());
+            pdv::test::EnsinaCarimbos(w);
+            for (const Tecla &t : c.teclas)
+                pdv::test::TeclaDoSistema(w, t.tipo, t.tecla, t.quando == Antes ? antes : pdv::ui::AgoraMs(),
+                                          t.repeticao);
+            QCoreApplication::processEvents();
+            fechada = !w->isVisible();
+            if (!fechada)
+                w->reject();
+        });
+        MensagemAtencao(QStringLiteral("Processo Concluído"));
+        EXPECT_EQ(fechada, c.fechada);
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/data/Modulos.h"
 #include "core/screens/USenhaEspecial.h"
 #include "tests/core/test_dm_fixture.h"
+#include "tests/support/TeclaDoSistema.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -328,6 +329,33 @@ TEST_F(SenhaEspecial, PedeSenhaEspecialModalComTeclado)
     QTimer::singleShot(0, [] { QTest::keyClick(FrmSenhaEspecial->comboUsuario, Qt::Key_Escape); });
     EXPECT_FALSE(PedeSenhaEspecial(QStringLiteral("L47449")));
     EXPECT_EQ(Liberacoes(), 3);
+}
+
+// Asked right after an Enter (the reason of a cancellation, a question)
+// that is still held down: its repeats confirm no empty password and say
+// nothing; the password typed once the window shows does.
+TEST_F(SenhaEspecial, EnterSeguradoDeAntesNaoConfirmaSenhaVazia)
+{
+    bool visto = false, aberta = false;
+    QTimer::singleShot(0, [&] {
+        TFrmSenhaEspecial *f = FrmSenhaEspecial.data();
+        ASSERT_TRUE(f);
+        visto = true;
+        f->meSenha->setFocus();
+        // Repeats, then the key let go.
+        for (int i = 0; i < 5; ++i)
+            pdv::test::TeclaDoSistema(f, i % 2 ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Return,
+                                      pdv::ui::AgoraMs(), i < 4);
+        QCoreApplication::processEvents();
+        aberta = f->isVisible();
+        QTest::keyClicks(f->meSenha, QStringLiteral("1234"));
+        QTest::keyClick(f->meSenha, Qt::Key_Return);
+    });
+    EXPECT_TRUE(PedeSenhaEspecial(QStringLiteral("L47449")));
+    EXPECT_TRUE(visto);
+    EXPECT_TRUE(aberta);
+    EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << prompt.textos(PromptKind::Atencao).join('|').toStdString();
+    EXPECT_EQ(Liberacoes(), 1);
 }
 
 // A reader that answers as told.

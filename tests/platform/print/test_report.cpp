@@ -8,9 +8,13 @@
 #include "platform/print/RenderedDocument.h"
 #include "platform/print/ReportModel.h"
 #include "platform/print/ReportPreview.h"
+#include "platform/ui/PromptService.h"
+#include "platform/ui/TeclasRetidas.h"
+#include "tests/support/TeclaDoSistema.h"
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -20,7 +24,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -420,6 +426,9 @@ TEST(Report, PreviewPrintsFromTheKeyboard)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
+        // The keys that follow a print are the preview's for a moment: this
+        // case's are typed once that is over.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !pdv::ui::TeclasRetidas(); }, 5000));
         ReportPreview preview(render(f.report));
         int tentativas = 0;
         preview.setPrintHandler([&](QString *erro) {
@@ -446,6 +455,159 @@ TEST(Report, PreviewPrintsFromTheKeyboard)
             EXPECT_EQ(QApplication::focusWidget(), preview.findChild<QPushButton *>("btnPrint"));
         } else {
             EXPECT_EQ(preview.result(), c.resultado);
+        }
+    }
+}
+
+namespace {
+
+using pdv::test::TeclaDoSistema;
+
+QWidget *AvisoDeTeclas()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("avisoTeclasRetidas") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+// A print from the preview, then the question whether it came out ("Não",
+// the default, prints again), as the register's vouchers do. What the
+// cashier types at the preview as it prints and goes (Enter held down, an
+// Esc right after the Enter) answers nothing that comes up next: one copy,
+// and the question waits for her, who is told that her keys were not used.
+// Asked once she could see it, her Enter prints again.
+TEST(Report, KeysTypedAsThePreviewPrintsAnswerNothingThatFollows)
+{
+    ReceiptFixture f;
+    enum class Depois { EnterSegurado, EscLogoDepois, EnterNaPergunta };
+    const struct {
+        const char *nome;
+        Depois depois;
+    } casos[] = {
+        {"Enter segurado na visualização", Depois::EnterSegurado},
+        {"Enter e Esc logo depois", Depois::EscLogoDepois},
+        {"Enter na pergunta depois de vista: imprime de novo", Depois::EnterNaPergunta},
+    };
+    QtPromptService qt;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !pdv::ui::TeclasRetidas(); }, 5000));
+        if (QWidget *a = AvisoDeTeclas())
+            a->close();
+        int impressoes = 0, visualizacoes = 0, perguntas = 0;
+        qint64 enterEm = -1;
+        bool aberta = false, avisada = false;
+        int passo = 0, passoVisto = 0;
+        QStringList travadas, vistos;
+        QElapsedTimer parado;
+        parado.start();
+        QTimer olha;
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            auto *previa = qobject_cast<ReportPreview *>(w);
+            auto *box = qobject_cast<QMessageBox *>(w);
+            const qint64 agora = pdv::ui::AgoraMs();
+            vistos << QStringLiteral("%1:%2").arg(passo).arg(previa ? "P" : box ? "B" : "?");
+            if (passo != passoVisto) {
+                passoVisto = passo;
+                parado.start();
+            } else if (parado.elapsed() > 20000) {
+                // Nothing moved: said, and closed so that the test ends.
+                travadas << QStringLiteral("passo %1 em %2%3").arg(passo).arg(QString::fromLatin1(
+                    w->metaObject()->className())).arg(pdv::ui::TeclasRetidas() ? QStringLiteral(", teclas retidas") : QString());
+                parado.start();
+                static_cast<QDialog *>(w)->reject();
+                return;
+            }
+            if (previa && passo == 0) {
+                passo = 1;
+                pdv::test::EnsinaCarimbos(previa);
+                enterEm = agora;
+                TeclaDoSistema(previa, QEvent::KeyPress, Qt::Key_Return, agora);
+                TeclaDoSistema(w, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs(),
+                               c.depois == Depois::EnterSegurado);
+            } else if (box && passo == 1) {
+                passo = 2;
+                switch (c.depois) {
+                case Depois::EnterSegurado:
+                    // The repeats of the Enter still held, then its release.
+                    for (int i = 0; i < 6; ++i) {
+                        TeclaDoSistema(box, QEvent::KeyPress, Qt::Key_Return, pdv::ui::AgoraMs(), true);
+                        TeclaDoSistema(box, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs(), i < 5);
+                    }
+                    break;
+                case Depois::EscLogoDepois:
+                    // Typed 0.3 s after the Enter: the question shows in
+                    // less on any machine not busy, before anyone could
+                    // read it.
+                    (void)QTest::qWaitFor([&] { return pdv::ui::AgoraMs() >= enterEm + 300; }, 1000);
+                    TeclaDoSistema(box, QEvent::KeyPress, Qt::Key_Escape, enterEm + 300);
+                    TeclaDoSistema(box, QEvent::KeyRelease, Qt::Key_Escape, enterEm + 300);
+                    break;
+                case Depois::EnterNaPergunta:
+                    break;
+                }
+                QCoreApplication::processEvents();
+                aberta = box->isVisible();
+                avisada = AvisoDeTeclas() != nullptr;
+            } else if (box && passo == 2 && !pdv::ui::TeclasRetidas()) {
+                passo = 3;
+                if (c.depois == Depois::EnterNaPergunta) {
+                    TeclaDoSistema(box, QEvent::KeyPress, Qt::Key_Return, agora);
+                    TeclaDoSistema(box, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs());
+                } else {
+                    box->findChild<QPushButton *>(QStringLiteral("btnSim"))->click();
+                }
+            } else if (previa && passo == 3) {
+                // The print asked again: this time it is left unprinted.
+                passo = 4;
+                TeclaDoSistema(previa, QEvent::KeyPress, Qt::Key_Escape, agora);
+            } else if (box && passo == 4) {
+                passo = 5;
+                box->findChild<QPushButton *>(QStringLiteral("btnSim"))->click();
+            } else if (previa && passo != 3) {
+                // A preview nobody asked for (the question answered by a key
+                // meant for the one before): closed, and counted.
+                previa->reject();
+            }
+        });
+        olha.start(5);
+        for (;;) {
+            ReportPreview preview(render(f.report));
+            ++visualizacoes;
+            preview.setPrintHandler([&](QString *) {
+                ++impressoes;
+                return true;
+            });
+            preview.exec();
+            PromptRequest r;
+            r.kind = PromptKind::Pergunta;
+            r.texto = QStringLiteral("Confirma que foi feito a impressão?");
+            r.padrao = PromptButton::Nao;
+            ++perguntas;
+            if (qt.ask(r).botao == PromptButton::Sim || perguntas >= 5)
+                break;
+        }
+        olha.stop();
+        EXPECT_TRUE(travadas.isEmpty()) << travadas.join(QStringLiteral("; ")).toStdString();
+        vistos.removeDuplicates();
+        SCOPED_TRACE(vistos.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(impressoes, 1);
+        if (c.depois == Depois::EnterNaPergunta) {
+            // Her Enter, once she could see the question, is "Não": printed
+            // again (the second preview was left with Esc).
+            EXPECT_EQ(visualizacoes, 2);
+            EXPECT_EQ(perguntas, 2);
+        } else {
+            EXPECT_TRUE(aberta);
+            EXPECT_TRUE(avisada);
+            EXPECT_EQ(visualizacoes, 1);
+            EXPECT_EQ(perguntas, 1);
         }
     }
 }
@@ -487,6 +649,40 @@ TEST(Report, PreviewFitsTheScreenAndOpensAtAReadableZoom)
     pagina = folha.findChild<QLabel *>("pagina1");
     EXPECT_LE(pagina->pixmap().width(), area->viewport()->width());
     EXPECT_GE(pagina->pixmap().width(), area->viewport()->width() - 60);
+}
+
+// The print set-up dialog takes no key typed before it showed (the Enter or
+// Esc that asked for the print): only one typed at it answers, and Esc there
+// prints nothing.
+TEST(Report, PrintDialogTakesOnlyKeysTypedAtIt)
+{
+    ReceiptFixture f;
+    PrintOptions options;
+    options.showDialog = true;
+    // Stamped before the dialog is made (a stamp of 0 would read as "now").
+    const qint64 pedida = std::max<qint64>(1, pdv::ui::AgoraMs());
+    bool ficouComAAntiga = false;
+    int vezes = 0;
+    QTimer olha;
+    olha.setInterval(20);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        QWidget *dialogo = QApplication::activeModalWidget();
+        if (!dialogo || !dialogo->isVisible() || vezes++ < 5)
+            return;
+        olha.stop();
+        pdv::test::EnsinaCarimbos(dialogo);
+        TeclaDoSistema(dialogo, QEvent::KeyPress, Qt::Key_Escape, pedida);
+        TeclaDoSistema(dialogo, QEvent::KeyRelease, Qt::Key_Escape, pedida);
+        QApplication::processEvents();
+        ficouComAAntiga = dialogo->isVisible();
+        TeclaDoSistema(dialogo, QEvent::KeyPress, Qt::Key_Escape, pdv::ui::AgoraMs());
+        TeclaDoSistema(dialogo, QEvent::KeyRelease, Qt::Key_Escape, pdv::ui::AgoraMs());
+    });
+    olha.start();
+    QString error;
+    EXPECT_FALSE(printDocument(render(f.report), options, &error));
+    EXPECT_TRUE(ficouComAAntiga);
+    EXPECT_EQ(error, "Impressão cancelada.");
 }
 
 TEST(Report, PrintingToAMissingPrinterFailsWithAMessage)

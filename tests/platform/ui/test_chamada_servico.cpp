@@ -348,13 +348,25 @@ TEST(Desistencia, EscTerminaAEspera)
             QTest::keyClick(janela.campo, Qt::Key_Escape);
         });
         bool interrompida = false;
+        QString texto;
+        int tipoDaCausa = -1;
         try {
             ExecutaSemTravar(std::ref(pedido));
-        } catch (const EsperaInterrompida &) {
+        } catch (const EsperaInterrompida &e) {
             interrompida = true;
+            texto = QString::fromUtf8(e.what());
+            try {
+                std::rethrow_exception(e.Causa());
+            } catch (const pdv::net::NetError &n) {
+                tipoDaCausa = int(n.kind());
+            } catch (...) {
+            }
         }
         EXPECT_TRUE(interrompida);
         EXPECT_EQ(pedido.tipo.load(), int(pdv::net::NetError::Kind::Cancelled));
+        // The call's own words reach the caller (what became of the request), and its kind.
+        EXPECT_TRUE(texto.contains(QStringLiteral("Transferência cancelada"))) << texto.toStdString();
+        EXPECT_EQ(tipoDaCausa, int(pdv::net::NetError::Kind::Cancelled));
         // Far below the call's own limit (ten minutes).
         EXPECT_LT(desdeOEsc.elapsed(), 60000);
         EXPECT_TRUE(janela.w.isVisible());

@@ -1,4 +1,6 @@
 #include "platform/ui/PromptService.h"
+#include "platform/ui/TeclasRetidas.h"
+#include "tests/support/TeclaDoSistema.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -269,4 +273,113 @@ TEST(PromptQt, BoxesOpenCentredOnTheWindowTheyBelongTo)
     std::unique_ptr<QInputDialog> entrada(QtPromptService::buildInputDialog(r, &janela));
     entrada->show();
     EXPECT_LE((entrada->geometry().center() - janela.frameGeometry().center()).manhattanLength(), 4);
+}
+
+namespace {
+
+// A key for the box: typed before it showed or once it shows (now), a
+// repeat of a held key or not.
+struct TeclaDada {
+    QEvent::Type tipo;
+    Qt::Key tecla;
+    bool antes;     // typed before the box showed (handed over late)
+    bool repeticao; // a repeat of a key held down
+};
+
+void Entrega(QWidget *janela, const TeclaDada &t, qint64 antesMs)
+{
+    pdv::test::TeclaDoSistema(janela, t.tipo, t.tecla, t.antes ? antesMs : pdv::ui::AgoraMs(), t.repeticao);
+}
+
+constexpr QEvent::Type P = QEvent::KeyPress;
+constexpr QEvent::Type S = QEvent::KeyRelease;
+
+// Enter held down at the window beneath (its press went there): the
+// repeats and the release reach the box.
+const std::vector<TeclaDada> kEnterSegurado = {{S, Qt::Key_Return, false, true}, {P, Qt::Key_Return, false, true},
+                                                {S, Qt::Key_Return, false, true}, {P, Qt::Key_Return, false, true},
+                                                {S, Qt::Key_Return, false, true}, {P, Qt::Key_Return, false, true},
+                                                {S, Qt::Key_Return, false, false}};
+
+} // namespace
+
+// A box shown after a wait, a print or another window takes no key typed
+// before it showed (one a busy machine hands over late), nor a key held
+// down since (its repeats and its release): only a key pressed once it
+// shows answers it, whatever the kind of box.
+TEST(PromptQt, OnlyAKeyPressedOnceTheBoxShowsAnswersIt)
+{
+    const struct {
+        const char *nome;
+        PromptKind kind;
+        std::vector<TeclaDada> teclas;
+        bool respondida;
+    } casos[] = {
+        {"Enter digitado antes", PromptKind::Pergunta,
+         {{P, Qt::Key_Return, true, false}, {S, Qt::Key_Return, true, false}}, false},
+        {"Esc digitado antes", PromptKind::Pergunta,
+         {{P, Qt::Key_Escape, true, false}, {S, Qt::Key_Escape, true, false}}, false},
+        {"Enter segurado desde antes", PromptKind::Pergunta, kEnterSegurado, false},
+        {"Enter segurado, o aperto entregue tarde", PromptKind::Pergunta,
+         {{P, Qt::Key_Return, true, false}, {S, Qt::Key_Return, false, true}, {P, Qt::Key_Return, false, true},
+          {S, Qt::Key_Return, false, false}},
+         false},
+        {"Espaço apertado antes, solto depois", PromptKind::Pergunta,
+         {{P, Qt::Key_Space, true, false}, {S, Qt::Key_Space, false, false}}, false},
+        {"Enter depois", PromptKind::Pergunta, {{P, Qt::Key_Return, false, false}, {S, Qt::Key_Return, false, false}},
+         true},
+        {"Enter segurado desde antes, solto e apertado de novo", PromptKind::Pergunta,
+         {{S, Qt::Key_Return, false, true}, {P, Qt::Key_Return, false, true}, {S, Qt::Key_Return, false, false},
+          {P, Qt::Key_Return, false, false}},
+         true},
+        {"Aviso com Enter segurado", PromptKind::Aviso, kEnterSegurado, false},
+        {"Aviso com Enter depois", PromptKind::Aviso, {{P, Qt::Key_Return, false, false}}, true},
+        {"Entrada com 7 e Enter digitados antes", PromptKind::Entrada,
+         {{P, Qt::Key_7, true, false}, {S, Qt::Key_7, true, false}, {P, Qt::Key_Return, true, false},
+          {S, Qt::Key_Return, true, false}},
+         false},
+        {"Senha com Enter segurado", PromptKind::Senha, kEnterSegurado, false},
+        {"Entrada com 7 e Enter depois", PromptKind::Entrada,
+         {{P, Qt::Key_7, false, false}, {S, Qt::Key_7, false, false}, {P, Qt::Key_Return, false, false}}, true},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QtPromptService qt;
+        PromptRequest r;
+        r.kind = c.kind;
+        r.texto = QStringLiteral("Confirma que foi feito a impressão?");
+        r.padrao = c.kind == PromptKind::Pergunta ? PromptButton::Nao : PromptButton::Ok;
+        const qint64 antes = std::max<qint64>(1, pdv::ui::AgoraMs() - 5);
+        bool entregue = false, aberta = false;
+        QString digitado;
+        QTimer olha;
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible() || entregue)
+                return;
+            entregue = true;
+            pdv::test::EnsinaCarimbos(box);
+            for (const TeclaDada &t : c.teclas)
+                Entrega(box, t, antes);
+            QCoreApplication::processEvents();
+            aberta = box->isVisible();
+            if (auto *campo = box->findChild<QLineEdit *>())
+                digitado = campo->text();
+            // Left open: the cashier answers it.
+            if (aberta)
+                static_cast<QDialog *>(box)->reject();
+        });
+        olha.start(5);
+        const PromptAnswer a = qt.ask(r);
+        olha.stop();
+        ASSERT_TRUE(entregue);
+        EXPECT_EQ(aberta, !c.respondida);
+        if (c.kind == PromptKind::Pergunta) {
+            EXPECT_EQ(a.botao, PromptButton::Nao);
+        }
+        if (c.kind == PromptKind::Entrada) {
+            EXPECT_EQ(digitado, c.respondida ? "7" : "");
+            EXPECT_EQ(a.botao, c.respondida ? PromptButton::Ok : PromptButton::Cancelar);
+        }
+    }
 }
