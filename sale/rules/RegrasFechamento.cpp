@@ -152,11 +152,13 @@ ResumoFormas ResumeFormas(const FormasFechamento &formas, Currency cDevido)
             r.bTefEmUso = true;
         if (t == QLatin1String("CA")) {
             if (f.USA_TEF == S) {
+                ++r.iFormasCartao;
                 r.bFormaPagamentoTef = true;
                 r.iCodFormaPagamentoCARTAOTef = f.CODIGO;
                 r.cValorCartaoTef = f.VALOR;
                 r.bSmartTef = f.SMARTTEF == S;
             } else if (f.LANCA_CARTAO_MANUAL == S) {
+                ++r.iFormasCartao;
                 r.bCartaoManual = true;
                 r.bCartaoDebito = f.TABELA_PRECO == 0;
                 r.iCodFormaPagamentoCARTAOManual = f.CODIGO;
@@ -214,6 +216,13 @@ ConferenciaFechamento ConfereFechamento(const FormasFechamento &formas, Currency
                       "O Troco está com valor negativo! \rVerifique as formas de pagamento", true);
     if (TotalizaFormasPagamento(formas, QStringLiteral("CA")) > devido)
         return recusa(RecusaFechamento::TotalCartoes, "Verifique o total dos cartões", true);
+    // The closing asks one card window for a card typed by hand and then no
+    // other card: a second card form would be recorded with no receivable.
+    if (r.bCartaoManual && r.iFormasCartao > 1)
+        return recusa(RecusaFechamento::CartaoManualComOutro,
+                      "Um cartão lançado à mão não pode ir com outra forma de cartão no mesmo fechamento.\r"
+                      "Deixe uma só forma de cartão e receba a diferença de outra forma.",
+                      true);
     return c;
 }
 

@@ -73,6 +73,7 @@ struct ResumoFormas {
     bool bTefEmUso = false;                  // a row with USA_TEF "S"
     bool bCartaoManual = false;              // a card row typed by hand
     bool bCartaoDebito = true;               // that card row is on the cash price table
+    int iFormasCartao = 0;                   // card rows with an amount by TEF or by hand
     bool bSmartTef = false;                  // the TEF card row goes to SmartTEF
     Currency cValorCartaoTef, cValorCartaoManual;
     // The closing screen's public fields, each from the last matching row.
@@ -84,7 +85,7 @@ struct ResumoFormas {
 };
 ResumoFormas ResumeFormas(const FormasFechamento &formas, Currency cDevido);
 
-enum class RecusaFechamento { Nenhuma, TrocoMaiorQueDinheiro, FormasPagamento, TrocoNegativo, TotalCartoes };
+enum class RecusaFechamento { Nenhuma, TrocoMaiorQueDinheiro, FormasPagamento, TrocoNegativo, TotalCartoes, CartaoManualComOutro };
 
 struct ConferenciaFechamento {
     RecusaFechamento recusa = RecusaFechamento::Nenhuma;

@@ -151,6 +151,16 @@ TEST(RegrasFechamento, ConferenciaDosValores)
          RecusaFechamento::Nenhuma, "0"},
         {"excesso depois do cartão sem dinheiro", {Forma(2, "CA", "80"), Forma(4, "CV", "10"), Forma(1, "DN", "0")},
          "80", "0", RecusaFechamento::TrocoMaiorQueDinheiro, "10"},
+        // A card typed by hand opens one card window: another card form that
+        // needs its own step would be recorded with nothing behind it.
+        {"débito e crédito à mão", {Forma(2, "CA", "10", "N", "S"), Forma(3, "CA", "20", "N", "S"), Forma(1, "DN", "50")},
+         "80", "0", RecusaFechamento::CartaoManualComOutro, "0"},
+        {"cartão à mão e TEF", {Forma(2, "CA", "30", "N", "S"), Forma(5, "CA", "50", "S")}, "80", "0",
+         RecusaFechamento::CartaoManualComOutro, "0"},
+        {"cartão à mão e outro sem lançamento", {Forma(2, "CA", "30", "N", "S"), Forma(3, "CA", "50")}, "80", "0",
+         RecusaFechamento::Nenhuma, "0"},
+        {"à mão com valor e outra à mão vazia", {Forma(2, "CA", "80", "N", "S"), Forma(3, "CA", "0", "N", "S")}, "80",
+         "0", RecusaFechamento::Nenhuma, "0"},
     };
     for (const Caso &c : casos) {
         const ConferenciaFechamento r = ConfereFechamento(c.formas, V(c.venda), V(c.venda), V(c.desconto));

@@ -92,6 +92,20 @@ TEST_F(FechamentoTela, ValoresRecusadosDeixamATelaAbertaComOsValoresDigitados)
     EXPECT_TRUE(pagamentos->chamadas.isEmpty());
     EXPECT_EQ(Formas(venda), "");
     EXPECT_EQ(autoridade->chamadas, QStringList());
+    // Debit and credit both typed by hand: one card window would book one of
+    // them and the other would be recorded with no receivable.
+    prompt.limpa();
+    DigitaValor(2, "10");
+    DigitaValor(3, "20");
+    DigitaValor(1, "50");
+    Tecla(Qt::Key_PageDown);
+    EXPECT_FALSE(f->VendaFechada());
+    EXPECT_EQ(Atencoes(), QStringList{"Um cartão lançado à mão não pode ir com outra forma de cartão no mesmo "
+                                      "fechamento.\rDeixe uma só forma de cartão e receba a diferença de outra forma."});
+    EXPECT_TRUE(pagamentos->chamadas.isEmpty());
+    EXPECT_EQ(Formas(venda), "");
+    DigitaValor(1, "0");
+    DigitaValor(2, "50");
     // Ctrl+Enter puts the rest into the row; then it closes.
     prompt.limpa();
     DigitaValor(3, "0");
