@@ -140,8 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoEmail{"ServidorCaladoEsc", "", true, "127.0.0.1", "suporte@loja.test",
                   "A espera pelo servidor de e-mail foi interrompida: o e-mail pode não ter sido enviado."},
+        // Stopped once the server had the whole message: it may have gone.
         CasoEmail{"MensagemLidaSemRespostaEsc", ".", true, "127.0.0.1", "suporte@loja.test",
-                  "A espera pelo servidor de e-mail foi interrompida: o e-mail pode não ter sido enviado."},
+                  "A espera pela confirmação do servidor de e-mail 127.0.0.1 foi interrompida: ele já tinha recebido "
+                  "a mensagem, e o e-mail pode ter sido enviado."},
         CasoEmail{"MensagemLidaSemRespostaAteOLimite", ".", false, "127.0.0.1", "suporte@loja.test",
                   "O servidor de e-mail 127.0.0.1 recebeu a mensagem e não confirmou o envio em 30 s: o e-mail "
                   "pode ter sido enviado. Confira com o destinatário antes de enviar de novo."},
