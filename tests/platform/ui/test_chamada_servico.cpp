@@ -93,6 +93,18 @@ QString TextoDoAviso()
     return {};
 }
 
+// The process's first window loads its fonts and styles, which on a busy
+// machine takes longer than the waits measured here; the program's own
+// windows are long up when an end comes.
+void AqueceJanelas()
+{
+    QWidget janela;
+    auto *texto = new QLabel(QStringLiteral("Aguardando: 0 s"), &janela);
+    texto->adjustSize();
+    janela.show();
+    QApplication::processEvents();
+}
+
 // Runs `corpo` from the application's loop and returns once that loop has
 // ended (the end asked in `corpo` ends it); the loop's state is clean after.
 void NoLacoDaAplicacao(const std::function<void()> &corpo)
@@ -120,6 +132,7 @@ protected:
 TEST_P(FimDuranteChamadaTest, PassosServidosEEsperaLimitada)
 {
     const CasoFim caso = GetParam();
+    AqueceJanelas();
     constexpr int kEsperaMs = 1200;
     std::atomic<bool> fimPedido{false}, solta{false};
     QElapsedTimer desdeOPedido;
@@ -188,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, FimDuranteChamadaTest,
 // error of such a call still reaches its caller.
 TEST(FimDuranteChamada, ChamadasDepoisDoFimDividemAEspera)
 {
+    AqueceJanelas();
     constexpr int kEsperaMs = 1500;
     QElapsedTimer desdeOPedido;
     qint64 semEsperarEm = -1;
