@@ -8,6 +8,7 @@
 
 #include "tests/app/ProgramaReal.h"
 #include "tests/support/FirebirdServer.h"
+#include "tests/support/LeiaMe.h"
 #include "tests/support/ProgramaFixture.h"
 #include "tests/support/ServidorPrivado.h"
 #include "tests/support/Sinal.h"
@@ -21,36 +22,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// The README's section on the server, up to the next one.
-QString SecaoDoLeiaMe()
-{
-    QFile f(pdv::test::sourceDir() + QStringLiteral("/README.md"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString texto = QString::fromUtf8(f.readAll());
-    const qsizetype inicio = texto.indexOf(QStringLiteral("## The shop's database on the Firebird server"));
-    if (inicio < 0)
-        return {};
-    const qsizetype fim = texto.indexOf(QStringLiteral("\n## "), inicio + 3);
-    return texto.mid(inicio, fim < 0 ? -1 : fim - inicio);
-}
-
-// The code blocks of `secao` of the kind `tipo` ("sh", "ini"), in order.
-QStringList Blocos(const QString &secao, const QString &tipo)
-{
-    QStringList blocos;
-    QRegularExpressionMatchIterator it =
-        QRegularExpression(QStringLiteral("```%1\\n(.*?)```").arg(tipo), QRegularExpression::DotMatchesEverythingOption)
-            .globalMatch(secao);
-    while (it.hasNext())
-        blocos << it.next().captured(1);
-    return blocos;
-}
-
-} // namespace
 
 class ServidorLeiaMe : public ProgramaFixture {
 protected:
@@ -80,8 +51,9 @@ TEST_F(ServidorLeiaMe, EstacaoEFerramentasPeloServidor)
     QString porque;
     if (!pdv::test::FirebirdServer::available(&porque))
         GTEST_SKIP() << porque.toStdString();
-    const QString secao = SecaoDoLeiaMe();
-    const QStringList sh = Blocos(secao, QStringLiteral("sh")), ini = Blocos(secao, QStringLiteral("ini"));
+    const QString secao = pdv::test::SecaoDoLeiaMe(QStringLiteral("The shop's database on the Firebird server"));
+    const QStringList sh = pdv::test::BlocosDoLeiaMe(secao, QStringLiteral("sh")),
+                      ini = pdv::test::BlocosDoLeiaMe(secao, QStringLiteral("ini"));
     ASSERT_EQ(sh.size(), 2) << secao.toStdString();
     ASSERT_EQ(ini.size(), 1) << secao.toStdString();
     const QRegularExpressionMatch dbtoolLeiaMe =

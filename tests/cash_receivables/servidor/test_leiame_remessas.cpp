@@ -8,6 +8,7 @@
 #include "core/data/Modulos.h"
 #include "tests/support/Caminhos.h"
 #include "tests/support/FirebirdServer.h"
+#include "tests/support/LeiaMe.h"
 #include "tests/support/ProgramaNoServidor.h"
 
 #include <QDir>
@@ -18,36 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-// The README's section on several stations' remittance folders.
-QString Secao()
-{
-    QFile f(pdv::test::sourceDir() + QStringLiteral("/README.md"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString texto = QString::fromUtf8(f.readAll());
-    const qsizetype inicio = texto.indexOf(QStringLiteral("## Remittance folders of a shop with several stations"));
-    if (inicio < 0)
-        return {};
-    const qsizetype fim = texto.indexOf(QStringLiteral("\n## "), inicio + 3);
-    return texto.mid(inicio, fim < 0 ? -1 : fim - inicio);
-}
-
-// The code blocks of `secao` of the kind `tipo`, in order, without the
-// indentation of a list item.
-QStringList Blocos(const QString &secao, const QString &tipo)
-{
-    QStringList blocos;
-    auto it = QRegularExpression(QStringLiteral("```%1\\n(.*?)```").arg(tipo), QRegularExpression::DotMatchesEverythingOption)
-                  .globalMatch(secao);
-    while (it.hasNext()) {
-        QStringList linhas = it.next().captured(1).split(QLatin1Char('\n'));
-        for (QString &l : linhas)
-            l = l.trimmed();
-        blocos << linhas.join(QLatin1Char('\n')).trimmed();
-    }
-    return blocos;
-}
 
 class RemessasLeiaMe : public ProgramaNoServidor {
 protected:
@@ -110,8 +81,9 @@ TEST_F(RemessasLeiaMe, DISABLED_OutraEstacao)
 
 TEST_F(RemessasLeiaMe, UmaPastaParaTodasAsEstacoes)
 {
-    const QString secao = Secao();
-    const QStringList sh = Blocos(secao, QStringLiteral("sh")), sql = Blocos(secao, QStringLiteral("sql"));
+    const QString secao = pdv::test::SecaoDoLeiaMe(QStringLiteral("Remittance folders of a shop with several stations"));
+    const QStringList sh = pdv::test::BlocosDoLeiaMe(secao, QStringLiteral("sh"), true),
+                      sql = pdv::test::BlocosDoLeiaMe(secao, QStringLiteral("sql"), true);
     ASSERT_EQ(sh.size(), 2) << secao.toStdString();
     ASSERT_EQ(sql.size(), 2) << secao.toStdString();
     ASSERT_TRUE(sh[1].startsWith(QStringLiteral("isql-fb -user SYSDBA -password senha-do-SYSDBA "))) << sh[1].toStdString();
