@@ -507,8 +507,15 @@ protected:
             }
             return false;
         case QEvent::ChildAdded:
-            if (QObject *filho = static_cast<QChildEvent *>(e)->child(); filho && filho->isWidgetType())
+            if (QObject *filho = static_cast<QChildEvent *>(e)->child();
+                filho && filho->isWidgetType() && !static_cast<QWidget *>(filho)->isWindow())
                 Vigia(static_cast<QWidget *>(filho));
+            return false;
+        case QEvent::WindowDeactivate:
+            // Another window took the keyboard (a message over it): a key
+            // held when it comes back was pressed there, not here.
+            if (o == m_janela)
+                m_apertadas.clear();
             return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -517,8 +524,10 @@ protected:
         default:
             return false;
         }
-        // A key the program makes itself goes as it always did.
-        if (!e->spontaneous() || m_mostrada < 0)
+        // A key the program makes itself goes as it always did; a window
+        // over it (a message it brought up) has its own keys.
+        if (!e->spontaneous() || m_mostrada < 0 || !o->isWidgetType() ||
+            static_cast<QWidget *>(o)->window() != m_janela)
             return false;
         auto *k = static_cast<QKeyEvent *>(e);
         if (Responde(k))
@@ -543,6 +552,9 @@ private:
         // of a key pressed here.
         if (k->type() == QEvent::ShortcutOverride && !k->isAutoRepeat())
             return true;
+        // Let go: held no more, its next press is a new one.
+        if (k->type() == QEvent::KeyRelease && !k->isAutoRepeat())
+            return m_apertadas.remove(tecla);
         return m_apertadas.contains(tecla);
     }
 

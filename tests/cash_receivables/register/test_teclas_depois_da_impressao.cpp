@@ -282,6 +282,44 @@ TEST_F(TeclasDepoisDaImpressao, NadaDoQueSeDigitouAntesRespondeAPerguntaQueVemDe
           Pergunta(QStringLiteral("Deseja fechar o Caixa?"), sim), Previa([this](QWidget *w) { EnterNaPrevia(w, true); }),
           Pergunta(confirma, [this](QWidget *w) { RestoDasTeclas(w, true); }), Pergunta(confirma, sim, true)},
          1},
+        {"reabertura com a impressora desligada: o Enter que fecha o erro, segurado, não imprime de novo",
+         [this, janela] {
+             Executa(QStringLiteral("UPDATE CAIXA SET NFCE_IMPRESSORA = 'IMPRESSORA DESLIGADA' WHERE COD_CAI = 1"));
+             janela->L001Click();
+         },
+         {Tela<TFrmAberturaCaixa>(
+              "reabertura", [](TFrmAberturaCaixa *f) { return !f->EdtData->text().remove('/').trimmed().isEmpty(); },
+              [](TFrmAberturaCaixa *f) {
+                  f->EdtSuprimento->setText(QStringLiteral("10"));
+                  f->BtnOk->click();
+              }),
+          Pergunta(QStringLiteral("Deseja abrir o Caixa?"), sim),
+          Pergunta(QStringLiteral("Deseja Imprimir a Abertura de Caixa"), sim),
+          Previa([this](QWidget *w) { EnterNaPrevia(w, true); }),
+          {QStringLiteral("erro da impressão"),
+           [](QWidget *w) {
+               return qobject_cast<TfrmAtencao *>(w) && TextoDaAtencao(w).startsWith(QStringLiteral("Erro ao imprimir"));
+           },
+           [this](QWidget *w) {
+               // The print's Enter let go on the message, read, then an
+               // Enter that closes it, held a moment.
+               RestoDasTeclas(w, true);
+               TeclaDoSistema(w, QEvent::KeyPress, Qt::Key_Return, pdv::ui::AgoraMs());
+           }},
+          Previa([this](QWidget *w) {
+              for (int i = 0; i < 8; ++i) {
+                  TeclaDoSistema(w, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs(), true);
+                  TeclaDoSistema(w, QEvent::KeyPress, Qt::Key_Return, pdv::ui::AgoraMs(), true);
+              }
+              TeclaDoSistema(w, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs());
+              QCoreApplication::processEvents();
+              // Still waiting for the cashier, nothing printed again.
+              abertaDepoisDasTeclas = abertaDepoisDasTeclas && w->isVisible() && QApplication::activeModalWidget() == w;
+              TeclaDoSistema(w, QEvent::KeyPress, Qt::Key_Escape, pdv::ui::AgoraMs());
+              TeclaDoSistema(w, QEvent::KeyRelease, Qt::Key_Escape, pdv::ui::AgoraMs());
+          }),
+          Pergunta(confirma, sim)},
+         0},
         {"e-mail ao suporte: Enter digitado logo antes do \"Email Enviado\"",
          [] { MensagemAtencao(QStringLiteral("Falha de teste")); },
          {Atencao(QStringLiteral("Falha de teste"), [](QWidget *w) { Clica(w, "btnEnviarEmail"); }),

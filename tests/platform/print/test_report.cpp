@@ -612,6 +612,94 @@ TEST(Report, KeysTypedAsThePreviewPrintsAnswerNothingThatFollows)
     }
 }
 
+// A print the printer refuses, said in a message over the preview, with
+// the Enter that asked for it still held. The Enter that closes the message
+// is the message's: held on (its repeats reach the preview once the message
+// is gone) or not, it prints nothing; the preview waits, printed only by a
+// key pressed at it again.
+TEST(Report, TheEnterThatClosesAFailedPrintsMessagePrintsNothing)
+{
+    ReceiptFixture f;
+    QtPromptService qt;
+    ASSERT_TRUE(QTest::qWaitFor([] { return !pdv::ui::TeclasRetidas(); }, 5000));
+    int tentativas = 0, passo = 0;
+    bool mensagemFicou = false, previaFicou = false;
+    int tentativasDepoisDaMensagem = -1;
+    ReportPreview preview(render(f.report));
+    preview.setPrintHandler([&](QString *erro) {
+        ++tentativas;
+        *erro = QStringLiteral("Impressora desligada");
+        PromptRequest r;
+        r.kind = PromptKind::Aviso;
+        r.texto = QStringLiteral("Erro ao imprimir\rImpressora desligada");
+        qt.ask(r);
+        return false;
+    });
+    std::function<void()> RepeteEFecha;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (w == &preview && passo == 0) {
+            passo = 1;
+            pdv::test::EnsinaCarimbos(w);
+            // From the event loop: the message it brings up runs a loop of
+            // its own, where this timer must go on.
+            QTimer::singleShot(0, w, [w] { TeclaDoSistema(w, QEvent::KeyPress, Qt::Key_Return, pdv::ui::AgoraMs()); });
+        } else if (box && passo == 1) {
+            passo = 2;
+            // The print's Enter held on, then let go.
+            for (int i = 0; i < 4; ++i) {
+                TeclaDoSistema(box, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs(), true);
+                TeclaDoSistema(box, QEvent::KeyPress, Qt::Key_Return, pdv::ui::AgoraMs(), true);
+            }
+            TeclaDoSistema(box, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs());
+            QCoreApplication::processEvents();
+            mensagemFicou = box->isVisible();
+            // Read, then closed with an Enter held a moment: its repeats
+            // go to the preview beneath.
+            TeclaDoSistema(box, QEvent::KeyPress, Qt::Key_Return, pdv::ui::AgoraMs());
+            passo = 3;
+        } else if (w == &preview && passo == 3) {
+            passo = 4;
+            QTimer::singleShot(0, w, [&] { RepeteEFecha(); });
+        } else if (box && passo >= 3) {
+            // A second refusal: the message's Enter printed again.
+            box->reject();
+        }
+    });
+    RepeteEFecha = [&] {
+        for (int i = 0; i < 4; ++i) {
+            TeclaDoSistema(&preview, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs(), true);
+            TeclaDoSistema(&preview, QEvent::KeyPress, Qt::Key_Return, pdv::ui::AgoraMs(), true);
+        }
+        TeclaDoSistema(&preview, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs());
+        QCoreApplication::processEvents();
+        previaFicou = preview.isVisible();
+        tentativasDepoisDaMensagem = tentativas;
+        TeclaDoSistema(&preview, QEvent::KeyPress, Qt::Key_Escape, pdv::ui::AgoraMs());
+        TeclaDoSistema(&preview, QEvent::KeyRelease, Qt::Key_Escape, pdv::ui::AgoraMs());
+    };
+    olha.start(5);
+    // Whatever stands still this long is closed, so that the test ends.
+    QTimer fim;
+    QObject::connect(&fim, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    fim.start(20000);
+    preview.exec();
+    olha.stop();
+    EXPECT_TRUE(mensagemFicou);
+    EXPECT_TRUE(previaFicou);
+    EXPECT_EQ(tentativasDepoisDaMensagem, 1);
+    EXPECT_EQ(tentativas, 1);
+    EXPECT_EQ(passo, 4);
+    EXPECT_EQ(preview.lastError(), QStringLiteral("Impressora desligada"));
+}
+
 // Opened on a small screen, the preview fits it; a receipt roll opens at a
 // zoom where it reads as printed, an A4 page at the window's width.
 TEST(Report, PreviewFitsTheScreenAndOpensAtAReadableZoom)
