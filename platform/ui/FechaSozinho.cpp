@@ -2,6 +2,7 @@
 
 #include "platform/ui/DevolveTeclado.h"
 #include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/X11Windows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -106,6 +107,10 @@ bool FechaSozinho::Fecha()
         r.silencioMs = 1000;
     }
     RetemTeclas(r);
+    // The keyboard goes to the window beneath before this one is unmapped,
+    // not after: what is typed as it goes is held and said, never lost.
+    if (QApplication::activeWindow() == m_janela)
+        passaTecladoAntesDeFechar(r.dono);
     return true;
 }
 

@@ -249,11 +249,27 @@ private:
     }
 
     // The field the dropped key was typed at.
-    static QWidget *Campo(QObject *alvo)
+    QWidget *Campo(QObject *alvo) const
     {
         if (QWidget *f = QApplication::focusWidget())
             return f;
-        return alvo->isWidgetType() ? static_cast<QWidget *>(alvo) : nullptr;
+        // On a busy machine the keys may come before the window they were
+        // typed at has the keyboard back: the note goes below the field
+        // that window will give it to, not in a corner of the screen.
+        QWidget *w = alvo->isWidgetType() ? static_cast<QWidget *>(alvo) : nullptr;
+        if (!w)
+            if (auto *janela = qobject_cast<QWindow *>(alvo))
+                for (QWidget *t : QApplication::topLevelWidgets())
+                    if (t->windowHandle() == janela) {
+                        w = t;
+                        break;
+                    }
+        if (!w)
+            w = m_r.dono.data();
+        if (w)
+            if (QWidget *f = w->window()->focusWidget())
+                return f;
+        return w;
     }
 
     void Confere()

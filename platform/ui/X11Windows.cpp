@@ -345,4 +345,13 @@ void ativaJanelaDoPrograma(QWidget *janela)
     janela->activateWindow();
 }
 
+void passaTecladoAntesDeFechar(QWidget *janela)
+{
+    xcb_connection_t *c = ConexaoX11();
+    if (!c || !janela || !janela->isVisible() || !janela->window()->windowHandle() || focoEmOutroPrograma())
+        return;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(janela->window()->winId()), XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
 } // namespace pdv::ui

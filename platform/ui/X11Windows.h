@@ -36,6 +36,14 @@ bool focoEmOutroPrograma();
 // window; the focus set in `janela` shows once the cashier comes back.
 void ativaJanelaDoPrograma(QWidget *janela);
 
+// Gives the X server's keyboard to `janela` at once, before the window of
+// the program that has it goes by itself: the server's own revert (to the
+// root window with no window manager; a busy manager's a moment later)
+// would drop whatever the cashier types in between, unseen and unsaid.
+// Does nothing when the keyboard is on another program's window, or on
+// other platforms.
+void passaTecladoAntesDeFechar(QWidget *janela);
+
 // The close messages of the window system for the program's windows, read
 // as they arrive from the X server, whoever sends them and whatever time
 // they carry: the window manager's WM_DELETE_WINDOW (its close box, Alt+F4,

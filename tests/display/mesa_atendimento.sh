@@ -247,6 +247,10 @@ tecla ctrl+Return
 confere_janela "^Fechamento de Caixa" entrega-resto-no-credito
 tecla Next
 confere_janela "^Consulta Bandeiras" entrega-bandeiras-de-credito novo
+# Without a window manager a window that has not painted yet still reads as
+# the screen beneath it: the Esc waits until the look-up has the keyboard
+# (a key sent before it showed is no key for it).
+foco_em "$CONFERIDA" "the brand look-up"
 tecla Escape
 espera_sumir "^Consulta Bandeiras"
 # The card window, under its look-up, is older than it.

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -214,6 +215,36 @@ TEST_F(Fecha, DepoisQueAJanelaSeFoiSoOQueSeDigitouAntesDeSeVerQueElaSeFoiFicaRet
             a->close();
         QTest::mouseClick(fechamento.get(), Qt::LeftButton);
     }
+}
+
+// On a busy machine the CPF's keys may come before the closing has the
+// keyboard back: they are held all the same and the note is below the cash
+// amount, the field the closing gives the keyboard to, not in a corner.
+TEST_F(Fecha, OAvisoFicaSobOCampoAntesDeOFechamentoTerOTeclado)
+{
+    AbreDialogo(FechaSozinho::Tipo::Digitacao);
+    Acaba();
+    ASSERT_FALSE(dialogo->isVisible());
+    dinheiro->setFocus();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(fechamento->focusWidget(), dinheiro);
+    QWindow *janela = fechamento->windowHandle();
+    ASSERT_NE(janela, nullptr);
+    for (const QString &t : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("\r")})
+        for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(tipo, t == QLatin1String("\r") ? Qt::Key_Return : Qt::Key_0 + t.toInt(), Qt::NoModifier, t);
+            QApplication::sendEvent(janela, &e);
+        }
+    EXPECT_EQ(concluidas, 0);
+    ASSERT_NE(AvisoNaTela(), nullptr);
+    const QRect campo(dinheiro->mapToGlobal(QPoint(0, 0)), dinheiro->size());
+    const QRect aviso = AvisoNaTela()->geometry();
+    EXPECT_GE(aviso.top(), campo.bottom());
+    EXPECT_LE(aviso.top(), campo.bottom() + 8);
+    EXPECT_TRUE(aviso.left() <= campo.right() && aviso.right() >= campo.left());
+    AvisoNaTela()->close();
+    NoFechamento();
 }
 
 // A message gone by itself keeps from the window beneath only the keys
