@@ -1058,9 +1058,10 @@ TEST_F(ModuloBoletos, ArquivoQueNaoEARemessaAfastadoEOutraContaNaMesmaPastaDito)
 // about by the station that answers for it: before the account's next
 // remittance and at its start, naming the instalment; "Sim" puts it in that
 // file, once; "Não" declines it for good. One received at another station
-// is asked here only once that station no longer runs (its connection
-// gone, or none kept), saying where and when it was received; while it
-// runs, only it asks.
+// is asked here only once that station no longer runs (the connection it
+// names gone, or none kept and the station not running), saying where and
+// when it was received; while it runs, only it asks, whatever connection
+// the write-off names.
 TEST_F(ModuloBoletos, BaixaDevidaPerguntadaPorQuemRespondePorElaAteGravadaOuRecusada)
 {
     Conta(77, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
@@ -1090,12 +1091,15 @@ TEST_F(ModuloBoletos, BaixaDevidaPerguntadaPorQuemRespondePorElaAteGravadaOuRecu
     };
     auto conexaoDaOutra = base->connect();
     RegistraEstacaoEmExecucao(*conexaoDaOutra, QStringLiteral("ESTACAO-2"));
-    paga(1, QStringLiteral("ESTACAO-2"), nullptr);
-    paga(2, QStringLiteral("ESTACAO-2"), nullptr);
+    paga(1, QStringLiteral("ESTACAO-3"), nullptr);
+    paga(2, QStringLiteral("ESTACAO-3"), nullptr);
     paga(6, QStringLiteral("ESTACAO-2"), conexaoDaOutra.get());
     const QString pergunta = QStringLiteral("A baixa da parcela 977/%1 (boleto %2 da conta 77)%3 não foi enviada ao banco.\r"
                                             "Titulo referente a boleto, Deseja gerar arquivo de remessa da baixa?");
-    const QString deOutra = QStringLiteral(", recebida na estação ESTACAO-2 em 11/03/2026 10:15 (que não está aberta),");
+    const auto deOutra = [](const char *estacao) {
+        return QStringLiteral(", recebida na estação %1 em 11/03/2026 10:15 (que não está aberta),")
+            .arg(QLatin1String(estacao));
+    };
     prompt.limpa();
     prompt.respondeSim(); // 977/1
     prompt.respondeNao(); // 977/2
@@ -1103,8 +1107,8 @@ TEST_F(ModuloBoletos, BaixaDevidaPerguntadaPorQuemRespondePorElaAteGravadaOuRecu
     int n = modulo->IniciaRemessa(77);
     EXPECT_TRUE(modulo->InsereBoleto(977, 4, n, false, OcorrenciaBoleto::RemessaRegistrar)) << Mensagens();
     ASSERT_TRUE(modulo->GerarRemessa(n)) << Mensagens();
-    EXPECT_EQ(prompt.textos(PromptKind::Pergunta), (QStringList{pergunta.arg(1).arg(QStringLiteral("00001"), deOutra),
-                                                                pergunta.arg(2).arg(QStringLiteral("00002"), deOutra)}));
+    EXPECT_EQ(prompt.textos(PromptKind::Pergunta), (QStringList{pergunta.arg(1).arg(QStringLiteral("00001"), deOutra("ESTACAO-3")),
+                                                                pergunta.arg(2).arg(QStringLiteral("00002"), deOutra("ESTACAO-3"))}));
     EXPECT_EQ(TitulosDoArquivo(modulo->ArquivoRemessa()), (QStringList{QStringLiteral("977/4"), QStringLiteral("B 977/1")}));
     EXPECT_EQ(Campo(977, 1, "BOLETO_BAIXA_BANCO") + Campo(977, 1, "BOLETO_REMESSA_BAIXA"), QStringLiteral("S2"));
     EXPECT_EQ(Campo(977, 2, "BOLETO_BAIXA_BANCO") + Campo(977, 2, "BOLETO_REMESSA_BAIXA") +
@@ -1125,7 +1129,7 @@ TEST_F(ModuloBoletos, BaixaDevidaPerguntadaPorQuemRespondePorElaAteGravadaOuRecu
         partida.ConcluiPendenciasDaPartida();
         EXPECT_EQ(prompt.textos(PromptKind::Pergunta).join(QLatin1Char('\n')).toStdString(),
                   (vez == 1 ? QStringList{pergunta.arg(3).arg(QStringLiteral("00003"), QString()),
-                                          pergunta.arg(6).arg(QStringLiteral("00004"), deOutra)}
+                                          pergunta.arg(6).arg(QStringLiteral("00004"), deOutra("ESTACAO-2"))}
                             : QStringList())
                       .join(QLatin1Char('\n'))
                       .toStdString())
