@@ -190,7 +190,8 @@ TEST_F(EmailForm, EscEndsTheWaitForAMessageTheServerNeverConfirmed)
     olha.stop();
     ASSERT_TRUE(desdeOEsc.isValid());
     EXPECT_LT(desdeOEsc.elapsed(), 3000);
-    EXPECT_TRUE(f.sErroEnvio.startsWith(QStringLiteral("A espera pelo servidor de e-mail foi interrompida")))
+    EXPECT_TRUE(f.sErroEnvio.startsWith(QStringLiteral("A espera pela confirmação do servidor de e-mail")) &&
+                f.sErroEnvio.contains(QStringLiteral("o e-mail pode ter sido enviado")))
         << f.sErroEnvio.toStdString();
     EXPECT_FALSE(frmStatus && frmStatus->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return calado.conexoesAbertas() == 0; }, 5000));
