@@ -183,7 +183,13 @@ espera_janela "^Atenção" 300 >/dev/null || falha "no word on the receipt left 
 [[ -z $(xdotool search --onlyvisible --name "^Selecionar Empresa" 2>/dev/null) ]] ||
   falha "the company choice shows under the start's message, with one company to take"
 confirma_mensagens_nfce calada2-pendentes
-confere_janela "^$APP\$" calada2-principal
+# The station started in the other's place comes up, under a window
+# manager, at the screen's whole height, its last lines below the screen:
+# a window partly off the screen cannot be read back, so the screen is
+# pictured as a whole and the keyboard looked for on the main window.
+w="$(espera_janela "^$APP\$" 30)" || falha "no main window after the start's messages"
+captura_tela calada2-principal
+foco_em "$w" "the main window after the start's messages"
 tecla alt+s
 encerra_programa
 unset JANELA_PID
