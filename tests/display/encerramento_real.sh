@@ -16,21 +16,23 @@
 #
 # Usage: encerramento_real.sh <pdv> <pdv-dbtool> <demo folder> [group] [repetitions]
 #   the demo folder as "tela_real.sh demo" makes it. The cases come in
-#   groups that run apart, each on a data folder of its own (ctest runs them
-#   side by side): "fechado" (the start-up held up, the question of the
-#   closed register), "login" (the login and the main window), "venda",
-#   "fechamento" (the closing and the table screen) and "repeticoes" (the
-#   ends of the X server and SIGTERM at once at the sale, which hung the
-#   program before, `repetitions` times, default 6); "todos" (the default)
-#   runs every group in turn.
+#   groups that run apart, each on a data folder of its own (ctest runs two
+#   side by side): "partida" (the start-up held up), "pergunta" (the
+#   question of the closed register), "login", "principal" (the main
+#   window), "venda" and "venda_travado" (the sale, the latter with the
+#   database's detach held up or a second signal), "fechamento" (the
+#   closing), "mesas" (the table screen) and "repeticoes", "repeticoes_mais"
+#   (the ends of the X server and SIGTERM at once at the sale, which hung
+#   the program before, `repetitions` times each, default 3); "todos" (the
+#   default) runs every group in turn.
 # Exit 77 (skipped) where a tool it needs is not installed.
 set -uo pipefail
 
 PDV="$1" DBTOOL="$2" PRONTA="$3"
 GRUPO="${4:-todos}"
-REPETICOES="${5:-6}"
+REPETICOES="${5:-3}"
 case "$GRUPO" in
-  todos | fechado | login | venda | fechamento | repeticoes) ;;
+  todos | partida | pergunta | login | principal | venda | venda_travado | fechamento | mesas | repeticoes | repeticoes_mais) ;;
   *) echo "FAIL: unknown group $GRUPO"; exit 2 ;;
 esac
 ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -372,25 +374,18 @@ caso() {
 NAO_JULGADOS=()
 grupo() { [[ $GRUPO == todos || $GRUPO == "$1" ]]; }
 # The question shows while the register is closed: those cases come first.
-if grupo fechado; then
-  for saida in sigterm x x+sigterm; do caso partida "$saida"; done
-  for saida in sigterm x x+sigterm segundo; do caso pergunta "$saida"; done
-fi
-[[ $GRUPO == fechado ]] || abre_caixa
-if grupo login; then
-  for saida in sair sigterm sigint x x+sigterm; do caso login "$saida"; done
-  for saida in sair sigterm x x+sigterm travado-sair; do caso principal "$saida"; done
-fi
-if grupo venda; then
-  for saida in sigterm sigint x x+sigterm segundo travado travado-segundo; do caso venda "$saida"; done
-fi
-if grupo fechamento; then
-  for saida in sigterm x x+sigterm segundo; do caso fechamento "$saida"; done
-  for saida in sigterm x x+sigterm segundo; do caso mesas "$saida"; done
-fi
-if grupo repeticoes; then
-  for _ in $(seq "$REPETICOES"); do caso venda x+sigterm; done
-fi
+grupo partida && for saida in sigterm x x+sigterm; do caso partida "$saida"; done
+grupo pergunta && for saida in sigterm x x+sigterm segundo; do caso pergunta "$saida"; done
+[[ $GRUPO == partida || $GRUPO == pergunta ]] || abre_caixa
+grupo login && for saida in sair sigterm sigint x x+sigterm; do caso login "$saida"; done
+grupo principal && for saida in sair sigterm x x+sigterm travado-sair; do caso principal "$saida"; done
+grupo venda && for saida in sigterm sigint x x+sigterm; do caso venda "$saida"; done
+grupo venda_travado && for saida in segundo travado travado-segundo; do caso venda "$saida"; done
+grupo fechamento && for saida in sigterm x x+sigterm segundo; do caso fechamento "$saida"; done
+grupo mesas && for saida in sigterm x x+sigterm segundo; do caso mesas "$saida"; done
+for g in repeticoes repeticoes_mais; do
+  grupo "$g" && for _ in $(seq "$REPETICOES"); do caso venda x+sigterm; done
+done
 if ((${#NAO_JULGADOS[@]})); then
   echo "every way out ended the program within $LIMITE s, its database free and the sale whole ($ITENS items)"
   echo "SKIP: máquina ocupada: o fim do programa passou dos seus 5 s: $(printf '%s; ' "${NAO_JULGADOS[@]}")"

@@ -1,45 +1,20 @@
-# A waiter's table, by keyboard, from the main window and back to it
-# (sourced by tela_real.sh, which provides tecla, digita, espera_janela,
-# confere_janela, foco_em and falha). Table 5: the customer prompt left
-# empty, waiter 2 (a name of 60 characters), three persons (F9), a portion
-# of fries by its code and a juice from the product buttons (F10, arrows),
-# each item sending the waiter back to the table number ("Manter Mesa"
-# unticked), the table taken up again and its order sent to the kitchen
-# (F12); persons no table holds refused or asked first. Table 6: halves
-# of the fries (a caption of 60 characters) and of a burger through the
-# product buttons' menu (the Menu key; Esc closes only the menu), launched
-# from "Lançar" reached by Tab: the burger's flavours cancelled launch
-# neither, Esc asks before it drops them, launched again both go. F3 and
-# a phone number typed as the table, refused. A delivery (Alt+E, the customer by her phone, Alt+P) with
-# its order sent to the kitchen (F12) and its check (F5) with the note typed
-# and its buttons walked by Tab. Then table 5 once more: two weighed plates
-# and its check (F5), the tab handed to the sale (F7) and paid in cash; the
-# delivery handed to the sale too, paid in part by credit card.
-# After every window that closes, the keyboard must be back on the window
-# under it; every window fits the 1024x768 screen.
-MESAS_TITULO="^Atendimento Mesas"
-
-# The window `$1` lies within the 1024x768 screen (none of it cut).
-na_tela() {
-  local X Y WIDTH HEIGHT
-  # xwininfo's absolute corner: xdotool's counts a window manager's frame
-  # twice.
-  eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "WIDTH="$2} /Height:/{print "HEIGHT="$2}')"
-  if ((X < 0 || Y < 0 || WIDTH > 1024 || HEIGHT > 768 || X + WIDTH > 1024 || Y + HEIGHT > 768)); then
-    falha "$2: window ${WIDTH}x${HEIGHT}+${X}+${Y} does not fit the 1024x768 screen"
-  fi
-  echo "ok: $2 fits the screen (${WIDTH}x${HEIGHT}+${X}+${Y})"
-}
-
-# The main window (the only window of its title now), then its second big
-# button.
-JANELA_PRINCIPAL="$(espera_janela "^$APP\$")" || falha "no main window before the table"
-tecla Tab
-tecla Return
-confere_janela "$MESAS_TITULO" mesas novo
-MESAS="$ULTIMA"
-foco_em "$MESAS" "the table screen"
-na_tela "$MESAS" "the table screen"
+# A waiter's tables, by keyboard, on the table screen (sourced by
+# mesa_caixa.sh once the screen is open; tela_real.sh provides tecla, digita,
+# espera_janela, confere_janela, foco_em, na_tela and falha). Table 5: the
+# customer prompt left empty, waiter 2 (a name of 60 characters), three
+# persons (F9), a portion of fries by its code and a juice from the product
+# buttons (F10, arrows), each item sending the waiter back to the table
+# number ("Manter Mesa" unticked), the table taken up again and its order
+# sent to the kitchen (F12); persons no table holds refused or asked first.
+# Table 6: halves of the fries (a caption of 60 characters) and of a burger
+# through the product buttons' menu (the Menu key; Esc closes only the
+# menu), launched from "Lançar" reached by Tab: the burger's flavours
+# cancelled launch neither, Esc asks before it drops them, launched again
+# both go. F3 and a phone number typed as the table, refused. A delivery
+# (Alt+E, the customer by her phone, Alt+P) with its order sent to the
+# kitchen (F12) and its check (F5) with the note typed and its buttons
+# walked by Tab. After every window that closes, the keyboard must be back
+# on the window under it; every window fits the 1024x768 screen.
 
 digita 5; tecla Return
 confere_janela "^Informe Cliente" mesa-cliente novo
@@ -189,93 +164,3 @@ tecla Return
 espera_sumir "^Observação da Mesa"
 foco_em "$MESAS" "the table screen after the delivery's note"
 sleep 1
-# The check printed, the screen cleared for the next one (F3).
-tecla F3
-sleep 0.5
-# Table 5 once more: two plates of 0,650 kg of the self-service meal (38,94
-# each as the sale charges them), then its check (F5), printed as a PDF.
-digita 5; tecla Return
-sleep 0.5
-digita 52; tecla Return; digita 0,650; tecla Return; tecla Return; tecla Return
-sleep 0.5
-digita 5; tecla Return
-sleep 0.5
-digita 52; tecla Return; digita 0,650; tecla Return; tecla Return; tecla Return
-sleep 0.5
-digita 5; tecla Return
-sleep 0.5
-confere_janela "$MESAS_TITULO" mesa-pesos-total
-tecla F5
-sleep 1
-foco_em "$MESAS" "the table screen after the check"
-
-# F7: the sale of the tab, the waiter's name beside his code, paid in cash.
-tecla F7
-confere_janela "^Vendas " mesa-venda novo
-na_tela "$ULTIMA" "the sale screen with the long waiter's name"
-tecla F5
-confere_janela "^Fechamento de Caixa" mesa-fechamento novo
-tecla Next
-# The receipt shows in the preview (the demo's setting), the waiter named
-# under "VENDEDOR"; messages on the way (if any) are looked at and
-# confirmed; the sale then closes by itself and the table screen comes
-# back, cleared.
-confere_janela "^Visualização" mesa-comprovante novo
-tecla Escape
-espera_sumir "^Visualização"
-confirma_mensagens_nfce mesa-mensagem
-espera_sumir "^Vendas " 60
-confere_janela "$MESAS_TITULO" mesa-de-volta
-foco_em "$MESAS" "the table screen after the sale"
-
-# The delivery handed to the sale (F7) and paid in part by credit card:
-# 10,00 in cash, the rest on CARTAO CREDITO (Ctrl+Enter on its row, two
-# below the cash). The card window opens with its brand look-up, which lists
-# only the brands that take credit; left by Esc, the debit-only VISA
-# ELECTRON (4) typed is refused, VISA (1, both kinds) is taken as CRÉDITO,
-# and "Lançar" (Alt+L) books it: "Finalizar Lançamentos?" is answered Yes.
-digita 3001; tecla Return
-sleep 0.5
-tecla F7
-confere_janela "^Vendas " entrega-venda novo
-tecla F5
-confere_janela "^Fechamento de Caixa" entrega-fechamento novo
-digita 10; tecla Return
-tecla shift+Tab
-tecla Down; tecla Down
-tecla ctrl+Return
-confere_janela "^Fechamento de Caixa" entrega-resto-no-credito
-tecla Next
-confere_janela "^Consulta Bandeiras" entrega-bandeiras-de-credito novo
-# Without a window manager a window that has not painted yet still reads as
-# the screen beneath it: the Esc waits until the look-up has the keyboard
-# (a key sent before it showed is no key for it).
-foco_em "$CONFERIDA" "the brand look-up"
-tecla Escape
-espera_sumir "^Consulta Bandeiras"
-# The card window, under its look-up, is older than it.
-confere_janela "^Cartão" entrega-cartao
-CARTAO="$CONFERIDA"
-foco_em "$CARTAO" "the card window"
-na_tela "$CARTAO" "the card window"
-digita 4; tecla Tab
-confere_janela "^Atenção" entrega-bandeira-de-debito-recusada
-tecla Return
-espera_sumir "^Atenção"
-foco_em "$CARTAO" "the card window after the debit brand was refused"
-tecla BackSpace; digita 1; tecla Tab
-confere_janela "^Cartão" entrega-cartao-visa-credito
-tecla alt+l
-confere_janela "^$APP\$" entrega-finalizar-lancamentos novo
-tecla Return
-confere_janela "^Visualização" entrega-comprovante novo
-tecla Escape
-espera_sumir "^Visualização"
-confirma_mensagens_nfce entrega-mensagem
-espera_sumir "^Vendas " 60
-confere_janela "$MESAS_TITULO" entrega-de-volta
-foco_em "$MESAS" "the table screen after the delivery's sale"
-tecla Escape
-espera_sumir "$MESAS_TITULO"
-confere_janela "^$APP\$" principal-depois-da-mesa
-foco_em "$JANELA_PRINCIPAL" "the main window after the table screen"

@@ -292,7 +292,56 @@ entra_e_abre_caixa() {
   if [[ $1 == sim ]]; then tecla $SIM; else tecla Return; fi
 }
 
-# ---- A table served by keyboard (mesa_atendimento.sh) ----
+# ---- A table served by keyboard (mesa_caixa.sh, mesa_caixa_venda.sh) ----
+
+APP="PDV-NFCE ZelkorSoft"
+SIM="shift+Tab Return" # questions open on "Não"
+MESAS_TITULO="^Atendimento Mesas"
+
+# The window `$1` lies within the 1024x768 screen (none of it cut).
+na_tela() {
+  local X Y WIDTH HEIGHT
+  # xwininfo's absolute corner: xdotool's counts a window manager's frame
+  # twice.
+  eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "WIDTH="$2} /Height:/{print "HEIGHT="$2}')"
+  if ((X < 0 || Y < 0 || WIDTH > 1024 || HEIGHT > 768 || X + WIDTH > 1024 || Y + HEIGHT > 768)); then
+    falha "$2: window ${WIDTH}x${HEIGHT}+${X}+${Y} does not fit the 1024x768 screen"
+  fi
+  echo "ok: $2 fits the screen (${WIDTH}x${HEIGHT}+${X}+${Y})"
+}
+
+# A window opened after the last one found, and the keyboard on it.
+janela_nova_com_foco() {
+  local w
+  w="$(espera_janela "$1" 180 novo)" || falha "no window \"$1\" ($2)"
+  ((w > ULTIMA)) && ULTIMA="$w"
+  foco_em "$w" "$2"
+}
+
+# The cashier logs in, opens the register (no voucher) and leaves the sale
+# screen for the main window; its second big button opens the table screen
+# (MESAS), the main window JANELA_PRINCIPAL.
+entra_nas_mesas() {
+  entra_e_abre_caixa nao
+  confere_janela "^Vendas " mesa-caixa-venda novo
+  tecla Escape
+  confere_janela "^$APP\$" mesa-caixa-principal
+  JANELA_PRINCIPAL="$(espera_janela "^$APP\$")" || falha "no main window before the table"
+  tecla Tab
+  tecla Return
+  confere_janela "$MESAS_TITULO" mesas novo
+  MESAS="$ULTIMA"
+  foco_em "$MESAS" "the table screen"
+  na_tela "$MESAS" "the table screen"
+}
+
+# Esc leaves the table screen for the main window, which has the keyboard.
+sai_das_mesas() {
+  tecla Escape
+  espera_sumir "$MESAS_TITULO"
+  confere_janela "^$APP\$" principal-depois-da-mesa
+  foco_em "$JANELA_PRINCIPAL" "the main window after the table screen"
+}
 
 # The register serves tables with the customer prompt, persons, a cover and
 # the kitchen order sent at the end (F12), deliveries alike, and prints the
@@ -340,24 +389,16 @@ pdf_com() {
   done
 }
 
-# What the table left: its tab closed with three persons and every line sent
-# to the kitchen, its sale `$1` (fries, juice and two plates of 0,650 kg at
-# 38,94 each; the fee and cover apart: 10,89 and 15,00) by its waiter, what
-# the sale charged in cash (134,77, as the check says), the kitchen's ticket
-# and the check; table 6 holds half a portion of fries and half a burger; no
-# tab was opened for the phone number; the delivery was sent to the kitchen
-# as a delivery and its check printed its note.
-mesa_vendida() {
-  local cod="$1" conta venda pago pdf ticket="" linhas texto
+# What the tables left before any sale: table 5's tab open with three
+# persons and its two lines sent to the kitchen (fries and juice), its
+# kitchen ticket; table 6 holds half a portion of fries and half a burger;
+# no tab was opened for the phone number; the delivery was sent to the
+# kitchen as a delivery and its check printed its note.
+mesas_servidas() {
+  local conta pdf ticket="" linhas
   conta="$(consulta_dados "$DADOS" "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
            WHERE I.CODIGO = C.CODIGO AND I.IMPRESSO = 1) FROM CONTA_CLIENTE C WHERE C.CONTA = 5;")"
-  [[ $conta == "1|3|4" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|4\""
-  venda="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || COD_VEND || '|' || TAXA_GORJETA || '|' ||
-          TAXA_COVER FROM VENDAS WHERE COD_VEN = $cod;")"
-  [[ $venda == "$cod|108.88|2|10.89|15.00" ]] ||
-    falha "the table's sale (code|items total|waiter|fee|cover): \"$venda\", expected \"$cod|108.88|2|10.89|15.00\""
-  pago="$(consulta_dados "$DADOS" "SELECT VALOR || '' FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = $cod AND COD_FORMA = 1;")"
-  [[ $pago == "134.77" ]] || falha "the table's sale paid \"$pago\" in cash, expected \"134.77\""
+  [[ $conta == "0|3|2" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"0|3|2\""
   command -v pdftotext >/dev/null || { echo "pdftotext missing: the tickets are not read back"; return 0; }
   for pdf in "$DADOS"/Impressos/*.pdf; do
     [[ -e $pdf ]] || continue
@@ -365,15 +406,7 @@ mesa_vendida() {
   done
   [[ -n $ticket ]] || falha "no kitchen ticket for table 5 in $DADOS/Impressos: $(ls "$DADOS/Impressos" 2>&1)"
   cp "$ticket" "$SAIDA/$MODO-cozinha.pdf"
-  echo "ok: table 5 sold ($venda, $pago in cash) and its order printed for the kitchen"
-  pdf="$(pdf_com "Conferência de Mesa" "134,77")"
-  [[ -n $pdf ]] || falha "no check of table 5 saying 134,77 in $DADOS/Impressos: $(ls "$DADOS/Impressos" 2>&1)"
-  cp "$pdf" "$SAIDA/$MODO-conferencia.pdf"
-  texto="$(pdftotext "$pdf" - 2>/dev/null | tr -s ' \n' ' ')"
-  for linha in "38,94" "108,88" "10,89" "15,00" "134,77" "44,92" "1 pessoa paga:" "44,93"; do
-    grep -qF -- "$linha" <<<"$texto" || falha "the check does not say \"$linha\": $texto"
-  done
-  echo "ok: table 5's check says what the sale charged"
+  echo "ok: table 5 open ($conta) and its order printed for the kitchen"
   linhas="$(consulta_dados "$DADOS" "SELECT I.COD_PRO || '|' || I.QUANT FROM ITENS_CONTA_CLIENTE I
             INNER JOIN CONTA_CLIENTE C ON C.CODIGO = I.CODIGO WHERE C.CONTA = 6 AND C.STATUS = 0 ORDER BY I.ORDEM;")"
   [[ $linhas == "50|0.500 49|0.500" ]] ||
@@ -390,6 +423,37 @@ mesa_vendida() {
   [[ -n $pdf ]] || falha "no 72 mm check of delivery 3001 with its note in $DADOS/Impressos"
   cp "$pdf" "$SAIDA/$MODO-conferencia-entrega.pdf"
   echo "ok: the delivery's kitchen ticket and its check with the note"
+}
+
+# What the sales of the tabs left: table 5's tab closed with three persons
+# and every line sent to the kitchen, its sale `$1` (fries, juice and two
+# plates of 0,650 kg at 38,94 each; the fee and cover apart: 10,89 and
+# 15,00) by its waiter, what the sale charged in cash (134,77, as the check
+# says), and the delivery's card part booked as credit.
+mesa_vendida() {
+  local cod="$1" conta venda pago pdf linhas texto
+  conta="$(consulta_dados "$DADOS" "SELECT C.STATUS || '|' || C.QTD_PESSOA || '|' || (SELECT COUNT(*) FROM ITENS_CONTA_CLIENTE I
+           WHERE I.CODIGO = C.CODIGO AND I.IMPRESSO = 1) FROM CONTA_CLIENTE C WHERE C.CONTA = 5;")"
+  [[ $conta == "1|3|4" ]] || falha "table 5 (status|persons|lines sent): \"$conta\", expected \"1|3|4\""
+  venda="$(consulta_dados "$DADOS" "SELECT COD_VEN || '|' || TOTAL_VEN || '|' || COD_VEND || '|' || TAXA_GORJETA || '|' ||
+          TAXA_COVER FROM VENDAS WHERE COD_VEN = $cod;")"
+  [[ $venda == "$cod|108.88|2|10.89|15.00" ]] ||
+    falha "the table's sale (code|items total|waiter|fee|cover): \"$venda\", expected \"$cod|108.88|2|10.89|15.00\""
+  pago="$(consulta_dados "$DADOS" "SELECT VALOR || '' FROM VENDAS_FORMAS_PAGAMENTO WHERE COD_VENDA = $cod AND COD_FORMA = 1;")"
+  [[ $pago == "134.77" ]] || falha "the table's sale paid \"$pago\" in cash, expected \"134.77\""
+  echo "ok: table 5 sold ($venda, $pago in cash)"
+  if command -v pdftotext >/dev/null; then
+    pdf="$(pdf_com "Conferência de Mesa" "134,77")"
+    [[ -n $pdf ]] || falha "no check of table 5 saying 134,77 in $DADOS/Impressos: $(ls "$DADOS/Impressos" 2>&1)"
+    cp "$pdf" "$SAIDA/$MODO-conferencia.pdf"
+    texto="$(pdftotext "$pdf" - 2>/dev/null | tr -s ' \n' ' ')"
+    for linha in "38,94" "108,88" "10,89" "15,00" "134,77" "44,92" "1 pessoa paga:" "44,93"; do
+      grep -qF -- "$linha" <<<"$texto" || falha "the check does not say \"$linha\": $texto"
+    done
+    echo "ok: table 5's check says what the sale charged"
+  else
+    echo "pdftotext missing: the check is not read back"
+  fi
   # Its card part booked as the credit it was: VISA at its credit fee, due
   # in its credit days from the sale's day, for the amount of the form.
   linhas="$(consulta_dados "$DADOS" "SELECT B.DESCRICAO || '|' || R.TAXA || '|' || (R.VENCIMENTO - R.EMISSAO) || '|' ||
@@ -431,7 +495,7 @@ pede_ao_lado() {
 tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
 digita() { xdotool type --delay 60 "$1"; sleep 0.3; }
 
-if [[ $CENA == mesa_caixa ]]; then prepara_mesas; fi
+if [[ $CENA == mesa_caixa* ]]; then prepara_mesas; fi
 export PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" QT_QPA_PLATFORM=xcb
 mkdir -p "$TMPDIR"
 CENAS="$(dirname "${BASH_SOURCE[0]}")"
@@ -481,7 +545,9 @@ if [[ $CENA == venda_caixa ]]; then
   (($(grep -c '^recusada' "$CONSULTAS") >= 5)) || falha "too few tries beside the station: $(cat "$CONSULTAS")"
   echo "ok: $(grep -c '^recusada' "$CONSULTAS") tries of the README's isql beside the station refused during the sale ($(awk '{print $2}' "$CONSULTAS" | sort -n | tail -n 1) ms the slowest)"
 fi
-# The tables served on a register of their own: the register's first sale.
-if [[ $CENA == mesa_caixa ]]; then mesa_vendida 1; fi
+# The tables served on a register of their own, and their tabs sold: the
+# register's first sale.
+if [[ $CENA == mesa_caixa ]]; then mesas_servidas; fi
+if [[ $CENA == mesa_caixa_venda ]]; then mesa_vendida 1; fi
 
 echo "PASS: every window showed on the screen ($MODO); screenshots in $SAIDA"

@@ -1,0 +1,58 @@
+# The tabs of a waiter's tables sold on a register of their own (sourced by
+# tela_real.sh, which set the register up for tables first): table 5 and
+# delivery 3001 are served as mesa_atendimento.sh serves them, by keyboard
+# only (that scene looks at those windows), then sold (mesa_venda.sh); then
+# Sair. tela_real.sh reads back the sales (mesa_vendida), the register's
+# first.
+entra_nas_mesas
+
+# Table 5: no customer, waiter 2, three persons, the fries by code and the
+# juice from its button, sent to the kitchen (F12).
+digita 5; tecla Return
+espera_janela "^Informe Cliente" 180 novo >/dev/null || falha "no customer prompt for table 5"
+tecla Escape
+espera_sumir "^Informe Cliente"
+foco_em "$MESAS" "the table screen after the customer prompt"
+digita 2; tecla Return
+sleep 0.5
+tecla F9
+janela_nova_com_foco "^Número de Pessoas" "the persons of table 5"
+digita 3; tecla Return
+espera_sumir "^Número de Pessoas"
+foco_em "$MESAS" "the table screen after the persons"
+digita 50; tecla Return; tecla Return; tecla Return; tecla Return
+sleep 0.5
+digita 5; tecla Return
+sleep 0.5
+tecla F10; tecla Down; tecla Return
+sleep 0.5
+digita 5; tecla Return
+sleep 0.5
+confere_janela "$MESAS_TITULO" mesa-dois-itens
+tecla F12
+sleep 1
+foco_em "$MESAS" "the table screen after the kitchen order"
+
+# Delivery 3001 for the customer of the phone, the fries sent to the kitchen.
+tecla alt+e
+digita 62980021002; tecla Return
+sleep 1
+tecla alt+p
+sleep 1
+digita 2; tecla Return
+sleep 0.5
+digita 50; tecla Return; tecla Return; tecla Return; tecla Return
+sleep 0.5
+digita 3001; tecla Return
+sleep 0.5
+confere_janela "$MESAS_TITULO" entrega-item
+tecla F12
+sleep 1
+foco_em "$MESAS" "the table screen after the delivery's kitchen order"
+tecla F3
+sleep 0.5
+
+source "$(dirname "${BASH_SOURCE[0]}")/mesa_venda.sh"
+sai_das_mesas
+tecla alt+s
+encerra_programa
