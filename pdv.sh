@@ -398,7 +398,16 @@ cmd_test() {
   # must reach each of its tests, or the server may stop before they run.
   ctest --test-dir "$ROOT/build-test" --show-only=json-v1 2>/dev/null |
     "$ROOT/build-test/tests/support/pdv_fixtures_dos_testes" "$ROOT/build-test/tests/fixtures_dos_programas.txt"
-  ctest --test-dir "$ROOT/build-test" --output-on-failure -j "$(jobs_count)" --output-junit "$junit" || rc=$?
+  # The suite's own tests hold a core each; the real-display scenes, which
+  # mostly wait, as many display slots beside them: on a busy machine the
+  # scenes holding the cores left the other tests waiting and the cores to
+  # other work.
+  local cores recursos="$ROOT/build-test/recursos.json"
+  cores="$(jobs_count)"
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"nucleos": [{"id": "0", "slots": %d}], "telas": [{"id": "0", "slots": %d}]}]}\n' \
+    "$cores" "$cores" >"$recursos"
+  ctest --test-dir "$ROOT/build-test" --output-on-failure -j "$((2 * cores))" --resource-spec-file "$recursos" \
+    --output-junit "$junit" || rc=$?
   # Every skip is listed with its reason; one the suite does not document
   # fails the command like a failed test.
   bash "$ROOT/tests/support/pulos.sh" "$junit" || rc=1

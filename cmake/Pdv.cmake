@@ -114,9 +114,12 @@ function(pdv_test name)
   # as its first name only (the others become property names), so a program
   # needing the database template and the server lost the server.
   set(_fixtures ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake)
+  # Each holds one of the cores ./pdv.sh test counts (its resource file); the
+  # real-display scenes, which mostly wait, hold slots of their own.
   file(WRITE ${_fixtures}
     "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${T_FIXTURES}\")\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${T_FIXTURES}\"\n"
+    "                       RESOURCE_GROUPS \"nucleos:1\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_fixtures})
   string(REPLACE ";" "," _lista "${T_FIXTURES}")

@@ -32,6 +32,10 @@
 namespace {
 
 constexpr const char *kPastaAuxiliar = "PDV_TESTE_PASTA_AUXILIAR";
+// A file the test lays once the wait has said that the copy closes: the
+// copy ends only then (on a busy machine its end could otherwise come
+// before the wait looked again, and the wait would never say it).
+constexpr const char *kMarcaFechando = "PDV_TESTE_MARCA_FECHANDO";
 
 class PastaDeDados : public ProgramaFixture {
 protected:
@@ -52,6 +56,8 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kPastaAuxiliar), home.path());
+        if (!marcaFechando.isEmpty())
+            env.insert(QString::fromLatin1(kMarcaFechando), marcaFechando);
         auxiliar.setProcessEnvironment(env);
         auxiliar.start(QCoreApplication::applicationFilePath(),
                        {QStringLiteral("--gtest_filter=PastaDeDadosAuxiliar.CopiaAberta")});
@@ -74,6 +80,9 @@ protected:
                         espera = l->text();
                         if (esperas.isEmpty() || esperas.last() != espera)
                             esperas << espera;
+                        if (!marcaFechando.isEmpty() &&
+                            espera.startsWith(QStringLiteral("O PDV aberto nesta pasta de dados está fechando:")))
+                            QFile(marcaFechando).open(QIODevice::WriteOnly);
                     }
         });
         olha.start();
@@ -104,6 +113,8 @@ protected:
     QProcess auxiliar, dbtool;
     QTimer olha;
     QString espera, banco;
+    // Set before the copy starts: it ends only once the wait said it closes.
+    QString marcaFechando;
     // Each text the wait window showed, in order.
     QStringList esperas;
     // Since the wait window was first seen.
@@ -132,12 +143,16 @@ TEST(PastaDeDadosAuxiliar, CopiaAberta)
     QSignalSpy nunca(qApp, &QObject::destroyed);
     for (int i = 0; i < 6000 && !fechar; ++i)
         nunca.wait(10);
+    const QString marca = qEnvironmentVariable(kMarcaFechando);
+    for (int i = 0; i < 300 && !marca.isEmpty() && !QFileInfo::exists(marca); ++i)
+        QThread::msleep(100);
     // Its end takes a moment, as the program's does.
     QThread::msleep(500);
 }
 
 TEST_F(PastaDeDados, CopiaDaMesmaSessaoPerguntaEFecha)
 {
+    marcaFechando = home.filePath(QStringLiteral("teste-fechando.marca"));
     const QByteArray saida = IniciaCopiaAberta();
     ASSERT_TRUE(saida.contains("pronto")) << saida.constData();
     const qint64 pid = auxiliar.processId();

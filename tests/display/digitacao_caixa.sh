@@ -48,12 +48,14 @@ pagamentos() {
 pagamentos "$TMP/fechamento-antes.ppm"
 
 # The note about keys not used, over the closing: "x y w h" relative to it.
+# Fails when there is none (one gone while it was read included).
 aviso_no_fechamento() {
-  local a X Y W H FX FY
+  local a X="" Y="" W="" H="" FX="" FY=""
   a="$(xdotool search --onlyvisible --name '^Teclas n.*o usadas$' 2>/dev/null | tail -n 1)"
   [[ -n $a ]] || return 1
-  eval "$(xwininfo -id "$a" | awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "W="$2} /Height:/{print "H="$2}')"
-  eval "$(xwininfo -id "$FECHAMENTO" | awk '/Absolute upper-left X/{print "FX="$4} /Absolute upper-left Y/{print "FY="$4}')"
+  eval "$(xwininfo -id "$a" 2>/dev/null | awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "W="$2} /Height:/{print "H="$2}')"
+  eval "$(xwininfo -id "$FECHAMENTO" 2>/dev/null | awk '/Absolute upper-left X/{print "FX="$4} /Absolute upper-left Y/{print "FY="$4}')"
+  [[ -n $X && -n $Y && -n $W && -n $H && -n $FX && -n $FY ]] || return 1
   echo "$((X - FX)) $((Y - FY)) $W $H"
 }
 
@@ -174,10 +176,14 @@ for atraso in ${ATRASOS:-0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05
     tecla Escape
     espera_sumir "$DADOS_CUPOM"
   else
+    # The note shows 8 s: read before the picture, which takes seconds on a
+    # busy machine.
+    sem_aviso=0
+    aviso="$(aviso_no_fechamento)" || sem_aviso=1
     captura_tela "cpf-$atraso-s-depois"
     apos="$(ms_das_teclas_apos_fechar)"
     [[ -n $apos ]] || falha "the X server did not say when the dialog went and the CPF typed at $atraso s began: $(cat "$TMP/carimbos.log")"
-    if ! aviso="$(aviso_no_fechamento)"; then
+    if ((sem_aviso)); then
       ((apos >= 700)) ||
         falha "no note about the CPF typed at $atraso s, dropped (its first key $apos ms after the dialog went, by the X server's clock)"
       echo "not judged: the CPF typed at $atraso s began $apos ms after the dialog went, by the X server's clock (a busy" \

@@ -62,8 +62,10 @@ digita 5; tecla Return
 sleep 0.5
 confere_janela "$MESAS_TITULO" mesa-dois-itens
 na_tela "$MESAS" "the table screen with the long waiter's lines"
+ANTES="$(impressos)"
 tecla F12
-sleep 1
+espera_impresso "$ANTES" "table 5's kitchen order"
+sleep 0.5
 foco_em "$MESAS" "the table screen after the kitchen order"
 
 # Table 6: half a portion of fries from its button's menu.
@@ -144,8 +146,10 @@ digita 50; tecla Return; tecla Return; tecla Return; tecla Return
 sleep 0.5
 digita 3001; tecla Return
 sleep 0.5
+ANTES="$(impressos)"
 tecla F12
-sleep 1
+espera_impresso "$ANTES" "the delivery's kitchen order"
+sleep 0.5
 # The check: the note first, typed, a remark added, "Gravar e Sair" by Tab.
 digita 3001; tecla Return
 sleep 0.5

@@ -365,6 +365,18 @@ prepara_mesas() {
   done
 }
 
+# The PDFs printed so far; `espera_impresso N` waits until there are more
+# than N (a print under way takes no key typed meanwhile: the next key waits
+# for it).
+impressos() { find "$DADOS/Impressos" -maxdepth 1 -name '*.pdf' 2>/dev/null | wc -l; }
+espera_impresso() {
+  for _ in $(seq 600); do
+    (($(impressos) > $1)) && return 0
+    sleep 0.1
+  done
+  falha "nothing printed within 60 s ($2)"
+}
+
 # The window with the keyboard (the X server's input focus) is `$1`.
 foco_em() {
   local f=""
