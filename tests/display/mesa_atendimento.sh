@@ -133,23 +133,7 @@ espera_sumir "^Atenção"
 foco_em "$MESAS" "the table screen after the phone number refused"
 
 # A delivery for the customer of the phone, sent to the kitchen.
-tecla alt+e
-digita 62980021002; tecla Return
-sleep 1
-confere_janela "$MESAS_TITULO" entrega-cliente
-tecla alt+p
-sleep 1
-confere_janela "$MESAS_TITULO" entrega-garcons
-digita 2; tecla Return
-sleep 0.5
-digita 50; tecla Return; tecla Return; tecla Return; tecla Return
-sleep 0.5
-digita 3001; tecla Return
-sleep 0.5
-ANTES="$(impressos)"
-tecla F12
-espera_impresso "$ANTES" "the delivery's kitchen order"
-sleep 0.5
+entrega_pedida
 # The check: the note first, typed, a remark added, "Gravar e Sair" by Tab.
 digita 3001; tecla Return
 sleep 0.5

@@ -35,24 +35,12 @@ espera_impresso "$ANTES" "table 5's kitchen order"
 sleep 0.5
 foco_em "$MESAS" "the table screen after the kitchen order"
 
-# Delivery 3001 for the customer of the phone, the fries sent to the kitchen.
-tecla alt+e
-digita 62980021002; tecla Return
-sleep 1
-confere_janela "$MESAS_TITULO" entrega-cliente
-tecla alt+p
-sleep 1
-digita 2; tecla Return
+# Delivery 3001 for the customer of the phone, the fries sent to the kitchen,
+# from the screen cleared (F3) as the tables scene begins it.
+tecla F3
 sleep 0.5
-digita 50; tecla Return; tecla Return; tecla Return; tecla Return
-sleep 0.5
-digita 3001; tecla Return
-sleep 0.5
-confere_janela "$MESAS_TITULO" entrega-item
-ANTES="$(impressos)"
-tecla F12
-espera_impresso "$ANTES" "the delivery's kitchen order"
-sleep 0.5
+confere_janela "$MESAS_TITULO" mesa-f3
+entrega_pedida
 foco_em "$MESAS" "the table screen after the delivery's kitchen order"
 tecla F3
 sleep 0.5

@@ -377,6 +377,29 @@ espera_impresso() {
   falha "nothing printed within 60 s ($2)"
 }
 
+# A delivery for the customer of the phone (Alt+E, her phone, Alt+P),
+# waiter 2, the fries, sent to the kitchen (F12), on the table screen.
+entrega_pedida() {
+  tecla alt+e
+  digita 62980021002; tecla Return
+  sleep 1
+  confere_janela "$MESAS_TITULO" entrega-cliente
+  tecla alt+p
+  sleep 1
+  confere_janela "$MESAS_TITULO" entrega-garcons
+  digita 2; tecla Return
+  sleep 0.5
+  digita 50; tecla Return; tecla Return; tecla Return; tecla Return
+  sleep 0.5
+  digita 3001; tecla Return
+  sleep 0.5
+  local antes
+  antes="$(impressos)"
+  tecla F12
+  espera_impresso "$antes" "the delivery's kitchen order"
+  sleep 0.5
+}
+
 # The window with the keyboard (the X server's input focus) is `$1`.
 foco_em() {
   local f=""
