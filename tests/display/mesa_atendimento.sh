@@ -133,7 +133,7 @@ espera_sumir "^Atenção"
 foco_em "$MESAS" "the table screen after the phone number refused"
 
 # A delivery for the customer of the phone, sent to the kitchen.
-entrega_pedida
+entrega_pedida olha
 # The check: the note first, typed, a remark added, "Gravar e Sair" by Tab.
 digita 3001; tecla Return
 sleep 0.5

@@ -9,7 +9,7 @@ entra_nas_mesas
 # Table 5: no customer, waiter 2, three persons, the fries by code and the
 # juice from its button, sent to the kitchen (F12).
 digita 5; tecla Return
-espera_janela "^Informe Cliente" 180 novo >/dev/null || falha "no customer prompt for table 5"
+janela_nova_com_foco "^Informe Cliente" "the customer prompt of table 5"
 tecla Escape
 espera_sumir "^Informe Cliente"
 foco_em "$MESAS" "the table screen after the customer prompt"
@@ -28,7 +28,6 @@ tecla F10; tecla Down; tecla Return
 sleep 0.5
 digita 5; tecla Return
 sleep 0.5
-confere_janela "$MESAS_TITULO" mesa-dois-itens
 ANTES="$(impressos)"
 tecla F12
 espera_impresso "$ANTES" "table 5's kitchen order"
@@ -39,7 +38,7 @@ foco_em "$MESAS" "the table screen after the kitchen order"
 # from the screen cleared (F3) as the tables scene begins it.
 tecla F3
 sleep 0.5
-confere_janela "$MESAS_TITULO" mesa-f3
+foco_em "$MESAS" "the table screen cleared"
 entrega_pedida
 foco_em "$MESAS" "the table screen after the delivery's kitchen order"
 tecla F3

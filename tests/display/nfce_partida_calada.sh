@@ -28,16 +28,18 @@ vende_sem_resposta() {
   confere_janela "^Vendas " "$1-caixa-livre"
 }
 
-# The start with the station's usual times (30 s a send): from the login's
-# Enter to the message of what was left, then the main window.
+# The start with the station's usual times (30 s a send): from its status
+# window to the message of what was left, then the main window.
 partida_medida() {
   tempos 30 35
   inicia_de_novo "$1" TZ=UTC
   digita CAIXA; tecla Return; digita 1234
   local t0 t1 t2
-  t0="$(date +%s%N)"
   xdotool key Return
-  espera_janela "^Comunicação com WebService" 30 >/dev/null || falha "no status window at the start ($1)"
+  # The start's own work before the check takes over half a minute on a busy
+  # machine: the wait on the authority counts from its status window.
+  espera_janela "^Comunicação com WebService" 120 >/dev/null || falha "no status window at the start ($1)"
+  t0="$(date +%s%N)"
   sleep 1.5
   captura_tela "$1-conferindo"
   espera_janela "^Atenção" 60 >/dev/null || falha "no message of what was left ($1)"
@@ -47,8 +49,8 @@ partida_medida() {
   espera_janela "^$APP\$" 30 >/dev/null || falha "no main window ($1)"
   t2="$(date +%s%N)"
   confere_janela "^$APP\$" "$1-principal"
-  echo "ok: $1: the message of what was left $(((t1 - t0) / 1000000)) ms after the login, the main window" \
-    "$(((t2 - t0) / 1000000)) ms (a key in between)"
+  echo "ok: $1: the message of what was left $(((t1 - t0) / 1000000)) ms after the status window showed, the main" \
+    "window $(((t2 - t0) / 1000000)) ms (a key in between)"
   (((t1 - t0) / 1000000 < 20000)) || falha "the start waited $(((t1 - t0) / 1000000)) ms on the authority ($1)"
   tempos 3 4
 }

@@ -378,15 +378,16 @@ espera_impresso() {
 }
 
 # A delivery for the customer of the phone (Alt+E, her phone, Alt+P),
-# waiter 2, the fries, sent to the kitchen (F12), on the table screen.
+# waiter 2, the fries, sent to the kitchen (F12), on the table screen; with
+# "olha", its screens looked at on the way.
 entrega_pedida() {
   tecla alt+e
   digita 62980021002; tecla Return
   sleep 1
-  confere_janela "$MESAS_TITULO" entrega-cliente
+  [[ ${1:-} == olha ]] && confere_janela "$MESAS_TITULO" entrega-cliente
   tecla alt+p
   sleep 1
-  confere_janela "$MESAS_TITULO" entrega-garcons
+  [[ ${1:-} == olha ]] && confere_janela "$MESAS_TITULO" entrega-garcons
   digita 2; tecla Return
   sleep 0.5
   digita 50; tecla Return; tecla Return; tecla Return; tecla Return

@@ -169,6 +169,8 @@ TEST(SslOpenSSL, SendsOverTlsWithTheClientCertificate)
     ssl.DadosPFX = pfx.readAll();
     ssl.Senha = certs.pfxPassword.toUtf8();
     ssl.ArquivoCA = certs.caCert;
+    // The handshake, not the time: a busy machine took past the usual 5 s.
+    ssl.TimeOut = 60000;
     const auto r = ssl.Enviar("<env/>", server.url(QStringLiteral("/ws/NFeStatusServico4.asmx")),
                               QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF"));
     EXPECT_EQ(r.HTTPResultCode, 200) << r.MensagemErro.toStdString();
