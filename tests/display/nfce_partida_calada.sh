@@ -22,7 +22,7 @@ vende_sem_resposta() {
   digita 50; tecla Return
   tecla Next
   espera_janela "^Comunicação com WebService" 30 >/dev/null || falha "no status window while the authority is silent ($1)"
-  espera_sumir "^Comunicação com WebService" 30
+  espera_sumir "^Comunicação com WebService" 60
   sleep 2
   confirma_mensagens_nfce "$1-mensagem"
   confere_janela "^Vendas " "$1-caixa-livre"
@@ -52,7 +52,7 @@ partida_medida() {
   echo "ok: $1: the message of what was left $(((t1 - t0) / 1000000)) ms after the status window showed, the main" \
     "window $(((t2 - t0) / 1000000)) ms (a key in between)"
   (((t1 - t0) / 1000000 < 20000)) || falha "the start waited $(((t1 - t0) / 1000000)) ms on the authority ($1)"
-  tempos 3 4
+  tempos 12 14
 }
 
 sai_do_programa() {

@@ -6,6 +6,7 @@
 #include "tests/support/FirebirdServer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -69,6 +70,7 @@ bool ProgramaNoServidor::OutraEstacao(QProcess &p, const QString &teste)
     env.insert(QString::fromLatin1(m_variavel) + QStringLiteral("_SINAL"), Sinal());
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    m_outras << &p;
     p.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + teste});
     if (!p.waitForStarted())
@@ -107,7 +109,19 @@ void ProgramaNoServidor::Marca(const QString &nome) const
 bool ProgramaNoServidor::Espera(const QString &nome) const
 {
     const QString arquivo = Sinal() + QLatin1Char('.') + nome;
-    for (int i = 0; i < 180000 && !QFile::exists(arquivo); ++i)
-        QThread::msleep(1);
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!QFile::exists(arquivo) && relogio.elapsed() < 180000) {
+        bool algumaRodando = false;
+        for (const QPointer<QProcess> &p : m_outras)
+            if (p && p->state() != QProcess::NotRunning) {
+                algumaRodando = true;
+                p->waitForReadyRead(1);
+            }
+        if (!m_outras.isEmpty() && !algumaRodando)
+            break;
+        if (m_outras.isEmpty())
+            QThread::msleep(1);
+    }
     return QFile::exists(arquivo);
 }

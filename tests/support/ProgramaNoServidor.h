@@ -10,6 +10,7 @@
 // when no server runs.
 #include "tests/support/ProgramaFixture.h"
 
+#include <QPointer>
 #include <QProcess>
 
 class ProgramaNoServidor : public ProgramaFixture {
@@ -38,7 +39,9 @@ protected:
     QString FimDaOutra(QProcess &p, int ms = 180000) const;
     // Named signals between the test and the other station after the start
     // signal, for work in rounds: one side marks, the other waits for the
-    // mark (false when it did not come in 3 minutes).
+    // mark (false when it did not come in 3 minutes, or the other stations
+    // this test started all ended without it). Meanwhile their output is
+    // read, so that a full pipe never stops them short of the mark.
     void Marca(const QString &nome) const;
     bool Espera(const QString &nome) const;
 
@@ -52,4 +55,5 @@ private:
     const char *m_variavel;
     const char *m_prefixo;
     QTemporaryDir m_pastaSinal;
+    QList<QPointer<QProcess>> m_outras;
 };

@@ -253,7 +253,8 @@ TEST_F(BoletosServidor, CadaParcelaUmBoletoNumaRemessa)
     for (int r = 1; r <= kRodadas; ++r) {
         Marca(QStringLiteral("comeca%1").arg(r));
         if (VezDa(r) == Vez::DepoisDeB) {
-            ASSERT_TRUE(Espera(QStringLiteral("feita%1").arg(r))) << "a outra estação não terminou a rodada " << r;
+            ASSERT_TRUE(Espera(QStringLiteral("feita%1").arg(r)))
+                << "a outra estação não terminou a rodada " << r << ":\n" << FimDaOutra(outra, 1000).toStdString();
         }
         deste[r] = Rodada(
             r, false,
@@ -267,7 +268,8 @@ TEST_F(BoletosServidor, CadaParcelaUmBoletoNumaRemessa)
                 if ((VezDa(r) == Vez::Depois && k == kAntes) || (VezDa(r) == Vez::DepoisDeA && k == kParcelas))
                     Marca(QStringLiteral("numerou%1").arg(r));
             });
-        ASSERT_TRUE(Espera(QStringLiteral("feita%1").arg(r))) << "a outra estação não terminou a rodada " << r;
+        ASSERT_TRUE(Espera(QStringLiteral("feita%1").arg(r)))
+            << "a outra estação não terminou a rodada " << r << ":\n" << FimDaOutra(outra, 1000).toStdString();
     }
     const QString saida = FimDaOutra(outra);
     EXPECT_EQ(outra.exitCode(), 0) << saida.toStdString();
