@@ -369,9 +369,32 @@ TEST_F(ConversaoPaginas, RecusadaComAEstacaoAberta)
 // A restore that fails, or gives a file that is not the same, is caught by
 // the tool's checks: the original stays in its place with its pages, nothing
 // of the attempt is left, and the message says why. A restore that leaves
-// the new file's forced writes off gets them on.
-TEST_F(ConversaoPaginas, VerificacoesQueFalhamDeixamOOriginal)
+// the new file's forced writes off gets them on. One test per case: each
+// converts the whole file, minutes on a busy machine.
+struct CasoVerificacao {
+    const char *estrago;
+    const char *porque; // nullptr: converted
+};
+
+const CasoVerificacao kCasosVerificacao[] = {
+    {"falha", "a restauração com páginas de 4096 bytes (gbak -c) falhou:\ngbak: ERROR: sem espaço no disco"},
+    {"linha", "o arquivo novo não tem o mesmo conteúdo do antigo:\n  tabela VENDAS: %1 linha(s) no arquivo "
+              "antigo, %2 linha(s) no novo"},
+    {"gerador", "o arquivo novo não tem o mesmo conteúdo do antigo:\n  gerador GNT_COD_PRODUTO: 4321 no arquivo "
+                "antigo, 7 no novo"},
+    {"assincrona", nullptr},
+};
+
+void PrintTo(const CasoVerificacao &c, std::ostream *os)
 {
+    *os << c.estrago;
+}
+
+class VerificacaoDaConversao : public ConversaoPaginas, public ::testing::WithParamInterface<CasoVerificacao> {};
+
+TEST_P(VerificacaoDaConversao, QueFalhaDeixaOOriginal)
+{
+    const CasoVerificacao &c = GetParam();
     const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
     ASSERT_FALSE(gbak.isEmpty());
     // A gbak that restores and then spoils the new file as the case says;
@@ -396,49 +419,39 @@ TEST_F(ConversaoPaginas, VerificacoesQueFalhamDeixamOOriginal)
     falso.close();
     ASSERT_TRUE(falso.setPermissions(falso.permissions() | QFileDevice::ExeOwner));
 
-    const struct {
-        const char *estrago;
-        const char *porque; // nullptr: converted
-    } casos[] = {
-        {"falha", "a restauração com páginas de 4096 bytes (gbak -c) falhou:\ngbak: ERROR: sem espaço no disco"},
-        {"linha", "o arquivo novo não tem o mesmo conteúdo do antigo:\n  tabela VENDAS: %1 linha(s) no arquivo "
-                  "antigo, %2 linha(s) no novo"},
-        {"gerador", "o arquivo novo não tem o mesmo conteúdo do antigo:\n  gerador GNT_COD_PRODUTO: 4321 no arquivo "
-                    "antigo, 7 no novo"},
-        {"assincrona", nullptr},
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.estrago);
-        const QStringList nomes = Arquivos();
-        const ino_t original = Inode(banco);
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("PATH"), pasta + QLatin1Char(':') + qEnvironmentVariable("PATH"));
-        env.insert(QStringLiteral("ESTRAGO"), QString::fromLatin1(c.estrago));
-        const int status = ConverteComoOLeiaMe(env);
-        if (!c.porque) {
-            ASSERT_EQ(status, 0) << erro.toStdString();
-            const Conteudo depois = Le(banco);
-            EXPECT_EQ(depois.pagina, 4096);
-            EXPECT_EQ(depois.gravacaoForcada, 1);
-            EXPECT_EQ(depois.linhas, antes.linhas);
-            continue;
-        }
-        EXPECT_EQ(status, 1) << saida.toStdString();
-        const QString caminho = raiz.filePath(QStringLiteral("data/pdv.fdb"));
-        QString porque = QString::fromUtf8(c.porque);
-        if (porque.contains(QLatin1String("%1")))
-            porque = porque.arg(antes.vendas).arg(antes.vendas - 1);
-        EXPECT_EQ(erro, QStringLiteral("A conversão de %1 para páginas de 4096 bytes não foi feita: %2\n"
-                                       "O arquivo %1 ficou como estava.\n")
-                            .arg(caminho, porque));
-        EXPECT_EQ(Inode(banco), original);
-        EXPECT_EQ(Arquivos(), nomes);
+    const QStringList nomes = Arquivos();
+    const ino_t original = Inode(banco);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), pasta + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    env.insert(QStringLiteral("ESTRAGO"), QString::fromLatin1(c.estrago));
+    const int status = ConverteComoOLeiaMe(env);
+    if (!c.porque) {
+        ASSERT_EQ(status, 0) << erro.toStdString();
         const Conteudo depois = Le(banco);
-        EXPECT_EQ(depois.pagina, 8192);
+        EXPECT_EQ(depois.pagina, 4096);
+        EXPECT_EQ(depois.gravacaoForcada, 1);
         EXPECT_EQ(depois.linhas, antes.linhas);
+        return;
     }
+    EXPECT_EQ(status, 1) << saida.toStdString();
+    const QString caminho = raiz.filePath(QStringLiteral("data/pdv.fdb"));
+    QString porque = QString::fromUtf8(c.porque);
+    if (porque.contains(QLatin1String("%1")))
+        porque = porque.arg(antes.vendas).arg(antes.vendas - 1);
+    EXPECT_EQ(erro, QStringLiteral("A conversão de %1 para páginas de 4096 bytes não foi feita: %2\n"
+                                   "O arquivo %1 ficou como estava.\n")
+                        .arg(caminho, porque));
+    EXPECT_EQ(Inode(banco), original);
+    EXPECT_EQ(Arquivos(), nomes);
+    const Conteudo depois = Le(banco);
+    EXPECT_EQ(depois.pagina, 8192);
+    EXPECT_EQ(depois.linhas, antes.linhas);
 }
 
+INSTANTIATE_TEST_SUITE_P(Casos, VerificacaoDaConversao, ::testing::ValuesIn(kCasosVerificacao),
+                         [](const ::testing::TestParamInfo<CasoVerificacao> &i) {
+                             return std::string(i.param.estrago);
+                         });
 
 // The disk fills before or during any step: the tool ends (never waits on
 // an input nobody gives), status 1, saying how much room the step needs; the

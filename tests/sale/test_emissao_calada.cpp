@@ -62,8 +62,8 @@ protected:
                  QStringLiteral("35"));
     }
 
-    // The authority answers again, and the station's calls from the next
-    // start have its usual send time.
+    // The authority answers again, and the station's calls from now on
+    // have its usual send time (a busy machine's answers take seconds).
     void FalaDeNovo()
     {
         autoridade.falar();
@@ -267,7 +267,7 @@ TEST_F(NFCeCalada, EnviarDaGerenciaCancelaANotaAutorizadaPelaQueOClienteLevou)
     ASSERT_EQ(impressos.size(), 1);
     prompt.limpa();
 
-    autoridade.falar();
+    FalaDeNovo();
     ASSERT_TRUE(SelecionaNaGerencia(janela, venda));
     QTest::keyClick(frmGerenciarNFCe->DBGridCF, Qt::Key_F6);
     const VendaGravada v = Le(venda);
@@ -596,7 +596,7 @@ TEST_F(NFCeCalada, RecusaDefinitivaFicaNaGerenciaAteOGerenteDarCiente)
     if (IsSkipped())
         return;
     const QString primeira = Substituidas(venda).value(0).chave;
-    autoridade.falar();
+    FalaDeNovo();
     RecusaOProximoEvento(501, QStringLiteral("Rejeição: Pedido de Cancelamento intempestivo (NF-e autorizada a mais de "
                                              "7 dias)"));
     ASSERT_TRUE(SelecionaNaGerencia(janela, venda)) << Mensagens();

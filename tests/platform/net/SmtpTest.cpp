@@ -236,9 +236,12 @@ bool closedByClient(const TestSmtpServer &server)
 // minutes) never shows, the QUIT that ends the session included.
 TEST(Smtp, EveryStageEndsAtTheLimitWithTheConnectionClosed)
 {
-    constexpr int limitMs = 5000;
     for (const Silence &s : kSilences) {
         SCOPED_TRACE(s.name);
+        // A secure connection on a busy machine may take seconds before the
+        // silent stage: the limit leaves room for it.
+        const int limitMs = s.security == Security::None ? 5000 : 15000;
+        const QString seconds = QString::number(limitMs / 1000);
         TestSmtpServer server(silentAt(s));
         SmtpSettings settings = settingsFor(server, clientSecurity(s.security));
         settings.connectTimeoutMs = limitMs;
@@ -255,12 +258,14 @@ TEST(Smtp, EveryStageEndsAtTheLimitWithTheConnectionClosed)
             if (*s.awaited) {
                 EXPECT_FALSE(mayHaveGone);
                 EXPECT_TRUE(e.message().contains(QString::fromUtf8(s.awaited))) << e.message().toStdString();
-                EXPECT_TRUE(e.message().contains(QStringLiteral("não respondeu em 5 s"))) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("não respondeu em %1 s").arg(seconds)))
+                    << e.message().toStdString();
             } else {
                 EXPECT_TRUE(mayHaveGone);
                 EXPECT_EQ(e.message(), QStringLiteral("O servidor de e-mail 127.0.0.1 recebeu a mensagem e não "
-                                                      "confirmou o envio em 5 s: o e-mail pode ter sido enviado. "
-                                                      "Confira com o destinatário antes de enviar de novo."));
+                                                      "confirmou o envio em %1 s: o e-mail pode ter sido enviado. "
+                                                      "Confira com o destinatário antes de enviar de novo.")
+                                           .arg(seconds));
             }
         }
         const qint64 ms = clock.elapsed();

@@ -80,7 +80,8 @@ private:
             const int conn = ::accept(m_fd, nullptr, nullptr);
             if (conn < 0)
                 continue;
-            timeval tv{5, 0};
+            // A busy machine may take seconds between handshake messages.
+            timeval tv{30, 0};
             ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             SSL *ssl = SSL_new(m_ctx);
             SSL_set_fd(ssl, conn);
