@@ -11,11 +11,12 @@ SIM="shift+Tab Return" # questions open on "Não"
 desde() { echo $((($(date +%s%N) - $1) / 1000000000)); }
 # Waits up to $3 s until the mail server's log has $2 lines "$1".
 espera_smtp() {
-  for _ in $(seq $(($3 * 10))); do
+  local fim=$((SECONDS + $3))
+  while :; do
     (($(grep -c "^$1\$" "$TMP/smtp.log" 2>/dev/null) >= $2)) && return 0
+    ((SECONDS < fim)) || return 1
     sleep 0.1
   done
-  return 1
 }
 # The E-mail button of the message on screen (where the keyboard is).
 envia_ao_suporte() {

@@ -90,7 +90,9 @@ tecla Return
 espera_sumir_id "$MENSAGEM" 10
 
 # Asked again: one Enter typed while the authority holds the request; 573,
-# the query finds the cancellation registered.
+# the query finds the cancellation registered. The station's usual send
+# time (30 s) now: on a busy machine the hold and the picture take seconds.
+sed -i "s/^NFCeTempoEnvio=[0-9]*/NFCeTempoEnvio=30/; s/^NFCeTempoEspera=[0-9]*/NFCeTempoEspera=35/" "$DADOS/VidOdo.ini"
 confere_janela "^$APP\$" cancelamento-de-novo
 tecla F11
 sleep 1

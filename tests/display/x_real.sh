@@ -99,8 +99,11 @@ consulta_dados() {
 # that ended, so "novo" cannot tell two programs apart).
 ULTIMA=0
 espera_janela() {
-  local titulo="$1" prazo="${2:-30}" novo="${3:-}" w
-  for _ in $(seq $((prazo * 10))); do
+  local titulo="$1" prazo="${2:-30}" novo="${3:-}" w fim
+  # Seconds of the clock, not rounds: on a busy machine one round of xdotool
+  # may take a second.
+  fim=$((SECONDS + prazo))
+  while :; do
     w="$(xdotool search --onlyvisible ${JANELA_PID:+--all --pid "$JANELA_PID"} --name "$titulo" 2>/dev/null |
       sort -n | tail -n 1)"
     if [[ -n $w ]] && { [[ -z $novo ]] || ((w > ULTIMA)); }; then
@@ -109,29 +112,31 @@ espera_janela() {
       return 0
     fi
     kill -0 "$PDV_PID" 2>/dev/null || return 1
+    ((SECONDS < fim)) || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # Waits until no visible window has the title.
 espera_sumir() {
-  local titulo="$1" prazo="${2:-30}"
-  for _ in $(seq $((prazo * 10))); do
+  local titulo="$1" fim=$((SECONDS + ${2:-30}))
+  while ((SECONDS < fim)); do
     [[ -z $(xdotool search --onlyvisible --name "$titulo" 2>/dev/null) ]] && return 0
     sleep 0.1
   done
+  [[ -z $(xdotool search --onlyvisible --name "$titulo" 2>/dev/null) ]] && return 0
   falha "window \"$titulo\" did not close"
 }
 
 # Waits until the window of that id is no longer shown (a message that
 # closes by itself: on a loaded machine it may stay longer than its time).
 espera_sumir_id() {
-  local w="$1" prazo="${2:-30}"
-  for _ in $(seq $((prazo * 10))); do
+  local w="$1" fim=$((SECONDS + ${2:-30}))
+  while ((SECONDS < fim)); do
     xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$w" || return 0
     sleep 0.1
   done
+  xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$w" || return 0
   falha "window $w did not close"
 }
 
