@@ -6,6 +6,7 @@
 
 #include "tests/support/SanitizerOptions.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/VigiaDoLimite.h"
 
 int main(int argc, char **argv)
 {
@@ -14,5 +15,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     const pdv::test::PrivateEngineLocks travas;
+    pdv::test::VigiaDoLimite();
     return RUN_ALL_TESTS();
 }
