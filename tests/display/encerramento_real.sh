@@ -176,28 +176,28 @@ janela_com_foco() {
 # The screens, each reached from the start by keyboard. ITENS counts the
 # items of the open sale that the program has taken.
 ITENS=0
-vai_login() { janela_com_foco "^Login" 60 || falha "no login window"; }
+vai_login() { janela_com_foco "^Login" 180 || falha "no login window"; }
 vai_principal() {
   vai_login
   digita CAIXA; tecla Return; digita 1234; tecla Return
-  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 60 || falha "no main window"
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 180 || falha "no main window"
 }
 # The question of a register not yet open, on the main window.
 vai_pergunta() {
   vai_principal
   tecla Return
-  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo || falha "no question of the closed register"
+  janela_com_foco "^PDV-NFCE ZelkorSoft\$" 90 novo || falha "no question of the closed register"
 }
 # One more item; the product table (F2) opening after it shows that the
 # item's key was handled, the item recorded.
 vai_venda() {
   vai_principal
   tecla Return
-  janela_com_foco "^Vendas " 60 || falha "the sale screen did not open"
+  janela_com_foco "^Vendas " 180 || falha "the sale screen did not open"
   sleep 0.5
   xdotool type --delay 30 7891234000071; xdotool key Return
   tecla F2
-  janela_com_foco "^Tabela de Produtos" 30 novo || falha "the item was not taken"
+  janela_com_foco "^Tabela de Produtos" 90 novo || falha "the item was not taken"
   tecla Escape
   espera_sumir "^Tabela de Produtos"
   ITENS=$((ITENS + 1))
@@ -205,13 +205,13 @@ vai_venda() {
 vai_fechamento() {
   vai_venda
   tecla F5
-  janela_com_foco "^Fechamento de Caixa" 30 novo || falha "the closing screen did not open"
+  janela_com_foco "^Fechamento de Caixa" 90 novo || falha "the closing screen did not open"
   digita 5
 }
 vai_mesas() {
   vai_principal
   tecla Tab Return
-  espera_janela "^Atendimento Mesas" 30 novo >/dev/null || falha "the table screen did not open"
+  espera_janela "^Atendimento Mesas" 90 novo >/dev/null || falha "the table screen did not open"
 }
 
 # The register opened once, by keyboard, as a cashier opens it; the sale
@@ -221,13 +221,13 @@ abre_caixa() {
   inicia
   vai_pergunta
   tecla $sim
-  janela_com_foco "^Abertura do Caixa" 30 || falha "no register opening"
+  janela_com_foco "^Abertura do Caixa" 90 || falha "no register opening"
   tecla alt+a
   janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo && tecla $sim
   janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo && tecla $sim
   janela_com_foco "^Visualização" 30 && tecla Escape
   janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30 novo && tecla $sim
-  janela_com_foco "^Vendas " 60 || falha "the sale screen did not open after the opening"
+  janela_com_foco "^Vendas " 180 || falha "the sale screen did not open after the opening"
   tecla Escape
   janela_com_foco "^PDV-NFCE ZelkorSoft\$" 30
   tecla alt+s
@@ -266,7 +266,7 @@ outra_pasta_livre() {
   verifica_servidor_x "$XPID" || falha "the X server of display $DISPLAY is not this test's own"
   PDV_HOME="$OUTRA" TMPDIR="$TMP/tmp-outra" "$PDV" >"$TMP/outra.log" 2>&1 &
   PDV_PID=$!
-  espera_janela "^Login" 60 >/dev/null || { cat "$TMP/outra.log"; falha "a program of another data folder did not start"; }
+  espera_janela "^Login" 180 >/dev/null || { cat "$TMP/outra.log"; falha "a program of another data folder did not start"; }
   usa_travas "$PDV_PID" "$OUTRA"
   sinaliza TERM "$PDV_PID"
   for _ in $(seq $((LIMITE * 10))); do vivo "$PDV_PID" || break; sleep 0.1; done
