@@ -13,8 +13,21 @@ confere_janela "^Atenção" disco-aviso-ao-abrir novo
 tecla Return
 espera_sumir_id "$CONFERIDA" 30
 confere_janela "^Vendas " disco-faixa-amarela
+VENDAS="$CONFERIDA"
+# The grid's first line, empty before the first item.
+primeira_linha() { "$TELA_X" recorte "$VENDAS" 800x30+215+150 "$1" 2>/dev/null; }
+primeira_linha "$TMP/linha-vazia.ppm" || falha "the sale's grid could not be read"
 xdotool type --delay 30 7891234000071; xdotool key Return
-sleep 1
+# The item taken (its line in the grid) before the disk fills: on a busy
+# machine that takes seconds, and an item taken after would be refused.
+diferem=0
+for _ in $(seq 120); do
+  sleep 0.5
+  primeira_linha "$TMP/linha.ppm" || continue
+  diferem="$("$TELA_X" compara "$TMP/linha.ppm" "$TMP/linha-vazia.ppm" 2>&1)"
+  [[ $diferem =~ ^[0-9]+$ ]] && ((diferem > 100)) && break
+done
+[[ $diferem =~ ^[0-9]+$ ]] && ((diferem > 100)) || falha "the first item did not show in the grid within 60 s ($diferem)"
 confere_janela "^Vendas " disco-primeiro-item
 
 # The disk fills under the minimum: the band turns red within a second or two.

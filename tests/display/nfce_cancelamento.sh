@@ -67,6 +67,8 @@ confere_janela "^$APP\$" cancelamento-motivo
 # The authority takes the request, holds it while the cashier types, then
 # registers it and never answers.
 [[ "$(sefaz calar-evento)" == ok && "$(sefaz segurar-evento)" == ok ]] || falha "the authority took no command"
+# A send time of 10 s: the cancellation whose answer never comes ends there.
+sed -i "s/^NFCeTempoEnvio=[0-9]*/NFCeTempoEnvio=10/; s/^NFCeTempoEspera=[0-9]*/NFCeTempoEspera=11/" "$DADOS/VidOdo.ini"
 tecla Return
 # The cashier is asked for the administrator's special password.
 confere_janela "^Senha Especial" cancelamento-senha novo

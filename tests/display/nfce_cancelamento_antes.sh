@@ -6,5 +6,6 @@
 [[ -n ${PDV_SEFAZ_LOOPBACK:-} && -x $PDV_SEFAZ_LOOPBACK ]] || { echo "SKIP: PDV_SEFAZ_LOOPBACK not set"; exit 77; }
 command -v pdftotext >/dev/null || { echo "SKIP: pdftotext not installed"; exit 77; }
 ao_lado sefaz "$PDV_SEFAZ_LOOPBACK" --pasta "$DADOS"
-# The send time of 10 s: a cancellation whose answer never comes ends there.
-printf '[Servicos]\r\nNFCeTempoEnvio=10\r\nNFCeTempoEspera=11\r\n' >>"$DADOS/VidOdo.ini"
+# The station's usual send time (30 s): on a busy machine an answered call
+# takes seconds. The scenes shorten it where a wait must run out.
+printf '[Servicos]\r\nNFCeTempoEnvio=30\r\nNFCeTempoEspera=35\r\n' >>"$DADOS/VidOdo.ini"

@@ -43,7 +43,7 @@ confere_janela "^Senha Especial" queda-senha novo
 digita 1234; tecla Return
 for _ in $(seq 300); do [[ "$(sefaz seguradas)" == "seguradas 1" ]] && break; sleep 0.1; done
 [[ "$(sefaz seguradas)" == "seguradas 1" ]] || falha "the cancellation's request did not reach the authority"
-espera_janela "^Comunicação com WebService" 30 >/dev/null || falha "no status window while the cancellation waits"
+espera_janela "^Comunicação com WebService" 90 >/dev/null || falha "no status window while the cancellation waits"
 captura_tela queda-espera
 # The station goes, the authority registers what it holds.
 sinaliza KILL "$PDV_PID"

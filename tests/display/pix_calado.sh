@@ -38,7 +38,7 @@ confere_janela "^Atenção" calado-token-interrompido
 ((s <= 20)) || falha "the close box ended the wait only after $s s"
 echo "ok: the close box ended the token's wait ($s s)"
 tecla Return
-confirma_mensagens_nfce calado-token-depois
+confirma_mensagens_nfce calado-token-depois fica
 confere_janela "^Fechamento de Caixa" calado-token-de-volta
 
 # The provider answers again: the charge is made and its code shown. Then

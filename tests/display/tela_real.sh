@@ -262,15 +262,23 @@ danfce_em_pdf() {
 # After a closing, the messages of its NFC-e (with no authority within
 # reach it goes out in contingency): the attention window is one window shown
 # again for each message on the way; while it shows, it is looked at (named
-# <prefix>-1, -2...) and confirmed.
+# <prefix>-1, -2...) and confirmed. Until the closing's window goes (its
+# work done: on a busy machine a message may come many seconds after the
+# wait's window went), up to three minutes; with "fica", the closing stays
+# (a step of it was refused) and only the messages are waited for.
 confirma_mensagens_nfce() {
-  local n=0
-  while espera_janela "^Atenção" 4 >/dev/null; do
-    n=$((n + 1))
-    confere_janela "^Atenção" "$1-$n"
-    tecla Return
-    sleep 1.5
-    ((n < 5)) || falha "more messages than expected after the closing"
+  local n=0 fim=$((SECONDS + 180))
+  while :; do
+    if espera_janela "^Atenção" 4 >/dev/null; then
+      n=$((n + 1))
+      confere_janela "^Atenção" "$1-$n"
+      tecla Return
+      sleep 1.5
+      ((n < 5)) || falha "more messages than expected after the closing"
+      continue
+    fi
+    [[ ${2:-} == fica || -z $(xdotool search --onlyvisible --name "^Fechamento de Caixa" 2>/dev/null) ]] && return 0
+    ((SECONDS < fim)) || falha "the closing's window still shows 3 minutes on ($1)"
   done
 }
 
