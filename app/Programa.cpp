@@ -20,6 +20,7 @@
 #include "customers_products/Clientes.h"
 #include "fiscal/services/SslOpenSSL.h"
 #include "pix/screens/InstalaPix.h"
+#include "platform/ui/AtalhoImediato.h"
 #include "platform/ui/DevolveTeclado.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/X11Windows.h"
@@ -59,6 +60,8 @@ void InstalaPrograma()
     pdv::ui::installX11WindowFixes();
     // A dialog that closes gives the keyboard back to its opener.
     pdv::ui::installDevolveTeclado();
+    // A button's key presses it at once: what is typed next goes where it led.
+    pdv::ui::installAtalhosImediatos();
     // Errors that escape a screen go to the daily log and the attention window.
     CriaFrmAtencao();
     InstalaGuardaExcecoes();

@@ -865,6 +865,32 @@ TEST_F(AtendimentoPrograma, TeclasDosComandosPrincipais)
     ASSERT_TRUE(rodou);
 }
 
+// What is typed right after a command's key goes where the command took the
+// keyboard, however fast it comes (a busy machine hands typed keys on
+// together): Alt+E and the phone at once put the phone in the delivery's
+// phone field, the table number left empty; Alt+A is back on the board
+// before the next key.
+TEST_F(AtendimentoPrograma, TeclasLogoDepoisDoAtalhoVaoParaOndeEleLevou)
+{
+    ManterMesa(true);
+    TFrmPadraoVidODo *janela = IniciaAdmin();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const bool rodou = NaTelaDeMesas(janela, [&](TfrmMesasAtendimento *t) {
+        t->EdtMesa->setFocus();
+        ASSERT_EQ(Nome(Foco()), QStringLiteral("EdtMesa"));
+        // No event handled between the keys: each goes to the focus of the moment.
+        Tecla(Qt::Key_E, Qt::AltModifier);
+        DigitaTeclas(QStringLiteral("62980021002"));
+        EXPECT_EQ(t->edtTelCli->text(), QStringLiteral("62980021002"));
+        EXPECT_EQ(t->EdtMesa->text(), QString());
+        EXPECT_EQ(Nome(Foco()), QStringLiteral("edtTelCli"));
+        EXPECT_EQ(t->PCComanda->currentWidget(), t->tsDelivery);
+        Tecla(Qt::Key_A, Qt::AltModifier);
+        EXPECT_EQ(t->PCComanda->currentWidget(), t->tsMesas);
+    });
+    ASSERT_TRUE(rodou);
+}
+
 // Without "Manter Mesa" every item sends the waiter back to the table
 // number; he takes the table up again and F12 sends its order to the
 // kitchen, though the button is hidden: the key shows on the status bar.
