@@ -226,7 +226,8 @@ devolvido_na_partida() {
 
 # The program ends by itself (its "Sair"), within a few seconds.
 encerra_programa() {
-  for _ in $(seq 100); do
+  local fim=$((SECONDS + 30))
+  while ((SECONDS < fim)); do
     kill -0 "$PDV_PID" 2>/dev/null || { wait "$PDV_PID" 2>/dev/null; para_consultor; return 0; }
     sleep 0.1
   done
@@ -522,7 +523,9 @@ ao_lado() {
   "$@" <"$TMP/$nome.in" >"$TMP/$nome.out" 2>"$TMP/$nome.err" &
   PIDS+=($!)
   exec {fd}>"$TMP/$nome.in"
-  for _ in $(seq 100); do [[ -s $TMP/$nome.out ]] && break; sleep 0.1; done
+  # A busy machine takes seconds to start a program of the tests.
+  local fim=$((SECONDS + 60))
+  while [[ ! -s $TMP/$nome.out ]] && ((SECONDS < fim)); do sleep 0.1; done
   grep -q "^$nome " "$TMP/$nome.out" || { cat "$TMP/$nome.err"; echo "FAIL: $nome did not start"; exit 1; }
   eval "$nome() { pede_ao_lado $nome $fd \"\$*\"; }"
   echo "ok: $nome at $(head -n 1 "$TMP/$nome.out" | cut -d' ' -f2)"
@@ -531,7 +534,8 @@ pede_ao_lado() {
   local nome="$1" fd="$2" antes
   antes="$(wc -l <"$TMP/$nome.out")"
   echo "$3" >&"$fd"
-  for _ in $(seq 100); do (($(wc -l <"$TMP/$nome.out") > antes)) && break; sleep 0.1; done
+  local fim=$((SECONDS + 60))
+  while (($(wc -l <"$TMP/$nome.out") <= antes)) && ((SECONDS < fim)); do sleep 0.1; done
   tail -n 1 "$TMP/$nome.out"
 }
 

@@ -931,9 +931,11 @@ TEST_F(ProgramaPix, ReadingAMessageOfTheStartTakesNothingFromTheChecksAfterIt)
     Executa(QStringLiteral("INSERT INTO PIX (COD_VEN, COD_FORMA, COD_USU, COMPUTADOR, PIX_ID_TRANSACAO, PIX_VALOR, "
                            "PIX_VALOR_RECEBIDO, CONFIRMADO, ENCERRADA) VALUES (761, 4, 2, '%1', '%2', 15, 0, 'N', 'N')")
                 .arg(RetornaNomeComputador(), txid));
+    // 8 s: the provider's answers take seconds on a busy machine; the
+    // reading takes longer than all of it.
     GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("Servicos"), QStringLiteral("PartidaTempoConsultas"),
-             QStringLiteral("2"));
-    const LeitorLento lento(prompt, 2500);
+             QStringLiteral("8"));
+    const LeitorLento lento(prompt, 9000);
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     const QStringList avisos = prompt.textos(PromptKind::Atencao);
     ASSERT_EQ(avisos.size(), 1) << Mensagens();

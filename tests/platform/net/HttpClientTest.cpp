@@ -31,8 +31,10 @@ HttpSettings trustingTestCa()
 {
     HttpSettings s;
     s.caFile = TestCertificates::get().caCert;
-    s.totalTimeoutMs = 20000;
-    s.connectTimeoutMs = 10000;
+    // Room for a handshake on a busy machine (a certificate read under the
+    // sanitizers took past 20 s at load 50); only a fault reaches it.
+    s.totalTimeoutMs = 60000;
+    s.connectTimeoutMs = 30000;
     return s;
 }
 
