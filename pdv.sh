@@ -411,6 +411,8 @@ cmd_test() {
   # Every skip is listed with its reason; one the suite does not document
   # fails the command like a failed test.
   bash "$ROOT/tests/support/pulos.sh" "$junit" || rc=1
+  # The failures' own words last, where a log read from its end shows them.
+  ((rc == 0)) || bash "$ROOT/tests/support/falhas.sh" "$junit"
   return "$rc"
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/ProgramaNoServidor.h"
 
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "tests/support/EstacaoNoServidor.h"
@@ -34,27 +35,54 @@ void ProgramaNoServidor::SetUp()
 
 void ProgramaNoServidor::TearDown()
 {
+    m_conexao.reset();
     ProgramaFixture::TearDown();
     if (proprio && !semServidor && !nome.isEmpty())
         FirebirdServer::dropDatabase(nome);
 }
 
+// One connection for all the test's own statements: a connection per
+// statement cost the server a login each, hundreds per test, and on a busy
+// machine those logins took minutes. A connection the server dropped (a
+// test that stops it) is opened again.
+template <typename F>
+auto ProgramaNoServidor::NaConexao(F &&f) const
+{
+    for (int vez = 1;; ++vez) {
+        if (!m_conexao) {
+            m_conexao = std::make_unique<pdv::db::Database>(nome, EstacaoNoServidor::Parametros());
+            m_conexao->open();
+        }
+        try {
+            return f(*m_conexao);
+        } catch (const pdv::db::DbError &e) {
+            m_conexao.reset();
+            if (e.kind() != pdv::db::DbError::Kind::ConnectionLost || vez > 1)
+                throw;
+        }
+    }
+}
+
 void ProgramaNoServidor::ExecutaNoServidor(const QString &sql) const
 {
-    pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
-    db.open();
-    db.executeImmediate(sql);
+    NaConexao([&](pdv::db::Database &db) {
+        db.executeImmediate(sql);
+        return 0;
+    });
 }
 
 QString ProgramaNoServidor::TextoNoServidor(const QString &sql) const
 {
-    pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
-    db.open();
-    pdv::db::Transaction tr(&db);
-    pdv::db::Query q(&db, &tr);
-    q.setSQL(sql);
-    q.open();
-    return q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
+    return NaConexao([&](pdv::db::Database &db) {
+        pdv::db::Transaction tr(&db);
+        pdv::db::Query q(&db, &tr);
+        q.setSQL(sql);
+        q.open();
+        const QString texto = q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
+        q.close();
+        tr.commit();
+        return texto;
+    });
 }
 
 QString ProgramaNoServidor::Sinal() const

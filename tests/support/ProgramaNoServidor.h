@@ -10,8 +10,12 @@
 // when no server runs.
 #include "tests/support/ProgramaFixture.h"
 
+#include "platform/db/Database.h"
+
 #include <QPointer>
 #include <QProcess>
+
+#include <memory>
 
 class ProgramaNoServidor : public ProgramaFixture {
 protected:
@@ -51,9 +55,12 @@ protected:
 
 private:
     QString Sinal() const;
+    template <typename F>
+    auto NaConexao(F &&f) const;
 
     const char *m_variavel;
     const char *m_prefixo;
     QTemporaryDir m_pastaSinal;
     QList<QPointer<QProcess>> m_outras;
+    mutable std::unique_ptr<pdv::db::Database> m_conexao;
 };

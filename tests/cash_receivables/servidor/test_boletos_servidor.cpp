@@ -15,6 +15,7 @@
 #include "core/routines/Globais.h"
 #include "tests/support/ProgramaNoServidor.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -235,6 +236,10 @@ TEST_F(BoletosServidor, CadaParcelaUmBoletoNumaRemessa)
     // The shop's day (the test's clock is the shop's; the server's is the
     // machine's).
     const QDate hoje = QDate::currentDate();
+    // Where the time went, said as it goes: a run that ctest stops at its
+    // limit shows how far it came.
+    QElapsedTimer relogio;
+    relogio.start();
     for (int r = 1; r <= kRodadas; ++r)
         for (int i = 0; i < kParcelas; ++i)
             ExecutaNoServidor(QStringLiteral("INSERT INTO CONTAS_RECEBER (COD_CTR, SEQUENCIA_CTR, COD_EMP, DATA_CTR, COD_CLI, "
@@ -244,10 +249,14 @@ TEST_F(BoletosServidor, CadaParcelaUmBoletoNumaRemessa)
                                   .arg(Codigo(r, i))
                                   .arg(hoje.toString(Qt::ISODate), hoje.addDays(30 * (i + 1)).toString(Qt::ISODate))
                                   .arg(i + 1));
+    std::printf("parcelas gravadas: %lld ms\n", relogio.elapsed());
     QProcess outra;
     ASSERT_TRUE(OutraEstacao(outra, QStringLiteral("BoletosServidor.DISABLED_OutraEstacaoRegistra")))
         << FimDaOutra(outra, 1000).toStdString();
+    std::printf("outra estação pronta: %lld ms\n", relogio.elapsed());
     ASSERT_TRUE(Inicia(QStringLiteral("ESTACAO-A")));
+    std::printf("estação A pronta: %lld ms\n", relogio.elapsed());
+    std::fflush(stdout);
     DaSinal();
     QHash<int, QStringList> deste;
     for (int r = 1; r <= kRodadas; ++r) {
@@ -270,10 +279,13 @@ TEST_F(BoletosServidor, CadaParcelaUmBoletoNumaRemessa)
             });
         ASSERT_TRUE(Espera(QStringLiteral("feita%1").arg(r)))
             << "a outra estação não terminou a rodada " << r << ":\n" << FimDaOutra(outra, 1000).toStdString();
+        std::printf("rodada %d feita: %lld ms\n", r, relogio.elapsed());
+        std::fflush(stdout);
     }
     const QString saida = FimDaOutra(outra);
     EXPECT_EQ(outra.exitCode(), 0) << saida.toStdString();
 
+    std::printf("outra estação terminou: %lld ms\n", relogio.elapsed());
     int rodadasComFalha = 0;
     int vazias = 0;
     QStringList todas;

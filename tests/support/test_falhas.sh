@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# falhas.sh on a small ctest JUnit file: the end of each failed test's output
+# (its stacks, for one killed at its limit), nothing of those that passed,
+# and only the names once four failures were shown.
+set -uo pipefail
+falhas="$(dirname "${BASH_SOURCE[0]}")/falhas.sh"
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/falhas.XXXXXX")"
+trap 'rm -rf "$tmp"' EXIT
+falha() { cat "$tmp/out"; echo "FAIL: $*"; exit 1; }
+
+{
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="(empty)" tests="8">\n'
+  printf '\t<testcase name="Passou" classname="Passou" time="1" status="run">\n'
+  printf '\t\t<system-out>linha do que passou\n</system-out>\n\t</testcase>\n'
+  printf '\t<testcase name="Rodadas.Limite" classname="Rodadas.Limite" time="300.01" status="fail">\n'
+  printf '\t\t<failure message=""/>\n\t\t<system-out>começo\n'
+  for i in $(seq 1 40); do printf 'linha %d &lt;QString&gt; &amp; &quot;x&quot;\n' "$i"; done
+  printf '#3 main () at t.cpp:9</system-out>\n\t</testcase>\n'
+  printf '\t<testcase name="Curta" classname="Curta" time="2" status="fail">\n'
+  printf '\t\t<failure message=""/>\n\t\t<system-out>uma linha só</system-out>\n\t</testcase>\n'
+  for n in A B C D; do
+    printf '\t<testcase name="Mais.%s" classname="Mais.%s" time="1" status="fail">\n' "$n" "$n"
+    printf '\t\t<failure message=""/>\n\t\t<system-out>saída de %s\n</system-out>\n\t</testcase>\n' "$n"
+  done
+  printf '</testsuite>\n'
+} >"$tmp/junit.xml"
+
+bash "$falhas" "$tmp/junit.xml" 10 >"$tmp/out" 2>&1 || falha "exit $?"
+grep -q "of Rodadas.Limite (300 s)" "$tmp/out" || falha "the timed-out test is not named with its time"
+grep -qF '  | linha 32 <QString> & "x"' "$tmp/out" || falha "its output is not decoded"
+grep -qF '  | #3 main () at t.cpp:9' "$tmp/out" || falha "its last line is missing"
+! grep -q "linha 31 \|começo" "$tmp/out" || falha "more than the last 10 lines"
+grep -qF '  | uma linha só' "$tmp/out" || falha "a one-line output is missing"
+! grep -q "Passou\|linha do que passou" "$tmp/out" || falha "a test that passed is shown"
+grep -q "of Mais.B" "$tmp/out" || falha "the fourth failure is not shown"
+! grep -q "saída de C" "$tmp/out" || falha "a fifth failure's output is shown"
+grep -q "and more failed tests: Mais.C Mais.D$" "$tmp/out" || falha "the rest are not named"
+echo "falhas.sh: ok"
