@@ -456,9 +456,38 @@ INSTANTIATE_TEST_SUITE_P(Casos, VerificacaoDaConversao, ::testing::ValuesIn(kCas
 // The disk fills before or during any step: the tool ends (never waits on
 // an input nobody gives), status 1, saying how much room the step needs; the
 // original file stays in its place with its pages, nothing of the attempt is
-// left in the folder, and the folder is free for the station.
-TEST_F(ConversaoPaginas, DiscoCheioEmQualquerPassoDeixaOOriginalEAPastaLivre)
+// left in the folder, and the folder is free for the station: after the
+// last step's failure, with room again, the same command converts. One test
+// per step: each converts most of the file, minutes on a busy machine.
+struct CasoDiscoCheio {
+    const char *nome;
+    qint64 folga;           // room left before the run, beyond what it needs
+    const char *encheAntes; // the step the disk fills at
+    const char *encheDepois;
+    const char *porque;
+    bool convertDepois; // room again afterwards: the same command converts
+};
+
+const CasoDiscoCheio kCasosDiscoCheio[] = {
+    {"antes", -(1 << 20), "", "",
+     "espaço livre insuficiente no disco de %1 para a cópia de segurança e o arquivo novo, ao lado do antigo: ", false},
+    {"na_copia", 16 << 20, "b", "", "o disco de %1 encheu durante a cópia de segurança (gbak -b) (", false},
+    {"na_restauracao", 16 << 20, "c", "", "o disco de %1 encheu durante a restauração com páginas de 4096 bytes (gbak -c) (",
+     false},
+    {"na_verificacao", 16 << 20, "", "c", "espaço livre insuficiente no disco de %1 para a verificação do arquivo novo: ",
+     true},
+};
+
+void PrintTo(const CasoDiscoCheio &c, std::ostream *os)
 {
+    *os << c.nome;
+}
+
+class DiscoCheioNaConversao : public ConversaoPaginas, public ::testing::WithParamInterface<CasoDiscoCheio> {};
+
+TEST_P(DiscoCheioNaConversao, DeixaOOriginalEAPastaLivre)
+{
+    const CasoDiscoCheio &c = GetParam();
     DiscoPequeno disco(256);
     SKIP_SEM_DISCO_PEQUENO(disco);
     const QString ferramentas = GbakDoCaso();
@@ -470,61 +499,46 @@ TEST_F(ConversaoPaginas, DiscoCheioEmQualquerPassoDeixaOOriginalEAPastaLivre)
     const qint64 tamanho = QFileInfo(arquivo).size();
     const qint64 precisa = 2 * tamanho + (32LL << 20);
 
-    const struct {
-        const char *nome;
-        qint64 livres;          // room left before the run
-        const char *encheAntes; // the step the disk fills at
-        const char *encheDepois;
-        const char *porque;
-    } casos[] = {
-        {"antes", precisa - (1 << 20), "", "", "espaço livre insuficiente no disco de %1 para a cópia de segurança e o "
-                                               "arquivo novo, ao lado do antigo: "},
-        {"na_copia", precisa + (16 << 20), "b", "", "o disco de %1 encheu durante a cópia de segurança (gbak -b) ("},
-        {"na_restauracao", precisa + (16 << 20), "c", "",
-         "o disco de %1 encheu durante a restauração com páginas de 4096 bytes (gbak -c) ("},
-        {"na_verificacao", precisa + (16 << 20), "", "c",
-         "espaço livre insuficiente no disco de %1 para a verificação do arquivo novo: "},
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.nome);
-        QFile::remove(disco.filePath(QStringLiteral("enchimento")));
-        ASSERT_TRUE(disco.deixaLivres(c.livres));
-        const QStringList nomes = NomesEm(pasta);
-        const ino_t original = Inode(arquivo);
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("PATH"), ferramentas + QLatin1Char(':') + qEnvironmentVariable("PATH"));
-        env.insert(QStringLiteral("ENCHE_DISCO"), disco.path());
-        env.insert(QStringLiteral("ENCHE_ANTES"), QString::fromLatin1(c.encheAntes));
-        env.insert(QStringLiteral("ENCHE_DEPOIS"), QString::fromLatin1(c.encheDepois));
-        QProcess p;
-        IniciaConversao(p, arquivo, env);
-        ASSERT_TRUE(p.waitForFinished(300000)) << "the tool did not end";
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-        EXPECT_TRUE(err.startsWith(QStringLiteral("A conversão de %1 para páginas de 4096 bytes não foi feita: ")
-                                       .arg(arquivo) +
-                                   QString::fromUtf8(c.porque).arg(pasta)))
-            << err.toStdString();
-        // How much the step needs, and what to do.
-        EXPECT_TRUE(err.contains(QRegularExpression(QStringLiteral("cerca de [0-9,]+ MB"))) &&
-                    err.contains(QStringLiteral("Libere espaço nesse disco")) &&
-                    err.endsWith(QStringLiteral("O arquivo %1 ficou como estava.\n").arg(arquivo)))
-            << err.toStdString();
-        EXPECT_EQ(Inode(arquivo), original);
-        EXPECT_EQ(NomesEm(pasta), nomes);
-        EXPECT_TRUE(PastaLivre(pasta));
-        QFile::remove(disco.filePath(QStringLiteral("enchimento")));
-        EXPECT_EQ(Le(arquivo).pagina, 8192);
-    }
+    ASSERT_TRUE(disco.deixaLivres(precisa + c.folga));
+    const QStringList nomes = NomesEm(pasta);
+    const ino_t original = Inode(arquivo);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), ferramentas + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    env.insert(QStringLiteral("ENCHE_DISCO"), disco.path());
+    env.insert(QStringLiteral("ENCHE_ANTES"), QString::fromLatin1(c.encheAntes));
+    env.insert(QStringLiteral("ENCHE_DEPOIS"), QString::fromLatin1(c.encheDepois));
+    QProcess p;
+    IniciaConversao(p, arquivo, env);
+    ASSERT_TRUE(p.waitForFinished(300000)) << "the tool did not end";
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("A conversão de %1 para páginas de 4096 bytes não foi feita: ").arg(arquivo) +
+                               QString::fromUtf8(c.porque).arg(pasta)))
+        << err.toStdString();
+    // How much the step needs, and what to do.
+    EXPECT_TRUE(err.contains(QRegularExpression(QStringLiteral("cerca de [0-9,]+ MB"))) &&
+                err.contains(QStringLiteral("Libere espaço nesse disco")) &&
+                err.endsWith(QStringLiteral("O arquivo %1 ficou como estava.\n").arg(arquivo)))
+        << err.toStdString();
+    EXPECT_EQ(Inode(arquivo), original);
+    EXPECT_EQ(NomesEm(pasta), nomes);
+    EXPECT_TRUE(PastaLivre(pasta));
+    QFile::remove(disco.filePath(QStringLiteral("enchimento")));
+    EXPECT_EQ(Le(arquivo).pagina, 8192);
+    if (!c.convertDepois)
+        return;
     // Room again: the same command converts.
     ASSERT_TRUE(disco.deixaLivres(precisa + (16 << 20)));
-    QProcess p;
-    IniciaConversao(p, arquivo, {});
-    ASSERT_TRUE(p.waitForFinished(300000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QProcess denovo;
+    IniciaConversao(denovo, arquivo, {});
+    ASSERT_TRUE(denovo.waitForFinished(300000));
+    EXPECT_EQ(denovo.exitCode(), 0) << denovo.readAllStandardError().toStdString();
     EXPECT_EQ(Le(arquivo).pagina, 4096);
 }
+
+INSTANTIATE_TEST_SUITE_P(Passos, DiscoCheioNaConversao, ::testing::ValuesIn(kCasosDiscoCheio),
+                         [](const ::testing::TestParamInfo<CasoDiscoCheio> &i) { return std::string(i.param.nome); });
 
 // SIGTERM or Ctrl+C at any step ends the tool in order: the program it ran
 // ended, its files removed, the folder free, the old file as it was.

@@ -36,7 +36,10 @@ le_na_mensagem() {
   local codigo="$1" antes
   antes="$(quantas_ditas)"
   xdotool type --delay 30 "$codigo"; xdotool key Return
-  for _ in $(seq 50); do (($(quantas_ditas) > antes)) && break; sleep 0.1; done
+  # By the clock: on a busy machine a round of reading the log took most
+  # of a second, and the program's own answer came later than 5 s.
+  local fim=$((SECONDS + 30))
+  while (($(quantas_ditas) <= antes && SECONDS < fim)); do sleep 0.1; done
   [[ $(quantas_ditas) == $((antes + 1)) && $(ultima_dita) == "Lido com esta mensagem na tela e não registrado: $codigo."* ]] ||
     falha "the code $codigo read on the message was not said on it: $(ultima_dita)"
   sleep 1

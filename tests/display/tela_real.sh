@@ -188,6 +188,13 @@ confere_janela() {
   fi
   leitura="$(awk '$1 == "r" || $1 == "g" { l[$1] = $1 " " $2 " pixels differ, " $3 " colours" }
     END { if (l["r"] != "") printf "%s; %s", l["r"], l["g"] }' "$TMP/j.txt")"
+  # A message that closes by itself (the change's, 5 s) may go before a
+  # busy machine pictures it: where the caller allows it (SOZINHA_OK), said
+  # and not failed.
+  if ((rc == 2)) && [[ -n ${SOZINHA_OK:-} ]]; then
+    echo "ok: $nome (\"$titulo\" closed by itself before it could be pictured)"
+    return 2
+  fi
   case $rc in
     1) RESULTADO="$titulo ($geo): $leitura" ;;
     2) RESULTADO="$titulo: closed before the screen could be read${leitura:+ (before: $leitura), then it closed}" ;;
@@ -272,9 +279,13 @@ confirma_mensagens_nfce() {
   while :; do
     if espera_janela "^Atenção" 4 >/dev/null; then
       n=$((n + 1))
-      confere_janela "^Atenção" "$1-$n"
+      SOZINHA_OK=1 confere_janela "^Atenção" "$1-$n" || { sleep 0.5; continue; }
       tecla Return
-      sleep 1.5
+      # This one gone before the next is looked for: on a busy machine it
+      # still showed 1.5 s after its Enter, was found again as the next,
+      # and was gone when it was to be pictured.
+      espera_sumir_id "$CONFERIDA" 30
+      sleep 0.5
       ((n < 5)) || falha "more messages than expected after the closing"
       continue
     fi

@@ -3,9 +3,10 @@
 namespace pdv::test {
 
 // ctest kills a test at its limit without a word about where it stood: a
-// little before the usual limit (300 s; PDV_TESTE_VIGIA_S, 0 for never)
-// every thread's stack goes to the output, through gdb where installed. A
-// test that is only slow goes on.
+// minute before the usual limit (300 s; PDV_TESTE_VIGIA_S, 0 for never)
+// every thread's stack goes to the output, through gdb where installed (on
+// a busy machine gdb itself took over 20 s). A test that is only slow goes
+// on.
 void VigiaDoLimite();
 
 } // namespace pdv::test

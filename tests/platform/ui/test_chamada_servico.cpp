@@ -21,6 +21,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -279,6 +280,12 @@ public:
         m_porta = ntohs(a.sin_port);
     }
     ~ServidorCalado() { ::close(m_fd); }
+    // A connection came (the kernel took it; nobody accepts it).
+    bool Conectado() const
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
     // https: the secure connection's handshake is what never ends.
     QString url(const char *esquema = "http") const
     {
@@ -356,11 +363,19 @@ TEST(Desistencia, EscTerminaAEspera)
         JanelaDaEspera janela;
         PedidoCalado pedido;
         pedido.url = calado.url(esquema);
+        // Esc once the request is on its way (its connection made): on a
+        // busy machine a fixed 300 ms came before the transfer began, and
+        // the wait said, rightly, that the request was never sent.
         QElapsedTimer desdeOEsc;
-        QTimer::singleShot(300, &janela.w, [&] {
+        QTimer olha;
+        QObject::connect(&olha, &QTimer::timeout, &janela.w, [&] {
+            if (!calado.Conectado())
+                return;
+            olha.stop();
             desdeOEsc.start();
             QTest::keyClick(janela.campo, Qt::Key_Escape);
         });
+        olha.start(20);
         bool interrompida = false;
         QString texto;
         int tipoDaCausa = -1;
