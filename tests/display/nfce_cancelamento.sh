@@ -67,8 +67,10 @@ confere_janela "^$APP\$" cancelamento-motivo
 # The authority takes the request, holds it while the cashier types, then
 # registers it and never answers.
 [[ "$(sefaz calar-evento)" == ok && "$(sefaz segurar-evento)" == ok ]] || falha "the authority took no command"
-# A send time of 10 s: the cancellation whose answer never comes ends there.
-sed -i "s/^NFCeTempoEnvio=[0-9]*/NFCeTempoEnvio=10/; s/^NFCeTempoEspera=[0-9]*/NFCeTempoEspera=11/" "$DADOS/VidOdo.ini"
+# A send time of 20 s: the cancellation whose answer never comes ends there.
+# With 10 s a busy machine showed the wait's window so late that the Enters
+# below came after the message (and closed it, as the cashier's own keys).
+sed -i "s/^NFCeTempoEnvio=[0-9]*/NFCeTempoEnvio=20/; s/^NFCeTempoEspera=[0-9]*/NFCeTempoEspera=21/" "$DADOS/VidOdo.ini"
 tecla Return
 # The cashier is asked for the administrator's special password.
 confere_janela "^Senha Especial" cancelamento-senha novo
@@ -77,10 +79,12 @@ espera_na_autoridade
 espera_janela "^Comunicação com WebService" 30 >/dev/null || falha "no status window while the cancellation waits"
 # Two Enters about 1.5 and 1.9 s into the wait.
 sleep 1.5; xdotool key Return; sleep 0.4; xdotool key Return
+[[ -n $(xdotool search --onlyvisible --name "^Comunicação com WebService" 2>/dev/null) ]] ||
+  falha "the wait was over before the two Enters were typed (the machine too busy for its 20 s): nothing tested"
 captura_tela cancelamento-espera-perdida
-# The station's limit (10 s) ends the wait: the message stays until the
+# The station's limit (20 s) ends the wait: the message stays until the
 # cashier closes it, and nothing went out again.
-espera_sumir "^Comunicação com WebService" 40
+espera_sumir "^Comunicação com WebService" 60
 mensagem_fica cancelamento-sem-resposta
 [[ "$(sefaz pedidos)" == "pedidos 1" ]] || falha "one confirmation sent $(sefaz pedidos) requests"
 echo "ok: two Enters in a wait that ran out: one request, the message up until closed"

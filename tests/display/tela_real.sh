@@ -51,6 +51,9 @@ if [[ $MODO == *openbox ]]; then
 fi
 
 TMP="$(mktemp -d "${TMPDIR:-/tmp}/tela-real.XXXXXX")"
+# Each line of the scene with the seconds since its start: a scene that
+# failed or ran long on a busy machine shows which step the time went to.
+exec > >(while IFS= read -r l; do printf '%4d %s\n' "$SECONDS" "$l"; done) 2>&1
 [[ -n $SAIDA ]] || SAIDA="$TMP/telas"
 mkdir -p "$SAIDA"
 source "$(dirname "${BASH_SOURCE[0]}")/x_real.sh"
