@@ -281,7 +281,10 @@ bool VerificaJanelaAberta(const QString &titulo, const std::function<bool()> &fe
             WindowTitleRegistry::postShowNormal(titulo);
             return true;
         }
-        if (!aceito)
+        // It took the request (in the wait, or as it was taken back), maybe
+        // late on a busy machine: its end's limit counts from then, and
+        // giving up now would leave the shop with no station.
+        if (!livre())
             TfrmEsperaBanco::Espera(pasta, kEsperaOutraCopiaMs, livre, quem, fechando, 100,
                                     {[] { return true; }, fechando});
         return true;

@@ -36,6 +36,8 @@ constexpr const char *kPastaAuxiliar = "PDV_TESTE_PASTA_AUXILIAR";
 // copy ends only then (on a busy machine its end could otherwise come
 // before the wait looked again, and the wait would never say it).
 constexpr const char *kMarcaFechando = "PDV_TESTE_MARCA_FECHANDO";
+// How long the copy takes to end once it closes (ms; default 500).
+constexpr const char *kFimDaCopiaMs = "PDV_TESTE_FIM_DA_COPIA_MS";
 
 class PastaDeDados : public ProgramaFixture {
 protected:
@@ -147,7 +149,7 @@ TEST(PastaDeDadosAuxiliar, CopiaAberta)
     for (int i = 0; i < 300 && !marca.isEmpty() && !QFileInfo::exists(marca); ++i)
         QThread::msleep(100);
     // Its end takes a moment, as the program's does.
-    QThread::msleep(500);
+    QThread::msleep(qEnvironmentVariableIsSet(kFimDaCopiaMs) ? qEnvironmentVariableIntValue(kFimDaCopiaMs) : 500);
 }
 
 TEST_F(PastaDeDados, CopiaDaMesmaSessaoPerguntaEFecha)
@@ -187,6 +189,24 @@ TEST_F(PastaDeDados, CopiaDaMesmaSessaoPerguntaEFecha)
     EXPECT_TRUE(esperas.last().startsWith(QStringLiteral("O PDV aberto nesta pasta de dados está fechando:")))
         << esperas.last().toStdString();
     EXPECT_TRUE(esperas.last().endsWith(QStringLiteral(" s."))) << esperas.last().toStdString();
+}
+
+// A copy that took the request but ends after this program's wait ran out
+// (a busy machine): this program waits for it all the same and takes the
+// folder, where it ended refused and left the shop with no station.
+TEST_F(PastaDeDados, CopiaQueAceitouEDemoraAindaEEsperada)
+{
+    marcaFechando = home.filePath(QStringLiteral("teste-fechando.marca"));
+    qputenv(kFimDaCopiaMs, "12000");
+    const QByteArray saida = IniciaCopiaAberta();
+    qunsetenv(kFimDaCopiaMs);
+    ASSERT_TRUE(saida.contains("pronto")) << saida.constData();
+    OlhaAEspera();
+    prompt.respondeSim();
+    EXPECT_EQ(TomaPastaDeDados(), -1) << Mensagens();
+    EXPECT_TRUE(pdv::os::dataFolderLock().held());
+    EXPECT_GE(desdeAEspera.elapsed(), 11000);
+    EXPECT_TRUE(auxiliar.state() == QProcess::NotRunning || auxiliar.waitForFinished(10000));
 }
 
 // Once the running copy has said it closes, Esc on the wait gives nothing

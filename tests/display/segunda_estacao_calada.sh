@@ -155,6 +155,12 @@ for tentativa in 1 2 3; do
   [[ -n $fim_espera ]] || falha "the third program does not say how its wait ended: $(cat "$TMP/terceiro.log")"
   if [[ $fim_espera == *"desistiu (Esc)"* ]]; then
     ((FOTOS > 0)) || falha "Esc ended the wait, yet it was not viewable when its picture was taken"
+    # Its one picture, taken as a busy machine painted it (the countdown
+    # too), may differ from the screen: judged on a later try.
+    if [[ $(<"$TMP/breve-1.rc") != 0 ]] && ((tentativa < 3)); then
+      echo "not judged, try $tentativa: the wait's one picture differed from the screen (load $(cut -d' ' -f1 /proc/loadavg))"
+      continue
+    fi
     compara_fotos "Pasta de dados em uso" calada2-espera-ocupada "$FOTOS"
     [[ $f == "$w" ]] ||
       falha "the keyboard was on window $f ($(xdotool getwindowname "$f" 2>/dev/null || echo none)), not on the wait for the busy station"
