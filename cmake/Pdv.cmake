@@ -108,7 +108,9 @@ function(pdv_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      TIMEOUT 300)
+      # The heaviest (a database made, a table of signed documents) took
+      # past 300 s on a machine at load 60.
+      TIMEOUT 600)
   # The fixtures are set by a file of our own that ctest reads after the
   # discovered tests: a list given through PROPERTIES above reaches the tests
   # as its first name only (the others become property names), so a program

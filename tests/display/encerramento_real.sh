@@ -135,7 +135,9 @@ inicia() {
   local tentativa
   for tentativa in 1 2 3; do
     rm -f "$TMP/tela"
-    Xvfb -displayfd 5 -screen 0 1024x768x24 -noreset -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+    # No key repeated by the server: a busy machine's press and release a
+    # second apart typed it again.
+    Xvfb -displayfd 5 -screen 0 1024x768x24 -noreset -nolisten tcp -r 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
     XPID=$!
     espera_servidor_x "$TMP/tela" "$XPID" && break
     cat "$TMP/x.log" >&2

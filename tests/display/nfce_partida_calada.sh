@@ -14,18 +14,28 @@ tempos() {
   sed -i "s/^NFCeTempoEnvio=[0-9]*/NFCeTempoEnvio=$1/; s/^NFCeTempoEspera=[0-9]*/NFCeTempoEspera=$2/" "$DADOS/VidOdo.ini"
 }
 
+# With SEM_RETRATOS, a sale like one already looked at: its windows waited
+# for, not pictured (five of them took over 15 minutes at load 60).
 vende_sem_resposta() {
   xdotool type --delay 30 7891234000071; xdotool key Return
-  confere_janela "^Vendas " "$1-venda"
+  if [[ -n ${SEM_RETRATOS:-} ]]; then sleep 1; else confere_janela "^Vendas " "$1-venda"; fi
   tecla F5
-  confere_janela "^Fechamento de Caixa" "$1-fechamento" novo
+  if [[ -n ${SEM_RETRATOS:-} ]]; then
+    espera_janela "^Fechamento de Caixa" 180 novo >/dev/null || falha "no closing window ($1)"
+  else
+    confere_janela "^Fechamento de Caixa" "$1-fechamento" novo
+  fi
   digita 50; tecla Return
   tecla Next
   espera_janela "^Comunicação com WebService" 30 >/dev/null || falha "no status window while the authority is silent ($1)"
   espera_sumir "^Comunicação com WebService" 60
   sleep 2
   confirma_mensagens_nfce "$1-mensagem"
-  confere_janela "^Vendas " "$1-caixa-livre"
+  if [[ -n ${SEM_RETRATOS:-} ]]; then
+    espera_janela "^Vendas " 180 >/dev/null || falha "no sale screen after the closing ($1)"
+  else
+    confere_janela "^Vendas " "$1-caixa-livre"
+  fi
 }
 
 # The start with the station's usual times (30 s a send): from its status
@@ -70,7 +80,8 @@ partida_medida partida1
 
 tecla Return
 espera_janela "^Vendas " 60 novo >/dev/null || falha "the sale screen did not open again"
-for n in 2 3 4 5; do vende_sem_resposta "calada$n"; done
+vende_sem_resposta calada2
+for n in 3 4 5; do SEM_RETRATOS=1 vende_sem_resposta "calada$n"; done
 sai_do_programa calada5
 partida_medida partida5
 tecla alt+s

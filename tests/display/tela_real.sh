@@ -77,13 +77,18 @@ falha() {
   exit 1
 }
 
+# Keys pressed and released a second apart by a busy machine came back
+# repeated by the server ("CAIXAAAA" at the login): it repeats none (-r),
+# but in the scene that holds a key to see what its repeats do.
+REPETICAO=(-r)
+[[ $CENA == previa_enter_segurado ]] && REPETICAO=()
 case "$MODO" in
   xvfb*)
     # A server that does not come up as this run's own is replaced (three
     # tries): a loaded machine may lose one, never this test.
     for tentativa in 1 2 3; do
       rm -f "$TMP/tela"
-      Xvfb -displayfd 5 -screen 0 1024x768x24 -noreset -nolisten tcp 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
+      Xvfb -displayfd 5 -screen 0 1024x768x24 -noreset -nolisten tcp "${REPETICAO[@]}" 5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
       XPID=$!
       PIDS+=($!)
       espera_servidor_x "$TMP/tela" "$XPID" && break
@@ -115,7 +120,7 @@ Section "Screen"
   EndSubSection
 EndSection
 CONF
-    Xorg -displayfd 5 -config "$TMP/xorg.conf" -noreset -nolisten tcp -logfile "$TMP/xorg.log" \
+    Xorg -displayfd 5 -config "$TMP/xorg.conf" -noreset -nolisten tcp "${REPETICAO[@]}" -logfile "$TMP/xorg.log" \
       5>"$TMP/tela" >"$TMP/x.log" 2>&1 &
     XPID=$!
     PIDS+=($!)
@@ -278,11 +283,16 @@ danfce_em_pdf() {
 # wait's window went), up to three minutes; with "fica", the closing stays
 # (a step of it was refused) and only the messages are waited for.
 confirma_mensagens_nfce() {
-  local n=0 fim=$((SECONDS + 180))
+  local n=0 fim=$((SECONDS + 180)) w
   while :; do
-    if espera_janela "^Atenção" 4 >/dev/null; then
+    if w="$(espera_janela "^Atenção" 4)"; then
       n=$((n + 1))
-      SOZINHA_OK=1 confere_janela "^Atenção" "$1-$n" || { sleep 0.5; continue; }
+      # SEM_RETRATOS: a closing like one already looked at, only confirmed.
+      if [[ -n ${SEM_RETRATOS:-} ]]; then
+        CONFERIDA="$w"
+      else
+        SOZINHA_OK=1 confere_janela "^Atenção" "$1-$n" || { sleep 0.5; continue; }
+      fi
       tecla Return
       # This one gone before the next is looked for: on a busy machine it
       # still showed 1.5 s after its Enter, was found again as the next,

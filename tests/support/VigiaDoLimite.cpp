@@ -16,7 +16,7 @@ namespace pdv::test {
 void VigiaDoLimite()
 {
     const int segundos =
-        qEnvironmentVariableIsSet("PDV_TESTE_VIGIA_S") ? qEnvironmentVariableIntValue("PDV_TESTE_VIGIA_S") : 240;
+        qEnvironmentVariableIsSet("PDV_TESTE_VIGIA_S") ? qEnvironmentVariableIntValue("PDV_TESTE_VIGIA_S") : 540;
     if (segundos <= 0)
         return;
     const std::string gdb = QStandardPaths::findExecutable(QStringLiteral("gdb")).toStdString();

@@ -29,8 +29,10 @@ struct FlockExterno {
     QProcess p;
     explicit FlockExterno(const QString &arquivo)
     {
+        // Held as long as the test runs (killed at its end): a busy machine
+        // made it longer than the 30 s it once held.
         p.start(QStringLiteral("flock"), {QStringLiteral("-o"), QStringLiteral("-x"), arquivo, QStringLiteral("-c"),
-                                         QStringLiteral("echo pronto; exec sleep 30")});
+                                         QStringLiteral("echo pronto; exec sleep 600")});
         p.waitForReadyRead(20000);
     }
     ~FlockExterno()
