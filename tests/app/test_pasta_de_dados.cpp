@@ -213,6 +213,9 @@ TEST_F(PastaDeDados, CopiaQueAceitouEDemoraAindaEEsperada)
 // up: the copy ends anyway, and this program takes the folder.
 TEST_F(PastaDeDados, EscDepoisQueACopiaFechaNaoDesiste)
 {
+    // The copy ends only once the Esc went: on a busy machine it ended
+    // before the wait had said that it closes, and no Esc was tried.
+    marcaFechando = home.filePath(QStringLiteral("teste-fechando.marca"));
     const QByteArray saida = IniciaCopiaAberta();
     ASSERT_TRUE(saida.contains("pronto")) << saida.constData();
     int escs = 0;
@@ -225,6 +228,7 @@ TEST_F(PastaDeDados, EscDepoisQueACopiaFechaNaoDesiste)
                     if (l->text().startsWith(QStringLiteral("O PDV aberto nesta pasta de dados está fechando:"))) {
                         QTest::keyClick(w, Qt::Key_Escape);
                         ++escs;
+                        QFile(marcaFechando).open(QIODevice::WriteOnly);
                     }
     });
     esc.start();
@@ -372,12 +376,18 @@ TEST_F(PastaDeDados, DbToolTrabalhandoEEsperadoENomeado)
     ASSERT_NO_FATAL_FAILURE(DbToolAberto());
     const qint64 pid = dbtool.processId();
     OlhaAEspera();
+    // The tool's work after the password took past the station's 20 s at
+    // load 60; what is tested is that the start waits for it.
+    const int esperaAntes = TFrmPadraoVidODo::EsperaBancoMs;
+    TFrmPadraoVidODo::EsperaBancoMs = 120000;
     // The cashier's password comes while the start-up waits.
     QTimer::singleShot(1500, [this] {
         dbtool.write("4321\n");
         dbtool.closeWriteChannel();
     });
-    EXPECT_EQ(TomaPastaDeDados(), -1) << Mensagens();
+    const int resultado = TomaPastaDeDados();
+    TFrmPadraoVidODo::EsperaBancoMs = esperaAntes;
+    EXPECT_EQ(resultado, -1) << Mensagens();
     EXPECT_TRUE(pdv::os::dataFolderLock().held());
     EXPECT_TRUE(espera.startsWith(QStringLiteral("A pasta de dados do PDV está em uso por outro programa:\n") +
                                   home.path()))
