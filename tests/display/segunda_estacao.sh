@@ -62,28 +62,23 @@ for _ in $(seq 300); do grep -qs '^pdv-dbtool ' "$DADOS/pdv.lock" && break; slee
 PDV_PID=$!
 PIDS+=("$PDV_PID")
 JANELA_PID=$PDV_PID
-# The station waits 20 s from the moment it says so on the terminal.
-for _ in $(seq 1200); do grep -qs "aguardando até" "$TMP/quarto.log" && break; sleep 0.1; done
+espera_janela "^Pasta de dados em uso" 120 >/dev/null || falha "no wait for pdv-dbtool: $(cat "$TMP/quarto.log")"
 grep -q "aguardando até" "$TMP/quarto.log" || falha "the wait was not said on the terminal: $(cat "$TMP/quarto.log")"
-ESPERA=$SECONDS
-# Its window, shown within the wait's first seconds, is compared before the
-# password goes. A busy machine may show it late (40 s after the start, the
-# wait nearly over): the password goes then 6 s into the wait, so that the
-# tool, slow there too, ends within it, and the window is pictured if it
-# still shows.
-if espera_janela "^Pasta de dados em uso" 6 >/dev/null; then
-  confere_janela "^Pasta de dados em uso" segunda-espera-dbtool
-  echo 4321 >&7
-else
-  echo 4321 >&7
-  if espera_janela "^Pasta de dados em uso" 10 >/dev/null; then
-    captura_tela segunda-espera-dbtool
-    echo "ok: segunda-espera-dbtool (shown $((SECONDS - ESPERA)) s into the wait: pictured, not compared)"
-  else
-    echo "ok: segunda-espera-dbtool (not shown within 6 s of the wait; gone before it could be pictured)"
-  fi
-fi
+# The station waits 20 s; a busy machine's tool took longer than that to
+# add the cashier once it had the password (load 40-60). The station is held
+# still while the tool gets the password and ends, and its window is
+# compared; woken, it looks at the folder before its clock, finds it free
+# and goes on, as it does when the tool ends within its wait.
+sinaliza STOP "$PDV_PID"
+echo 4321 >&7
 exec 7>&-
+fim=$((SECONDS + 120))
+until flock -n "$DADOS/pdv.lock" true; do
+  ((SECONDS < fim)) || falha "pdv-dbtool still holds the folder 120 s after the password: $(cat "$TMP/dbtool.log")"
+  sleep 0.2
+done
+confere_janela "^Pasta de dados em uso" segunda-espera-dbtool
+sinaliza CONT "$PDV_PID"
 espera_janela "^Login" 120 >/dev/null || falha "no login after pdv-dbtool: $(cat "$TMP/quarto.log")"
 confere_janela "^Login" segunda-login-depois-do-dbtool
 echo "ok: the start waited for pdv-dbtool, naming it, and went on"
