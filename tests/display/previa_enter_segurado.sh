@@ -26,6 +26,9 @@ sleep 3
 n=$(($(impressos) - antes))
 ((n == 1)) || falha "Enter held 1 s on the preview left $n file(s) in Impressos/, not 1: $(ls "$DADOS/Impressos")"
 (($(previas) == 0)) || falha "a preview is open again after Enter was held on the first"
+# The note about the dropped keys stays 8 s over the question's foot; the
+# question is compared once it has gone.
+espera_sumir '^Teclas n.*o usadas$' 15
 confere_janela "^$APP\$" segurado-pergunta novo
 echo "ok: Enter held 1 s on the opening voucher's preview: 1 file, the question left on screen"
 
@@ -40,6 +43,7 @@ sleep 2.5
 n=$(($(impressos) - antes))
 ((n == 1)) || falha "Enter and Esc 0.3 s later on the preview left $n file(s) in Impressos/, not 1"
 (($(previas) == 0)) || falha "Enter and Esc 0.3 s later on the preview brought a preview back"
+espera_sumir '^Teclas n.*o usadas$' 15
 confere_janela "^$APP\$" enter-esc-pergunta novo
 echo "ok: Enter and Esc 0.3 s later on the preview: 1 file, the question left on screen"
 

@@ -401,7 +401,10 @@ prepara_mesas() {
 # The PDFs printed so far; `espera_impresso N` waits until there are more
 # than N (a print under way takes no key typed meanwhile: the next key waits
 # for it).
-impressos() { find "$DADOS/Impressos" -maxdepth 1 -name '*.pdf' 2>/dev/null | wc -l; }
+impressos() {
+  local f=("$DADOS"/Impressos/*.pdf)
+  [[ -e ${f[0]} ]] && echo "${#f[@]}" || echo 0
+}
 espera_impresso() {
   for _ in $(seq 600); do
     (($(impressos) > $1)) && return 0
@@ -579,7 +582,7 @@ PDV_PID=$!
 PIDS+=("$PDV_PID")
 
 # While the cashier sells, the README's isql-fb line tries the station's
-# database every 2 s: each try is refused at once (the station has the file
+# database every 10 s: each try is refused at once (the station has the file
 # to itself: work beside it goes through a Firebird server), and the sale
 # goes on. The tries begin once the station has its database (a tool that
 # holds the file before is waited for by the station's start) and stop when
@@ -603,7 +606,9 @@ if [[ $CENA == venda_caixa ]]; then
       r="$(PRAZO_CONSULTA=60 consulta_dados "$DADOS" "SELECT COUNT(*) FROM ITENS_VENDA;")"
       ms=$((($(date +%s%N) - inicio) / 1000000))
       if [[ $r == *"Database already opened"* ]]; then echo "recusada $ms ms"; else echo "erro $r"; fi
-      sleep 2
+      # A try costs a second of processor (the engine's start), which the
+      # scene's other work at load needs more.
+      for _ in $(seq 10); do [[ -e $TMP/consultor.para ]] || sleep 1; done
     done >"$CONSULTAS"
   ) &
   CONSULTOR=$!

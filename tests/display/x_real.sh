@@ -2,6 +2,17 @@
 # The sourcing script defines falha (report and exit) and sets PDV_PID to the
 # program it drives.
 
+# A pause without a process: the scenes wait in rounds of a tenth of a
+# second, and on a busy machine every process started waits its turn and
+# takes the others' time. `read` times out on a pipe this shell holds both
+# ends of, where nothing ever comes; a trap runs after it, as after a sleep.
+# `command sleep` where a process of that name is wanted.
+exec {PAUSA_FD}<> <(:)
+sleep() {
+  [[ $# -eq 1 && $1 =~ ^[0-9]+(\.[0-9]+)?$ ]] || { command sleep "$@"; return; }
+  read -r -t "$1" -u "$PAUSA_FD" _ || :
+}
+
 # Signals go only to this shell's own processes. bash reaps a process it
 # started as soon as it ends, and the system then gives its number to any new
 # process (a loaded machine runs through its 32768 numbers in a minute or
@@ -99,13 +110,17 @@ consulta_dados() {
 # that ended, so "novo" cannot tell two programs apart).
 ULTIMA=0
 espera_janela() {
-  local titulo="$1" prazo="${2:-30}" novo="${3:-}" w fim
+  local titulo="$1" prazo="${2:-30}" novo="${3:-}" w fim i
   # Seconds of the clock, not rounds: on a busy machine one round of xdotool
   # may take a second.
   fim=$((SECONDS + prazo))
   while :; do
-    w="$(xdotool search --onlyvisible ${JANELA_PID:+--all --pid "$JANELA_PID"} --name "$titulo" 2>/dev/null |
-      sort -n | tail -n 1)"
+    w=0
+    # The newest (greatest) id, without two more processes a round.
+    for i in $(xdotool search --onlyvisible ${JANELA_PID:+--all --pid "$JANELA_PID"} --name "$titulo" 2>/dev/null); do
+      ((i > w)) && w="$i"
+    done
+    ((w > 0)) || w=""
     if [[ -n $w ]] && { [[ -z $novo ]] || ((w > ULTIMA)); }; then
       ((w > ULTIMA)) && ULTIMA="$w"
       echo "$w"

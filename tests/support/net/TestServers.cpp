@@ -400,6 +400,10 @@ struct TestHttpServer::Impl {
 
     ~Impl()
     {
+        // The connections end while they can still reach the listener
+        // (reset() clears the pointer before the listener is destroyed).
+        if (listener)
+            listener->stop();
         listener.reset();
         if (ctx)
             SSL_CTX_free(ctx);
@@ -599,6 +603,10 @@ struct TestSmtpServer::Impl {
 
     ~Impl()
     {
+        // The connections end while they can still reach the listener
+        // (reset() clears the pointer before the listener is destroyed).
+        if (listener)
+            listener->stop();
         listener.reset();
         if (ctx)
             SSL_CTX_free(ctx);
