@@ -58,6 +58,10 @@ constexpr unsigned kLimiteMotorMs = 2000;
 // A copy asked to close is gone within its end's limit; a little more for a
 // loaded machine.
 constexpr int kEsperaOutraCopiaMs = kLimiteEncerramentoMs + 5000;
+// Its close (the day's writes) runs before that limit begins: a copy that
+// took the request is waited for this much more, which a busy machine's
+// close took past 20 s.
+constexpr int kEsperaCopiaFechandoMs = 50000;
 // A close asked while a call to an outside service runs waits this long for
 // the call, within the end's limit.
 constexpr int kEsperaChamadaNoFimMs = 2000;
@@ -257,8 +261,12 @@ bool VerificaJanelaAberta(const QString &titulo, const std::function<bool()> &fe
         // the wait over) before the other copy acts on it, it is taken back
         // and that copy keeps running, however late it reads it.
         pdv::os::CloseRequest pedido;
-        if (!pedido.send(titulo))
+        if (!pedido.send(titulo)) {
+            // Gone before it could be asked (ended, killed): its folder is
+            // free, and taken here.
+            livre();
             return true;
+        }
         // Once it has begun to close it is gone within its end's limit:
         // waited for with no way back (giving up then would leave no
         // station).
@@ -282,11 +290,12 @@ bool VerificaJanelaAberta(const QString &titulo, const std::function<bool()> &fe
             return true;
         }
         // It took the request (in the wait, or as it was taken back), maybe
-        // late on a busy machine: its end's limit counts from then, and
-        // giving up now would leave the shop with no station.
+        // late on a busy machine: waited for until it is gone, the shop
+        // otherwise left with no station. Past the first wait, Esc ends this
+        // one too: the copy still ends, and the start says the folder is in
+        // use.
         if (!livre())
-            TfrmEsperaBanco::Espera(pasta, kEsperaOutraCopiaMs, livre, quem, fechando, 100,
-                                    {[] { return true; }, fechando});
+            TfrmEsperaBanco::Espera(pasta, kEsperaCopiaFechandoMs, livre, quem, fechando, 100);
         return true;
     }
     WindowTitleRegistry::postShowNormal(titulo);

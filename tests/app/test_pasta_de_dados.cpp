@@ -191,13 +191,14 @@ TEST_F(PastaDeDados, CopiaDaMesmaSessaoPerguntaEFecha)
     EXPECT_TRUE(esperas.last().endsWith(QStringLiteral(" s."))) << esperas.last().toStdString();
 }
 
-// A copy that took the request but ends after this program's wait ran out
-// (a busy machine): this program waits for it all the same and takes the
-// folder, where it ended refused and left the shop with no station.
+// A copy that took the request but ends long after this program's first
+// wait ran out (a busy machine's close took 25 s): this program waits for it
+// all the same and takes the folder, where it ended refused and left the
+// shop with no station.
 TEST_F(PastaDeDados, CopiaQueAceitouEDemoraAindaEEsperada)
 {
     marcaFechando = home.filePath(QStringLiteral("teste-fechando.marca"));
-    qputenv(kFimDaCopiaMs, "12000");
+    qputenv(kFimDaCopiaMs, "25000");
     const QByteArray saida = IniciaCopiaAberta();
     qunsetenv(kFimDaCopiaMs);
     ASSERT_TRUE(saida.contains("pronto")) << saida.constData();
@@ -205,8 +206,33 @@ TEST_F(PastaDeDados, CopiaQueAceitouEDemoraAindaEEsperada)
     prompt.respondeSim();
     EXPECT_EQ(TomaPastaDeDados(), -1) << Mensagens();
     EXPECT_TRUE(pdv::os::dataFolderLock().held());
-    EXPECT_GE(desdeAEspera.elapsed(), 11000);
+    EXPECT_GE(desdeAEspera.elapsed(), 24000);
     EXPECT_TRUE(auxiliar.state() == QProcess::NotRunning || auxiliar.waitForFinished(10000));
+}
+
+// The running copy gone (killed) while the question waits for the cashier:
+// her Sim takes the folder it left free, where the start said it was in use
+// by that dead process and the shop had to start the program once more.
+TEST_F(PastaDeDados, CopiaQueSomeAntesDoSimDeixaAPasta)
+{
+    const QByteArray saida = IniciaCopiaAberta();
+    ASSERT_TRUE(saida.contains("pronto")) << saida.constData();
+    struct MataAntesDeResponder : ScriptedPromptService {
+        QProcess *copia = nullptr;
+        PromptAnswer ask(const PromptRequest &r) override
+        {
+            if (copia && copia->state() != QProcess::NotRunning) {
+                copia->kill();
+                copia->waitForFinished(10000);
+            }
+            return ScriptedPromptService::ask(r);
+        }
+    } resposta;
+    resposta.copia = &auxiliar;
+    resposta.respondeSim();
+    EXPECT_EQ(TomaPastaDeDados(), -1) << resposta.textos(PromptKind::Atencao).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(pdv::os::dataFolderLock().held());
+    EXPECT_EQ(auxiliar.state(), QProcess::NotRunning);
 }
 
 // Once the running copy has said it closes, Esc on the wait gives nothing

@@ -45,7 +45,9 @@ while True:
     threading.Thread(target=segura, args=(s.accept()[0],), daemon=True).start()
 ' "${CERTS_CALADA[@]}" >"$TMP/calada.porta" 2>"$TMP/calada.err" &
 PIDS+=($!)
-for _ in $(seq 100); do [[ -s $TMP/calada.porta ]] && break; sleep 0.1; done
+# By the clock: a python started on a machine at load 70 took over 10 s.
+fim=$((SECONDS + 60))
+while [[ ! -s $TMP/calada.porta ]] && ((SECONDS < fim)); do sleep 0.1; done
 PORTA_CALADA="$(head -n 1 "$TMP/calada.porta")"
 [[ $PORTA_CALADA =~ ^[0-9]+$ ]] || { cat "$TMP/calada.err"; echo "FAIL: the silent authority did not start"; exit 1; }
 sed -i "s#https://127.0.0.1:9/#https://127.0.0.1:$PORTA_CALADA/#g" "$DADOS/VUZoNFeServicos.ini"

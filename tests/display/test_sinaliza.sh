@@ -14,7 +14,7 @@ falha() { echo "FAIL: $*"; exit 1; }
 
 # A process of this script, running: ended by the signal.
 proprio() {
-  command sleep 30 &
+  sleep 30 &
   proprio=$!
   # Signalled once it is the sleep: before its exec the child is still this
   # shell, whose exit trap would run.

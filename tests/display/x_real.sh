@@ -2,17 +2,6 @@
 # The sourcing script defines falha (report and exit) and sets PDV_PID to the
 # program it drives.
 
-# A pause without a process: the scenes wait in rounds of a tenth of a
-# second, and on a busy machine every process started waits its turn and
-# takes the others' time. `read` times out on a pipe this shell holds both
-# ends of, where nothing ever comes; a trap runs after it, as after a sleep.
-# `command sleep` where a process of that name is wanted.
-exec {PAUSA_FD}<> <(:)
-sleep() {
-  [[ $# -eq 1 && $1 =~ ^[0-9]+(\.[0-9]+)?$ ]] || { command sleep "$@"; return; }
-  read -r -t "$1" -u "$PAUSA_FD" _ || :
-}
-
 # Signals go only to this shell's own processes. bash reaps a process it
 # started as soon as it ends, and the system then gives its number to any new
 # process (a loaded machine runs through its 32768 numbers in a minute or
