@@ -400,14 +400,17 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
     });
     QTimer segundo;
     segundo.setInterval(1000);
-    if (contagem) {
-        QObject::connect(&segundo, &QTimer::timeout, &loop, [&] {
-            if (!pronto)
-                contagem();
-        });
+    // Once a second, and after the countdown (a window that paints itself
+    // processes events without the cashier's), the keys and close messages
+    // the X server sent meanwhile are looked at: no Esc waits for the end.
+    QObject::connect(&segundo, &QTimer::timeout, &loop, [&] {
+        if (contagem && !pronto)
+            contagem();
+        pdv::ui::retomaEntradaAdiada();
+    });
+    if (contagem)
         contagem();
-        segundo.start();
-    }
+    segundo.start();
     const auto pede = [&] {
         if (*parar)
             return;
@@ -435,6 +438,8 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
             return true;
         });
         QCoreApplication::instance()->installEventFilter(&ouve);
+        // What was typed before the wait (the countdown's first paint) too.
+        pdv::ui::retomaEntradaAdiada();
         loop.exec();
         QCoreApplication::instance()->removeEventFilter(&ouve);
     }
@@ -608,6 +613,9 @@ void NaLinhaDaTela(const std::function<void()> &passo)
             } catch (...) {
                 erro = std::current_exception();
             }
+            // A step that painted a window kept the cashier's keys aside.
+            if (g_profundidade > 0)
+                pdv::ui::retomaEntradaAdiada();
         },
         Qt::BlockingQueuedConnection);
     if (erro)

@@ -281,6 +281,34 @@ OuveFechosX11::~OuveFechosX11()
             f->Sai(&m_ouve);
 }
 
+void retomaEntradaAdiada()
+{
+    xcb_connection_t *c = ConexaoX11();
+    if (!c)
+        return;
+    // A window of its own, never shown: nobody else hears of it.
+    static xcb_connection_t *daConexao = nullptr;
+    static xcb_window_t janela = 0;
+    static xcb_atom_t tipo = 0;
+    if (daConexao != c) {
+        const xcb_screen_t *tela = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        janela = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, janela, tela->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        tipo = Atomo(c, "_PDV_RETOMA_ENTRADA");
+        daConexao = c;
+    }
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = janela;
+    m.type = tipo;
+    // No event mask: the server gives it to the window's maker only. The
+    // toolkit knows no such window and drops it once it has looked.
+    xcb_send_event(c, 0, janela, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&m));
+    xcb_flush(c);
+}
+
 void installX11WindowFixes()
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());

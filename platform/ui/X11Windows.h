@@ -44,6 +44,15 @@ void ativaJanelaDoPrograma(QWidget *janela);
 // other platforms.
 void passaTecladoAntesDeFechar(QWidget *janela);
 
+// Qt's X11 event loop sets aside the keys and close messages it reads while
+// events are processed without user input (a window painted during a call:
+// QEventLoop::ExcludeUserInputEvents), and looks at them again only when
+// another X event arrives, on a still screen maybe never: the cashier's Esc
+// or close box waited for the call's own end. An event this program sends
+// itself makes the loop look at them again as it next runs. Does nothing on
+// other platforms.
+void retomaEntradaAdiada();
+
 // The close messages of the window system for the program's windows, read
 // as they arrive from the X server, whoever sends them and whatever time
 // they carry: the window manager's WM_DELETE_WINDOW (its close box, Alt+F4,

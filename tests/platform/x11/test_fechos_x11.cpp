@@ -8,6 +8,10 @@
 // toolkit's group leader that a search by name finds first): the call is
 // stopped, its connection closed, and no window closes, the manager's own
 // close that may follow included. Outside a wait a close still closes.
+// Esc and the close box that arrive while the wait paints a window (its
+// countdown, a step of the call), which processes events without the
+// cashier's, end it as well.
+#include "platform/base/ParadaPedida.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 #include "platform/ui/ChamadaServico.h"
@@ -19,13 +23,16 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -160,3 +167,118 @@ TEST(FechoForaDaEspera, FechaAJanela)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !j.fechamento.isVisible(); }, 10000));
     EXPECT_TRUE(j.principal.isVisible());
 }
+
+namespace {
+
+enum class Quando { Contagem, Passo };
+enum class Pedido { Esc, Fecho };
+
+struct CasoPintando {
+    const char *nome;
+    Quando quando;
+    Pedido pedido;
+};
+
+// Esc pressed at `janela` by another client (the keyboard's Escape key).
+bool TeclaEsc(xcb_window_t janela)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int n = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t *mapa =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(n)), nullptr);
+    xcb_keycode_t esc = 0;
+    if (mapa) {
+        const xcb_keysym_t *s = xcb_get_keyboard_mapping_keysyms(mapa);
+        for (int i = 0; i < n && !esc; ++i)
+            for (int j = 0; j < mapa->keysyms_per_keycode; ++j)
+                if (s[i * mapa->keysyms_per_keycode + j] == 0xff1b) // XK_Escape
+                    esc = xcb_keycode_t(setup->min_keycode + i);
+        std::free(mapa);
+    }
+    bool ok = esc != 0;
+    for (const uint8_t tipo : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+        if (!ok)
+            break;
+        xcb_key_press_event_t k{};
+        k.response_type = tipo;
+        k.detail = esc;
+        k.root = xcb_setup_roots_iterator(setup).data->root;
+        k.event = janela;
+        k.same_screen = 1;
+        const uint32_t mascara = tipo == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_generic_error_t *erro =
+            xcb_request_check(c, xcb_send_event_checked(c, 0, janela, mascara, reinterpret_cast<const char *>(&k)));
+        ok = !erro;
+        std::free(erro);
+    }
+    xcb_disconnect(c);
+    return ok;
+}
+
+// What a window painted during the wait does (the status window's
+// countdown): events processed without the user's for a moment, long
+// enough for the X server's message to come in meanwhile.
+void PintaSemEntrada()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 800) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+}
+
+class PedidoEnquantoPinta : public ::testing::TestWithParam<CasoPintando> {};
+
+} // namespace
+
+TEST_P(PedidoEnquantoPinta, TerminaAEsperaEmSegundos)
+{
+    ASSERT_NE(Conexao(), nullptr) << "not on an X server";
+    const CasoPintando caso = GetParam();
+    Janelas j;
+    const auto xid = xcb_window_t(j.fechamento.winId());
+    bool enviado = false;
+    QElapsedTimer desdeOPedido;
+    const auto pedeEPinta = [&] {
+        desdeOPedido.start();
+        enviado = caso.pedido == Pedido::Esc ? TeclaEsc(xid) : Fecha("wm", xid);
+        PintaSemEntrada();
+    };
+    int vezes = 0;
+    // The second count: the call has been waited for a second.
+    const ContagemDaEspera contagem([&] {
+        if (caso.quando == Quando::Contagem && ++vezes == 2)
+            pedeEPinta();
+    });
+    // A call of 30 s that ends at once when told to stop.
+    const bool inteira = ExecutaSemTravar([&] {
+        QElapsedTimer t;
+        t.start();
+        bool pediu = false;
+        while (t.elapsed() < 30000 && !pdv::ParadaPedida()) {
+            if (caso.quando == Quando::Passo && !pediu && t.elapsed() > 1000) {
+                pediu = true;
+                NaLinhaDaTela(pedeEPinta);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    EXPECT_TRUE(enviado);
+    EXPECT_FALSE(inteira);
+    ASSERT_TRUE(desdeOPedido.isValid());
+    EXPECT_LT(desdeOPedido.elapsed(), 10000);
+    EXPECT_TRUE(j.fechamento.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PedidoEnquantoPinta,
+                         ::testing::Values(CasoPintando{"EscNaContagem", Quando::Contagem, Pedido::Esc},
+                                           CasoPintando{"FechoNaContagem", Quando::Contagem, Pedido::Fecho},
+                                           CasoPintando{"EscNumPasso", Quando::Passo, Pedido::Esc},
+                                           CasoPintando{"FechoNumPasso", Quando::Passo, Pedido::Fecho}),
+                         [](const auto &i) { return std::string(i.param.nome); });
