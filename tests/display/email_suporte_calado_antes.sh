@@ -42,9 +42,8 @@ while True:
     threading.Thread(target=atende, args=(s.accept()[0],), daemon=True).start()
 ' "$TMP/smtp.log" >"$TMP/smtp.porta" 2>"$TMP/smtp.err" &
 PIDS+=($!)
-# By the clock: a python started on a machine at load 70 took over 10 s.
-fim=$((SECONDS + 60))
-while [[ ! -s $TMP/smtp.porta ]] && ((SECONDS < fim)); do sleep 0.1; done
+# A python started on a machine at load 70 took over 10 s.
+espera_conteudo "$TMP/smtp.porta"
 PORTA_SMTP="$(head -n 1 "$TMP/smtp.porta")"
 [[ $PORTA_SMTP =~ ^[0-9]+$ ]] || { cat "$TMP/smtp.err"; echo "FAIL: the silent mail server did not start"; exit 1; }
 printf '[EmailSuporte]\r\nServidor=127.0.0.1\r\nPorta=%s\r\nSeguranca=NENHUMA\r\nRemetente=caixa@loja.test\r\nDestinatario=suporte@loja.test\r\n' \

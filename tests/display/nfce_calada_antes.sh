@@ -45,9 +45,8 @@ while True:
     threading.Thread(target=segura, args=(s.accept()[0],), daemon=True).start()
 ' "${CERTS_CALADA[@]}" >"$TMP/calada.porta" 2>"$TMP/calada.err" &
 PIDS+=($!)
-# By the clock: a python started on a machine at load 70 took over 10 s.
-fim=$((SECONDS + 60))
-while [[ ! -s $TMP/calada.porta ]] && ((SECONDS < fim)); do sleep 0.1; done
+# A python started on a machine at load 70 took over 10 s.
+espera_conteudo "$TMP/calada.porta"
 PORTA_CALADA="$(head -n 1 "$TMP/calada.porta")"
 [[ $PORTA_CALADA =~ ^[0-9]+$ ]] || { cat "$TMP/calada.err"; echo "FAIL: the silent authority did not start"; exit 1; }
 sed -i "s#https://127.0.0.1:9/#https://127.0.0.1:$PORTA_CALADA/#g" "$DADOS/VUZoNFeServicos.ini"

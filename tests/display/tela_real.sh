@@ -551,8 +551,7 @@ ao_lado() {
   PIDS+=($!)
   exec {fd}>"$TMP/$nome.in"
   # A busy machine takes seconds to start a program of the tests.
-  local fim=$((SECONDS + 60))
-  while [[ ! -s $TMP/$nome.out ]] && ((SECONDS < fim)); do sleep 0.1; done
+  espera_conteudo "$TMP/$nome.out"
   grep -q "^$nome " "$TMP/$nome.out" || { cat "$TMP/$nome.err"; echo "FAIL: $nome did not start"; exit 1; }
   eval "$nome() { pede_ao_lado $nome $fd \"\$*\"; }"
   echo "ok: $nome at $(head -n 1 "$TMP/$nome.out" | cut -d' ' -f2)"

@@ -92,6 +92,14 @@ consulta_dados() {
     awk 'NF && $1 !~ /^(=|CONCAT|COUNT|LIST)/' | xargs
 }
 
+# Waits, by the clock, until the file `$1` has something in it, at most `$2`
+# seconds (60): a helper started on a busy machine writes its first line late.
+espera_conteudo() {
+  local fim=$((SECONDS + ${2:-60}))
+  while [[ ! -s $1 ]] && ((SECONDS < fim)); do sleep 0.1; done
+  [[ -s $1 ]]
+}
+
 # The id of the visible window whose title matches, waiting for it; with
 # "novo", only a window opened after the last one found (X gives the windows
 # of a client growing ids). Sets ULTIMA to the window found. With JANELA_PID
