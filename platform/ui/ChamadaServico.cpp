@@ -244,7 +244,7 @@ protected:
                 return false;
             auto *k = static_cast<QKeyEvent *>(e);
             if (k->key() == Qt::Key_Escape && !(k->modifiers() & ~Qt::KeypadModifier)) {
-                if (e->type() == QEvent::KeyPress && !k->isAutoRepeat())
+                if (e->type() == QEvent::KeyPress && !pdv::ui::ehRepeticao(k))
                     m_pede();
                 return true;
             }
@@ -549,13 +549,13 @@ private:
         if (pdv::ui::TempoDoEvento(k) < m_mostrada)
             return false;
         const int tecla = k->key();
-        if (k->type() == QEvent::KeyPress && !k->isAutoRepeat()) {
+        if (k->type() == QEvent::KeyPress && !pdv::ui::ehRepeticao(k)) {
             m_apertadas.insert(tecla);
             return true;
         }
         // A press to come (its override), or the repeats and the release
         // of a key pressed here.
-        if (k->type() == QEvent::ShortcutOverride && !k->isAutoRepeat())
+        if (k->type() == QEvent::ShortcutOverride && !pdv::ui::ehRepeticao(k))
             return true;
         // Let go: held no more, its next press is a new one.
         if (k->type() == QEvent::KeyRelease && !k->isAutoRepeat())

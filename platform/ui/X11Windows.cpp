@@ -5,11 +5,14 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -65,6 +68,16 @@ private:
     xcb_colormap_t m_colormap = 0;
 };
 
+// The last keys let go, as the X server stamped them: a press of the same
+// key stamped alike is its repeat (ehRepeticao). Several, since Qt may read
+// a held key's whole run before its windows get the first of them.
+struct Soltura {
+    xcb_keycode_t tecla = 0;
+    xcb_timestamp_t quando = 0;
+};
+std::array<Soltura, 64> g_solturas;
+std::size_t g_proximaSoltura = 0;
+
 class TeclasParaModal : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray &tipo, void *mensagem, qintptr *) override
@@ -75,6 +88,13 @@ public:
         const uint8_t codigo = evento->response_type & 0x7f;
         if (codigo != XCB_KEY_PRESS && codigo != XCB_KEY_RELEASE)
             return false;
+        // Seen here in the order Qt handles them, the ones it set aside
+        // too (see ehRepeticao).
+        if (codigo == XCB_KEY_RELEASE) {
+            const auto *solta = reinterpret_cast<const xcb_key_release_event_t *>(evento);
+            g_solturas[g_proximaSoltura] = {solta->detail, solta->time};
+            g_proximaSoltura = (g_proximaSoltura + 1) % g_solturas.size();
+        }
         // A popup (a menu, a combo's list) keeps its own keys.
         if (QApplication::activePopupWidget())
             return false;
@@ -321,6 +341,17 @@ void installX11WindowFixes()
     app->installEventFilter(new ColormapPadrao(x11->connection(), app));
     static TeclasParaModal teclas;
     app->installNativeEventFilter(&teclas);
+}
+
+bool ehRepeticao(const QKeyEvent *tecla)
+{
+    if (tecla->isAutoRepeat())
+        return true;
+    if (tecla->type() == QEvent::KeyRelease || tecla->nativeScanCode() == 0)
+        return false;
+    return std::any_of(g_solturas.begin(), g_solturas.end(), [tecla](const Soltura &s) {
+        return s.tecla != 0 && tecla->nativeScanCode() == s.tecla && tecla->timestamp() == s.quando;
+    });
 }
 
 bool focoEmOutroPrograma()

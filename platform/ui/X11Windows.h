@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace pdv::ui {
@@ -52,6 +53,15 @@ void passaTecladoAntesDeFechar(QWidget *janela);
 // itself makes the loop look at them again as it next runs. Does nothing on
 // other platforms.
 void retomaEntradaAdiada();
+
+// A press (or its shortcut override) that repeats a key held down. The X
+// server repeats a held key as a release and a press stamped alike; Qt
+// marks them by looking for the press when it takes the release, which it
+// cannot do for keys it set aside (retomaEntradaAdiada) and takes later:
+// those repeats reach the windows unmarked, as new presses, and an Esc held
+// across a wait's end answered the messages after it unseen. True as well
+// for a press Qt marked itself; on other platforms, what Qt says.
+bool ehRepeticao(const QKeyEvent *tecla);
 
 // The close messages of the window system for the program's windows, read
 // as they arrive from the X server, whoever sends them and whatever time

@@ -15,6 +15,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 #include "platform/ui/ChamadaServico.h"
+#include "platform/ui/X11Windows.h"
 #include "tests/support/net/TestServers.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QThread>
 #include <QTest>
@@ -281,4 +283,120 @@ INSTANTIATE_TEST_SUITE_P(Casos, PedidoEnquantoPinta,
                                            CasoPintando{"FechoNaContagem", Quando::Contagem, Pedido::Fecho},
                                            CasoPintando{"EscNumPasso", Quando::Passo, Pedido::Esc},
                                            CasoPintando{"FechoNumPasso", Quando::Passo, Pedido::Fecho}),
+                         [](const auto &i) { return std::string(i.param.nome); });
+
+namespace {
+
+// The events the X server sends for a key held down: its press, then pairs
+// of a release and a press stamped alike (the repeats), then its release.
+bool TeclaSegurada(xcb_window_t janela, xcb_keycode_t codigo, xcb_timestamp_t inicio, int repeticoes)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    bool ok = true;
+    const auto envia = [&](uint8_t tipo, xcb_timestamp_t quando) {
+        xcb_key_press_event_t k{};
+        k.response_type = tipo;
+        k.detail = codigo;
+        k.time = quando;
+        k.root = raiz;
+        k.event = janela;
+        k.same_screen = 1;
+        const uint32_t mascara = tipo == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_generic_error_t *erro =
+            xcb_request_check(c, xcb_send_event_checked(c, 0, janela, mascara, reinterpret_cast<const char *>(&k)));
+        ok = ok && !erro;
+        std::free(erro);
+    };
+    xcb_timestamp_t t = inicio;
+    envia(XCB_KEY_PRESS, t);
+    for (int i = 0; i < repeticoes; ++i) {
+        t += 40;
+        envia(XCB_KEY_RELEASE, t);
+        envia(XCB_KEY_PRESS, t);
+    }
+    envia(XCB_KEY_RELEASE, t + 40);
+    xcb_disconnect(c);
+    return ok;
+}
+
+xcb_keycode_t CodigoDoEsc()
+{
+    xcb_connection_t *c = Conexao();
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int n = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t *mapa =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(n)), nullptr);
+    xcb_keycode_t esc = 0;
+    if (mapa) {
+        const xcb_keysym_t *s = xcb_get_keyboard_mapping_keysyms(mapa);
+        for (int i = 0; i < n && !esc; ++i)
+            for (int j = 0; j < mapa->keysyms_per_keycode; ++j)
+                if (s[i * mapa->keysyms_per_keycode + j] == 0xff1b) // XK_Escape
+                    esc = xcb_keycode_t(setup->min_keycode + i);
+        std::free(mapa);
+    }
+    return esc;
+}
+
+// The presses of Esc a window gets, and how many of them are new (not a
+// repeat of a key held down), as the program's windows tell them.
+class ContaEsc : public QWidget {
+public:
+    int novas = 0;
+    int repeticoes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Escape)
+            ++(pdv::ui::ehRepeticao(e) ? repeticoes : novas);
+    }
+};
+
+struct CasoSegurada {
+    const char *nome;
+    bool pintando; // the events come while a window paints (user input set aside)
+};
+
+class TeclaSeguradaAdiada : public ::testing::TestWithParam<CasoSegurada> {};
+
+} // namespace
+
+// Esc held down across a wait's end: its repeats are repeats, whether they
+// came while the screen painted (set aside by the event loop and looked at
+// again later) or not. A repeat taken for a new press answered the messages
+// that came after the wait (what became of the sale, the change) unseen.
+TEST_P(TeclaSeguradaAdiada, RepeticoesContinuamRepeticoes)
+{
+    ASSERT_NE(Conexao(), nullptr) << "not on an X server";
+    // As the program starts.
+    pdv::ui::installX11WindowFixes();
+    const CasoSegurada caso = GetParam();
+    ContaEsc janela;
+    janela.setWindowTitle(QStringLiteral("Segurada"));
+    janela.resize(200, 100);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &janela || janela.isActiveWindow(); }, 5000));
+    janela.setFocus();
+    const xcb_keycode_t esc = CodigoDoEsc();
+    ASSERT_NE(esc, 0);
+    ASSERT_TRUE(TeclaSegurada(xcb_window_t(janela.winId()), esc, 100000, 5));
+    if (caso.pintando)
+        PintaSemEntrada();
+    pdv::ui::retomaEntradaAdiada();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return janela.novas + janela.repeticoes == 6; }, 5000));
+    EXPECT_EQ(janela.novas, 1);
+    EXPECT_EQ(janela.repeticoes, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TeclaSeguradaAdiada,
+                         ::testing::Values(CasoSegurada{"ComATelaParada", false},
+                                           CasoSegurada{"EnquantoPinta", true}),
                          [](const auto &i) { return std::string(i.param.nome); });
