@@ -32,6 +32,15 @@ void watchdog()
         return;
     }
     std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(g_limitMs));
+    // The line first: the note's own limit may end the process before the
+    // note returns (a busy machine's slow log), and then nothing said why.
+    char text[160];
+    const int len = std::snprintf(text, sizeof text,
+                                  "pdv: o encerramento não terminou em %d ms; o programa sai sem esperar mais\n",
+                                  g_limitMs);
+    if (len > 0) {
+        [[maybe_unused]] const ssize_t w = ::write(STDERR_FILENO, text, static_cast<size_t>(len));
+    }
     if (void (*note)() = g_note.load()) {
         // A note that hangs (a disk that does not answer) cannot hold the end.
         std::thread([] {
@@ -39,13 +48,6 @@ void watchdog()
             ::_exit(1);
         }).detach();
         note();
-    }
-    char text[160];
-    const int len = std::snprintf(text, sizeof text,
-                                  "pdv: o encerramento não terminou em %d ms; o programa sai sem esperar mais\n",
-                                  g_limitMs);
-    if (len > 0) {
-        [[maybe_unused]] const ssize_t w = ::write(STDERR_FILENO, text, static_cast<size_t>(len));
     }
     ::_exit(1);
 }

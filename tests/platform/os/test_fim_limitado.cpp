@@ -79,7 +79,14 @@ TEST(FimLimitadoFilho, Executa)
         GTEST_SKIP() << "processo filho: executado pelos testes do fim limitado";
     const bool trava = qEnvironmentVariableIntValue("PDV_FIM_TRAVA") != 0;
     pdv::os::installExitDeadline(qEnvironmentVariableIntValue("PDV_FIM_LIMITE"));
-    pdv::os::setExitDeadlineNote([] { Escreve("nota\n"); });
+    // The note of "nota_trava" hangs (a log on a disk that does not answer).
+    static bool notaTrava = false;
+    notaTrava = nome == "nota_trava";
+    pdv::os::setExitDeadlineNote([] {
+        Escreve("nota\n");
+        if (notaTrava)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLimiteLongoMs));
+    });
     ASSERT_TRUE(pdv::os::installTerminationHandler([trava](int razao) {
         std::printf("fim %d\n", razao);
         std::fflush(stdout);
@@ -173,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The main thread never comes back to its loop (stuck in a call):
         // the signal's own handler started the time limit.
         CasoFim{"sinal_fora_do_laco", kLimiteCurtoMs, false, true, 1, false, false, 1, true, "nota"},
+        // The note itself hangs: the process still ends, and its line on
+        // stderr says why.
+        CasoFim{"nota_trava", kLimiteCurtoMs, true, false, 1, false, false, 1, true, "fim 15\nnota"},
         // A second signal ends at once an end that hangs.
         CasoFim{"segundo_sinal", kLimiteLongoMs, true, false, 2, false, false, 1, false, "fim 15"},
         // The display lost, asked for from the watching thread.
