@@ -133,6 +133,9 @@ void EncerraSemAChamada()
 // The end's time limit ended the process: the operation log says so too.
 void AnotaFimPeloLimite()
 {
+    // Asked for, and the main thread never got to the end's own note.
+    if (const int razao = pdv::os::unheardTerminationReason())
+        GravaLogOperacao(MotivoDoFim(razao));
     GravaLogOperacao(QStringLiteral("Encerrado: o encerramento não terminou em %1 s").arg(kLimiteEncerramentoMs / 1000));
 }
 

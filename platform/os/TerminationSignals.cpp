@@ -23,11 +23,15 @@ QSocketNotifier *g_notifier = nullptr;
 std::function<void(int)> g_onEnd;
 std::atomic<int> g_signalsReceived{0};
 pid_t g_handlerOwner = 0;
+// The first reason asked for, until the callback takes it.
+std::atomic<int> g_unheard{0};
 
 void writeReason(int reason) noexcept
 {
     if (g_pipe[1] < 0)
         return;
+    int none = 0;
+    g_unheard.compare_exchange_strong(none, reason);
     const int saved = errno;
     [[maybe_unused]] const ssize_t w = ::write(g_pipe[1], &reason, sizeof reason);
     errno = saved;
@@ -69,6 +73,7 @@ bool installTerminationHandler(std::function<void(int)> onEnd)
         return false;
     g_onEnd = std::move(onEnd);
     g_signalsReceived = 0;
+    g_unheard = 0;
     g_handlerOwner = ::getpid();
     g_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(g_notifier, &QSocketNotifier::activated, g_notifier, [] {
@@ -77,6 +82,7 @@ bool installTerminationHandler(std::function<void(int)> onEnd)
             return;
         // Whatever comes after the first reason changes nothing here.
         const std::function<void(int)> chamada = std::exchange(g_onEnd, nullptr);
+        g_unheard = 0;
         chamada(reason);
     });
     struct sigaction sa {};
@@ -104,6 +110,11 @@ void uninstallTerminationHandler()
 void requestTermination(int reason) noexcept
 {
     writeReason(reason);
+}
+
+int unheardTerminationReason() noexcept
+{
+    return g_unheard.load();
 }
 
 }

@@ -25,6 +25,12 @@ void uninstallTerminationHandler();
 // as a signal. Does nothing when no handler is installed.
 void requestTermination(int reason) noexcept;
 
+// The reason of the end asked for (a signal's number, or the caller's),
+// while its callback has not run yet (a main thread that has not come back
+// to its event loop); 0 otherwise. For the end's note when the time limit
+// ends the process first. Safe from any thread.
+int unheardTerminationReason() noexcept;
+
 // The reason given when the connection to the display was lost.
 inline constexpr int DisplayLost = 1000;
 

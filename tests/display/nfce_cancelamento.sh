@@ -69,8 +69,12 @@ confere_janela "^$APP\$" cancelamento-motivo
 [[ "$(sefaz calar-evento)" == ok && "$(sefaz segurar-evento)" == ok ]] || falha "the authority took no command"
 # A send time of 20 s: the cancellation whose answer never comes ends there.
 # With 10 s a busy machine showed the wait's window so late that the Enters
-# below came after the message (and closed it, as the cashier's own keys).
-sed -i "s/^NFCeTempoEnvio=[0-9]*/NFCeTempoEnvio=20/; s/^NFCeTempoEspera=[0-9]*/NFCeTempoEspera=21/" "$DADOS/VidOdo.ini"
+# below came after the message (and closed it, as the cashier's own keys);
+# at load 55 the signed request took most of 20 s to reach the authority,
+# and a busy machine gets 45 s.
+envio=20
+maquina_ocupada && envio=45
+sed -i "s/^NFCeTempoEnvio=[0-9]*/NFCeTempoEnvio=$envio/; s/^NFCeTempoEspera=[0-9]*/NFCeTempoEspera=$((envio + 1))/" "$DADOS/VidOdo.ini"
 tecla Return
 # The cashier is asked for the administrator's special password.
 confere_janela "^Senha Especial" cancelamento-senha novo
@@ -80,9 +84,9 @@ espera_janela "^Comunicação com WebService" 30 >/dev/null || falha "no status 
 # Two Enters about 1.5 and 1.9 s into the wait.
 sleep 1.5; xdotool key Return; sleep 0.4; xdotool key Return
 [[ -n $(xdotool search --onlyvisible --name "^Comunicação com WebService" 2>/dev/null) ]] ||
-  falha "the wait was over before the two Enters were typed (the machine too busy for its 20 s): nothing tested"
+  falha "the wait was over before the two Enters were typed (the machine too busy for its $envio s): nothing tested"
 captura_tela cancelamento-espera-perdida
-# The station's limit (20 s) ends the wait: the message stays until the
+# The station's limit ($envio s) ends the wait: the message stays until the
 # cashier closes it, and nothing went out again.
 espera_sumir "^Comunicação com WebService" 60
 mensagem_fica cancelamento-sem-resposta

@@ -55,9 +55,29 @@ cancelada="$(consulta_dados "$DADOS" "SELECT '' || COALESCE(CANCELADA_VEN, 0) FR
 [[ $cancelada == 0 ]] || falha "the killed station wrote the cancellation: \"$cancelada\""
 echo "ok: the station killed in the wait, the cancellation registered at the authority and not on the sale"
 
-# The next start.
+# The next start. Its query has the start's own limit: on a busy machine it
+# may get no answer within it, and the start says the cancellation will be
+# checked at the next opening; that next start settles it.
+consultas=1
 inicia_de_novo queda-de-novo
 digita CAIXA; tecla Return; digita 1234; tecla Return
+if maquina_ocupada; then
+  w="$(espera_janela "^(Visualização|Atenção)" 180 novo)" || falha "neither the print's preview nor a message at the next start"
+  if [[ $(xdotool getwindowname "$w" 2>/dev/null) == Atenção* ]]; then
+    dito="$(ls -t "$DADOS"/temp/Log/LogErro_*.txt 2>/dev/null | head -n 1 | xargs -r cat | iconv -f WINDOWS-1252 -t UTF-8 | tr -d '\r')"
+    [[ $dito == *"conferido na próxima abertura"* ]] || falha "a message at the next start, not the preview: $(tail -n 5 <<<"$dito")"
+    echo "not judged at once: the start's query had no answer within its limit (load $(cut -d' ' -f1 /proc/loadavg)); the next start settles it"
+    captura_tela queda-conferido-depois
+    tecla Return
+    confere_janela "^$APP\$" queda-principal-adiada
+    tecla alt+s
+    encerra_programa
+    [[ "$(sefaz pedidos)" == "pedidos 1" ]] || falha "the start sent the cancellation again: $(sefaz pedidos)"
+    consultas=$(($(sefaz consultas | tr -dc 0-9) + 1))
+    inicia_de_novo queda-de-novo-2
+    digita CAIXA; tecla Return; digita 1234; tecla Return
+  fi
+fi
 confere_janela "^Visualização" queda-previa novo
 xdotool key Return
 sleep 2
@@ -69,7 +89,7 @@ confere_janela "^$APP\$" queda-principal-seguinte
 depois="$(impressos)"
 ((depois == antes + 1)) || falha "the start left $((depois - antes)) file(s) in Impressos/, not 1: $(ls "$DADOS/Impressos")"
 [[ "$(sefaz pedidos)" == "pedidos 1" ]] || falha "the start sent the cancellation again: $(sefaz pedidos)"
-[[ "$(sefaz consultas)" == "consultas 1" ]] || falha "the start did not settle it with one query: $(sefaz consultas)"
+[[ "$(sefaz consultas)" == "consultas $consultas" ]] || falha "the start did not settle it with one query: $(sefaz consultas)"
 tecla alt+s
 encerra_programa
 cancelada="$(consulta_dados "$DADOS" "SELECT CANCELADA_VEN || '|' || NFCE_PROT_CANCELAMENTO FROM VENDAS WHERE COD_VEN = 1;")"

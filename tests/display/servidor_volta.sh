@@ -40,8 +40,14 @@ le_na_mensagem() {
   # of a second, and the program's own answer came later than 5 s.
   local fim=$((SECONDS + 30))
   while (($(quantas_ditas) <= antes && SECONDS < fim)); do sleep 0.1; done
-  [[ $(quantas_ditas) == $((antes + 1)) && $(ultima_dita) == "Lido com esta mensagem na tela e não registrado: $codigo."* ]] ||
+  if ! [[ $(quantas_ditas) == $((antes + 1)) && $(ultima_dita) == "Lido com esta mensagem na tela e não registrado: $codigo."* ]]; then
+    # The change's message closes by itself in 5 s: on a busy machine it
+    # may go while the code is typed, which then reaches the window under it.
+    if [[ -n ${SOZINHA:-} && $(quantas_ditas) == "$antes" && -z $(xdotool search --onlyvisible --name "^Atenção" 2>/dev/null) ]]; then
+      return 1
+    fi
     falha "the code $codigo read on the message was not said on it: $(ultima_dita)"
+  fi
   sleep 1
   confere_janela "^Atenção" "$2"
   (($(quantas_ditas) == antes + 1)) || falha "the Enter of the code $codigo closed the message: $(ultima_dita)"
@@ -138,7 +144,13 @@ while :; do
     vistas="$(quantas_ditas)"
     continue
   fi
-  le_na_mensagem 7891234000149 "servidor-fechado-mensagem-$n-codigo-lido"
+  sozinha=""
+  [[ $texto == Troco* ]] && sozinha=1
+  if ! SOZINHA="$sozinha" le_na_mensagem 7891234000149 "servidor-fechado-mensagem-$n-codigo-lido"; then
+    echo "not judged: the change's message closed by itself while a code was read on it (load $(cut -d' ' -f1 /proc/loadavg))"
+    vistas="$(quantas_ditas)"
+    continue
+  fi
   vistas="$(quantas_ditas)"
   tecla Return
 done

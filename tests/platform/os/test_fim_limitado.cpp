@@ -83,7 +83,9 @@ TEST(FimLimitadoFilho, Executa)
     static bool notaTrava = false;
     notaTrava = nome == "nota_trava";
     pdv::os::setExitDeadlineNote([] {
-        Escreve("nota\n");
+        // With the reason asked for whose callback never ran.
+        const int razao = pdv::os::unheardTerminationReason();
+        Escreve(razao ? QByteArray("nota " + QByteArray::number(razao) + "\n").constData() : "nota\n");
         if (notaTrava)
             std::this_thread::sleep_for(std::chrono::milliseconds(kLimiteLongoMs));
     });
@@ -179,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFim{"sinal_fim_trava", kLimiteCurtoMs, true, false, 1, false, false, 1, true, "fim 15\nnota"},
         // The main thread never comes back to its loop (stuck in a call):
         // the signal's own handler started the time limit.
-        CasoFim{"sinal_fora_do_laco", kLimiteCurtoMs, false, true, 1, false, false, 1, true, "nota"},
+        CasoFim{"sinal_fora_do_laco", kLimiteCurtoMs, false, true, 1, false, false, 1, true, "nota 15"},
         // The note itself hangs: the process still ends, and its line on
         // stderr says why.
         CasoFim{"nota_trava", kLimiteCurtoMs, true, false, 1, false, false, 1, true, "fim 15\nnota"},
