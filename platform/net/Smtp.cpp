@@ -454,10 +454,12 @@ void sendMail(const SmtpSettings &settings, const MailMessage &message, const Ht
     CURLcode code = CURLE_OK;
     long reply = 0;
     curl_off_t connectTime = 0;
+    curl_off_t pretransferTime = 0;
     std::thread worker([&] {
         code = curl_easy_perform(c);
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
         curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
+        curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransferTime);
         {
             const std::lock_guard lock(mutex);
             closing = true;
@@ -498,8 +500,11 @@ void sendMail(const SmtpSettings &settings, const MailMessage &message, const Ht
         return;
     const QString text = QString::fromUtf8(errorBuffer);
     const bool timedOut = cut == Cut::Deadline || code == CURLE_OPERATION_TIMEDOUT;
-    // The limit that ran out: the connection's own while none was made.
-    const bool connectLimit = code == CURLE_OPERATION_TIMEDOUT && connectTime == 0 && settings.connectTimeoutMs > 0;
+    // The limit that ran out: the connection's own until the session is
+    // ready to send (the library counts the greeting, STARTTLS and AUTH in
+    // it), where the message named the whole send's limit.
+    const bool connectLimit =
+        code == CURLE_OPERATION_TIMEDOUT && pretransferTime == 0 && settings.connectTimeoutMs > 0;
     const int seconds = ((connectLimit ? settings.connectTimeoutMs : settings.totalTimeoutMs) + 999) / 1000;
     auto fail = [&](const NetError &error) {
         if (logger)

@@ -278,6 +278,29 @@ TEST(Smtp, EveryStageEndsAtTheLimitWithTheConnectionClosed)
     }
 }
 
+// A server silent before the send begins runs out the connection's limit,
+// which covers the greeting, STARTTLS and the login: the message names that
+// limit, not the whole send's (it said 120 s after 10).
+TEST(Smtp, TheLimitThatRanOutIsTheOneNamed)
+{
+    const Silence &ehlo = kSilences[1];
+    TestSmtpServer server(silentAt(ehlo));
+    SmtpSettings settings = settingsFor(server, clientSecurity(ehlo.security));
+    settings.connectTimeoutMs = 3000;
+    settings.totalTimeoutMs = 120000;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        sendMail(settings, supportMail());
+        ADD_FAILURE() << "a silent server confirmed the message";
+    } catch (const NetError &e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::Timeout) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não respondeu em 3 s (aguardando a resposta ao comando EHLO)")))
+            << e.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 60000);
+}
+
 // The one who waits stops waiting (the cashier's Esc) at any stage: the
 // send ends within a moment, its connection closed, far inside a long
 // limit; once the server had the whole message, the error says it may
@@ -288,6 +311,9 @@ TEST(Smtp, AStopEndsEveryStageAtOnceAndClosesTheConnection)
         SCOPED_TRACE(s.name);
         TestSmtpServer server(silentAt(s));
         SmtpSettings settings = settingsFor(server, clientSecurity(s.security));
+        // Both long: the library counts STARTTLS and AUTH in the connection's
+        // limit, which a busy machine ran out of before the silent stage.
+        settings.connectTimeoutMs = 120000;
         settings.totalTimeoutMs = 120000;
         std::atomic<bool> stop{false};
         std::atomic<bool> ended{false};

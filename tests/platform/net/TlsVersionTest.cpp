@@ -30,8 +30,10 @@ HttpSettings trustingTestCa(TlsVersion minimum, TlsVersion maximum)
 {
     HttpSettings s;
     s.caFile = TestCertificates::get().caCert;
-    s.totalTimeoutMs = 20000;
-    s.connectTimeoutMs = 10000;
+    // Every case is answered or refused at once; a busy machine (load 55)
+    // ran a handshake of the sanitized server past 10 s.
+    s.totalTimeoutMs = 90000;
+    s.connectTimeoutMs = 60000;
     s.tlsMin = minimum;
     s.tlsMax = maximum;
     return s;
