@@ -91,8 +91,14 @@ bool TfrmEsperaBanco::Espera(const QString &arquivo, int limiteMs, const std::fu
     });
     while (!cancelado) {
         const qint64 restante = limiteMs - relogio.elapsed();
-        if (restante <= 0)
+        if (restante <= 0) {
+            // One last look: a program held still past its time (a busy
+            // machine, a stopped process) found the folder free and still
+            // said it was in use.
+            if (abre())
+                return true;
             break;
+        }
         passo.start(int(std::min<qint64>(intervaloMs, restante)));
         laco.exec();
         if (cancelado)
