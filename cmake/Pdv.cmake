@@ -83,13 +83,16 @@ function(pdv_module target)
   endif()
 endfunction()
 
-# pdv_test(<name> [DEPS <libs>...] [FIXTURES <names>...] [APART <files>...])
+# pdv_test(<name> [DEPS <libs>...] [FIXTURES <names>...] [APART <files>...] [COST <n>])
 # One GoogleTest program per test folder: every .cpp of the folder. Each test
 # case runs as its own CTest test so that ctest -j spreads them over the cores.
 # The sanitizer and Qt platform settings come from the support library's main.
 # The files are compiled in batches (pdv_lotes); APART as for pdv_module.
+# COST starts the program's tests before the others (ctest takes the costliest
+# first where no earlier run's times are known, as in a fresh clone): a
+# program of minute-long tests numbered last left the run a tail at low load.
 function(pdv_test name)
-  cmake_parse_arguments(T "" "" "DEPS;FIXTURES;APART" ${ARGN})
+  cmake_parse_arguments(T "" "COST" "DEPS;FIXTURES;APART" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _sources)
     return()
@@ -118,10 +121,14 @@ function(pdv_test name)
   set(_fixtures ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake)
   # Each holds one of the cores ./pdv.sh test counts (its resource file); the
   # real-display scenes, which mostly wait, hold slots of their own.
+  set(_custo "")
+  if(T_COST)
+    set(_custo " COST ${T_COST}")
+  endif()
   file(WRITE ${_fixtures}
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${T_FIXTURES}\"\n"
-    "                       RESOURCE_GROUPS \"nucleos:1\")\n"
+    "                       RESOURCE_GROUPS \"nucleos:1\"${_custo})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_fixtures})
   string(REPLACE ";" "," _lista "${T_FIXTURES}")
