@@ -9,7 +9,8 @@ documentados="$(dirname "${BASH_SOURCE[0]}")/../pulos_documentados.txt"
 [[ -r $junit ]] || { echo "pulos.sh: missing $junit" >&2; exit 1; }
 
 # One line per skipped test: name, a tab, the reason it gave (GoogleTest's
-# line after "...: Skipped", or a script's "SKIP: ..." line).
+# line after "...: Skipped", or a script's "SKIP: ..." line, after the
+# seconds the real-display scenes put before each of their lines).
 pulados="$(awk '
   function texto(s) {
     gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s)
@@ -27,7 +28,7 @@ pulados="$(awk '
   motivo != "" { next }
   pegar { motivo = texto($0); pegar = 0; next }
   /: Skipped$/ { pegar = 1; next }
-  /^SKIP: / || /<system-out>SKIP: / { m = $0; sub(/^.*SKIP: /, "", m); motivo = texto(m) }
+  /^[ \t]*(<system-out>)?[ \t]*([0-9]+ )?SKIP: / { m = $0; sub(/^.*SKIP: /, "", m); motivo = texto(m) }
 ' "$junit")"
 [[ -n $pulados ]] || { echo "pdv.sh: no test was skipped"; exit 0; }
 

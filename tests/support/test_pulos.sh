@@ -8,10 +8,11 @@ trap 'rm -rf "$tmp"' EXIT
 falha() { echo "FAIL: $*"; exit 1; }
 
 # A skipped test as ctest --output-junit writes it; a reason starting with
-# "SKIP:" is a script's (exit 77), any other a GoogleTest skip.
+# "SKIP:" (or a scene's seconds and "SKIP:") is a script's (exit 77), any
+# other a GoogleTest skip.
 pulado() { # <name> <reason>
   printf '\t<testcase name="%s" classname="%s" time="0.1" status="notrun">\n' "$1" "$1"
-  if [[ $2 == SKIP:* ]]; then
+  if [[ $2 =~ ^\ *([0-9]+\ )?SKIP: ]]; then
     printf '\t\t<skipped message="SKIP_RETURN_CODE=77"/>\n\t\t<system-out>%s\n</system-out>\n' "$2"
   else
     printf '\t\t<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>\n\t\t<system-out>Note: filter\n'
@@ -49,6 +50,10 @@ caso 1 "a missing tool" "Danfe.Pdf|poppler-utils não instalado" "Queda.Filho|pr
 caso 1 "a server that was to run" \
   "Servidor.A|no Firebird server on 127.0.0.1:3050, though the test command was to start one"
 caso 1 "a script's skip" "tela_real_xorg|SKIP: Xorg with the dummy driver not installed"
+# A real-display scene puts its seconds before each line.
+caso 0 "a scene's skip after its seconds" \
+  "tela_real_segunda_estacao_calada| 750 SKIP: máquina ocupada: o fim do programa passou dos seus 5 s: 9228 ms"
+caso 1 "a scene's undocumented skip after its seconds" "tela_real_x|  12 SKIP: Xvfb not installed"
 caso 1 "no reason" "Sem.Motivo|"
 caso 1 "markup in the name and reason" "Casos/P.A/0  # GetParam() = &lt;1&gt;|falta &quot;xmllint&quot; &amp; xmlsec1"
 grep -qF 'falta "xmllint" & xmlsec1' "$tmp/out" || { cat "$tmp/out"; falha "entities not read back"; }
