@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -181,14 +182,9 @@ struct CasoPintando {
     Pedido pedido;
 };
 
-// Esc pressed at `janela` by another client (the keyboard's Escape key).
-bool TeclaEsc(xcb_window_t janela)
+// The Escape key's code in the server's keyboard map (0 when it has none).
+xcb_keycode_t CodigoDoEsc(xcb_connection_t *c)
 {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
     const xcb_setup_t *setup = xcb_get_setup(c);
     const int n = setup->max_keycode - setup->min_keycode + 1;
     xcb_get_keyboard_mapping_reply_t *mapa =
@@ -202,17 +198,38 @@ bool TeclaEsc(xcb_window_t janela)
                     esc = xcb_keycode_t(setup->min_keycode + i);
         std::free(mapa);
     }
-    bool ok = esc != 0;
-    for (const uint8_t tipo : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+    return esc;
+}
+
+struct EventoDeTecla {
+    uint8_t tipo; // XCB_KEY_PRESS or XCB_KEY_RELEASE
+    xcb_timestamp_t quando;
+};
+
+// Key events of `codigo` (0: the Escape key) sent to `janela` by another
+// client, in order, as the keyboard sends them.
+bool EnviaTeclas(xcb_window_t janela, xcb_keycode_t codigo, const std::vector<EventoDeTecla> &eventos)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    if (codigo == 0)
+        codigo = CodigoDoEsc(c);
+    bool ok = codigo != 0;
+    const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (const EventoDeTecla &e : eventos) {
         if (!ok)
             break;
         xcb_key_press_event_t k{};
-        k.response_type = tipo;
-        k.detail = esc;
-        k.root = xcb_setup_roots_iterator(setup).data->root;
+        k.response_type = e.tipo;
+        k.detail = codigo;
+        k.time = e.quando;
+        k.root = raiz;
         k.event = janela;
         k.same_screen = 1;
-        const uint32_t mascara = tipo == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+        const uint32_t mascara = e.tipo == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
         xcb_generic_error_t *erro =
             xcb_request_check(c, xcb_send_event_checked(c, 0, janela, mascara, reinterpret_cast<const char *>(&k)));
         ok = !erro;
@@ -220,6 +237,12 @@ bool TeclaEsc(xcb_window_t janela)
     }
     xcb_disconnect(c);
     return ok;
+}
+
+// Esc pressed at `janela` by another client (the keyboard's Escape key).
+bool TeclaEsc(xcb_window_t janela)
+{
+    return EnviaTeclas(janela, 0, {{XCB_KEY_PRESS, 0}, {XCB_KEY_RELEASE, 0}});
 }
 
 // What a window painted during the wait does (the status window's
@@ -291,56 +314,15 @@ namespace {
 // of a release and a press stamped alike (the repeats), then its release.
 bool TeclaSegurada(xcb_window_t janela, xcb_keycode_t codigo, xcb_timestamp_t inicio, int repeticoes)
 {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    bool ok = true;
-    const auto envia = [&](uint8_t tipo, xcb_timestamp_t quando) {
-        xcb_key_press_event_t k{};
-        k.response_type = tipo;
-        k.detail = codigo;
-        k.time = quando;
-        k.root = raiz;
-        k.event = janela;
-        k.same_screen = 1;
-        const uint32_t mascara = tipo == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
-        xcb_generic_error_t *erro =
-            xcb_request_check(c, xcb_send_event_checked(c, 0, janela, mascara, reinterpret_cast<const char *>(&k)));
-        ok = ok && !erro;
-        std::free(erro);
-    };
+    std::vector<EventoDeTecla> eventos{{XCB_KEY_PRESS, inicio}};
     xcb_timestamp_t t = inicio;
-    envia(XCB_KEY_PRESS, t);
     for (int i = 0; i < repeticoes; ++i) {
         t += 40;
-        envia(XCB_KEY_RELEASE, t);
-        envia(XCB_KEY_PRESS, t);
+        eventos.push_back({XCB_KEY_RELEASE, t});
+        eventos.push_back({XCB_KEY_PRESS, t});
     }
-    envia(XCB_KEY_RELEASE, t + 40);
-    xcb_disconnect(c);
-    return ok;
-}
-
-xcb_keycode_t CodigoDoEsc()
-{
-    xcb_connection_t *c = Conexao();
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    const int n = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t *mapa =
-        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(n)), nullptr);
-    xcb_keycode_t esc = 0;
-    if (mapa) {
-        const xcb_keysym_t *s = xcb_get_keyboard_mapping_keysyms(mapa);
-        for (int i = 0; i < n && !esc; ++i)
-            for (int j = 0; j < mapa->keysyms_per_keycode; ++j)
-                if (s[i * mapa->keysyms_per_keycode + j] == 0xff1b) // XK_Escape
-                    esc = xcb_keycode_t(setup->min_keycode + i);
-        std::free(mapa);
-    }
-    return esc;
+    eventos.push_back({XCB_KEY_RELEASE, t + 40});
+    return EnviaTeclas(janela, codigo, eventos);
 }
 
 // The presses of Esc a window gets, and how many of them are new (not a
@@ -385,7 +367,7 @@ TEST_P(TeclaSeguradaAdiada, RepeticoesContinuamRepeticoes)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &janela || janela.isActiveWindow(); }, 5000));
     janela.setFocus();
-    const xcb_keycode_t esc = CodigoDoEsc();
+    const xcb_keycode_t esc = CodigoDoEsc(Conexao());
     ASSERT_NE(esc, 0);
     ASSERT_TRUE(TeclaSegurada(xcb_window_t(janela.winId()), esc, 100000, 5));
     if (caso.pintando)
