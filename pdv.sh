@@ -332,7 +332,9 @@ Put the database file back there or correct $key; to start over with the demo sh
     prepare_demo_nfce "$data"
     say "creating the demo database $database"
     # The engine runs in the tool's process and dates by its zone.
-    TZ="$(posix_zone "$DEMO_FUSO")" "$dbtool" create "$database" "$ROOT/db/schema" "$ROOT/db/demo" "$ROOT/db/demo/nfce"
+    # Checked here: a caller's "||" turns errexit off in this function.
+    TZ="$(posix_zone "$DEMO_FUSO")" "$dbtool" create "$database" "$ROOT/db/schema" "$ROOT/db/demo" "$ROOT/db/demo/nfce" ||
+      die "the demo database $database could not be created"
     demo=1
   fi
   # The demo's database made by an earlier run: its certificate is there (a

@@ -16,25 +16,49 @@
 #
 # Usage: encerramento_real.sh <pdv> <pdv-dbtool> <demo folder> [group] [repetitions]
 #   the demo folder as "tela_real.sh demo" makes it. The cases come in
-#   groups that run apart, each on a data folder of its own (ctest runs two
-#   side by side): "partida" (the start-up held up), "pergunta" (the
-#   question of the closed register), "login", "principal" (the main
-#   window), "venda" and "venda_travado" (the sale, the latter with the
-#   database's detach held up or a second signal), "fechamento" (the
-#   closing), "mesas" (the table screen) and "repeticoes", "repeticoes_mais"
-#   (the ends of the X server and SIGTERM at once at the sale, which hung
-#   the program before, `repetitions` times each, default 3); "todos" (the
+#   groups of two or three that run apart, each on a data folder of its own
+#   (ctest runs three side by side): "partida" (the start-up held up),
+#   "pergunta" and "pergunta_mais" (the question of the closed register),
+#   "login", "principal" (the main window), "venda" and "venda_travado" (the
+#   sale, the latter with the database's detach held up or a second signal),
+#   "fechamento" (the closing), "mesas" (the table screen), each with its
+#   "_mais", and "repeticoes", "repeticoes_mais", "repeticoes_tres" (the
+#   ends of the X server and SIGTERM at once at the sale, which hung the
+#   program before, `repetitions` times each, default 2); "todos" (the
 #   default) runs every group in turn.
 # Exit 77 (skipped) where a tool it needs is not installed.
 set -uo pipefail
 
 PDV="$1" DBTOOL="$2" PRONTA="$3"
 GRUPO="${4:-todos}"
-REPETICOES="${5:-3}"
-case "$GRUPO" in
-  todos | partida | pergunta | login | principal | venda | venda_travado | fechamento | mesas | repeticoes | repeticoes_mais) ;;
-  *) echo "FAIL: unknown group $GRUPO"; exit 2 ;;
-esac
+REPETICOES="${5:-2}"
+# Each group: its screen and ways out. The register is closed for the first
+# three, open for the others. A group is some minutes at load 50 (a start,
+# its login and the checks are most of a case): five cases in one took past
+# ten minutes.
+declare -A CASOS=(
+  [partida]="partida:sigterm partida:x partida:x+sigterm"
+  [pergunta]="pergunta:sigterm pergunta:x"
+  [pergunta_mais]="pergunta:x+sigterm pergunta:segundo"
+  [login]="login:sair login:sigterm login:sigint"
+  [login_mais]="login:x login:x+sigterm"
+  [principal]="principal:sair principal:sigterm principal:x"
+  [principal_mais]="principal:x+sigterm principal:travado-sair"
+  [venda]="venda:sigterm venda:sigint"
+  [venda_mais]="venda:x venda:x+sigterm"
+  [venda_travado]="venda:segundo venda:travado-segundo"
+  [venda_travado_mais]="venda:travado"
+  [fechamento]="fechamento:sigterm fechamento:x"
+  [fechamento_mais]="fechamento:x+sigterm fechamento:segundo"
+  [mesas]="mesas:sigterm mesas:x"
+  [mesas_mais]="mesas:x+sigterm mesas:segundo"
+)
+for g in repeticoes repeticoes_mais repeticoes_tres; do
+  CASOS[$g]="$(for _ in $(seq "$REPETICOES"); do printf 'venda:x+sigterm '; done)"
+done
+ORDEM=(partida pergunta pergunta_mais login login_mais principal principal_mais venda venda_mais venda_travado
+  venda_travado_mais fechamento fechamento_mais mesas mesas_mais repeticoes repeticoes_mais repeticoes_tres)
+[[ $GRUPO == todos || -n ${CASOS[$GRUPO]+x} ]] || { echo "FAIL: unknown group $GRUPO"; exit 2; }
 ROOT_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # Seconds the program may take to be gone after the way out: the program's
 # own limit is 5 s, the rest is for the sanitizer build's exit on a loaded
@@ -374,19 +398,17 @@ caso() {
 }
 
 NAO_JULGADOS=()
-grupo() { [[ $GRUPO == todos || $GRUPO == "$1" ]]; }
-# The question shows while the register is closed: those cases come first.
-grupo partida && for saida in sigterm x x+sigterm; do caso partida "$saida"; done
-grupo pergunta && for saida in sigterm x x+sigterm segundo; do caso pergunta "$saida"; done
-[[ $GRUPO == partida || $GRUPO == pergunta ]] || abre_caixa
-grupo login && for saida in sair sigterm sigint x x+sigterm; do caso login "$saida"; done
-grupo principal && for saida in sair sigterm x x+sigterm travado-sair; do caso principal "$saida"; done
-grupo venda && for saida in sigterm sigint x x+sigterm; do caso venda "$saida"; done
-grupo venda_travado && for saida in segundo travado travado-segundo; do caso venda "$saida"; done
-grupo fechamento && for saida in sigterm x x+sigterm segundo; do caso fechamento "$saida"; done
-grupo mesas && for saida in sigterm x x+sigterm segundo; do caso mesas "$saida"; done
-for g in repeticoes repeticoes_mais; do
-  grupo "$g" && for _ in $(seq "$REPETICOES"); do caso venda x+sigterm; done
+ABERTO=0
+for g in "${ORDEM[@]}"; do
+  [[ $GRUPO == todos || $GRUPO == "$g" ]] || continue
+  for c in ${CASOS[$g]}; do
+    # The question shows while the register is closed: those cases come first.
+    if [[ ${c%%:*} != partida && ${c%%:*} != pergunta ]] && ((!ABERTO)); then
+      abre_caixa
+      ABERTO=1
+    fi
+    caso "${c%%:*}" "${c#*:}"
+  done
 done
 if ((${#NAO_JULGADOS[@]})); then
   echo "every way out ended the program within $LIMITE s, its database free and the sale whole ($ITENS items)"

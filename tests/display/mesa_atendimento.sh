@@ -32,6 +32,7 @@ tecla F9
 confere_janela "^Número de Pessoas" mesa-pessoas-demais novo
 digita 999999; tecla Return
 confere_janela "^Atenção" mesa-pessoas-recusadas
+foco_em "$CONFERIDA" "the refused persons' message"
 tecla Return
 espera_sumir "^Atenção"
 tecla F9
@@ -107,6 +108,7 @@ confere_janela "$MESAS_TITULO" mesa6-metades-esperando
 # on "Lançar". Launched again with the flavour chosen: both halves at once.
 tecla Escape
 confere_janela "^Atenção" mesa6-descartar-metades novo
+foco_em "$CONFERIDA" "the question about the halves"
 tecla Return
 espera_sumir "^Atenção"
 foco_em "$MESAS" "the table screen kept with its halves"
@@ -127,7 +129,8 @@ tecla F3
 sleep 0.5
 confere_janela "$MESAS_TITULO" mesa-f3
 digita 62980031003; tecla Return
-confere_janela "^Atenção" mesa-fone-recusado
+confere_janela "^Atenção" mesa-fone-recusado novo
+foco_em "$CONFERIDA" "the refused phone's message"
 tecla Return
 espera_sumir "^Atenção"
 foco_em "$MESAS" "the table screen after the phone number refused"
