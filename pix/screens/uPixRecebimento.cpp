@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -175,6 +174,7 @@ TfrmPixRecebimento::TfrmPixRecebimento(QWidget *parent) : QDialog(parent)
     lblEspera->setObjectName(QStringLiteral("lblEspera"));
     lblEspera->setAlignment(Qt::AlignCenter);
     lblEspera->setMinimumHeight(lblEspera->fontMetrics().height());
+    lblEspera->setWordWrap(true);
     pix->addWidget(lblEspera);
 
     pnlQrCode = new QWidget(tsPix);
@@ -253,14 +253,19 @@ TfrmPixRecebimento::TfrmPixRecebimento(QWidget *parent) : QDialog(parent)
     tmFecharTela = new QTimer(this);
     tmFecharTela->setObjectName(QStringLiteral("tmFecharTela"));
     tmFecharTela->setSingleShot(true);
+    tmContagemFechamento = new QTimer(this);
+    tmContagemFechamento->setObjectName(QStringLiteral("tmContagemFechamento"));
+    tmContagemFechamento->setInterval(200);
     tmConsultarPagto->setInterval(TemposPix().consultaMs);
     tmCronometro->setInterval(TemposPix().cronometroMs);
     tmFecharTela->setInterval(TemposPix().fechaMs);
     connect(tmConsultarPagto, &QTimer::timeout, this, &TfrmPixRecebimento::tmConsultarPagtoTimer);
     connect(tmCronometro, &QTimer::timeout, this, &TfrmPixRecebimento::tmCronometroTimer);
     connect(tmFecharTela, &QTimer::timeout, this, &TfrmPixRecebimento::tmFecharTelaTimer);
+    connect(tmContagemFechamento, &QTimer::timeout, this, &TfrmPixRecebimento::MostraFechamento);
     // A key typed in it as it is about to close: it waits for the cashier.
     m_fechaSozinho = new pdv::ui::FechaSozinho(this, tmFecharTela, pdv::ui::FechaSozinho::Tipo::Mensagem);
+    m_fechaSozinho->aoParar = [this] { MostraFechamento(); };
 
     connect(btnCopiar, &QPushButton::clicked, this, &TfrmPixRecebimento::btnCopiarClick);
     connect(btnImprimir, &QPushButton::clicked, this, &TfrmPixRecebimento::btnImprimirClick);
@@ -394,6 +399,8 @@ void TfrmPixRecebimento::Reinicia()
     tmConsultarPagto->stop();
     tmCronometro->stop();
     tmFecharTela->stop();
+    tmContagemFechamento->stop();
+    lblEspera->clear();
     MostraStatus();
 }
 
@@ -447,7 +454,7 @@ void TfrmPixRecebimento::CriaCobranca()
     if (bFluxoDadosEmErro) {
         // Without a provider there is nothing to charge: the screen closes.
         MostraStatus();
-        tmFecharTela->start();
+        FechaEm(TemposPix().fechaMs);
         return;
     }
     pnlQrCode->show();
@@ -615,7 +622,7 @@ void TfrmPixRecebimento::Recebido(const QString &sE2E, Currency cValorPago)
     if (Valor() != cValorPago)
         MensagemAtencao(QStringLiteral("ATENÇÃO, VALOR DE PAGAMENTO NÃO CONFERE COM O VALOR DO SISTEMA\rVALOR RECEBIDO R$") +
                         Dinheiro(cValorPago) + QStringLiteral("\r") + QStringLiteral("VALOR DO SISTEMA R$") + Dinheiro(Valor()));
-    tmFecharTela->start(TemposPix().fechaMs);
+    FechaEm(TemposPix().fechaMs);
 }
 
 void TfrmPixRecebimento::MostraStatus()
@@ -715,8 +722,9 @@ bool TfrmPixRecebimento::ConsultaERemove(const QDeadlineTimer &prazo)
             removida = false;
         }
     }
+    // Esc ends it: a charge the provider removed can no longer be paid.
     if (removida)
-        Espera(TemposPix().esperaRemocaoMs);
+        PausaSemTravar(TemposPix().esperaRemocaoMs);
     // A payment that arrived meanwhile (or that made the provider refuse
     // the removal) is still taken.
     if (cabe())
@@ -821,7 +829,7 @@ void TfrmPixRecebimento::tmCronometroTimer()
     if (TemCobrancaAberta()) {
         // Still payable: a second code would let the customer pay twice.
         AvisaCobrancaAberta();
-        tmFecharTela->start(TemposPix().fechaMs);
+        FechaEm(TemposPix().fechaMs);
         return;
     }
     int resposta = IDNO;
@@ -833,7 +841,7 @@ void TfrmPixRecebimento::tmCronometroTimer()
         Reinicia();
         CriaCobranca();
     } else {
-        tmFecharTela->start(TemposPix().fechaMs);
+        FechaEm(TemposPix().fechaMs);
     }
 }
 
@@ -847,13 +855,40 @@ void TfrmPixRecebimento::tmFecharTelaTimer()
     accept();
 }
 
-void TfrmPixRecebimento::Espera(int ms)
+void TfrmPixRecebimento::FechaEm(int ms)
 {
-    if (ms <= 0)
+    m_fechaSozinho->Rearma();
+    tmFecharTela->start(std::max(ms, 0));
+    tmContagemFechamento->start();
+    // Enter closes it too, never a copy or a print of a code gone.
+    btnFechar->setFocus();
+    MostraFechamento();
+}
+
+QString TfrmPixRecebimento::Destino() const
+{
+    if (m_pago)
+        return QStringLiteral("Pix recebido: R$ %1.").arg(Dinheiro(Resultado.cValorRecebido));
+    if (FluxoDadosStatusCobranca == stcREMOVIDA_PELO_PSP)
+        return QStringLiteral("A cobrança foi cancelada pelo provedor Pix: o QR Code não pode mais ser pago.");
+    if (Removida(FluxoDadosStatusCobranca))
+        return QStringLiteral("A cobrança foi cancelada no provedor Pix: o QR Code não pode mais ser pago.");
+    if (TemCobrancaAberta())
+        return QStringLiteral("A cobrança continua aberta no provedor Pix: o QR Code ainda pode ser pago.");
+    return QStringLiteral("Nenhuma cobrança foi criada.");
+}
+
+void TfrmPixRecebimento::MostraFechamento()
+{
+    if (tmFecharTela->isActive()) {
+        const int segundos = int((std::max(tmFecharTela->remainingTime(), 0) + 999) / 1000);
+        lblEspera->setText(Destino() + QStringLiteral("\nA tela fecha em %1 s - Esc: fechar agora").arg(segundos));
         return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    tmContagemFechamento->stop();
+    // A key stopped it: the screen waits for the cashier.
+    if (m_fechaSozinho->Parada())
+        lblEspera->setText(Destino() + QStringLiteral("\nEsc: fechar"));
 }
 
 void TfrmPixRecebimento::done(int r)
@@ -864,6 +899,9 @@ void TfrmPixRecebimento::done(int r)
         QTimer::singleShot(50, this, [this, r] { done(r); });
         return;
     }
+    // The close asked for stands while the screen says what became of the charge.
+    if (m_resultadoFinal >= 0)
+        r = m_resultadoFinal;
     if (!m_fechando) {
         m_fechando = true;
         tmConsultarPagto->stop();
@@ -876,23 +914,34 @@ void TfrmPixRecebimento::done(int r)
             m_cancelando = true;
             MostraStatus();
             bool pago = false;
+            bool parou = false;
             {
                 const DesistenciaDaEspera desistencia;
                 pago = ConsultaERemove(QDeadlineTimer(TemposPix().cancelamentoMs));
+                parou = desistencia.Pedida();
             }
             // Still said while the cashier reads what comes of it.
             m_cancelando = TemCobrancaAberta() && bFluxoDadosEmErro;
             MostraStatus();
-            if (pago || Removida(FluxoDadosStatusCobranca))
-                Espera(TemposPix().esperaFinalMs);
-            else if (TemCobrancaAberta() && !Resultado.bCobrancaAberta)
+            if (pago || Removida(FluxoDadosStatusCobranca)) {
+                // Read before the screen goes, unless the cashier already
+                // asked not to wait: it closes by itself, at once on Esc.
+                if (!parou) {
+                    m_resultadoFinal = r;
+                    FechaEm(TemposPix().esperaFinalMs);
+                    return;
+                }
+            } else if (TemCobrancaAberta() && !Resultado.bCobrancaAberta) {
                 AvisaCobrancaAberta(bFluxoDadosEmErro);
+            }
         }
-        if (frmMonitorDuplo)
-            frmMonitorDuplo->MostraPagina(0);
-        // A removal that went through at the last try leaves nothing payable.
-        Resultado.bCobrancaAberta = Resultado.bCobrancaAberta && TemCobrancaAberta();
     }
+    tmFecharTela->stop();
+    tmContagemFechamento->stop();
+    if (frmMonitorDuplo)
+        frmMonitorDuplo->MostraPagina(0);
+    // A removal that went through at the last try leaves nothing payable.
+    Resultado.bCobrancaAberta = Resultado.bCobrancaAberta && TemCobrancaAberta();
     if (frmPixRecebimento == this)
         frmPixRecebimento = nullptr;
     QDialog::done(r);

@@ -20,6 +20,11 @@
 // once and closes the screen: the charge is then queried and removed within
 // a few seconds (cancelamentoMs); what the provider leaves unanswered stays
 // recorded as open and is settled as above.
+//
+// A screen about to close by itself (a payment, a charge removed as it
+// closes, an expiry) says under its status what became of the charge and
+// the seconds left; Esc or Enter closes it at once, and a key typed in it
+// stops the countdown: it then waits for the cashier.
 #ifndef Q_MOC_RUN
 #include "pix/VUZoPIXEnums.h"
 #include "pix/screens/udmPix.h"
@@ -50,7 +55,7 @@ struct TemposTelaPix {
     int cronometroMs = 1000;     // countdown
     int fechaMs = 3000;          // close after a payment or an expiry
     int esperaRemocaoMs = 1000;  // after a removal, before the last query
-    int esperaFinalMs = 3000;    // after that query
+    int esperaFinalMs = 3000;    // after that query, what became of the charge is read
     int cancelamentoMs = 4000;   // the check of a charge left open when the screen closes
 };
 TemposTelaPix &TemposPix();
@@ -87,7 +92,8 @@ public:
     QWidget *tsPix = nullptr, *tsConsultas = nullptr;
     QLabel *pnFluxoStatus = nullptr;
     QLabel *lblCronometro = nullptr;
-    // While a request waits for the provider: the seconds left of it, and Esc.
+    // While a request waits for the provider: the seconds left of it, and Esc;
+    // while the screen counts down to its close: what became of the charge.
     QLabel *lblEspera = nullptr;
     QWidget *pnlQrCode = nullptr;
     QLabel *imgQrCode = nullptr;
@@ -98,6 +104,7 @@ public:
     QPushButton *btnBuscarPix = nullptr, *btnConsultarPix = nullptr;
     QPlainTextEdit *mmConsulta = nullptr;
     QTimer *tmConsultarPagto = nullptr, *tmCronometro = nullptr, *tmFecharTela = nullptr;
+    QTimer *tmContagemFechamento = nullptr; // the close's countdown, under the status
 
     // ---- Handlers ----
     void FormShow();
@@ -132,8 +139,11 @@ private:
     RegistroPix Registro() const;
     Currency Valor() const;
     void MostraQrCode();
-    void Espera(int ms);
     void MonitorInicial();
+    // The screen closes by itself in `ms`, saying what became of the charge.
+    void FechaEm(int ms);
+    void MostraFechamento();
+    QString Destino() const;
 
     QImage m_qr;
     bool m_mostrado = false;
@@ -144,6 +154,9 @@ private:
     bool m_pago = false;
     bool m_desistiu = false;
     bool m_cancelando = false;
+    // The result asked for when the screen was closed, kept while it says
+    // what became of the charge (-1: none yet).
+    int m_resultadoFinal = -1;
     pdv::ui::FechaSozinho *m_fechaSozinho = nullptr;
 };
 

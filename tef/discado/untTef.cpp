@@ -2,15 +2,11 @@
 
 #include "platform/paths/WindowsPaths.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThread>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,19 +43,6 @@ QByteArray Le(const QString &arquivo)
 
 } // namespace
 
-void EsperaProcessandoEventos(int ms)
-{
-    if (ms <= 0)
-        return;
-    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        QThread::msleep(ulong(ms));
-        return;
-    }
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 namespace {
 
 QString MinutosSegundos(int segundos)
@@ -87,6 +70,11 @@ QString TextoEsperaResposta(const QString &oQue, int restanteSegundos, int limit
 {
     return QStringLiteral("%1: siga as instruções do Gerenciador Padrão.\nAguardando a resposta: faltam %2 de %3.")
         .arg(oQue, MinutosSegundos(restanteSegundos), MinutosSegundos(limiteSegundos));
+}
+
+QString TextoDestaque(int restanteSegundos)
+{
+    return QStringLiteral("Por favor, destaque a 1ª via.\nA 2ª via será impressa em %1 s.").arg(restanteSegundos);
 }
 
 ConfiguracaoTef &ConfiguracaoTefPadrao()
@@ -654,8 +642,21 @@ int TTefDiscado::TefImprimeTransacao(int n, const QString &pastaResposta)
         const QStringList linhas = LinhasComprovante(Le(comprovante));
         QStringList buffer = linhas;
         buffer << QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
-        m_amb.Mensagem(QStringLiteral("Por favor, destaque a 1ª via."));
-        m_amb.Espera(m_cfg.pausaDestaqueMs);
+        // Second by second, the time left said; Esc prints it at once. An
+        // Esc of an earlier wait is not for this one.
+        m_amb.PararEspera();
+        QElapsedTimer relogio;
+        relogio.start();
+        for (;;) {
+            const qint64 resta = m_cfg.pausaDestaqueMs - relogio.elapsed();
+            if (resta <= 0)
+                break;
+            m_amb.Mensagem(TextoDestaque(int((resta + 999) / 1000)) +
+                           (m_amb.AceitaParar() ? QStringLiteral("\nEsc: imprimir agora") : QString()));
+            m_amb.Espera(int((resta - 1) % 1000 + 1));
+            if (m_amb.PararEspera())
+                break;
+        }
         m_amb.Mensagem(QString());
         buffer << linhas;
         m_amb.Imprime(buffer);

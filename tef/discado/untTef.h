@@ -32,7 +32,9 @@ public:
     virtual ~IAmbienteTef() = default;
     // The screen's message label; empty clears it.
     virtual void Mensagem(const QString &texto) = 0;
-    // Pauses the exchange; the screen repaints and timers run meanwhile.
+    // Pauses the exchange; the screen repaints and timers run meanwhile,
+    // and the cashier's Esc ends it (PararEspera says so). Keys typed
+    // meanwhile are the cashier's: the environment never drops them.
     virtual void Espera(int ms) = 0;
     // Prints the lines through the management print (80 columns).
     virtual void Imprime(const QStringList &linhas) = 0;
@@ -48,9 +50,6 @@ public:
     virtual bool AceitaParar() const { return false; }
 };
 
-// Pauses on the calling thread's event loop, user input held back.
-void EsperaProcessandoEventos(int ms);
-
 // The waits. The defaults are the protocol's: 1 s pauses, 10 attempts for a
 // request (7 for the administrative menu) before the manager is taken as not
 // running.
@@ -64,7 +63,8 @@ struct ConfiguracaoTef {
     int limiteRespostaMs = 180000;
     // How often a file is looked for while waiting.
     int intervaloVerificacaoMs = 100;
-    // The cashier tears off the first copy of a re-printed receipt.
+    // The cashier tears off the first copy of a re-printed receipt (the
+    // second is printed then, or at once on Esc).
     int pausaDestaqueMs = 5000;
 };
 // The settings every new exchange starts with (tests shorten them).
@@ -88,6 +88,9 @@ inline const QString MSG_RESPOSTA_INVALIDA = QStringLiteral("Resposta do Gerenci
 QString TextoEsperaGerenciador(const QString &oQue, int segundos, int limiteSegundos);
 // The answer: the time left and the limit, as m:ss.
 QString TextoEsperaResposta(const QString &oQue, int restanteSegundos, int limiteSegundos);
+// The pause for the first copy of a receipt to be torn off: the seconds
+// left before the second copy is printed.
+QString TextoDestaque(int restanteSegundos);
 
 // Where a card transaction stands with the manager.
 enum class EstadoTef {

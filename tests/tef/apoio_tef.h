@@ -4,6 +4,7 @@
 // a temporary folder, and the TEF manager simulator on them.
 #include "core/data/ImpressaoGerencial.h"
 #include "core/data/Impressora.h"
+#include "platform/ui/ChamadaServico.h"
 #include "tef/discado/DiarioTef.h"
 #include "tef/discado/untTef.h"
 #include "tests/support/tef/SimuladorTef.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 #include <ostream>
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -33,11 +35,18 @@ public:
     QStringList mensagens, caixas, registros;
     QList<QStringList> impressos;
     void Mensagem(const QString &texto) override { mensagens << texto; }
-    void Espera(int ms) override { tef::EsperaProcessandoEventos(ms); }
+    // The program's own pause: painted, keys kept, ended by Esc.
+    void Espera(int ms) override
+    {
+        if (!PausaSemTravar(ms))
+            parar = true;
+    }
+    bool PararEspera() override { return std::exchange(parar, false); }
     void Imprime(const QStringList &linhas) override { impressos << linhas; }
     void Informa(const QString &texto) override { caixas << texto; }
     void Registra(const QString &linha) override { registros << linha; }
     QDateTime Agora() override { return QDateTime(QDate(2026, 3, 10), QTime(9, 30)); }
+    bool parar = false;
 };
 
 // Waits short enough for a quick suite, long enough for a busy machine: the

@@ -1,14 +1,23 @@
 // The cashier ends the program's wait for the TEF manager (Esc) through the
 // screen's own exchange environment: the wait ends at once, the card that
-// may be approved at the manager is undone, and the message says both.
+// may be approved at the manager is undone, and the message says both. The
+// pause for the first copy of a receipt to be torn off counts down and
+// ends on Esc.
 
 #include "tests/tef/apoio_tef.h"
 
 #include "platform/ui/ChamadaServico.h"
+#include "platform/ui/TeclasRetidas.h"
 #include "tef/ServicosTef.h"
+#include "tests/support/TeclaDoSistema.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -137,4 +146,91 @@ TEST(EsperaTefTomada, EscDuranteATomadaValeParaAResposta)
     ASSERT_EQ(v.s.transacoes().size(), 1);
     EXPECT_EQ(v.s.transacoes().at(0).estado, SimuladorTef::Estado::Desfeita);
     EXPECT_TRUE(Arquivos(v.p.req()).isEmpty());
+}
+
+namespace {
+
+// The screen's environment; what it prints is kept, not sent to a printer.
+class AmbienteSemImpressora : public AmbienteTefTela {
+public:
+    using AmbienteTefTela::AmbienteTefTela;
+    void Imprime(const QStringList &linhas) override { impressos << linhas; }
+    QList<QStringList> impressos;
+};
+
+} // namespace
+
+// A receipt printed again stops for the first copy to be torn off. The
+// pause says the seconds left before the second copy; Esc prints it at
+// once. A key typed meanwhile reaches its field once the pause is over.
+TEST(EsperaTefDestaque, APausaDaPrimeiraViaContaEAcabaNoEsc)
+{
+    PastasTef p;
+    QWidget janela;
+    auto *rotulo = new QLabel(&janela);
+    auto *campo = new QLineEdit(&janela);
+    auto *layout = new QVBoxLayout(&janela);
+    layout->addWidget(rotulo);
+    layout->addWidget(campo);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    campo->setFocus();
+    pdv::test::EnsinaCarimbos(&janela);
+
+    AmbienteSemImpressora a(rotulo);
+    SimuladorTef s(p.opcoes(SimuladorTef::Modo::Aprova));
+    s.inicia();
+    auto c = ConfiguracaoRapida();
+    // Reached only if the Esc were lost.
+    c.pausaDestaqueMs = 60000;
+    TTefDiscado t(a, p.local(), c);
+    t.sPastaRequisicaoTef = p.req() + QLatin1Char('/');
+    t.sPastaRespostaTef = p.resp() + QLatin1Char('/');
+    QString rede, nsu, aut, tipo;
+    ASSERT_EQ(t.TefRequisitaVenda(QStringLiteral("77"), QStringLiteral("300"), 1, QDateTime::currentDateTime(), rede,
+                                  nsu, aut, tipo),
+              1);
+
+    QString naPausa;
+    QElapsedTimer desdeOEsc;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, &janela, [&] {
+        if (!naPausa.isEmpty() || !EsperaEmCurso() ||
+            !rotulo->text().startsWith(QStringLiteral("Por favor, destaque a 1ª via.")))
+            return;
+        naPausa = rotulo->text();
+        const qint64 agora = pdv::ui::AgoraMs();
+        pdv::test::TeclaDoSistema(&janela, QEvent::KeyPress, Qt::Key_7, agora);
+        pdv::test::TeclaDoSistema(&janela, QEvent::KeyRelease, Qt::Key_7, agora);
+        desdeOEsc.start();
+        pdv::test::TeclaDoSistema(&janela, QEvent::KeyPress, Qt::Key_Escape, agora);
+        pdv::test::TeclaDoSistema(&janela, QEvent::KeyRelease, Qt::Key_Escape, agora);
+    });
+    olha.start(20);
+    EXPECT_EQ(t.TefImprimeTransacao(1, t.sPastaRespostaTef), 1);
+    olha.stop();
+    ASSERT_TRUE(desdeOEsc.isValid());
+    // Far below the pause (a minute).
+    EXPECT_LT(desdeOEsc.elapsed(), 30000);
+    EXPECT_TRUE(naPausa.startsWith(QStringLiteral("Por favor, destaque a 1ª via.\nA 2ª via será impressa em ")))
+        << naPausa.toStdString();
+    EXPECT_TRUE(naPausa.endsWith(QStringLiteral(" s.\nEsc: imprimir agora"))) << naPausa.toStdString();
+    EXPECT_TRUE(rotulo->text().isEmpty()) << rotulo->text().toStdString();
+    // Both copies, in one print.
+    ASSERT_EQ(a.impressos.size(), 1);
+    EXPECT_EQ(a.impressos.at(0).count(QStringLiteral("\r\n\r\n\r\n\r\n\r\n")), 1);
+    // The digit typed during the pause is the cashier's: it reaches its
+    // field once the screen waits for her again (an event loop that sleeps).
+    EXPECT_TRUE(campo->text().isEmpty());
+    QEventLoop laco;
+    QTimer ve;
+    QObject::connect(&ve, &QTimer::timeout, &laco, [&] {
+        if (campo->text() == QLatin1String("7"))
+            laco.quit();
+    });
+    ve.start(20);
+    QTimer::singleShot(15000, &laco, &QEventLoop::quit);
+    laco.exec();
+    EXPECT_EQ(campo->text(), QStringLiteral("7"));
 }

@@ -207,7 +207,7 @@ TEST_F(Protocolo, UndoingAClosingOfThreeCardsCancelsTheConfirmedOnes)
     EXPECT_EQ(r.first(), "COMPROVANTE DE CANCELAMENTO");
     EXPECT_EQ(r.count(QStringLiteral("\r\n\r\n\r\n\r\n\r\n")), 1);
     EXPECT_EQ(r.count(QStringLiteral("COMPROVANTE DE CANCELAMENTO")), 2);
-    EXPECT_TRUE(amb.mensagens.contains(QStringLiteral("Por favor, destaque a 1ª via.")));
+    EXPECT_TRUE(amb.mensagens.contains(tef::TextoDestaque(1))) << amb.mensagens.join(QLatin1Char('|')).toStdString();
 
     EXPECT_TRUE(Arquivos(pastas.resp()).isEmpty());
     EXPECT_TRUE(Arquivos(pastas.req()).isEmpty());
@@ -310,8 +310,8 @@ TEST_F(Protocolo, ALateApprovalIsReadAndUndoneNeverDeletedUnread)
     QElapsedTimer relogio;
     relogio.start();
     while (!QFile::exists(Resp("INTPOS.001")) && relogio.elapsed() < 10000)
-        tef::EsperaProcessandoEventos(20);
-    tef::EsperaProcessandoEventos(200);
+        PausaSemTravar(20);
+    PausaSemTravar(200);
     ASSERT_EQ(sim->transacoes().size(), 1);
     const QString nsu = sim->transacoes().at(0).nsu;
     EXPECT_EQ(sim->transacoes().at(0).estado, SimuladorTef::Estado::Pendente);

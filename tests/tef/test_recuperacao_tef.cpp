@@ -174,7 +174,7 @@ TEST_F(Recuperacao, ARequestWhoseAnswerWasNeverReadIsFoundAndUndone)
     sim->aoReceber([this](const SimuladorTef::Requisicao &) { sim->defineModo(SimuladorTef::Modo::NaoAtivo); });
     ASSERT_TRUE(RequisicaoNoDiario());
     ASSERT_TRUE(sim->esperaRequisicoes(1, 5000));
-    tef::EsperaProcessandoEventos(300);
+    PausaSemTravar(300);
     sim->aoReceber({});
     sim->defineModo(SimuladorTef::Modo::Aprova);
 
@@ -216,7 +216,7 @@ TEST_F(Recuperacao, ARequestTakenAndNeverAnsweredIsUndoneAndKeptUntilAcknowledge
     sim->defineModo(SimuladorTef::Modo::SemResposta);
     ASSERT_TRUE(RequisicaoNoDiario());
     ASSERT_TRUE(sim->esperaRequisicoes(1, 5000));
-    tef::EsperaProcessandoEventos(100);
+    PausaSemTravar(100);
 
     // The manager is down at the restart: nothing is settled, nothing lost.
     sim->defineModo(SimuladorTef::Modo::NaoAtivo);

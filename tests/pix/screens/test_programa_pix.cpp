@@ -5,8 +5,9 @@
 // sale is closed again (F5), never charged a second time; a charge whose
 // removal the provider refused, queried before the sale takes cash (its
 // payment counted as the PIX; still payable, the sale held until the
-// cashier decides, and a later payment given back at the next start); and
-// what each start says of a payment that came late, with the next step.
+// cashier decides, and a later payment given back at the next start); a
+// charge removed as its screen closes, said with a countdown that Esc ends;
+// and what each start says of a payment that came late, with the next step.
 #include "apoio_pix.h"
 
 #include "app/Programa.h"
@@ -21,7 +22,9 @@
 #include "pix/psp/VUZoPSPInter.h"
 #include "pix/screens/udmPix.h"
 #include "tests/restaurant/apoio_telas.h"
+#include "platform/ui/TeclasRetidas.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/TeclaDoSistema.h"
 #include "tests/support/TelaFechamento.h"
 
 #include <QPlainTextEdit>
@@ -450,6 +453,79 @@ TEST_F(ProgramaPix, ACodeLeftPayableIsQueriedBeforeTheSaleTakesCashAndItsPayment
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
     EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
     EXPECT_TRUE(psp.requisicoesApi().isEmpty());
+}
+
+// On the closing the cashier leaves the PIX charge (Esc): the provider
+// removes it, and the charge screen says so, with the seconds left before
+// it goes. Esc ends that at once; back on the closing, the sale is taken in
+// cash. Nothing is left payable.
+TEST_F(ProgramaPix, ACodeRemovedOnLeavingIsSaidWithACountdownThatEscEnds)
+{
+    // Reached only if the Esc were lost.
+    TemposPix().esperaFinalMs = 60000;
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    DefineSaidaDocumento([](const pdv::print::RenderedDocument &, const SaidaImpressao &) {});
+    QString txid, naContagem, status;
+    QElapsedTimer desdeOEsc;
+    qint64 fechouEm = -1;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        TfrmPixRecebimento *p = frmPixRecebimento.data();
+        if (!naContagem.isEmpty() || !p || !p->isVisible() ||
+            !p->lblEspera->text().contains(QStringLiteral("A tela fecha em")))
+            return;
+        naContagem = p->lblEspera->text();
+        status = p->pnFluxoStatus->text();
+        pdv::test::EnsinaCarimbos(p);
+        const qint64 agora = pdv::ui::AgoraMs();
+        desdeOEsc.start();
+        pdv::test::TeclaDoSistema(p, QEvent::KeyPress, Qt::Key_Escape, agora);
+        pdv::test::TeclaDoSistema(p, QEvent::KeyRelease, Qt::Key_Escape, agora);
+    });
+    const int venda = VendeEFecha(
+        janela, QStringLiteral("2*7891234000071"),
+        [&](TFrmFechaVenda *fechamento) {
+            QPointer<TFrmFechaVenda> f = fechamento;
+            ValorNaFormaFechamento(f, 1, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 4, QStringLiteral("49,80"));
+            QuandoAparecer(
+                [] {
+                    TfrmPixRecebimento *p = frmPixRecebimento.data();
+                    return p && p->FluxoDadosStatusCobranca == stcATIVA ? p : nullptr;
+                },
+                [&](QWidget *w) {
+                    txid = frmPixRecebimento->sFluxoDadosTxID;
+                    olha.start(20);
+                    QTest::keyClick(w, Qt::Key_Escape);
+                });
+            Tecla(f, Qt::Key_PageDown);
+            if (desdeOEsc.isValid())
+                fechouEm = desdeOEsc.elapsed();
+            olha.stop();
+            if (!DeVoltaAoFechamento(f, Mensagens()))
+                return;
+            // The sale in cash (PageDown, below).
+            ValorNaFormaFechamento(f, 4, QStringLiteral("0"));
+            ValorNaFormaFechamento(f, 1, QStringLiteral("49,80"));
+        },
+        [this] { return Mensagens(); });
+    ASSERT_GT(venda, 0);
+    ASSERT_FALSE(txid.isEmpty()) << Mensagens();
+    EXPECT_EQ(status, "PAGAMENTO CANCELADO");
+    EXPECT_TRUE(naContagem.startsWith(QString::fromUtf8("A cobrança foi cancelada no provedor Pix: o QR Code não pode "
+                                                        "mais ser pago.\nA tela fecha em ")))
+        << naContagem.toStdString();
+    EXPECT_TRUE(naContagem.endsWith(QStringLiteral(" s - Esc: fechar agora"))) << naContagem.toStdString();
+    // Far below the countdown (a minute).
+    EXPECT_GE(fechouEm, 0);
+    EXPECT_LT(fechouEm, 30000);
+    EXPECT_EQ(FormasDaVenda(venda), "1=49.80");
+    EXPECT_EQ(psp.statusCobranca(txid), "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+    EXPECT_EQ(LinhasPix(venda), "N 0.00 S");
+    // The closing's own word on it, once.
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList{QString::fromUtf8("Recebimento de Pix não efetuado")})
+        << Mensagens();
 }
 
 // The provider keeps refusing the removal and nobody pays: the sale takes

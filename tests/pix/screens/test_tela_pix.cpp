@@ -1,7 +1,8 @@
 // "Pix - Recebimento" offscreen against the real engine, the Inter adapter
 // and the loopback provider: the charge and its code, a payment short of the
 // amount, a screen closed before payment, a poll that fails, a payment that
-// arrives after the screen closed, and a charge that expires.
+// arrives after the screen closed, a charge that expires, and what the
+// screen says while it counts down to its close.
 #include "apoio_pix.h"
 
 #include "core/routines/Globais.h"
@@ -11,7 +12,9 @@
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/UMonitorDuplo.h"
+#include "platform/ui/TeclasRetidas.h"
 #include "tests/core/test_dm_fixture.h"
+#include "tests/support/TeclaDoSistema.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -202,6 +205,80 @@ TEST_F(TelaPix, AChargeClosedBeforePaymentIsRemovedAtTheProvider)
     EXPECT_FALSE(f.Resultado.paga());
     // Nothing is left open for a later check.
     EXPECT_EQ(Linhas(txid), "N 25.00 0.00 S");
+}
+
+// The cashier leaves a charge (Esc) and the provider removes it: before the
+// screen goes it says so under its status, with the seconds left. Esc then
+// closes it at once; any other key stops the countdown (someone is at it)
+// and the screen waits for the cashier's Esc. Keys typed as the window
+// system hands them over.
+TEST_F(TelaPix, AChargeRemovedAsTheScreenClosesIsSaidWithItsCountdownAndEscEndsIt)
+{
+    const QString cancelada =
+        QString::fromUtf8("A cobrança foi cancelada no provedor Pix: o QR Code não pode mais ser pago.");
+    struct Caso {
+        const char *nome;
+        Qt::Key tecla;
+        int pausaMs;
+    } casos[] = {
+        // Reached only if the Esc were lost.
+        {"Esc", Qt::Key_Escape, 60000},
+        {"OutraTecla", Qt::Key_5, 1500},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TemposPix().esperaFinalMs = c.pausaMs;
+        TfrmPixRecebimento &f = Abre(V("25.00"));
+        ASSERT_TRUE(Ativa(f)) << Mensagens();
+        const QString txid = f.sFluxoDadosTxID;
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        pdv::test::EnsinaCarimbos(&f);
+        const auto tecla = [&f](Qt::Key k) {
+            const qint64 agora = pdv::ui::AgoraMs();
+            pdv::test::TeclaDoSistema(&f, QEvent::KeyPress, k, agora);
+            pdv::test::TeclaDoSistema(&f, QEvent::KeyRelease, k, agora);
+        };
+        QString naContagem, status;
+        QElapsedTimer desdeATecla;
+        QTimer olha;
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            if (!naContagem.isEmpty() || !f.isVisible() ||
+                !f.lblEspera->text().contains(QStringLiteral("A tela fecha em")))
+                return;
+            naContagem = f.lblEspera->text();
+            status = f.pnFluxoStatus->text();
+            desdeATecla.start();
+            tecla(c.tecla);
+        });
+        olha.start(20);
+        QTest::keyClick(&f, Qt::Key_Escape);
+        if (c.tecla == Qt::Key_Escape) {
+            ASSERT_TRUE(Espera([&] { return !f.isVisible(); }, 120000)) << Mensagens();
+            ASSERT_TRUE(desdeATecla.isValid()) << f.lblEspera->text().toStdString();
+            // Far below the countdown (a minute).
+            EXPECT_LT(desdeATecla.elapsed(), 30000);
+        } else {
+            // Well past its countdown the screen is still there, saying so.
+            ASSERT_TRUE(Espera([&] { return !f.isVisible() || (desdeATecla.isValid() &&
+                                                               desdeATecla.elapsed() > c.pausaMs + 1500); },
+                               120000));
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(f.lblEspera->text(), cancelada + QStringLiteral("\nEsc: fechar"));
+            tecla(Qt::Key_Escape);
+            ASSERT_TRUE(Espera([&] { return !f.isVisible(); })) << Mensagens();
+        }
+        olha.stop();
+        EXPECT_EQ(status, "PAGAMENTO CANCELADO");
+        EXPECT_TRUE(naContagem.startsWith(cancelada + QStringLiteral("\nA tela fecha em "))) << naContagem.toStdString();
+        EXPECT_TRUE(naContagem.endsWith(QStringLiteral(" s - Esc: fechar agora"))) << naContagem.toStdString();
+        EXPECT_EQ(f.result(), QDialog::Rejected);
+        EXPECT_FALSE(f.Resultado.paga());
+        EXPECT_FALSE(f.Resultado.bCobrancaAberta);
+        EXPECT_EQ(psp.statusCobranca(txid), "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+        EXPECT_EQ(Linhas(txid), "N 25.00 0.00 S");
+        EXPECT_TRUE(prompt.textos(PromptKind::Atencao).isEmpty()) << Mensagens();
+    }
 }
 
 TEST_F(TelaPix, APollThatFailsIsRepeatedAndALaterPaymentIsStillCaught)
