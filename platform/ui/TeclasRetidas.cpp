@@ -99,6 +99,9 @@ struct Carimbos {
     bool conhecido = false;
     qint64 diferenca = 0; // arrival minus stamp, the least seen
     quint64 ultimo = 0;
+    // The last stamp came after the one before it: the window system hands
+    // keys over in the order they were typed, however long they waited.
+    bool emSequencia = false;
 };
 
 Carimbos &LidosDosCarimbos()
@@ -107,8 +110,10 @@ Carimbos &LidosDosCarimbos()
     return c;
 }
 
-// The longest a key is believed to have waited for the program: a stamp
-// that says more is of another clock.
+// The longest a key out of sequence is believed to have waited for the
+// program: a stamp that says more is of another clock. One that follows the
+// stamps before it is of the same clock however old it reads (a program
+// held up long on a busy machine).
 constexpr qint64 kAtrasoCrivelMs = 10000;
 
 void Aprende(const QInputEvent *e)
@@ -118,6 +123,9 @@ void Aprende(const QInputEvent *e)
         return;
     const qint64 diferenca = AgoraMs() - qint64(carimbo);
     Carimbos &c = LidosDosCarimbos();
+    // The same event read again (by each filter on its way) keeps its place.
+    if (!c.conhecido || carimbo != c.ultimo)
+        c.emSequencia = !c.conhecido || carimbo > c.ultimo;
     // A clock that went back (it wrapped, another server) is read afresh.
     if (!c.conhecido || carimbo + 60000 < c.ultimo || diferenca < c.diferenca) {
         c.conhecido = true;
@@ -324,7 +332,7 @@ qint64 TempoDoEvento(const QInputEvent *evento)
     if (evento->timestamp() == 0 || !c.conhecido)
         return agora;
     const qint64 feito = qint64(evento->timestamp()) + c.diferenca;
-    if (feito > agora || agora - feito > kAtrasoCrivelMs)
+    if (feito > agora || (agora - feito > kAtrasoCrivelMs && !c.emSequencia))
         return agora;
     return feito;
 }

@@ -54,7 +54,8 @@ qint64 AgoraMs();
 // When an input event was made, on AgoraMs's clock: the window system
 // stamps each key with its own clock, and the least delay seen between a
 // stamp and the event's arrival tells how the two clocks stand; an event
-// with no stamp (made by the program), or whose stamp cannot be read so,
+// with no stamp (made by the program), or whose stamp cannot be read so
+// (out of the order of the stamps before it and older than a key waits),
 // counts from its arrival. Never later than its arrival.
 qint64 TempoDoEvento(const QInputEvent *evento);
 // Starts learning how the window system's clock stands (once; the sooner,

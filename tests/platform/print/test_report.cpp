@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -741,36 +742,57 @@ TEST(Report, PreviewFitsTheScreenAndOpensAtAReadableZoom)
 
 // The print set-up dialog takes no key typed before it showed (the Enter or
 // Esc that asked for the print): only one typed at it answers, and Esc there
-// prints nothing.
+// prints nothing. So too when a busy machine took longer to show it than a
+// key out of order is believed to wait: keys come in the order they were
+// typed, and one that follows those before it counts from when it was typed.
 TEST(Report, PrintDialogTakesOnlyKeysTypedAtIt)
 {
-    ReceiptFixture f;
-    PrintOptions options;
-    options.showDialog = true;
-    // Stamped before the dialog is made (a stamp of 0 would read as "now").
-    const qint64 pedida = std::max<qint64>(1, pdv::ui::AgoraMs());
-    bool ficouComAAntiga = false;
-    int vezes = 0;
-    QTimer olha;
-    olha.setInterval(20);
-    QObject::connect(&olha, &QTimer::timeout, [&] {
-        QWidget *dialogo = QApplication::activeModalWidget();
-        if (!dialogo || !dialogo->isVisible() || vezes++ < 5)
-            return;
-        olha.stop();
-        pdv::test::EnsinaCarimbos(dialogo);
-        TeclaDoSistema(dialogo, QEvent::KeyPress, Qt::Key_Escape, pedida);
-        TeclaDoSistema(dialogo, QEvent::KeyRelease, Qt::Key_Escape, pedida);
-        QApplication::processEvents();
-        ficouComAAntiga = dialogo->isVisible();
-        TeclaDoSistema(dialogo, QEvent::KeyPress, Qt::Key_Escape, pdv::ui::AgoraMs());
-        TeclaDoSistema(dialogo, QEvent::KeyRelease, Qt::Key_Escape, pdv::ui::AgoraMs());
-    });
-    olha.start();
-    QString error;
-    EXPECT_FALSE(printDocument(render(f.report), options, &error));
-    EXPECT_TRUE(ficouComAAntiga);
-    EXPECT_EQ(error, "Impressão cancelada.");
+    const struct {
+        const char *nome;
+        int ocupadoMs; // the program held up this long before the print
+    } casos[] = {
+        {"Esc digitado ao pedir a impressão", 0},
+        {"Esc digitado enquanto a máquina ocupada demorou 11 s", 11000},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ReceiptFixture f;
+        PrintOptions options;
+        options.showDialog = true;
+        // The window the print was asked at, and a key typed there that
+        // tells the program how the window system's stamps stand (learnt
+        // since the program's first windows).
+        pdv::ui::AcompanhaTempoDasTeclas();
+        QWidget caixa;
+        caixa.show();
+        pdv::test::EnsinaCarimbos(&caixa);
+        // Stamped before the dialog is made (a stamp of 0 would read as "now").
+        const qint64 pedida = std::max<qint64>(1, pdv::ui::AgoraMs());
+        // The screen's thread held up, as by a busy machine: the Esc waits.
+        QThread::msleep(c.ocupadoMs);
+        bool ficouComAAntiga = false;
+        int vezes = 0;
+        QTimer olha;
+        olha.setInterval(20);
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            QWidget *dialogo = QApplication::activeModalWidget();
+            if (!dialogo || !dialogo->isVisible() || vezes++ < 5)
+                return;
+            olha.stop();
+            // Handed over only now, after the stamps before it.
+            TeclaDoSistema(dialogo, QEvent::KeyPress, Qt::Key_Escape, pedida);
+            TeclaDoSistema(dialogo, QEvent::KeyRelease, Qt::Key_Escape, pedida);
+            QApplication::processEvents();
+            ficouComAAntiga = dialogo->isVisible();
+            TeclaDoSistema(dialogo, QEvent::KeyPress, Qt::Key_Escape, pdv::ui::AgoraMs());
+            TeclaDoSistema(dialogo, QEvent::KeyRelease, Qt::Key_Escape, pdv::ui::AgoraMs());
+        });
+        olha.start();
+        QString error;
+        EXPECT_FALSE(printDocument(render(f.report), options, &error));
+        EXPECT_TRUE(ficouComAAntiga);
+        EXPECT_EQ(error, "Impressão cancelada.");
+    }
 }
 
 TEST(Report, PrintingToAMissingPrinterFailsWithAMessage)
