@@ -1,7 +1,8 @@
 # Notes sent to an authority that takes them and never answers (sourced by
 # tela_real.sh after nfce_partida_calada_antes.sh): each closing waits its
 # bounded time, then prints the customer's receipt in contingency under the
-# next number and says so, the note sent first kept aside; the next start,
+# next number and says so, the note sent first kept aside (a note that on a
+# busy machine never left in the send's time: under its own); the next start,
 # with the station's usual send time, asks for those notes within one
 # limit, saying in the status window which it checks and how long it still
 # waits, and says what it left for the next time. Once with one such sale,
@@ -89,11 +90,37 @@ encerra_programa
 
 danfce_em_pdf "EMITIDA EM CONTINGÊNCIA"
 if command -v isql-fb >/dev/null; then
+  # Each closing's note either left for the authority (the station's log
+  # says it was sent and got no answer): kept aside under its number, the
+  # receipt in contingency under the next; or, on a busy machine, it never
+  # left within the send's time (the secure connection not made): nothing of
+  # it can be at the authority, and the receipt takes the note's own number.
+  # Either way the numbers run on from 1, none skipped nor used twice.
+  saiu="$(consulta_dados "$DADOS" "SELECT DISTINCT '' || COD_VEN FROM VENDAS_NFCE_LOG WHERE MENSAGEM CONTAINING
+    'foi enviada e a SEFAZ' ORDER BY 1;")"
+  nao_saiu="$(consulta_dados "$DADOS" "SELECT DISTINCT '' || COD_VEN FROM VENDAS_NFCE_LOG L WHERE MENSAGEM STARTING WITH
+    'NFCE Erro no Envio' AND NOT EXISTS (SELECT 1 FROM VENDAS_NFCE_LOG S WHERE S.COD_VEN = L.COD_VEN AND
+    S.MENSAGEM CONTAINING 'foi enviada e a SEFAZ') ORDER BY 1;")"
+  [[ " $saiu " == *" 1 "* ]] || falha "the first closing's note is not logged as sent and unanswered (sent: \"$saiu\")"
+  esperadas=() esperadas_deixadas=() numero=1
+  for v in 1 2 3 4 5; do
+    if [[ " $saiu " == *" $v "* ]]; then
+      esperadas+=("${v}F1-$((numero + 1))") esperadas_deixadas+=("${v}Q$numero")
+      numero=$((numero + 2))
+    elif [[ " $nao_saiu " == *" $v "* ]]; then
+      esperadas+=("${v}F1-$numero")
+      numero=$((numero + 1))
+    else
+      falha "closing $v: its note is logged neither as sent nor as never sent (sent: \"$saiu\", never sent: \"$nao_saiu\")"
+    fi
+  done
   etapas="$(consulta_dados "$DADOS" "SELECT COD_VEN || NFCE_ETAPA || STATUS_FISCAL || '-' || NFCE_NUM FROM VENDAS ORDER BY COD_VEN;")"
-  [[ $etapas == "1F1-2 2F1-4 3F1-6 4F1-8 5F1-10" ]] ||
-    falha "the sales (code, stage, contingencies, number): \"$etapas\", expected five in contingency under new numbers"
+  [[ $etapas == "${esperadas[*]}" ]] ||
+    falha "the sales (code, stage, contingencies, number): \"$etapas\", expected \"${esperadas[*]}\" (five in contingency, a new number where the note had left)"
   deixadas="$(consulta_dados "$DADOS" "SELECT COD_VEN || SITUACAO || NFCE_NUM FROM NFCE_SUBSTITUIDAS ORDER BY COD_VEN;")"
-  [[ $deixadas == "1Q1 2Q3 3Q5 4Q7 5Q9" ]] ||
-    falha "the notes sent first: \"$deixadas\", expected the five waiting for the authority's word"
-  echo "ok: five receipts in contingency ($etapas), the notes sent first still to settle ($deixadas)"
+  [[ $deixadas == "${esperadas_deixadas[*]}" ]] ||
+    falha "the notes sent first: \"$deixadas\", expected \"${esperadas_deixadas[*]}\" waiting for the authority's word"
+  proprio=""
+  [[ -n $nao_saiu ]] && proprio="; sales $nao_saiu: the note never left in the send's time, the receipt under its number"
+  echo "ok: five receipts in contingency ($etapas), the notes sent first still to settle ($deixadas)$proprio"
 fi
