@@ -1,7 +1,9 @@
 #include "core/screens/LeiturasNaMensagem.h"
 
 #include "core/routines/Logs.h"
+#include "core/routines/Mensagens.h"
 #include "core/screens/FrmAtencao.h"
+#include "platform/ui/ChamadaServico.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/PromptService.h"
 #include "platform/ui/TeclasRetidas.h"
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -25,6 +28,7 @@ struct LidoNaMensagem {
     bool enterDeCodigoAnterior = false;
     QString digitado;  // the code being read, until its Enter
     QStringList lidos; // codes read, none recorded
+    QStringList lidosNaEspera; // read during a wait at a window that went
 };
 
 class FiltroDasMensagens : public QObject {
@@ -35,6 +39,12 @@ public:
         if (!um) {
             um = new FiltroDasMensagens(qApp);
             qApp->installEventFilter(um);
+            // What was typed during a wait at a window that went (a closing
+            // that ended) comes here.
+            DefineTeclasSemJanela([](const QList<const QKeyEvent *> &teclas) {
+                if (qApp)
+                    Um().TeclasDaEspera(teclas);
+            });
             // Keys are told by when they were typed, not when they arrive.
             pdv::ui::AcompanhaTempoDasTeclas();
         }
@@ -44,6 +54,37 @@ public:
     QList<QPointer<QWidget>> telas;
     int enquanto = 0;
     bool enterPendente = false;
+
+    // Keys typed during a wait at a window that can no longer take them:
+    // the codes among them are named, on the message in front or on the
+    // next one; with none, on a message of their own once a screen where
+    // codes are read is back in front. Nothing of them is recorded.
+    void TeclasDaEspera(const QList<const QKeyEvent *> &teclas)
+    {
+        if (!Ativo())
+            return;
+        for (const QKeyEvent *tecla : teclas) {
+            if (tecla->type() != QEvent::KeyPress)
+                continue;
+            const int k = tecla->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                const QString codigo = std::exchange(m_lendoNaEspera, QString()).trimmed();
+                if (!codigo.isEmpty())
+                    m_lidosNaEspera << codigo;
+            } else if (k == Qt::Key_Backspace) {
+                m_lendoNaEspera.chop(1);
+            } else if (k == Qt::Key_Escape) {
+                m_lendoNaEspera.clear();
+            } else if (const QString t = tecla->text(); !t.isEmpty() && t.at(0).isPrint() &&
+                                                        !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                m_lendoNaEspera += t;
+            }
+        }
+        if (LidoNaMensagem *m = NaFrente())
+            NomeiaDaEspera(*m);
+        else
+            MarcaAvisoDaEspera();
+    }
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override
@@ -56,6 +97,11 @@ protected:
         case QEvent::Hide:
             if (!evento->spontaneous())
                 Esquece(objeto);
+            return false;
+        case QEvent::WindowActivate:
+            // A screen where codes are read back in front (a question over it answered).
+            if (!m_lidosNaEspera.isEmpty() || !m_lendoNaEspera.isEmpty())
+                MarcaAvisoDaEspera();
             return false;
         case QEvent::KeyPress:
             return Tecla(objeto, static_cast<QKeyEvent *>(evento));
@@ -84,8 +130,70 @@ private:
             return;
         const bool enterAnterior = std::exchange(enterPendente, false);
         Esquece(janela);
-        if (Ativo())
-            m_mensagens.push_back({janela, pdv::ui::AgoraMs(), enterAnterior, {}, {}});
+        if (!Ativo())
+            return;
+        m_mensagens.push_back({janela, pdv::ui::AgoraMs(), enterAnterior, {}, {}, {}});
+        // The message that follows a wait names what was read during it,
+        // once it is in front and counting down.
+        if (!m_lidosNaEspera.isEmpty() || !m_lendoNaEspera.isEmpty())
+            MarcaAvisoDaEspera();
+    }
+
+    // The message on top, taking the cashier's keys.
+    LidoNaMensagem *NaFrente()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        for (LidoNaMensagem &m : m_mensagens)
+            if (m.janela && m.janela == modal && modal->isVisible())
+                return &m;
+        return nullptr;
+    }
+
+    void NomeiaDaEspera(LidoNaMensagem &m)
+    {
+        if (m_lidosNaEspera.isEmpty() && m_lendoNaEspera.isEmpty())
+            return;
+        // A code whose last keys come typed at the message ends there.
+        m.digitado.prepend(std::exchange(m_lendoNaEspera, QString()));
+        m.janela->ParaContagem();
+        if (m_lidosNaEspera.isEmpty())
+            return;
+        m.lidosNaEspera << std::exchange(m_lidosNaEspera, QStringList());
+        Avisa(m);
+    }
+
+    // Once the keys' delivery is over: a message of their own, unless a
+    // window that waits for an answer is in front (the next message, or
+    // the screen back in front, says them then).
+    void MarcaAvisoDaEspera()
+    {
+        if (m_avisoMarcado)
+            return;
+        m_avisoMarcado = true;
+        QTimer::singleShot(0, this, [this] {
+            m_avisoMarcado = false;
+            if (m_lidosNaEspera.isEmpty() && m_lendoNaEspera.isEmpty())
+                return;
+            if (LidoNaMensagem *m = NaFrente()) {
+                NomeiaDaEspera(*m);
+                return;
+            }
+            // Another window in front that waits for an answer (a question):
+            // not over it.
+            if (QWidget *frente = QApplication::activeModalWidget();
+                frente && frente->isVisible() && !telas.contains(frente))
+                return;
+            QStringList codigos = std::exchange(m_lidosNaEspera, QStringList());
+            if (const QString parte = std::exchange(m_lendoNaEspera, QString()).trimmed(); !parte.isEmpty())
+                codigos << parte;
+            if (codigos.isEmpty())
+                return;
+            MensagemAtencao((codigos.size() == 1 ? QStringLiteral("Lido durante a espera e não registrado: %1. Leia-o "
+                                                                  "de novo.")
+                                                 : QStringLiteral("Lidos durante a espera e não registrados: %1. "
+                                                                  "Leia-os de novo."))
+                                .arg(codigos.join(QStringLiteral(", "))));
+        });
     }
 
     // A message gone (and any destroyed) takes no more keys.
@@ -159,13 +267,27 @@ private:
     static void Le(LidoNaMensagem &m, const QString &codigo)
     {
         m.lidos << codigo;
+        Avisa(m);
+    }
+
+    // What the message says of the codes read with it up or during the
+    // wait before it.
+    static void Avisa(LidoNaMensagem &m)
+    {
         m.janela->ParaContagem();
-        const QString nota = (m.lidos.size() == 1 ? QStringLiteral("Lido com esta mensagem na tela e não registrado: "
-                                                                   "%1.\nTecle Enter para fechá-la e leia-o de novo.")
-                                                  : QStringLiteral("Lidos com esta mensagem na tela e não "
-                                                                   "registrados: %1.\nTecle Enter para fechá-la e "
-                                                                   "leia-os de novo."))
-                                 .arg(m.lidos.join(QStringLiteral(", ")));
+        QStringList linhas;
+        if (!m.lidosNaEspera.isEmpty())
+            linhas << (m.lidosNaEspera.size() == 1 ? QStringLiteral("Lido durante a espera e não registrado: %1.")
+                                                   : QStringLiteral("Lidos durante a espera e não registrados: %1."))
+                          .arg(m.lidosNaEspera.join(QStringLiteral(", ")));
+        if (!m.lidos.isEmpty())
+            linhas << (m.lidos.size() == 1 ? QStringLiteral("Lido com esta mensagem na tela e não registrado: %1.")
+                                           : QStringLiteral("Lidos com esta mensagem na tela e não registrados: %1."))
+                          .arg(m.lidos.join(QStringLiteral(", ")));
+        linhas << (m.lidos.size() + m.lidosNaEspera.size() == 1
+                       ? QStringLiteral("Tecle Enter para fechá-la e leia-o de novo.")
+                       : QStringLiteral("Tecle Enter para fechá-la e leia-os de novo."));
+        const QString nota = linhas.join(QLatin1Char('\n'));
         m.janela->DefineNota(nota);
         // Said to the cashier, so in the error log too, where support reads
         // what she saw.
@@ -180,6 +302,9 @@ private:
     }
 
     std::vector<LidoNaMensagem> m_mensagens;
+    QString m_lendoNaEspera;     // a code read during a wait, its Enter not yet
+    QStringList m_lidosNaEspera; // codes read during a wait, not yet named
+    bool m_avisoMarcado = false;
 };
 
 } // namespace

@@ -15,6 +15,12 @@
 //   that ends a code read elsewhere just before it (EnterDeCodigoAnterior),
 //   answer nothing;
 // - Enter alone (Space, Esc) typed at the message once it shows answers it.
+//
+// A code read during a wait (ChamadaServico.h) at a window that then went
+// (the closing that ended after the authority answered) is named as not
+// recorded too: on the message in front when its keys are handed over, or
+// the next one to show; with none, on a message of its own once the screen
+// where codes are read is in front again. It never reaches another window.
 
 class QWidget;
 

@@ -171,14 +171,45 @@ std::vector<TeclaRetida> &Retidas()
     return r;
 }
 
+std::function<void(const QList<const QKeyEvent *> &)> &SemJanela()
+{
+    static std::function<void(const QList<const QKeyEvent *> &)> destino;
+    return destino;
+}
+
+// The window a key was held for still takes keys: on screen, and no modal
+// window shown since blocks it (Qt would drop the key there unsaid).
+bool AindaRecebe(QObject *alvo)
+{
+    QWindow *janela = qobject_cast<QWindow *>(alvo);
+    if (auto *w = qobject_cast<QWidget *>(alvo)) {
+        if (!w->isVisible())
+            return false;
+        janela = w->window()->windowHandle();
+    }
+    if (!janela || !janela->isVisible())
+        return false;
+    const QWindow *modal = QGuiApplication::modalWindow();
+    if (!modal || modal == janela)
+        return true;
+    // A window the modal one owns takes keys of its own.
+    for (const QWindow *p = janela->transientParent(); p; p = p->transientParent())
+        if (p == modal)
+            return true;
+    return false;
+}
+
 void EntregaRetidas()
 {
     std::vector<TeclaRetida> lista;
     lista.swap(Retidas());
+    QList<const QKeyEvent *> semJanela;
     for (TeclaRetida &r : lista) {
         QKeyEvent *k = r.evento.get();
-        if (!r.alvo)
+        if (!AindaRecebe(r.alvo)) {
+            semJanela.append(k);
             continue;
+        }
         // As typed: a shortcut takes its key first.
         if (k->type() == QEvent::KeyPress &&
             qt_sendShortcutOverrideEvent(r.alvo, k->timestamp(), k->key(), k->modifiers(), k->text(),
@@ -187,6 +218,9 @@ void EntregaRetidas()
         if (r.alvo)
             QCoreApplication::sendEvent(r.alvo, k);
     }
+    // A copy: the destination may start a wait of its own (a message).
+    if (const auto destino = SemJanela(); destino && !semJanela.isEmpty())
+        destino(semJanela);
 }
 
 // The held keys go out when the screen's thread next waits for the cashier
@@ -592,6 +626,11 @@ bool PausaSemTravar(int ms)
         while (!fim.hasExpired() && !pdv::ParadaPedida())
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(10, fim.remainingTime())));
     });
+}
+
+void DefineTeclasSemJanela(std::function<void(const QList<const QKeyEvent *> &teclas)> destino)
+{
+    SemJanela() = std::move(destino);
 }
 
 void NaLinhaDaTela(const std::function<void()> &passo)

@@ -19,9 +19,12 @@
 // exception of a call the cashier stopped reaches the caller as
 // EsperaInterrompida, in the call's own words. Other keys typed during the wait are held and reach
 // their windows, in order, once the screen's thread waits for the cashier
-// again; mouse clicks during the wait are dropped.
+// again; mouse clicks during the wait are dropped. A window that can no
+// longer take its keys then (it went, or a window shown since blocks it)
+// does not get them: they go to DefineTeclasSemJanela's.
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -29,6 +32,7 @@
 #include <functional>
 #include <stdexcept>
 
+class QKeyEvent;
 class QLabel;
 class QWidget;
 
@@ -128,6 +132,14 @@ private:
 // see the keys after the program's (a code read over a message is still
 // taken there).
 void SoTeclasDepoisDeMostrada(QWidget *janela);
+
+// Keys held during a wait for a window that can no longer take them when
+// they go out (it went, or a window shown after the wait blocks it: a
+// closing that ended, a message over it) are handed, in order, to `destino`
+// (a code scanned during the wait is named, LeiturasNaMensagem), never to
+// another window: what was typed at a window that went answers nothing.
+// Without one they are dropped, as the window system drops them.
+void DefineTeclasSemJanela(std::function<void(const QList<const QKeyEvent *> &teclas)> destino);
 
 // Runs `passo` on the screen's thread and returns when it is done: called
 // from a call that ExecutaSemTravar runs, it waits for that thread's event

@@ -6,8 +6,10 @@
 // message answers as it always did.
 #include "core/routines/Mensagens.h"
 #include "core/screens/LeiturasNaMensagem.h"
+#include "platform/ui/ChamadaServico.h"
 #include "platform/ui/TeclasRetidas.h"
 #include "tests/core/screens/apoio_atencao.h"
+#include "tests/support/TeclaDoSistema.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +19,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -180,4 +186,97 @@ TEST_F(LeiturasNaMensagemTest, ForaDaTelaDeLeituraNadaMuda)
     tela->hide();
     const Depois d = Mostra(QStringLiteral("Cadastro gravado"), false, [&] { Digita(ok, QStringLiteral("55\r")); });
     EXPECT_FALSE(d.aberta);
+}
+
+namespace {
+
+// Waits in a loop that sleeps between events, as a screen waiting for the
+// cashier does, until `condicao` holds (or `limiteMs` passes).
+bool NoLacoAte(const std::function<bool()> &condicao, int limiteMs = 20000)
+{
+    QEventLoop laco;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, &laco, [&] {
+        if (condicao())
+            laco.quit();
+    });
+    olha.start(20);
+    QTimer::singleShot(limiteMs, &laco, &QEventLoop::quit);
+    laco.exec();
+    return condicao();
+}
+
+} // namespace
+
+// A code scanned during a wait of the closing (the authority's answer),
+// typed at the closing as the window system hands it over: once the wait
+// is over the closing may be covered by the message that follows (the
+// change) or gone (the sale closed). The code reaches neither the closing
+// nor the sale screen's field: the message that follows names it, its
+// countdown stopped; with no message, one of its own names it over the
+// sale screen.
+TEST_F(LeiturasNaMensagemTest, CodigoLidoDuranteAEsperaEDitoNaMensagemQueSegue)
+{
+    const QString kCodigo = QStringLiteral("7891234000071");
+    struct Caso {
+        const char *nome;
+        bool trocoDepois; // the change follows the wait; else the closing goes
+    };
+    for (const Caso c : {Caso{"o troco depois da espera", true}, Caso{"o fechamento terminou sem mensagem", false}}) {
+        SCOPED_TRACE(c.nome);
+        campo->clear();
+        // The closing over the sale screen, a screen where codes are read too.
+        QDialog fechamento(tela);
+        fechamento.setWindowTitle(QStringLiteral("Fechamento"));
+        auto *valor = new QLineEdit(&fechamento);
+        (new QVBoxLayout(&fechamento))->addWidget(valor);
+        LeiturasNaMensagem::Acompanha(&fechamento);
+        fechamento.setWindowModality(Qt::ApplicationModal);
+        fechamento.show();
+        fechamento.activateWindow();
+        valor->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fechamento));
+        pdv::test::EnsinaCarimbos(&fechamento);
+        std::atomic<bool> solta{false};
+        QTimer::singleShot(50, &fechamento, [&] {
+            for (const QChar d : kCodigo + QLatin1Char('\r'))
+                for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                    pdv::test::TeclaDoSistema(&fechamento, t,
+                                              d == QLatin1Char('\r') ? Qt::Key_Return
+                                                                     : Qt::Key(Qt::Key_0 + d.digitValue()),
+                                              pdv::ui::AgoraMs());
+            solta = true;
+        });
+        EXPECT_TRUE(ExecutaSemTravar([&] {
+            while (!solta)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }));
+        if (c.trocoDepois) {
+            box->setIntervaloTimer(20);
+            bool contando = true;
+            const Depois d = Mostra(QStringLiteral("Troco\r12,50"), true, [&] {
+                NoLacoAte([&] { return nota->isVisibleTo(box); });
+                contando = box->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive();
+            });
+            EXPECT_TRUE(d.aberta);
+            EXPECT_FALSE(contando);
+            EXPECT_EQ(d.nota, QStringLiteral("Lido durante a espera e não registrado: %1.\n"
+                                             "Tecle Enter para fechá-la e leia-o de novo.")
+                                  .arg(kCodigo));
+        } else {
+            fechamento.hide();
+            QString mensagem;
+            EXPECT_TRUE(NoLacoAte([&] {
+                if (box->isVisible()) {
+                    mensagem = box->findChild<QPlainTextEdit *>(QStringLiteral("mmMensagem"))->toPlainText();
+                    box->reject();
+                }
+                return !mensagem.isEmpty();
+            }));
+            EXPECT_EQ(mensagem,
+                      QStringLiteral("Lido durante a espera e não registrado: %1. Leia-o de novo.").arg(kCodigo));
+        }
+        EXPECT_EQ(valor->text(), QString());
+        EXPECT_EQ(campo->text(), QString());
+    }
 }

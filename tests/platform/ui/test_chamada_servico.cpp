@@ -9,6 +9,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 #include "platform/ui/ChamadaServico.h"
+#include "tests/support/TeclaDoSistema.h"
 
 #include <gtest/gtest.h>
 
@@ -513,4 +514,91 @@ TEST(Desistencia, UmaJanelaAbertaDuranteAEsperaRecebeSuasTeclas)
     EXPECT_TRUE(ExecutaSemTravar([&] { ASSERT_TRUE(EsperaSinal(solta)); }));
     EXPECT_EQ(naJanela, QStringLiteral("ab"));
     EXPECT_EQ(resultado, int(QDialog::Rejected));
+}
+
+// Keys typed during a wait (a scanner's code, as the window system hands
+// it to the window that has the keyboard) for a window that can no longer
+// take them once the wait is over (it went, or a window shown after the
+// wait covers it) reach no other window: they go, in order, to the
+// destination set for them. A window still up gets them as typed.
+TEST(Desistencia, TeclasDeUmaJanelaQueSeFoiVaoAoDestinoDelas)
+{
+    enum class Depois { FicaNaTela, Escondida, Destruida, ModalPorCima };
+    struct Caso {
+        const char *nome;
+        Depois depois;
+    };
+    const Caso casos[] = {
+        {"a janela ainda na tela", Depois::FicaNaTela},
+        {"a janela escondida (o fechamento que terminou)", Depois::Escondida},
+        {"a janela destruída", Depois::Destruida},
+        {"uma mensagem mostrada sobre ela", Depois::ModalPorCima},
+    };
+    const Vigia vigia(120s);
+    QString recebidas;
+    int entregas = 0;
+    DefineTeclasSemJanela([&](const QList<const QKeyEvent *> &teclas) {
+        ++entregas;
+        for (const QKeyEvent *k : teclas)
+            if (k->type() == QEvent::KeyPress)
+                recebidas += k->key() == Qt::Key_Return ? QStringLiteral("\r") : k->text();
+    });
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        recebidas.clear();
+        entregas = 0;
+        // The screen beneath (the sale), then the window of the wait over it (the closing).
+        JanelaDaEspera tela;
+        auto *janela = new JanelaDaEspera;
+        pdv::test::EnsinaCarimbos(&janela->w);
+        std::atomic<bool> solta{false};
+        QTimer::singleShot(100, &janela->w, [&] {
+            QWidget *alvo = &janela->w;
+            for (const Qt::Key k : {Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_Return})
+                for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                    pdv::test::TeclaDoSistema(alvo, t, k, pdv::ui::AgoraMs());
+            solta = true;
+        });
+        EXPECT_TRUE(ExecutaSemTravar([&] { ASSERT_TRUE(EsperaSinal(solta)); }));
+        QString naMensagem;
+        switch (c.depois) {
+        case Depois::FicaNaTela:
+            break;
+        case Depois::Escondida:
+            janela->w.hide();
+            break;
+        case Depois::Destruida:
+            delete janela;
+            janela = nullptr;
+            break;
+        case Depois::ModalPorCima: {
+            QDialog mensagem(&janela->w);
+            auto *campo = new QLineEdit(&mensagem);
+            (new QVBoxLayout(&mensagem))->addWidget(campo);
+            QTimer::singleShot(0, &mensagem, [&] {
+                NoLacoAte([&] { return entregas > 0; });
+                naMensagem = campo->text();
+                mensagem.reject();
+            });
+            mensagem.exec();
+            break;
+        }
+        }
+        if (c.depois == Depois::FicaNaTela) {
+            EXPECT_TRUE(NoLacoAte([&] { return janela->campo->text() == QLatin1String("789"); }))
+                << janela->campo->text().toStdString();
+            EXPECT_EQ(entregas, 0);
+        } else {
+            EXPECT_TRUE(NoLacoAte([&] { return entregas > 0; }));
+            EXPECT_EQ(recebidas, QStringLiteral("789\r"));
+            EXPECT_EQ(entregas, 1);
+            if (janela) {
+                EXPECT_EQ(janela->campo->text(), QString());
+            }
+        }
+        EXPECT_EQ(naMensagem, QString());
+        EXPECT_EQ(tela.campo->text(), QString());
+        delete janela;
+    }
+    DefineTeclasSemJanela({});
 }
