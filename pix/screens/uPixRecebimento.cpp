@@ -4,6 +4,7 @@
 #include "core/data/UDM.h"
 #include "core/data/untFuncoesBanco.h"
 #include "core/routines/Globais.h"
+#include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/PixEstatico.h"
 #include "core/routines/untFuncoes.h"
@@ -11,7 +12,9 @@
 #include "platform/base/Format.h"
 #include "platform/ui/ChamadaServico.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/FechaSozinho.h"
+#include "platform/ui/PromptService.h"
 #include "sale/data/ImpressoesFechamento.h"
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
@@ -33,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 QPointer<TfrmPixRecebimento> frmPixRecebimento;
 
@@ -857,6 +861,10 @@ void TfrmPixRecebimento::tmFecharTelaTimer()
 
 void TfrmPixRecebimento::FechaEm(int ms)
 {
+    if (!m_noFim) {
+        m_noFim = true;
+        qApp->installEventFilter(this);
+    }
     m_fechaSozinho->Rearma();
     tmFecharTela->start(std::max(ms, 0));
     tmContagemFechamento->start();
@@ -882,13 +890,75 @@ void TfrmPixRecebimento::MostraFechamento()
 {
     if (tmFecharTela->isActive()) {
         const int segundos = int((std::max(tmFecharTela->remainingTime(), 0) + 999) / 1000);
-        lblEspera->setText(Destino() + QStringLiteral("\nA tela fecha em %1 s - Esc: fechar agora").arg(segundos));
+        lblEspera->setText(Destino() + NotaDosLidos() +
+                           QStringLiteral("\nA tela fecha em %1 s - Esc: fechar agora").arg(segundos));
         return;
     }
     tmContagemFechamento->stop();
     // A key stopped it: the screen waits for the cashier.
     if (m_fechaSozinho->Parada())
-        lblEspera->setText(Destino() + QStringLiteral("\nEsc: fechar"));
+        lblEspera->setText(Destino() + NotaDosLidos() + QStringLiteral("\nEsc: fechar"));
+}
+
+QString TfrmPixRecebimento::NotaDosLidos() const
+{
+    if (m_lidosNoFim.isEmpty())
+        return QString();
+    return (m_lidosNoFim.size() == 1
+                ? QStringLiteral("\nLido com esta tela fechando e não registrado: %1. Leia-o de novo depois de fechá-la.")
+                : QStringLiteral("\nLidos com esta tela fechando e não registrados: %1. Leia-os de novo depois de "
+                                 "fechá-la."))
+        .arg(m_lidosNoFim.join(QStringLiteral(", ")));
+}
+
+bool TfrmPixRecebimento::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (m_noFim && evento->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(objeto);
+        if (w && w->window() == this && isVisible())
+            return TeclaNoFim(static_cast<QKeyEvent *>(evento));
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+bool TfrmPixRecebimento::TeclaNoFim(QKeyEvent *tecla)
+{
+    const int k = tecla->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        const QString codigo = std::exchange(m_lendoNoFim, QString()).trimmed();
+        if (codigo.isEmpty())
+            return false;
+        m_lidosNoFim << codigo;
+        MostraFechamento();
+        // Said to the cashier, so in the error log too, where support reads
+        // what she saw.
+        try {
+            ExceptionGuard::errorLog().write(windowTitle(), NotaDosLidos().mid(1), DataHoraAtualLogs());
+        } catch (...) {
+        }
+        try {
+            PromptService::current().beep();
+        } catch (...) {
+        }
+        return true;
+    }
+    if (k == Qt::Key_Backspace && !m_lendoNoFim.isEmpty()) {
+        m_lendoNoFim.chop(1);
+        return true;
+    }
+    if (k == Qt::Key_Escape) {
+        m_lendoNoFim.clear();
+        return false;
+    }
+    const QString t = tecla->text();
+    if (t.isEmpty() || !t.at(0).isPrint() || t == QLatin1String(" ") ||
+        (tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    m_lendoNoFim += t;
+    // Someone is at it: it closes only by her hand.
+    m_fechaSozinho->Para();
+    MostraFechamento();
+    return true;
 }
 
 void TfrmPixRecebimento::done(int r)
@@ -938,6 +1008,10 @@ void TfrmPixRecebimento::done(int r)
     }
     tmFecharTela->stop();
     tmContagemFechamento->stop();
+    if (m_noFim) {
+        m_noFim = false;
+        qApp->removeEventFilter(this);
+    }
     if (frmMonitorDuplo)
         frmMonitorDuplo->MostraPagina(0);
     // A removal that went through at the last try leaves nothing payable.

@@ -36,6 +36,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 
 namespace pdv::ui {
 class FechaSozinho;
@@ -123,6 +124,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void Reinicia();
@@ -144,6 +146,10 @@ private:
     void FechaEm(int ms);
     void MostraFechamento();
     QString Destino() const;
+    // A code scanned while the screen says what became of the charge: not
+    // an answer, nothing of it is recorded; said there, and the screen waits.
+    bool TeclaNoFim(QKeyEvent *tecla);
+    QString NotaDosLidos() const;
 
     QImage m_qr;
     bool m_mostrado = false;
@@ -157,6 +163,9 @@ private:
     // The result asked for when the screen was closed, kept while it says
     // what became of the charge (-1: none yet).
     int m_resultadoFinal = -1;
+    bool m_noFim = false;      // saying what became of the charge, closing
+    QString m_lendoNoFim;      // a code being read then, its Enter not yet
+    QStringList m_lidosNoFim;  // codes read then, named
     pdv::ui::FechaSozinho *m_fechaSozinho = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/ui/ChamadaServico.h"
 #include "platform/ui/TeclasRetidas.h"
 #include "tests/core/screens/apoio_atencao.h"
+#include "tests/support/NoLaco.h"
 #include "tests/support/TeclaDoSistema.h"
 
 #include <gtest/gtest.h>
@@ -188,25 +189,7 @@ TEST_F(LeiturasNaMensagemTest, ForaDaTelaDeLeituraNadaMuda)
     EXPECT_FALSE(d.aberta);
 }
 
-namespace {
-
-// Waits in a loop that sleeps between events, as a screen waiting for the
-// cashier does, until `condicao` holds (or `limiteMs` passes).
-bool NoLacoAte(const std::function<bool()> &condicao, int limiteMs = 20000)
-{
-    QEventLoop laco;
-    QTimer olha;
-    QObject::connect(&olha, &QTimer::timeout, &laco, [&] {
-        if (condicao())
-            laco.quit();
-    });
-    olha.start(20);
-    QTimer::singleShot(limiteMs, &laco, &QEventLoop::quit);
-    laco.exec();
-    return condicao();
-}
-
-} // namespace
+using pdv::test::NoLacoAte;
 
 // A code scanned during a wait of the closing (the authority's answer),
 // typed at the closing as the window system hands it over: once the wait
@@ -255,7 +238,7 @@ TEST_F(LeiturasNaMensagemTest, CodigoLidoDuranteAEsperaEDitoNaMensagemQueSegue)
             box->setIntervaloTimer(20);
             bool contando = true;
             const Depois d = Mostra(QStringLiteral("Troco\r12,50"), true, [&] {
-                NoLacoAte([&] { return nota->isVisibleTo(box); });
+                NoLacoAte([&] { return nota->isVisibleTo(box); }, 20000);
                 contando = box->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive();
             });
             EXPECT_TRUE(d.aberta);
@@ -272,7 +255,7 @@ TEST_F(LeiturasNaMensagemTest, CodigoLidoDuranteAEsperaEDitoNaMensagemQueSegue)
                     box->reject();
                 }
                 return !mensagem.isEmpty();
-            }));
+            }, 20000));
             EXPECT_EQ(mensagem,
                       QStringLiteral("Lido durante a espera e não registrado: %1. Leia-o de novo.").arg(kCodigo));
         }

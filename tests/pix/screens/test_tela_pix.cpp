@@ -14,9 +14,11 @@
 #include "sale/screens/UMonitorDuplo.h"
 #include "platform/ui/TeclasRetidas.h"
 #include "tests/core/test_dm_fixture.h"
+#include "platform/ui/ExceptionGuard.h"
 #include "tests/support/TeclaDoSistema.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -210,8 +212,9 @@ TEST_F(TelaPix, AChargeClosedBeforePaymentIsRemovedAtTheProvider)
 // The cashier leaves a charge (Esc) and the provider removes it: before the
 // screen goes it says so under its status, with the seconds left. Esc then
 // closes it at once; any other key stops the countdown (someone is at it)
-// and the screen waits for the cashier's Esc. Keys typed as the window
-// system hands them over.
+// and the screen waits for the cashier's Esc; a code scanned then is no
+// answer: its Enter closes nothing, and the screen says it was not
+// recorded. Keys typed as the window system hands them over.
 TEST_F(TelaPix, AChargeRemovedAsTheScreenClosesIsSaidWithItsCountdownAndEscEndsIt)
 {
     const QString cancelada =
@@ -224,7 +227,10 @@ TEST_F(TelaPix, AChargeRemovedAsTheScreenClosesIsSaidWithItsCountdownAndEscEndsI
         // Reached only if the Esc were lost.
         {"Esc", Qt::Key_Escape, 60000},
         {"OutraTecla", Qt::Key_5, 1500},
+        // A scanner: digits, then its Enter.
+        {"Codigo", Qt::Key_Return, 1500},
     };
+    const QString kCodigo = QStringLiteral("7891234000149");
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         TemposPix().esperaFinalMs = c.pausaMs;
@@ -249,6 +255,9 @@ TEST_F(TelaPix, AChargeRemovedAsTheScreenClosesIsSaidWithItsCountdownAndEscEndsI
             naContagem = f.lblEspera->text();
             status = f.pnFluxoStatus->text();
             desdeATecla.start();
+            if (c.tecla == Qt::Key_Return)
+                for (const QChar d : kCodigo)
+                    tecla(Qt::Key(Qt::Key_0 + d.digitValue()));
             tecla(c.tecla);
         });
         olha.start(20);
@@ -264,7 +273,18 @@ TEST_F(TelaPix, AChargeRemovedAsTheScreenClosesIsSaidWithItsCountdownAndEscEndsI
                                                                desdeATecla.elapsed() > c.pausaMs + 1500); },
                                120000));
             EXPECT_TRUE(f.isVisible());
-            EXPECT_EQ(f.lblEspera->text(), cancelada + QStringLiteral("\nEsc: fechar"));
+            const QString lido = c.tecla == Qt::Key_Return
+                                     ? QStringLiteral("\nLido com esta tela fechando e não registrado: %1. Leia-o de "
+                                                      "novo depois de fechá-la.")
+                                           .arg(kCodigo)
+                                     : QString();
+            EXPECT_EQ(f.lblEspera->text(), cancelada + lido + QStringLiteral("\nEsc: fechar"));
+            if (!lido.isEmpty()) {
+                // In the error log too, where support reads what she saw.
+                QFile log(ExceptionGuard::errorLog().currentFile());
+                ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+                EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(kCodigo));
+            }
             tecla(Qt::Key_Escape);
             ASSERT_TRUE(Espera([&] { return !f.isVisible(); })) << Mensagens();
         }

@@ -9,6 +9,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 #include "platform/ui/ChamadaServico.h"
+#include "tests/support/NoLaco.h"
 #include "tests/support/TeclaDoSistema.h"
 
 #include <gtest/gtest.h>
@@ -332,23 +333,9 @@ struct JanelaDaEspera {
     }
 };
 
-// Waits in a loop that sleeps between events, as a window waiting for the
-// cashier does (QTest::qWaitFor never sleeps in the loop).
-bool NoLacoAte(const std::function<bool()> &condicao, int limiteMs = 10000)
-{
-    QEventLoop laco;
-    QTimer olha;
-    QObject::connect(&olha, &QTimer::timeout, &laco, [&] {
-        if (condicao())
-            laco.quit();
-    });
-    olha.start(20);
-    QTimer::singleShot(limiteMs, &laco, &QEventLoop::quit);
-    laco.exec();
-    return condicao();
-}
-
 } // namespace
+
+using pdv::test::NoLacoAte;
 
 // Esc while a call waits for a silent server (for its answer, or in the
 // secure connection's handshake): the call's transfer is stopped (not
@@ -451,7 +438,7 @@ TEST(Desistencia, TeclasDuranteAEsperaChegamDepois)
     EXPECT_EQ(duranteAChamada, QString());
     EXPECT_EQ(atalhosDurante, 0);
     EXPECT_EQ(janela.campo->text(), QString());
-    EXPECT_TRUE(NoLacoAte([&] { return janela.campo->text() == QLatin1String("123"); }))
+    EXPECT_TRUE(NoLacoAte([&] { return janela.campo->text() == QLatin1String("123"); }, 10000))
         << janela.campo->text().toStdString();
     EXPECT_EQ(atalhos, 1);
     EXPECT_EQ(campoNoAtalho, QStringLiteral("12"));
@@ -576,7 +563,7 @@ TEST(Desistencia, TeclasDeUmaJanelaQueSeFoiVaoAoDestinoDelas)
             auto *campo = new QLineEdit(&mensagem);
             (new QVBoxLayout(&mensagem))->addWidget(campo);
             QTimer::singleShot(0, &mensagem, [&] {
-                NoLacoAte([&] { return entregas > 0; });
+                NoLacoAte([&] { return entregas > 0; }, 10000);
                 naMensagem = campo->text();
                 mensagem.reject();
             });
@@ -585,11 +572,11 @@ TEST(Desistencia, TeclasDeUmaJanelaQueSeFoiVaoAoDestinoDelas)
         }
         }
         if (c.depois == Depois::FicaNaTela) {
-            EXPECT_TRUE(NoLacoAte([&] { return janela->campo->text() == QLatin1String("789"); }))
+            EXPECT_TRUE(NoLacoAte([&] { return janela->campo->text() == QLatin1String("789"); }, 10000))
                 << janela->campo->text().toStdString();
             EXPECT_EQ(entregas, 0);
         } else {
-            EXPECT_TRUE(NoLacoAte([&] { return entregas > 0; }));
+            EXPECT_TRUE(NoLacoAte([&] { return entregas > 0; }, 10000));
             EXPECT_EQ(recebidas, QStringLiteral("789\r"));
             EXPECT_EQ(entregas, 1);
             if (janela) {

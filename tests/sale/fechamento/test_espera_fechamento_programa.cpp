@@ -5,13 +5,13 @@
 // The code is never lost nor sold unseen: it is said not recorded once the
 // sale screen waits for the cashier again, and no sale holds it.
 #include "tests/sale/apoio_programa.h"
+#include "tests/support/NoLaco.h"
 #include "tests/support/TeclaDoSistema.h"
 #include "tests/support/TelaFechamento.h"
 
 #include "platform/ui/ChamadaServico.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
@@ -22,22 +22,6 @@ using pdv::testnet::AutoridadeSimulada;
 namespace {
 
 const QString kCodigoLidoNaEspera = QStringLiteral("7891234000071");
-
-// Waits in a loop that sleeps between events, as the sale screen waiting
-// for the cashier does, until `condicao` holds or `limiteMs` passes.
-bool EsperaNaTelaAte(const std::function<bool()> &condicao, int limiteMs)
-{
-    QEventLoop laco;
-    QTimer olha;
-    QObject::connect(&olha, &QTimer::timeout, &laco, [&] {
-        if (condicao())
-            laco.quit();
-    });
-    olha.start(20);
-    QTimer::singleShot(limiteMs, &laco, &QEventLoop::quit);
-    laco.exec();
-    return condicao();
-}
 
 // A key pressed and let go as the window system hands it to `janela`.
 void TeclaNoFechamento(QWidget *janela, Qt::Key tecla)
@@ -122,8 +106,8 @@ TEST_F(LeituraNaEsperaDoFechamento, CodigoLidoNaEsperaEDitoENaoVende)
             });
             QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
             // The sale screen waits for the cashier again.
-            EsperaNaTelaAte([&] { return Mensagens().find(kCodigoLidoNaEspera.toStdString()) != std::string::npos; },
-                            30000);
+            pdv::test::NoLacoAte(
+                [&] { return Mensagens().find(kCodigoLidoNaEspera.toStdString()) != std::string::npos; }, 30000);
             if (!t)
                 return;
             vendaDepois = iCodVendaAtual;
