@@ -129,7 +129,7 @@ tecla F3
 sleep 0.5
 confere_janela "$MESAS_TITULO" mesa-f3
 digita 62980031003; tecla Return
-confere_janela "^Atenção" mesa-fone-recusado novo
+confere_janela "^Atenção" mesa-fone-recusado
 foco_em "$CONFERIDA" "the refused phone's message"
 tecla Return
 espera_sumir "^Atenção"

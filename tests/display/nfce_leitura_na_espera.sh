@@ -22,6 +22,13 @@ sleep 0.5
 xdotool key Escape
 sleep 0.1
 xdotool type --delay 8 "${CODIGOS[1]}"; xdotool key Return
+# Held by the wait only if the wait was still up: an Esc before the send
+# began ends it at once, and a code typed after that reaches the closing
+# (not judged here).
+if [[ -z $(xdotool search --onlyvisible --name "^Comunicação com WebService" 2>/dev/null) ]]; then
+  echo "not judged: ${CODIGOS[1]}: the wait had ended before it was read"
+  CODIGOS=("${CODIGOS[0]}")
+fi
 captura_tela leitura-espera
 espera_sumir "^Comunicação com WebService" 30
 confirma_mensagens_nfce leitura-mensagem

@@ -302,7 +302,15 @@ confirma_mensagens_nfce() {
       ((n < 5)) || falha "more messages than expected after the closing"
       continue
     fi
-    [[ ${2:-} == fica || -z $(xdotool search --onlyvisible --name "^Fechamento de Caixa" 2>/dev/null) ]] && return 0
+    [[ ${2:-} == fica ]] && return 0
+    # The closing gone, and still gone a moment later with no message: a
+    # search that met a window going (the status window) can come back
+    # empty on a busy machine, with the closing and its message on the way.
+    if [[ -z $(xdotool search --onlyvisible --name "^Fechamento de Caixa" 2>/dev/null) ]]; then
+      sleep 1.5
+      [[ -z $(xdotool search --onlyvisible --name "^Fechamento de Caixa" 2>/dev/null) &&
+        -z $(xdotool search --onlyvisible --name "^Atenção" 2>/dev/null) ]] && return 0
+    fi
     ((SECONDS < fim)) || falha "the closing's window still shows 3 minutes on ($1)"
   done
 }

@@ -331,12 +331,18 @@ class ContaEsc : public QWidget {
 public:
     int novas = 0;
     int repeticoes = 0;
+    int soltas = 0; // releases of Esc, repeats' or not
 
 protected:
     void keyPressEvent(QKeyEvent *e) override
     {
         if (e->key() == Qt::Key_Escape)
             ++(pdv::ui::ehRepeticao(e) ? repeticoes : novas);
+    }
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Escape)
+            ++soltas;
     }
 };
 
@@ -373,7 +379,10 @@ TEST_P(TeclaSeguradaAdiada, RepeticoesContinuamRepeticoes)
     if (caso.pintando)
         PintaSemEntrada();
     pdv::ui::retomaEntradaAdiada();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return janela.novas + janela.repeticoes == 6; }, 5000));
+    // Its last release read too: one left unread as the window goes makes
+    // Qt mark the next press of the key, in the next case, a repeat.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return janela.novas + janela.repeticoes == 6 && janela.soltas == 6; }, 5000))
+        << janela.soltas << " releases";
     EXPECT_EQ(janela.novas, 1);
     EXPECT_EQ(janela.repeticoes, 5);
 }
