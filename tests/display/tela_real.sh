@@ -293,6 +293,12 @@ confirma_mensagens_nfce() {
       else
         SOZINHA_OK=1 confere_janela "^Atenção" "$1-$n" || { sleep 0.5; continue; }
       fi
+      # The keyboard on it first: on a busy machine it comes a moment after
+      # the message shows, and an Enter before then went to the closing.
+      for _ in $(seq 100); do
+        [[ $(xdotool getwindowfocus 2>/dev/null) == "$CONFERIDA" ]] && break
+        sleep 0.1
+      done
       tecla Return
       # This one gone before the next is looked for: on a busy machine it
       # still showed 1.5 s after its Enter, was found again as the next,
