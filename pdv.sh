@@ -408,7 +408,11 @@ cmd_test() {
   cores="$(jobs_count)"
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"nucleos": [{"id": "0", "slots": %d}], "telas": [{"id": "0", "slots": %d}]}]}\n' \
     "$cores" "$cores" >"$recursos"
+  # A test of a program runs a group of its cases: its whole output is kept
+  # (ctest keeps 1 KB of a passed test's), where the skips are read case by
+  # case.
   ctest --test-dir "$ROOT/build-test" --output-on-failure -j "$((2 * cores))" --resource-spec-file "$recursos" \
+    --test-output-size-passed 16000000 --test-output-size-failed 16000000 \
     --output-junit "$junit" || rc=$?
   # Every skip is listed with its reason; one the suite does not document
   # fails the command like a failed test.

@@ -83,16 +83,19 @@ function(pdv_module target)
   endif()
 endfunction()
 
-# pdv_test(<name> [DEPS <libs>...] [FIXTURES <names>...] [APART <files>...] [COST <n>])
-# One GoogleTest program per test folder: every .cpp of the folder. Each test
-# case runs as its own CTest test so that ctest -j spreads them over the cores.
+# pdv_test(<name> [DEPS <libs>...] [FIXTURES <names>...] [APART <files>...] [COST <n>]
+#          [GROUP <n>])
+# One GoogleTest program per test folder: every .cpp of the folder. The cases
+# of each suite run in CTest tests of up to GROUP cases each (default
+# PDV_TESTES_POR_GRUPO; 1 for a test per case), which ctest -j spreads over
+# the cores (cmake/GruposDeTestes.cmake).
 # The sanitizer and Qt platform settings come from the support library's main.
 # The files are compiled in batches (pdv_lotes); APART as for pdv_module.
 # COST starts the program's tests before the others (ctest takes the costliest
 # first where no earlier run's times are known, as in a fresh clone): a
 # program of minute-long tests numbered last left the run a tail at low load.
 function(pdv_test name)
-  cmake_parse_arguments(T "" "COST" "DEPS;FIXTURES;APART" ${ARGN})
+  cmake_parse_arguments(T "" "COST;GROUP" "DEPS;FIXTURES;APART" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _sources)
     return()
@@ -104,16 +107,26 @@ function(pdv_test name)
   add_executable(${name} ${_compiled})
   target_link_libraries(${name} PRIVATE pdv_testsupport ${T_DEPS})
   pdv_lotes_opcoes(${name})
-  # No path of the checkout on the compile lines (the tests find it through
-  # tests/support/Caminhos.h): another checkout gets the objects back from
-  # the compiler cache.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      # The heaviest (a database made, a table of signed documents) took
-      # past 300 s on a machine at load 60.
-      TIMEOUT 600)
+  if(NOT T_GROUP)
+    set(T_GROUP ${PDV_TESTES_POR_GRUPO})
+  endif()
+  # Listed when ctest starts, from the program as built (no path of the
+  # checkout on the compile lines: another checkout gets the objects back
+  # from the compiler cache). The heaviest group took past 300 s on a
+  # machine at load 60; the limit is each test's.
+  set(_grupos ${CMAKE_CURRENT_BINARY_DIR}/${name}_grupos_include.cmake)
+  string(CONCAT _conteudo
+    "set(PDV_G_PROGRAMA [==[${name}]==])\n"
+    "set(PDV_G_EXE [==[$<TARGET_FILE:${name}>]==])\n"
+    "set(PDV_G_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+    "set(PDV_G_LISTA [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_grupos.cmake]==])\n"
+    "set(PDV_G_POR_GRUPO ${T_GROUP})\n"
+    "set(PDV_G_SEGUNDOS ${PDV_SEGUNDOS_POR_GRUPO})\n"
+    "set(PDV_G_TEMPOS [==[${PROJECT_SOURCE_DIR}/tests/tempos_dos_casos.txt]==])\n"
+    "set(PDV_G_LIMITE 600)\n"
+    "include([==[${PROJECT_SOURCE_DIR}/cmake/GruposDeTestes.cmake]==])\n")
+  file(GENERATE OUTPUT ${_grupos} CONTENT "${_conteudo}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_grupos})
   # The fixtures are set by a file of our own that ctest reads after the
   # discovered tests: a list given through PROPERTIES above reaches the tests
   # as its first name only (the others become property names), so a program

@@ -8,15 +8,21 @@ junit="$1"
 documentados="$(dirname "${BASH_SOURCE[0]}")/../pulos_documentados.txt"
 [[ -r $junit ]] || { echo "pulos.sh: missing $junit" >&2; exit 1; }
 
-# One line per skipped test: name, a tab, the reason it gave (GoogleTest's
-# line after "...: Skipped", or a script's "SKIP: ..." line, after the
-# seconds the real-display scenes put before each of their lines).
+# One line per skipped test: name, a tab, the reason it gave. A GoogleTest
+# program runs a group of cases in one ctest test, so its skips are read
+# case by case from its output ("[ RUN      ] X", the line after
+# "...: Skipped", "[  SKIPPED ] X (N ms)"), whatever the group's status; a
+# script's skip is its test's, with its "SKIP: ..." line (after the seconds
+# the real-display scenes put before each of their lines).
 pulados="$(awk '
   function texto(s) {
     gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s)
     return s
   }
-  function fecha() { if (pulado) print nome "\t" motivo; pulado = 0; nome = ""; motivo = ""; pegar = 0 }
+  function fecha() {
+    if (pulado && !casos) print nome "\t" motivo
+    pulado = 0; nome = ""; motivo = ""; casos = 0; caso = ""; razao = ""; pegar = 0
+  }
   /<testcase name="/ {
     fecha()
     nome = $0; sub(/^.*<testcase name="/, "", nome); sub(/".*$/, "", nome); nome = texto(nome)
@@ -25,9 +31,19 @@ pulados="$(awk '
   /<\/testsuite>/ { fecha(); next }
   nome == "" { next }
   /<skipped / { pulado = 1 }
+  {
+    l = $0; sub(/^[ \t]*<system-out>/, "", l)
+    if (pegar) { razao = texto(l); pegar = 0; next }
+  }
+  l ~ /^\[ RUN      \] / { caso = texto(substr(l, 14)); razao = ""; next }
+  l ~ /: Skipped$/ { if (caso != "" && razao == "") pegar = 1; next }
+  l ~ /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
+    c = texto(substr(l, 14)); sub(/ \([0-9]+ ms\)$/, "", c)
+    if (c == caso) { print c "\t" razao; casos++ }
+    caso = ""; razao = ""
+    next
+  }
   motivo != "" { next }
-  pegar { motivo = texto($0); pegar = 0; next }
-  /: Skipped$/ { pegar = 1; next }
   /^[ \t]*(<system-out>)?[ \t]*([0-9]+ )?SKIP: / { m = $0; sub(/^.*SKIP: /, "", m); motivo = texto(m) }
 ' "$junit")"
 [[ -n $pulados ]] || { echo "pdv.sh: no test was skipped"; exit 0; }

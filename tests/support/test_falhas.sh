@@ -35,4 +35,20 @@ grep -qF '  | uma linha só' "$tmp/out" || falha "a one-line output is missing"
 grep -q "of Mais.B" "$tmp/out" || falha "the fourth failure is not shown"
 ! grep -q "saída de C" "$tmp/out" || falha "a fifth failure's output is shown"
 grep -q "and more failed tests: Mais.C Mais.D$" "$tmp/out" || falha "the rest are not named"
+
+# A group of cases: the failed case's own lines, though thirty lines of the
+# cases after it end the group's output.
+{
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="(empty)" tests="1">\n'
+  printf '\t<testcase name="Grupo" classname="Grupo" time="9" status="fail">\n'
+  printf '\t\t<failure message=""/>\n\t\t<system-out>[ RUN      ] Grupo.A\n[       OK ] Grupo.A (1 ms)\n'
+  printf '[ RUN      ] Grupo.B\nt.cpp:5: Failure\nvalor errado em B\n[  FAILED  ] Grupo.B (3 ms)\n'
+  for i in $(seq 1 30); do printf '[ RUN      ] Grupo.C%d\n[       OK ] Grupo.C%d (1 ms)\n' "$i" "$i"; done
+  printf '[  FAILED  ] 1 test, listed below:\n[  FAILED  ] Grupo.B\n</system-out>\n\t</testcase>\n</testsuite>\n'
+} >"$tmp/junit.xml"
+bash "$falhas" "$tmp/junit.xml" 10 >"$tmp/out" 2>&1 || falha "exit $?"
+grep -qF "pdv.sh: Grupo.B:" "$tmp/out" || falha "the failed case is not named"
+grep -qF '  | valor errado em B' "$tmp/out" || falha "the failed case's lines are missing"
+! grep -qF 'Grupo.A (1 ms)' "$tmp/out" || falha "a case before the failed one is shown as its"
+grep -qF '  | [  FAILED  ] Grupo.B' "$tmp/out" || falha "the group's end is missing"
 echo "falhas.sh: ok"

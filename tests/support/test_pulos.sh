@@ -59,4 +59,25 @@ caso 1 "markup in the name and reason" "Casos/P.A/0  # GetParam() = &lt;1&gt;|fa
 grep -qF 'falta "xmllint" & xmlsec1' "$tmp/out" || { cat "$tmp/out"; falha "entities not read back"; }
 caso 0 "nothing skipped"
 grep -q "no test was skipped" "$tmp/out" || falha "nothing skipped: not said"
+
+# A group of a program's cases in one ctest test: its skips are read case by
+# case, whatever the group's status; the cases that ran are not listed.
+grupo() { # <expected exit> <label> <status> <reason of Grupo.Pula>
+  {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="(empty)" tests="1">\n'
+    printf '\t<testcase name="Grupo" classname="Grupo" time="3" status="%s">\n' "$3"
+    printf '\t\t<system-out>Note: Google Test filter = Grupo.Roda:Grupo.Pula:Grupo.Falha\n'
+    printf '[ RUN      ] Grupo.Roda\n[       OK ] Grupo.Roda (5 ms)\n'
+    printf '[ RUN      ] Grupo.Pula\n../t.cpp:9: Skipped\n%s\n[  SKIPPED ] Grupo.Pula (1 ms)\n' "$4"
+    printf '[ RUN      ] Grupo.Falha\n../t.cpp:3: Skipped\nthe child said this\n[  FAILED  ] Grupo.Falha (2 ms)\n'
+    printf '[  SKIPPED ] 1 test, listed below:\n[  SKIPPED ] Grupo.Pula\n</system-out>\n\t</testcase>\n</testsuite>\n'
+  } >"$tmp/junit.xml"
+  bash "$pulos" "$tmp/junit.xml" >"$tmp/out" 2>&1
+  local rc=$?
+  [[ $rc == "$1" ]] || { cat "$tmp/out"; falha "$2: exit $rc, expected $1"; }
+  grep -qF "Grupo.Pula" "$tmp/out" || { cat "$tmp/out"; falha "$2: Grupo.Pula not listed"; }
+  ! grep -qE "Grupo.Roda|Grupo.Falha|Grupo,|Grupo$" "$tmp/out" || { cat "$tmp/out"; falha "$2: a case that ran is listed"; }
+}
+grupo 0 "a documented skip in a passed group" run "processo filho: executado pelo teste de queda"
+grupo 1 "an undocumented skip in a failed group" fail "poppler-utils não instalado"
 echo "pulos.sh: all cases pass"
