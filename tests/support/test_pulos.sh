@@ -20,6 +20,12 @@ pulado() { # <name> <reason>
   fi
   printf '\t</testcase>\n'
 }
+# pulos.sh on $tmp/junit.xml, its output in $tmp/out, its exit as expected.
+roda() { # <expected exit> <label>
+  bash "$pulos" "$tmp/junit.xml" >"$tmp/out" 2>&1
+  local rc=$?
+  [[ $rc == "$1" ]] || { cat "$tmp/out"; falha "$2: exit $rc, expected $1"; }
+}
 caso() { # <expected exit> <label> then the skipped tests as "name|reason"
   local esperado="$1" rotulo="$2" t; shift 2
   {
@@ -30,9 +36,7 @@ caso() { # <expected exit> <label> then the skipped tests as "name|reason"
     printf '\t<testcase name="Desligado" classname="Desligado" time="0" status="disabled">\n'
     printf '\t\t<system-out>Disabled</system-out>\n\t</testcase>\n</testsuite>\n'
   } >"$tmp/junit.xml"
-  bash "$pulos" "$tmp/junit.xml" >"$tmp/out" 2>&1
-  local rc=$?
-  [[ $rc == "$esperado" ]] || { cat "$tmp/out"; falha "$rotulo: exit $rc, expected $esperado"; }
+  roda "$esperado" "$rotulo"
   for t in "$@"; do
     n="$(sed 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g' <<<"${t%%|*}")"
     grep -qF "$n" "$tmp/out" || { cat "$tmp/out"; falha "$rotulo: $n not listed"; }
@@ -72,9 +76,7 @@ grupo() { # <expected exit> <label> <status> <reason of Grupo.Pula>
     printf '[ RUN      ] Grupo.Falha\n../t.cpp:3: Skipped\nthe child said this\n[  FAILED  ] Grupo.Falha (2 ms)\n'
     printf '[  SKIPPED ] 1 test, listed below:\n[  SKIPPED ] Grupo.Pula\n</system-out>\n\t</testcase>\n</testsuite>\n'
   } >"$tmp/junit.xml"
-  bash "$pulos" "$tmp/junit.xml" >"$tmp/out" 2>&1
-  local rc=$?
-  [[ $rc == "$1" ]] || { cat "$tmp/out"; falha "$2: exit $rc, expected $1"; }
+  roda "$1" "$2"
   grep -qF "Grupo.Pula" "$tmp/out" || { cat "$tmp/out"; falha "$2: Grupo.Pula not listed"; }
   ! grep -qE "Grupo.Roda|Grupo.Falha|Grupo,|Grupo$" "$tmp/out" || { cat "$tmp/out"; falha "$2: a case that ran is listed"; }
 }
