@@ -507,6 +507,10 @@ bool TDM::RecuperaConexao()
         for (const auto &p : m_aoReconectar)
             numeros.push_back(p.first);
         for (int numero : numeros) {
+            // Lost again: the rest would meet it with a box each (the sale
+            // screen let its open sale go); all run again once it is back.
+            if (ConexaoPerdida())
+                break;
             const auto it = std::find_if(m_aoReconectar.begin(), m_aoReconectar.end(),
                                          [numero](const auto &p) { return p.first == numero; });
             if (it == m_aoReconectar.end())

@@ -1174,17 +1174,26 @@ void InstalaEmissaoNFCe()
     ConfiguraNFCeEmpresa = [] {
         if (!DM)
             return;
+        // The connection lost again (the server gone as the station came
+        // back): no box with the engine's words; the wait for the server
+        // follows, and these checks run again when it is back.
         try {
             DM->ConfiguraNFCe();
         } catch (const std::exception &e) {
+            if (DM->ConexaoPerdida())
+                return;
             const PausaPrazoPartida lendo;
             MensagemAtencao(QStringLiteral("Erro ao configurar a NFC-e:\r") + TextoErro(e));
         }
         ConcluiVendasPendentes();
+        if (DM->ConexaoPerdida())
+            return;
         QString serie;
         try {
             serie = AvisoSerieNFCe();
         } catch (const std::exception &e) {
+            if (DM->ConexaoPerdida())
+                return;
             serie = QStringLiteral("Não foi possível conferir a série da NFC-e deste caixa: ") + TextoErro(e);
         }
         if (!serie.isEmpty()) {

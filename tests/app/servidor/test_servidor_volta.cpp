@@ -13,6 +13,7 @@
 
 #include "core/screens/FrmAtencao.h"
 #include "core/screens/FrmEsperaConexao.h"
+#include "core/screens/USelEmp.h"
 #include "sale/data/EmissaoNFCe.h"
 #include "sale/screens/ItensVenda.h"
 
@@ -443,6 +444,56 @@ TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
                       QString::number(itens));
         }
     });
+}
+
+// The server lost again as the station comes back, while it checks the
+// NFC-e settings (a server restarted and gone again): no box with the
+// engine's words ("Erro ao configurar a NFC-e", "Error reading data from
+// the connection"); the station waits again, and when the server is back
+// it says so once, naming the code that met the loss.
+TEST_F(ServidorVolta, PerdidaDeNovoNaVoltaEsperaDeNovoSemCaixa)
+{
+    TDM::EsperaConexaoMs = 60000;
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    ASSERT_TRUE(ConfiguraNFCeEmpresa);
+    const std::function<void()> configuraAntes = ConfiguraNFCeEmpresa;
+    bool armado = false;
+    bool mortoDeNovo = false;
+    ConfiguraNFCeEmpresa = [&] {
+        if (armado && !mortoDeNovo) {
+            mortoDeNovo = true;
+            servidor.Mata();
+            VoltaDuranteAEspera(500);
+        }
+        configuraAntes();
+    };
+    NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
+        Digita(t, {kCodigos[0]});
+        const int venda = iCodVendaAtual;
+        ASSERT_GT(venda, 0) << Mensagens();
+        servidor.Mata();
+        VoltaDuranteAEspera(500);
+        armado = true;
+        esperas = 0;
+        prompt.limpa();
+        Digita(t, {kCodigos[1]});
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt.textos(PromptKind::Atencao).isEmpty() &&
+                                     !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()),
+                                 60000);
+        EXPECT_TRUE(mortoDeNovo);
+        EXPECT_GE(esperas, 1);
+        const QStringList ditas = prompt.textos(PromptKind::Atencao);
+        ASSERT_EQ(ditas.size(), 1) << Mensagens();
+        EXPECT_TRUE(ditas[0].startsWith(QStringLiteral("A conexão com o banco de dados voltou."))) << Mensagens();
+        EXPECT_TRUE(ditas[0].contains(QStringLiteral("Lido sem conexão e não registrado: ") + kCodigos[1]))
+            << Mensagens();
+        EXPECT_EQ(Mensagens().find("Erro ao configurar"), std::string::npos) << Mensagens();
+        EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
+        EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
+                  QStringLiteral("1"));
+    });
+    ConfiguraNFCeEmpresa = configuraAntes;
 }
 
 // The cashier goes on reading as the server comes back: a code whose
