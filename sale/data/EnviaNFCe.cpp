@@ -1196,6 +1196,10 @@ void InstalaEmissaoNFCe()
                 return;
             serie = QStringLiteral("Não foi possível conferir a série da NFC-e deste caixa: ") + TextoErro(e);
         }
+        // The check reads the server's counter and says a loss there as its
+        // own warning.
+        if (DM->ConexaoPerdida())
+            return;
         if (!serie.isEmpty()) {
             const PausaPrazoPartida lendo;
             MensagemAtencao(serie);

@@ -1059,7 +1059,7 @@ void TFrmVendasCaixa::BuscaVendaAberta(int iCodVenda)
         // Without its data the sale is not taken up: the screen stays free.
         AtivaBotao(iCodVendaAtual, false);
         iCodVendaAtual = 0;
-        MensagemAviso(QStringLiteral("Erro ao verificar se o total venda é igual a zero\r") + TextoErro(e));
+        DM->AvisaFalha(QStringLiteral("Erro ao verificar se o total venda é igual a zero\r") + TextoErro(e));
         return;
     }
     // Numbering goes on after every item already written, cancelled ones
