@@ -1192,12 +1192,10 @@ void InstalaEmissaoNFCe()
         try {
             serie = AvisoSerieNFCe();
         } catch (const std::exception &e) {
-            if (DM->ConexaoPerdida())
-                return;
             serie = QStringLiteral("Não foi possível conferir a série da NFC-e deste caixa: ") + TextoErro(e);
         }
         // The check reads the server's counter and says a loss there as its
-        // own warning.
+        // own warning, or throws it.
         if (DM->ConexaoPerdida())
             return;
         if (!serie.isEmpty()) {
