@@ -529,6 +529,7 @@ bool TDM::RecuperaConexao()
             continue;
         linhas.prepend(QStringLiteral("A conexão com o banco de dados voltou."));
         const QString texto = linhas.join(QLatin1Char('\r'));
+        ++m_voltasDitas;
         if (MostraVolta)
             MostraVolta(texto);
         else

@@ -162,6 +162,10 @@ public:
     // the cashier ("" for none). The number removes it.
     int AoReconectar(std::function<QString()> fn);
     void RemoveAoReconectar(int numero);
+    // How many times the cashier was told the connection was back: a screen
+    // whose return was cut short by another loss (its line never said) keeps
+    // what it had to say until this moves.
+    int VoltasDitas() const { return m_voltasDitas; }
     // Appends a block to the connection log of the run.
     void GravaLog(const QString &Mensagem);
     void NFCeStatusChange(StatusNFe status);
@@ -305,6 +309,7 @@ private:
     bool ConexaoImpossivel();
     std::vector<std::pair<int, std::function<QString()>>> m_aoReconectar;
     int m_proximoAoReconectar = 0;
+    int m_voltasDitas = 0;
     bool m_recuperando = false;
     // The register database already open (the main window's check), taken
     // over by the next connection when it names the same database with the

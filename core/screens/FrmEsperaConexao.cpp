@@ -27,6 +27,10 @@ QStringList &LidosNaEspera()
 // The last wait ended with a code read without its Enter yet.
 bool g_codigoSemEnter = false;
 
+// A wait whose return has not been said yet (the server lost again while
+// the screens came back): the codes read during it are still to be named.
+bool g_voltaPorDizer = false;
+
 } // namespace
 
 TfrmEsperaConexao::TfrmEsperaConexao(QWidget *parent) : QDialog(parent)
@@ -125,7 +129,8 @@ bool TfrmEsperaConexao::Espera(int limiteMs, const std::function<bool()> &voltou
 {
     TfrmEsperaConexao janela(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                                 : QApplication::activeWindow());
-    LidosNaEspera().clear();
+    if (!std::exchange(g_voltaPorDizer, true))
+        LidosNaEspera().clear();
     g_codigoSemEnter = false;
     QElapsedTimer relogio;
     relogio.start();
@@ -168,6 +173,7 @@ bool TfrmEsperaConexao::Espera(int limiteMs, const std::function<bool()> &voltou
 void TfrmEsperaConexao::MostraVolta(const QString &texto)
 {
     const LeiturasNaMensagem::Enquanto leituras;
+    g_voltaPorDizer = false;
     if (std::exchange(g_codigoSemEnter, false))
         LeiturasNaMensagem::EnterDeCodigoAnterior();
     MensagemAtencao(texto);

@@ -16,10 +16,15 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// A scanner types a whole code in a fraction of a second: a key typed this
+// long after the one before is no longer part of the same code.
+constexpr qint64 kRajadaMs = 1000;
 
 // What was read on one message since it showed.
 struct LidoNaMensagem {
@@ -27,6 +32,10 @@ struct LidoNaMensagem {
     qint64 mostradaEm = 0; // AgoraMs when it showed
     bool enterDeCodigoAnterior = false;
     QString digitado;  // the code being read, until its Enter
+    // The code being read began during the wait (its first keys reached
+    // the wait, the rest may come here), its last key typed then.
+    bool digitadoDaEspera = false;
+    qint64 digitadoEm = 0;
     QStringList lidos; // codes read, none recorded
     QStringList lidosNaEspera; // read during a wait at a window that went
 };
@@ -78,6 +87,7 @@ public:
             } else if (const QString t = tecla->text(); !t.isEmpty() && t.at(0).isPrint() &&
                                                         !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                 m_lendoNaEspera += t;
+                m_lendoNaEsperaEm = pdv::ui::TempoDoEvento(tecla);
             }
         }
         if (LidoNaMensagem *m = NaFrente())
@@ -132,7 +142,11 @@ private:
         Esquece(janela);
         if (!Ativo())
             return;
-        m_mensagens.push_back({janela, pdv::ui::AgoraMs(), enterAnterior, {}, {}, {}});
+        LidoNaMensagem m;
+        m.janela = janela;
+        m.mostradaEm = pdv::ui::AgoraMs();
+        m.enterDeCodigoAnterior = enterAnterior;
+        m_mensagens.push_back(std::move(m));
         // The message that follows a wait names what was read during it,
         // once it is in front and counting down.
         if (!m_lidosNaEspera.isEmpty() || !m_lendoNaEspera.isEmpty())
@@ -153,8 +167,14 @@ private:
     {
         if (m_lidosNaEspera.isEmpty() && m_lendoNaEspera.isEmpty())
             return;
-        // A code whose last keys come typed at the message ends there.
-        m.digitado.prepend(std::exchange(m_lendoNaEspera, QString()));
+        // A code whose last keys come typed at the message ends there; one
+        // whose keys stopped (its Enter went elsewhere) is named as read.
+        if (!m_lendoNaEspera.isEmpty()) {
+            m.digitado.prepend(std::exchange(m_lendoNaEspera, QString()));
+            m.digitadoDaEspera = true;
+            m.digitadoEm = m_lendoNaEsperaEm;
+            AgendaFimDaRajada(m.janela);
+        }
         m.janela->ParaContagem();
         if (m_lidosNaEspera.isEmpty())
             return;
@@ -223,6 +243,46 @@ private:
         return nullptr;
     }
 
+    // The message whose code begun during the wait has had its burst: the
+    // part read is named, and the message waits for the cashier's Enter.
+    void AgendaFimDaRajada(const QPointer<TfrmAtencao> &janela)
+    {
+        const LidoNaMensagem *m = DaJanela(janela);
+        if (!m)
+            return;
+        // Its keys get a moment after the message shows, however late a busy
+        // machine showed it.
+        const qint64 fim = std::max(m->digitadoEm, m->mostradaEm) + kRajadaMs;
+        QTimer::singleShot(int(std::max<qint64>(0, fim - pdv::ui::AgoraMs())), janela, [this, janela] {
+            LidoNaMensagem *m = DaJanela(janela);
+            if (!m || !m->digitadoDaEspera)
+                return;
+            if (pdv::ui::AgoraMs() < std::max(m->digitadoEm, m->mostradaEm) + kRajadaMs) {
+                AgendaFimDaRajada(janela);
+                return;
+            }
+            FechaDigitadoDaEspera(*m);
+        });
+    }
+
+    static void FechaDigitadoDaEspera(LidoNaMensagem &m)
+    {
+        m.digitadoDaEspera = false;
+        const QString codigo = std::exchange(m.digitado, QString()).trimmed();
+        if (codigo.isEmpty())
+            return;
+        m.lidosNaEspera << codigo;
+        Avisa(m);
+    }
+
+    LidoNaMensagem *DaJanela(const QObject *janela)
+    {
+        for (LidoNaMensagem &m : m_mensagens)
+            if (m.janela && m.janela.data() == janela)
+                return &m;
+        return nullptr;
+    }
+
     bool Tecla(QObject *objeto, QKeyEvent *tecla)
     {
         auto *w = qobject_cast<QWidget *>(objeto);
@@ -232,10 +292,24 @@ private:
         // Typed at a window beneath it (before it showed, handed over only
         // now), or at it before it could be read.
         const bool abaixo = w->window() != m->janela;
-        const bool naoLida = abaixo || pdv::ui::TempoDoEvento(tecla) < m->mostradaEm;
+        const qint64 digitada = pdv::ui::TempoDoEvento(tecla);
+        const bool naoLida = abaixo || digitada < m->mostradaEm;
         const bool enterAnterior = std::exchange(m->enterDeCodigoAnterior, false);
         const int k = tecla->key();
+        if (m->digitadoDaEspera) {
+            if (digitada > m->digitadoEm + kRajadaMs) {
+                // Not the rest of the code begun during the wait: that one is
+                // named now, and a key that answers the message answers
+                // nothing, for it was typed at a message that said less.
+                FechaDigitadoDaEspera(*m);
+                if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape || k == Qt::Key_Space)
+                    return true;
+            } else {
+                m->digitadoEm = std::max(m->digitadoEm, digitada);
+            }
+        }
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            m->digitadoDaEspera = false;
             const QString codigo = std::exchange(m->digitado, QString()).trimmed();
             if (!codigo.isEmpty()) {
                 Le(*m, codigo);
@@ -248,6 +322,7 @@ private:
             return true;
         }
         if (k == Qt::Key_Escape) {
+            m->digitadoDaEspera = false;
             m->digitado.clear();
             return naoLida;
         }
@@ -303,6 +378,7 @@ private:
 
     std::vector<LidoNaMensagem> m_mensagens;
     QString m_lendoNaEspera;     // a code read during a wait, its Enter not yet
+    qint64 m_lendoNaEsperaEm = 0; // when its last key was typed
     QStringList m_lidosNaEspera; // codes read during a wait, not yet named
     bool m_avisoMarcado = false;
 };

@@ -73,6 +73,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 using pdv::core::DesfazTransacao;
 using pdv::db::Query;
@@ -1780,21 +1781,31 @@ void TFrmVendasCaixa::EsperaConexaoPerdida()
 QString TFrmVendasCaixa::RecarregaAposReconexao()
 {
     ++m_reconexoes;
-    const int antes = iCodVendaAtual;
+    // The return before this one was cut short by another loss, its line
+    // never said: what it took is taken up from where it stood.
+    const bool retoma = m_retornoPorDizer.dita == DM->VoltasDitas();
+    RetornoPorDizer anterior = std::exchange(m_retornoPorDizer, RetornoPorDizer());
+    if (!retoma)
+        anterior = {};
+    const int antes = retoma ? anterior.antes : iCodVendaAtual;
     // What the sale holds only in memory (an import's documents and fee
     // lines, its receipt model), put back on the same sale.
-    const ContextoImportacao importacao = GuardaImportacao();
+    const ContextoImportacao importacao = retoma ? anterior.importacao : GuardaImportacao();
     // An import the loss cut short, before its sale was written.
-    const Importacao importacaoCortada = m_importacao;
+    const Importacao importacaoCortada = retoma ? anterior.cortada : m_importacao;
     m_importacao = {};
     // What the code field held, and the codes read during the wait: none is
     // recorded, and none is lost without a word; the field is left empty, so
     // the next code read is not added to one the cashier did not see.
     const QString noCampo = edtCodBarra->text().trimmed();
-    QStringList lidos = TfrmEsperaConexao::TomaLidosNaEspera();
+    QStringList lidos = anterior.lidos;
     if (!noCampo.isEmpty())
-        lidos.prepend(noCampo);
+        lidos << noCampo;
+    lidos << TfrmEsperaConexao::TomaLidosNaEspera();
     lidos.removeDuplicates();
+    // Kept until the line is said: should the server go again before, the
+    // next return says it all.
+    m_retornoPorDizer = {DM->VoltasDitas(), antes, importacao, importacaoCortada, lidos};
     m_recarregando = true;
     m_avisoRetomada.clear();
     BuscaParametros();

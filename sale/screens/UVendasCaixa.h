@@ -389,6 +389,16 @@ private:
         int iReconexoes = 0;
         int iTipo = -1, iCodigo = 0; // the document being written
     } m_importacao;
+    // What a return cut short by another loss took and never said (the
+    // message of the connection back was not shown): the next return takes
+    // it up. `dita` is DM->VoltasDitas() when it was kept.
+    struct RetornoPorDizer {
+        int dita = -1;
+        int antes = 0;
+        ContextoImportacao importacao;
+        Importacao cortada;
+        QStringList lidos;
+    } m_retornoPorDizer;
     // Set while the screen is brought back after a lost connection: what
     // taking the sale up has to say goes into that message.
     bool m_recarregando = false;

@@ -40,6 +40,17 @@ le_na_mensagem() {
   # of a second, and the program's own answer came later than 5 s.
   local fim=$((SECONDS + 30))
   while (($(quantas_ditas) <= antes && SECONDS < fim)); do sleep 0.1; done
+  local dito=$(($(quantas_ditas) - antes))
+  # The closing's next message up (a busy machine shows them in quick
+  # succession) before the code reached one: that message said too, then
+  # the code on it.
+  if ((dito > 1)) && [[ $(ultima_dita) == "Lido com esta mensagem na tela e não registrado: $codigo."* ]]; then
+    local entre
+    entre="$(ditas | awk -v n="$antes" '/^###$/ { b++; next } b >= n')"
+    [[ $entre != *"rro ao"* ]] || falha "an error said before the code $codigo was read on the message: $entre"
+    echo "note: $((dito - 1)) more of the closing's messages shown before the code $codigo reached one"
+    antes=$((antes + dito - 1))
+  fi
   if ! [[ $(quantas_ditas) == $((antes + 1)) && $(ultima_dita) == "Lido com esta mensagem na tela e não registrado: $codigo."* ]]; then
     # The change's message closes by itself in 5 s: on a busy machine it
     # may go while the code is typed, which then reaches the window under it.

@@ -73,6 +73,14 @@ falha() {
   captura_tela "falha"
   echo "--- program output:" >&2
   tail -n 40 "$TMP/pdv.log" >&2
+  # What the cashier was told last, as the error log keeps it (the data
+  # folder goes with the test).
+  local log
+  log="$(ls -t "${DADOS:-/nonexistent}"/temp/Log/LogErro_*.txt 2>/dev/null | head -n 1)"
+  if [[ -n $log ]]; then
+    echo "--- the end of $(basename "$log"):" >&2
+    iconv -f WINDOWS-1252 -t UTF-8 "$log" 2>/dev/null | tr -d '\r' | tail -n 30 >&2
+  fi
   echo "screenshots in $SAIDA" >&2
   exit 1
 }

@@ -239,6 +239,21 @@ void PrintTo(const PassoDoFechamento &p, std::ostream *os)
 
 class ServidorCaiNoFechamento : public ServidorVolta, public ::testing::WithParamInterface<PassoDoFechamento> {};
 
+// Where the second loss meets the station's return: in the NFC-e settings'
+// check (before the sale screen comes back), or after the sale screen came
+// back (a return that comes later in the same pass).
+struct SegundaQueda {
+    const char *nome;
+    bool depoisDaVenda;
+};
+
+void PrintTo(const SegundaQueda &q, std::ostream *os)
+{
+    *os << q.nome;
+}
+
+class PerdidaDeNovoNaVolta : public ServidorVolta, public ::testing::WithParamInterface<SegundaQueda> {};
+
 } // namespace
 
 // The server dies right after the closing was recorded, before its NFC-e:
@@ -495,6 +510,102 @@ TEST_F(ServidorVolta, PerdidaDeNovoNaVoltaEsperaDeNovoSemCaixa)
     });
     ConfiguraNFCeEmpresa = configuraAntes;
 }
+
+// A code read during the first wait, and the one that met the loss, are
+// still named when the server goes again while the station comes back:
+// once, on the message that says it is back at last, with the sale as it
+// was. The return cut short had taken them (or the wait after it had
+// forgotten them) and its line was never said.
+TEST_P(PerdidaDeNovoNaVolta, CodigosDaPrimeiraEsperaDitosNaVolta)
+{
+    TDM::EsperaConexaoMs = 60000;
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    const QString lidoNaEspera = QStringLiteral("7890000000017");
+    bool armado = false;
+    bool mortoDeNovo = false;
+    const auto mataDeNovo = [&] {
+        if (!armado || mortoDeNovo)
+            return false;
+        mortoDeNovo = true;
+        servidor.Mata();
+        VoltaDuranteAEspera(500);
+        return true;
+    };
+    const std::function<void()> configuraAntes = ConfiguraNFCeEmpresa;
+    if (!GetParam().depoisDaVenda)
+        ConfiguraNFCeEmpresa = [&] {
+            mataDeNovo();
+            configuraAntes();
+        };
+    NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
+        // Runs after the sale screen's own return: the loss is met there.
+        const int depois = DM->AoReconectar([&] {
+            if (GetParam().depoisDaVenda && mataDeNovo()) {
+                try {
+                    DM->RetornaStringTabela(QStringLiteral("NOME_EMP"), QStringLiteral("EMPRESA"),
+                                            QStringLiteral("COD_EMP"), 1);
+                } catch (const std::exception &) {
+                }
+            }
+            return QString();
+        });
+        Digita(t, {kCodigos[0]});
+        const int venda = iCodVendaAtual;
+        ASSERT_GT(venda, 0) << Mensagens();
+        servidor.Mata();
+        QString naJanela;
+        VoltaDuranteAEspera(500, [&](TfrmEsperaConexao *w) {
+            QTest::keyClicks(w, lidoNaEspera);
+            QTest::keyClick(w, Qt::Key_Return);
+            naJanela = w->lblLidos->isVisible() ? w->lblLidos->text() : QString();
+        });
+        armado = true;
+        esperas = 0;
+        prompt.limpa();
+        Digita(t, {kCodigos[1]});
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt.textos(PromptKind::Atencao).isEmpty() &&
+                                     !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()),
+                                 60000);
+        DM->RemoveAoReconectar(depois);
+        EXPECT_TRUE(mortoDeNovo);
+        EXPECT_EQ(esperas, 2) << Mensagens();
+        EXPECT_TRUE(naJanela.contains(lidoNaEspera)) << naJanela.toStdString();
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+                  QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como "
+                                             "estava, com os itens já registrados: confira e continue.\rLidos sem "
+                                             "conexão e não registrados: %2, %3. Leia-os de novo.")
+                                  .arg(venda)
+                                  .arg(kCodigos[1], lidoNaEspera)})
+            << Mensagens();
+        EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
+        EXPECT_EQ(t->ModeloItens()->rowCount(), 1);
+        EXPECT_EQ(NoServidor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(venda)),
+                  QStringLiteral("1"));
+        // Said once: the next loss and return say only their own.
+        servidor.Mata();
+        VoltaDuranteAEspera(500);
+        esperas = 0;
+        prompt.limpa();
+        Digita(t, {kCodigos[1]});
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt.textos(PromptKind::Atencao).isEmpty() &&
+                                     !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()),
+                                 60000);
+        EXPECT_EQ(prompt.textos(PromptKind::Atencao),
+                  QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como "
+                                             "estava, com os itens já registrados: confira e continue.\rLido sem "
+                                             "conexão e não registrado: %2. Leia-o de novo.")
+                                  .arg(venda)
+                                  .arg(kCodigos[1])})
+            << Mensagens();
+    });
+    ConfiguraNFCeEmpresa = configuraAntes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Onde, PerdidaDeNovoNaVolta,
+                         ::testing::Values(SegundaQueda{"na_configuracao_da_nfce", false},
+                                           SegundaQueda{"depois_da_tela_de_venda", true}),
+                         [](const auto &i) { return std::string(i.param.nome); });
 
 // The cashier goes on reading as the server comes back: a code whose
 // digits reached the wait and whose Enter came after it went, and a code

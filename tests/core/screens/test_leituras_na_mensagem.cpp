@@ -263,3 +263,83 @@ TEST_F(LeiturasNaMensagemTest, CodigoLidoDuranteAEsperaEDitoNaMensagemQueSegue)
         EXPECT_EQ(campo->text(), QString());
     }
 }
+
+// A code whose first digits reached the wait as it ended and whose rest went
+// elsewhere (a window that dropped it): on the message that follows it is
+// named as read during the wait once its burst is over, and the cashier's
+// Enter closes the message; it never takes her Enter as the code's own. Its
+// rest typed at the message at once ends it there, named whole.
+TEST_F(LeiturasNaMensagemTest, CodigoPartidoNaEsperaNaoTomaOEnterDaCaixa)
+{
+    const QString kInicio = QStringLiteral("789123");
+    const QString kResto = QStringLiteral("4000071");
+    struct Caso {
+        const char *nome;
+        bool restoNaMensagem;
+        QString nota; // what the message says before the cashier's Enter
+    };
+    const Caso casos[] = {
+        {"o resto foi para outra janela", false,
+         QStringLiteral("Lido durante a espera e não registrado: %1.\nTecle Enter para fechá-la e leia-o de novo.")
+             .arg(kInicio)},
+        {"o resto chega na mensagem", true,
+         QStringLiteral("Lido com esta mensagem na tela e não registrado: %1.\n"
+                        "Tecle Enter para fechá-la e leia-o de novo.")
+             .arg(kInicio + kResto)},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDialog fechamento(tela);
+        fechamento.setWindowTitle(QStringLiteral("Fechamento"));
+        auto *valor = new QLineEdit(&fechamento);
+        (new QVBoxLayout(&fechamento))->addWidget(valor);
+        LeiturasNaMensagem::Acompanha(&fechamento);
+        fechamento.setWindowModality(Qt::ApplicationModal);
+        fechamento.show();
+        fechamento.activateWindow();
+        valor->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fechamento));
+        pdv::test::EnsinaCarimbos(&fechamento);
+        std::atomic<bool> solta{false};
+        qint64 ultima = 0;
+        QTimer::singleShot(50, &fechamento, [&] {
+            for (const QChar d : kInicio) {
+                ultima = pdv::ui::AgoraMs();
+                for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                    pdv::test::TeclaDoSistema(&fechamento, t, Qt::Key(Qt::Key_0 + d.digitValue()), ultima);
+            }
+            solta = true;
+        });
+        EXPECT_TRUE(ExecutaSemTravar([&] {
+            while (!solta)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }));
+        box->setIntervaloTimer(20);
+        QString notaAntes;
+        bool abertaAntes = false;
+        const Depois d = Mostra(QStringLiteral("Troco\r12,50"), true, [&] {
+            if (c.restoNaMensagem) {
+                // The first digits handed over (they go out once the screen
+                // waits for the cashier); the rest typed right after them,
+                // as a scanner types.
+                QTest::qWait(50);
+                for (const QChar d : kResto + QLatin1Char('\r'))
+                    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                        pdv::test::TeclaDoSistema(box, t,
+                                                  d == QLatin1Char('\r') ? Qt::Key_Return
+                                                                         : Qt::Key(Qt::Key_0 + d.digitValue()),
+                                                  ultima + 20);
+            } else {
+                NoLacoAte([&] { return nota->isVisibleTo(box); }, 20000);
+            }
+            notaAntes = nota->isVisibleTo(box) ? nota->text() : QString();
+            abertaAntes = box->isVisible();
+            QTest::keyClick(ok, Qt::Key_Return);
+        });
+        EXPECT_TRUE(abertaAntes);
+        EXPECT_EQ(notaAntes, c.nota);
+        EXPECT_FALSE(d.aberta) << "the cashier's Enter did not close the message: " << d.nota.toStdString();
+        EXPECT_EQ(valor->text(), QString());
+        EXPECT_EQ(campo->text(), QString());
+    }
+}
