@@ -169,12 +169,13 @@ private:
             return;
         // A code whose last keys come typed at the message ends there; one
         // whose keys stopped (its Enter went elsewhere) is named as read.
-        if (!m_lendoNaEspera.isEmpty()) {
+        if (!m_lendoNaEspera.trimmed().isEmpty()) {
             m.digitado.prepend(std::exchange(m_lendoNaEspera, QString()));
             m.digitadoDaEspera = true;
             m.digitadoEm = m_lendoNaEsperaEm;
             AgendaFimDaRajada(m.janela);
         }
+        m_lendoNaEspera.clear();
         m.janela->ParaContagem();
         if (m_lidosNaEspera.isEmpty())
             return;
@@ -265,14 +266,16 @@ private:
         });
     }
 
-    static void FechaDigitadoDaEspera(LidoNaMensagem &m)
+    // True when it named something (the message says more now).
+    static bool FechaDigitadoDaEspera(LidoNaMensagem &m)
     {
         m.digitadoDaEspera = false;
         const QString codigo = std::exchange(m.digitado, QString()).trimmed();
         if (codigo.isEmpty())
-            return;
+            return false;
         m.lidosNaEspera << codigo;
         Avisa(m);
+        return true;
     }
 
     LidoNaMensagem *DaJanela(const QObject *janela)
@@ -301,8 +304,8 @@ private:
                 // Not the rest of the code begun during the wait: that one is
                 // named now, and a key that answers the message answers
                 // nothing, for it was typed at a message that said less.
-                FechaDigitadoDaEspera(*m);
-                if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape || k == Qt::Key_Space)
+                if (FechaDigitadoDaEspera(*m) &&
+                    (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape || k == Qt::Key_Space))
                     return true;
             } else {
                 m->digitadoEm = std::max(m->digitadoEm, digitada);

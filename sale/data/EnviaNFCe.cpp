@@ -1038,7 +1038,10 @@ int ConcluiVendasPendentes()
             vendas.append({q.field(0).asInteger(), q.field(1).asString().trimmed()});
         tr.commit();
     } catch (const std::exception &e) {
-        MensagemAtencao(QStringLiteral("Erro ao verificar as NFC-e pendentes:\r") + TextoErro(e));
+        // Lost: the wait for the server follows, and the check runs again
+        // when it is back.
+        if (!ConexaoCaiu())
+            MensagemAtencao(QStringLiteral("Erro ao verificar as NFC-e pendentes:\r") + TextoErro(e));
         return 0;
     }
     QStringList avisos;
@@ -1148,7 +1151,7 @@ int ConcluiVendasPendentes()
         texto += QStringLiteral("NFC-e sem impressão, a reimprimir pela gerência de NFC-e (Ctrl+G):\r") +
                  reimprimir.join(QLatin1Char('\r'));
     }
-    if (!texto.isEmpty()) {
+    if (!texto.isEmpty() && !ConexaoCaiu()) {
         const PausaPrazoPartida lendo;
         MensagemAtencao(texto);
     }

@@ -275,17 +275,21 @@ TEST_F(LeiturasNaMensagemTest, CodigoPartidoNaEsperaNaoTomaOEnterDaCaixa)
     const QString kResto = QStringLiteral("4000071");
     struct Caso {
         const char *nome;
-        bool restoNaMensagem;
-        QString nota; // what the message says before the cashier's Enter
+        QString inicio;       // typed during the wait
+        int esperaDepoisMs;   // the wait lasts this long after it
+        bool restoNaMensagem; // the rest typed at the message at once
+        QString nota;         // what the message says before the cashier's Enter; empty: nothing
     };
     const Caso casos[] = {
-        {"o resto foi para outra janela", false,
+        {"o resto foi para outra janela", kInicio, 0, false,
          QStringLiteral("Lido durante a espera e não registrado: %1.\nTecle Enter para fechá-la e leia-o de novo.")
              .arg(kInicio)},
-        {"o resto chega na mensagem", true,
+        {"o resto chega na mensagem", kInicio, 0, true,
          QStringLiteral("Lido com esta mensagem na tela e não registrado: %1.\n"
                         "Tecle Enter para fechá-la e leia-o de novo.")
              .arg(kInicio + kResto)},
+        // No code: her Enter, typed a while after it, closes the message.
+        {"so um espaco na espera", QStringLiteral(" "), 1200, false, QString()},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -303,38 +307,48 @@ TEST_F(LeiturasNaMensagemTest, CodigoPartidoNaEsperaNaoTomaOEnterDaCaixa)
         std::atomic<bool> solta{false};
         qint64 ultima = 0;
         QTimer::singleShot(50, &fechamento, [&] {
-            for (const QChar d : kInicio) {
+            for (const QChar d : c.inicio) {
                 ultima = pdv::ui::AgoraMs();
                 for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-                    pdv::test::TeclaDoSistema(&fechamento, t, Qt::Key(Qt::Key_0 + d.digitValue()), ultima);
+                    pdv::test::TeclaDoSistema(&fechamento, t,
+                                              d == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(Qt::Key_0 + d.digitValue()),
+                                              ultima);
             }
             solta = true;
         });
         EXPECT_TRUE(ExecutaSemTravar([&] {
             while (!solta)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.esperaDepoisMs));
         }));
-        box->setIntervaloTimer(20);
+        // Its countdown runs until the keys of the wait reach it.
+        box->setIntervaloTimer(1000);
+        QTimer *contagem = box->findChild<QTimer *>(QStringLiteral("Timer1"));
+        ASSERT_TRUE(contagem);
         QString notaAntes;
         bool abertaAntes = false;
         const Depois d = Mostra(QStringLiteral("Troco\r12,50"), true, [&] {
+            // What was typed during the wait handed over first (it goes out
+            // once the screen waits for the cashier, and stops the
+            // countdown), as it comes before anything typed later.
+            NoLacoAte([&] { return !contagem->isActive(); }, 20000);
             if (c.restoNaMensagem) {
-                // The first digits handed over (they go out once the screen
-                // waits for the cashier); the rest typed right after them,
-                // as a scanner types.
-                QTest::qWait(50);
+                // The rest typed right after the first digits, as a scanner
+                // types.
                 for (const QChar d : kResto + QLatin1Char('\r'))
                     for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
                         pdv::test::TeclaDoSistema(box, t,
                                                   d == QLatin1Char('\r') ? Qt::Key_Return
                                                                          : Qt::Key(Qt::Key_0 + d.digitValue()),
                                                   ultima + 20);
-            } else {
+            } else if (!c.nota.isEmpty()) {
                 NoLacoAte([&] { return nota->isVisibleTo(box); }, 20000);
             }
             notaAntes = nota->isVisibleTo(box) ? nota->text() : QString();
             abertaAntes = box->isVisible();
-            QTest::keyClick(ok, Qt::Key_Return);
+            // As the window system hands it over: typed now.
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                pdv::test::TeclaDoSistema(box, t, Qt::Key_Return, pdv::ui::AgoraMs());
         });
         EXPECT_TRUE(abertaAntes);
         EXPECT_EQ(notaAntes, c.nota);
