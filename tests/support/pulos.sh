@@ -56,10 +56,12 @@ while IFS=$'\t' read -r t m; do
 done <<<"$pulados"
 echo "pdv.sh: skipped tests, by reason:"
 for m in "${!grupo[@]}"; do
-  porque=""
+  # The longest entry that matches: a reason's own entry, not a shorter
+  # one that begins as it does ("^máquina ocupada: ").
+  porque="" tamanho=-1
   while IFS=$'\t' read -r re explica; do
     [[ -z $re || $re == \#* ]] && continue
-    if [[ $m =~ $re ]]; then porque="$explica"; break; fi
+    if [[ $m =~ $re ]] && ((${#re} > tamanho)); then porque="$explica" tamanho=${#re}; fi
   done <"$documentados"
   if [[ -n $porque ]]; then
     echo "  expected ($porque):"

@@ -58,6 +58,12 @@ caso 1 "a script's skip" "tela_real_xorg|SKIP: Xorg with the dummy driver not in
 caso 0 "a scene's skip after its seconds" \
   "tela_real_segunda_estacao_calada| 750 SKIP: máquina ocupada: o fim do programa passou dos seus 5 s: 9228 ms"
 caso 1 "a scene's undocumented skip after its seconds" "tela_real_x|  12 SKIP: Xvfb not installed"
+# A reason with an entry of its own is explained by it, not by a shorter
+# entry that begins as it does.
+caso 0 "the most specific entry" \
+  "CancelamentoNaEspera.Enter|máquina ocupada: o pedido de cancelamento não chegou à autoridade nos 6 s do envio: x"
+grep -qF "the cancellation whose answer" "$tmp/out" || { cat "$tmp/out"; falha "a skip explained by a shorter entry"; }
+! grep -qF "a process number handed" "$tmp/out" || { cat "$tmp/out"; falha "a skip explained by a shorter entry"; }
 caso 1 "no reason" "Sem.Motivo|"
 caso 1 "markup in the name and reason" "Casos/P.A/0  # GetParam() = &lt;1&gt;|falta &quot;xmllint&quot; &amp; xmlsec1"
 grep -qF 'falta "xmllint" & xmlsec1' "$tmp/out" || { cat "$tmp/out"; falha "entities not read back"; }
