@@ -251,20 +251,21 @@ private:
         const LidoNaMensagem *m = DaJanela(janela);
         if (!m)
             return;
-        // Its keys get a moment after the message shows, however late a busy
-        // machine showed it.
-        const qint64 fim = std::max(m->digitadoEm, m->mostradaEm) + kRajadaMs;
-        QTimer::singleShot(int(std::max<qint64>(0, fim - pdv::ui::AgoraMs())), janela, [this, janela] {
+        QTimer::singleShot(int(std::max<qint64>(0, FimDaRajada(*m) - pdv::ui::AgoraMs())), janela, [this, janela] {
             LidoNaMensagem *m = DaJanela(janela);
             if (!m || !m->digitadoDaEspera)
                 return;
-            if (pdv::ui::AgoraMs() < std::max(m->digitadoEm, m->mostradaEm) + kRajadaMs) {
+            if (pdv::ui::AgoraMs() < FimDaRajada(*m)) {
                 AgendaFimDaRajada(janela);
                 return;
             }
             FechaDigitadoDaEspera(*m);
         });
     }
+
+    // Its keys get a moment after the message shows, however late a busy
+    // machine showed it.
+    static qint64 FimDaRajada(const LidoNaMensagem &m) { return std::max(m.digitadoEm, m.mostradaEm) + kRajadaMs; }
 
     // True when it named something (the message says more now).
     static bool FechaDigitadoDaEspera(LidoNaMensagem &m)

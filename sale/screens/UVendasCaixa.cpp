@@ -73,7 +73,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-#include <utility>
 
 using pdv::core::DesfazTransacao;
 using pdv::db::Query;
@@ -1784,9 +1783,7 @@ QString TFrmVendasCaixa::RecarregaAposReconexao()
     // The return before this one was cut short by another loss, its line
     // never said: what it took is taken up from where it stood.
     const bool retoma = m_retornoPorDizer.dita == DM->VoltasDitas();
-    RetornoPorDizer anterior = std::exchange(m_retornoPorDizer, RetornoPorDizer());
-    if (!retoma)
-        anterior = {};
+    const RetornoPorDizer anterior = retoma ? m_retornoPorDizer : RetornoPorDizer();
     const int antes = retoma ? anterior.antes : iCodVendaAtual;
     // What the sale holds only in memory (an import's documents and fee
     // lines, its receipt model), put back on the same sale.

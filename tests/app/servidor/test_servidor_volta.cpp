@@ -116,6 +116,27 @@ protected:
         QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
     }
 
+    // The station back after the loss (or losses): a message said, and no
+    // wait for the server on screen.
+    void EsperaAVolta()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt.textos(PromptKind::Atencao).isEmpty() &&
+                                     !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()),
+                                 60000);
+    }
+
+    // The message of the connection back over the open sale `venda`, naming
+    // the codes read without it.
+    static QString VoltaComAVenda(int venda, const QStringList &lidos)
+    {
+        return QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como estava, com os "
+                              "itens já registrados: confira e continue.\r")
+                   .arg(venda) +
+               (lidos.size() == 1 ? QStringLiteral("Lido sem conexão e não registrado: %1. Leia-o de novo.")
+                                  : QStringLiteral("Lidos sem conexão e não registrados: %1. Leia-os de novo."))
+                   .arg(lidos.join(QStringLiteral(", ")));
+    }
+
     // What was said that tells of a failure after the loss: a follow-up
     // error, a change or a print as if nothing happened.
     static QStringList EmCascata(const QStringList &mensagens)
@@ -440,11 +461,7 @@ TEST_F(ServidorVolta, CodigoDigitadoDepoisQueOServidorVoltou)
             EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
             EXPECT_TRUE(mensagensAntesDaVolta.isEmpty()) << Mensagens();
             EXPECT_EQ(prompt.textos(PromptKind::Atencao),
-                      QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como "
-                                                 "estava, com os itens já registrados: confira e continue.\rLido sem "
-                                                 "conexão e não registrado: %2. Leia-o de novo.")
-                                      .arg(venda)
-                                      .arg(kCodigos[0])})
+                      QStringList{VoltaComAVenda(venda, {kCodigos[0]})})
                 << Mensagens();
             EXPECT_EQ(t->ModeloItens()->rowCount(), itens);
             // The field is empty: the next code read is not added to one the
@@ -493,9 +510,7 @@ TEST_F(ServidorVolta, PerdidaDeNovoNaVoltaEsperaDeNovoSemCaixa)
         esperas = 0;
         prompt.limpa();
         Digita(t, {kCodigos[1]});
-        QTRY_VERIFY_WITH_TIMEOUT(!prompt.textos(PromptKind::Atencao).isEmpty() &&
-                                     !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()),
-                                 60000);
+        EsperaAVolta();
         EXPECT_TRUE(mortoDeNovo);
         EXPECT_GE(esperas, 1);
         const QStringList ditas = prompt.textos(PromptKind::Atencao);
@@ -564,19 +579,13 @@ TEST_P(PerdidaDeNovoNaVolta, CodigosDaPrimeiraEsperaDitosNaVolta)
         esperas = 0;
         prompt.limpa();
         Digita(t, {kCodigos[1]});
-        QTRY_VERIFY_WITH_TIMEOUT(!prompt.textos(PromptKind::Atencao).isEmpty() &&
-                                     !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()),
-                                 60000);
+        EsperaAVolta();
         DM->RemoveAoReconectar(depois);
         EXPECT_TRUE(mortoDeNovo);
         EXPECT_EQ(esperas, 2) << Mensagens();
         EXPECT_TRUE(naJanela.contains(lidoNaEspera)) << naJanela.toStdString();
         EXPECT_EQ(prompt.textos(PromptKind::Atencao),
-                  QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como "
-                                             "estava, com os itens já registrados: confira e continue.\rLidos sem "
-                                             "conexão e não registrados: %2, %3. Leia-os de novo.")
-                                  .arg(venda)
-                                  .arg(kCodigos[1], lidoNaEspera)})
+                  QStringList{VoltaComAVenda(venda, {kCodigos[1], lidoNaEspera})})
             << Mensagens();
         EXPECT_TRUE(prompt.textos(PromptKind::Aviso).isEmpty()) << Mensagens();
         EXPECT_EQ(t->ModeloItens()->rowCount(), 1);
@@ -588,15 +597,9 @@ TEST_P(PerdidaDeNovoNaVolta, CodigosDaPrimeiraEsperaDitosNaVolta)
         esperas = 0;
         prompt.limpa();
         Digita(t, {kCodigos[1]});
-        QTRY_VERIFY_WITH_TIMEOUT(!prompt.textos(PromptKind::Atencao).isEmpty() &&
-                                     !qobject_cast<TfrmEsperaConexao *>(QApplication::activeModalWidget()),
-                                 60000);
+        EsperaAVolta();
         EXPECT_EQ(prompt.textos(PromptKind::Atencao),
-                  QStringList{QStringLiteral("A conexão com o banco de dados voltou.\rA venda %1 está aberta como "
-                                             "estava, com os itens já registrados: confira e continue.\rLido sem "
-                                             "conexão e não registrado: %2. Leia-o de novo.")
-                                  .arg(venda)
-                                  .arg(kCodigos[1])})
+                  QStringList{VoltaComAVenda(venda, {kCodigos[1]})})
             << Mensagens();
     });
     ConfiguraNFCeEmpresa = configuraAntes;

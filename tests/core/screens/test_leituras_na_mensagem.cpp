@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -65,6 +66,39 @@ void Digita(QWidget *alvo, const QString &teclas)
         else
             QTest::keyClicks(alvo, QString(c));
     }
+}
+
+// The key a scanner types for a character of a code ("\r": Enter).
+Qt::Key TeclaDoCodigo(QChar c)
+{
+    if (c == QLatin1Char('\r'))
+        return Qt::Key_Return;
+    if (c == QLatin1Char(' '))
+        return Qt::Key_Space;
+    return Qt::Key(Qt::Key_0 + c.digitValue());
+}
+
+// `teclas` typed at `janela` while a wait of the screen runs, as the window
+// system hands them over, the wait lasting `depoisMs` more: when the last
+// was typed.
+qint64 DigitaDuranteAEspera(QWidget *janela, const QString &teclas, int depoisMs = 0)
+{
+    std::atomic<bool> solta{false};
+    qint64 ultima = 0;
+    QTimer::singleShot(50, janela, [&] {
+        for (const QChar c : teclas) {
+            ultima = pdv::ui::AgoraMs();
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                pdv::test::TeclaDoSistema(janela, t, TeclaDoCodigo(c), ultima);
+        }
+        solta = true;
+    });
+    EXPECT_TRUE(ExecutaSemTravar([&] {
+        while (!solta)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(depoisMs));
+    }));
+    return ultima;
 }
 
 class LeiturasNaMensagemTest : public ::testing::Test {
@@ -105,6 +139,24 @@ protected:
         });
         MensagemAtencao(texto, QString(), fechaAuto, fechaAuto ? 40 : 10);
         return d;
+    }
+
+    // The closing over the sale screen, a screen where codes are read too,
+    // its value field with the keyboard.
+    std::unique_ptr<QDialog> AbreFechamento(QLineEdit *&valor)
+    {
+        auto fechamento = std::make_unique<QDialog>(tela);
+        fechamento->setWindowTitle(QStringLiteral("Fechamento"));
+        valor = new QLineEdit(fechamento.get());
+        (new QVBoxLayout(fechamento.get()))->addWidget(valor);
+        LeiturasNaMensagem::Acompanha(fechamento.get());
+        fechamento->setWindowModality(Qt::ApplicationModal);
+        fechamento->show();
+        fechamento->activateWindow();
+        valor->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(fechamento.get()));
+        pdv::test::EnsinaCarimbos(fechamento.get());
+        return fechamento;
     }
 
     AtencaoDeTeste atencao;
@@ -208,32 +260,9 @@ TEST_F(LeiturasNaMensagemTest, CodigoLidoDuranteAEsperaEDitoNaMensagemQueSegue)
     for (const Caso c : {Caso{"o troco depois da espera", true}, Caso{"o fechamento terminou sem mensagem", false}}) {
         SCOPED_TRACE(c.nome);
         campo->clear();
-        // The closing over the sale screen, a screen where codes are read too.
-        QDialog fechamento(tela);
-        fechamento.setWindowTitle(QStringLiteral("Fechamento"));
-        auto *valor = new QLineEdit(&fechamento);
-        (new QVBoxLayout(&fechamento))->addWidget(valor);
-        LeiturasNaMensagem::Acompanha(&fechamento);
-        fechamento.setWindowModality(Qt::ApplicationModal);
-        fechamento.show();
-        fechamento.activateWindow();
-        valor->setFocus();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&fechamento));
-        pdv::test::EnsinaCarimbos(&fechamento);
-        std::atomic<bool> solta{false};
-        QTimer::singleShot(50, &fechamento, [&] {
-            for (const QChar d : kCodigo + QLatin1Char('\r'))
-                for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-                    pdv::test::TeclaDoSistema(&fechamento, t,
-                                              d == QLatin1Char('\r') ? Qt::Key_Return
-                                                                     : Qt::Key(Qt::Key_0 + d.digitValue()),
-                                              pdv::ui::AgoraMs());
-            solta = true;
-        });
-        EXPECT_TRUE(ExecutaSemTravar([&] {
-            while (!solta)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }));
+        QLineEdit *valor = nullptr;
+        const std::unique_ptr<QDialog> fechamento = AbreFechamento(valor);
+        DigitaDuranteAEspera(fechamento.get(), kCodigo + QLatin1Char('\r'));
         if (c.trocoDepois) {
             box->setIntervaloTimer(20);
             bool contando = true;
@@ -247,7 +276,7 @@ TEST_F(LeiturasNaMensagemTest, CodigoLidoDuranteAEsperaEDitoNaMensagemQueSegue)
                                              "Tecle Enter para fechá-la e leia-o de novo.")
                                   .arg(kCodigo));
         } else {
-            fechamento.hide();
+            fechamento->hide();
             QString mensagem;
             EXPECT_TRUE(NoLacoAte([&] {
                 if (box->isVisible()) {
@@ -293,34 +322,9 @@ TEST_F(LeiturasNaMensagemTest, CodigoPartidoNaEsperaNaoTomaOEnterDaCaixa)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        QDialog fechamento(tela);
-        fechamento.setWindowTitle(QStringLiteral("Fechamento"));
-        auto *valor = new QLineEdit(&fechamento);
-        (new QVBoxLayout(&fechamento))->addWidget(valor);
-        LeiturasNaMensagem::Acompanha(&fechamento);
-        fechamento.setWindowModality(Qt::ApplicationModal);
-        fechamento.show();
-        fechamento.activateWindow();
-        valor->setFocus();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&fechamento));
-        pdv::test::EnsinaCarimbos(&fechamento);
-        std::atomic<bool> solta{false};
-        qint64 ultima = 0;
-        QTimer::singleShot(50, &fechamento, [&] {
-            for (const QChar d : c.inicio) {
-                ultima = pdv::ui::AgoraMs();
-                for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-                    pdv::test::TeclaDoSistema(&fechamento, t,
-                                              d == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(Qt::Key_0 + d.digitValue()),
-                                              ultima);
-            }
-            solta = true;
-        });
-        EXPECT_TRUE(ExecutaSemTravar([&] {
-            while (!solta)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.esperaDepoisMs));
-        }));
+        QLineEdit *valor = nullptr;
+        const std::unique_ptr<QDialog> fechamento = AbreFechamento(valor);
+        const qint64 ultima = DigitaDuranteAEspera(fechamento.get(), c.inicio, c.esperaDepoisMs);
         // Its countdown runs until the keys of the wait reach it.
         box->setIntervaloTimer(1000);
         QTimer *contagem = box->findChild<QTimer *>(QStringLiteral("Timer1"));
@@ -337,10 +341,7 @@ TEST_F(LeiturasNaMensagemTest, CodigoPartidoNaEsperaNaoTomaOEnterDaCaixa)
                 // types.
                 for (const QChar d : kResto + QLatin1Char('\r'))
                     for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-                        pdv::test::TeclaDoSistema(box, t,
-                                                  d == QLatin1Char('\r') ? Qt::Key_Return
-                                                                         : Qt::Key(Qt::Key_0 + d.digitValue()),
-                                                  ultima + 20);
+                        pdv::test::TeclaDoSistema(box, t, TeclaDoCodigo(d), ultima + 20);
             } else if (!c.nota.isEmpty()) {
                 NoLacoAte([&] { return nota->isVisibleTo(box); }, 20000);
             }
