@@ -509,6 +509,7 @@ TEST_F(ServicosGerais, AuthorityRefusesWhatTheRealOneWouldRefuse)
     cfg.caFile = pdv::testnet::TestCertificates::get().caCert;
     pdv::net::HttpClient cliente(cfg);
     EXPECT_THROW(cliente.post(sefaz.url(QStringLiteral("NFeStatusServico4")), "<x/>", "application/soap+xml"), pdv::net::NetError);
+    EXPECT_TRUE(sefaz.esperaHandshakesRecusados(1));
     EXPECT_EQ(sefaz.handshakesRecusados(), 1);
 }
 

@@ -194,11 +194,7 @@ TEST_F(WebServiceSoap, ExpiredCertificateStopsBeforeAnythingIsSent)
     nfe->Configuracoes().Certificados().SetVerificarValidade(false);
     const QString msg = Falha([&] { Status().Executar(); });
     EXPECT_FALSE(msg.startsWith(QLatin1String("Data de Validade"))) << msg.toStdString();
-    // The server's thread counts the refused handshake after the client has
-    // already seen the connection fail: on a loaded machine it comes later.
-    for (int i = 0; i < 100 && sefaz.handshakesRecusados() < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_GE(sefaz.handshakesRecusados(), 1);
+    EXPECT_TRUE(sefaz.esperaHandshakesRecusados(1));
     EXPECT_EQ(sefaz.quantidade(), 0);
 }
 

@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace pdv::testnet {
 
@@ -415,6 +416,17 @@ TestSefaz::Requisicao TestSefaz::ultima(const QString &servico) const
 int TestSefaz::quantidade(const QString &servico) const { return int(requisicoes(servico).size()); }
 
 int TestSefaz::handshakesRecusados() const { return d->servidor->failedHandshakes(); }
+
+bool TestSefaz::esperaHandshakesRecusados(int n, int timeoutMs) const
+{
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (handshakesRecusados() < n) {
+        if (std::chrono::steady_clock::now() >= fim)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 void TestSefaz::limpar()
 {

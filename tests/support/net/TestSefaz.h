@@ -124,6 +124,9 @@ public:
     int quantidade(const QString &servico = QString()) const;
     // TLS handshakes refused (no client certificate, or one of another CA).
     int handshakesRecusados() const;
+    // The server's thread counts a refused handshake after the client has
+    // already seen the connection fail: waits (up to timeoutMs) for `n`.
+    bool esperaHandshakesRecusados(int n, int timeoutMs = 5000) const;
     void limpar();
 
     // An answer envelope as the authority writes it.
