@@ -57,6 +57,16 @@ com_foco() {
 com_foco "^Fechamento de Caixa"
 tecla Next
 confere_janela "^Pix - Recebimento" calado-qrcode novo
+# Silent only once the code is on screen: the window shows before the
+# charge is made, and a busy machine may make it seconds later (then held,
+# no charge and no code, another story). The first poll follows the code.
+consultada=
+for _ in $(seq 150); do
+  consultada="$(psp consultada)"
+  [[ $consultada == consultada* ]] && break
+  sleep 0.2
+done
+[[ $consultada == consultada* ]] || falha "the charge's code was not shown (no poll reached the provider in 30 s)"
 psp cala >/dev/null
 # A poll (every 5 s) goes out and is held.
 sleep 7

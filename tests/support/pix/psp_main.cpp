@@ -11,6 +11,8 @@
 // from its standard input, one a line, answering each with one line:
 //   recusa-remocao N   the next N removals of a charge are refused (500)
 //   paga               the charge queried last is paid in full ("pago <e2e>")
+//   consultada         the charge queried last ("consultada <txid>"), or
+//                      "nenhuma" before the program's first poll
 //   cala               every request from now on (tokens too) is held and
 //                      never answered, as a provider gone silent ("ok")
 //   fala               requests are answered again ("ok")
@@ -150,6 +152,9 @@ int main(int argc, char **argv)
         } else if (comando == QLatin1String("fala")) {
             psp.setAntes(nullptr);
             std::printf("ok\n");
+        } else if (comando == QLatin1String("consultada")) {
+            const QString txid = UltimaConsultada(psp);
+            std::printf(txid.isEmpty() ? "nenhuma\n" : "consultada %s\n", qPrintable(txid));
         } else if (comando == QLatin1String("paga")) {
             const QString txid = UltimaConsultada(psp);
             const QString e2e = txid.isEmpty() ? QString() : psp.pagar(txid);
