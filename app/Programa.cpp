@@ -16,6 +16,7 @@
 #include "core/routines/Telas.h"
 #include "core/screens/FrmAtencao.h"
 #include "core/screens/JanelasNucleo.h"
+#include "core/screens/LeiturasNaMensagem.h"
 #include "core/screens/USelEmp.h"
 #include "customers_products/Clientes.h"
 #include "fiscal/services/SslOpenSSL.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/AtalhoImediato.h"
 #include "platform/ui/DevolveTeclado.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "platform/ui/Teclado.h"
 #include "platform/ui/X11Windows.h"
 #include "reports_messaging/Mensageria.h"
 #include "reports_messaging/dmRelatorios.h"
@@ -62,8 +64,13 @@ void InstalaPrograma()
     pdv::ui::installDevolveTeclado();
     // A button's key presses it at once: what is typed next goes where it led.
     pdv::ui::installAtalhosImediatos();
+    // Every key decided by what was in front when it was typed; installed
+    // after the filters above, so that it sees each key first.
+    pdv::ui::installTeclado();
     // Errors that escape a screen go to the daily log and the attention window.
     CriaFrmAtencao();
+    // A scanner's code read where no screen takes it is said, and logged.
+    LeiturasNaMensagem::Instala();
     InstalaGuardaExcecoes();
     // The windows the data module and the routines open through hooks.
     InstalaJanelasNucleo();

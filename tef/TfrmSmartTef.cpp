@@ -101,6 +101,8 @@ void TfrmSmartTef::MontaTela()
     btnDebito = botao("btnDebito", QStringLiteral("2 - Cartao Debito"));
     btnPix = botao("btnPix", QStringLiteral("3 - Pix"));
     btnCancelar = botao("btnCancelar", QStringLiteral("Cancelar"));
+    // Pressed by a click or Space on it, never as the dialog's default.
+    btnCancelar->setAutoDefault(false);
     raiz->addLayout(botoes);
     int tag = 0;
     for (QPushButton *b : Botoes()) {
@@ -143,13 +145,23 @@ void TfrmSmartTef::HabilitaBotoes(bool sim)
 {
     for (QPushButton *b : Botoes())
         b->setEnabled(sim);
-    btnCancelar->setFocus();
-    if (sim)
+    if (sim) {
         for (QPushButton *b : Botoes())
             if (b->isVisible()) {
                 b->setFocus();
-                break;
+                return;
             }
+    }
+    AguardaSemBotao();
+}
+
+void TfrmSmartTef::AguardaSemBotao()
+{
+    // Waiting for the customer: the keyboard on no button, so that no Enter
+    // (a scanner's, one typed for something else) undoes the payment.
+    // Esc, or a click on "Cancelar", cancels it.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmSmartTef::showEvent(QShowEvent *event)
@@ -206,7 +218,7 @@ void TfrmSmartTef::FormShow()
         m_ordemEnviada = true;
         for (QPushButton *b : Botoes())
             b->setEnabled(false);
-        btnCancelar->setFocus();
+        AguardaSemBotao();
         lblMensagem->setText(QStringLiteral("Pagamento aprovado antes da parada do programa: conferindo no SmartTEF"));
         lblMensagem->show();
         TimerConsulta->start();

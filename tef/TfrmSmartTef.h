@@ -91,6 +91,7 @@ private:
     void MontaTela();
     void LeConfiguracao();
     void HabilitaBotoes(bool sim);
+    void AguardaSemBotao();
     QList<QPushButton *> Botoes() const;
     // Queries the order; false when the service refused or failed.
     bool Consulta(TVUZoSmartTEFCardDetails &ordem, QString *erro = nullptr);

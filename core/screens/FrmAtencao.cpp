@@ -157,7 +157,7 @@ TfrmAtencao::TfrmAtencao(QWidget *parent) : QDialog(parent)
     m_fechaSozinho->aoParar = [this] { btnOK->setText(QStringLiteral("&OK")); };
     // Closed only by a key typed once it shows: never by the Enter of the
     // window before it, of a print or a wait, nor by a key held since.
-    SoTeclasDepoisDeMostrada(this);
+    pdv::ui::SoTeclasDepoisDeMostrada(this);
 
     btnOK->installEventFilter(this);
     connect(btnOK, &QPushButton::clicked, this, &TfrmAtencao::btnOKClick);
@@ -353,6 +353,9 @@ void TfrmAtencao::btnEnviarEmailClick()
             motivo = QStringLiteral("Email não enviado!\r") + QString::fromUtf8(e.what());
         }
     }
+    // The keyboard back on OK, not on "E-mail": the Enter that closes the
+    // result (or the next) closes this window, never sends again.
+    btnOK->setFocus(Qt::OtherFocusReason);
     MensagemAtencao(enviado            ? QStringLiteral("Email Enviado")
                     : motivo.isEmpty() ? QStringLiteral("Email não enviado!")
                                        : motivo);

@@ -1,5 +1,7 @@
 #include "core/screens/FrmEsperaConexao.h"
 
+#include "platform/ui/Teclado.h"
+
 #include "core/routines/Mensagens.h"
 #include "core/screens/LeiturasNaMensagem.h"
 
@@ -23,9 +25,6 @@ QStringList &LidosNaEspera()
     static QStringList lidos;
     return lidos;
 }
-
-// The last wait ended with a code read without its Enter yet.
-bool g_codigoSemEnter = false;
 
 // A wait whose return has not been said yet (the server lost again while
 // the screens came back): the codes read during it are still to be named.
@@ -65,6 +64,12 @@ TfrmEsperaConexao::TfrmEsperaConexao(QWidget *parent) : QDialog(parent)
     botoes->addWidget(btnEncerrar);
     layout->addLayout(botoes);
     connect(btnEncerrar, &QPushButton::clicked, this, &QDialog::reject);
+    // A scanner's code, read whole by the keyboard's owner, is listed here.
+    pdv::ui::NomeiaNestaJanela(this, [this](const pdv::ui::Leitura &leitura) {
+        m_digitado = leitura.codigo;
+        FechaDigitado();
+        return true;
+    });
 }
 
 void TfrmEsperaConexao::reject()
@@ -131,7 +136,6 @@ bool TfrmEsperaConexao::Espera(int limiteMs, const std::function<bool()> &voltou
                                                                 : QApplication::activeWindow());
     if (!std::exchange(g_voltaPorDizer, true))
         LidosNaEspera().clear();
-    g_codigoSemEnter = false;
     QElapsedTimer relogio;
     relogio.start();
     janela.Atualiza(limiteMs);
@@ -164,7 +168,6 @@ bool TfrmEsperaConexao::Espera(int limiteMs, const std::function<bool()> &voltou
     passo.start();
     laco.exec();
     // Typed to the end without its Enter: said as well.
-    g_codigoSemEnter = !janela.m_digitado.trimmed().isEmpty();
     janela.FechaDigitado();
     janela.hide();
     return ok;
@@ -174,7 +177,5 @@ void TfrmEsperaConexao::MostraVolta(const QString &texto)
 {
     const LeiturasNaMensagem::Enquanto leituras;
     g_voltaPorDizer = false;
-    if (std::exchange(g_codigoSemEnter, false))
-        LeiturasNaMensagem::EnterDeCodigoAnterior();
     MensagemAtencao(texto);
 }

@@ -176,7 +176,7 @@ TFrmSenhaEspecial::TFrmSenhaEspecial(QWidget *parent) : QDialog(parent)
     btnDigital->setVisible(leitor && leitor->bLeitorDigitalAtivo);
     // Typed into only once it shows: the Enter that asked for it, held
     // down, confirms no empty password.
-    SoTeclasDepoisDeMostrada(this);
+    pdv::ui::SoTeclasDepoisDeMostrada(this);
     FrmSenhaEspecial = this;
 }
 

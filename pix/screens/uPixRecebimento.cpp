@@ -14,6 +14,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/FechaSozinho.h"
+#include "platform/ui/Teclado.h"
 #include "platform/ui/PromptService.h"
 #include "sale/data/ImpressoesFechamento.h"
 #include "sale/rules/EstadoVenda.h"
@@ -270,6 +271,14 @@ TfrmPixRecebimento::TfrmPixRecebimento(QWidget *parent) : QDialog(parent)
     // A key typed in it as it is about to close: it waits for the cashier.
     m_fechaSozinho = new pdv::ui::FechaSozinho(this, tmFecharTela, pdv::ui::FechaSozinho::Tipo::Mensagem);
     m_fechaSozinho->aoParar = [this] { MostraFechamento(); };
+    // A scanner's code read whole as it says what became of the charge:
+    // said here; before that, where the keyboard's owner says it.
+    pdv::ui::NomeiaNestaJanela(this, [this](const pdv::ui::Leitura &leitura) {
+        if (!m_noFim)
+            return false;
+        LidoNoFim(leitura.codigo);
+        return true;
+    });
 
     connect(btnCopiar, &QPushButton::clicked, this, &TfrmPixRecebimento::btnCopiarClick);
     connect(btnImprimir, &QPushButton::clicked, this, &TfrmPixRecebimento::btnImprimirClick);
@@ -921,6 +930,24 @@ bool TfrmPixRecebimento::eventFilter(QObject *objeto, QEvent *evento)
     return QDialog::eventFilter(objeto, evento);
 }
 
+void TfrmPixRecebimento::LidoNoFim(const QString &codigo)
+{
+    m_lidosNoFim << codigo;
+    // Someone is at it: it closes only by her hand.
+    m_fechaSozinho->Para();
+    MostraFechamento();
+    // Said to the cashier, so in the error log too, where support reads
+    // what she saw.
+    try {
+        ExceptionGuard::errorLog().write(windowTitle(), NotaDosLidos().mid(1), DataHoraAtualLogs());
+    } catch (...) {
+    }
+    try {
+        PromptService::current().beep();
+    } catch (...) {
+    }
+}
+
 bool TfrmPixRecebimento::TeclaNoFim(QKeyEvent *tecla)
 {
     const int k = tecla->key();
@@ -928,18 +955,7 @@ bool TfrmPixRecebimento::TeclaNoFim(QKeyEvent *tecla)
         const QString codigo = std::exchange(m_lendoNoFim, QString()).trimmed();
         if (codigo.isEmpty())
             return false;
-        m_lidosNoFim << codigo;
-        MostraFechamento();
-        // Said to the cashier, so in the error log too, where support reads
-        // what she saw.
-        try {
-            ExceptionGuard::errorLog().write(windowTitle(), NotaDosLidos().mid(1), DataHoraAtualLogs());
-        } catch (...) {
-        }
-        try {
-            PromptService::current().beep();
-        } catch (...) {
-        }
+        LidoNoFim(codigo);
         return true;
     }
     if (k == Qt::Key_Backspace && !m_lendoNoFim.isEmpty()) {

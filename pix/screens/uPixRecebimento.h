@@ -149,6 +149,7 @@ private:
     // A code scanned while the screen says what became of the charge: not
     // an answer, nothing of it is recorded; said there, and the screen waits.
     bool TeclaNoFim(QKeyEvent *tecla);
+    void LidoNoFim(const QString &codigo);
     QString NotaDosLidos() const;
 
     QImage m_qr;

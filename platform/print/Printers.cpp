@@ -115,7 +115,7 @@ bool printDocument(const RenderedDocument &document, const PrintOptions &options
     if (options.showDialog) {
         QPrintDialog dialog(&printer, parent);
         // The Enter that asked for the print, held down, confirms nothing.
-        SoTeclasDepoisDeMostrada(&dialog);
+        pdv::ui::SoTeclasDepoisDeMostrada(&dialog);
         if (dialog.exec() != QDialog::Accepted) {
             setError(error, QStringLiteral("Impressão cancelada."));
             return false;

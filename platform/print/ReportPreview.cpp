@@ -1,7 +1,7 @@
 #include "platform/print/ReportPreview.h"
 
 #include "platform/ui/ChamadaServico.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -102,9 +102,13 @@ ReportPreview::ReportPreview(RenderedDocument document, QWidget *parent)
     print->setFocus();
     auto *atalho = new QShortcut(QKeySequence::Print, this);
     connect(atalho, &QShortcut::activated, print, &QPushButton::click);
-    // Printed only by a key typed once it shows: an Enter held on the
-    // question that opened it prints nothing.
-    SoTeclasDepoisDeMostrada(this);
+    // Printed only by a key typed once it could be read: an Enter held on
+    // the question that opened it prints nothing. What is typed at it once
+    // it printed and went (a second Enter, an Esc, a held Enter's repeats)
+    // answers nothing the print brings up next, which nobody has seen yet.
+    pdv::ui::SoTeclasDepoisDeMostrada(this);
+    pdv::ui::AvisoQuandoSumir(this, QStringLiteral("Impresso. O que foi teclado logo depois, na visualização que "
+                                                   "fechou, não foi usado: leia a tela e tecle de novo."));
     renderPages();
 }
 
@@ -201,18 +205,6 @@ bool ReportPreview::printPages()
     // Printed: the decision is done and the preview goes. Not printed (the
     // printer refused, its dialog cancelled): it stays for another try or Esc.
     if (ok) {
-        // What is typed as it goes (a second Enter, an Esc, a held Enter's
-        // repeats) was meant for it: it answers nothing the print brings up
-        // next (whether it came out), which nobody has seen yet.
-        pdv::ui::RetencaoTeclas r;
-        r.fechada = this;
-        r.soRespostas = true;
-        r.tambemNovas = true;
-        r.inicioMs = kTeclasDaImpressaoMs;
-        r.silencioMs = kTeclasDaImpressaoMs;
-        r.aviso = QStringLiteral("Impresso. O que foi teclado logo depois, na visualização que fechou, não foi usado: "
-                                 "leia a tela e tecle de novo.");
-        pdv::ui::RetemTeclas(r);
         accept();
     }
     return ok;

@@ -49,12 +49,6 @@ public:
     // The zoom a narrow page (a receipt roll) opens at.
     static constexpr int kReceiptZoomPercent = 150;
 
-    // Once it printed and went: the answer keys (Enter, Space, Esc) typed
-    // until the keyboard has been quiet this long (the Enter's own release
-    // and a held key's repeats go on with it) answer nothing that comes up
-    // next: a person takes about that to see what came.
-    static constexpr int kTeclasDaImpressaoMs = 700;
-
 public slots:
     // The print button: false, the preview left open, when nothing printed.
     bool printPages();

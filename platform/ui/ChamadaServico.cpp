@@ -2,7 +2,7 @@
 
 #include "platform/base/ParadaPedida.h"
 #include "platform/os/ExitDeadline.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "platform/ui/X11Windows.h"
 
 #include <QAbstractEventDispatcher>
@@ -159,132 +159,20 @@ int g_passos = 0;
 bool g_interrompendo = false;
 DesistenciaDaEspera *g_desistencia = nullptr;
 
-// Keys typed during a wait, for the windows they were typed in.
-struct TeclaRetida {
-    QPointer<QObject> alvo;
-    std::unique_ptr<QKeyEvent> evento;
-};
-
-std::vector<TeclaRetida> &Retidas()
-{
-    static std::vector<TeclaRetida> r;
-    return r;
-}
-
-std::function<void(const QList<const QKeyEvent *> &)> &SemJanela()
-{
-    static std::function<void(const QList<const QKeyEvent *> &)> destino;
-    return destino;
-}
-
-// The window a key was held for still takes keys: on screen, and no modal
-// window shown since blocks it (Qt would drop the key there unsaid).
-bool AindaRecebe(QObject *alvo)
-{
-    QWindow *janela = qobject_cast<QWindow *>(alvo);
-    if (auto *w = qobject_cast<QWidget *>(alvo)) {
-        if (!w->isVisible())
-            return false;
-        janela = w->window()->windowHandle();
-    }
-    if (!janela || !janela->isVisible())
-        return false;
-    const QWindow *modal = QGuiApplication::modalWindow();
-    if (!modal || modal == janela)
-        return true;
-    // A window the modal one owns takes keys of its own.
-    for (const QWindow *p = janela->transientParent(); p; p = p->transientParent())
-        if (p == modal)
-            return true;
-    return false;
-}
-
-void EntregaRetidas()
-{
-    std::vector<TeclaRetida> lista;
-    lista.swap(Retidas());
-    QList<const QKeyEvent *> semJanela;
-    for (TeclaRetida &r : lista) {
-        QKeyEvent *k = r.evento.get();
-        if (!AindaRecebe(r.alvo)) {
-            semJanela.append(k);
-            continue;
-        }
-        // As typed: a shortcut takes its key first.
-        if (k->type() == QEvent::KeyPress &&
-            qt_sendShortcutOverrideEvent(r.alvo, k->timestamp(), k->key(), k->modifiers(), k->text(),
-                                         k->isAutoRepeat(), ushort(k->count())))
-            continue;
-        if (r.alvo)
-            QCoreApplication::sendEvent(r.alvo, k);
-    }
-    // A copy: the destination may start a wait of its own (a message).
-    if (const auto destino = SemJanela(); destino && !semJanela.isEmpty())
-        destino(semJanela);
-}
-
-// The held keys go out when the screen's thread next waits for the cashier
-// (a loop about to sleep outside any wait of a call), never in the middle
-// of the code that made the call.
-void EntregaQuandoLivre()
-{
-    static bool ligado = false;
-    static bool marcada = false;
-    if (ligado)
-        return;
-    QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
-    if (!d)
-        return;
-    ligado = true;
-    QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, QCoreApplication::instance(), [] {
-        if (marcada || g_profundidade > 0 || Retidas().empty())
-            return;
-        marcada = true;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [] {
-                marcada = false;
-                if (g_profundidade == 0)
-                    EntregaRetidas();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-// During a wait: Esc and the close box of any window end it; other keys
-// are held for later; clicks are dropped (the screen is busy).
+// During a wait clicks are dropped (the screen is busy); the keys are the
+// keyboard's owner's (Teclado.h), which keeps them and hears Esc.
 class OuveDesistencia : public QObject {
 public:
-    explicit OuveDesistencia(std::function<void()> pede) : m_pede(std::move(pede)) {}
-
     // The level of the wait's own loop: a window that runs a loop of its
-    // own meanwhile (a message a timer shows) takes its keys as usual.
+    // own meanwhile (a message a timer shows) takes its clicks as usual.
     int nivel = 0;
 
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override
+    bool eventFilter(QObject *, QEvent *e) override
     {
         if (g_passos > 0 || QThread::currentThread()->loopLevel() != nivel)
             return false;
         switch (e->type()) {
-        case QEvent::ShortcutOverride:
-            // No shortcut acts now; the key itself comes next.
-            e->accept();
-            return true;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            // A key the program makes itself goes as it always did.
-            if (!e->spontaneous())
-                return false;
-            auto *k = static_cast<QKeyEvent *>(e);
-            if (k->key() == Qt::Key_Escape && !(k->modifiers() & ~Qt::KeypadModifier)) {
-                if (e->type() == QEvent::KeyPress && !pdv::ui::ehRepeticao(k))
-                    m_pede();
-                return true;
-            }
-            Retidas().push_back({o, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(k->clone()))});
-            return true;
-        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -298,9 +186,6 @@ protected:
             return false;
         }
     }
-
-private:
-    std::function<void()> m_pede;
 };
 
 // The state of the waits while one runs on the screen's thread.
@@ -456,10 +341,9 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
         if (contagem && !pronto)
             contagem();
     };
-    OuveDesistencia ouve(pede);
+    OuveDesistencia ouve;
     verifica.start();
     if (!pronto) {
-        EntregaQuandoLivre();
         ouve.nivel = QThread::currentThread()->loopLevel() + 1;
         // Any close message of the window system (a close box, a manager's
         // or a tool's close, whatever its time stamp) ends the wait and
@@ -472,6 +356,12 @@ bool ExecutaSemTravar(const std::function<void()> &chamada)
             return true;
         });
         QCoreApplication::instance()->installEventFilter(&ouve);
+        // The keys typed at it are kept in order by the keyboard's owner;
+        // its Esc ends the wait.
+        pdv::ui::teclado::EntraNaEspera(ouve.nivel, pede);
+        struct Sai {
+            ~Sai() { pdv::ui::teclado::SaiDaEspera(); }
+        } sai;
         // What was typed before the wait (the countdown's first paint) too.
         pdv::ui::retomaEntradaAdiada();
         loop.exec();
@@ -520,103 +410,6 @@ void EsperaNoRotulo::Mostra()
     m_rotulo->setText(QStringLiteral("Aguardando o %1%2 - Esc: parar de esperar").arg(m_quem, resta));
 }
 
-namespace {
-
-// SoTeclasDepoisDeMostrada: the moment the window showed, and the keys
-// pressed at it since. It watches the window's own widgets, so the
-// program's filters on the whole application see a key first.
-class SoDepoisDeMostrada : public QObject {
-public:
-    explicit SoDepoisDeMostrada(QWidget *janela) : QObject(janela), m_janela(janela)
-    {
-        pdv::ui::AcompanhaTempoDasTeclas();
-        Vigia(janela);
-    }
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        switch (e->type()) {
-        case QEvent::Show:
-            if (o == m_janela) {
-                m_mostrada = pdv::ui::AgoraMs();
-                m_apertadas.clear();
-                // What was added since it was made.
-                Vigia(m_janela);
-            }
-            return false;
-        case QEvent::ChildAdded:
-            if (QObject *filho = static_cast<QChildEvent *>(e)->child();
-                filho && filho->isWidgetType() && !static_cast<QWidget *>(filho)->isWindow())
-                Vigia(static_cast<QWidget *>(filho));
-            return false;
-        case QEvent::WindowDeactivate:
-            // Another window took the keyboard (a message over it): a key
-            // held when it comes back was pressed there, not here.
-            if (o == m_janela)
-                m_apertadas.clear();
-            return false;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-            break;
-        default:
-            return false;
-        }
-        // A key the program makes itself goes as it always did; a window
-        // over it (a message it brought up) has its own keys.
-        if (!e->spontaneous() || m_mostrada < 0 || !o->isWidgetType() ||
-            static_cast<QWidget *>(o)->window() != m_janela)
-            return false;
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (Responde(k))
-            return false;
-        // Nothing acts on it, no shortcut either.
-        e->accept();
-        return true;
-    }
-
-private:
-    // Typed once the window showed, and not a key held down since before.
-    bool Responde(const QKeyEvent *k)
-    {
-        if (pdv::ui::TempoDoEvento(k) < m_mostrada)
-            return false;
-        const int tecla = k->key();
-        if (k->type() == QEvent::KeyPress && !pdv::ui::ehRepeticao(k)) {
-            m_apertadas.insert(tecla);
-            return true;
-        }
-        // A press to come (its override), or the repeats and the release
-        // of a key pressed here.
-        if (k->type() == QEvent::ShortcutOverride && !pdv::ui::ehRepeticao(k))
-            return true;
-        // Let go: held no more, its next press is a new one.
-        if (k->type() == QEvent::KeyRelease && !k->isAutoRepeat())
-            return m_apertadas.remove(tecla);
-        return m_apertadas.contains(tecla);
-    }
-
-    void Vigia(QWidget *w)
-    {
-        w->installEventFilter(this);
-        for (QWidget *filho : w->findChildren<QWidget *>())
-            filho->installEventFilter(this);
-    }
-
-    QPointer<QWidget> m_janela;
-    qint64 m_mostrada = -1;
-    QSet<int> m_apertadas; // pressed at it since it showed
-};
-
-} // namespace
-
-void SoTeclasDepoisDeMostrada(QWidget *janela)
-{
-    if (janela && QCoreApplication::instance())
-        new SoDepoisDeMostrada(janela);
-}
-
 bool PausaSemTravar(int ms)
 {
     if (ms <= 0)
@@ -626,11 +419,6 @@ bool PausaSemTravar(int ms)
         while (!fim.hasExpired() && !pdv::ParadaPedida())
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(10, fim.remainingTime())));
     });
-}
-
-void DefineTeclasSemJanela(std::function<void(const QList<const QKeyEvent *> &teclas)> destino)
-{
-    SemJanela() = std::move(destino);
 }
 
 void NaLinhaDaTela(const std::function<void()> &passo)
@@ -644,8 +432,13 @@ void NaLinhaDaTela(const std::function<void()> &passo)
         QCoreApplication::instance(),
         [&] {
             ++g_passos;
+            pdv::ui::teclado::EntraNoPasso();
             struct Fim {
-                ~Fim() { --g_passos; }
+                ~Fim()
+                {
+                    --g_passos;
+                    pdv::ui::teclado::SaiDoPasso();
+                }
             } fim;
             try {
                 passo();

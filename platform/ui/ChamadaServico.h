@@ -17,11 +17,12 @@
 // second, ParadaPedida.h), and the screen goes on as soon as it has. What
 // it did by then is its own outcome (an answer that arrived stands); an
 // exception of a call the cashier stopped reaches the caller as
-// EsperaInterrompida, in the call's own words. Other keys typed during the wait are held and reach
-// their windows, in order, once the screen's thread waits for the cashier
-// again; mouse clicks during the wait are dropped. A window that can no
-// longer take its keys then (it went, or a window shown since blocks it)
-// does not get them: they go to DefineTeclasSemJanela's.
+// EsperaInterrompida, in the call's own words. Other keys typed during the
+// wait are kept by the keyboard's owner (Teclado.h) and decided, in order,
+// once the screen's thread waits for the cashier again, by what was in
+// front when they were typed; mouse clicks during the wait are dropped.
+
+#include "platform/ui/Teclado.h"
 
 #include <QDeadlineTimer>
 #include <QList>
@@ -120,26 +121,6 @@ private:
     int m_vezes = 0;
     ContagemDaEspera m_contagem;
 };
-
-// A window that is answered (a question, a message, a preview) takes no
-// key typed before it was shown: a key typed at a wait, a print or another
-// window, or as it ended, is the cashier's reflex there, never the answer
-// to what came up. Such keys are dropped (keys are timed by when they were
-// typed, TeclasRetidas.h), and so is a key held down since before it
-// showed: its repeats and its release, until it is pressed again. The
-// window waits for an answer typed once it shows. Set once per window; a
-// window shown again counts from its new showing. The window's own filters
-// see the keys after the program's (a code read over a message is still
-// taken there).
-void SoTeclasDepoisDeMostrada(QWidget *janela);
-
-// Keys held during a wait for a window that can no longer take them when
-// they go out (it went, or a window shown after the wait blocks it: a
-// closing that ended, a message over it) are handed, in order, to `destino`
-// (a code scanned during the wait is named, LeiturasNaMensagem), never to
-// another window: what was typed at a window that went answers nothing.
-// Without one they are dropped, as the window system drops them.
-void DefineTeclasSemJanela(std::function<void(const QList<const QKeyEvent *> &teclas)> destino);
 
 // Runs `passo` on the screen's thread and returns when it is done: called
 // from a call that ExecutaSemTravar runs, it waits for that thread's event

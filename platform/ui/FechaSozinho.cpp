@@ -1,7 +1,7 @@
 #include "platform/ui/FechaSozinho.h"
 
 #include "platform/ui/DevolveTeclado.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "platform/ui/X11Windows.h"
 
 #include <QApplication>
@@ -17,15 +17,17 @@ namespace pdv::ui {
 FechaSozinho::FechaSozinho(QWidget *janela, QTimer *contagem, Tipo tipo)
     : QObject(janela), m_janela(janela), m_contagem(contagem), m_tipo(tipo)
 {
-    qApp->installEventFilter(this);
-    AcompanhaTempoDasTeclas();
+    // A key the keyboard's owner gives it (typed at it, once it could be
+    // read) stops the countdown.
+    AntesDeEntregar(this, [this](QWidget *alvo, QKeyEvent *) {
+        if (!m_parada && (m_fechando || (m_contagem && m_contagem->isActive())) && m_janela &&
+            m_janela->isVisible() && alvo && DaJanela(alvo))
+            Para();
+        return false;
+    });
 }
 
-FechaSozinho::~FechaSozinho()
-{
-    if (qApp)
-        qApp->removeEventFilter(this);
-}
+FechaSozinho::~FechaSozinho() = default;
 
 bool FechaSozinho::DaJanela(QObject *objeto) const
 {
@@ -35,14 +37,6 @@ bool FechaSozinho::DaJanela(QObject *objeto) const
         return static_cast<QWidget *>(objeto)->window() == m_janela;
     const auto *w = qobject_cast<QWindow *>(objeto);
     return w && w == m_janela->windowHandle();
-}
-
-bool FechaSozinho::eventFilter(QObject *objeto, QEvent *evento)
-{
-    if (evento->type() == QEvent::KeyPress && !m_parada && (m_fechando || (m_contagem && m_contagem->isActive())) &&
-        m_janela && m_janela->isVisible() && DaJanela(objeto))
-        Para();
-    return false;
 }
 
 void FechaSozinho::Para()
@@ -80,6 +74,9 @@ bool FechaSozinho::Fecha()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!vivo)
             return false;
+        // A code being read at it: someone is at it.
+        if (!m_parada && TeclasEmCurso(m_janela))
+            Para();
         if (m_parada || !m_janela || !m_janela->isVisible()) {
             m_fechando = false;
             return false;
@@ -90,27 +87,13 @@ bool FechaSozinho::Fecha()
     }
     m_fechando = false;
 
-    RetencaoTeclas r;
-    r.fechada = m_janela;
-    r.dono = AbridorDoDialogo(m_janela);
-    r.aviso = Aviso();
-    if (m_tipo == Tipo::Mensagem) {
-        // Enter or Esc meant for it, as it went; typing goes on.
-        r.soRespostas = true;
-        r.ateOutraJanela = true;
-        r.inicioMs = 700;
-        r.silencioMs = 300;
-    } else {
-        // What was being typed for it as it went, to its end; a burst begun
-        // once a person could see it go is meant for the window beneath.
-        r.inicioMs = kReacaoMs;
-        r.silencioMs = 1000;
-    }
-    RetemTeclas(r);
+    // What was typed as it went was meant for it: the keyboard's owner
+    // keeps it from the window beneath (a message: its Enter and Esc).
+    FechouSozinha(m_janela, m_tipo == Tipo::Mensagem, Aviso());
     // The keyboard goes to the window beneath before this one is unmapped,
-    // not after: what is typed as it goes is held and said, never lost.
+    // not after: what is typed as it goes is decided, never lost unsaid.
     if (QApplication::activeWindow() == m_janela)
-        passaTecladoAntesDeFechar(r.dono);
+        passaTecladoAntesDeFechar(AbridorDoDialogo(m_janela));
     return true;
 }
 

@@ -18,11 +18,11 @@ namespace pdv::ui {
 // good: someone is at it, and it then closes only by his hand. When the
 // countdown runs out, the keys already on their way to it are let in first
 // (one that reaches it stops the close); then the keys typed as it went are
-// kept from the windows beneath (TeclasRetidas): a message's answer keys
-// (Enter, Space, Esc) for a moment; for a typed window, a burst begun
-// before a person could see it go (what was being typed for it), said
-// beside the field. What is typed later is the cashier's, for the window
-// she sees.
+// kept from the windows beneath by the keyboard's owner (Teclado.h,
+// FechouSozinha): a message's answer keys (Enter, Space, Esc) typed before
+// a person could see it go; for a typed window, what was being typed for
+// it, said beside the field. What is typed later is the cashier's, for the
+// window she sees.
 class FechaSozinho : public QObject {
 public:
     enum class Tipo {
@@ -50,14 +50,8 @@ public:
     // What is said beside the field when keys are dropped after the close.
     QString Aviso() const;
 
-    // The time the keys on their way are waited for at the close, and the
-    // time a person takes to see that a window went: a burst begun within
-    // it was meant for the window.
+    // The time the keys on their way are waited for at the close.
     static constexpr int kCaminhoMs = 150;
-    static constexpr int kReacaoMs = 1000;
-
-protected:
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     bool DaJanela(QObject *objeto) const;

@@ -167,7 +167,7 @@ QMessageBox *QtPromptService::buildMessageBox(const PromptRequest &request, QWid
     }
     LarguraDoTitulo(box, box->windowTitle());
     // Answered only by what is typed once it shows (a question after a wait).
-    SoTeclasDepoisDeMostrada(box);
+    pdv::ui::SoTeclasDepoisDeMostrada(box);
     return box;
 }
 
@@ -189,7 +189,7 @@ QInputDialog *QtPromptService::buildInputDialog(const PromptRequest &request, QW
     new CentraNoDono(dlg);
     // Typed into only once it shows: what was typed before (a held Enter
     // too) neither fills nor confirms it.
-    SoTeclasDepoisDeMostrada(dlg);
+    pdv::ui::SoTeclasDepoisDeMostrada(dlg);
     return dlg;
 }
 

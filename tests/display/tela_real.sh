@@ -196,6 +196,7 @@ confere_janela() {
   # This one, whatever its id: a new program's windows may have lower ids
   # than an earlier program's (ULTIMA).
   CONFERIDA="$w"
+  viu
   geo="$(sed -n 's/^geometria //p' "$TMP/j.txt" | tail -n 1)"
   if ((rc == 0)); then
     echo "ok: $nome (\"$titulo\" $geo)"
@@ -587,9 +588,6 @@ pede_ao_lado() {
   tail -n 1 "$TMP/$nome.out"
 }
 
-# Keys as a keyboard types them (XTEST), to whatever window has the focus.
-tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
-digita() { xdotool type --delay 60 "$1"; sleep 0.3; }
 
 if [[ $CENA == mesa_caixa* ]]; then prepara_mesas; fi
 export PDV_HOME="$DADOS" TMPDIR="$TMP/tmp" QT_QPA_PLATFORM=xcb

@@ -120,6 +120,7 @@ espera_janela() {
     ((w > 0)) || w=""
     if [[ -n $w ]] && { [[ -z $novo ]] || ((w > ULTIMA)); }; then
       ((w > ULTIMA)) && ULTIMA="$w"
+      viu
       echo "$w"
       return 0
     fi
@@ -133,10 +134,10 @@ espera_janela() {
 espera_sumir() {
   local titulo="$1" fim=$((SECONDS + ${2:-30}))
   while ((SECONDS < fim)); do
-    [[ -z $(xdotool search --onlyvisible --name "$titulo" 2>/dev/null) ]] && return 0
+    [[ -z $(xdotool search --onlyvisible --name "$titulo" 2>/dev/null) ]] && { viu; return 0; }
     sleep 0.1
   done
-  [[ -z $(xdotool search --onlyvisible --name "$titulo" 2>/dev/null) ]] && return 0
+  [[ -z $(xdotool search --onlyvisible --name "$titulo" 2>/dev/null) ]] && { viu; return 0; }
   falha "window \"$titulo\" did not close"
 }
 
@@ -145,13 +146,33 @@ espera_sumir() {
 espera_sumir_id() {
   local w="$1" fim=$((SECONDS + ${2:-30}))
   while ((SECONDS < fim)); do
-    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$w" || return 0
+    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$w" || { viu; return 0; }
     sleep 0.1
   done
-  xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$w" || return 0
+  xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$w" || { viu; return 0; }
   falha "window $w did not close"
 }
 
+# A person types at what she sees once she has taken it in. The program
+# takes no key typed within 0.3 s of a question, a message or a preview
+# being drawn, nor an Enter typed within 0.3 s of a window going as meant
+# for what came in front (it was meant for the window that went): the
+# scenes type at least VER_MS after they last saw a window come or go
+# (espera_janela, espera_sumir, confere_janela), on a quiet machine as on a
+# busy one (keys count from when they are typed, windows from when they
+# are drawn).
+VER_MS="${VER_MS:-800}"
+marca_vista() { echo "${TMP:-${TMPDIR:-/tmp}}/.vista.$$"; }
+viu() { date +%s%N >"$(marca_vista)" 2>/dev/null || true; }
+como_pessoa() {
+  local vista agora resta
+  vista="$(cat "$(marca_vista)" 2>/dev/null || echo 0)"
+  agora="$(date +%s%N)"
+  resta=$(((vista + VER_MS * 1000000 - agora) / 1000000))
+  ((resta > 0)) && sleep "$((resta / 1000)).$(printf '%03d' $((resta % 1000)))"
+  return 0
+}
+
 # Keys as a keyboard types them (XTEST), to whatever window has the focus.
-tecla() { xdotool key --delay 80 "$@"; sleep 0.3; }
-digita() { xdotool type --delay 60 "$1"; sleep 0.3; }
+tecla() { como_pessoa; xdotool key --delay 80 "$@"; sleep 0.3; }
+digita() { como_pessoa; xdotool type --delay 60 "$1"; sleep 0.3; }

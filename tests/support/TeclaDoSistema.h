@@ -14,7 +14,7 @@
 //   pdv::test::EnsinaCarimbos(janela);   // once the window shows
 //   pdv::test::TeclaDoSistema(janela, QEvent::KeyPress, Qt::Key_Return, pdv::ui::AgoraMs());
 
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -7,7 +7,7 @@
 #include "tests/tef/apoio_tef.h"
 
 #include "platform/ui/ChamadaServico.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "tef/ServicosTef.h"
 #include "tests/support/TeclaDoSistema.h"
 

@@ -9,6 +9,7 @@
 #include "tef/TfrmSmartTef.h"
 #include "tef/TfrmTefDiscado.h"
 #include "tests/support/ProgramaFixture.h"
+#include "tests/support/TeclaDoSistema.h"
 #include "tests/support/smarttef/LoopbackSmartTef.h"
 #include "tests/support/TelaFechamento.h"
 
@@ -632,6 +633,83 @@ TEST_F(ProgramaTef, AfterNoToLeavingTheSmartTefScreenWaitsForThePaymentAgain)
     // One order, never cancelled, paid: the sale closed with it.
     ASSERT_GT(venda, 0) << Mensagens();
     EXPECT_EQ(servico.requisicoes("/commands/order/create").size(), 1);
+    EXPECT_TRUE(servico.ordensCanceladas().isEmpty());
+    EXPECT_EQ(Formas(venda), "2=49.80");
+}
+
+// The terminal's screen waiting for the customer: an Enter there (a
+// scanner's, one typed for something else) cancels nothing, the keyboard on
+// no button. An Enter typed while a poll is under way, whose answer is that
+// the card was refused, makes no second order when the screen hands the
+// payment buttons back: the refusal is said and stays, and the cashier's own
+// choice then makes the next order.
+TEST_F(ProgramaTef, AnEnterNeitherCancelsTheWaitingOrderNorOrdersAgainAfterARefusal)
+{
+    pdv::testsmarttef::LoopbackSmartTef servico;
+    TFrmPadraoVidODo *janela = IniciaComSmartTef(servico);
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    // Pending until the test says otherwise.
+    servico.roteiroDasOrdens({QStringLiteral("PDT")});
+    const auto enter = [](QWidget *w, qint64 quando) {
+        pdv::test::TeclaDoSistema(w, QEvent::KeyPress, Qt::Key_Return, quando);
+        pdv::test::TeclaDoSistema(w, QEvent::KeyRelease, Qt::Key_Return, quando);
+    };
+    bool terminal = false;
+    int estado = 0;
+    int ordensNaRecusa = -1, canceladasNaEspera = -1;
+    qint64 consultaDesde = -1;
+    QString recusa, focoNaEspera;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        if (!frmSmartTef || !frmSmartTef->isVisible())
+            return;
+        TfrmSmartTef *t = frmSmartTef;
+        const bool consultando = t->lblEspera->text().startsWith(QStringLiteral("Aguardando o SmartTEF: "));
+        if (estado == 0 && !consultando && t->lblMensagem->text() == QLatin1String("AGUARDANDO PAGAMENTO") &&
+            !pdv::ui::TeclasRetidas()) {
+            // Waiting for the customer, no poll under way.
+            pdv::test::EnsinaCarimbos(t);
+            focoNaEspera = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            enter(t, pdv::ui::AgoraMs());
+            QCoreApplication::processEvents();
+            canceladasNaEspera = int(servico.ordensCanceladas().size());
+            // The next poll answers "refused", 2,5 s late.
+            servico.proximaConsulta(QStringLiteral("REJ_PAG"), 2500);
+            estado = 1;
+        } else if (estado == 1 && consultando) {
+            if (consultaDesde < 0)
+                consultaDesde = pdv::ui::AgoraMs();
+            // 0,8 s into the poll: Enter.
+            if (pdv::ui::AgoraMs() - consultaDesde >= 800) {
+                enter(t, pdv::ui::AgoraMs());
+                estado = 2;
+            }
+        } else if (estado == 2 && !consultando && t->lblMensagem->text() != QLatin1String("AGUARDANDO PAGAMENTO")) {
+            recusa = t->lblMensagem->text();
+            estado = 3;
+            // What a second order would need: a moment.
+            QTimer::singleShot(1000, t, [&, t = QPointer<TfrmSmartTef>(t)] {
+                ordensNaRecusa = int(servico.requisicoes("/commands/order/create").size());
+                if (!t)
+                    return;
+                // The cashier's own choice: the customer pays again.
+                servico.roteiroDasOrdens({QStringLiteral("CNC")});
+                t->btnDebito->click();
+                estado = 4;
+            });
+        }
+    });
+    const int venda = VendeNoTerminal(janela, terminal, [&] { olha.start(20); });
+    olha.stop();
+    EXPECT_EQ(estado, 4) << Mensagens();
+    EXPECT_NE(focoNaEspera, QStringLiteral("btnCancelar"));
+    EXPECT_EQ(canceladasNaEspera, 0);
+    EXPECT_EQ(recusa, QStringLiteral("CANCELADO POS"));
+    EXPECT_EQ(ordensNaRecusa, 1);
+    // Two orders in all: the refused one and the one the cashier asked for.
+    EXPECT_TRUE(terminal) << Mensagens();
+    ASSERT_GT(venda, 0) << Mensagens();
+    EXPECT_EQ(servico.requisicoes("/commands/order/create").size(), 2);
     EXPECT_TRUE(servico.ordensCanceladas().isEmpty());
     EXPECT_EQ(Formas(venda), "2=49.80");
 }

@@ -8,7 +8,7 @@
 #include "tests/core/test_dm_fixture.h"
 #include "tests/support/smarttef/LoopbackSmartTef.h"
 #include "platform/ui/PromptService.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 
 #include <QApplication>
 #include <QKeyEvent>

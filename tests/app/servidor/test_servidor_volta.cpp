@@ -9,6 +9,7 @@
 // time is said once, and the program asked to end.
 #include "tests/sale/apoio_programa.h"
 #include "tests/support/ServidorQueVolta.h"
+#include "tests/support/TeclaDoSistema.h"
 #include "tests/support/TelaFechamento.h"
 
 #include "core/screens/FrmAtencao.h"
@@ -624,15 +625,28 @@ TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
     ASSERT_FALSE(frmAtencao.isNull());
     CodigoNaMensagem lido;
     bool abertaNoEnterDaEspera = false;
+    // When the scanner typed the code's first digit.
+    qint64 lidoNaEspera = 0;
     MensagemNaJanela volta(
         [](const QString &t) { return t.startsWith(QStringLiteral("A conexão com o banco de dados voltou.")); },
         [&](TfrmAtencao *m) {
-            QTest::keyClick(m->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::Key_Return);
+            // The code's Enter, right after its digits, handed over to the message.
+            const qint64 enter = lidoNaEspera + 4 * kCodigos[1].size();
+            pdv::test::TeclaDoSistema(m, QEvent::KeyPress, Qt::Key_Return, enter);
+            pdv::test::TeclaDoSistema(m, QEvent::KeyRelease, Qt::Key_Return, enter + 1);
             abertaNoEnterDaEspera = m->isVisible();
             lido.Le(m, kCodigos[0]);
         });
-    // The code's digits read into the wait, its Enter not yet.
-    VoltaDuranteAEspera(1500, [](TfrmEsperaConexao *w) { QTest::keyClicks(w, kCodigos[1]); });
+    // The code's digits scanned as the wait goes (the server back), its
+    // Enter not yet handed over.
+    VoltaDuranteAEspera(1500, [&](TfrmEsperaConexao *w) {
+        pdv::test::EnsinaCarimbos(w);
+        lidoNaEspera = pdv::ui::AgoraMs() - 4 * kCodigos[1].size() - 10;
+        for (int i = 0; i < kCodigos[1].size(); ++i)
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                pdv::test::TeclaDoSistema(w, t, Qt::Key(Qt::Key_0 + kCodigos[1].at(i).digitValue()),
+                                          lidoNaEspera + 4 * i);
+    });
     NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
         Digita(t, kCodigos);
         const int venda = iCodVendaAtual;
@@ -645,7 +659,8 @@ TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
         EXPECT_EQ(volta.vezes, 1) << Mensagens();
         EXPECT_FALSE(volta.ficouAberta);
         // The code typed when the loss was found and the one read during
-        // the wait, both named.
+        // the wait, both named; the code's Enter, typed before the message
+        // showed, closed nothing.
         EXPECT_TRUE(lido.texto.endsWith(QStringLiteral("Lidos sem conexão e não registrados: %1, %2. Leia-os de novo.")
                                             .arg(kCodigos[0], kCodigos[1])))
             << lido.texto.toStdString();

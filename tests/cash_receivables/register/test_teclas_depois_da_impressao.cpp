@@ -13,7 +13,7 @@
 #include "platform/print/ReportPreview.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/PromptService.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "tests/support/ProgramaFixture.h"
 #include "tests/support/TeclaDoSistema.h"
 #include "tests/support/net/TestServers.h"
@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -30,17 +31,20 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using pdv::test::TeclaDoSistema;
 
-// One window the cashier meets and what she does there.
+// One window the cashier meets and what she does there: once she could
+// read it, as a person does, or (cedo) as soon as it is on top.
 struct Passo {
     QString nome;
     std::function<bool(QWidget *)> eh;
     std::function<void(QWidget *)> faz;
+    bool cedo = false;
 };
 
 QString TextoDaAtencao(QWidget *w)
@@ -55,17 +59,43 @@ void Clica(QWidget *w, const char *botao)
         b->click();
 }
 
+// The note about keys not used, if it shows.
+QWidget *NotaDeTeclas()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("avisoTeclasRetidas") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// When each window was first drawn (painted or given the keyboard), as the
+// program sees it.
+struct QuandoDesenhada : QObject {
+    QHash<const QObject *, qint64> em;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if ((e->type() == QEvent::Paint || e->type() == QEvent::WindowActivate) && o->isWidgetType() &&
+            static_cast<QWidget *>(o)->isWindow() && !em.contains(o))
+            em.insert(o, pdv::ui::AgoraMs());
+        if (e->type() == QEvent::Hide)
+            em.remove(o);
+        return false;
+    }
+};
+
 class TeclasDepoisDaImpressao : public ProgramaFixture {
 protected:
     void SetUp() override
     {
         ProgramaFixture::SetUp();
+        qApp->installEventFilter(&desenhadas);
         olha.setInterval(5);
         QObject::connect(&olha, &QTimer::timeout, [this] { Olha(); });
     }
     void TearDown() override
     {
         olha.stop();
+        qApp->removeEventFilter(&desenhadas);
         if (qtInstalado)
             PromptService::install(&prompt);
         ProgramaFixture::TearDown();
@@ -97,21 +127,19 @@ protected:
         return int(QDir(home.filePath(QStringLiteral("Impressos"))).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
     }
 
-    static Passo Pergunta(const QString &texto, std::function<void(QWidget *)> faz, bool semRetencao = false)
+    static Passo Pergunta(const QString &texto, std::function<void(QWidget *)> faz, bool cedo = false)
     {
-        return {texto, [texto, semRetencao](QWidget *w) {
+        return {texto,
+                [texto](QWidget *w) {
                     auto *b = qobject_cast<QMessageBox *>(w);
-                    return b && b->text() == texto && (!semRetencao || !pdv::ui::TeclasRetidas());
+                    return b && b->text() == texto;
                 },
-                std::move(faz)};
+                std::move(faz), cedo};
     }
-    static Passo Atencao(const QString &texto, std::function<void(QWidget *)> faz, bool semRetencao = false)
+    static Passo Atencao(const QString &texto, std::function<void(QWidget *)> faz, bool cedo = false)
     {
-        return {texto, [texto, semRetencao](QWidget *w) {
-                    return qobject_cast<TfrmAtencao *>(w) && TextoDaAtencao(w) == texto &&
-                           (!semRetencao || !pdv::ui::TeclasRetidas());
-                },
-                std::move(faz)};
+        return {texto, [texto](QWidget *w) { return qobject_cast<TfrmAtencao *>(w) && TextoDaAtencao(w) == texto; },
+                std::move(faz), cedo};
     }
     static Passo Previa(std::function<void(QWidget *)> faz)
     {
@@ -133,6 +161,9 @@ protected:
     // or let go with an Esc 0.3 s after it.
     void EnterNaPrevia(QWidget *w, bool segurado)
     {
+        // A note of an earlier step is not this print's.
+        if (QWidget *n = NotaDeTeclas())
+            n->close();
         impressosAntes = Impressos();
         enterEm = pdv::ui::AgoraMs();
         TeclaDoSistema(w, QEvent::KeyPress, Qt::Key_Return, enterEm);
@@ -157,9 +188,50 @@ protected:
         QCoreApplication::processEvents();
         abertaDepoisDasTeclas = w->isVisible();
         impressosNaPergunta = Impressos() - impressosAntes;
+        // A held key's repeats and release say nothing: only a key pressed
+        // and not used does.
+        notaSemTecla = notaSemTecla || (segurado && NotaDeTeclas());
+    }
+
+    // A scanner's code 0,1 s after the question was drawn: its Enter answers
+    // nothing, and the question names the code.
+    void LeitorNaPergunta(QWidget *w)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desenhadas.em.contains(w); }, 5000));
+        const qint64 inicio = desenhadas.em.value(w) + 100;
+        const QString codigo = QStringLiteral("7891234000071");
+        const qint64 fim = inicio + 2 * codigo.size();
+        (void)QTest::qWaitFor([&] { return pdv::ui::AgoraMs() > fim; }, 2000);
+        for (int i = 0; i < codigo.size(); ++i)
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                TeclaDoSistema(w, t, Qt::Key(Qt::Key_0 + codigo.at(i).digitValue()), inicio + 2 * i);
+        TeclaDoSistema(w, QEvent::KeyPress, Qt::Key_Return, fim);
+        TeclaDoSistema(w, QEvent::KeyRelease, Qt::Key_Return, fim);
+        QCoreApplication::processEvents();
+        abertaDepoisDasTeclas = w->isVisible();
+        impressosNaPergunta = Impressos() - impressosAntes;
+        if (auto *b = qobject_cast<QMessageBox *>(w))
+            codigoNaPergunta = b->informativeText();
+    }
+
+    // Esc as it is drawn and Enter 0,2 s after: nobody reads a question that
+    // fast, and neither answers it.
+    void EscEEnterLogoDepois(QWidget *w)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desenhadas.em.contains(w); }, 5000));
+        const qint64 desenhada = desenhadas.em.value(w);
+        (void)QTest::qWaitFor([&] { return pdv::ui::AgoraMs() > desenhada + 200; }, 2000);
+        for (const auto &[tecla, quando] : {std::pair{Qt::Key_Escape, desenhada}, std::pair{Qt::Key_Return, desenhada + 200}})
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                TeclaDoSistema(w, t, tecla, quando);
+        QCoreApplication::processEvents();
+        abertaDepoisDasTeclas = w->isVisible();
     }
 
     QTimer olha;
+    QuandoDesenhada desenhadas;
+    bool notaSemTecla = false;
+    QString codigoNaPergunta;
     QElapsedTimer parado;
     std::vector<Passo> passos;
     QStringList feitos;
@@ -179,7 +251,7 @@ private:
         if (pendente || !w || !w->isVisible() || RoteiroFeito())
             return;
         const Passo &p = passos[size_t(feitos.size())];
-        if (!p.eh(w)) {
+        if (!p.eh(w) || (!p.cedo && pdv::ui::TeclasRetidas())) {
             // A window the day does not expect (or a fault that left one):
             // closed after a while, and said.
             if (parado.elapsed() > 20000) {
@@ -257,7 +329,8 @@ TEST_F(TeclasDepoisDaImpressao, NadaDoQueSeDigitouAntesRespondeAPerguntaQueVemDe
           Pergunta(QStringLiteral("Deseja abrir o Caixa?"), sim),
           Pergunta(QStringLiteral("Deseja Imprimir a Abertura de Caixa"), sim),
           Previa([this](QWidget *w) { EnterNaPrevia(w, true); }),
-          Pergunta(confirma, [this](QWidget *w) { RestoDasTeclas(w, true); }), Pergunta(confirma, sim, true)},
+          Pergunta(confirma, [this](QWidget *w) { RestoDasTeclas(w, true); }, true),
+          Pergunta(confirma, [this](QWidget *w) { LeitorNaPergunta(w); }, true), Pergunta(confirma, sim)},
          1},
         {"sangria: Enter e Esc 0,3 s depois na visualização do comprovante",
          [janela] { janela->L013Click(); },
@@ -269,8 +342,8 @@ TEST_F(TeclasDepoisDaImpressao, NadaDoQueSeDigitouAntesRespondeAPerguntaQueVemDe
                   f->BtnOk->click();
               }),
           Pergunta(QStringLiteral("Confirma SANGRIA ?"), sim), Previa([this](QWidget *w) { EnterNaPrevia(w, false); }),
-          Atencao(QStringLiteral("Processo Concluído"), [this](QWidget *w) { RestoDasTeclas(w, false); }),
-          Atencao(QStringLiteral("Processo Concluído"), ok, true)},
+          Atencao(QStringLiteral("Processo Concluído"), [this](QWidget *w) { RestoDasTeclas(w, false); }, true),
+          Atencao(QStringLiteral("Processo Concluído"), ok)},
          1},
         {"fechamento: Enter segurado na visualização do fechamento",
          [janela] { janela->L007Click(); },
@@ -279,8 +352,9 @@ TEST_F(TeclasDepoisDaImpressao, NadaDoQueSeDigitouAntesRespondeAPerguntaQueVemDe
                                    f->DefineValorForma(1, Currency::fromInt(70));
                                    f->BtnOk->click();
                                }),
+          Pergunta(QStringLiteral("Deseja fechar o Caixa?"), [this](QWidget *w) { EscEEnterLogoDepois(w); }, true),
           Pergunta(QStringLiteral("Deseja fechar o Caixa?"), sim), Previa([this](QWidget *w) { EnterNaPrevia(w, true); }),
-          Pergunta(confirma, [this](QWidget *w) { RestoDasTeclas(w, true); }), Pergunta(confirma, sim, true)},
+          Pergunta(confirma, [this](QWidget *w) { RestoDasTeclas(w, true); }, true), Pergunta(confirma, sim)},
          1},
         {"reabertura com a impressora desligada: o Enter que fecha o erro, segurado, não imprime de novo",
          [this, janela] {
@@ -323,8 +397,15 @@ TEST_F(TeclasDepoisDaImpressao, NadaDoQueSeDigitouAntesRespondeAPerguntaQueVemDe
         {"e-mail ao suporte: Enter digitado logo antes do \"Email Enviado\"",
          [] { MensagemAtencao(QStringLiteral("Falha de teste")); },
          {Atencao(QStringLiteral("Falha de teste"), [](QWidget *w) { Clica(w, "btnEnviarEmail"); }),
-          Atencao(QStringLiteral("Email Enviado"), enterAntesDeMostrada),
-          Atencao(QStringLiteral("Email Enviado"), ok), Atencao(QStringLiteral("Falha de teste"), ok)},
+          Atencao(QStringLiteral("Email Enviado"), enterAntesDeMostrada, true),
+          Atencao(QStringLiteral("Email Enviado"), ok),
+          // The keyboard back on OK: her Enter closes the message, and sends
+          // nothing again.
+          Atencao(QStringLiteral("Falha de teste"),
+                  [](QWidget *w) {
+                      TeclaDoSistema(w, QEvent::KeyPress, Qt::Key_Return, pdv::ui::AgoraMs());
+                      TeclaDoSistema(w, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs());
+                  })},
          0},
     };
     for (const Caso &c : casos) {
@@ -350,6 +431,10 @@ TEST_F(TeclasDepoisDaImpressao, NadaDoQueSeDigitouAntesRespondeAPerguntaQueVemDe
         }
     }
     qApp->removeEventFilter(&quandoMostrada);
+    // A held Enter's repeats said nothing; the scanner's code was named in
+    // the question it reached.
+    EXPECT_FALSE(notaSemTecla);
+    EXPECT_TRUE(codigoNaPergunta.contains(QStringLiteral("7891234000071"))) << codigoNaPergunta.toStdString();
     // The day as the cashier answered it: the register opened, 30,00
     // withdrawn, closed; the support e-mail went once.
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM ABRE_FECHA_CAIXA WHERE DATA_FECHA IS NOT NULL")).toInt(), 1);

@@ -4,6 +4,7 @@
 // back, once. So on the message that says the connection is back.
 #include "core/screens/FrmEsperaConexao.h"
 #include "tests/core/screens/apoio_atencao.h"
+#include "tests/support/TeclaDoSistema.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,11 @@ TEST(EsperaConexao, CodigosLidosNaEsperaSaoDitosEGuardadosUmaVez)
     EXPECT_TRUE(TfrmEsperaConexao::TomaLidosNaEspera().isEmpty());
 }
 
-// The message of the connection back, in the real attention window: the
-// Enter that ends a code the wait took as it went closes nothing, a code
-// read while the message is up is said on it not recorded and its Enter
-// closes nothing; Enter alone does. The next message has no Enter held.
+// The message of the connection back, in the real attention window: a code
+// scanned as the wait went is said whole on it, and its Enter closes
+// nothing; a code read while the message is up is said on it not recorded
+// and its Enter closes nothing; Enter alone does. The next message has no
+// Enter held.
 TEST(EsperaConexao, CodigosLidosComAMensagemDaVoltaSaoDitosNela)
 {
     const AtencaoDeTeste atencao;
@@ -66,15 +68,22 @@ TEST(EsperaConexao, CodigosLidosComAMensagemDaVoltaSaoDitosNela)
             box->reject();
     };
 
-    // A code read as the wait goes: its digits reach the wait, its Enter
-    // the message.
+    // A code scanned as the wait goes: its digits reach the wait (a
+    // scanner's, 4 ms apart), its Enter the message. It is said whole on
+    // the message, and its Enter closes nothing.
     bool voltou = false;
+    qint64 digitado = 0;
+    const QString codigo = QStringLiteral("7891234000071");
     QTimer::singleShot(0, [&] {
-        QTest::keyClicks(QApplication::activeModalWidget(), QStringLiteral("7891234000071"));
+        QWidget *espera = QApplication::activeModalWidget();
+        pdv::test::EnsinaCarimbos(espera);
+        digitado = pdv::ui::AgoraMs() - 100;
+        for (int i = 0; i < codigo.size(); ++i)
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                pdv::test::TeclaDoSistema(espera, t, Qt::Key(Qt::Key_0 + codigo.at(i).digitValue()), digitado + 4 * i);
         voltou = true;
     });
     ASSERT_TRUE(TfrmEsperaConexao::Espera(60000, [&] { return voltou; }, [] { return true; }));
-    EXPECT_EQ(TfrmEsperaConexao::TomaLidosNaEspera(), QStringList{QStringLiteral("7891234000071")});
 
     struct Passo {
         const char *teclas; // "\r" is Enter
@@ -82,16 +91,25 @@ TEST(EsperaConexao, CodigosLidosComAMensagemDaVoltaSaoDitosNela)
         const char *nota;
     };
     const Passo passos[] = {
-        {"\r", true, ""},
         {"7891234000145\b9\r", true,
-         "Lido com esta mensagem na tela e não registrado: 7891234000149.\nTecle Enter para fechá-la e leia-o de novo."},
+         "Lidos com esta mensagem na tela e não registrados: 7891234000071, 7891234000149.\nTecle Enter para "
+         "fechá-la e leia-os de novo."},
         {"55\r", true,
-         "Lidos com esta mensagem na tela e não registrados: 7891234000149, 55.\nTecle Enter para fechá-la e leia-os "
-         "de novo."},
+         "Lidos com esta mensagem na tela e não registrados: 7891234000071, 7891234000149, 55.\nTecle Enter para "
+         "fechá-la e leia-os de novo."},
         {"\r", false, nullptr},
     };
     QStringList falhas;
     QTimer::singleShot(0, box, [&] {
+        // The scanner's Enter, right after its digits.
+        pdv::test::TeclaDoSistema(box, QEvent::KeyPress, Qt::Key_Return, digitado + 4 * codigo.size());
+        pdv::test::TeclaDoSistema(box, QEvent::KeyRelease, Qt::Key_Return, digitado + 4 * codigo.size() + 1);
+        if (!box->isVisible())
+            falhas << QStringLiteral("o Enter do código fechou a mensagem");
+        if (!nota->isVisibleTo(box) ||
+            nota->text() != QStringLiteral("Lido com esta mensagem na tela e não registrado: 7891234000071.\nTecle "
+                                           "Enter para fechá-la e leia-o de novo."))
+            falhas << QStringLiteral("nota=") + nota->text();
         for (const Passo &p : passos) {
             for (const QChar c : QString::fromUtf8(p.teclas)) {
                 if (c == QLatin1Char('\r'))
@@ -109,8 +127,7 @@ TEST(EsperaConexao, CodigosLidosComAMensagemDaVoltaSaoDitosNela)
                 return;
         }
     });
-    TfrmEsperaConexao::MostraVolta(QStringLiteral("A conexão com o banco de dados voltou.\rLido sem conexão e não "
-                                                  "registrado: 7891234000071. Leia-o de novo."));
+    TfrmEsperaConexao::MostraVolta(QStringLiteral("A conexão com o banco de dados voltou."));
     bool ficou = false;
     fecha(ficou);
     EXPECT_FALSE(ficou);

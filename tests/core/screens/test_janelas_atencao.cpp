@@ -5,7 +5,7 @@
 #include "core/screens/FrmStatus.h"
 #include "core/screens/FrmSuporte.h"
 #include "platform/ui/PromptService.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "tests/support/TeclaDoSistema.h"
 
 #include <gtest/gtest.h>
@@ -352,7 +352,8 @@ TEST_F(Janelas, OnlyAKeyPressedOnceTheMessageShowsClosesIt)
 {
     TfrmAtencao *w = CriaFrmAtencao();
     constexpr QEvent::Type P = QEvent::KeyPress, S = QEvent::KeyRelease;
-    enum Quando { Antes, Depois };
+    // Before it showed; as it showed; once it could be read.
+    enum Quando { Antes, Logo, Depois };
     struct Tecla {
         QEvent::Type tipo;
         Qt::Key tecla;
@@ -373,6 +374,8 @@ TEST_F(Janelas, OnlyAKeyPressedOnceTheMessageShowsClosesIt)
         {"Espaço apertado antes, solto depois", {{P, Qt::Key_Space, Antes, false}, {S, Qt::Key_Space, Depois, false}},
          false},
         {"Enter depois", {{P, Qt::Key_Return, Depois, false}, {S, Qt::Key_Return, Depois, false}}, true},
+        // Typed as it was drawn: nobody reads a message that fast.
+        {"Enter logo que aparece", {{P, Qt::Key_Return, Logo, false}, {S, Qt::Key_Return, Logo, false}}, false},
         // Pressed at the message before, and held into this one.
         {"Enter segurado da mensagem anterior", {{P, Qt::Key_Return, Depois, true}}, false},
     };
@@ -383,8 +386,16 @@ TEST_F(Janelas, OnlyAKeyPressedOnceTheMessageShowsClosesIt)
         QTimer::singleShot(0, w, [&] {
             ASSERT_TRUE(w->isVisible());
             pdv::test::EnsinaCarimbos(w);
+            const qint64 vista = pdv::ui::AgoraMs();
+            const bool depois = std::any_of(c.teclas.begin(), c.teclas.end(),
+                                            [](const Tecla &t) { return t.quando == Depois; });
+            if (depois)
+                QTest::qWait(int(pdv::ui::kReacaoMs) + 150);
             for (const Tecla &t : c.teclas)
-                pdv::test::TeclaDoSistema(w, t.tipo, t.tecla, t.quando == Antes ? antes : pdv::ui::AgoraMs(),
+                pdv::test::TeclaDoSistema(w, t.tipo, t.tecla,
+                                          t.quando == Antes  ? antes
+                                          : t.quando == Logo ? vista
+                                                             : pdv::ui::AgoraMs(),
                                           t.repeticao);
             QCoreApplication::processEvents();
             fechada = !w->isVisible();

@@ -7,7 +7,7 @@
 #include "core/routines/Mensagens.h"
 #include "core/screens/LeiturasNaMensagem.h"
 #include "platform/ui/ChamadaServico.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "tests/core/screens/apoio_atencao.h"
 #include "tests/support/NoLaco.h"
 #include "tests/support/TeclaDoSistema.h"
@@ -75,7 +75,22 @@ Qt::Key TeclaDoCodigo(QChar c)
         return Qt::Key_Return;
     if (c == QLatin1Char(' '))
         return Qt::Key_Space;
+    if (c == QChar(0x1b))
+        return Qt::Key_Escape;
     return Qt::Key(Qt::Key_0 + c.digitValue());
+}
+
+// `teclas` typed at the window beneath (the sale screen) as a scanner types,
+// before the message showed, handed over now.
+void DigitaAbaixo(QWidget *janela, const QString &teclas)
+{
+    pdv::test::EnsinaCarimbos(janela);
+    qint64 quando = pdv::ui::AgoraMs() - 4 * teclas.size() - 20;
+    for (const QChar c : teclas) {
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            pdv::test::TeclaDoSistema(janela, t, TeclaDoCodigo(c), quando);
+        quando += 4;
+    }
 }
 
 // `teclas` typed at `janela` while a wait of the screen runs, as the window
@@ -200,7 +215,7 @@ TEST_F(LeiturasNaMensagemTest, CodigoLidoNaMensagemEDitoNelaSemFecharNada)
         const Depois d = Mostra(QStringLiteral("Troco\r12,50"), false, [&] {
             Digita(ok, QString::fromUtf8(c.naMensagem));
             if (box->isVisible())
-                Digita(campo, QString::fromUtf8(c.abaixo));
+                DigitaAbaixo(tela, QString::fromUtf8(c.abaixo));
         });
         EXPECT_EQ(d.aberta, c.aberta);
         if (c.aberta) {
@@ -335,7 +350,13 @@ TEST_F(LeiturasNaMensagemTest, CodigoPartidoNaEsperaNaoTomaOEnterDaCaixa)
             // What was typed during the wait handed over first (it goes out
             // once the screen waits for the cashier, and stops the
             // countdown), as it comes before anything typed later.
-            NoLacoAte([&] { return !contagem->isActive(); }, 20000);
+            // A space answers nothing (it is said not used) and leaves the
+            // countdown as it was; the rest of a code comes while its start
+            // is still being read.
+            if (c.inicio.trimmed().isEmpty() || c.restoNaMensagem)
+                QTest::qWait(c.restoNaMensagem ? 100 : 300);
+            else
+                NoLacoAte([&] { return !contagem->isActive(); }, 20000);
             if (c.restoNaMensagem) {
                 // The rest typed right after the first digits, as a scanner
                 // types.
@@ -347,7 +368,8 @@ TEST_F(LeiturasNaMensagemTest, CodigoPartidoNaEsperaNaoTomaOEnterDaCaixa)
             }
             notaAntes = nota->isVisibleTo(box) ? nota->text() : QString();
             abertaAntes = box->isVisible();
-            // As the window system hands it over: typed now.
+            // Her Enter, once she read it, as the window system hands it over.
+            QTest::qWait(int(pdv::ui::kReacaoMs) + 100);
             for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
                 pdv::test::TeclaDoSistema(box, t, Qt::Key_Return, pdv::ui::AgoraMs());
         });

@@ -22,7 +22,7 @@
 #include "pix/psp/VUZoPSPInter.h"
 #include "pix/screens/udmPix.h"
 #include "tests/restaurant/apoio_telas.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "tests/support/ProgramaFixture.h"
 #include "tests/support/TeclaDoSistema.h"
 #include "tests/support/TelaFechamento.h"
@@ -331,6 +331,8 @@ TEST_F(ProgramaPix, PixPagoNumFechamentoDeixadoEContadoNoSeguinte)
             });
             Tecla(f, Qt::Key_PageDown);
             ASSERT_TRUE(f && f->isVisible()) << Mensagens();
+            // The PIX screen closed itself when paid: she sees it go first.
+            ASSERT_TRUE(QTest::qWaitFor([] { return !pdv::ui::TeclasRetidas(); }, 5000));
             Tecla(f, Qt::Key_Escape);
             if (f && f->isVisible()) {
                 ADD_FAILURE() << "Esc não deixou o fechamento";

@@ -12,7 +12,7 @@
 #include "sale/rules/EstadoVenda.h"
 #include "sale/screens/EditValor.h"
 #include "sale/screens/UMonitorDuplo.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "tests/core/test_dm_fixture.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "tests/support/TeclaDoSistema.h"

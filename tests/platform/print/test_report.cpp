@@ -9,7 +9,7 @@
 #include "platform/print/ReportModel.h"
 #include "platform/print/ReportPreview.h"
 #include "platform/ui/PromptService.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "tests/support/TeclaDoSistema.h"
 
 #include <QBuffer>
@@ -478,7 +478,8 @@ QWidget *AvisoDeTeclas()
 // the default, prints again), as the register's vouchers do. What the
 // cashier types at the preview as it prints and goes (Enter held down, an
 // Esc right after the Enter) answers nothing that comes up next: one copy,
-// and the question waits for her, who is told that her keys were not used.
+// and the question waits for her, who is told of a key she pressed and that
+// was not used (not of a held key's repeats).
 // Asked once she could see it, her Enter prints again.
 TEST(Report, KeysTypedAsThePreviewPrintsAnswerNothingThatFollows)
 {
@@ -525,7 +526,8 @@ TEST(Report, KeysTypedAsThePreviewPrintsAnswerNothingThatFollows)
                 static_cast<QDialog *>(w)->reject();
                 return;
             }
-            if (previa && passo == 0) {
+            // The preview is read before its keys, as a person does.
+            if (previa && passo == 0 && !pdv::ui::TeclasRetidas()) {
                 passo = 1;
                 pdv::test::EnsinaCarimbos(previa);
                 enterEm = agora;
@@ -564,14 +566,14 @@ TEST(Report, KeysTypedAsThePreviewPrintsAnswerNothingThatFollows)
                 } else {
                     box->findChild<QPushButton *>(QStringLiteral("btnSim"))->click();
                 }
-            } else if (previa && passo == 3) {
+            } else if (previa && passo == 3 && !pdv::ui::TeclasRetidas()) {
                 // The print asked again: this time it is left unprinted.
                 passo = 4;
                 TeclaDoSistema(previa, QEvent::KeyPress, Qt::Key_Escape, agora);
             } else if (box && passo == 4) {
                 passo = 5;
                 box->findChild<QPushButton *>(QStringLiteral("btnSim"))->click();
-            } else if (previa && passo != 3) {
+            } else if (previa && passo != 3 && passo != 0) {
                 // A preview nobody asked for (the question answered by a key
                 // meant for the one before): closed, and counted.
                 previa->reject();
@@ -606,7 +608,9 @@ TEST(Report, KeysTypedAsThePreviewPrintsAnswerNothingThatFollows)
             EXPECT_EQ(perguntas, 2);
         } else {
             EXPECT_TRUE(aberta);
-            EXPECT_TRUE(avisada);
+            // An Esc pressed and not used is said; a held Enter's repeats,
+            // no key typed, are not.
+            EXPECT_EQ(avisada, c.depois == Depois::EscLogoDepois);
             EXPECT_EQ(visualizacoes, 1);
             EXPECT_EQ(perguntas, 1);
         }
@@ -643,7 +647,9 @@ TEST(Report, TheEnterThatClosesAFailedPrintsMessagePrintsNothing)
         if (!w || !w->isVisible())
             return;
         auto *box = qobject_cast<QMessageBox *>(w);
-        if (w == &preview && passo == 0) {
+        // Each window read before its keys, as a person does (but the held
+        // Enter's repeats, which come at once).
+        if (w == &preview && passo == 0 && !pdv::ui::TeclasRetidas()) {
             passo = 1;
             pdv::test::EnsinaCarimbos(w);
             // From the event loop: the message it brings up runs a loop of
@@ -659,11 +665,12 @@ TEST(Report, TheEnterThatClosesAFailedPrintsMessagePrintsNothing)
             TeclaDoSistema(box, QEvent::KeyRelease, Qt::Key_Return, pdv::ui::AgoraMs());
             QCoreApplication::processEvents();
             mensagemFicou = box->isVisible();
+        } else if (box && passo == 2 && !pdv::ui::TeclasRetidas()) {
             // Read, then closed with an Enter held a moment: its repeats
             // go to the preview beneath.
             TeclaDoSistema(box, QEvent::KeyPress, Qt::Key_Return, pdv::ui::AgoraMs());
             passo = 3;
-        } else if (w == &preview && passo == 3) {
+        } else if (w == &preview && passo == 3 && !pdv::ui::TeclasRetidas()) {
             passo = 4;
             QTimer::singleShot(0, w, [&] { RepeteEFecha(); });
         } else if (box && passo >= 3) {
@@ -776,7 +783,8 @@ TEST(Report, PrintDialogTakesOnlyKeysTypedAtIt)
         olha.setInterval(20);
         QObject::connect(&olha, &QTimer::timeout, [&] {
             QWidget *dialogo = QApplication::activeModalWidget();
-            if (!dialogo || !dialogo->isVisible() || vezes++ < 5)
+            // Read by the cashier, who then presses Esc.
+            if (!dialogo || !dialogo->isVisible() || vezes++ < 5 || pdv::ui::TeclasRetidas())
                 return;
             olha.stop();
             // Handed over only now, after the stamps before it.

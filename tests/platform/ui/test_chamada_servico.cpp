@@ -506,8 +506,9 @@ TEST(Desistencia, UmaJanelaAbertaDuranteAEsperaRecebeSuasTeclas)
 // Keys typed during a wait (a scanner's code, as the window system hands
 // it to the window that has the keyboard) for a window that can no longer
 // take them once the wait is over (it went, or a window shown after the
-// wait covers it) reach no other window: they go, in order, to the
-// destination set for them. A window still up gets them as typed.
+// wait covers it) reach no other window: the code is named whole, once, by
+// whoever names codes read where no screen took them. A window still up
+// gets them as typed.
 TEST(Desistencia, TeclasDeUmaJanelaQueSeFoiVaoAoDestinoDelas)
 {
     enum class Depois { FicaNaTela, Escondida, Destruida, ModalPorCima };
@@ -524,11 +525,10 @@ TEST(Desistencia, TeclasDeUmaJanelaQueSeFoiVaoAoDestinoDelas)
     const Vigia vigia(120s);
     QString recebidas;
     int entregas = 0;
-    DefineTeclasSemJanela([&](const QList<const QKeyEvent *> &teclas) {
+    pdv::ui::DefineQuemNomeia([&](QWidget *, const pdv::ui::Leitura &l) {
         ++entregas;
-        for (const QKeyEvent *k : teclas)
-            if (k->type() == QEvent::KeyPress)
-                recebidas += k->key() == Qt::Key_Return ? QStringLiteral("\r") : k->text();
+        recebidas += l.codigo + QStringLiteral("\r");
+        return true;
     });
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -587,5 +587,5 @@ TEST(Desistencia, TeclasDeUmaJanelaQueSeFoiVaoAoDestinoDelas)
         EXPECT_EQ(tela.campo->text(), QString());
         delete janela;
     }
-    DefineTeclasSemJanela({});
+    pdv::ui::DefineQuemNomeia({});
 }

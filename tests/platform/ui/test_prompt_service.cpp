@@ -1,5 +1,5 @@
 #include "platform/ui/PromptService.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "tests/support/TeclaDoSistema.h"
 
 #include <gtest/gtest.h>
@@ -304,17 +304,25 @@ const std::vector<TeclaDada> kEnterSegurado = {{S, Qt::Key_Return, false, true},
 } // namespace
 
 // A box shown after a wait, a print or another window takes no key typed
-// before it showed (one a busy machine hands over late), nor a key held
-// down since (its repeats and its release): only a key pressed once it
-// shows answers it, whatever the kind of box.
-TEST(PromptQt, OnlyAKeyPressedOnceTheBoxShowsAnswersIt)
+// before it showed (one a busy machine hands over late), nor one typed
+// before a person could have read it, nor a key held down since (its
+// repeats and its release): only a key pressed once it can be read answers
+// it, whatever the kind of box.
+TEST(PromptQt, OnlyAKeyPressedOnceTheBoxCanBeReadAnswersIt)
 {
+    // The keys "depois" are typed this long after the box showed.
+    constexpr int kLida = int(pdv::ui::kReacaoMs) + 150;
     const struct {
         const char *nome;
         PromptKind kind;
         std::vector<TeclaDada> teclas;
         bool respondida;
+        int depoisMs = kLida;
     } casos[] = {
+        {"Esc logo que aparece", PromptKind::Pergunta, {{P, Qt::Key_Escape, false, false}}, false, 0},
+        {"Esc 80 ms depois", PromptKind::Pergunta, {{P, Qt::Key_Escape, false, false}}, false, 80},
+        {"Enter 200 ms depois", PromptKind::Pergunta, {{P, Qt::Key_Return, false, false}}, false, 200},
+        {"Esc depois de lida", PromptKind::Pergunta, {{P, Qt::Key_Escape, false, false}}, true},
         {"Enter digitado antes", PromptKind::Pergunta,
          {{P, Qt::Key_Return, true, false}, {S, Qt::Key_Return, true, false}}, false},
         {"Esc digitado antes", PromptKind::Pergunta,
@@ -351,11 +359,16 @@ TEST(PromptQt, OnlyAKeyPressedOnceTheBoxShowsAnswersIt)
         r.padrao = c.kind == PromptKind::Pergunta ? PromptButton::Nao : PromptButton::Ok;
         const qint64 antes = std::max<qint64>(1, pdv::ui::AgoraMs() - 5);
         bool entregue = false, aberta = false;
+        qint64 vista = -1;
         QString digitado;
         QTimer olha;
         QObject::connect(&olha, &QTimer::timeout, [&] {
             QWidget *box = QApplication::activeModalWidget();
             if (!box || !box->isVisible() || entregue)
+                return;
+            if (vista < 0)
+                vista = pdv::ui::AgoraMs();
+            if (pdv::ui::AgoraMs() < vista + c.depoisMs)
                 return;
             entregue = true;
             pdv::test::EnsinaCarimbos(box);

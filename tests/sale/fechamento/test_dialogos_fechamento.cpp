@@ -1,7 +1,7 @@
 // The receipt customer dialog and the price-table choice.
 #include "apoio_fechamento.h"
 
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 #include "sale/screens/UDadosCupom.h"
 #include "sale/screens/UTotalProdutos.h"
 
@@ -199,7 +199,7 @@ TEST_F(DadosCupomTeste, OCpfDigitadoQuandoODialogoFechaSozinhoNuncaViraDinheiro)
             // Beside DINHEIRO's amount, over none of the figures.
             QLabel *aviso = AvisoNaTela();
             ASSERT_TRUE(aviso);
-            EXPECT_TRUE(aviso->text().endsWith(QStringLiteral("Digite de novo."))) << aviso->text().toStdString();
+            EXPECT_TRUE(aviso->text().contains(QStringLiteral("Digite de novo.\nNão usado: 1"))) << aviso->text().toStdString();
             const QRect celula = f->DBGridFormas->visualRect(f->DBGridFormas->model()->index(0, 1));
             const QRect dinheiro(f->DBGridFormas->viewport()->mapToGlobal(celula.topLeft()), celula.size());
             EXPECT_GE(aviso->geometry().top(), dinheiro.bottom());

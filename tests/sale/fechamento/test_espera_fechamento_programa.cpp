@@ -11,9 +11,19 @@
 
 #include "platform/ui/ChamadaServico.h"
 
+#include "core/screens/FrmAtencao.h"
+#include "platform/ui/ExceptionGuard.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 using namespace venda_teste;
 using namespace sefaz_venda;
@@ -131,4 +141,184 @@ TEST_F(LeituraNaEsperaDoFechamento, CodigoLidoNaEsperaEDitoENaoVende)
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA WHERE COD_VEN = %1").arg(vendaFechada)).toInt(),
                   1);
     }
+}
+
+namespace {
+
+// The window the window system would give a key to now: the one on top.
+QWidget *JanelaDoTeclado()
+{
+    if (QWidget *m = QApplication::activeModalWidget(); m && m->isVisible())
+        return m;
+    return QApplication::activeWindow();
+}
+
+// What the error log says from `desde` (its size then) on.
+QString LogDesde(qint64 desde)
+{
+    QFile log(ExceptionGuard::errorLog().currentFile());
+    if (!log.open(QIODevice::ReadOnly))
+        return QString();
+    log.seek(desde);
+    return QString::fromLatin1(log.readAll());
+}
+
+qint64 TamanhoDoLog()
+{
+    return QFileInfo(ExceptionGuard::errorLog().currentFile()).size();
+}
+
+} // namespace
+
+// With the program's own boxes: the cashier's Esc ends the closing's wait
+// for a silent authority, and a scanner reads the next customer's code
+// (8 ms a key) 0,2 to 2,0 s after it, wherever the keyboard is then (the
+// closing, the contingency's message, the sale screen). The code is sold
+// whole or said whole (on screen and in the error log), never lost and
+// never in pieces, and its Enter closes no message.
+TEST_F(LeituraNaEsperaDoFechamento, CodigoLidoDepoisDoEscEVendidoOuDitoInteiro)
+{
+    TFrmPadraoVidODo *janela = IniciaCaixa();
+    ASSERT_NE(janela, nullptr) << Mensagens();
+    PromptService::install(nullptr);
+    struct Volta {
+        ScriptedPromptService *prompt;
+        ~Volta() { PromptService::install(prompt); }
+    } volta{&prompt};
+    const QString kCodigo = QStringLiteral("7891234000149");
+    QStringList falhas;
+    for (int depoisMs = 200; depoisMs <= 2000; depoisMs += 100) {
+        SCOPED_TRACE(depoisMs);
+        const qint64 logAntes = TamanhoDoLog();
+        autoridade.segurar(AutoridadeSimulada::kAutorizacao);
+        int vendaFechada = 0;
+        bool teclasDadas = false, mensagemFechadaPeloCodigo = false;
+        QStringList notas;
+        QTimer::singleShot(0, [&] {
+            QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
+            ASSERT_TRUE(t);
+            t->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(t));
+            t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(t->edtCodBarra, QStringLiteral("1"));
+            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+            vendaFechada = iCodVendaAtual;
+            QTimer::singleShot(0, [&] {
+                QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
+                ASSERT_TRUE(f);
+                // Once the note waits at the authority: Esc a second later,
+                // then the scanner's keys, each at its own moment, to the
+                // window on top then.
+                QTimer olha;
+                std::vector<std::unique_ptr<QTimer>> teclas;
+                QObject::connect(&olha, &QTimer::timeout, [&] {
+                    if (!teclas.empty() || !EsperaEmCurso() ||
+                        autoridade.seguradas(AutoridadeSimulada::kAutorizacao) == 0)
+                        return;
+                    const qint64 esc = pdv::ui::AgoraMs() + 1000;
+                    const auto aos = [&](qint64 quando, Qt::Key k, bool ultima) {
+                        auto timer = std::make_unique<QTimer>();
+                        timer->setSingleShot(true);
+                        // Keys in the order typed: a coarse timer may fire a
+                        // later key's first.
+                        timer->setTimerType(Qt::PreciseTimer);
+                        QObject::connect(timer.get(), &QTimer::timeout, [&, quando, k, ultima] {
+                            QWidget *alvo = JanelaDoTeclado();
+                            if (!alvo)
+                                return;
+                            const bool mensagem = qobject_cast<TfrmAtencao *>(alvo);
+                            for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease})
+                                pdv::test::TeclaDoSistema(alvo, tipo, k, quando);
+                            if (ultima) {
+                                QCoreApplication::processEvents();
+                                mensagemFechadaPeloCodigo = mensagem && !alvo->isVisible();
+                                // The cashier answers only from now on.
+                                teclasDadas = true;
+                            }
+                        });
+                        timer->start(int(std::max<qint64>(0, quando - pdv::ui::AgoraMs())));
+                        teclas.push_back(std::move(timer));
+                    };
+                    aos(esc, Qt::Key_Escape, false);
+                    qint64 quando = esc + depoisMs;
+                    for (const QChar d : kCodigo) {
+                        aos(quando, Qt::Key(Qt::Key_0 + d.digitValue()), false);
+                        quando += 8;
+                    }
+                    aos(quando, Qt::Key_Return, true);
+                });
+                olha.start(20);
+                // The messages the closing brings up: read (their notes) and
+                // answered by the cashier once the scanner is done.
+                QTimer responde;
+                QObject::connect(&responde, &QTimer::timeout, [&] {
+                    auto *m = qobject_cast<TfrmAtencao *>(QApplication::activeModalWidget());
+                    if (!m || !m->isVisible() || !teclasDadas || pdv::ui::TeclasRetidas())
+                        return;
+                    if (auto *nota = m->findChild<QLabel *>(QStringLiteral("lblNota")); nota && nota->isVisibleTo(m))
+                        notas << nota->text();
+                    for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease})
+                        pdv::test::TeclaDoSistema(m, tipo, Qt::Key_Return, pdv::ui::AgoraMs());
+                });
+                responde.start(50);
+                f->btnOK->setFocus(Qt::TabFocusReason);
+                QApplication::processEvents();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+                olha.stop();
+                // The keys that go after the closing ended.
+                pdv::test::NoLacoAte([&] { return teclasDadas; }, 30000);
+                pdv::test::NoLacoAte([&] { return !qobject_cast<TfrmAtencao *>(QApplication::activeModalWidget()); },
+                                     30000);
+                responde.stop();
+                if (f && f->isVisible())
+                    f->close();
+            });
+            QTest::keyClick(t->edtCodBarra, Qt::Key_F5);
+            pdv::test::NoLacoAte([&] { return teclasDadas; }, 30000);
+            // What became of it settles (a code named over the sale screen
+            // comes in a message of its own).
+            QTest::qWait(1500);
+            while (auto *m = qobject_cast<TfrmAtencao *>(QApplication::activeModalWidget())) {
+                if (auto *nota = m->findChild<QLabel *>(QStringLiteral("lblNota")); nota && nota->isVisibleTo(m))
+                    notas << nota->text();
+                notas << m->findChild<QPlainTextEdit *>(QStringLiteral("mmMensagem"))->toPlainText();
+                m->reject();
+                QTest::qWait(100);
+            }
+            if (t) {
+                QTest::keyClick(t->edtCodBarra, Qt::Key_Escape);
+                if (t && t->isVisible())
+                    t->done(QDialog::Rejected);
+            }
+        });
+        janela->btnEcf->click();
+        autoridade.soltar();
+        ASSERT_TRUE(teclasDadas);
+        EXPECT_FALSE(mensagemFechadaPeloCodigo);
+        const int vendidos = Valor(QStringLiteral("SELECT COUNT(*) FROM ITENS_VENDA I JOIN PRODUTO P ON P.COD_PRO = "
+                                                  "I.COD_PRO WHERE I.COD_VEN > %1 AND P.CODIGO_BARRA_PRO = '%2'")
+                                       .arg(vendaFechada)
+                                       .arg(kCodigo))
+                                 .toInt();
+        const QString log = LogDesde(logAntes);
+        const bool dito = log.contains(kCodigo);
+        // Any run of the code's digits said apart from the whole code is a piece.
+        QString semOCodigo = log;
+        semOCodigo.remove(kCodigo);
+        bool pedaco = false;
+        for (int n = 3; n < kCodigo.size() && !pedaco; ++n)
+            pedaco = semOCodigo.contains(QStringLiteral(": ") + kCodigo.left(n) + QLatin1Char('.')) ||
+                     semOCodigo.contains(kCodigo.right(n) + QLatin1Char('.'));
+        if (!((vendidos == 1) != dito) || pedaco)
+            falhas << QStringLiteral("%1 ms: vendido %2 vez(es), dito %3, pedaço %4; notas: %5")
+                          .arg(depoisMs)
+                          .arg(vendidos)
+                          .arg(dito)
+                          .arg(pedaco)
+                          .arg(notas.join(QStringLiteral(" | ")));
+        // The next round with a free register.
+        if (vendidos > 0)
+            Executa(QStringLiteral("DELETE FROM ITENS_VENDA WHERE COD_VEN > %1").arg(vendaFechada));
+    }
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString();
 }

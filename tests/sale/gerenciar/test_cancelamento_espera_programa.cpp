@@ -15,7 +15,7 @@
 #include "tests/support/Sinal.h"
 #include "platform/ui/ChamadaServico.h"
 #include "platform/ui/PromptService.h"
-#include "platform/ui/TeclasRetidas.h"
+#include "platform/ui/Teclado.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <mutex>
+#include <utility>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -56,6 +57,8 @@ struct LoopbackSmartTef::Impl {
     QList<Ordem> ordens;
     QStringList tokens, canceladas;
     std::optional<CannedResponse> respostaCriacao, respostaConsulta;
+    QString statusProximaConsulta;
+    int atrasoConsulta = 0;
     int sequencia = 0;
 
     bool Loja(const RecordedRequest &r) const
@@ -133,11 +136,18 @@ struct LoopbackSmartTef::Impl {
             for (Ordem &x : ordens) {
                 if (!id.isEmpty() ? x.id != id : Texto(x.corpo, "charge_id") != carga)
                     continue;
-                if (!x.roteiro.isEmpty())
+                if (!statusProximaConsulta.isEmpty()) {
+                    x.roteiro.clear();
+                    x.status = statusProximaConsulta;
+                } else if (!x.roteiro.isEmpty()) {
                     x.status = x.roteiro.size() > 1 ? x.roteiro.takeFirst() : x.roteiro.first();
+                }
                 lista.push_back(Registro(x));
             }
-            return CannedResponse::json(QByteArray::fromStdString(lista.dump()), 200);
+            statusProximaConsulta.clear();
+            CannedResponse resposta = CannedResponse::json(QByteArray::fromStdString(lista.dump()), 200);
+            resposta.delayMs = std::exchange(atrasoConsulta, 0);
+            return resposta;
         });
         for (const char *acao : {"cancelar", "estornar"}) {
             const QByteArray caminho = QByteArray("/commands/order/status/") + acao;
@@ -214,6 +224,13 @@ void LoopbackSmartTef::responderCriacao(const CannedResponse &resposta)
 {
     std::lock_guard<std::mutex> g(d->m);
     d->respostaCriacao = resposta;
+}
+
+void LoopbackSmartTef::proximaConsulta(const QString &status, int atrasoMs)
+{
+    std::lock_guard<std::mutex> g(d->m);
+    d->statusProximaConsulta = status;
+    d->atrasoConsulta = atrasoMs;
 }
 
 void LoopbackSmartTef::responderConsulta(const CannedResponse &resposta)

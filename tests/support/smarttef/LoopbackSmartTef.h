@@ -52,6 +52,9 @@ public:
     void responderCriacao(const pdv::testnet::CannedResponse &resposta);
     // The next order query is answered with this instead.
     void responderConsulta(const pdv::testnet::CannedResponse &resposta);
+    // The next order query finds its orders at `status` (their script
+    // ended) and is answered `atrasoMs` late.
+    void proximaConsulta(const QString &status, int atrasoMs);
 
     QList<pdv::testnet::RecordedRequest> requisicoes(const QByteArray &caminho = QByteArray()) const;
     int tokensEmitidos() const;
