@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace xml {
@@ -161,7 +162,8 @@ private:
 
     // A run of text, an attribute's value, a comment or an instruction
     // longer than one may be.
-    [[noreturn]] void grande(const QString &oque, qsizetype pos) const
+    // `marca`: where the markup it stands in begins (an attribute's tag).
+    [[noreturn]] void grande(const QString &oque, qsizetype pos, qsizetype marca = -1) const
     {
         if (!m_textoLimitado)
             throw FormaRecusada{QStringLiteral("XML mal formado: %1 (linha %2, coluna %3) tem mais de %4 MB; nenhum campo "
@@ -176,7 +178,7 @@ private:
                    .arg(oque)
                    .arg(linha(pos))
                    .arg(coluna(pos))
-                   .arg(m_maiorTexto), pos);
+                   .arg(m_maiorTexto), marca < 0 ? pos : marca);
     }
 
     qsizetype ate(qsizetype de, QStringView oque) const
@@ -327,7 +329,7 @@ private:
                 }
                 const qsizetype fecho = ate(q + 1, QStringView(&c, 1));
                 if (fecho - (q + 1) > m_maiorTexto)
-                    grande(QStringLiteral("o atributo %1 do elemento %2").arg(nomeDoAtributo(), esteElemento), q + 1);
+                    grande(QStringLiteral("o atributo %1 do elemento %2").arg(nomeDoAtributo(), esteElemento), q + 1, p);
                 q = std::min(fecho + 1, fim);
             }
             if (marca > kMaiorCampo)
@@ -398,6 +400,7 @@ struct ParseErrorSink {
     QString message;
     int line = 0;
     int column = 0;
+    int code = 0;
 };
 
 // Where each element of a text stands in it: byte offsets in its UTF-8,
@@ -437,6 +440,7 @@ void collectError(void *userData, xmlErrorPtr error)
     sink->message = QString::fromUtf8(error->message ? error->message : "").trimmed();
     sink->line = error->line;
     sink->column = error->int2;
+    sink->code = error->code;
 }
 
 } // namespace
@@ -1030,10 +1034,10 @@ void vigiadoStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
     v.start(ctx, localname, prefix, URI, nbNs, namespaces, nbAttributes, nbDefaulted, attributes);
 }
 
-// A text a bound refused at `posicao` that is not well formed before that
-// place stays a malformed one: the part before it (which kept within the
-// bounds) is parsed, and its first error, when it stands before that place,
-// raises XmlError as the whole text's would.
+// A text a bound refused at `posicao` (always where markup begins) that is
+// not well formed before that place stays a malformed one: the part before
+// it (which kept within the bounds) is parsed, and an error other than its
+// end coming too soon raises XmlError as the whole text's would.
 void malformadoAntes(QStringView texto, qsizetype posicao)
 {
     if (posicao <= 0)
@@ -1051,13 +1055,8 @@ void malformadoAntes(QStringView texto, qsizetype posicao)
                                          XML_PARSE_NONET);
     if (parsed)
         xmlFreeDoc(parsed);
-    if (!state.sink.has)
-        return;
-    // Where the part ends, the parser only meets its end.
-    const QStringView antes = texto.first(posicao);
-    const qsizetype linha = antes.count(u'\n') + 1;
-    const qsizetype coluna = posicao - antes.lastIndexOf(u'\n');
-    if (state.sink.line < linha || (state.sink.line == linha && state.sink.column < coluna))
+    const int fim[] = {XML_ERR_TAG_NOT_FINISHED, XML_ERR_DOCUMENT_EMPTY, XML_ERR_DOCUMENT_END};
+    if (state.sink.has && std::find(std::begin(fim), std::end(fim), state.sink.code) == std::end(fim))
         malformed(state.sink, QString());
 }
 

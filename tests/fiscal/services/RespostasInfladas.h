@@ -12,6 +12,7 @@
 #include "fiscal/services/NFeMensagensDistribuicao.h"
 #include "platform/net/Gzip.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -127,13 +128,17 @@ inline QString NomeDaRaiz(Leitor l)
     return QString::fromLatin1(nomes[int(l)]);
 }
 
-// `n` attributes (` a0="1" a1="1" ...`), or `n` namespace declarations.
-inline QString Atributos(qsizetype n, qsizetype primeiro = 0)
+// `n` attributes (` a0="1" a1="1" ...`), made once for each `n`; or `n`
+// namespace declarations.
+inline QString Atributos(qsizetype n)
 {
-    QString s;
-    s.reserve(n * 12);
-    for (qsizetype i = primeiro; i < primeiro + n; ++i)
-        s += QStringLiteral(" a%1=\"1\"").arg(i);
+    static QHash<qsizetype, QString> feitos;
+    QString &s = feitos[n];
+    if (s.isEmpty() && n > 0) {
+        s.reserve(n * 12);
+        for (qsizetype i = 0; i < n; ++i)
+            s += QStringLiteral(" a%1=\"1\"").arg(i);
+    }
     return s;
 }
 
@@ -156,8 +161,8 @@ inline QString NaMarca(QString texto, const QString &elemento, const QString &ex
 }
 
 // The real answer of the reader with `n` of that shape: on the message's
-// root, on its xMotivo, spread over n/10 elements of 10 attributes each
-// (before the root's end), or `n` namespace declarations on the root.
+// root, on its xMotivo, spread over elements of 10 attributes each (before
+// the root's end), or `n` namespace declarations on the root.
 inline QString Inflada(Leitor l, Forma f, qsizetype n)
 {
     const QString real = Real(l);
@@ -167,9 +172,8 @@ inline QString Inflada(Leitor l, Forma f, qsizetype n)
     case Forma::AtributosNaRaiz: return NaMarca(real, raiz, Atributos(n));
     case Forma::AtributosNumElemento: return NaMarca(real, QStringLiteral("xMotivo"), Atributos(n));
     case Forma::AtributosEspalhados: {
-        QString muitos;
-        for (qsizetype i = 0; i < n; i += 10)
-            muitos += QStringLiteral("<xObs") + Atributos(std::min<qsizetype>(10, n - i), i) + QStringLiteral("/>");
+        const QString muitos = (QStringLiteral("<xObs") + Atributos(10) + QStringLiteral("/>")).repeated(n / 10)
+            + QStringLiteral("<xObs") + Atributos(n % 10) + QStringLiteral("/>");
         QString texto = real;
         texto.insert(texto.lastIndexOf(QStringLiteral("</")), muitos);
         return texto;
