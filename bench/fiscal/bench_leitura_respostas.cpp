@@ -8,6 +8,10 @@
 // refused, within 2 s of processor time and 128 MB of memory at its peak
 // (the process's whole resident memory, the answer's text included).
 //
+// The worst answer each reader takes is also read while the cashier's Esc
+// comes 20 ms into the reading: the line gives how long the reading went on
+// after it (budget 1 s, well inside the 3 s a wait may take to end).
+//
 // Each case runs in a process of its own, so that its peak memory is its
 // own; a case that runs past the time given (60 s; --limite=S) is stopped
 // and reported as such. --filtro=TEXT runs only the cases whose name holds
@@ -19,11 +23,16 @@
 #include <QFile>
 #include <QString>
 
+#include "platform/base/ParadaPedida.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -41,7 +50,10 @@ struct Caso {
     std::string nome;
     std::function<QString()> texto;
     Leitor leitor;
+    int escEmMs = -1; // the cashier's Esc that many ms into the reading
 };
+
+constexpr double kOrcamentoParadaSegundos = 1.0;
 
 double MemoriaMB(const char *campo)
 {
@@ -73,12 +85,34 @@ double Agora(clockid_t relogio)
     }
     const double antes = MemoriaMB("VmRSS:");
     const double cpu0 = Agora(CLOCK_PROCESS_CPUTIME_ID), real0 = Agora(CLOCK_MONOTONIC);
-    const Leitura l = Le(c.leitor, texto);
+    Leitura l;
+    double depoisDoEsc = -1;
+    if (c.escEmMs < 0) {
+        l = Le(c.leitor, texto);
+    } else {
+        std::atomic<bool> parar{false};
+        std::thread leitor([&] {
+            const pdv::PedidoDeParadaDaThread pedido(&parar);
+            try {
+                l = Le(c.leitor, texto);
+            } catch (const pdv::TrabalhoInterrompido &e) {
+                l.mensagem = e.message();
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.escEmMs));
+        parar = true;
+        const double esc = Agora(CLOCK_MONOTONIC);
+        leitor.join();
+        depoisDoEsc = Agora(CLOCK_MONOTONIC) - esc;
+    }
     const double cpu = Agora(CLOCK_PROCESS_CPUTIME_ID) - cpu0, real = Agora(CLOCK_MONOTONIC) - real0;
     const double pico = MemoriaMB("VmHWM:");
-    QString motivo = l.mensagem.left(160);
+    QString motivo = depoisDoEsc < 0 ? l.mensagem.left(160)
+                                     : QStringLiteral("lida até %1 s depois do Esc: %2")
+                                           .arg(depoisDoEsc, 0, 'f', 3)
+                                           .arg(l.mensagem.left(100));
     motivo.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
-    const QByteArray linha = QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
+    const QByteArray linha = QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\n")
                                  .arg(l.lida ? QStringLiteral("lida") : l.recusada ? QStringLiteral("recusada")
                                                                                    : QStringLiteral("ilegível"))
                                  .arg(cpu, 0, 'f', 3)
@@ -87,6 +121,7 @@ double Agora(clockid_t relogio)
                                  .arg(pico - antes, 0, 'f', 1)
                                  .arg(bytes / (1024 * 1024), 0, 'f', 2)
                                  .arg(motivo)
+                                 .arg(depoisDoEsc, 0, 'f', 3)
                                  .toUtf8();
     if (write(saida, linha.constData(), size_t(linha.size())) < 0)
         _exit(2);
@@ -96,6 +131,7 @@ double Agora(clockid_t relogio)
 struct Resultado {
     bool medido = false;
     double cpu = 0, pico = 0;
+    double depoisDoEsc = -1;
 };
 
 Resultado Mede(const Caso &c, int limiteSegundos)
@@ -134,14 +170,14 @@ Resultado Mede(const Caso &c, int limiteSegundos)
     if (linha.endsWith('\n'))
         linha.chop(1);
     const QList<QByteArray> campos = linha.split('\t');
-    if (campos.size() < 7) {
+    if (campos.size() < 8) {
         std::printf("%-58s falhou   (processo terminou com %d)\n", c.nome.c_str(), estado);
         return {};
     }
     std::printf("%-58s %-9s cpu %8s s  real %8s s  pico %7s MB (+%7s)  texto %6s MB  %s\n", c.nome.c_str(),
                 campos[0].constData(), campos[1].constData(), campos[2].constData(), campos[3].constData(),
                 campos[4].constData(), campos[5].constData(), campos[6].constData());
-    return {true, campos[1].toDouble(), campos[3].toDouble()};
+    return {true, campos[1].toDouble(), campos[3].toDouble(), campos[7].toDouble()};
 }
 
 std::vector<Caso> Casos()
@@ -162,10 +198,15 @@ std::vector<Caso> Casos()
     const LimitesDaResposta *linhas[] = {&limites_resposta::Consulta, &limites_resposta::Autorizacao,
                                          &limites_resposta::Recibo, &limites_resposta::Evento,
                                          &limites_resposta::Distribuicao};
-    for (Leitor l : leitores)
+    for (Leitor l : leitores) {
         casos.push_back({std::string(NomeDoLeitor(l)) + "/pior_que_passa",
                          [l, b = linhas[int(l)]] { return PiorQuePassa(l, *b); }, l});
+        casos.push_back({std::string(NomeDoLeitor(l)) + "/pior_que_passa_com_esc_em_20ms",
+                         [l, b = linhas[int(l)]] { return PiorQuePassa(l, *b); }, l, 20});
+    }
     casos.push_back({"distribuicao/documentos_no_limite", [] { return DistribuicaoNoLimite(); }, Leitor::Distribuicao});
+    casos.push_back({"distribuicao/documentos_no_limite_com_esc_em_300ms", [] { return DistribuicaoNoLimite(); },
+                     Leitor::Distribuicao, 300});
     casos.push_back({"distribuicao/envelope_no_limite", [] { return DistribuicaoEnvelopeNoLimite(); },
                      Leitor::Distribuicao});
     casos.push_back({"distribuicao/50_documentos_de_99980_elementos",
@@ -188,7 +229,7 @@ int main(int argc, char **argv)
         else if (a.rfind("--filtro=", 0) == 0)
             filtro = a.substr(9);
     }
-    double piorCpu = 0, piorPico = 0;
+    double piorCpu = 0, piorPico = 0, piorParada = 0;
     int medidos = 0, parados = 0;
     for (const Caso &c : Casos()) {
         if (!filtro.empty() && c.nome.find(filtro) == std::string::npos)
@@ -199,6 +240,7 @@ int main(int argc, char **argv)
             continue;
         }
         ++medidos;
+        piorParada = std::max(piorParada, r.depoisDoEsc);
         piorCpu = std::max(piorCpu, r.cpu);
         piorPico = std::max(piorPico, r.pico);
     }
@@ -209,5 +251,8 @@ int main(int argc, char **argv)
                 kOrcamentoSegundos, tempo ? "ok" : "OVER BUDGET");
     std::printf("budget: leitura das respostas, o maior pico de memória de %d: %.1f MB (budget %.0f MB) %s\n", medidos,
                 piorPico, kOrcamentoMB, memoria ? "ok" : "OVER BUDGET");
-    return tempo && memoria ? 0 : 1;
+    const bool parada = piorParada <= kOrcamentoParadaSegundos;
+    std::printf("budget: leitura das respostas, a mais longa depois do Esc: %.3f s (budget %.3f s) %s\n", piorParada,
+                kOrcamentoParadaSegundos, parada ? "ok" : "OVER BUDGET");
+    return tempo && memoria && parada ? 0 : 1;
 }
