@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -254,16 +255,21 @@ TEST(XmlLimites, MalformedBeforeTheBoundStaysMalformed)
 TEST(XmlLimites, BoundedReadingEndsWhenItsThreadIsStoppedOrOutOfTime)
 {
     const QString texto = Largo(10);
+    // The stop the reading raised, in words: "motivo: texto"; empty when none.
+    const auto parada = [&](const std::function<void()> &leitura) {
+        try {
+            leitura();
+        } catch (const pdv::TrabalhoInterrompido &e) {
+            return QStringLiteral("%1: %2")
+                .arg(e.motivo() == pdv::TrabalhoInterrompido::Motivo::Pedido ? "pedido" : "prazo", e.message());
+        }
+        return QString();
+    };
     {
         const std::atomic<bool> parar{true};
         const pdv::PedidoDeParadaDaThread pedido(&parar);
-        try {
-            Document::parse(texto, ParseLimits{});
-            ADD_FAILURE();
-        } catch (const pdv::TrabalhoInterrompido &e) {
-            EXPECT_EQ(e.motivo(), pdv::TrabalhoInterrompido::Motivo::Pedido);
-            EXPECT_EQ(e.message(), QStringLiteral("A leitura do XML foi interrompida a pedido do operador"));
-        }
+        EXPECT_EQ(parada([&] { Document::parse(texto, ParseLimits{}); }),
+                  QStringLiteral("pedido: A leitura do XML foi interrompida a pedido do operador"));
         EXPECT_THROW(SourceDocument::parse(texto), pdv::TrabalhoInterrompido);
         EXPECT_EQ(Document::parse(texto).root().children().size(), 10);
     }
@@ -273,13 +279,8 @@ TEST(XmlLimites, BoundedReadingEndsWhenItsThreadIsStoppedOrOutOfTime)
         {
             const pdv::PrazoDaThread passou(0);
             EXPECT_EQ(pdv::PrazoRestanteMs(), 0);
-            try {
-                SourceDocument::parse(texto, ParseLimits{});
-                ADD_FAILURE();
-            } catch (const pdv::TrabalhoInterrompido &e) {
-                EXPECT_EQ(e.motivo(), pdv::TrabalhoInterrompido::Motivo::Prazo);
-                EXPECT_EQ(e.message(), QStringLiteral("A leitura do XML foi interrompida: passou o tempo limite da espera"));
-            }
+            EXPECT_EQ(parada([&] { SourceDocument::parse(texto, ParseLimits{}); }),
+                      QStringLiteral("prazo: A leitura do XML foi interrompida: passou o tempo limite da espera"));
             // Set inside a nearer one, a farther limit does not extend it.
             const pdv::PrazoDaThread maisLonge(120000);
             EXPECT_TRUE(pdv::PrazoEsgotado());

@@ -166,6 +166,37 @@ protected:
         QTest::qWait(300);
     }
 
+    // The station that asks for the cancellation of `venda` in a process of
+    // its own, killed (SIGKILL) the moment the authority registers it
+    // (`registrada`), or once its request reached the authority, which
+    // drops it.
+    void CancelaEMorre(int venda, bool registrada)
+    {
+        pdv::test::ProcessoAlvo alvo;
+        const int pedidos = sefaz.quantidade(AutoridadeSimulada::kEvento);
+        if (registrada)
+            autoridade.aoRegistrar([&alvo](const QString &servico) {
+                if (servico == AutoridadeSimulada::kEvento)
+                    alvo.Sinaliza(SIGKILL);
+            });
+        else
+            autoridade.calarProximoEvento(false);
+        QProcess estacao;
+        IniciaProgramaInterrompido(estacao, QStringLiteral("CancelaNFCe"), base->path(), home.path(),
+                                   {{QStringLiteral("PDV_CANCELA_VENDA"), QString::number(venda)}});
+        ASSERT_TRUE(estacao.waitForStarted());
+        alvo.Segura(estacao.processId());
+        QElapsedTimer relogio;
+        relogio.start();
+        while (estacao.state() != QProcess::NotRunning && relogio.elapsed() < 120000) {
+            if (!registrada && sefaz.quantidade(AutoridadeSimulada::kEvento) > pedidos)
+                alvo.Sinaliza(SIGKILL);
+            estacao.waitForFinished(20);
+        }
+        autoridade.aoRegistrar({});
+        ASSERT_EQ(estacao.exitStatus(), QProcess::CrashExit) << estacao.readAll().toStdString();
+    }
+
     // The sale's cancellation as recorded: cancelled|protocol|event id.
     QString Cancelamento(int venda)
     {
@@ -363,28 +394,9 @@ TEST_P(CancelamentoParado, ProximaAberturaConfereOPedido)
     const VendaGravada v = Le(venda);
     FinalizaPrograma();
 
-    pdv::test::ProcessoAlvo alvo;
-    if (c.registrada)
-        autoridade.aoRegistrar([&alvo](const QString &servico) {
-            if (servico == AutoridadeSimulada::kEvento)
-                alvo.Sinaliza(SIGKILL);
-        });
-    else
-        autoridade.calarProximoEvento(false);
-    QProcess estacao;
-    IniciaProgramaInterrompido(estacao, QStringLiteral("CancelaNFCe"), base->path(), home.path(),
-                               {{QStringLiteral("PDV_CANCELA_VENDA"), QString::number(venda)}});
-    ASSERT_TRUE(estacao.waitForStarted());
-    alvo.Segura(estacao.processId());
-    QElapsedTimer relogio;
-    relogio.start();
-    while (estacao.state() != QProcess::NotRunning && relogio.elapsed() < 120000) {
-        if (!c.registrada && sefaz.quantidade(AutoridadeSimulada::kEvento) > 0)
-            alvo.Sinaliza(SIGKILL);
-        estacao.waitForFinished(20);
-    }
-    autoridade.aoRegistrar({});
-    ASSERT_EQ(estacao.exitStatus(), QProcess::CrashExit) << estacao.readAll().toStdString();
+    CancelaEMorre(venda, c.registrada);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(sefaz.quantidade(AutoridadeSimulada::kEvento), 1);
     ASSERT_EQ(autoridade.eventosRegistrados(), c.registrada ? 1 : 0);
     autoridade.falar();
@@ -509,19 +521,9 @@ TEST_F(CancelamentoNaEspera, PartidaConfereTodosOsPedidosDizEDepoisImprime)
 
     // The third: the station killed the moment the authority registered it.
     TempoEnvio(60);
-    pdv::test::ProcessoAlvo alvo;
-    autoridade.aoRegistrar([&alvo](const QString &servico) {
-        if (servico == AutoridadeSimulada::kEvento)
-            alvo.Sinaliza(SIGKILL);
-    });
-    QProcess estacao;
-    IniciaProgramaInterrompido(estacao, QStringLiteral("CancelaNFCe"), base->path(), home.path(),
-                               {{QStringLiteral("PDV_CANCELA_VENDA"), QString::number(morta)}});
-    ASSERT_TRUE(estacao.waitForStarted());
-    alvo.Segura(estacao.processId());
-    ASSERT_TRUE(estacao.waitForFinished(120000));
-    autoridade.aoRegistrar({});
-    ASSERT_EQ(estacao.exitStatus(), QProcess::CrashExit) << estacao.readAll().toStdString();
+    CancelaEMorre(morta, true);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(autoridade.eventosRegistrados(), 1);
     for (const int venda : vendas)
         ASSERT_EQ(pendentes(venda), 1) << venda;
