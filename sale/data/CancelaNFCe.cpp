@@ -729,8 +729,22 @@ bool InutilizaNFCe(const PedidoInutilizacao &p)
                                                                    QStringLiteral("COD_EMP"), iCodEmpresa));
     DM->ConfiguraNFCe();
     TWebServices &ws = DM->NFCe().WebServices();
+    // The request is one call off the screen's thread, under the status
+    // window's countdown; Esc ends the wait.
+    const DesistenciaDaEspera desistencia;
     try {
-        ws.Inutiliza(cnpj, justificativa, p.iAno, 65, p.iSerie, p.iInicial, p.iFinal);
+        ChamaAutoridadeNFCe(QStringLiteral("Inutilização dos números %1 a %2: aguardando a SEFAZ, %3")
+                                .arg(p.iInicial)
+                                .arg(p.iFinal),
+                            LeTemposNFCe().envioMs,
+                            [&] { ws.Inutiliza(cnpj, justificativa, p.iAno, 65, p.iSerie, p.iInicial, p.iFinal); });
+    } catch (const EsperaInterrompida &) {
+        MensagemAtencao(QStringLiteral("Inutilização não confirmada\rA espera pela SEFAZ foi interrompida: a "
+                                       "inutilização dos números %1 a %2 pode ter sido registrada. Nada foi gravado; "
+                                       "peça a inutilização de novo.")
+                            .arg(p.iInicial)
+                            .arg(p.iFinal));
+        return true;
     } catch (const EVUZoDFeRespostaRecusada &e) {
         // An answer about another range voids nothing; the error log keeps why.
         GravaLogErro(QStringLiteral("Gerenciar NFC-e"), QStringLiteral("Inutilização não realizada"), e.message());
