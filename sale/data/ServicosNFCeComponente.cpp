@@ -71,13 +71,16 @@ bool NaoSaiu(const TDFeWebService &servico)
     }
 }
 
-// `interrompida`: the call was stopped (the cashier's Esc, its limit) once
-// its answer was coming or being read: as silent as no answer at all.
+// A call stopped (the cashier's Esc, its limit) while its answer was
+// coming or being read (`interrompida`) is as silent as one that got no
+// answer at all, whatever status the answer began with.
 RespostaSefaz SemResposta(const TDFeWebService &servico, const QString &erro, bool interrompida)
 {
     RespostaSefaz r = SemVeredito(NaoSaiu(servico) ? Tipo::NaoAlcancada : Tipo::SemResposta,
                                   erro.isEmpty() ? QStringLiteral("A SEFAZ não respondeu") : erro);
-    r.respostaRecusada = servico.HTTPResultCode() != 0 && !erro.isEmpty() && !interrompida;
+    const bool parada =
+        interrompida || pdv::ParadaPedida() || servico.InternalErrorCode() == NetError::TimeoutCode;
+    r.respostaRecusada = servico.HTTPResultCode() != 0 && !erro.isEmpty() && !parada;
     return r;
 }
 

@@ -139,10 +139,10 @@ TEST_F(RespostaInfladaNoPrograma, RecusadaDeImediatoEmContingenciaEConferidaNaPr
     }
 }
 
-// The cashier's Esc as the swollen answer comes (whether the station is
-// still receiving it or reading it) ends the wait within seconds, said as
-// a silent authority; no query goes out after it; the next start settles
-// the note by a query.
+// The cashier's Esc as the swollen answer comes (the station still
+// receiving it or reading it) ends the wait within seconds, said as a
+// silent authority; no query goes out after it; the next start settles the
+// note by a query.
 TEST_F(RespostaInfladaNoPrograma, EscComARespostaChegandoEncerraAEsperaEAProximaAberturaConfere)
 {
     TFrmPadraoVidODo *janela = IniciaCaixa();
@@ -151,15 +151,23 @@ TEST_F(RespostaInfladaNoPrograma, EscComARespostaChegandoEncerraAEsperaEAProxima
     autoridade.segurar(AutoridadeSimulada::kAutorizacao);
     QElapsedTimer relogio;
     qint64 esc = -1;
+    bool solta = false;
     QTimer olha;
     QObject::connect(&olha, &QTimer::timeout, [&] {
-        if (esc >= 0 || !EsperaEmCurso() || autoridade.seguradas(AutoridadeSimulada::kAutorizacao) == 0)
+        if (solta || !EsperaEmCurso() || autoridade.seguradas(AutoridadeSimulada::kAutorizacao) == 0)
             return;
-        // The answer leaves the authority as the cashier types Esc.
+        // Esc while the authority holds the note (typed again until the
+        // wait heard it: one typed as a window repainted is that window's);
+        // then the answer leaves the authority.
+        if (!EsperaSendoInterrompida()) {
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                pdv::test::TeclaDoSistema(janela, t, Qt::Key_Escape, pdv::ui::AgoraMs());
+            if (esc < 0)
+                esc = relogio.elapsed();
+            return;
+        }
         autoridade.soltar();
-        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-            pdv::test::TeclaDoSistema(janela, t, Qt::Key_Escape, pdv::ui::AgoraMs());
-        esc = relogio.elapsed();
+        solta = true;
     });
     relogio.start();
     olha.start(20);

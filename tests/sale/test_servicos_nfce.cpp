@@ -274,6 +274,21 @@ TEST_F(ServicosNFCe, LeituraInterrompidaEComoAAutoridadeCalada)
         EXPECT_FALSE(consulta.respostaRecusada);
         EXPECT_EQ(consulta.erro, dito);
     }
+    // The same for an answer whose transfer the Esc or the limit cut once
+    // its status had come: silence, not an answer that could not be used.
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc durante a transferência" : "limite durante a transferência");
+        nfe->OnTransmit = [&](const QByteArray &, const QString &, const QString &, const QString &, QByteArray &,
+                              int &http, int &interno) {
+            http = 200;
+            interno = esc ? 42 : pdv::net::NetError::TimeoutCode;
+            parar = esc;
+        };
+        parar = false;
+        const RespostaSefaz envio = autorizador.Autoriza(nota.XMLOriginal(), chave, {});
+        EXPECT_EQ(int(envio.tipo), int(Tipo::SemResposta)) << envio.erro.toStdString();
+        EXPECT_FALSE(envio.respostaRecusada) << envio.erro.toStdString();
+    }
     nfe->OnTransmit = nullptr;
 }
 
