@@ -39,10 +39,11 @@ TVUZoTipoEvento tipoEvento(const xml::Element &pai)
 
 // The items of a list (the events of a batch, their answers): each one in
 // the NF-e namespace, where this reader looks, and no more than the
-// layout's 20. One elsewhere was skipped and its batch read short.
+// layout's 20 (the event answer's parts in the bounds). One elsewhere was
+// skipped and its batch read short.
 QList<xml::Element> itensDaLista(const xml::Element &pai, const char *nome)
 {
-    constexpr int kMaximo = 20;
+    constexpr qsizetype kMaximo = limites_resposta::Evento.partes;
     const QList<xml::Element> itens = pai.findAllAnyNs(QString::fromLatin1(nome));
     for (int i = 0; i < itens.size(); ++i) {
         const QString ns = itens[i].namespaceUri();
@@ -179,7 +180,7 @@ bool TRetEventoNFe::LerXml()
     }
     return LerComMotivo(MsgErro, QStringLiteral("Evento ilegível"), [&] {
         xml::Document doc;
-        doc.loadFromXml(XmlRetorno);
+        CarregarResposta(doc, XmlRetorno, limites_resposta::Evento, Recusado);
         // The answer itself, or the one inside a SOAP body; any other text
         // was not understood.
         const xml::Element raiz = LocalizarResposta(

@@ -150,7 +150,7 @@ bool TRetInutNFe::LerXml()
     return LerComMotivo(MsgErro, QStringLiteral("Resposta de inutilização ilegível"), [&] {
         using namespace leitura_nfe;
         xml::Document doc;
-        doc.loadFromXml(XmlRetorno);
+        CarregarResposta(doc, XmlRetorno, limites_resposta::Outras, Recusada);
         const xml::Element raiz = doc.root();
         // The answer is the root, a direct child of it (ProcInutNFe) or the
         // content of a SOAP body; any other text was not understood.

@@ -230,7 +230,28 @@ const QString &NamespaceXmlDsig()
                                   doQue, esperado));
 }
 
-// Iterative: the depth of a text is no limit of the stack.
+// Where an element stands below `raiz`, for a refusal: one of a list is
+// named by its place in it ("envEvento/evento[2]/infEvento").
+QString caminhoDe(const xml::Element &raiz, const xml::Element &e)
+{
+    QStringList partes;
+    for (xml::Element x = e; !x.isNull(); x = x.parent()) {
+        QString parte = x.localName();
+        const xml::Element pai = x.parent();
+        if (x == raiz || pai.isNull()) {
+            partes.prepend(parte);
+            break;
+        }
+        const QList<xml::Element> iguais = pai.findAllAnyNs(parte);
+        if (iguais.size() > 1)
+            parte += QStringLiteral("[%1]").arg(iguais.indexOf(x) + 1);
+        partes.prepend(parte);
+    }
+    return partes.join(QLatin1Char('/'));
+}
+
+// Iterative: the depth of a text is no limit of the stack. The elements are
+// visited in document order; only the first one out of place is named.
 void conferirNamespaces(const xml::Element &raiz, const QString &ns)
 {
     const QString doLeiaute = ns == QLatin1String("http://www.portalfiscal.inf.br/nfe")
@@ -238,34 +259,22 @@ void conferirNamespaces(const xml::Element &raiz, const QString &ns)
         : QStringLiteral("do leiaute");
     struct Passo {
         xml::Element e;
-        QString caminho;
         bool assinatura;
     };
-    QList<Passo> pilha{{raiz, raiz.localName(), false}};
+    QList<Passo> pilha{{raiz, false}};
     while (!pilha.isEmpty()) {
         const Passo p = pilha.takeLast();
         bool assinatura = p.assinatura;
-        if (!assinatura && p.e.localName() == QLatin1String("Signature") && p.e.namespaceUri() == NamespaceXmlDsig())
+        const QString uri = p.e.namespaceUri();
+        if (!assinatura && uri == NamespaceXmlDsig() && p.e.localName() == QLatin1String("Signature"))
             assinatura = true;
-        else if (assinatura && p.e.namespaceUri() != NamespaceXmlDsig())
-            foraDoNamespace(p.e, p.caminho, NamespaceXmlDsig(), QStringLiteral("da assinatura"));
-        else if (!assinatura && p.e.namespaceUri() != ns)
-            foraDoNamespace(p.e, p.caminho, ns, doLeiaute);
-        // One of a list is named by its place in it ("envEvento/evento[2]").
+        else if (assinatura && uri != NamespaceXmlDsig())
+            foraDoNamespace(p.e, caminhoDe(raiz, p.e), NamespaceXmlDsig(), QStringLiteral("da assinatura"));
+        else if (!assinatura && uri != ns)
+            foraDoNamespace(p.e, caminhoDe(raiz, p.e), ns, doLeiaute);
         const QList<xml::Element> filhos = p.e.children();
-        QHash<QString, int> vezes, ordem;
-        for (const xml::Element &f : filhos)
-            ++vezes[f.localName()];
-        QList<Passo> proximos;
-        for (const xml::Element &f : filhos) {
-            const QString nome = f.localName();
-            const int n = ++ordem[nome];
-            proximos.append({f, p.caminho + QLatin1Char('/') + nome
-                                    + (vezes.value(nome) > 1 ? QStringLiteral("[%1]").arg(n) : QString()),
-                             assinatura});
-        }
-        for (auto f = proximos.crbegin(); f != proximos.crend(); ++f)
-            pilha.append(*f);
+        for (auto f = filhos.crbegin(); f != filhos.crend(); ++f)
+            pilha.append({*f, assinatura});
     }
 }
 
@@ -470,6 +479,16 @@ QString ObterCNPJCPFTag(const xml::Element &pai)
     const QString cnpj = ObterConteudoTag(FilhoUnico(pai, QStringLiteral("CNPJ"), ns), TVUZoTipoCampo::tcStr).toString();
     const QString cpf = ObterConteudoTag(FilhoUnico(pai, QStringLiteral("CPF"), ns), TVUZoTipoCampo::tcStr).toString();
     return cnpj.trimmed().isEmpty() ? cpf : cnpj;
+}
+
+void CarregarResposta(xml::Document &doc, const QString &texto, const LimitesDaResposta &limites, bool &recusada)
+{
+    try {
+        doc.loadFromXml(texto, limites.Parse());
+    } catch (const xml::XmlLimitError &e) {
+        recusada = true;
+        throw EVUZoException(limites.Recusa(e.reason()));
+    }
 }
 
 xml::Element LocalizarResposta(const xml::Element &raiz, const QStringList &nomes)

@@ -4,9 +4,11 @@
 // and the Signature element.
 
 #include "fiscal/document/DFeEnums.h"
+#include "fiscal/document/LimitesRespostas.h"
 #include "fiscal/document/VUZoException.h"
 #include "platform/base/Currency.h"
 #include "platform/base/DateUtils.h"
+#include "platform/base/ParadaPedida.h"
 #include "platform/xml/XmlDom.h"
 
 #include <QDateTime>
@@ -103,14 +105,20 @@ QString ObterCNPJCPFTag(const xml::Element &pai);
 // name is one of `nomes`, or, for a SOAP envelope, the first such element in
 // its Body (at most two wrappers deep). Null when there is none.
 xml::Element LocalizarResposta(const xml::Element &raiz, const QStringList &nomes);
+// The answer parsed into `doc` within its row of the bounds: one past them
+// sets `recusada` and raises EVUZoException saying which bound.
+void CarregarResposta(xml::Document &doc, const QString &texto, const LimitesDaResposta &limites, bool &recusada);
 // Runs a reader's body: its result, or false with the failure's text in
-// `motivo` (`ilegivel` for a failure that has none).
+// `motivo` (`ilegivel` for a failure that has none). A reading stopped
+// (pdv::TrabalhoInterrompido) is no failure of the text: it goes on up.
 template <typename F>
 bool LerComMotivo(QString &motivo, const QString &ilegivel, F &&corpo)
 {
     motivo.clear();
     try {
         return corpo();
+    } catch (const pdv::TrabalhoInterrompido &) {
+        throw;
     } catch (const EVUZoException &e) {
         motivo = e.message();
     } catch (const xml::XmlError &e) {

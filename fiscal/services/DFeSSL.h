@@ -53,6 +53,9 @@ public:
     QString ProxyUser;
     QString ProxyPass;
     int TimeOut = 5000;       // milliseconds
+    // The most an answer's body may hold once decoded (the service's bounds
+    // set it before each send).
+    qsizetype MaiorResposta = 40 * 1024 * 1024;
     bool TimeOutPorThread = false;
     TSSLType SSLType = TSSLType::LT_TLSv1_2;
     TSSLCryptLib SSLCryptLib = TSSLCryptLib::cryNone;

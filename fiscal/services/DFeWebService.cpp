@@ -3,6 +3,7 @@
 #include "fiscal/document/XmlGerador.h"
 #include "fiscal/document/XmlWriterBase.h"
 #include "fiscal/services/VUZoDFe.h"
+#include "platform/base/ParadaPedida.h"
 #include "platform/base/Win1252.h"
 #include "platform/xml/XmlDom.h"
 
@@ -323,18 +324,16 @@ QString mensagemDaArvore(const xml::SourceDocument &doc, const QString &nome)
 void TDFeWebService::ExtrairRetWS(const QStringList &Elementos)
 {
     FPRetWS.clear();
-    // No answer of an authority holds more than some hundreds of elements
-    // around what it carries, nor goes half as deep: a text past these is
-    // refused before its tree is built (a few hundred kilobytes of empty
-    // elements build hundreds of megabytes).
-    static const xml::ParseLimits kLimites{100000, 64};
+    // The envelope and the message in it are held to the service's bounds
+    // before any tree of them is built.
+    const LimitesDaResposta &limites = Limites();
     const auto recusa = [](const QString &oque, const xml::XmlLimitError &e) {
         return EVUZoDFeRespostaRecusada(
             QStringLiteral("Resposta da SEFAZ recusada: %1: %2. Nada dela foi usado.").arg(oque, e.reason()));
     };
     std::optional<xml::SourceDocument> arvore;
     try {
-        arvore = xml::SourceDocument::parse(FPRetornoWS, kLimites);
+        arvore = xml::SourceDocument::parse(FPRetornoWS, limites.Envelope());
     } catch (const xml::XmlLimitError &e) {
         throw recusa(QStringLiteral("o envelope SOAP da resposta"), e);
     } catch (const xml::XmlError &) {
@@ -352,7 +351,7 @@ void TDFeWebService::ExtrairRetWS(const QStringList &Elementos)
             // Found in a text that is no XML: the message is held to the
             // same bounds before any reader builds its tree.
             try {
-                xml::Document::parse(FPRetWS, kLimites);
+                xml::Document::parse(FPRetWS, limites.Parse());
             } catch (const xml::XmlLimitError &e) {
                 FPRetWS.clear();
                 throw recusa(QStringLiteral("a mensagem em %1").arg(nome), e);
@@ -405,6 +404,8 @@ void TDFeWebService::TransmitirEnvelope()
             FPEnvelopeSoap = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + RemoverDeclaracaoXML(FPEnvelopeSoap);
     }
     const QByteArray envelope = FPEnvelopeSoap.toUtf8();
+    // No more of the answer is taken than its bounds allow.
+    ssl.MaiorResposta = Limites().BytesDoEnvelope();
 
     for (;;) {
         bool retentar = false;
@@ -457,6 +458,12 @@ bool TDFeWebService::Executar()
 {
     bool resultado = false;
     RegistrarMsgLog(QStringLiteral("Inicio ") + ClassName(), false);
+    // The time-out bounds the whole exchange: the request, the transfer and
+    // the reading of what came back.
+    const int limite = FPConfiguracoes ? FPConfiguracoes->WebServices().TimeOut() : 0;
+    std::optional<pdv::PrazoDaThread> prazo;
+    if (limite > 0)
+        prazo.emplace(limite);
     PrepararServico();
 
     const auto concluir = [this] {
@@ -476,6 +483,10 @@ bool TDFeWebService::Executar()
             resultado = TratarResposta();
             if (FPDFeOwner->OnTransmitted)
                 FPDFeOwner->OnTransmitted(FPEnvelopeSoap.toUtf8(), FHTTPResultCode);
+        } catch (const pdv::TrabalhoInterrompido &e) {
+            // The answer came and was not taken: as if it had not come.
+            falhaResposta = std::make_exception_ptr(
+                pdv::TrabalhoInterrompido(e.motivo(), QStringLiteral("A leitura da resposta da SEFAZ")));
         } catch (...) {
             falhaResposta = std::current_exception();
         }
@@ -493,6 +504,12 @@ bool TDFeWebService::Executar()
         if (!tratado)
             throw;
         return resultado;
+    } catch (const pdv::TrabalhoInterrompido &e) {
+        // Stopped: no failure of the service, and no answer to use.
+        bool tratado = false;
+        FPDFeOwner->FazerLog(QStringLiteral("ERRO: ") + e.message(), tratado);
+        concluir();
+        throw;
     } catch (const std::exception &e) {
         resultado = false;
         concluir();

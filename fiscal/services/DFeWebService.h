@@ -9,6 +9,17 @@
 // The call blocks the calling thread until the answer arrives or the
 // transport gives up. The texts of the last exchange stay readable after
 // Executar returns or raises.
+//
+// An exchange is one bounded stage, from its request to its answer's last
+// check: the configured time-out (WebServices.TimeOut) limits the whole of
+// it, the reading and judging of the answer included, and so does the
+// calling thread's stop request (the cashier's Esc, ParadaPedida.h). An
+// answer whose reading was stopped by either is not taken: Executar raises
+// pdv::TrabalhoInterrompido ("A leitura da resposta da SEFAZ foi
+// interrompida ..."), as a call that got no answer. The answer is read
+// within its row of the bounds (Limites(), LimitesRespostas.h).
+
+#include "fiscal/document/LimitesRespostas.h"
 
 #include <QString>
 
@@ -94,6 +105,8 @@ protected:
     virtual QString GerarVersaoDadosSoap();
     virtual QString MontarUFSoap();
     virtual QString MontarPrefixoArquivo();
+    // The bounds of this service's answer.
+    virtual const LimitesDaResposta &Limites() const { return limites_resposta::Outras; }
 
     // "<descendant step> não implementado para: <class>".
     void NaoImplementado(const char *Passo);

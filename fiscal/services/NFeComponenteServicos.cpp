@@ -10,6 +10,7 @@
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/DocumentChecks.h"
+#include "platform/base/ParadaPedida.h"
 
 #include <QDir>
 
@@ -132,6 +133,8 @@ bool TVUZoNFe::Cancelamento(const QString &AJustificativa, int64_t ALote)
             EnviarEvento(ALote);
         } catch (const EVUZoDFeRespostaRecusada &) {
             throw; // it says what the answer was about
+        } catch (const pdv::TrabalhoInterrompido &) {
+            throw; // stopped: no answer of the authority
         } catch (const std::exception &falha) {
             // The authority's reason when it gave one, else what failed.
             const QString motivo = envio.EventoRetorno().xMotivo;

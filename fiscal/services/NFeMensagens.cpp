@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -107,7 +108,7 @@ bool TretEnvDFe::LerXml()
             infRec.tMed = Inteiro(rec, QStringLiteral("tMed"));
         }
         ConferirLeiauteMensagem(r);
-    });
+    }, limites_resposta::Autorizacao);
 }
 
 bool TRetConsStatServ::LerXml()
@@ -125,7 +126,7 @@ bool TRetConsStatServ::LerXml()
         dhRetorno = DataHora(r, QStringLiteral("dhRetorno"));
         xObs = Texto(r, QStringLiteral("xObs"));
         ConferirLeiauteMensagem(r);
-    });
+    }, limites_resposta::Outras);
 }
 
 namespace {
@@ -162,7 +163,7 @@ bool TRetConsReciDFe::LerXML()
         MsgErro,
         [&] {
             const QString grupo = QStringLiteral("retConsReci") + m_tagGrupoMsg;
-            const xml::SourceDocument doc = CarregarComTexto(Leitor.Arquivo);
+            const xml::SourceDocument doc = CarregarComTexto(Leitor.Arquivo, limites_resposta::Recibo);
             const xml::Element g = Descendente(doc.root(), grupo);
             if (g.isNull())
                 throw ErroLeitura(QStringLiteral("Elemento %1 não encontrado na resposta").arg(grupo));
@@ -184,6 +185,7 @@ bool TRetConsReciDFe::LerXML()
             const QString nomeProt = QStringLiteral("prot") + m_tagGrupoMsg;
             const QString ns = QString::fromLatin1(kNamespaceNFe);
             const QList<xml::Element> prots = g.findAllAnyNs(nomeProt);
+            ConferirPartes(prots.size(), QStringLiteral("protocolos (%1)").arg(nomeProt), limites_resposta::Recibo);
             for (const xml::Element &p : prots) {
                 if (p.namespaceUri() != ns)
                     throw ErroLeitura(QStringLiteral("O protocolo (%1) da resposta não está no namespace da NF-e").arg(nomeProt));
@@ -288,7 +290,7 @@ void TProcDFe::LerDosArquivos()
         // the namespace declarations it takes from the answer.
         xml::SourceDocument doc;
         try {
-            doc = xml::SourceDocument::parse(lerArquivo(PathRetConsReciDFe));
+            doc = xml::SourceDocument::parse(lerArquivo(PathRetConsReciDFe), limites_resposta::Recibo.Parse());
         } catch (const xml::XmlError &e) {
             throw EVUZoException(e.message());
         }
@@ -421,7 +423,7 @@ bool TRetConsSitNFe::LerXml()
         MsgErro,
         [&] {
             XMLprotNFe.clear();
-            const xml::SourceDocument doc = CarregarComTexto(XmlRetorno);
+            const xml::SourceDocument doc = CarregarComTexto(XmlRetorno, *Limites);
             const xml::Element r = doc.root();
             const QString ns = QString::fromLatin1(kNamespaceNFe);
             // Before anything is looked up by name: an element of another
@@ -471,6 +473,7 @@ bool TRetConsSitNFe::LerXml()
             // it takes from the answer.
             m_procEventoNFe = std::make_unique<TRetEventoNFeCollection>();
             const QList<xml::Element> eventos = r.findAllAnyNs(QStringLiteral("procEventoNFe"));
+            ConferirPartes(eventos.size(), QStringLiteral("eventos (procEventoNFe)"), *Limites);
             for (int i = 0; i < eventos.size(); ++i) {
                 TRetEventoNFe &ev = m_procEventoNFe->New().RetEventoNFe;
                 ev.XmlRetorno = doc.standaloneText(eventos[i]);
@@ -520,4 +523,26 @@ bool TRetConsSitNFe::LerXml()
             }
         },
         &Recusada);
+}
+
+bool LerRespostaSincrona(const QString &texto, TRetConsSitNFe &ret)
+{
+    static const QRegularExpression reEnvi(QStringLiteral("retEnviNFe"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reReci(QStringLiteral("retConsReciNFe"), QRegularExpression::CaseInsensitiveOption);
+    QString lido = texto;
+    QRegularExpressionMatch renomeado = reEnvi.match(lido);
+    if (renomeado.hasMatch()) {
+        lido.replace(reEnvi, QStringLiteral("retConsSitNFe"));
+    } else {
+        renomeado = reReci.match(lido);
+        lido.replace(reReci, QStringLiteral("retConsSitNFe"));
+    }
+    ret.XmlRetorno = lido;
+    ret.Limites = &limites_resposta::Autorizacao;
+    const bool ok = ret.LerXml();
+    // What is refused is named as the authority wrote it, not by the name
+    // it was read under.
+    if (renomeado.hasMatch())
+        ret.MsgErro.replace(QStringLiteral("retConsSitNFe"), renomeado.captured());
+    return ok;
 }

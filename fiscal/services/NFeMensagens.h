@@ -12,6 +12,7 @@
 
 #include "fiscal/document/DFeEnums.h"
 #include "fiscal/document/EventoRetorno.h"
+#include "fiscal/document/LimitesRespostas.h"
 #include "fiscal/document/NFeModeloColecao.h"
 #include "fiscal/document/XmlGerador.h"
 #include "platform/base/DateUtils.h"
@@ -252,6 +253,9 @@ public:
     // authorized note with its cancellation registered, a cancelled one
     // without it, a protocol that does not authorize).
     bool Recusada = false;
+    // The bounds it is read within: a consultation's, or the synchronous
+    // authorization's when that answer is read as one.
+    const LimitesDaResposta *Limites = &limites_resposta::Consulta;
 
     TProcDFe &protNFe() { return *m_protNFe; }
     TRetCancNFe &retCancNFe() { return m_retCancNFe; }
@@ -266,3 +270,8 @@ private:
     TRetCancNFe m_retCancNFe;
     std::unique_ptr<TRetEventoNFeCollection> m_procEventoNFe;
 };
+
+// The synchronous authorization's answer (retEnviNFe, or retConsReciNFe),
+// which holds the parts of a consultation's, read as one: its name changed,
+// within the authorization's bounds. A refusal names it as it came.
+bool LerRespostaSincrona(const QString &texto, TRetConsSitNFe &ret);

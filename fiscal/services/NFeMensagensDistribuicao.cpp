@@ -24,13 +24,10 @@ QString elemento(const QString &tag, const QString &valor)
 
 const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-constexpr qsizetype kMaiorDocumento = TRetDistDFeInt::MaiorDocumento;
-constexpr qsizetype kMaiorResposta = TRetDistDFeInt::MaiorResposta;
-
-// The answer and each document it carries are parsed within these: a few
-// hundred packed kilobytes of empty elements would otherwise build a tree of
-// hundreds of megabytes.
-const xml::ParseLimits kLimites{TRetDistDFeInt::MaisElementos, TRetDistDFeInt::MaiorProfundidade};
+using limites_resposta::Distribuicao;
+using limites_resposta::Documento;
+constexpr qsizetype kMaiorDocumento = Documento.bytes;
+constexpr qsizetype kMaiorResposta = limites_resposta::DocumentosBytes;
 
 QString emMB(qsizetype bytes) { return QString::number(bytes / (1024 * 1024)); }
 
@@ -178,11 +175,13 @@ TRetDistDFeInt::TRetDistDFeInt(TVUZoDFe *AOwner, const QString &AtpDFe) : m_owne
     std::call_once(registro, [] { RegistrarStrToTpEventoDFe(StrToTpEvento, QStringLiteral("NFe")); });
 }
 
-void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &documento)
+void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem &item, const QString &documento, xml::ParseTotals &totais)
 {
     const QString T = m_tpDFe;
     const QString t = T.toLower();
-    const xml::Document doc = xml::Document::parse(documento, kLimites);
+    xml::ParseLimits limites = Documento.Parse();
+    limites.totals = &totais;
+    const xml::Document doc = xml::Document::parse(documento, limites);
     const xml::Element raiz = doc.root();
     conferirNamespacesDoTipo(raiz, T);
     const QString nome = raiz.localName();
@@ -335,9 +334,9 @@ bool TRetDistDFeInt::LerXml()
             throw ErroLeitura(QStringLiteral("Resposta vazia"));
         xml::Document doc;
         try {
-            doc = xml::Document::parse(XmlRetorno, kLimites);
+            doc = xml::Document::parse(XmlRetorno, Distribuicao.Parse());
         } catch (const xml::XmlLimitError &e) {
-            throw RespostaRecusada(QStringLiteral("a resposta da distribuição: %1.").arg(e.reason()));
+            throw RespostaRecusada(Distribuicao.Recusa(e.reason()));
         }
         const xml::Element r = doc.root();
         conferirNamespacesDoTipo(r, m_tpDFe);
@@ -365,17 +364,18 @@ void TRetDistDFeInt::LerLote(const QList<xml::Element> &docZips)
     const auto nomeDoItem = [&](qsizetype i) { return QStringLiteral("Documento ") + numeroENsu(i); };
     // Thousands of small documents cost as much as one huge one: more than
     // the authority ever sends are refused before any is unpacked.
-    if (docZips.size() > MaisDocumentos)
+    if (docZips.size() > Distribuicao.partes)
         throw RespostaRecusada(QStringLiteral("a distribuição traz %1 documentos, e nenhuma resposta da SEFAZ traz mais "
                                               "de %2.")
                                    .arg(docZips.size())
-                                   .arg(MaisDocumentos));
+                                   .arg(Distribuicao.partes));
     // Then the whole answer is measured, unpacked without being kept: one
     // that would not fit is refused before any of it is read or held.
     QList<QByteArray> compactados;
     QList<qsizetype> tamanhos;
     qsizetype total = 0;
     for (qsizetype i = 0; i < docZips.size(); ++i) {
+        pdv::ParaSeInterrompido(QStringLiteral("A leitura da distribuição"));
         std::optional<qsizetype> tamanho;
         try {
             compactados << decodificaBase64(docZips[i].trimmedText());
@@ -399,6 +399,10 @@ void TRetDistDFeInt::LerLote(const QList<xml::Element> &docZips)
         tamanhos << *tamanho;
     }
 
+    // Elements and attributes of all the documents together.
+    xml::ParseTotals totais;
+    totais.maxElements = limites_resposta::DocumentosElementos;
+    totais.maxAttributes = limites_resposta::DocumentosAtributos;
     for (qsizetype i = 0; i < docZips.size(); ++i) {
         const xml::Element &z = docZips[i];
         TdocZipCollectionItem &item = docZip.New();
@@ -412,9 +416,11 @@ void TRetDistDFeInt::LerLote(const QList<xml::Element> &docZips)
                 throw ErroLeitura(QStringLiteral("o documento não descompactou como na medida"));
             compactados[i].clear();
             XMLDescompactado = std::move(*xml);
-            LerDocumento(item, QString::fromUtf8(XMLDescompactado));
+            LerDocumento(item, QString::fromUtf8(XMLDescompactado), totais);
         } catch (const xml::XmlLimitError &e) {
             throw RespostaRecusada(QStringLiteral("o documento %1: %2.").arg(numeroENsu(i), e.reason()));
+        } catch (const pdv::TrabalhoInterrompido &) {
+            throw;
         } catch (const std::exception &e) {
             throw ErroLeitura(QStringLiteral("%1 ilegível: %2").arg(nomeDoItem(i), MensagemDe(e)));
         }
@@ -577,7 +583,7 @@ bool TRetConsCad::LerXml()
             i.xMun = Texto(e, QStringLiteral("xMun"));
             i.Cep = Texto(e, QStringLiteral("CEP"));
         }
-    });
+    }, limites_resposta::Outras);
 }
 
 // ---- admCscNFCe ----
@@ -611,5 +617,5 @@ bool TRetAdmCSCNFCe::LerXml()
             i.idCsc = Inteiro(d, QStringLiteral("idCsc"));
             i.codigoCsc = Texto(d, QStringLiteral("codigoCsc"));
         }
-    });
+    }, limites_resposta::Outras);
 }

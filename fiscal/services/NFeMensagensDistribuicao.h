@@ -11,6 +11,7 @@
 #include "fiscal/document/NFeServicos.h"
 #include "platform/base/Currency.h"
 #include "platform/base/DateUtils.h"
+#include "platform/xml/XmlDom.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -167,18 +168,10 @@ public:
     // AOwner gives the download folders; AtpDFe the document kind ("NFe").
     TRetDistDFeInt(TVUZoDFe *AOwner, const QString &AtpDFe);
 
-    // What one answer may hold, unpacked, before anything of it is read:
-    // the authority sends at most 50 documents in an answer and accepts no
-    // document over 500 KB, so no answer of its comes near these; past them
-    // the answer is refused saying which bound it passed, and nothing of it
-    // is kept.
-    static constexpr qsizetype MaiorDocumento = 4 * 1024 * 1024; // bytes of one document
-    static constexpr qsizetype MaiorResposta = 25 * 1024 * 1024; // bytes of all of them
-    static constexpr qsizetype MaisDocumentos = 50;
-    // A document of 500 KB holds some tens of thousands of elements, the
-    // deepest of them about ten levels down.
-    static constexpr qsizetype MaisElementos = 100000; // of one document
-    static constexpr int MaiorProfundidade = 32;
+    // What the answer and the documents it carries may hold is their rows
+    // of fiscal/document/LimitesRespostas.h (Distribuicao, Documento, and
+    // the documents in all): past any bound the answer is refused saying
+    // which, and nothing of it is kept.
 
     QString versao;
     TVUZoTipoAmbiente tpAmb = TVUZoTipoAmbiente::taProducao;
@@ -215,7 +208,7 @@ public:
     QString GerarNomeArquivo(const TdocZipCollectionItem &AItem) const;
 
 private:
-    void LerDocumento(TdocZipCollectionItem &item, const QString &documento);
+    void LerDocumento(TdocZipCollectionItem &item, const QString &documento, xml::ParseTotals &totais);
     void LerLote(const QList<xml::Element> &docZips);
 
     TVUZoDFe *m_owner;

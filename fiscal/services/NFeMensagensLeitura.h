@@ -6,8 +6,10 @@
 // the words the sale reads as a rejection by the authority (NetError.h).
 
 #include "fiscal/document/DFeConversao.h"
+#include "fiscal/document/LimitesRespostas.h"
 #include "fiscal/document/XmlReaderBase.h"
 #include "platform/base/Currency.h"
+#include "platform/base/ParadaPedida.h"
 #include "platform/xml/XmlDom.h"
 #include "platform/xml/XmlSign.h"
 
@@ -203,11 +205,17 @@ inline QString Digitos(const QString &s)
 // "yyyyMMddhhnnss" of now: the prefix of request file names.
 inline QString AgoraArquivo() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")); }
 
-inline xml::Document Carregar(const QString &texto)
+// The answer parsed within its row of the bounds: one past them is refused
+// (RespostaRecusada) saying which bound.
+inline xml::Document Carregar(const QString &texto, const LimitesDaResposta &limites)
 {
     if (texto.trimmed().isEmpty())
         throw ErroLeitura(QStringLiteral("Resposta vazia"));
-    return xml::Document::parse(texto);
+    try {
+        return xml::Document::parse(texto, limites.Parse());
+    } catch (const xml::XmlLimitError &e) {
+        throw RespostaRecusada(limites.Recusa(e.reason()));
+    }
 }
 
 // Runs a reader's body: false, with the reason in MsgErro, on any failure;
@@ -221,6 +229,9 @@ bool LerSeguro(QString &MsgErro, F &&corpo, bool *Recusada = nullptr)
     try {
         corpo();
         return true;
+    } catch (const pdv::TrabalhoInterrompido &) {
+        // Stopped, not read: the call it belongs to was stopped.
+        throw;
     } catch (const std::exception &e) {
         MsgErro = MensagemDe(e);
         if (Recusada)
@@ -229,23 +240,39 @@ bool LerSeguro(QString &MsgErro, F &&corpo, bool *Recusada = nullptr)
     }
 }
 
-// Parses the answer and reads its root element with `corpo`: false, with
-// the reason in MsgErro, for an empty or malformed text or any failure.
+// Parses the answer within `limites` and reads its root element with
+// `corpo`: false, with the reason in MsgErro, for an empty or malformed
+// text, one past its bounds, or any failure.
 template <typename F>
-bool LerRaiz(const QString &texto, QString &MsgErro, F &&corpo)
+bool LerRaiz(const QString &texto, QString &MsgErro, F &&corpo, const LimitesDaResposta &limites)
 {
     return LerSeguro(MsgErro, [&] {
-        const xml::Document doc = Carregar(texto);
+        const xml::Document doc = Carregar(texto, limites);
         corpo(doc.root());
     });
 }
 
-// The answer parsed so that its parts can be kept as received.
-inline xml::SourceDocument CarregarComTexto(const QString &texto)
+// The answer parsed so that its parts can be kept as received, within
+// `limites` as Carregar.
+inline xml::SourceDocument CarregarComTexto(const QString &texto, const LimitesDaResposta &limites)
 {
     if (texto.trimmed().isEmpty())
         throw ErroLeitura(QStringLiteral("Resposta vazia"));
-    return xml::SourceDocument::parse(texto);
+    try {
+        return xml::SourceDocument::parse(texto, limites.Parse());
+    } catch (const xml::XmlLimitError &e) {
+        throw RespostaRecusada(limites.Recusa(e.reason()));
+    }
+}
+
+// More parts (protocols, events) than any answer of that kind carries.
+inline void ConferirPartes(qsizetype quantas, const QString &oque, const LimitesDaResposta &limites)
+{
+    if (quantas > limites.partes)
+        throw RespostaRecusada(limites.Recusa(QStringLiteral("traz %1 %2, e nenhuma resposta desse tipo traz mais de %3")
+                                                  .arg(quantas)
+                                                  .arg(oque)
+                                                  .arg(limites.partes)));
 }
 
 } // namespace nfe_leitura

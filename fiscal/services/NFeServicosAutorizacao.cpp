@@ -337,24 +337,8 @@ bool TNFeRecepcao::TratarResposta()
 
 bool TNFeRecepcao::TratarRespostaSincrona()
 {
-    // The synchronous answer is read as a consultation answer.
-    QString texto = FPRetWS;
-    static const QRegularExpression reEnvi(QStringLiteral("retEnviNFe"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression reReci(QStringLiteral("retConsReciNFe"), QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch renomeado = reEnvi.match(texto);
-    if (renomeado.hasMatch()) {
-        texto.replace(reEnvi, QStringLiteral("retConsSitNFe"));
-    } else {
-        renomeado = reReci.match(texto);
-        texto.replace(reReci, QStringLiteral("retConsSitNFe"));
-    }
     TRetConsSitNFe &ret = *m_retornoSincrono;
-    ret.XmlRetorno = texto;
-    const bool lido = ret.LerXml();
-    // What is refused is named as the authority wrote it, not by the name
-    // it was read under.
-    if (renomeado.hasMatch())
-        ret.MsgErro.replace(QStringLiteral("retConsSitNFe"), renomeado.captured());
+    const bool lido = LerRespostaSincrona(FPRetWS, ret);
     if (!ConferirResposta(lido, ret.MsgErro, ret.cStat, ret.Recusada))
         return false;
     const TProcDFe &prot = ret.protNFe();

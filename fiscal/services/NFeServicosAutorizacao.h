@@ -83,6 +83,7 @@ protected:
     void DefinirDadosMsg() override;
     QString MontarPrefixoArquivo() override;
     bool TratarResposta() override;
+    const LimitesDaResposta &Limites() const override { return limites_resposta::Autorizacao; }
     QString MontarMsgLog() override;
 
 private:
@@ -173,6 +174,7 @@ public:
 protected:
     QString MontarPrefixoArquivo() override { return Recibo.trimmed(); }
     bool TratarResposta() override;
+    const LimitesDaResposta &Limites() const override { return limites_resposta::Recibo; }
     void ConcluirServico() override;
     QString MontarMsgLog() override;
 
@@ -189,6 +191,7 @@ public:
 
 protected:
     bool TratarResposta() override;
+    const LimitesDaResposta &Limites() const override { return limites_resposta::Recibo; }
     QString MontarMsgLog() override;
 };
 
@@ -232,6 +235,7 @@ protected:
     QString MontarUFSoap() override;
     QString MontarPrefixoArquivo() override { return m_chave.trimmed(); }
     bool TratarResposta() override;
+    const LimitesDaResposta &Limites() const override { return limites_resposta::Consulta; }
     QString MontarMsgLog() override;
 
 private:
@@ -342,6 +346,7 @@ protected:
     void DefinirDadosMsg() override;
     QString MontarPrefixoArquivo() override { return QString::number(idLote); }
     bool TratarResposta() override;
+    const LimitesDaResposta &Limites() const override { return limites_resposta::Evento; }
     QString MontarMsgLog() override;
 
 private:

@@ -418,7 +418,7 @@ bool TNFeEnvEvento::TratarResposta()
     QStringList respostas;
     {
         const QString ns = QString::fromLatin1(kNamespaceNFe);
-        const xml::SourceDocument doc = xml::SourceDocument::parse(FPRetWS);
+        const xml::SourceDocument doc = xml::SourceDocument::parse(FPRetWS, Limites().Parse());
         const xml::Element lote = LocalizarResposta(doc.root(), {QStringLiteral("retEnvEvento")});
         for (const xml::Element &r : lote.findAllAnyNs(QStringLiteral("retEvento")))
             respostas << doc.standaloneText(r, ns);

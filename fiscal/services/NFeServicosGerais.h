@@ -144,6 +144,7 @@ protected:
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
     bool TratarResposta() override;
+    const LimitesDaResposta &Limites() const override { return limites_resposta::Distribuicao; }
     QString MontarMsgLog() override;
     QString MontarMsgErro(const std::exception &E) override;
 

@@ -2,6 +2,7 @@
 
 #include "fiscal/services/VUZoDFeException.h"
 #include "platform/base/DocumentChecks.h"
+#include "platform/base/ParadaPedida.h"
 #include "platform/net/HttpClient.h"
 #include "platform/xml/XmlSchema.h"
 
@@ -374,19 +375,21 @@ TDFeSSL::TRespostaHTTP TDFeSSLOpenSSL::Enviar(const QByteArray &ConteudoXML, con
         cfg.proxy.password = ProxyPass;
     }
     if (TimeOut > 0) {
-        cfg.totalTimeoutMs = TimeOut;
-        cfg.connectTimeoutMs = TimeOut;
+        // What is left of the call's whole limit, when it has one: the
+        // reading that follows has no time of its own.
+        const qint64 resta = pdv::PrazoRestanteMs();
+        const int ms = resta < 0 ? TimeOut : int(std::clamp<qint64>(resta, 1, TimeOut));
+        cfg.totalTimeoutMs = ms;
+        cfg.connectTimeoutMs = ms;
     }
     pdv::net::HttpClient cliente(cfg);
     pdv::net::HttpRequest req;
     req.method = "POST";
     req.url = URL;
     req.body = ConteudoXML;
-    // The largest answer an authority sends is a distribution of 50 packed
-    // documents that unpack to no more than 25 MB in all, a third more in
-    // base64; an answer that unpacks past this (HTTP's own gzip) is no
-    // answer of theirs, and is never held whole.
-    req.maxBodyBytes = 40 * 1024 * 1024;
+    // An answer that unpacks past its bounds (HTTP's own gzip) is no answer
+    // of the authority's, and is never held whole.
+    req.maxBodyBytes = MaiorResposta;
     QString tipo = MimeType.isEmpty() ? QStringLiteral("application/soap+xml; charset=utf-8") : MimeType;
     if (!SoapAction.isEmpty()) {
         if (tipo.contains(QLatin1String("soap+xml")))

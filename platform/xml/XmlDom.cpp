@@ -7,11 +7,13 @@
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 
+#include "platform/base/ParadaPedida.h"
 #include "platform/base/Win1252.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace xml {
@@ -104,101 +106,269 @@ private:
     bool m_anteriorVazio = false;
 };
 
-// Why a field of the text is too big to be read; empty when none is. It
-// looks at the text as it came, before any copy of it is made.
-QString campoGrandeDemais(QStringView xml)
+// A size as it is said: "64 KB", "4 MB", "1000 bytes".
+QString tamanhoDito(qsizetype n)
 {
-    const qsizetype fim = xml.size();
-    const auto recusa = [&](const QString &oque, qsizetype pos) {
-        const QStringView antes = xml.first(pos);
-        return QStringLiteral("XML mal formado: %1 (linha %2, coluna %3) tem mais de %4 MB; nenhum campo de um "
-                              "documento fiscal chega a esse tamanho")
-            .arg(oque)
-            .arg(antes.count(u'\n') + 1)
-            .arg(pos - antes.lastIndexOf(u'\n'))
-            .arg(kMaiorCampo / (1024 * 1024));
-    };
-    const auto ate = [&](qsizetype de, QStringView oque) {
-        const qsizetype i = xml.indexOf(oque, de);
-        return i < 0 ? fim : i;
-    };
-    LugarDoTexto lugar;
-    qsizetype inicioTexto = 0;
-    qsizetype texto = 0;
-    qsizetype p = 0;
-    while (p < fim) {
-        // Text, up to the next markup.
-        const qsizetype lt = ate(p, u"<");
-        if (texto == 0)
-            inicioTexto = p;
-        texto += lt - p;
-        if (texto > kMaiorCampo)
-            return recusa(lugar.descricao(), inicioTexto);
-        if (lt == fim)
-            break;
-        p = lt;
-        const QStringView resto = xml.sliced(p);
-        if (resto.startsWith(u"<![CDATA[")) {
-            // Part of the element's text.
-            const qsizetype e = ate(p + 9, u"]]>");
-            texto += e - (p + 9);
-            if (texto > kMaiorCampo)
-                return recusa(lugar.descricao(), inicioTexto);
-            p = std::min(e + 3, fim);
-            continue;
+    if (n >= 1024 * 1024 && n % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MB").arg(n / (1024 * 1024));
+    if (n >= 1024 && n % 1024 == 0)
+        return QStringLiteral("%1 KB").arg(n / 1024);
+    return QStringLiteral("%1 bytes").arg(n);
+}
+
+// Why a text may not be parsed, found by looking at it as it came, before
+// any copy of it is made and before the parser builds or compares
+// anything: a field too big for any fiscal document, and, with the parse's
+// bounds, every shape past its bound. The parser's own costs grow with some
+// shapes faster than with the text (it compares each attribute of a start
+// tag with those before it, and each namespace declaration too): such a
+// shape is counted here, where counting costs nothing more than reading.
+struct FormaRecusada {
+    QString motivo;      // empty: nothing refused
+    bool limite = false; // past the parse's bounds (else a field too big: malformed)
+    qsizetype posicao = -1; // where the bound was passed
+};
+
+class ExameDaForma {
+public:
+    ExameDaForma(QStringView xml, const ParseLimits *limites) : m_xml(xml), m_fim(xml.size())
+    {
+        if (limites)
+            m_l = *limites;
+        m_vigiado = limites != nullptr;
+        m_textoLimitado = m_l.maxText > 0 && m_l.maxText < kMaiorCampo;
+        m_maiorTexto = m_textoLimitado ? m_l.maxText : kMaiorCampo;
+    }
+
+    FormaRecusada examina()
+    {
+        try {
+            percorre();
+        } catch (const FormaRecusada &r) {
+            return r;
         }
-        texto = 0;
-        if (resto.startsWith(u"<!--") || resto.startsWith(u"<?")) {
-            const bool comentario = resto.startsWith(u"<!--");
-            const qsizetype e = ate(p + 2, comentario ? u"-->" : u"?>");
-            if (e - p > kMaiorCampo)
-                return recusa(comentario ? QStringLiteral("um comentário") : QStringLiteral("uma instrução"), p);
-            p = std::min(e + (comentario ? 3 : 2), fim);
-            continue;
+        if (m_l.totals) {
+            m_l.totals->elements += m_elementos;
+            m_l.totals->attributes += m_atributos;
         }
-        // A tag: its name, then its attributes (a quoted value may hold '>').
-        qsizetype q = p + 1;
-        const bool fecha = q < fim && xml[q] == u'/';
-        if (fecha)
-            ++q;
-        const qsizetype nome = q;
-        while (q < fim && xml[q] != u'>' && xml[q] != u'/' && !branco(xml[q]))
-            ++q;
-        const QStringView esteElemento = xml.sliced(nome, q - nome);
-        qsizetype fimNome = q;
-        qsizetype marca = q - p; // the tag without its quoted values
-        while (q < fim && xml[q] != u'>') {
-            const QChar c = xml[q];
-            if (c != u'"' && c != u'\'') {
-                if (!branco(c) && c != u'=')
-                    fimNome = q + 1;
-                ++q;
-                ++marca;
+        return {};
+    }
+
+private:
+    qsizetype linha(qsizetype pos) const { return m_xml.first(pos).count(u'\n') + 1; }
+    qsizetype coluna(qsizetype pos) const { return pos - m_xml.first(pos).lastIndexOf(u'\n'); }
+
+    [[noreturn]] void limite(const QString &motivo, qsizetype pos) const { throw FormaRecusada{motivo, true, pos}; }
+
+    // A run of text, an attribute's value, a comment or an instruction
+    // longer than one may be.
+    // `marca`: where the markup it stands in begins (an attribute's tag).
+    [[noreturn]] void grande(const QString &oque, qsizetype pos, qsizetype marca = -1) const
+    {
+        if (!m_textoLimitado)
+            throw FormaRecusada{QStringLiteral("XML mal formado: %1 (linha %2, coluna %3) tem mais de %4 MB; nenhum campo "
+                                               "de um documento fiscal chega a esse tamanho")
+                                    .arg(oque)
+                                    .arg(linha(pos))
+                                    .arg(coluna(pos))
+                                    .arg(kMaiorCampo / (1024 * 1024)),
+                                false};
+        limite(QStringLiteral("%1 (linha %2, coluna %3) tem mais de %4 caracteres; nenhum campo de um documento fiscal "
+                              "chega a esse tamanho")
+                   .arg(oque)
+                   .arg(linha(pos))
+                   .arg(coluna(pos))
+                   .arg(m_maiorTexto), marca < 0 ? pos : marca);
+    }
+
+    qsizetype ate(qsizetype de, QStringView oque) const
+    {
+        const qsizetype i = m_xml.indexOf(oque, de);
+        return i < 0 ? m_fim : i;
+    }
+
+    // The reading was stopped (the cashier's Esc, the call's limit): looked
+    // at every so often.
+    void vigia(qsizetype p)
+    {
+        if (!m_vigiado || p < m_proximaVigia)
+            return;
+        pdv::ParaSeInterrompido(QStringLiteral("A leitura do XML"));
+        m_proximaVigia = p + 64 * 1024;
+    }
+
+    void elemento(QStringView nome, qsizetype pos, bool vazio)
+    {
+        ++m_elementos;
+        if (m_l.maxElements > 0 && m_elementos > m_l.maxElements)
+            limite(QStringLiteral("tem mais de %1 elementos (passou deles na linha %2); nenhum documento fiscal tem tantos")
+                       .arg(m_l.maxElements)
+                       .arg(linha(pos)), pos);
+        if (m_l.totals && m_l.totals->maxElements > 0 && m_l.totals->elements + m_elementos > m_l.totals->maxElements)
+            limite(QStringLiteral("com os documentos lidos antes dele, passa de %1 elementos (na linha %2); nenhuma "
+                                  "resposta tem tantos")
+                       .arg(m_l.totals->maxElements)
+                       .arg(linha(pos)), pos);
+        if (m_l.maxDepth > 0 && m_profundidade + 1 > m_l.maxDepth)
+            limite(QStringLiteral("o elemento %1 (linha %2) está a mais de %3 níveis de profundidade; nenhum documento "
+                                  "fiscal vai tão fundo")
+                       .arg(nome)
+                       .arg(linha(pos))
+                       .arg(m_l.maxDepth), pos);
+        if (!vazio)
+            ++m_profundidade;
+    }
+
+    // One attribute of the start tag of `elemento` (namespace declarations
+    // too), its `ordem` in the tag.
+    void atributo(QStringView nome, QStringView elemento, int ordem, qsizetype pos)
+    {
+        ++m_atributos;
+        const bool declaracao = nome == u"xmlns" || nome.startsWith(u"xmlns:");
+        if (declaracao)
+            ++m_namespaces;
+        if (m_l.maxAttributesPerElement > 0 && ordem > m_l.maxAttributesPerElement)
+            limite(QStringLiteral("o elemento %1 (linha %2) tem mais de %3 atributos; nenhum elemento de um documento "
+                                  "fiscal tem tantos")
+                       .arg(elemento.left(40))
+                       .arg(linha(pos))
+                       .arg(m_l.maxAttributesPerElement), pos);
+        if (m_l.maxAttributes > 0 && m_atributos > m_l.maxAttributes)
+            limite(QStringLiteral("tem mais de %1 atributos (passou deles na linha %2); nenhum documento fiscal tem tantos")
+                       .arg(m_l.maxAttributes)
+                       .arg(linha(pos)), pos);
+        if (m_l.totals && m_l.totals->maxAttributes > 0
+            && m_l.totals->attributes + m_atributos > m_l.totals->maxAttributes)
+            limite(QStringLiteral("com os documentos lidos antes dele, passa de %1 atributos (na linha %2); nenhuma "
+                                  "resposta tem tantos")
+                       .arg(m_l.totals->maxAttributes)
+                       .arg(linha(pos)), pos);
+        if (declaracao && m_l.maxNamespaces > 0 && m_namespaces > m_l.maxNamespaces)
+            limite(QStringLiteral("tem mais de %1 declarações de namespace (passou delas na linha %2); nenhum documento "
+                                  "fiscal tem tantas")
+                       .arg(m_l.maxNamespaces)
+                       .arg(linha(pos)), pos);
+    }
+
+    void percorre()
+    {
+        const QStringView xml = m_xml;
+        const qsizetype fim = m_fim;
+        LugarDoTexto lugar;
+        qsizetype inicioTexto = 0;
+        qsizetype texto = 0;
+        qsizetype p = 0;
+        while (p < fim) {
+            vigia(p);
+            // Text, up to the next markup.
+            const qsizetype lt = ate(p, u"<");
+            if (texto == 0)
+                inicioTexto = p;
+            texto += lt - p;
+            if (texto > m_maiorTexto)
+                grande(lugar.descricao(), inicioTexto);
+            if (lt == fim)
+                break;
+            p = lt;
+            const QStringView resto = xml.sliced(p);
+            if (resto.startsWith(u"<![CDATA[")) {
+                // Part of the element's text.
+                const qsizetype e = ate(p + 9, u"]]>");
+                texto += e - (p + 9);
+                if (texto > m_maiorTexto)
+                    grande(lugar.descricao(), inicioTexto);
+                p = std::min(e + 3, fim);
                 continue;
             }
-            const qsizetype fecho = ate(q + 1, QStringView(&c, 1));
-            if (fecho - (q + 1) > kMaiorCampo) {
-                qsizetype n0 = fimNome;
-                while (n0 > p && !branco(xml[n0 - 1]))
-                    --n0;
-                return recusa(QStringLiteral("o atributo %1 do elemento %2").arg(xml.sliced(n0, fimNome - n0), esteElemento),
-                              q + 1);
+            texto = 0;
+            if (resto.startsWith(u"<!--") || resto.startsWith(u"<?")) {
+                const bool comentario = resto.startsWith(u"<!--");
+                const qsizetype e = ate(p + 2, comentario ? u"-->" : u"?>");
+                if (e - p > m_maiorTexto)
+                    grande(comentario ? QStringLiteral("um comentário") : QStringLiteral("uma instrução"), p);
+                p = std::min(e + (comentario ? 3 : 2), fim);
+                continue;
             }
-            q = std::min(fecho + 1, fim);
+            // Fiscal documents never carry a DTD; a bounded text is refused
+            // before its declarations could make elements of their own.
+            if (m_vigiado && resto.startsWith(u"<!DOCTYPE"))
+                throw FormaRecusada{QStringLiteral("XML mal formado: declaração DOCTYPE não é aceita"), false};
+            // A tag: its name, then its attributes (a quoted value may hold '>').
+            qsizetype q = p + 1;
+            const bool fecha = q < fim && xml[q] == u'/';
+            if (fecha)
+                ++q;
+            const qsizetype nome = q;
+            while (q < fim && xml[q] != u'>' && xml[q] != u'/' && !branco(xml[q]))
+                ++q;
+            const QStringView esteElemento = xml.sliced(nome, q - nome);
+            const bool declaracao = esteElemento.startsWith(u'!');
+            const bool abre = !fecha && !declaracao;
+            int atributosDaMarca = 0;
+            qsizetype fimNome = q;
+            qsizetype marca = q - p; // the tag without its quoted values
+            // The name of the attribute being read (the one before '=').
+            const auto nomeDoAtributo = [&] {
+                qsizetype n0 = fimNome;
+                while (n0 > p && !branco(xml[n0 - 1]) && xml[n0 - 1] != u'"' && xml[n0 - 1] != u'\'')
+                    --n0;
+                return xml.sliced(n0, fimNome - n0);
+            };
+            while (q < fim && xml[q] != u'>') {
+                const QChar c = xml[q];
+                if (c != u'"' && c != u'\'') {
+                    if (c == u'=' && abre)
+                        atributo(nomeDoAtributo(), esteElemento, ++atributosDaMarca, p);
+                    else if (!branco(c) && c != u'=')
+                        fimNome = q + 1;
+                    ++q;
+                    ++marca;
+                    if ((marca & 0xFFFF) == 0)
+                        vigia(m_proximaVigia);
+                    continue;
+                }
+                const qsizetype fecho = ate(q + 1, QStringView(&c, 1));
+                if (fecho - (q + 1) > m_maiorTexto)
+                    grande(QStringLiteral("o atributo %1 do elemento %2").arg(nomeDoAtributo(), esteElemento), q + 1, p);
+                q = std::min(fecho + 1, fim);
+            }
+            if (marca > kMaiorCampo)
+                grande(QStringLiteral("a marca do elemento %1").arg(esteElemento.left(40)), p);
+            const bool vazio = q < fim && xml[q - 1] == u'/';
+            if (declaracao)
+                ; // a declaration (<!DOCTYPE ...>) is no element
+            else if (fecha) {
+                lugar.fecha(esteElemento, false);
+                if (m_profundidade > 0)
+                    --m_profundidade;
+            } else {
+                elemento(esteElemento, p, vazio);
+                if (vazio)
+                    lugar.fecha(esteElemento, true);
+                else
+                    lugar.abre(esteElemento);
+            }
+            p = std::min(q + 1, fim);
         }
-        if (marca > kMaiorCampo)
-            return recusa(QStringLiteral("a marca do elemento %1").arg(esteElemento.left(40)), p);
-        if (esteElemento.startsWith(u'!'))
-            ; // a declaration (<!DOCTYPE ...>) is no element
-        else if (fecha)
-            lugar.fecha(esteElemento, false);
-        else if (q < fim && xml[q - 1] == u'/')
-            lugar.fecha(esteElemento, true);
-        else
-            lugar.abre(esteElemento);
-        p = std::min(q + 1, fim);
     }
-    return {};
+
+    QStringView m_xml;
+    qsizetype m_fim;
+    ParseLimits m_l;
+    bool m_vigiado = false;
+    bool m_textoLimitado = false;
+    qsizetype m_maiorTexto = kMaiorCampo;
+    qsizetype m_proximaVigia = 0;
+    qsizetype m_elementos = 0;
+    qsizetype m_atributos = 0;
+    qsizetype m_namespaces = 0;
+    int m_profundidade = 0;
+};
+
+// Why a field of the text is too big to be read; empty when none is.
+QString campoGrandeDemais(QStringView xml)
+{
+    return ExameDaForma(xml, nullptr).examina().motivo;
 }
 
 } // namespace
@@ -230,6 +400,7 @@ struct ParseErrorSink {
     QString message;
     int line = 0;
     int column = 0;
+    int code = 0;
 };
 
 // Where each element of a text stands in it: byte offsets in its UTF-8,
@@ -242,22 +413,20 @@ struct SpanRecorder {
     QHash<const xmlNode *, QPair<qsizetype, qsizetype>> *spans = nullptr;
 };
 
-// The bounds of a parse, counted as elements open; the next callbacks of
-// the parser come after.
-struct LimitCounter {
+// A bounded parse looks, every so often as its elements open, whether its
+// reading was stopped (ParadaPedida.h); the next callbacks of the parser
+// come after.
+struct VigiaDaLeitura {
     startElementNsSAX2Func start = nullptr;
-    endElementNsSAX2Func end = nullptr;
-    xml::ParseLimits limits;
-    qsizetype elements = 0;
-    int depth = 0;
-    QString refusal; // set when a bound was passed; the parse stops there
+    unsigned elementos = 0;
+    std::exception_ptr parada; // set when stopped; the parse stops there
 };
 
 // What a parse of Document::loadFromXml keeps beside the parser.
 struct LoadState {
     ParseErrorSink sink;
     SpanRecorder recorder;
-    LimitCounter counter;
+    VigiaDaLeitura vigia;
 };
 
 void collectError(void *userData, xmlErrorPtr error)
@@ -271,6 +440,7 @@ void collectError(void *userData, xmlErrorPtr error)
     sink->message = QString::fromUtf8(error->message ? error->message : "").trimmed();
     sink->line = error->line;
     sink->column = error->int2;
+    sink->code = error->code;
 }
 
 } // namespace
@@ -844,42 +1014,50 @@ void spanEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const x
     r.end(ctx, localname, prefix, URI);
 }
 
-void limitedStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI, int nbNs,
+void vigiadoStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI, int nbNs,
                   const xmlChar **namespaces, int nbAttributes, int nbDefaulted, const xmlChar **attributes)
 {
     auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    LimitCounter &c = static_cast<LoadState *>(ctxt->_private)->counter;
-    if (!c.refusal.isEmpty())
+    VigiaDaLeitura &v = static_cast<LoadState *>(ctxt->_private)->vigia;
+    if (v.parada)
         return;
-    const int line = ctxt->input ? ctxt->input->line : 0;
-    if (c.limits.maxElements > 0 && ++c.elements > c.limits.maxElements)
-        c.refusal = QStringLiteral("tem mais de %1 elementos (passou deles na linha %2); nenhum "
-                                   "documento fiscal tem tantos")
-                        .arg(c.limits.maxElements)
-                        .arg(line);
-    else if (c.limits.maxDepth > 0 && ++c.depth > c.limits.maxDepth)
-        c.refusal = QStringLiteral("o elemento %1 (linha %2) está a mais de %3 níveis de profundidade; "
-                                   "nenhum documento fiscal vai tão fundo")
-                        .arg(fromXml(localname))
-                        .arg(line)
-                        .arg(c.limits.maxDepth);
-    if (!c.refusal.isEmpty()) {
-        // Nothing more is built: the tree so far is dropped with the parse.
-        xmlStopParser(ctxt);
-        return;
+    if (++v.elementos % 128 == 0) {
+        try {
+            pdv::ParaSeInterrompido(QStringLiteral("A leitura do XML"));
+        } catch (...) {
+            // Nothing more is built: the tree so far is dropped with the parse.
+            v.parada = std::current_exception();
+            xmlStopParser(ctxt);
+            return;
+        }
     }
-    c.start(ctx, localname, prefix, URI, nbNs, namespaces, nbAttributes, nbDefaulted, attributes);
+    v.start(ctx, localname, prefix, URI, nbNs, namespaces, nbAttributes, nbDefaulted, attributes);
 }
 
-void limitedEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI)
+// A text a bound refused at `posicao` (always where markup begins) that is
+// not well formed before that place stays a malformed one: the part before
+// it (which kept within the bounds) is parsed, and an error other than its
+// end coming too soon raises XmlError as the whole text's would.
+void malformadoAntes(QStringView texto, qsizetype posicao)
 {
-    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    LimitCounter &c = static_cast<LoadState *>(ctxt->_private)->counter;
-    if (!c.refusal.isEmpty())
+    if (posicao <= 0)
         return;
-    if (c.limits.maxDepth > 0)
-        --c.depth;
-    c.end(ctx, localname, prefix, URI);
+    const QByteArray prefixo = texto.first(posicao).toUtf8();
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
+    if (!ctxt)
+        return;
+    LoadState state;
+    ctxt->_private = &state;
+    ctxt->sax->serror = collectError;
+    ctxt->sax->error = nullptr;
+    ctxt->sax->warning = nullptr;
+    xmlDocPtr parsed = xmlCtxtReadMemory(ctxt.get(), prefixo.constData(), int(prefixo.size()), nullptr, "UTF-8",
+                                         XML_PARSE_NONET);
+    if (parsed)
+        xmlFreeDoc(parsed);
+    const int fim[] = {XML_ERR_TAG_NOT_FINISHED, XML_ERR_DOCUMENT_EMPTY, XML_ERR_DOCUMENT_END};
+    if (state.sink.has && std::find(std::begin(fim), std::end(fim), state.sink.code) == std::end(fim))
+        malformed(state.sink, QString());
 }
 
 // Parses the text as Document::loadFromXml says; with `spans`, where each
@@ -887,14 +1065,31 @@ void limitedEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, cons
 xmlDocPtr parseText(const QString &text, QByteArray &utf8, QHash<const xmlNode *, QPair<qsizetype, qsizetype>> *spans,
                     const xml::ParseLimits *limits = nullptr)
 {
+    if (limits)
+        pdv::ParaSeInterrompido(QStringLiteral("A leitura do XML"));
     QString source = text;
     if (source.startsWith(QChar(0xFEFF)))
         source.remove(0, 1);
-    if (const QString grande = campoGrandeDemais(source); !grande.isEmpty())
-        throw XmlError(grande);
+    const auto grandeDemais = [&] {
+        return XmlLimitError(QStringLiteral("tem mais de %1; nenhum documento fiscal desse tipo é tão grande")
+                                 .arg(tamanhoDito(limits->maxBytes)));
+    };
+    // No character takes less than a byte in UTF-8: counted before any copy.
+    const bool bytesLimitados = limits && limits->maxBytes > 0;
+    if (bytesLimitados && source.size() > limits->maxBytes)
+        throw grandeDemais();
+    if (const FormaRecusada r = ExameDaForma(source, limits).examina(); !r.motivo.isEmpty()) {
+        if (r.limite) {
+            malformadoAntes(source, r.posicao);
+            throw XmlLimitError(r.motivo);
+        }
+        throw XmlError(r.motivo);
+    }
     if (source.trimmed().isEmpty())
         throw XmlError(QStringLiteral("XML mal formado: o texto está vazio"));
     utf8 = source.toUtf8();
+    if (bytesLimitados && utf8.size() > limits->maxBytes)
+        throw grandeDemais();
 
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(),
                                                                     xmlFreeParserCtxt);
@@ -915,20 +1110,17 @@ xmlDocPtr parseText(const QString &text, QByteArray &utf8, QHash<const xmlNode *
         ctxt->sax->startElementNs = spanStart;
         ctxt->sax->endElementNs = spanEnd;
     }
-    if (limits && (limits->maxElements > 0 || limits->maxDepth > 0)) {
-        state.counter.start = ctxt->sax->startElementNs;
-        state.counter.end = ctxt->sax->endElementNs;
-        state.counter.limits = *limits;
-        ctxt->sax->startElementNs = limitedStart;
-        ctxt->sax->endElementNs = limitedEnd;
+    if (limits) {
+        state.vigia.start = ctxt->sax->startElementNs;
+        ctxt->sax->startElementNs = vigiadoStart;
     }
 
     xmlDocPtr parsed = xmlCtxtReadMemory(ctxt.get(), utf8.constData(), int(utf8.size()), nullptr,
                                          "UTF-8", XML_PARSE_NONET);
-    if (!state.counter.refusal.isEmpty()) {
+    if (state.vigia.parada) {
         if (parsed)
             xmlFreeDoc(parsed);
-        throw XmlLimitError(state.counter.refusal);
+        std::rethrow_exception(state.vigia.parada);
     }
     const ParseErrorSink &sink = state.sink;
     const bool ok = parsed && ctxt->wellFormed && ctxt->nsWellFormed && !sink.has

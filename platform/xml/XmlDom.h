@@ -27,12 +27,37 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// What one parse may build: past either bound the parse stops where it
-// stands, nothing more is built, and XmlLimitError says which bound and on
-// which line. 0 leaves that bound open.
+// What several texts read as parts of one (the documents one answer
+// carries) hold in all: each parse given it adds what its text holds, and a
+// text that takes the sum past a bound is refused like one past its own.
+struct ParseTotals {
+    qsizetype maxElements = 0;
+    qsizetype maxAttributes = 0;
+    qsizetype elements = 0;
+    qsizetype attributes = 0;
+};
+
+// What one parse may read. The text is looked at as it came, before the
+// parser builds or compares anything of it: past any bound it is refused,
+// and XmlLimitError says which bound and on which line. 0 leaves that bound
+// open. A parse given limits (even none) also looks, as it goes, at the
+// calling thread's stop request and limit (platform/base/ParadaPedida.h):
+// stopped, it builds nothing and raises pdv::TrabalhoInterrompido.
 struct ParseLimits {
     qsizetype maxElements = 0;
     int maxDepth = 0;
+    // Of the text as UTF-8.
+    qsizetype maxBytes = 0;
+    // In one start tag, namespace declarations included: the parser
+    // compares each with those before it.
+    int maxAttributesPerElement = 0;
+    // In all, namespace declarations included.
+    qsizetype maxAttributes = 0;
+    qsizetype maxNamespaces = 0;
+    // Characters of one run of text (its CDATA included), one attribute's
+    // value, one comment or instruction.
+    qsizetype maxText = 0;
+    ParseTotals *totals = nullptr;
 };
 
 // A text refused by its ParseLimits: well formed or not, it holds more than

@@ -301,11 +301,23 @@ void EsqueceEnviado(int venda)
 // for a request whose answer was never written.
 enum class Origem { Resposta, Consulta, Partida };
 
+// The event of a registered cancellation printed from the event as the
+// authority registered it; what failed, in the cashier's words.
+void ImprimeCancelamentoRegistrado(const NFCeDaVenda &v, const QString &xmlEvento)
+{
+    const EventoRegistrado ev = LeEventoRegistrado(xmlEvento, &DM->NFCe().EventoNFe());
+    if (!ev.lido)
+        throw std::runtime_error(ev.erro.toStdString());
+    ImprimeEvento(CarregaNotaDaVenda(v).NFe());
+}
+
 // The cancellation the authority registered (`registro`: the answer to
 // this request, or what the query found) written on the sale, said through
-// `diz`, and its event printed.
+// `diz`, and its event printed; at the start (`imprimirDepois`) the print
+// waits there until every request was settled and said.
 void GravaCancelado(const NFCeDaVenda &v, const QString &chave, const RespostaSefaz &registro,
-                    const QString &justificativa, Origem origem, const std::function<void(const QString &)> &diz)
+                    const QString &justificativa, Origem origem, const std::function<void(const QString &)> &diz,
+                    QList<CancelamentoAImprimir> *imprimirDepois = nullptr)
 {
     const bool jaRegistrado = origem != Origem::Resposta;
     TVUZoNFe &nfe = DM->NFCe();
@@ -376,11 +388,15 @@ void GravaCancelado(const NFCeDaVenda &v, const QString &chave, const RespostaSe
                      v.iCodVenda, true);
         diz(venda + QStringLiteral("o cancelamento da NFC-e %1, pedido sem que a resposta da SEFAZ fosse gravada, "
                                    "está registrado na SEFAZ (protocolo %2): a venda foi cancelada agora, e o "
-                                   "cancelamento impresso.")
+                                   "cancelamento é impresso depois deste aviso.")
                         .arg(v.iNumero)
                         .arg(c.sProtocolo));
     } else {
         diz(QStringLiteral("Venda Cancelada com sucesso"));
+    }
+    if (imprimirDepois) {
+        imprimirDepois->append({v, registro.xml});
+        return;
     }
     try {
         if (jaRegistrado && !ev.lido)
@@ -597,7 +613,7 @@ DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustifica
     return DesfechoCancelamento::Concluido;
 }
 
-QStringList ConfereCancelamentosEnviados(const std::function<bool()> &haTempo)
+CancelamentosConferidos ConfereCancelamentosEnviados(const std::function<bool()> &haTempo)
 {
     struct Enviado {
         int venda = 0;
@@ -613,9 +629,10 @@ QStringList ConfereCancelamentosEnviados(const std::function<bool()> &haTempo)
             r.append({q.field(0).asInteger(), q.field(1).asString().trimmed(), q.field(2).asString()});
         return r;
     });
-    QStringList avisos;
+    CancelamentosConferidos conferidos;
+    QStringList &avisos = conferidos.avisos;
     if (enviados.isEmpty())
-        return avisos;
+        return conferidos;
     DM->ConfiguraNFCe();
     // The state's own service answers for contingency documents too.
     DM->NFCe().Configuracoes().Geral().SetFormaEmissao(TVUZoTipoEmissao::teNormal);
@@ -644,7 +661,7 @@ QStringList ConfereCancelamentosEnviados(const std::function<bool()> &haTempo)
         if (c.cancelada() && !c.nProt.isEmpty()) {
             QString porQue;
             if (DaAutorizacaoDaVenda(*v, c, porQue)) {
-                GravaCancelado(*v, e.chave, c, e.justificativa, Origem::Partida, diz);
+                GravaCancelado(*v, e.chave, c, e.justificativa, Origem::Partida, diz, &conferidos.imprimir);
             } else {
                 EsqueceEnviado(e.venda);
                 avisos << QStringLiteral("Venda %1: ").arg(e.venda) + porQue;
@@ -669,7 +686,23 @@ QStringList ConfereCancelamentosEnviados(const std::function<bool()> &haTempo)
                           .arg(TextoDaConsulta(c), deNovo);
         }
     }
-    return avisos;
+    return conferidos;
+}
+
+QStringList ImprimeCancelamentosConferidos(const QList<CancelamentoAImprimir> &cancelamentos)
+{
+    QStringList falhas;
+    for (const CancelamentoAImprimir &c : cancelamentos) {
+        try {
+            ImprimeCancelamentoRegistrado(c.venda, c.xmlEvento);
+        } catch (const std::exception &falha) {
+            falhas << QStringLiteral("Venda %1: erro ao imprimir o cancelamento da NFC-e %2:\r")
+                              .arg(c.venda.iCodVenda)
+                              .arg(c.venda.iNumero) +
+                          TextoErro(falha);
+        }
+    }
+    return falhas;
 }
 
 PedidoInutilizacao InutilizacaoDaVenda(const NFCeDaVenda &v)
@@ -696,8 +729,22 @@ bool InutilizaNFCe(const PedidoInutilizacao &p)
                                                                    QStringLiteral("COD_EMP"), iCodEmpresa));
     DM->ConfiguraNFCe();
     TWebServices &ws = DM->NFCe().WebServices();
+    // The request is one call off the screen's thread, under the status
+    // window's countdown; Esc ends the wait.
+    const DesistenciaDaEspera desistencia;
     try {
-        ws.Inutiliza(cnpj, justificativa, p.iAno, 65, p.iSerie, p.iInicial, p.iFinal);
+        ChamaAutoridadeNFCe(QStringLiteral("Inutilização dos números %1 a %2: aguardando a SEFAZ, %3")
+                                .arg(p.iInicial)
+                                .arg(p.iFinal),
+                            LeTemposNFCe().envioMs,
+                            [&] { ws.Inutiliza(cnpj, justificativa, p.iAno, 65, p.iSerie, p.iInicial, p.iFinal); });
+    } catch (const EsperaInterrompida &) {
+        MensagemAtencao(QStringLiteral("Inutilização não confirmada\rA espera pela SEFAZ foi interrompida: a "
+                                       "inutilização dos números %1 a %2 pode ter sido registrada. Nada foi gravado; "
+                                       "peça a inutilização de novo.")
+                            .arg(p.iInicial)
+                            .arg(p.iFinal));
+        return true;
     } catch (const EVUZoDFeRespostaRecusada &e) {
         // An answer about another range voids nothing; the error log keeps why.
         GravaLogErro(QStringLiteral("Gerenciar NFC-e"), QStringLiteral("Inutilização não realizada"), e.message());

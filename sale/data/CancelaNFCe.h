@@ -51,14 +51,28 @@ enum class DesfechoCancelamento {
 // cancellation the authority did not confirm.
 DesfechoCancelamento CancelaNFCe(const NFCeDaVenda &v, const QString &sJustificativa);
 
+// A cancellation written on its sale whose event is printed later: the
+// sale, and its event as the authority registered it.
+struct CancelamentoAImprimir {
+    NFCeDaVenda venda;
+    QString xmlEvento;
+};
+struct CancelamentosConferidos {
+    QStringList avisos;                     // one line per sale for the start's notice
+    QList<CancelamentoAImprimir> imprimir; // once the notice was read
+};
+
 // The cancellations of the company whose request went out and whose
 // registration the station never learnt (no answer, or a run that stopped
 // while it waited; NFCE_CANCELAMENTOS_ENVIADOS keeps each from before it
 // leaves): each is settled by the key's query while `haTempo` says there is
-// time for a call. Registered, it is written on the sale and its event
-// printed; not registered, the request is dropped; no answer, it waits for
-// the next start. One line per sale for the start's notice.
-QStringList ConfereCancelamentosEnviados(const std::function<bool()> &haTempo);
+// time for a call, every one before anything is printed. Registered, it is
+// written on the sale and its event left to print; not registered, the
+// request is dropped; no answer, it waits for the next start.
+CancelamentosConferidos ConfereCancelamentosEnviados(const std::function<bool()> &haTempo);
+// Prints the event of each cancellation settled so; what failed, one line
+// per sale.
+QStringList ImprimeCancelamentosConferidos(const QList<CancelamentoAImprimir> &cancelamentos);
 
 struct PedidoInutilizacao {
     int iAno = 0;    // four digits

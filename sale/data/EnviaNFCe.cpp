@@ -310,6 +310,9 @@ QString DescricaoEmitida(const NotaFiscal &nota)
 bool ImprimeEFinaliza(int venda, NotaFiscal &nota, const std::function<void()> &depois = {})
 {
     try {
+        // A print at the start (its preview read, a printer that takes its
+        // time) takes nothing from the start's checks that follow.
+        const PausaPrazoPartida imprimindo;
         ImprimeDANFCe(nota.NFe());
     } catch (const std::exception &e) {
         try {
@@ -1094,10 +1097,14 @@ int ConcluiVendasPendentes()
         }
         ContextoEspera().clear();
     }
-    // Cancellations an earlier run sent without learning their answer.
+    // Cancellations an earlier run sent without learning their answer; the
+    // events of those found registered are printed once all was said.
+    QList<CancelamentoAImprimir> cancelamentos;
     try {
-        avisos << ConfereCancelamentosEnviados(
+        CancelamentosConferidos c = ConfereCancelamentosEnviados(
             [&] { return !desistencia.Pedida() && NoPrazo(kConsultaMinimaMs) >= kConsultaMinimaMs; });
+        avisos << c.avisos;
+        cancelamentos = std::move(c.imprimir);
     } catch (const std::exception &e) {
         avisos << QStringLiteral("Erro ao conferir os cancelamentos de NFC-e pedidos sem resposta: ") + TextoErro(e);
     }
@@ -1154,6 +1161,11 @@ int ConcluiVendasPendentes()
     if (!texto.isEmpty() && !ConexaoCaiu()) {
         const PausaPrazoPartida lendo;
         MensagemAtencao(texto);
+    }
+    if (!cancelamentos.isEmpty()) {
+        const PausaPrazoPartida imprimindo;
+        if (const QStringList falhas = ImprimeCancelamentosConferidos(cancelamentos); !falhas.isEmpty())
+            MensagemAtencao(falhas.join(QLatin1Char('\r')));
     }
     return int(vendas.size());
 }

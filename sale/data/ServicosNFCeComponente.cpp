@@ -12,6 +12,7 @@
 #include "fiscal/services/NotasFiscais.h"
 #include "fiscal/services/NotasFiscaisComponente.h"
 #include "platform/base/DocumentChecks.h"
+#include "platform/base/ParadaPedida.h"
 #include "platform/net/NetError.h"
 
 #include <stdexcept>
@@ -70,11 +71,16 @@ bool NaoSaiu(const TDFeWebService &servico)
     }
 }
 
-RespostaSefaz SemResposta(const TDFeWebService &servico, const QString &erro)
+// A call stopped (the cashier's Esc, its limit) while its answer was
+// coming or being read (`interrompida`) is as silent as one that got no
+// answer at all, whatever status the answer began with.
+RespostaSefaz SemResposta(const TDFeWebService &servico, const QString &erro, bool interrompida)
 {
     RespostaSefaz r = SemVeredito(NaoSaiu(servico) ? Tipo::NaoAlcancada : Tipo::SemResposta,
                                   erro.isEmpty() ? QStringLiteral("A SEFAZ não respondeu") : erro);
-    r.respostaRecusada = servico.HTTPResultCode() != 0 && !erro.isEmpty();
+    const bool parada =
+        interrompida || pdv::ParadaPedida() || servico.InternalErrorCode() == NetError::TimeoutCode;
+    r.respostaRecusada = servico.HTTPResultCode() != 0 && !erro.isEmpty() && !parada;
     return r;
 }
 
@@ -114,6 +120,7 @@ RespostaSefaz AutorizadorComponente::Autoriza(const QString &xmlAssinado, const 
     // that nothing of the note can be at the authority.
     bool saiu = false;
     QString erro;
+    bool interrompida = false;
     try {
         nfe = &m_componente();
         CarregaParaEnvio(nfe->NotasFiscais(), xmlAssinado, digitos);
@@ -135,6 +142,9 @@ RespostaSefaz AutorizadorComponente::Autoriza(const QString &xmlAssinado, const 
             throw;
         }
         ssl.AntesDeTransmitir = anterior;
+    } catch (const pdv::TrabalhoInterrompido &e) {
+        erro = e.message();
+        interrompida = true;
     } catch (const std::exception &e) {
         erro = TextoErro(e);
     }
@@ -143,7 +153,7 @@ RespostaSefaz AutorizadorComponente::Autoriza(const QString &xmlAssinado, const 
 
     const TNFeRecepcao &envio = nfe->WebServices().Enviar();
     if (!envio.Respondeu())
-        return SemResposta(envio, erro);
+        return SemResposta(envio, erro, interrompida);
     if (envio.EmProcessamento())
         return SemVeredito(Tipo::SemResposta, QStringLiteral("A SEFAZ recebeu a NFC-e e não a processou a tempo: %1 - %2")
                                                   .arg(envio.cStat())
@@ -171,6 +181,7 @@ RespostaSefaz AutorizadorComponente::Consulta(const QString &chave)
     TVUZoNFe *nfe = nullptr;
     bool consultou = false;
     QString erro;
+    bool interrompida = false;
     try {
         nfe = &m_componente();
         TNFeConsulta &consulta = nfe->WebServices().Consulta();
@@ -179,6 +190,9 @@ RespostaSefaz AutorizadorComponente::Consulta(const QString &chave)
         consulta.SetNFeChave(chave);
         consultou = true;
         consulta.Executar();
+    } catch (const pdv::TrabalhoInterrompido &e) {
+        erro = e.message();
+        interrompida = true;
     } catch (const std::exception &e) {
         erro = TextoErro(e);
     }
@@ -189,7 +203,7 @@ RespostaSefaz AutorizadorComponente::Consulta(const QString &chave)
     // A failure after the answer was read (a protocol of another content)
     // is no verdict either.
     if (consulta.cStat() == 0 || !erro.isEmpty())
-        return SemResposta(consulta, erro);
+        return SemResposta(consulta, erro, interrompida);
     RespostaSefaz r = Respondida(consulta.cStat(), consulta.XMotivo());
     if (r.autorizada()) {
         const TProcNFe &p = consulta.protNFe();
@@ -220,6 +234,7 @@ RespostaSefaz AutorizadorComponente::Cancela(const QString &chave, const QString
     TVUZoNFe *nfe = nullptr;
     bool enviou = false;
     QString erro;
+    bool interrompida = false;
     try {
         nfe = &m_componente();
         // The event names its key: no loaded note has to match it.
@@ -245,6 +260,9 @@ RespostaSefaz AutorizadorComponente::Cancela(const QString &chave, const QString
         nfe->WebServices().EnvEvento().Clear();
         enviou = true;
         nfe->EnviarEvento(1);
+    } catch (const pdv::TrabalhoInterrompido &e) {
+        erro = e.message();
+        interrompida = true;
     } catch (const std::exception &e) {
         erro = TextoErro(e);
     }
@@ -257,7 +275,7 @@ RespostaSefaz AutorizadorComponente::Cancela(const QString &chave, const QString
         // The batch itself refused: the authority's answer all the same.
         if (ret.cStat == 0 && envio.cStat() != 0 && envio.cStat() != 128)
             return Respondida(envio.cStat(), envio.xMotivo());
-        return SemResposta(envio, erro);
+        return SemResposta(envio, erro, interrompida);
     }
     RespostaSefaz r = Respondida(ret.cStat, ret.xMotivo);
     r.nProt = ret.nProt;
@@ -271,11 +289,15 @@ RespostaSefaz AutorizadorComponente::Inutiliza(const QString &cnpj, int ano, int
     TVUZoNFe *nfe = nullptr;
     bool enviou = false;
     QString erro;
+    bool interrompida = false;
     try {
         nfe = &m_componente();
         nfe->WebServices().Inutilizacao().Clear();
         enviou = true;
         nfe->WebServices().Inutiliza(cnpj, xJust, ano, 65, serie, numero, numero);
+    } catch (const pdv::TrabalhoInterrompido &e) {
+        erro = e.message();
+        interrompida = true;
     } catch (const std::exception &e) {
         erro = TextoErro(e);
     }
@@ -284,7 +306,7 @@ RespostaSefaz AutorizadorComponente::Inutiliza(const QString &cnpj, int ano, int
     const TNFeInutilizacao &inut = nfe->WebServices().Inutilizacao();
     // A voiding read and then refused (not the range asked) is no answer.
     if (inut.cStat() == 0 || (inut.cStat() == 102 && !erro.isEmpty()))
-        return SemResposta(inut, erro);
+        return SemResposta(inut, erro, interrompida);
     RespostaSefaz r = Respondida(inut.cStat(), inut.xMotivo());
     r.nProt = inut.Protocolo();
     r.dhRecbto = inut.dhRecbto() == 0 ? QDateTime() : ToQDateTime(inut.dhRecbto());

@@ -3,9 +3,9 @@
 # authority holding the request (sourced by tela_real.sh after
 # nfce_cancelamento_queda_antes.sh). The authority then registers it; the
 # station never learnt that. The next start asks for the key: the
-# cancellation found registered is written on the sale, its print opens in
-# its preview once, and the start's message says what became of the sale.
-# One request and one query in the authority's ledger.
+# cancellation found registered is written on the sale, the start's message
+# says what became of the sale, and then its print opens in its preview
+# once. One request and one query in the authority's ledger.
 APP="PDV-NFCE ZelkorSoft"
 SIM="shift+Tab Return" # questions open on "Não"
 MOTIVO="Cliente desistiu da compra no caixa"
@@ -61,30 +61,34 @@ echo "ok: the station killed in the wait, the cancellation registered at the aut
 consultas=1
 inicia_de_novo queda-de-novo
 digita CAIXA; tecla Return; digita 1234; tecla Return
-if maquina_ocupada; then
-  w="$(espera_janela "^(Visualização|Atenção)" 180 novo)" || falha "neither the print's preview nor a message at the next start"
-  if [[ $(xdotool getwindowname "$w" 2>/dev/null) == Atenção* ]]; then
-    dito="$(ls -t "$DADOS"/temp/Log/LogErro_*.txt 2>/dev/null | head -n 1 | xargs -r cat | iconv -f WINDOWS-1252 -t UTF-8 | tr -d '\r')"
-    [[ $dito == *"conferido na próxima abertura"* ]] || falha "a message at the next start, not the preview: $(tail -n 5 <<<"$dito")"
-    echo "not judged at once: the start's query had no answer within its limit (load $(cut -d' ' -f1 /proc/loadavg)); the next start settles it"
-    captura_tela queda-conferido-depois
-    tecla Return
-    confere_janela "^$APP\$" queda-principal-adiada
-    tecla alt+s
-    encerra_programa
-    [[ "$(sefaz pedidos)" == "pedidos 1" ]] || falha "the start sent the cancellation again: $(sefaz pedidos)"
-    consultas=$(($(sefaz consultas | tr -dc 0-9) + 1))
-    inicia_de_novo queda-de-novo-2
-    digita CAIXA; tecla Return; digita 1234; tecla Return
-  fi
-fi
-confere_janela "^Visualização" queda-previa novo
-xdotool key Return
-sleep 2
+# The start asks, then says, and only then prints: its message comes first.
+ultimo_aviso() {
+  ls -t "$DADOS"/temp/Log/LogErro_*.txt 2>/dev/null | head -n 1 | xargs -r cat | iconv -f WINDOWS-1252 -t UTF-8 | tr -d '\r'
+}
 confere_janela "^Atenção" queda-aviso novo
+dito="$(ultimo_aviso)"
+if [[ $dito == *"conferido na próxima abertura"* ]]; then
+  maquina_ocupada || falha "the start's query had no answer on a quiet machine: $(tail -n 5 <<<"$dito")"
+  echo "not judged at once: the start's query had no answer within its limit (load $(cut -d' ' -f1 /proc/loadavg)); the next start settles it"
+  tecla Return
+  confere_janela "^$APP\$" queda-principal-adiada
+  tecla alt+s
+  encerra_programa
+  [[ "$(sefaz pedidos)" == "pedidos 1" ]] || falha "the start sent the cancellation again: $(sefaz pedidos)"
+  consultas=$(($(sefaz consultas | tr -dc 0-9) + 1))
+  inicia_de_novo queda-de-novo-2
+  digita CAIXA; tecla Return; digita 1234; tecla Return
+  confere_janela "^Atenção" queda-aviso-2 novo
+  dito="$(ultimo_aviso)"
+fi
+[[ $dito == *"está registrado na SEFAZ"*"impresso depois deste aviso"* ]] ||
+  falha "the start's message does not say the cancellation was found registered: $(tail -n 5 <<<"$dito")"
 MENSAGEM="$CONFERIDA"
 tecla Return
 espera_sumir_id "$MENSAGEM" 10
+confere_janela "^Visualização" queda-previa novo
+xdotool key Return
+sleep 2
 confere_janela "^$APP\$" queda-principal-seguinte
 depois="$(impressos)"
 ((depois == antes + 1)) || falha "the start left $((depois - antes)) file(s) in Impressos/, not 1: $(ls "$DADOS/Impressos")"

@@ -6,9 +6,14 @@
 #include "apoio_sefaz.h"
 
 #include "core/data/ConfiguraNFCe.h"
+#include "platform/base/ParadaPedida.h"
 #include "tests/fiscal/danfe/test_danfe_apoio.h"
 
 #include <QTcpServer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace sefaz_venda;
 
@@ -218,6 +223,73 @@ TEST_F(ServicosNFCe, AutoridadeForaDoArNaoEAlcancadaENadaFicaEnviado)
     EXPECT_EQ(int(r.tipo), int(Tipo::NaoAlcancada));
     EXPECT_EQ(r.erro, "sem módulo de dados");
     EXPECT_EQ(sefaz.quantidade(kAutorizacao), 0);
+}
+
+// An answer that came and whose reading the cashier's Esc or the call's
+// limit ended is the authority's silence, not an answer that could not be
+// used: the note may be at the authority (a query settles it), and the
+// words say the reading was stopped. The answer comes through the owner's
+// transport, the stop heard, or the limit passed, as it is handed over.
+TEST_F(ServicosNFCe, LeituraInterrompidaEComoAAutoridadeCalada)
+{
+    const NotaFiscal &nota = Venda();
+    const QString chave = nota.NumID();
+    const QString prot = ProtNFe(chave, Digest(nota));
+    std::atomic<bool> parar{false};
+    const pdv::PedidoDeParadaDaThread pedido(&parar);
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "limite");
+        nfe->Configuracoes().WebServices().SetTimeOut(1000);
+        QString servico;
+        QString mensagem;
+        nfe->OnTransmit = [&](const QByteArray &, const QString &, const QString &, const QString &,
+                              QByteArray &resposta, int &http, int &interno) {
+            resposta = pdv::testnet::TestSefaz::envelopeResposta(servico, mensagem);
+            http = 200;
+            interno = 0;
+            if (esc)
+                parar = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        };
+        const QString dito = esc ? QStringLiteral("A leitura da resposta da SEFAZ foi interrompida a pedido do operador")
+                                 : QStringLiteral("A leitura da resposta da SEFAZ foi interrompida: passou o tempo limite "
+                                                  "da espera");
+
+        servico = kAutorizacao;
+        mensagem = RetEnviNFe(104, QStringLiteral("Lote processado"), prot);
+        parar = false;
+        bool saiu = false;
+        const RespostaSefaz envio = autorizador.Autoriza(nota.XMLOriginal(), chave, [&] { saiu = true; });
+        EXPECT_TRUE(saiu);
+        EXPECT_EQ(int(envio.tipo), int(Tipo::SemResposta)) << envio.erro.toStdString();
+        EXPECT_FALSE(envio.respostaRecusada);
+        EXPECT_EQ(envio.erro, dito);
+
+        servico = kConsulta;
+        mensagem = RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), chave, prot);
+        parar = false;
+        const RespostaSefaz consulta = autorizador.Consulta(chave);
+        EXPECT_EQ(int(consulta.tipo), int(Tipo::SemResposta)) << consulta.erro.toStdString();
+        EXPECT_FALSE(consulta.respostaRecusada);
+        EXPECT_EQ(consulta.erro, dito);
+    }
+    // The same for an answer whose transfer the Esc or the limit cut once
+    // its status had come: silence, not an answer that could not be used.
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc durante a transferência" : "limite durante a transferência");
+        nfe->OnTransmit = [&](const QByteArray &, const QString &, const QString &, const QString &, QByteArray &,
+                              int &http, int &interno) {
+            http = 200;
+            interno = esc ? 42 : pdv::net::NetError::TimeoutCode;
+            parar = esc;
+        };
+        parar = false;
+        const RespostaSefaz envio = autorizador.Autoriza(nota.XMLOriginal(), chave, {});
+        EXPECT_EQ(int(envio.tipo), int(Tipo::SemResposta)) << envio.erro.toStdString();
+        EXPECT_FALSE(envio.respostaRecusada) << envio.erro.toStdString();
+    }
+    nfe->OnTransmit = nullptr;
 }
 
 TEST_F(ServicosNFCe, ImpressoraRecebeOsAjustesDoCaixaEGeraOPdf)

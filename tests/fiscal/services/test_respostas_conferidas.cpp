@@ -610,17 +610,21 @@ TEST_F(RespostasConferidas, RespostaSincronaRecusadaDizOSeuProprioElemento)
     }
 }
 
-// 950,000 empty elements (3.8 MB) in an answer about the sale's note are
-// refused before their tree is built, in a well-formed envelope (the
-// envelope's bound) or in one broken before its message (read as text, the
-// message's own bound), and nothing of the answer reaches the note.
+// Empty elements past the answer's bound in an answer about the sale's
+// note (950,000 in a consultation, 3.8 MB; 3,000 in an authorization, whose
+// bytes the transport bounds to far less) are refused before their tree is
+// built, in a well-formed envelope (the envelope's bound) or in one broken
+// before its message (read as text, the message's own bound), and nothing
+// of the answer reaches the note.
 TEST_F(RespostasConferidas, RespostaDeElementosSemFimERecusadaAntesDeMontada)
 {
     NotaFiscal &nota = Venda();
     const QString chave = nota.NumID();
     const QString antes = nota.XMLOriginal();
     const QString vazios = QStringLiteral("<a/>").repeated(950000);
-    const QString prot = QString(ProtNFe(chave, Digest(nota))).replace(QStringLiteral("</infProt>"), vazios + QStringLiteral("</infProt>"));
+    const QString prot = QString(ProtNFe(chave, Digest(nota)))
+                             .replace(QStringLiteral("</infProt>"),
+                                      QStringLiteral("<a/>").repeated(3000) + QStringLiteral("</infProt>"));
     // The envelope the authority writes, broken before its body: an
     // element left open where the header closes.
     const auto quebrado = [](const QString &servico, const QString &mensagem) {
@@ -638,13 +642,13 @@ TEST_F(RespostasConferidas, RespostaDeElementosSemFimERecusadaAntesDeMontada)
              sefaz.responder(kServicoConsulta, QString(RetConsSitNFe(100, kAutorizada, chave))
                                                    .replace(QStringLiteral("</retConsSitNFe>"), vazios + QStringLiteral("</retConsSitNFe>")));
          },
-         true, QStringLiteral("o envelope SOAP da resposta: tem mais de 100000 elementos")},
+         true, QStringLiteral("o envelope SOAP da resposta: tem mais de 50000 elementos")},
         {"autorização síncrona, envelope quebrado",
          [&] {
              sefaz.responderCorpo(kServicoAutorizacao,
                                   quebrado(kServicoAutorizacao, RetEnviNFe(104, QStringLiteral("Lote processado"), prot)));
          },
-         false, QStringLiteral(": tem mais de 100000 elementos")},
+         false, QStringLiteral("a mensagem em nfeResultMsg: tem mais de 2000 elementos")},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -665,15 +669,16 @@ TEST_F(RespostasConferidas, RespostaDeElementosSemFimERecusadaAntesDeMontada)
     }
 }
 
-// A run of 5 MB of blanks in an answer, after an element ended: refused
-// naming where it is (after which element, inside which), in each service,
-// and nothing of the answer is used.
+// A run of 100 KB of blanks in an answer, after an element ended (no text
+// of an answer comes near 64 K characters): refused naming where it is
+// (after which element, inside which), in each service, and nothing of the
+// answer is used.
 TEST_F(RespostasConferidas, CorridaDeBrancosENomeadaPeloLugarOndeEsta)
 {
     NotaFiscal &nota = Venda();
     const QString chave = nota.NumID();
     const QString antes = nota.XMLOriginal();
-    const QString brancos(5 * 1024 * 1024, QLatin1Char(' '));
+    const QString brancos(100 * 1024, QLatin1Char(' '));
     const QString depoisDaChave = QStringLiteral("</chNFe>") + brancos;
     const auto comBrancos = [&](QString texto) { return texto.replace(QStringLiteral("</chNFe>"), depoisDaChave); };
     const QString recibo = QStringLiteral("351000000012345");
@@ -702,8 +707,8 @@ TEST_F(RespostasConferidas, CorridaDeBrancosENomeadaPeloLugarOndeEsta)
         c.responde();
         const Desfecho d = c.consulta ? Consulta(chave) : Executa([&] { ws().Envia(QStringLiteral("1"), true, false); });
         EXPECT_TRUE(d.mensagem.contains(c.lugar)) << d.mensagem.left(400).toStdString();
-        EXPECT_TRUE(d.mensagem.contains(QStringLiteral(") tem mais de 4 MB; nenhum campo de um documento fiscal chega a esse "
-                                                       "tamanho")))
+        EXPECT_TRUE(d.mensagem.contains(QStringLiteral(") tem mais de 65536 caracteres; nenhum campo de um documento fiscal "
+                                                       "chega a esse tamanho")))
             << d.mensagem.left(400).toStdString();
         EXPECT_FALSE(d.mensagem.contains(QStringLiteral("elemento chNFe"))) << d.mensagem.left(400).toStdString();
         NadaUsado(c.consulta, nota, antes);

@@ -89,8 +89,10 @@ inline QString DocZip(int nsu, const QString &schema, const QString &documento)
 }
 
 // `antes`, `brancos` blanks and `depois` in one gzip stream, packed as the
-// blanks are made (never all held): megabytes in a few kilobytes.
-inline QByteArray GzipComBrancos(const QByteArray &antes, qsizetype brancos, const QByteArray &depois)
+// blanks are made (never all held): megabytes in a few kilobytes. With
+// `entre`, the blanks come in runs of 60 KB with it after each.
+inline QByteArray GzipComBrancos(const QByteArray &antes, qsizetype brancos, const QByteArray &depois,
+                                 const QByteArray &entre = {})
 {
     z_stream z{};
     deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
@@ -107,23 +109,24 @@ inline QByteArray GzipComBrancos(const QByteArray &antes, qsizetype brancos, con
         } while (z.avail_out == 0);
     };
     compacta(antes, Z_NO_FLUSH);
-    const QByteArray mega(1024 * 1024, ' ');
-    for (qsizetype feito = 0; feito < brancos; feito += mega.size())
-        compacta(mega.left(brancos - feito), Z_NO_FLUSH);
+    const QByteArray pedaco = entre.isEmpty() ? QByteArray(1024 * 1024, ' ') : QByteArray(60 * 1024, ' ') + entre;
+    for (qsizetype feito = 0; feito < brancos; feito += pedaco.size())
+        compacta(pedaco.left(brancos - feito), Z_NO_FLUSH);
     compacta(depois, Z_FINISH);
     deflateEnd(&z);
     return saida;
 }
 
 // A docZip whose document unpacks to `tamanho` bytes and the few hundred of
-// the rest of its summary: a resNFe whose name is a run of blanks, packed as
-// it is made (never held whole), as small as gzip makes it (300 MB in about
-// 300 KB).
+// the rest of its summary: a resNFe whose end is preceded by runs of blanks
+// between empty elements (each run well under the longest text a document
+// may hold), packed as it is made (never held whole), as small as gzip makes
+// it (300 MB in about 300 KB).
 inline QString DocZipInflado(int nsu, qsizetype tamanho)
 {
     const QString resumo = ResNFe(1);
-    const qsizetype nome = resumo.indexOf(QLatin1String("</xNome>"));
-    const QByteArray saida = GzipComBrancos(resumo.left(nome).toUtf8(), tamanho, resumo.mid(nome).toUtf8());
+    const qsizetype fim = resumo.indexOf(QLatin1String("</resNFe>"));
+    const QByteArray saida = GzipComBrancos(resumo.left(fim).toUtf8(), tamanho, resumo.mid(fim).toUtf8(), "<x/>");
     return QStringLiteral("<docZip NSU=\"%1\" schema=\"resNFe_v1.01.xsd\">%2</docZip>")
         .arg(nsu, 15, 10, QLatin1Char('0'))
         .arg(QString::fromLatin1(saida.toBase64()));

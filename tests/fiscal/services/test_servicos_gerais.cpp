@@ -254,7 +254,7 @@ TEST_F(ServicosGerais, DistributionAnswerPastAnyAnswerOfTheAuthorityIsRefusedBef
         {"documentos demais", [&] { sefaz.responder(servico, RetDistDFeInt(138, pequenos)); },
          recusada(QStringLiteral("a distribuição traz 1000 documentos, e nenhuma resposta da SEFAZ traz mais de 50."))},
         {"elementos no envelope", [&] { sefaz.responderCorpo(servico, envelopeCheio); },
-         recusada(QStringLiteral("o envelope SOAP da resposta: tem mais de 100000 elementos (passou deles na linha 1); "
+         recusada(QStringLiteral("o envelope SOAP da resposta: tem mais de 5000 elementos (passou deles na linha 1); "
                                  "nenhum documento fiscal tem tantos."))},
         {"gzip do HTTP",
          [&] {

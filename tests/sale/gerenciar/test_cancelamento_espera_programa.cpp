@@ -166,6 +166,37 @@ protected:
         QTest::qWait(300);
     }
 
+    // The station that asks for the cancellation of `venda` in a process of
+    // its own, killed (SIGKILL) the moment the authority registers it
+    // (`registrada`), or once its request reached the authority, which
+    // drops it.
+    void CancelaEMorre(int venda, bool registrada)
+    {
+        pdv::test::ProcessoAlvo alvo;
+        const int pedidos = sefaz.quantidade(AutoridadeSimulada::kEvento);
+        if (registrada)
+            autoridade.aoRegistrar([&alvo](const QString &servico) {
+                if (servico == AutoridadeSimulada::kEvento)
+                    alvo.Sinaliza(SIGKILL);
+            });
+        else
+            autoridade.calarProximoEvento(false);
+        QProcess estacao;
+        IniciaProgramaInterrompido(estacao, QStringLiteral("CancelaNFCe"), base->path(), home.path(),
+                                   {{QStringLiteral("PDV_CANCELA_VENDA"), QString::number(venda)}});
+        ASSERT_TRUE(estacao.waitForStarted());
+        alvo.Segura(estacao.processId());
+        QElapsedTimer relogio;
+        relogio.start();
+        while (estacao.state() != QProcess::NotRunning && relogio.elapsed() < 120000) {
+            if (!registrada && sefaz.quantidade(AutoridadeSimulada::kEvento) > pedidos)
+                alvo.Sinaliza(SIGKILL);
+            estacao.waitForFinished(20);
+        }
+        autoridade.aoRegistrar({});
+        ASSERT_EQ(estacao.exitStatus(), QProcess::CrashExit) << estacao.readAll().toStdString();
+    }
+
     // The sale's cancellation as recorded: cancelled|protocol|event id.
     QString Cancelamento(int venda)
     {
@@ -363,28 +394,9 @@ TEST_P(CancelamentoParado, ProximaAberturaConfereOPedido)
     const VendaGravada v = Le(venda);
     FinalizaPrograma();
 
-    pdv::test::ProcessoAlvo alvo;
-    if (c.registrada)
-        autoridade.aoRegistrar([&alvo](const QString &servico) {
-            if (servico == AutoridadeSimulada::kEvento)
-                alvo.Sinaliza(SIGKILL);
-        });
-    else
-        autoridade.calarProximoEvento(false);
-    QProcess estacao;
-    IniciaProgramaInterrompido(estacao, QStringLiteral("CancelaNFCe"), base->path(), home.path(),
-                               {{QStringLiteral("PDV_CANCELA_VENDA"), QString::number(venda)}});
-    ASSERT_TRUE(estacao.waitForStarted());
-    alvo.Segura(estacao.processId());
-    QElapsedTimer relogio;
-    relogio.start();
-    while (estacao.state() != QProcess::NotRunning && relogio.elapsed() < 120000) {
-        if (!c.registrada && sefaz.quantidade(AutoridadeSimulada::kEvento) > 0)
-            alvo.Sinaliza(SIGKILL);
-        estacao.waitForFinished(20);
-    }
-    autoridade.aoRegistrar({});
-    ASSERT_EQ(estacao.exitStatus(), QProcess::CrashExit) << estacao.readAll().toStdString();
+    CancelaEMorre(venda, c.registrada);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(sefaz.quantidade(AutoridadeSimulada::kEvento), 1);
     ASSERT_EQ(autoridade.eventosRegistrados(), c.registrada ? 1 : 0);
     autoridade.falar();
@@ -395,7 +407,7 @@ TEST_P(CancelamentoParado, ProximaAberturaConfereOPedido)
     const int impressosAntes = int(impressos.size());
     const QString registrado = QStringLiteral("Venda %1: o cancelamento da NFC-e %2, pedido sem que a resposta da SEFAZ "
                                               "fosse gravada, está registrado na SEFAZ (protocolo %3): a venda foi "
-                                              "cancelada agora, e o cancelamento impresso.");
+                                              "cancelada agora, e o cancelamento é impresso depois deste aviso.");
     int consultas = sefaz.quantidade(AutoridadeSimulada::kConsulta);
     if (c.consultaCalada) {
         autoridade.calar(AutoridadeSimulada::kConsulta);
@@ -467,3 +479,112 @@ INSTANTIATE_TEST_SUITE_P(Momentos, CancelamentoParado,
                                            CasoParada{"nao_registrado", false, false},
                                            CasoParada{"registrado_consulta_calada", true, true}),
                          [](const ::testing::TestParamInfo<CasoParada> &i) { return std::string(i.param.nome); });
+
+// Three cancellations a start finds asked without a recorded answer: two
+// whose answers an earlier run waited for in vain (the authority did not
+// register them), and one whose station was killed in its wait (the
+// authority registered it). That start asks for each of the three keys
+// before anything is printed, says in one notice what became of each, and
+// only then prints the event of the one registered: its print (a preview
+// the cashier reads) neither comes up before anything says why nor takes
+// the time of the requests after it. The start after asks nothing.
+TEST_F(CancelamentoNaEspera, PartidaConfereTodosOsPedidosDizEDepoisImprime)
+{
+    const auto pendentes = [this](int venda) {
+        return Valor(QStringLiteral("SELECT COUNT(*) FROM NFCE_CANCELAMENTOS_ENVIADOS WHERE COD_VEN = %1").arg(venda))
+            .toInt();
+    };
+    TempoEnvio(60);
+    ASSERT_NE(IniciaAdmin(), nullptr) << Mensagens();
+    QList<int> vendas;
+    for (int i = 0; i < 3; ++i) {
+        bool emitida = false;
+        vendas << Vende(emitida);
+        ASSERT_TRUE(emitida) << Mensagens();
+    }
+    const int morta = vendas[0];
+    // The two earlier requests: taken by the authority, never answered nor
+    // registered; the station's limit ends each wait.
+    TempoEnvio(6);
+    for (const int venda : {vendas[1], vendas[2]}) {
+        autoridade.calarProximoEvento(false);
+        const int pedidos = sefaz.quantidade(AutoridadeSimulada::kEvento);
+        const std::optional<NFCeDaVenda> v = LeVendaNFCe(venda);
+        ASSERT_TRUE(v);
+        CancelaNFCe(*v, kMotivoNaEspera);
+        if (sefaz.quantidade(AutoridadeSimulada::kEvento) == pedidos)
+            GTEST_SKIP() << "máquina ocupada: o pedido de cancelamento não chegou à autoridade nos 6 s do envio";
+        ASSERT_EQ(pendentes(venda), 1) << Mensagens();
+    }
+    FinalizaPrograma();
+    autoridade.falar();
+
+    // The third: the station killed the moment the authority registered it.
+    TempoEnvio(60);
+    CancelaEMorre(morta, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(autoridade.eventosRegistrados(), 1);
+    for (const int venda : vendas)
+        ASSERT_EQ(pendentes(venda), 1) << venda;
+
+    // What had been said and asked when each document went to the printer.
+    struct NaImpressao {
+        QStringList mensagens;
+        int consultas = 0;
+    };
+    QList<NaImpressao> naImpressao;
+    DefineSaidaDocumento([&](const pdv::print::RenderedDocument &d, const SaidaImpressao &s) {
+        naImpressao.append({prompt.textos(PromptKind::Atencao), sefaz.quantidade(AutoridadeSimulada::kConsulta)});
+        impressos.append({d, s});
+    });
+    const int consultas = sefaz.quantidade(AutoridadeSimulada::kConsulta);
+    const int impressosAntes = int(impressos.size());
+    prompt.limpa();
+    ASSERT_NE(IniciaAdmin(), nullptr) << Mensagens();
+
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kConsulta), consultas + 3);
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kEvento), 3);
+    for (const int venda : vendas)
+        EXPECT_EQ(pendentes(venda), 0) << venda;
+    const VendaGravada m = Le(morta);
+    const AutoridadeSimulada::Documento d = autoridade.documento(m.chave);
+    EXPECT_EQ(Cancelamento(morta), "1|" + d.protCancelamento + "|110111" + m.chave + "01|xml");
+    const QStringList avisos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(avisos.size(), 1) << Mensagens();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("Venda %1: o cancelamento da NFC-e %2, pedido sem que a resposta da "
+                                                  "SEFAZ fosse gravada, está registrado na SEFAZ (protocolo %3): a "
+                                                  "venda foi cancelada agora, e o cancelamento é impresso depois deste "
+                                                  "aviso.")
+                                       .arg(morta)
+                                       .arg(m.numero)
+                                       .arg(d.protCancelamento)))
+        << avisos[0].toStdString();
+    for (const int venda : {vendas[1], vendas[2]}) {
+        EXPECT_EQ(Cancelamento(venda), "0|||-");
+        EXPECT_TRUE(avisos[0].contains(QStringLiteral("Venda %1: o pedido de cancelamento da NFC-e %2, enviado sem que a "
+                                                      "resposta da SEFAZ fosse gravada, não foi registrado (a consulta "
+                                                      "respondeu 100 - Autorizado o uso da NF-e)")
+                                           .arg(venda)
+                                           .arg(Le(venda).numero)))
+            << avisos[0].toStdString();
+    }
+    EXPECT_FALSE(avisos[0].contains(QStringLiteral("não foi conferido agora"))) << avisos[0].toStdString();
+    // Printed once, after all three were asked and all was said.
+    ASSERT_EQ(int(impressos.size()), impressosAntes + 1);
+    ASSERT_EQ(naImpressao.size(), 1);
+    EXPECT_EQ(naImpressao[0].consultas, consultas + 3);
+    EXPECT_EQ(naImpressao[0].mensagens, avisos);
+    if (danfe_teste::ferramentasPDF()) {
+        const QString texto = TextoImpresso(int(impressos.size()) - 1);
+        EXPECT_TRUE(texto.contains(QStringLiteral("CANCELAMENTO DE NFC-e"))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(d.protCancelamento)) << texto.toStdString();
+    }
+
+    FinalizaPrograma();
+    prompt.limpa();
+    ASSERT_NE(IniciaAdmin(), nullptr) << Mensagens();
+    EXPECT_EQ(sefaz.quantidade(AutoridadeSimulada::kConsulta), consultas + 3);
+    EXPECT_EQ(Mensagens().find("cancelamento da NFC-e"), std::string::npos) << Mensagens();
+    EXPECT_EQ(int(impressos.size()), impressosAntes + 1);
+}

@@ -3,10 +3,13 @@
 #include "apoio_gerenciar.h"
 
 #include "tests/support/FusoDaMaquina.h"
+#include "platform/ui/ChamadaServico.h"
 
 #include <QFrame>
+#include <QTimer>
 
 #include <future>
+#include <chrono>
 #include <thread>
 
 using namespace gerenciar_teste;
@@ -591,4 +594,39 @@ TEST_F(CancelamentoNFCe, InutilizacaoGravaEMarcaSoAVendaDestaEmpresa)
     EXPECT_EQ(Atencoes(), QStringList{QString::fromUtf8("Justificativa informada inválida.\r Quantidade mínima 15 caracteres")});
     EXPECT_TRUE(tela->pnlCFInutilizacao->isVisible());
     EXPECT_EQ(sefaz.quantidade(kInutilizacao), 2);
+}
+
+// The voiding's request waits off the screen's thread, its countdown said
+// on the status window: the screen goes on being served while the
+// authority takes two seconds to answer (it was served nothing until the
+// answer came), and the answer is recorded as before.
+TEST_F(CancelamentoNFCe, InutilizacaoEsperaAAutoridadeSemTravarATela)
+{
+    Executa(QStringLiteral("INSERT INTO VENDAS (COD_VEN, DATA_VEN, COD_EMP, COD_CAI, NFCE_NUM, NFCE_SERIE, "
+                           "NFCE_AMBIENTE, INUTILIZADA, STATUS_FISCAL) VALUES (9301, '2026-03-10', 1, 1, 60, 1, 'H', "
+                           "'N', 0)"));
+    sefaz.responderCom(kInutilizacao, [](const TestSefaz::Requisicao &r) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        return RetInutNFe(102, QStringLiteral("Inutilizacao de numero homologado"), r.mensagem);
+    });
+    AbreTela();
+    MostraTudo();
+    ASSERT_TRUE(Seleciona(9301));
+    Tecla(Qt::Key_F12);
+    ASSERT_TRUE(tela->pnlCFInutilizacao->isVisible()) << Mensagens();
+    QTest::keyClicks(tela->edtInuJustificativa, QStringLiteral("Numero pulado por falha no sistema"));
+    int batidas = 0;
+    bool esperando = false;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        ++batidas;
+        esperando = esperando || EsperaEmCurso();
+    });
+    relogio.start(100);
+    QTest::keyClick(tela->edtInuJustificativa, Qt::Key_Return);
+    relogio.stop();
+    EXPECT_TRUE(esperando);
+    EXPECT_GE(batidas, 5);
+    EXPECT_EQ(Atencoes(), QStringList{QString::fromUtf8("Numeração inutilizada\rProtocolo: 135260000077777")});
+    EXPECT_EQ(Valor("SELECT INUTILIZADA FROM VENDAS WHERE COD_VEN = 9301").toString(), "S");
 }

@@ -493,6 +493,8 @@ struct AutoridadeSimulada::Impl {
     bool registraEventosCalados = false;
     QSet<QString> chavesCaladas, servicosCalados;
     std::function<void(const QString &)> aoRegistrar;
+    // Answers that leave swollen: how many more, and how, per service.
+    std::map<QString, std::pair<int, std::function<QByteArray(const QByteArray &)>>> infladas;
     // Services whose answers wait for soltar(), and how many wait now.
     QSet<QString> segurados;
     std::map<QString, int> esperando;
@@ -535,6 +537,22 @@ struct AutoridadeSimulada::Impl {
                               "</verAplic><chNFe>%3</chNFe><dhRecbto>%4</dhRecbto><nProt>%1</nProt><digVal>%5</digVal>"
                               "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>")
             .arg(d.nProt, tpAmb, d.chave, dhRecbto, d.digest);
+    }
+
+    // The answer as it leaves: swollen while the test asks so.
+    CannedResponse saindo(const QString &servico, CannedResponse r)
+    {
+        std::function<QByteArray(const QByteArray &)> inflar;
+        {
+            std::lock_guard lock(mutex);
+            auto i = infladas.find(servico);
+            if (r.body.isEmpty() || i == infladas.end() || i->second.first <= 0)
+                return r;
+            --i->second.first;
+            inflar = i->second.second;
+        }
+        r.body = inflar(r.body);
+        return r;
     }
 
     CannedResponse autoriza(const TestSefaz::Requisicao &req)
@@ -777,10 +795,13 @@ struct AutoridadeSimulada::Impl {
 AutoridadeSimulada::AutoridadeSimulada(TestSefaz &sefaz) : d(std::make_shared<Impl>())
 {
     const std::shared_ptr<Impl> impl = d;
-    sefaz.atenderSempre(kAutorizacao, [impl](const TestSefaz::Requisicao &r) { return impl->autoriza(r); });
-    sefaz.atenderSempre(kConsulta, [impl](const TestSefaz::Requisicao &r) { return impl->consulta(r); });
-    sefaz.atenderSempre(kEvento, [impl](const TestSefaz::Requisicao &r) { return impl->evento(r); });
-    sefaz.atenderSempre(kInutilizacao, [impl](const TestSefaz::Requisicao &r) { return impl->inutiliza(r); });
+    sefaz.atenderSempre(kAutorizacao,
+                        [impl](const TestSefaz::Requisicao &r) { return impl->saindo(kAutorizacao, impl->autoriza(r)); });
+    sefaz.atenderSempre(kConsulta,
+                        [impl](const TestSefaz::Requisicao &r) { return impl->saindo(kConsulta, impl->consulta(r)); });
+    sefaz.atenderSempre(kEvento, [impl](const TestSefaz::Requisicao &r) { return impl->saindo(kEvento, impl->evento(r)); });
+    sefaz.atenderSempre(kInutilizacao,
+                        [impl](const TestSefaz::Requisicao &r) { return impl->saindo(kInutilizacao, impl->inutiliza(r)); });
 }
 
 AutoridadeSimulada::~AutoridadeSimulada()
@@ -789,6 +810,13 @@ AutoridadeSimulada::~AutoridadeSimulada()
     std::lock_guard lock(d->mutex);
     d->fim = true;
     d->solto.notify_all();
+}
+
+void AutoridadeSimulada::inflarProximas(const QString &servico, int quantas,
+                                        std::function<QByteArray(const QByteArray &envelope)> inflar)
+{
+    std::lock_guard lock(d->mutex);
+    d->infladas[servico] = {quantas, std::move(inflar)};
 }
 
 void AutoridadeSimulada::calarProximaNota(bool registra)

@@ -197,6 +197,11 @@ public:
     int seguradas(const QString &servico) const;
     // Every request answered again.
     void falar();
+    // The next `quantas` answers of the service (those with a message) leave
+    // with `inflar` applied to their envelope, once the authority decided
+    // and recorded what it answers: a request it took whose answer the
+    // station cannot use.
+    void inflarProximas(const QString &servico, int quantas, std::function<QByteArray(const QByteArray &envelope)> inflar);
     // Called on the server's thread once the authority recorded something
     // (an authorization, an event, a voiding), before its answer leaves.
     void aoRegistrar(std::function<void(const QString &servico)> f);
