@@ -13,6 +13,7 @@
 #include "cash_receivables/boletos/udmBoletos.h"
 #include "core/data/Modulos.h"
 #include "core/routines/Globais.h"
+#include "tests/cash_receivables/partida_boletos.h"
 #include "tests/support/ProgramaNoServidor.h"
 
 #include <QElapsedTimer>
@@ -88,7 +89,7 @@ protected:
         TFrmPadraoVidODo *janela = IniciaCaixa();
         EXPECT_NE(janela, nullptr) << Mensagens();
         EXPECT_TRUE(Modulo());
-        return janela && Modulo();
+        return janela && Modulo() && EsperaPartidaDosBoletos();
     }
 
     // One round of this station: its batch on the demo's account (2, Itau)

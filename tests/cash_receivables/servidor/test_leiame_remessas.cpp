@@ -6,6 +6,7 @@
 // README's query tells where each number went.
 #include "cash_receivables/boletos/udmBoletos.h"
 #include "core/data/Modulos.h"
+#include "tests/cash_receivables/partida_boletos.h"
 #include "tests/support/Caminhos.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/LeiaMe.h"
@@ -28,7 +29,7 @@ protected:
     {
         GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("NomeComputador"),
                  estacao);
-        return IniciaCaixa() != nullptr && dynamic_cast<boletos::TDMBoletos *>(DMBoletos);
+        return IniciaCaixa() != nullptr && dynamic_cast<boletos::TDMBoletos *>(DMBoletos) && EsperaPartidaDosBoletos();
     }
     // A batch of the instalment `codigo` of account 2 with its remittance:
     // the file written, or "".

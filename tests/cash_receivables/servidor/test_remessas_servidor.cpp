@@ -19,6 +19,7 @@
 #include "core/routines/Globais.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "tests/cash_receivables/partida_boletos.h"
 #include "tests/cash_receivables/receber/recebe_pelo_menu.h"
 #include "tests/cash_receivables/vigia_pastas.h"
 #include "tests/support/EstacaoNoServidor.h"
@@ -102,6 +103,8 @@ protected:
         TFrmPadraoVidODo *janela = IniciaCaixa();
         EXPECT_NE(janela, nullptr) << Mensagens();
         EXPECT_TRUE(Modulo());
+        // What the start settles beside it, once the main window is up.
+        EXPECT_TRUE(janela && EsperaPartidaDosBoletos());
         return janela && Modulo();
     }
 
@@ -392,7 +395,8 @@ protected:
     // Kills this station at `momento` of its next remittance, saying the file
     // the remittance has or would have in its folder: "antes": before the
     // commit that takes its number; "depois": committed, before its file;
-    // "visivel": its file named in the folder, before its delivery's record.
+    // "registro": its delivery recorded, its whole copy beside its name;
+    // "nomeado": its file named in the folder, its delivery not marked done.
     static void MorreNaRemessa(const QString &momento)
     {
         const auto morre = [](const QString &arquivo) {
@@ -404,8 +408,10 @@ protected:
             boletos::TDMBoletos::AntesDeConfirmarRemessa = morre;
         else if (momento == QLatin1String("depois"))
             boletos::TDMBoletos::DepoisDeConfirmarRemessa = morre;
-        else if (momento == QLatin1String("visivel"))
-            boletos::AntesDeRegistrarEntrega = morre;
+        else if (momento == QLatin1String("registro"))
+            boletos::AntesDeNomear = morre;
+        else if (momento == QLatin1String("nomeado"))
+            boletos::AntesDeConcluirEntrega = morre;
     }
     // The shop's database on a server of the test's own, to kill and start
     // again, instead of the suite's: the stations this test starts get it.
@@ -640,7 +646,7 @@ enum class Ordem {
 };
 
 struct MorteNaRemessa {
-    const char *momento; // "antes", "depois", "visivel"; "partida-antes", "partida-depois": killed again in its start
+    const char *momento; // "antes", "depois", "registro", "nomeado"; "partida-antes", "partida-depois": killed again in its start
     bool duasPastas;
     Ordem ordem;
 };
@@ -663,7 +669,7 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBol
     const MorteNaRemessa caso = GetParam();
     const QString momento = QLatin1String(caso.momento);
     const bool naPartida = momento.startsWith(QLatin1String("partida-"));
-    const bool visivel = momento == QLatin1String("visivel");
+    const bool nomeado = momento == QLatin1String("nomeado");
     const QList<int> deA = Codigos(9101, 9110);
     Insere(Codigos(9101, 9111));
     Insere({9201, 9202});
@@ -683,8 +689,8 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBol
     ASSERT_EQ(morre.exitStatus(), QProcess::CrashExit) << saidaMorta.toStdString();
     ASSERT_EQ(Linhas(saidaMorta, QStringLiteral("PENDENTE")).size(), 1) << saidaMorta.toStdString();
     ASSERT_TRUE(EsperaParar(QStringLiteral("ESTACAO-A")));
-    // Its file (named, "visivel") is in its folder and nowhere else yet.
-    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("CB*.REM")).size(), visivel ? 1 : 0);
+    // Its file (named, "nomeado") is in its folder and nowhere else yet.
+    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("CB*.REM")).size(), nomeado ? 1 : 0);
     CasaDaMorta casaDaPartida;
     if (naPartida) {
         QProcess deNovo;
@@ -696,7 +702,7 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBol
         ASSERT_TRUE(EsperaParar(QStringLiteral("ESTACAO-A")));
     }
     EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("CB*.REM")).size() + (caso.duasPastas ? Arquivos(pastaDeB, QStringLiteral("CB*.REM")).size() : 0),
-              visivel ? 1 : 0);
+              nomeado ? 1 : 0);
 
     QProcess volta;
     QStringList inicioB;
@@ -739,20 +745,12 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBol
     const QStringList ditos = inicioB + deB + Linhas(saidaVolta, QStringLiteral("INICIO"));
     EXPECT_EQ(ditos.filter(QStringLiteral("leva também")).size(), levados ? 1 : 0) << ditos.join('\n').toStdString();
 
-    // A copy of a number another station wrote into another folder is set
-    // aside at A's start, which says where that number went.
-    const bool copia = visivel && caso.duasPastas && caso.ordem != Ordem::VoltaPrimeiro;
-    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("*.ja-entregue")).size(), copia ? 1 : 0);
-    const QStringList afastou = Linhas(saidaVolta, QStringLiteral("INICIO")).filter(QStringLiteral("foi gravada pela estação"));
-    if (copia) {
-        ASSERT_EQ(afastou.size(), 1) << saidaVolta.toStdString();
-        EXPECT_TRUE(afastou.first().startsWith(QStringLiteral("A remessa 1 da conta 2 foi gravada pela estação ESTACAO-B na "
-                                                              "pasta %1/ em ")
-                                                   .arg(QFileInfo(pastaDeB).canonicalFilePath())))
-            << afastou.first().toStdString();
-    } else {
-        EXPECT_EQ(afastou, QStringList()) << saidaVolta.toStdString();
-    }
+    // A number begun in a folder goes into that folder only: the other
+    // station, which sees it here, ends it there; no copy is set aside.
+    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("*.ja-entregue")), QStringList());
+    EXPECT_EQ(Linhas(saidaVolta, QStringLiteral("INICIO")).filter(QStringLiteral("foi gravada pela estação")), QStringList())
+        << saidaVolta.toStdString();
+    EXPECT_EQ(ditos.filter(QStringLiteral("aguarda")), QStringList()) << ditos.join('\n').toStdString();
 
     // Every number delivered once, in order, wherever; every title in one.
     const int numeros = Contador().toInt() - 1;
@@ -760,7 +758,7 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBol
     const QStringList entregues = Entregues(pastas);
     EXPECT_EQ(entregues.size(), numeros) << entregues.join('\n').toStdString();
     CadaTituloUmaVez(entregues, Codigos(9101, 9111) + QList<int>{9201, 9202});
-    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), numeros + (copia ? 1 : 0)), QString()) << entregues.join('\n').toStdString();
+    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), numeros), QString()) << entregues.join('\n').toStdString();
     for (const QString &p : pastas)
         EXPECT_EQ(Arquivos(p, QStringLiteral("*.entregando")), QStringList()) << p.toStdString();
 }
@@ -782,7 +780,7 @@ QString Nome(const ::testing::TestParamInfo<MorteNaRemessa> &i)
 std::vector<MorteNaRemessa> Casos()
 {
     std::vector<MorteNaRemessa> r;
-    for (const char *m : {"antes", "depois", "visivel", "partida-antes", "partida-depois"})
+    for (const char *m : {"antes", "depois", "registro", "nomeado", "partida-antes", "partida-depois"})
         for (bool duas : {false, true})
             for (Ordem o : {Ordem::OutraRemete, Ordem::OutraAbre, Ordem::VoltaPrimeiro})
                 r.push_back({m, duas, o});
