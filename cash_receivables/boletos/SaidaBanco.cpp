@@ -781,8 +781,10 @@ QStringList AcertaCopiasDaEstacao(pdv::db::Database &db, int conta, const QStrin
         const std::optional<RemessaGuardada> remessa = LeRemessa(db, conta, n.captured(1).toInt());
         if (!remessa || remessa->nome != nome)
             continue;
-        const bool destaPasta = !id.isEmpty() && remessa->pastaId == id;
-        // Begun here: the delivery ends it.
+        // Begun here (this folder's identity, or this station at this path):
+        // the delivery ends it.
+        const bool destaPasta = (!id.isEmpty() && remessa->pastaId == id)
+                                || (remessa->entreguePasta == pasta && remessa->entregueEstacao == Estacao(estacao));
         if (destaPasta && !remessa->entregue())
             continue;
         const QString copiaAoLado = dir.filePath(m);

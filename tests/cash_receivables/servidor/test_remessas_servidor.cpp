@@ -2,7 +2,8 @@
 // program started as main() starts it on one database of the shop's server,
 // through the boleto module and the receipt screen the start-up made. Each
 // station writes the account's remittance folder as it sees it: one folder
-// the stations share, or a folder of each (the demo's setting). A station is
+// the stations share, or a folder of each (the demo's setting), both on this
+// machine (test_remessas_faltas.cpp has folders of two machines). A station is
 // killed (SIGKILL) at each step of a remittance, of its start and of a
 // write-off's question; the folders are watched live (inotify). Whatever
 // the order in which the stations then run: no folder ever gets number N+1
@@ -244,9 +245,12 @@ class RemessaInterrompida : public RemessasNaPasta, public ::testing::WithParamI
 } // namespace
 
 // Station A killed in its remittance of 9101-9110 (before its commit, after
-// it, or with its file named and its delivery not recorded; or before that,
+// it, with its delivery recorded and its whole copy beside the name, or with
+// its file named and its delivery not marked done; or before the commit,
 // then again in its start's remittance). Station B then remits 9201-9202
 // (running, or started now), or A starts again first; A then remits 9111.
+// The folders, one or two, are on this machine: each station sees the
+// other's, and ends there what the other began.
 TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBoletoNumaRemessa)
 {
     const MorteNaRemessa caso = GetParam();
