@@ -236,44 +236,23 @@ int64_t PassoNaLinha(pdv::db::Database &db, F f)
 }
 
 // "This station delivers N into this folder": recorded only while no station
-// began it and every number below it is delivered. 1 recorded, 0 another
-// station began it first, -1 another station holds its row now.
+// began it and every number below it is delivered; or, `anterior`, an
+// earlier version's delivery (its folder not recorded) taken as one into
+// this folder, where it was found or from where it was taken: only while no
+// folder is recorded for it. 1 recorded, 0 another station was first, -1
+// another station holds its row now.
 int64_t RegistraInicio(pdv::db::Database &db, RemessaGuardada &r, const QString &pasta, const QString &id,
-                       const QString &estacao)
-{
-    const QDateTime agora = DataHoraAtual();
-    const int64_t n = PassoNaLinha(db, [&](Query &q) {
-        q.setSQL(QStringLiteral("UPDATE REMESSAS_BANCO SET ENTREGA_INICIO = :AGORA, ENTREGUE_ESTACAO = :ESTACAO, "
-                                "ENTREGUE_PASTA = :PASTA, ENTREGUE_PASTA_ID = :ID WHERE COD_CONTA = :CONTA AND NUMERO = "
-                                ":NUMERO AND ENTREGA_INICIO IS NULL AND ENTREGUE_EM IS NULL AND NOT EXISTS (SELECT 1 FROM "
-                                "REMESSAS_BANCO B WHERE B.COD_CONTA = :CONTA AND B.NUMERO < :NUMERO AND B.ENTREGUE_EM IS "
-                                "NULL)"));
-        q.paramByName(QStringLiteral("AGORA")).setDateTime(agora);
-        q.paramByName(QStringLiteral("ESTACAO")).setString(Estacao(estacao));
-        q.paramByName(QStringLiteral("PASTA")).setString(pasta);
-        q.paramByName(QStringLiteral("ID")).setString(id);
-        q.paramByName(QStringLiteral("CONTA")).setInteger(r.conta);
-        q.paramByName(QStringLiteral("NUMERO")).setInteger(r.numero);
-    });
-    if (n == 1) {
-        r.entregaInicio = agora;
-        r.entregueEstacao = Estacao(estacao);
-        r.entreguePasta = pasta;
-        r.pastaId = id;
-    }
-    return n;
-}
-
-// An earlier version's delivery taken as one into this folder, found here
-// (or taken from here): only while no folder is recorded for it.
-int64_t ReivindicaAnterior(pdv::db::Database &db, RemessaGuardada &r, const QString &pasta, const QString &id,
-                           const QString &estacao)
+                       const QString &estacao, bool anterior = false)
 {
     const QDateTime agora = DataHoraAtual();
     const int64_t n = PassoNaLinha(db, [&](Query &q) {
         q.setSQL(QStringLiteral("UPDATE REMESSAS_BANCO SET ENTREGA_INICIO = COALESCE(ENTREGA_INICIO, :AGORA), "
                                 "ENTREGUE_ESTACAO = :ESTACAO, ENTREGUE_PASTA = :PASTA, ENTREGUE_PASTA_ID = :ID WHERE "
-                                "COD_CONTA = :CONTA AND NUMERO = :NUMERO AND ENTREGUE_PASTA IS NULL"));
+                                "COD_CONTA = :CONTA AND NUMERO = :NUMERO AND ")
+                 + (anterior ? QStringLiteral("ENTREGUE_PASTA IS NULL")
+                             : QStringLiteral("ENTREGA_INICIO IS NULL AND ENTREGUE_EM IS NULL AND NOT EXISTS (SELECT 1 "
+                                              "FROM REMESSAS_BANCO B WHERE B.COD_CONTA = :CONTA AND B.NUMERO < :NUMERO "
+                                              "AND B.ENTREGUE_EM IS NULL)")));
         q.paramByName(QStringLiteral("AGORA")).setDateTime(agora);
         q.paramByName(QStringLiteral("ESTACAO")).setString(Estacao(estacao));
         q.paramByName(QStringLiteral("PASTA")).setString(pasta);
@@ -371,25 +350,24 @@ Fim Conclui(pdv::db::Database &db, RemessaGuardada &r, const QByteArray &conteud
 // is known.
 QString AutoraAnterior(Query &q, int conta, int numero)
 {
-    q.setSQL(QStringLiteral("SELECT FIRST 1 TRIM(BOLETO_ESTACAO) FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CONTA AND "
-                            "COD_REMESSA = :NUMERO AND COALESCE(TRIM(BOLETO_ESTACAO), '') <> '' ORDER BY "
-                            "CHAR_LENGTH(TRIM(NOSSO_NUMERO_BOLETO_PRE)) DESC, TRIM(NOSSO_NUMERO_BOLETO_PRE) DESC"));
-    q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
-    q.paramByName(QStringLiteral("NUMERO")).setInteger(numero);
-    q.open();
-    QString r = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
-    q.close();
-    if (!r.isEmpty())
+    const auto primeira = [&](const QString &sql) {
+        q.setSQL(sql);
+        q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
+        q.paramByName(QStringLiteral("NUMERO")).setInteger(numero);
+        q.open();
+        const QString r = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+        q.close();
         return r;
-    q.setSQL(QStringLiteral("SELECT FIRST 1 TRIM(COALESCE(BOLETO_BAIXA_ESTACAO, NOME_COMPUTADOR)) FROM CONTAS_RECEBER "
-                            "WHERE CODIGO_CONTA = :CONTA AND BOLETO_REMESSA_BAIXA = :NUMERO AND "
-                            "COALESCE(TRIM(COALESCE(BOLETO_BAIXA_ESTACAO, NOME_COMPUTADOR)), '') <> ''"));
-    q.paramByName(QStringLiteral("CONTA")).setInteger(conta);
-    q.paramByName(QStringLiteral("NUMERO")).setInteger(numero);
-    q.open();
-    r = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
-    q.close();
-    return r;
+    };
+    const QString r = primeira(QStringLiteral(
+        "SELECT FIRST 1 TRIM(BOLETO_ESTACAO) FROM CONTAS_RECEBER WHERE CODIGO_CONTA = :CONTA AND COD_REMESSA = :NUMERO AND "
+        "COALESCE(TRIM(BOLETO_ESTACAO), '') <> '' ORDER BY CHAR_LENGTH(TRIM(NOSSO_NUMERO_BOLETO_PRE)) DESC, "
+        "TRIM(NOSSO_NUMERO_BOLETO_PRE) DESC"));
+    return !r.isEmpty() ? r
+                        : primeira(QStringLiteral("SELECT FIRST 1 TRIM(COALESCE(BOLETO_BAIXA_ESTACAO, NOME_COMPUTADOR)) FROM "
+                                                  "CONTAS_RECEBER WHERE CODIGO_CONTA = :CONTA AND BOLETO_REMESSA_BAIXA = "
+                                                  ":NUMERO AND COALESCE(TRIM(COALESCE(BOLETO_BAIXA_ESTACAO, "
+                                                  "NOME_COMPUTADOR)), '') <> ''"));
 }
 
 const QRegularExpression &NumeroDoNome()
@@ -697,7 +675,7 @@ ResultadoEntrega EntregaRemessas(pdv::db::Database &db, int conta, const QString
                     aguarda(remessa, false);
                     return r;
                 }
-                const int64_t n = ReivindicaAnterior(db, remessa, pasta, id, estacao);
+                const int64_t n = RegistraInicio(db, remessa, pasta, id, estacao, true);
                 if (n < 0) {
                     aguarda(remessa, true);
                     return r;
@@ -898,7 +876,7 @@ QStringList AcolhePendentesAnteriores(pdv::db::Database &db, int conta, const QS
         RemessaGuardada r = *remessa;
         try {
             const QString id = IdentidadePasta(pasta, true);
-            if (ReivindicaAnterior(db, r, pasta, id, r.entregueEstacao) != 1)
+            if (RegistraInicio(db, r, pasta, id, r.entregueEstacao, true) != 1)
                 continue;
         } catch (const std::exception &e) {
             avisos << QStringLiteral("O arquivo %1 da pasta de remessa não pôde ser conferido: %2")

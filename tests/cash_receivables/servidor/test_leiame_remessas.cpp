@@ -76,6 +76,24 @@ protected:
         saida = QString::fromUtf8(p.readAll());
         return ok;
     }
+    // The steps of the README's subsection `titulo` of the section: its
+    // shell and SQL blocks, and the section's query.
+    struct Passos {
+        QStringList sh, sql;
+        QString consulta;
+    };
+    static Passos PassosDoLeiaMe(const QString &titulo)
+    {
+        const QString secao = pdv::test::SecaoDoLeiaMe(kSecao);
+        const QString passos = pdv::test::SubsecaoDoLeiaMe(secao, titulo);
+        const QStringList consultas = pdv::test::BlocosDoLeiaMe(secao, QStringLiteral("sql"), true);
+        Passos p{pdv::test::BlocosDoLeiaMe(passos, QStringLiteral("sh"), true),
+                 pdv::test::BlocosDoLeiaMe(passos, QStringLiteral("sql"), true), consultas.value(0)};
+        EXPECT_EQ(p.sh.size(), 2) << passos.toStdString();
+        EXPECT_EQ(p.sql.size(), 1) << passos.toStdString();
+        EXPECT_TRUE(p.consulta.startsWith(QStringLiteral("SELECT NUMERO"))) << secao.toStdString();
+        return p;
+    }
     // The README's query through isql: "number name station folder" of each
     // line, spaces folded.
     QStringList OndeFoi(const QString &sql) const
@@ -104,15 +122,8 @@ TEST_F(RemessasLeiaMe, DISABLED_OutraEstacao)
 
 TEST_F(RemessasLeiaMe, UmaPastaParaTodasAsEstacoes)
 {
-    const QString secao = pdv::test::SecaoDoLeiaMe(kSecao);
-    const QString passos = pdv::test::SubsecaoDoLeiaMe(secao, QStringLiteral("One folder for every station"));
-    const QStringList sh = pdv::test::BlocosDoLeiaMe(passos, QStringLiteral("sh"), true),
-                      sql = pdv::test::BlocosDoLeiaMe(passos, QStringLiteral("sql"), true),
-                      consulta = pdv::test::BlocosDoLeiaMe(secao, QStringLiteral("sql"), true);
-    ASSERT_EQ(sh.size(), 2) << passos.toStdString();
-    ASSERT_EQ(sql.size(), 1) << passos.toStdString();
-    ASSERT_FALSE(consulta.isEmpty()) << secao.toStdString();
-    ASSERT_TRUE(consulta[0].startsWith(QStringLiteral("SELECT NUMERO"))) << consulta[0].toStdString();
+    const auto [sh, sql, consulta] = PassosDoLeiaMe(QStringLiteral("One folder for every station"));
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(sh[1].startsWith(QStringLiteral("isql-fb -user SYSDBA -password senha-do-SYSDBA "))) << sh[1].toStdString();
     QTemporaryDir raiz;
     ASSERT_TRUE(raiz.isValid());
@@ -150,7 +161,7 @@ TEST_F(RemessasLeiaMe, UmaPastaParaTodasAsEstacoes)
 
     // The README's query: each number, who wrote it and into which folder.
     const QString pastaEntrega = QFileInfo(pasta).canonicalFilePath() + QLatin1Char('/');
-    const QString onde = OndeFoi(consulta[0]).join(QLatin1Char('\n'));
+    const QString onde = OndeFoi(consulta).join(QLatin1Char('\n'));
     for (const QString &linha : {QStringLiteral("1 %1 CAIXA 1").arg(nomes[0]), QStringLiteral("2 %1 CAIXA 2").arg(nomes[1])})
         EXPECT_TRUE(onde.contains(linha + QLatin1Char(' ') + pastaEntrega)) << onde.toStdString();
 }
@@ -176,14 +187,8 @@ TEST_F(RemessasLeiaMe, UmaPastaEmCadaEstacao)
     const QString porque = SemMontagemPropria();
     if (!porque.isEmpty())
         GTEST_SKIP() << porque.toStdString();
-    const QString secao = pdv::test::SecaoDoLeiaMe(kSecao);
-    const QString passos = pdv::test::SubsecaoDoLeiaMe(secao, QStringLiteral("A folder on each station"));
-    const QStringList sh = pdv::test::BlocosDoLeiaMe(passos, QStringLiteral("sh"), true),
-                      sql = pdv::test::BlocosDoLeiaMe(passos, QStringLiteral("sql"), true),
-                      consulta = pdv::test::BlocosDoLeiaMe(secao, QStringLiteral("sql"), true);
-    ASSERT_EQ(sh.size(), 2) << passos.toStdString();
-    ASSERT_EQ(sql.size(), 1) << passos.toStdString();
-    ASSERT_FALSE(consulta.isEmpty()) << secao.toStdString();
+    const auto [sh, sql, consulta] = PassosDoLeiaMe(QStringLiteral("A folder on each station"));
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(sh[0].contains(QStringLiteral("/var/lib/pdv/remessa"))) << sh[0].toStdString();
     ASSERT_TRUE(sh[1].contains(QStringLiteral("/mnt/caixa*/remessa"))) << sh[1].toStdString();
     // Each machine's folder, under one path: this station's is the folder at
@@ -252,7 +257,7 @@ TEST_F(RemessasLeiaMe, UmaPastaEmCadaEstacao)
         << saida.toStdString();
     // The README's query: one path for both, each number once, with who.
     const QString caminho = QFileInfo(caixa2).canonicalFilePath() + QLatin1Char('/');
-    const QStringList onde = OndeFoi(consulta[0]);
+    const QStringList onde = OndeFoi(consulta);
     ASSERT_EQ(onde.size(), 3) << onde.join('\n').toStdString();
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(onde[i].startsWith(QString::number(i + 1) + QLatin1Char(' '))
