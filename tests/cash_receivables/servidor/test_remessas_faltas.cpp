@@ -16,14 +16,19 @@
 // said to wait for the station that began it; and with the account's row
 // held by a frozen station, the other station's login reaches its main
 // window within 10 s and its batch ends within 15 s saying why.
+#include "core/screens/FrmStatus.h"
+#include "platform/ui/ChamadaServico.h"
 #include "tests/cash_receivables/enviador_banco.h"
 #include "tests/cash_receivables/pasta_propria.h"
 #include "tests/cash_receivables/servidor/estacoes_remessas.h"
 #include "tests/cash_receivables/vigia_pastas.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMap>
 #include <QProcess>
+#include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -335,3 +340,57 @@ std::string NomeDaFalha(const ::testing::TestParamInfo<Falha> &i)
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Falhas, FalhaNaRemessa, ::testing::ValuesIn(Falhas()), NomeDaFalha);
+
+// The account's row held by a station stopped in its step (a connection
+// that took the row and went silent): the batch waits for it, the status
+// window counting down, and the cashier's Esc ends the wait at once; the
+// batch says which instalments went without a boleto. With the row free,
+// the next batch numbers them.
+TEST_F(RemessasEmFalha, EscEncerraAEsperaPelaContaEOLoteDizOQueFicouSemBoleto)
+{
+    Insere({9201, 9202});
+    ASSERT_TRUE(pastaA.isValid());
+    ASSERT_TRUE(IniciaNaPasta(QStringLiteral("ESTACAO-B"), pastaA.path()));
+    pdv::db::Database outra(nome, EstacaoNoServidor::Parametros());
+    outra.open();
+    pdv::db::Transaction trava(&outra);
+    trava.startTransaction();
+    {
+        pdv::db::Query q(&outra, &trava);
+        q.setSQL(QStringLiteral("SELECT COD_CONTA FROM CONTAS_CORRENTE WHERE COD_CONTA = 2 WITH LOCK"));
+        q.open();
+        q.close();
+    }
+    // The cashier's Esc, typed a couple of seconds into the wait, while the
+    // wait is on screen (between the engine's tries of a second).
+    QString contagem;
+    QElapsedTimer relogio;
+    QTimer esc;
+    esc.setInterval(20);
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+        if (relogio.elapsed() < 2000 || !EsperaEmCurso())
+            return;
+        esc.stop();
+        if (frmStatus && frmStatus->isVisible())
+            contagem = frmStatus->lblStatus->text();
+        QTest::keyClick(FrmPadraoVidODo.data(), Qt::Key_Escape);
+    });
+    esc.start();
+    relogio.start();
+    const QStringList deB = Lote({9201, 9202});
+    // Ended by the Esc (said so below), never left to run its 6 s.
+    EXPECT_LT(relogio.elapsed(), 15000);
+    EXPECT_TRUE(contagem.startsWith(QStringLiteral("A conta 2 está em uso por outra estação (numerando boletos ou "
+                                                   "registrando uma remessa).\nAguardando a conta: ")))
+        << contagem.toStdString();
+    EXPECT_EQ(deB.join('\n').toStdString(),
+              QStringLiteral("SEM BOLETO 9201\nSEM BOLETO 9202\nMSG A conta 2 estava em uso por outra estação e a espera "
+                             "por ela foi interrompida: as "
+                             "parcelas 9201/1, 9202/1 ficaram sem boleto. Gere os boletos delas de novo quando a conta "
+                             "estiver livre.\nMSG Nenhum boleto neste lote: nada a enviar ao banco. Nenhum arquivo de "
+                             "remessa foi gerado.")
+                  .toStdString());
+    EXPECT_FALSE(frmStatus && frmStatus->isVisible());
+    trava.rollback();
+    EXPECT_EQ(Lote({9201, 9202}), QStringList{QStringLiteral("ARQUIVO 1")} + Textos({9201, 9202}));
+}
