@@ -85,7 +85,9 @@ public:
     // write-offs marked with it and its file stored, in one transaction (two
     // stations never take the same number, and a number never goes without
     // a boleto); then the file is written into this station's folder after
-    // every earlier number no folder has yet. A batch that opened no
+    // every earlier number no folder has yet (one whose delivery another
+    // station began into a folder this one cannot see holds it back, said,
+    // until that station ends it). A batch that opened no
     // remittance (IniciaRemessa) opens it here: every number is the
     // account's. True once the file is in a folder.
     bool GerarRemessa(int iCodRemessa) override;
