@@ -10,6 +10,7 @@
 #include "platform/db/Transaction.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -212,26 +213,33 @@ QByteArray CopiaDaRemessa(pdv::db::Database &db, int conta, int numero)
 
 // One short step on a remittance's row, in a transaction of its own that
 // waits at most kEsperaLinha for another station's step. The rows it
-// changed; -1 when another station holds the row.
+// changed; -1 when another station holds the row. A conflict met before
+// that wait ran out is another station's step committed meanwhile: the
+// step runs again and sees it.
 template <typename F>
 int64_t PassoNaLinha(pdv::db::Database &db, F f)
 {
-    Transaction tr(&db);
-    tr.setLockTimeout(kEsperaLinha);
-    try {
-        tr.startTransaction();
-        Query q(&db, &tr);
-        f(q);
-        q.execSQL();
-        const int64_t n = q.rowsAffected();
-        q.close();
-        tr.commit();
-        return n;
-    } catch (const DbError &e) {
-        tr.rollbackQuietly();
-        if (e.kind() == DbError::Kind::LockConflict)
-            return -1;
-        throw;
+    for (int vez = 1;; ++vez) {
+        Transaction tr(&db);
+        tr.setLockTimeout(kEsperaLinha);
+        QElapsedTimer relogio;
+        relogio.start();
+        try {
+            tr.startTransaction();
+            Query q(&db, &tr);
+            f(q);
+            q.execSQL();
+            const int64_t n = q.rowsAffected();
+            q.close();
+            tr.commit();
+            return n;
+        } catch (const DbError &e) {
+            tr.rollbackQuietly();
+            if (e.kind() != DbError::Kind::LockConflict)
+                throw;
+            if (!ConflitoPassageiro(relogio.elapsed(), kEsperaLinha) || vez >= 5)
+                return -1;
+        }
     }
 }
 
@@ -377,6 +385,11 @@ const QRegularExpression &NumeroDoNome()
 }
 
 } // namespace
+
+bool ConflitoPassageiro(qint64 esperaMs, int esperaSegundos)
+{
+    return esperaSegundos > 0 && esperaMs < esperaSegundos * 1000 / 2;
+}
 
 QString SufixoEntrega(int conta, const QString &estacao)
 {

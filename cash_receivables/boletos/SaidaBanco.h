@@ -137,6 +137,12 @@ QStringList AcertaCopiasDaEstacao(pdv::db::Database &db, int conta, const QStrin
 // Returns what the cashier must know.
 QStringList AcolhePendentesAnteriores(pdv::db::Database &db, int conta, const QString &pasta);
 
+// A row conflict the engine reported after `esperaMs` of a lock wait of
+// `esperaSegundos` came before that wait ran out: the other transaction
+// ended (committed its change) meanwhile, and a step run again sees it;
+// otherwise the row is still held. The engine reports both the same way.
+bool ConflitoPassageiro(qint64 esperaMs, int esperaSegundos);
+
 // The end of the name of `estacao`'s copy of a file of `conta` beside its
 // name while it delivers it.
 QString SufixoEntrega(int conta, const QString &estacao);

@@ -100,15 +100,20 @@ TDMBoletos::Vez TDMBoletos::NaContaLivre(const std::function<void(int)> &passo)
     relogio.start();
     bool mostrou = false;
     Vez vez = Vez::Feita;
-    for (;;) {
+    for (int passageiros = 0;;) {
+        const int espera = limite > 0 ? 1 : 0;
+        const qint64 inicio = relogio.elapsed();
         try {
             // A second at most on the screen's thread: the engine's own
             // lock time-out, never a guess of how long the other takes.
-            passo(limite > 0 ? 1 : 0);
+            passo(espera);
             break;
         } catch (const pdv::db::DbError &e) {
             if (e.kind() != pdv::db::DbError::Kind::LockConflict)
                 throw;
+            // The other station's step committed meanwhile: at once again.
+            if (ConflitoPassageiro(relogio.elapsed() - inicio, espera) && ++passageiros < 5)
+                continue;
         }
         const qint64 resta = limite - relogio.elapsed();
         if (resta <= 0) {
