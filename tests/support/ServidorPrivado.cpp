@@ -137,6 +137,8 @@ bool ServidorPrivado::EscolhePorta()
                     .arg(m_porta)
                     .arg(raiz, m_rede.isEmpty() ? QStringLiteral("127.0.0.1") : QStringLiteral("0.0.0.0"))
                     .toUtf8());
+    for (const QString &linha : m_configuracao)
+        copia.write(linha.toUtf8() + '\n');
     copia.close();
     Entrega(m_pasta->path(), m_uid, m_gid);
     return true;
@@ -235,6 +237,13 @@ QString ServidorPrivado::Nome(const QString &arquivo)
         .arg(m_endereco.isEmpty() ? QStringLiteral("127.0.0.1") : m_endereco)
         .arg(m_porta)
         .arg(m_pasta->filePath(QStringLiteral("db")), arquivo);
+}
+
+void ServidorPrivado::Configura(const QString &linha)
+{
+    m_configuracao << linha;
+    if (m_impossivel.isEmpty() && !EscolhePorta())
+        m_impossivel = QStringLiteral("this machine cannot run a Firebird server: its settings could not be written");
 }
 
 void ServidorPrivado::NaRede(const RedeIsolada &rede)

@@ -16,6 +16,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -50,6 +51,8 @@ public:
     // every address there; clients reach it at rede.EnderecoServidor() (and
     // at 127.0.0.1 from inside).
     void NaRede(const RedeIsolada &rede);
+    // Before Inicia: a line added to its firebird.conf ("Setting = value").
+    void Configura(const QString &linha);
     // A copy of a database file in its folder, the server's user's; its name.
     QString CopiaBanco(const QString &origem, const QString &arquivo);
 
@@ -68,6 +71,7 @@ private:
     unsigned m_uid = 0, m_gid = 0;
     // Its network's namespace file and its address there ("": this machine's).
     QString m_rede, m_endereco;
+    QStringList m_configuracao;
 };
 
 }

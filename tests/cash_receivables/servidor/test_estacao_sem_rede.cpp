@@ -2,7 +2,9 @@
 // test's own (a network namespace joined to this machine by a wire, the
 // package's Firebird server running in it): a station, the program started
 // as main() starts it across that wire, has its wire cut as a cable pulled
-// or a machine switched off. From inside the server's machine, the
+// or a machine switched off, idle, or while the server was sending it
+// something (the server made to send by itself: Firebird's
+// DummyPacketInterval of 20 s). From inside the server's machine, the
 // program's own view of who runs (the engine's attachments) counts that
 // station as stopped within 5 minutes.
 #include "cash_receivables/data/EstacoesEmExecucao.h"
@@ -27,6 +29,9 @@ class EstacaoSemRede : public RemessasNaPasta {
 protected:
     EstacaoSemRede() : RemessasNaPasta("PDV_SEM_REDE", "semrede") {}
 };
+
+// The server sending the station something when its wire is cut.
+class EstacaoSemRedeCortada : public EstacaoSemRede, public ::testing::WithParamInterface<bool> {};
 
 // The lines a process printed so far that start with `prefixo`, waiting up
 // to `ms` for one: its text after the prefix ("" when none came).
@@ -84,8 +89,9 @@ TEST(EstacaoSemRedeObservador, DISABLED_Observa)
     }
 }
 
-TEST_F(EstacaoSemRede, OServidorSabeEmMinutosQueParouUmaEstacaoCujaRedeCaiu)
+TEST_P(EstacaoSemRedeCortada, OServidorSabeEmMinutosQueParouUmaEstacaoCujaRedeCaiu)
 {
+    const bool respondendo = GetParam();
     pdv::test::RedeIsolada rede;
     if (!rede.impossivel().isEmpty())
         GTEST_SKIP() << rede.impossivel().toStdString();
@@ -113,6 +119,8 @@ TEST_F(EstacaoSemRede, OServidorSabeEmMinutosQueParouUmaEstacaoCujaRedeCaiu)
 
     // The shop's server there, and the station across the wire.
     servidor.NaRede(rede);
+    if (respondendo)
+        servidor.Configura(QStringLiteral("DummyPacketInterval = 20"));
     ASSERT_TRUE(NoServidor(servidor));
     QProcess estacao;
     ASSERT_TRUE(OutraEstacao(estacao, QStringLiteral("EstacaoSemRede.DISABLED_Estacao")))
@@ -144,7 +152,8 @@ TEST_F(EstacaoSemRede, OServidorSabeEmMinutosQueParouUmaEstacaoCujaRedeCaiu)
     const QString parou = LinhaDe(observa, lido, "PAROU", 330000);
     ASSERT_FALSE(parou.isEmpty()) << lido.toStdString();
     const qint64 ms = parou.toLongLong() - corte;
-    std::printf("MEDIDA estação sem rede dada como parada em %lld ms\n", static_cast<long long>(ms));
+    std::printf("MEDIDA estação sem rede (%s) dada como parada em %lld ms\n", respondendo ? "respondida" : "ociosa",
+                static_cast<long long>(ms));
     std::fflush(stdout);
     EXPECT_LE(ms, 300000);
     estacao.kill();
@@ -153,3 +162,8 @@ TEST_F(EstacaoSemRede, OServidorSabeEmMinutosQueParouUmaEstacaoCujaRedeCaiu)
     // The wire back: this test's own connection ends at once.
     rede.Religa();
 }
+
+INSTANTIATE_TEST_SUITE_P(Corte, EstacaoSemRedeCortada, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return std::string(i.param ? "Respondida" : "Ociosa");
+                         });
