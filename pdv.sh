@@ -21,6 +21,7 @@ PACKAGES=(
   xvfb xauth xdotool poppler-utils zbar-tools fonts-dejavu-core unzip
   qt6-translations-l10n libxcb1-dev
   x11-apps x11-utils imagemagick openbox xserver-xorg-core xserver-xorg-video-dummy
+  iproute2 procps
 )
 
 CALLER_DIR="$PWD"

@@ -11,6 +11,8 @@
 #include "core/routines/Logs.h"
 #include "core/routines/Mensagens.h"
 #include "core/routines/untFuncoes.h"
+#include "core/screens/FrmStatus.h"
+#include "core/screens/UPadraoVidOdo.h"
 #include "core/screens/USelEmp.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/DocumentChecks.h"
@@ -20,10 +22,13 @@
 #include "platform/paths/AppPaths.h"
 #include "platform/paths/WindowsPaths.h"
 #include "platform/print/Printers.h"
+#include "platform/ui/ChamadaServico.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
 #include "reports_messaging/UFrmSendEmail.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -31,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -42,10 +48,12 @@ namespace {
 
 void Atencao(const QString &texto) { MensagemAtencao(texto, QString(), false, 10); }
 
-// Waits for the account's row another station holds: each ends when that
-// station's short step commits, so a batch running there delays this one
-// by a step at a time.
-constexpr int kTentativasConta = 50;
+// The account's row another station holds (it numbers a boleto or takes a
+// remittance's number, each a short step) is waited for this long, a
+// second at a time, the status window saying so: longer, that station
+// stopped in its step (frozen, or its machine gone before the server
+// noticed), and the batch goes on without what needed the row.
+constexpr int kEsperaContaMs = 6000;
 
 // The program folder, without a trailing separator.
 QString PastaPrograma()
@@ -82,6 +90,72 @@ qint64 NumeroGravado(const QString &texto)
 }
 
 } // namespace
+
+TDMBoletos::Vez TDMBoletos::NaContaLivre(const std::function<void(int)> &passo)
+{
+    // Once a batch met the row held, the rest of it only looks (no wait):
+    // the cashier was told, and a batch never waits twice.
+    const int limite = m_esperaConta == Vez::Feita ? kEsperaContaMs : 0;
+    QElapsedTimer relogio;
+    relogio.start();
+    bool mostrou = false;
+    Vez vez = Vez::Feita;
+    for (int passageiros = 0;;) {
+        const int espera = limite > 0 ? 1 : 0;
+        const qint64 inicio = relogio.elapsed();
+        try {
+            // A second at most on the screen's thread: the engine's own
+            // lock time-out, never a guess of how long the other takes.
+            passo(espera);
+            break;
+        } catch (const pdv::db::DbError &e) {
+            if (e.kind() != pdv::db::DbError::Kind::LockConflict)
+                throw;
+            // The other station's step committed meanwhile: at once again.
+            if (ConflitoPassageiro(relogio.elapsed() - inicio, espera) && ++passageiros < 5)
+                continue;
+        }
+        const qint64 resta = limite - relogio.elapsed();
+        if (resta <= 0) {
+            vez = Vez::Ocupada;
+            break;
+        }
+        TfrmStatus::Mostra(QStringLiteral("A conta %1 está em uso por outra estação (numerando boletos ou registrando "
+                                          "uma remessa).\nAguardando a conta: %2 s (Esc: parar de esperar)")
+                               .arg(iConta)
+                               .arg((resta + 999) / 1000));
+        mostrou = true;
+        if (!PausaSemTravar(200)) {
+            vez = Vez::Desistiu;
+            break;
+        }
+    }
+    if (mostrou)
+        TfrmStatus::Esconde();
+    if (vez != Vez::Feita && m_esperaConta == Vez::Feita)
+        m_esperaConta = vez;
+    return vez;
+}
+
+QString TDMBoletos::ContaEmUso() const
+{
+    return m_esperaConta == Vez::Desistiu
+               ? QStringLiteral("A conta %1 estava em uso por outra estação e a espera por ela foi interrompida").arg(iConta)
+               : QStringLiteral("A conta %1 ficou em uso por outra estação por mais de %2 s (numerando boletos ou "
+                                "registrando uma remessa)")
+                     .arg(iConta)
+                     .arg(kEsperaContaMs / 1000);
+}
+
+void TDMBoletos::DizSemNumero()
+{
+    if (m_semNumero.isEmpty())
+        return;
+    Atencao(ContaEmUso() + QStringLiteral(": as parcelas %1 ficaram sem boleto. Gere os boletos delas de novo quando a "
+                                          "conta estiver livre.")
+                               .arg(m_semNumero.join(QStringLiteral(", "))));
+    m_semNumero.clear();
+}
 
 TDMBoletos::TDMBoletos()
 {
@@ -209,6 +283,8 @@ bool TDMBoletos::IniciaBoleta(int iCodConta, int iPadraoImpressa)
         }
         sEmail.clear();
         m_titulos.clear();
+        m_semNumero.clear();
+        m_esperaConta = Vez::Feita;
         m_remessa = Remessa();
         const QString proximo = m_conta.value(QStringLiteral("VUZONOSSONUMEROPROXIMO"));
         if (!m_banco) {
@@ -441,6 +517,10 @@ bool TDMBoletos::Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, Tip
             return false;
         }
         return NumeroExistente(t, gravado, bAntigo);
+    case Numeracao::ContaOcupada:
+        // Said once for the batch, with the others it leaves out.
+        m_semNumero << QStringLiteral("%1/%2").arg(iCodCtr).arg(iSeq);
+        return false;
     case Numeracao::Falhou:
         break;
     }
@@ -500,14 +580,17 @@ bool TDMBoletos::ExecutaNaParcela(const QString &sql, int iCodCtr, int iSeq,
 // The account row is locked while its counter is read, the number stored
 // on the instalment and the counter advanced, all in one transaction. An
 // instalment that another batch numbered while this one waited for the lock
-// gives JaNumerada, with what it holds now in `gravado`.
+// gives JaNumerada, with what it holds now in `gravado`; the row held by
+// another station past the wait gives ContaOcupada.
 TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, bool bCarne, Gravado &gravado, bool bAntigo)
 {
-    // The lock's wait may end in a conflict when the other station's
-    // transaction changed the row: the whole step is read again.
-    for (int tentativa = 1;; ++tentativa) {
-        pdv::db::Transaction tr(BaseDados());
-        try {
+    Numeracao r = Numeracao::Falhou;
+    try {
+        // The lock's wait may end in a conflict when the other station's
+        // transaction changed the row: the whole step is read again.
+        const Vez vez = NaContaLivre([&](int esperaSegundos) {
+            pdv::db::Transaction tr(BaseDados());
+            tr.setLockTimeout(esperaSegundos);
             tr.startTransaction();
             pdv::db::Query q(BaseDados(), &tr);
             q.setSQL(QStringLiteral(
@@ -520,7 +603,8 @@ TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, bool bCarne, Gravado &gr
                 tr.rollback();
                 Atencao(proximo.isEmpty() ? QStringLiteral("Não foi definido o Nosso Numero na configuração da conta")
                                           : QStringLiteral("Nosso Número da conta inválido: [%1]").arg(proximo));
-                return Numeracao::Falhou;
+                r = Numeracao::Falhou;
+                return;
             }
 
             // What the instalment holds now, under the account's lock: a batch
@@ -535,14 +619,16 @@ TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, bool bCarne, Gravado &gr
                 gravado.estacao = q.field(1).asString().trimmed();
                 gravado.remessa = q.field(2).isNull() ? 0 : q.field(2).asInteger();
                 tr.rollback();
-                return Numeracao::JaNumerada;
+                r = Numeracao::JaNumerada;
+                return;
             }
 
             const int largura = int(proximo.size());
             t.NossoNumero = QString::number(numero).rightJustified(largura, QLatin1Char('0'));
             if (!MontaCodigos(t)) {
                 tr.rollback();
-                return Numeracao::Falhou;
+                r = Numeracao::Falhou;
+                return;
             }
 
             // The account's numbers ending in these digits, whatever their
@@ -556,7 +642,8 @@ TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, bool bCarne, Gravado &gr
                 if (NumeroGravado(q.field(0).asString()) == numero) {
                     tr.rollback();
                     Atencao(QStringLiteral("Erro ao gerar Nosso Número"));
-                    return Numeracao::Falhou;
+                    r = Numeracao::Falhou;
+                    return;
                 }
             }
 
@@ -589,7 +676,8 @@ TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, bool bCarne, Gravado &gr
                 Atencao(QStringLiteral("Erro ao gerar Nosso Número: a parcela [%1/%2] foi alterada por outro usuário")
                             .arg(t.CodCtr)
                             .arg(t.Sequencia));
-                return Numeracao::Falhou;
+                r = Numeracao::Falhou;
+                return;
             }
 
             const QString seguinte = QString::number(numero + 1).rightJustified(largura, QLatin1Char('0'));
@@ -601,14 +689,14 @@ TDMBoletos::Numeracao TDMBoletos::NumeroNovo(Titulo &t, bool bCarne, Gravado &gr
             tr.commit();
             iNossoNumero = numero + 1;
             iLenNossoNumero = int(seguinte.size());
-            return Numeracao::Numerada;
-        } catch (const pdv::db::DbError &e) {
-            tr.rollbackQuietly();
-            if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
-                continue;
-            Atencao(QStringLiteral("Erro ao atualiza nosso numero na conta\r") + e.message());
-            return Numeracao::Falhou;
-        }
+            r = Numeracao::Numerada;
+        });
+        if (vez != Vez::Feita)
+            return Numeracao::ContaOcupada;
+        return r;
+    } catch (const pdv::db::DbError &e) {
+        Atencao(QStringLiteral("Erro ao atualiza nosso numero na conta\r") + e.message());
+        return Numeracao::Falhou;
     }
 }
 
@@ -632,6 +720,7 @@ pdv::print::RenderedDocument TDMBoletos::DocumentoBoletos() const
 
 void TDMBoletos::ImprimeBoletos()
 {
+    DizSemNumero();
     if (m_titulos.isEmpty() || !m_banco)
         return;
     SaidaImpressao saida;
@@ -904,13 +993,17 @@ void TDMBoletos::AcrescentaBaixasDevidas(DadosRemessa &d)
 int TDMBoletos::NumeraEGuardaRemessa(DadosRemessa &d)
 {
     // The account's row stays locked until the commit: another station's
-    // remittance, or a delivery of the account, waits and then takes the
-    // next number.
+    // remittance waits for it, then takes the next number.
     const QList<Titulo> pedidos = d.titulos;
-    for (int tentativa = 1;; ++tentativa) {
-        pdv::db::Transaction tr(BaseDados());
-        m_foraDaRemessa.clear();
-        try {
+    int numero = 0;
+    Vez vez = Vez::Feita;
+    try {
+        vez = NaContaLivre([&](int esperaSegundos) {
+            pdv::db::Transaction tr(BaseDados());
+            tr.setLockTimeout(esperaSegundos);
+            m_foraDaRemessa.clear();
+            d.titulos = pedidos;
+            numero = 0;
             tr.startTransaction();
             pdv::db::Query q(BaseDados(), &tr);
             q.setSQL(QStringLiteral("UPDATE CONTAS_CORRENTE SET VUZONUMEROARQUIVOREMESSA = "
@@ -953,7 +1046,7 @@ int TDMBoletos::NumeraEGuardaRemessa(DadosRemessa &d)
             }
             if (d.titulos.isEmpty()) {
                 tr.rollback();
-                return 0;
+                return;
             }
             const QString nome = NomeArquivoRemessa(d);
             GuardaRemessa(tr, m_remessa.conta, d.numeroRemessa, nome, ConteudoRemessa(d), sEstacao, d.geracao,
@@ -961,35 +1054,44 @@ int TDMBoletos::NumeraEGuardaRemessa(DadosRemessa &d)
             if (AntesDeConfirmarRemessa)
                 AntesDeConfirmarRemessa(m_dirRemessa + nome);
             tr.commit();
-            if (DepoisDeConfirmarRemessa)
-                DepoisDeConfirmarRemessa(m_dirRemessa + nome);
-            return d.numeroRemessa;
-        } catch (const pdv::db::DbError &e) {
-            tr.rollbackQuietly();
-            d.titulos = pedidos;
-            if (e.kind() == pdv::db::DbError::Kind::LockConflict && tentativa < kTentativasConta)
-                continue;
-            throw ErroBoleto(QStringLiteral("Erro ao atualiza Arquivo de Remessa na conta\r") + e.message());
-        } catch (...) {
-            tr.rollbackQuietly();
-            d.titulos = pedidos;
-            throw;
-        }
+            numero = d.numeroRemessa;
+        });
+    } catch (const pdv::db::DbError &e) {
+        d.titulos = pedidos;
+        throw ErroBoleto(QStringLiteral("Erro ao atualiza Arquivo de Remessa na conta\r") + e.message());
+    } catch (...) {
+        d.titulos = pedidos;
+        throw;
     }
+    if (vez != Vez::Feita) {
+        d.titulos = pedidos;
+        m_foraDaRemessa.clear();
+        throw ErroBoleto(ContaEmUso() + QStringLiteral(": a remessa não foi registrada") + kProximaRemessa);
+    }
+    if (numero > 0 && DepoisDeConfirmarRemessa)
+        DepoisDeConfirmarRemessa(m_dirRemessa + NomeArquivoRemessa(d));
+    return numero;
 }
 
 void TDMBoletos::EntregaDaConta()
 {
-    const ResultadoEntrega r = EntregaRemessas(*BaseDados(), iConta, m_dirRemessa, sEstacao);
-    for (const QString &a : r.avisos)
+    for (const QString &a : DitoDaEntrega(EntregaRemessas(*BaseDados(), iConta, m_dirRemessa, sEstacao), iConta))
         Atencao(a);
+}
+
+QStringList TDMBoletos::DitoDaEntrega(const ResultadoEntrega &r, int conta) const
+{
+    QStringList ditos = r.avisos;
     if (!r.erro.isEmpty())
-        Atencao(QStringLiteral("A remessa %1 da conta %2 está registrada, mas não pôde ser gravada na pasta %3: %4\r"
-                               "Ela e as seguintes são gravadas na próxima remessa da conta ou quando um caixa abrir, "
-                               "nesta pasta ou na da estação que as gravar.")
-                    .arg(r.numeroComErro)
-                    .arg(iConta)
-                    .arg(m_dirRemessa, r.erro));
+        ditos << QStringLiteral("A remessa %1 da conta %2 está registrada, mas não pôde ser gravada na pasta %3: %4\r"
+                                "Ela e as seguintes são gravadas na próxima remessa da conta ou quando um caixa abrir, "
+                                "nesta pasta ou na da estação que as gravar.")
+                     .arg(r.numeroComErro)
+                     .arg(conta)
+                     .arg(m_dirRemessa, r.erro);
+    if (r.aguarda)
+        ditos << TextoAguarda(conta, *r.aguarda);
+    return ditos;
 }
 
 QStringList TDMBoletos::DestinoDoLote(const QList<Titulo> &titulos)
@@ -1032,6 +1134,7 @@ bool TDMBoletos::GerarRemessa(int iCodRemessa)
 {
     m_arquivoRemessa.clear();
     m_foraDaRemessa.clear();
+    DizSemNumero();
     if (m_remessa.gerada && (iCodRemessa == m_remessa.esperado || iCodRemessa == m_remessa.numero)) {
         Atencao(QStringLiteral("Erro ao gerar a remessa\rA remessa %1 deste lote já existe").arg(m_remessa.numero));
         return false;
@@ -1193,15 +1296,7 @@ void TDMBoletos::ConcluiPendenciasDaPartida()
             continue;
         avisos << AcolhePendentesAnteriores(*BaseDados(), conta, m_dirRemessa);
         avisos << AcertaCopiasDaEstacao(*BaseDados(), conta, m_dirRemessa, sEstacao);
-        const ResultadoEntrega r = EntregaRemessas(*BaseDados(), conta, m_dirRemessa, sEstacao);
-        avisos << r.avisos;
-        if (!r.erro.isEmpty())
-            avisos << QStringLiteral("A remessa %1 da conta %2 está registrada, mas não pôde ser gravada na pasta %3: "
-                                     "%4\rEla e as seguintes são gravadas na próxima remessa da conta ou quando um caixa "
-                                     "abrir, nesta pasta ou na da estação que as gravar.")
-                          .arg(r.numeroComErro)
-                          .arg(conta)
-                          .arg(m_dirRemessa, r.erro);
+        avisos << DitoDaEntrega(EntregaRemessas(*BaseDados(), conta, m_dirRemessa, sEstacao), conta);
         if (HaPendenciasNaConta(conta))
             ordem << conta;
     }
@@ -1221,23 +1316,25 @@ namespace {
 
 std::function<void()> g_partidaAnterior;
 bool g_pendenciasVistas = false;
+bool g_pendenciasEmCurso = false;
+// The start's remittance work, once the main window is up and nothing modal
+// is over it.
+std::unique_ptr<QTimer> g_agenda;
 
-void PendenciasDaPartida()
+void RegistraEstacao()
 {
-    if (!DM)
-        return;
-    // Once a run: a connection back runs the checks again, and what the
-    // start asked is not asked again then; but the station's connection is
-    // a new one, which it writes among the running stations.
-    if (g_pendenciasVistas) {
-        try {
-            RegistraEstacaoEmExecucao(DM->IBDatabase, RetornaNomeComputador().trimmed().left(100));
-        } catch (const std::exception &e) {
-            GravaLogOperacao(QStringLiteral("Estação em execução não registrada: ") + QString::fromUtf8(e.what()));
-        }
-        return;
+    try {
+        RegistraEstacaoEmExecucao(DM->IBDatabase, RetornaNomeComputador().trimmed().left(100));
+    } catch (const std::exception &e) {
+        GravaLogOperacao(QStringLiteral("Estação em execução não registrada: ") + QString::fromUtf8(e.what()));
     }
-    const PausaPrazoPartida lendo;
+}
+
+void ConcluiPendencias()
+{
+    if (!DM || g_pendenciasVistas || g_pendenciasEmCurso)
+        return;
+    const QScopedValueRollback emCurso(g_pendenciasEmCurso, true);
     try {
         TDMBoletos modulo;
         modulo.ConcluiPendenciasDaPartida();
@@ -1248,7 +1345,48 @@ void PendenciasDaPartida()
     }
 }
 
+void AgendaPendencias()
+{
+    if (!g_agenda) {
+        g_agenda = std::make_unique<QTimer>();
+        g_agenda->setInterval(50);
+        QObject::connect(g_agenda.get(), &QTimer::timeout, [] {
+            if (!DM || g_pendenciasVistas) {
+                g_agenda->stop();
+                return;
+            }
+            if (g_pendenciasEmCurso || !FrmPadraoVidODo || !FrmPadraoVidODo->isVisible()
+                || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+                return;
+            g_agenda->stop();
+            ConcluiPendencias();
+        });
+    }
+    g_agenda->start();
+}
+
+// At the company choice, and again when a lost connection is back.
+void PendenciasDaPartida()
+{
+    if (!DM)
+        return;
+    // The station runs from now on, as the other stations learn: its
+    // connection (a new one after a connection back) among the running
+    // stations.
+    RegistraEstacao();
+    // What the bank is owed is settled beside the start, never in its way:
+    // once the main window is up, with waits of its own that are said. Once
+    // a run: what the start asked is not asked again at a connection back.
+    if (!g_pendenciasVistas)
+        AgendaPendencias();
+}
+
 } // namespace
+
+bool PendenciasDaPartidaAgendadas()
+{
+    return g_pendenciasEmCurso || (g_agenda && g_agenda->isActive());
+}
 
 void InstalaBoletos()
 {
@@ -1258,6 +1396,7 @@ void InstalaBoletos()
 void InstalaPendenciasBoletos()
 {
     g_pendenciasVistas = false;
+    g_agenda.reset();
     g_partidaAnterior = ConfiguraNFCeEmpresa;
     ConfiguraNFCeEmpresa = [] {
         if (g_partidaAnterior)
@@ -1268,6 +1407,7 @@ void InstalaPendenciasBoletos()
 
 void DesinstalaPendenciasBoletos()
 {
+    g_agenda.reset();
     ConfiguraNFCeEmpresa = g_partidaAnterior;
     g_partidaAnterior = nullptr;
 }

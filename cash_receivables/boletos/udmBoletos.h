@@ -35,6 +35,7 @@
 // cashier declines it; a station that no longer runs leaves it to the next
 // station that remits that account or starts, which says whose it was.
 #include "cash_receivables/boletos/Bancos.h"
+#include "cash_receivables/boletos/SaidaBanco.h"
 #include "cash_receivables/boletos/Remessa.h"
 #include "cash_receivables/boletos/LayoutBoleto.h"
 #include "cash_receivables/data/BaixasBoleto.h"
@@ -84,7 +85,9 @@ public:
     // write-offs marked with it and its file stored, in one transaction (two
     // stations never take the same number, and a number never goes without
     // a boleto); then the file is written into this station's folder after
-    // every earlier number no folder has yet. A batch that opened no
+    // every earlier number no folder has yet (one whose delivery another
+    // station began into a folder this one cannot see holds it back, said,
+    // until that station ends it). A batch that opened no
     // remittance (IniciaRemessa) opens it here: every number is the
     // account's. True once the file is in a folder.
     bool GerarRemessa(int iCodRemessa) override;
@@ -135,7 +138,10 @@ private:
         QString estacao; // the station that numbered it ("" before stations were kept)
         int remessa = 0; // COD_REMESSA: the remittance that registered it (0: none)
     };
-    enum class Numeracao { Numerada, JaNumerada, Falhou };
+    enum class Numeracao { Numerada, JaNumerada, ContaOcupada, Falhou };
+    // How a step that takes the account's row went: done; the row held by
+    // another station past the wait; the cashier stopped waiting.
+    enum class Vez { Feita, Ocupada, Desistiu };
 
     bool Insere(int iCodCtr, int iSeq, int iCodRemessa, bool bCarne, TipoOcorrencia ocorrencia, int iParc, int iTotParc,
                 bool bAntigo);
@@ -169,6 +175,20 @@ private:
     // Writes into this station's folder every committed remittance of the
     // account no folder has yet; what the cashier must know is said.
     void EntregaDaConta();
+    // What the cashier must know of a delivery of `conta`.
+    QStringList DitoDaEntrega(const ResultadoEntrega &r, int conta) const;
+    // Runs `passo` (a transaction of its own that takes the account's row,
+    // waiting for it at most the seconds it is given) until it does not
+    // meet the row held by another station: each try waits a second, the
+    // status window counting down the batch's wait, which Esc ends. A batch
+    // that met the row held past its wait only tries again, without
+    // waiting. Other errors reach the caller.
+    Vez NaContaLivre(const std::function<void(int esperaSegundos)> &passo);
+    // Why the batch went without the account's row, for its messages.
+    QString ContaEmUso() const;
+    // Says which instalments of the batch went without a boleto because
+    // the account's row was held, once.
+    void DizSemNumero();
     // What became of the batch's titles that are in no new remittance, one
     // sentence each, for the message that says nothing was written.
     QStringList DestinoDoLote(const QList<Titulo> &titulos);
@@ -192,6 +212,8 @@ private:
     QString m_arquivoRemessa;
     bool m_partida = false;      // the start's remittances: one with nothing to send says nothing
     QList<Titulo> m_foraDaRemessa; // the last remittance's titles another remittance or station took
+    Vez m_esperaConta = Vez::Feita; // how the batch's last wait for the account's row ended
+    QStringList m_semNumero;          // instalments ("code/sequence") left unnumbered by a held row
     // The batch's remittance opened by IniciaRemessa: its account, the
     // number it expected, the number its file took.
     struct Remessa {
@@ -209,10 +231,13 @@ private:
 // it in its place.
 void InstalaBoletos();
 // Adds to the checks of the company choice (and of a connection back) this
-// station's entry among the running stations, and ConcluiPendenciasDaPartida
-// once a run (the program's module is created after them, so a module of
-// its own does it); and takes them away again.
+// station's entry among the running stations, at once, and
+// ConcluiPendenciasDaPartida once a run, beside the start: once the main
+// window is up and nothing modal covers it (the program's module is created
+// after them, so a module of its own does it); and takes them away again.
 void InstalaPendenciasBoletos();
 void DesinstalaPendenciasBoletos();
+// The start's remittance work is still to run, or runs (tests wait for it).
+bool PendenciasDaPartidaAgendadas();
 
 } // namespace boletos

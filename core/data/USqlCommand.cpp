@@ -243,6 +243,15 @@ bool MontaComandosSql()
                                 "NULL, NFCE_CHAVE VARCHAR(44) NOT NULL, JUSTIFICATIVA VARCHAR(255), DATA_HORA TIMESTAMP, "
                                 "COD_USU INTEGER, CONSTRAINT PK_NFCE_CANCELAMENTOS_ENVIADOS PRIMARY KEY (COD_VEN))"),
                  QStringLiteral("NFCE_CANCELAMENTOS_ENVIADOS"), ExisteTabela(QStringLiteral("NFCE_CANCELAMENTOS_ENVIADOS"))});
+    // 64-66: a remittance's delivery begun (when, into which folder's
+    // identity) before its file is seen; the copies no row holds.
+    l.push_back({QStringLiteral("ALTER TABLE REMESSAS_BANCO ADD ENTREGA_INICIO TIMESTAMP"), QStringLiteral("REMESSAS_BANCO"),
+                 ExisteColuna(QStringLiteral("REMESSAS_BANCO"), QStringLiteral("ENTREGA_INICIO"))});
+    l.push_back({QStringLiteral("ALTER TABLE REMESSAS_BANCO ADD ENTREGUE_PASTA_ID VARCHAR(40)"),
+                 QStringLiteral("REMESSAS_BANCO"),
+                 ExisteColuna(QStringLiteral("REMESSAS_BANCO"), QStringLiteral("ENTREGUE_PASTA_ID"))});
+    l.push_back({QStringLiteral("CREATE INDEX IX_REMESSAS_BANCO_ARQUIVO ON REMESSAS_BANCO (COD_ARQUIVO)"),
+                 QStringLiteral("REMESSAS_BANCO"), ExisteIndice(QStringLiteral("IX_REMESSAS_BANCO_ARQUIVO"))});
     // New entries go above this line, at the end of the list.
 
     // The list always ends with an empty slot; empty entries are skipped.

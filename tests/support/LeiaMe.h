@@ -26,6 +26,17 @@ inline QString SecaoDoLeiaMe(const QString &titulo)
     return texto.mid(inicio, fim < 0 ? -1 : fim - inicio);
 }
 
+// The part of `secao` headed "### <titulo>", up to the next heading of that
+// level or the section's end; empty when there is none.
+inline QString SubsecaoDoLeiaMe(const QString &secao, const QString &titulo)
+{
+    const qsizetype inicio = secao.indexOf(QStringLiteral("\n### ") + titulo);
+    if (inicio < 0)
+        return {};
+    const qsizetype fim = secao.indexOf(QStringLiteral("\n### "), inicio + 5);
+    return secao.mid(inicio + 1, fim < 0 ? -1 : fim - inicio - 1);
+}
+
 // The code blocks of `secao` of the kind `tipo` ("sh", "ini", "sql"), in
 // order; `semRecuo` takes off the indentation of a list item.
 inline QStringList BlocosDoLeiaMe(const QString &secao, const QString &tipo, bool semRecuo = false)

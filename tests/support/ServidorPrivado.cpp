@@ -1,5 +1,7 @@
 #include "tests/support/ServidorPrivado.h"
 
+#include "tests/support/RedeIsolada.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
@@ -35,10 +38,10 @@ QString PastaDoMotor()
     return {};
 }
 
-bool Escuta(int porta)
+bool Escuta(const QString &endereco, int porta)
 {
     QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, quint16(porta));
+    s.connectToHost(endereco.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(endereco), quint16(porta));
     return s.waitForConnected(200);
 }
 
@@ -125,12 +128,17 @@ bool ServidorPrivado::EscolhePorta()
     QFile copia(raiz + QStringLiteral("/firebird.conf"));
     if (m_porta == 0 || !firebird.open(QIODevice::ReadOnly) || !copia.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    copia.write(firebird.readAll());
+    // The engine takes a setting's first line: the package's address goes.
+    for (const QByteArray &linha : firebird.readAll().split('\n'))
+        if (!linha.trimmed().startsWith("RemoteBindAddress"))
+            copia.write(linha + '\n');
     // Its own security database: the suite's server holds the package's.
-    copia.write(QStringLiteral("\nRemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2/security3.fdb\n")
+    copia.write(QStringLiteral("\nRemoteServicePort = %1\nRemoteBindAddress = %3\nSecurityDatabase = %2/security3.fdb\n")
                     .arg(m_porta)
-                    .arg(raiz)
+                    .arg(raiz, m_rede.isEmpty() ? QStringLiteral("127.0.0.1") : QStringLiteral("0.0.0.0"))
                     .toUtf8());
+    for (const QString &linha : m_configuracao)
+        copia.write(linha.toUtf8() + '\n');
     copia.close();
     Entrega(m_pasta->path(), m_uid, m_gid);
     return true;
@@ -167,14 +175,24 @@ bool ServidorPrivado::IniciaNaPorta(QString *erro)
     m_servidor.setWorkingDirectory(m_pasta->path());
     const uid_t uid = m_uid;
     const gid_t gid = m_gid;
-    // As the server's user, and gone with the test (a test that crashes
-    // leaves no server listening).
-    m_servidor.setChildProcessModifier([uid, gid] {
+    const int rede = m_rede.isEmpty() ? -1 : ::open(QFile::encodeName(m_rede).constData(), O_RDONLY | O_CLOEXEC);
+    if (!m_rede.isEmpty() && rede < 0) {
+        if (erro)
+            *erro = QStringLiteral("o espaço de rede %1 não abriu").arg(m_rede);
+        return false;
+    }
+    // In its network, as the server's user, and gone with the test (a test
+    // that crashes leaves no server listening).
+    m_servidor.setChildProcessModifier([uid, gid, rede] {
+        if (rede >= 0 && !RedeIsolada::Entra(rede))
+            ::_exit(125);
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             ::_exit(126);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
     m_servidor.start(QString::fromLatin1(kPrograma), {});
+    if (rede >= 0)
+        ::close(rede);
     if (!m_servidor.waitForStarted(10000)) {
         if (erro)
             *erro = m_servidor.errorString();
@@ -183,7 +201,7 @@ bool ServidorPrivado::IniciaNaPorta(QString *erro)
     QElapsedTimer relogio;
     relogio.start();
     while (relogio.elapsed() < 20000 && m_servidor.state() == QProcess::Running) {
-        if (Escuta(m_porta))
+        if (Escuta(m_endereco, m_porta))
             return true;
         QThread::msleep(50);
     }
@@ -203,7 +221,7 @@ void ServidorPrivado::Mata()
     m_servidor.waitForFinished(10000);
     QElapsedTimer relogio;
     relogio.start();
-    while (relogio.elapsed() < 5000 && Escuta(m_porta))
+    while (relogio.elapsed() < 5000 && Escuta(m_endereco, m_porta))
         QThread::msleep(20);
 }
 
@@ -215,7 +233,25 @@ bool ServidorPrivado::Rodando() const
 QString ServidorPrivado::Nome(const QString &arquivo)
 {
     m_nomeDado = true;
-    return QStringLiteral("127.0.0.1/%1:%2/%3").arg(m_porta).arg(m_pasta->filePath(QStringLiteral("db")), arquivo);
+    return QStringLiteral("%1/%2:%3/%4")
+        .arg(m_endereco.isEmpty() ? QStringLiteral("127.0.0.1") : m_endereco)
+        .arg(m_porta)
+        .arg(m_pasta->filePath(QStringLiteral("db")), arquivo);
+}
+
+void ServidorPrivado::Configura(const QString &linha)
+{
+    m_configuracao << linha;
+    if (m_impossivel.isEmpty() && !EscolhePorta())
+        m_impossivel = QStringLiteral("this machine cannot run a Firebird server: its settings could not be written");
+}
+
+void ServidorPrivado::NaRede(const RedeIsolada &rede)
+{
+    m_rede = rede.Arquivo();
+    m_endereco = rede.EnderecoServidor();
+    if (m_impossivel.isEmpty() && !EscolhePorta())
+        m_impossivel = QStringLiteral("this machine cannot run a Firebird server: its settings could not be written");
 }
 
 QString ServidorPrivado::CopiaBanco(const QString &origem, const QString &arquivo)

@@ -16,11 +16,14 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 
 namespace pdv::test {
+
+class RedeIsolada;
 
 class ServidorPrivado {
 public:
@@ -41,8 +44,15 @@ public:
     bool Rodando() const;
     int porta() const { return m_porta; }
     // The name a client gives for a file of its database folder:
-    // "127.0.0.1/<port>:<folder>/<arquivo>".
+    // "127.0.0.1/<port>:<folder>/<arquivo>" (the network's address for one
+    // on a network of its own).
     QString Nome(const QString &arquivo);
+    // Before Inicia: the server runs inside `rede`'s namespace, listening on
+    // every address there; clients reach it at rede.EnderecoServidor() (and
+    // at 127.0.0.1 from inside).
+    void NaRede(const RedeIsolada &rede);
+    // Before Inicia: a line added to its firebird.conf ("Setting = value").
+    void Configura(const QString &linha);
     // A copy of a database file in its folder, the server's user's; its name.
     QString CopiaBanco(const QString &origem, const QString &arquivo);
 
@@ -59,6 +69,9 @@ private:
     // A name with the port was handed out: the port stays.
     bool m_nomeDado = false;
     unsigned m_uid = 0, m_gid = 0;
+    // Its network's namespace file and its address there ("": this machine's).
+    QString m_rede, m_endereco;
+    QStringList m_configuracao;
 };
 
 }

@@ -884,16 +884,15 @@ TEST_F(ModuloBoletos, BoletosDeArquivoQueNaoFoiGravadoVaoNaProximaRemessaUmaVez)
 // The bank's outbox, one station at a time on one database. A remittance
 // whose station stopped after its commit and before its file was written is
 // written by the next station that writes the account, before its own and
-// into its own folder. A station that stopped with its file named and its
-// delivery not recorded leaves a marker beside the file: the next delivery
-// into that folder records that file as it is; if another station wrote
-// that number into another folder first, the stopped station's start sets
-// its copy aside and says where the number went. Each number is recorded
-// delivered once, and no folder gets a number before the one below it.
-TEST_F(ModuloBoletos, RemessaRegistradaEGravadaNaOrdemPorQuemVierEUmaCopiaSoAfastada)
+// into its own folder. One whose delivery was begun goes into that folder
+// only: ended there by the next delivery into it, or by any station that
+// sees it; a station that cannot see it writes nothing and says what waits
+// for whom. Each number is recorded delivered once, and no folder gets a
+// number before the one below it.
+TEST_F(ModuloBoletos, RemessaRegistradaEGravadaNaOrdemNaPastaEmQueComecou)
 {
     Conta(76, Caso(TipoCobranca::Bradesco), QStringLiteral("00001"));
-    Parcelas(976, 6);
+    Parcelas(976, 8);
     DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
     const QString pastaA = QDir(home.filePath(QStringLiteral("ZelkorPaf/Remessa"))).absolutePath() + QLatin1Char('/');
     QTemporaryDir outraPasta;
@@ -961,53 +960,80 @@ TEST_F(ModuloBoletos, RemessaRegistradaEGravadaNaOrdemPorQuemVierEUmaCopiaSoAfas
     EXPECT_EQ(Conteudo(pastaB + QStringLiteral("CB1003000001.REM")), copia(1));
     EXPECT_EQ(TitulosDoArquivo(pastaB + QStringLiteral("CB1003000001.REM")), Controles(976, {1}));
 
-    // Stopped with the file of 3 named and its delivery not recorded: the
-    // next delivery into the same folder takes that file as it is.
-    // A remittance of this station stopped with its file named and its
-    // delivery not recorded.
-    const auto paraComOArquivo = [&](std::initializer_list<int> sequencias) {
-        boletos::AntesDeRegistrarEntrega = [](const QString &) { throw ErroBoleto(QStringLiteral("parou")); };
+    // Stopped with the file of 3 named and its delivery not marked done:
+    // the next delivery into the same folder finds it named and ends it.
+    const auto paraNoPasso = [&](std::function<void(const QString &)> &passo, std::initializer_list<int> sequencias) {
+        passo = [](const QString &) { throw ErroBoleto(QStringLiteral("parou")); };
         EXPECT_FALSE(remessa(*modulo, sequencias));
-        boletos::AntesDeRegistrarEntrega = {};
+        passo = {};
     };
     prompt.limpa();
-    paraComOArquivo({3});
+    paraNoPasso(boletos::AntesDeConcluirEntrega, {3});
     EXPECT_EQ(prompt.textos(PromptKind::Atencao),
               QStringList{QStringLiteral("A remessa 3 da conta 76 está registrada, mas não pôde ser gravada na pasta %1: "
                                          "parou\rEla e as seguintes são gravadas na próxima remessa da conta ou quando um "
                                          "caixa abrir, nesta pasta ou na da estação que as gravar.")
                               .arg(pastaA)});
-    EXPECT_EQ(QDir(pastaA).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("CB1003000003.REM"), QStringLiteral("CB1003000003.REM.conta76-ESTACAO-1.entregando")}));
+    EXPECT_EQ(QDir(pastaA).entryList(QDir::Files, QDir::Name), QStringList{QStringLiteral("CB1003000003.REM")});
+    EXPECT_EQ(entregas().value(2), QStringLiteral("3 ESTACAO-1 A"));
     EXPECT_TRUE(remessa(*modulo, {4})) << Mensagens();
     EXPECT_EQ(QDir(pastaA).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("CB1003000003.REM"), QStringLiteral("CB1003000004.REM")}));
     EXPECT_EQ(Conteudo(pastaA + QStringLiteral("CB1003000003.REM")), copia(3));
 
-    // Stopped so again with 5; the other station writes 5 into its folder
-    // before its 6: this station's start sets its copy aside.
-    paraComOArquivo({5});
+    // Stopped with 5 begun (its whole copy beside its name, its record
+    // committed): the other station, which sees this folder, names it here
+    // and writes its 6 into its own.
+    paraNoPasso(boletos::AntesDeNomear, {5});
+    EXPECT_EQ(QDir(pastaA).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("CB1003000003.REM"), QStringLiteral("CB1003000004.REM"),
+                           QStringLiteral("CB1003000005.REM.conta76-ESTACAO-1.entregando")}));
     daOutra({6});
+    EXPECT_EQ(QDir(pastaA).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("CB1003000003.REM"), QStringLiteral("CB1003000004.REM"),
+                           QStringLiteral("CB1003000005.REM")}));
+    EXPECT_EQ(Conteudo(pastaA + QStringLiteral("CB1003000005.REM")), copia(5));
+
+    // Stopped with 7 begun, its folder out of the other station's reach (as
+    // a folder of another machine): the other station writes nothing, says
+    // which number waits for which station, and its 8 waits too. This
+    // station's start names 7 and writes 8 here.
+    paraNoPasso(boletos::AntesDeNomear, {7});
+    const QString escondida = QDir::cleanPath(pastaA) + QStringLiteral("-fora");
+    ASSERT_TRUE(QDir().rename(pastaA, escondida));
+    prompt.limpa();
+    naPastaB(true);
+    DefineNomeMaquina(QStringLiteral("ESTACAO-2"));
+    EXPECT_FALSE(remessa(outra, {8}));
+    DefineNomeMaquina(QStringLiteral("ESTACAO-1"));
+    naPastaB(false);
+    const QStringList ditos = prompt.textos(PromptKind::Atencao);
+    ASSERT_EQ(ditos.size(), 1) << Mensagens();
+    EXPECT_TRUE(ditos.first().startsWith(QStringLiteral("A remessa 7 da conta 76 aguarda a estação ESTACAO-1, que começou "
+                                                        "a gravá-la na pasta %1 em ")
+                                             .arg(pastaA)))
+        << ditos.first().toStdString();
+    EXPECT_TRUE(ditos.first().endsWith(QStringLiteral("As remessas seguintes da conta esperam por ela.")))
+        << ditos.first().toStdString();
+    EXPECT_EQ(QDir(pastaB).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("CB1003000001.REM"), QStringLiteral("CB1003000002.REM"),
+                           QStringLiteral("CB1003000006.REM")}));
+    ASSERT_TRUE(QDir().rename(escondida, pastaA));
     prompt.limpa();
     {
         boletos::TDMBoletos partida;
         partida.ConcluiPendenciasDaPartida();
     }
-    EXPECT_EQ(prompt.textos(PromptKind::Atencao),
-              QStringList{QStringLiteral("A remessa 5 da conta 76 foi gravada pela estação ESTACAO-2 na pasta %1 em "
-                                         "10/03/2026 09:30. A cópia que esta estação deixou aqui ao parar foi renomeada "
-                                         "para CB1003000005.REM.ja-entregue: não a envie ao banco.")
-                              .arg(pastaB)});
+    EXPECT_EQ(prompt.textos(PromptKind::Atencao), QStringList()) << Mensagens();
     EXPECT_EQ(QDir(pastaA).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("CB1003000003.REM"), QStringLiteral("CB1003000004.REM"),
-                           QStringLiteral("CB1003000005.REM.ja-entregue")}));
-    EXPECT_EQ(QDir(pastaB).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("CB1003000001.REM"), QStringLiteral("CB1003000002.REM"),
-                           QStringLiteral("CB1003000005.REM"), QStringLiteral("CB1003000006.REM")}));
+                           QStringLiteral("CB1003000005.REM"), QStringLiteral("CB1003000007.REM"),
+                           QStringLiteral("CB1003000008.REM")}));
     EXPECT_EQ(entregas(), (QStringList{QStringLiteral("1 ESTACAO-2 B"), QStringLiteral("2 ESTACAO-2 B"),
                                        QStringLiteral("3 ESTACAO-1 A"), QStringLiteral("4 ESTACAO-1 A"),
-                                       QStringLiteral("5 ESTACAO-2 B"), QStringLiteral("6 ESTACAO-2 B")}));
-    for (int seq = 1; seq <= 6; ++seq)
+                                       QStringLiteral("5 ESTACAO-1 A"), QStringLiteral("6 ESTACAO-2 B"),
+                                       QStringLiteral("7 ESTACAO-1 A"), QStringLiteral("8 ESTACAO-1 A")}));
+    for (int seq = 1; seq <= 8; ++seq)
         EXPECT_EQ(Campo(976, seq, "COD_REMESSA"), QString::number(seq)) << seq;
     DefineNomeMaquina(QString());
 }

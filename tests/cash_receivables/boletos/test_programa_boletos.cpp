@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "reports_messaging/UEnviarRelatorioReport.h"
+#include "tests/cash_receivables/partida_boletos.h"
 #include "tests/cash_receivables/vigia_pastas.h"
 
 #include <QDir>
@@ -118,6 +119,7 @@ TEST_F(BoletosPrograma, PartidaDepoisDaAtualizacaoEntregaARemessaQueAVersaoAnter
     VigiaPastas vigia({pasta});
     ASSERT_TRUE(vigia.Ativa());
     ASSERT_NE(IniciaCaixa(), nullptr) << Mensagens();
+    ASSERT_TRUE(EsperaPartidaDosBoletos()) << Mensagens();
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'REMESSAS_BANCO'")).toInt(), 1);
 
     // 1 came first, from the database's copy; then the start's own

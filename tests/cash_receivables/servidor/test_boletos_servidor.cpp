@@ -13,6 +13,7 @@
 #include "cash_receivables/boletos/udmBoletos.h"
 #include "core/data/Modulos.h"
 #include "core/routines/Globais.h"
+#include "tests/cash_receivables/servidor/estacoes_remessas.h"
 #include "tests/support/ProgramaNoServidor.h"
 
 #include <QElapsedTimer>
@@ -75,21 +76,11 @@ struct Estacao {
     int arquivo = 0; // the number of the remittance file written (0: none)
 };
 
-class BoletosServidor : public ProgramaNoServidor {
+// This station's program started as a named station (Inicia), its boleto
+// module (Modulo).
+class BoletosServidor : public RemessasServidor {
 protected:
-    BoletosServidor() : ProgramaNoServidor("PDV_BOLETOS_BANCO", "boletos") {}
-
-    static boletos::TDMBoletos *Modulo() { return dynamic_cast<boletos::TDMBoletos *>(DMBoletos); }
-
-    // This station's program started as `nome`.
-    bool Inicia(const QString &nome)
-    {
-        GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("NomeComputador"), nome);
-        TFrmPadraoVidODo *janela = IniciaCaixa();
-        EXPECT_NE(janela, nullptr) << Mensagens();
-        EXPECT_TRUE(Modulo());
-        return janela && Modulo();
-    }
+    BoletosServidor() : RemessasServidor("PDV_BOLETOS_BANCO", "boletos") {}
 
     // One round of this station: its batch on the demo's account (2, Itau)
     // with a remittance, the instalments in the order given, the remittance

@@ -2,7 +2,8 @@
 // program started as main() starts it on one database of the shop's server,
 // through the boleto module and the receipt screen the start-up made. Each
 // station writes the account's remittance folder as it sees it: one folder
-// the stations share, or a folder of each (the demo's setting). A station is
+// the stations share, or a folder of each (the demo's setting), both on this
+// machine (test_remessas_faltas.cpp has folders of two machines). A station is
 // killed (SIGKILL) at each step of a remittance, of its start and of a
 // write-off's question; the folders are watched live (inotify). Whatever
 // the order in which the stations then run: no folder ever gets number N+1
@@ -19,7 +20,9 @@
 #include "core/routines/Globais.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "tests/cash_receivables/partida_boletos.h"
 #include "tests/cash_receivables/receber/recebe_pelo_menu.h"
+#include "tests/cash_receivables/servidor/estacoes_remessas.h"
 #include "tests/cash_receivables/vigia_pastas.h"
 #include "tests/support/EstacaoNoServidor.h"
 #include "tests/support/FirebirdServer.h"
@@ -44,140 +47,6 @@
 #include <memory>
 #include <ostream>
 #include <unistd.h>
-
-namespace {
-
-QList<int> Codigos(int primeiro, int ultimo)
-{
-    QList<int> r;
-    for (int c = primeiro; c <= ultimo; ++c)
-        r << c;
-    return r;
-}
-
-QStringList Textos(const QList<int> &codigos)
-{
-    QStringList r;
-    for (int c : codigos)
-        r << QString::number(c);
-    return r;
-}
-
-QString Parcelas(const QList<int> &codigos)
-{
-    QStringList r;
-    for (int c : codigos)
-        r << QStringLiteral("%1/1").arg(c);
-    return r.join(QStringLiteral(", "));
-}
-
-QByteArray Conteudo(const QString &arquivo)
-{
-    QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The lines a station printed with `prefixo`, without it.
-QStringList Linhas(const QString &saida, const QString &prefixo)
-{
-    QStringList r;
-    const QRegularExpression linha(QStringLiteral("^%1 (.*)$").arg(prefixo), QRegularExpression::MultilineOption);
-    for (auto it = linha.globalMatch(saida); it.hasNext();)
-        r << it.next().captured(1);
-    return r;
-}
-
-const QString kJaEnviados = QStringLiteral("MSG Os boletos deste lote já estão numa remessa anterior: nada a enviar ao "
-                                           "banco. Nenhum arquivo de remessa foi gerado.");
-
-class RemessasServidor : public ProgramaNoServidor {
-protected:
-    RemessasServidor() : ProgramaNoServidor("PDV_REMESSAS_BANCO", "remessas") {}
-
-    static boletos::TDMBoletos *Modulo() { return dynamic_cast<boletos::TDMBoletos *>(DMBoletos); }
-
-    bool Inicia(const QString &nome)
-    {
-        GravaIni(QStringLiteral("derereririv.ini"), QStringLiteral("ConfiguracaoLocal"), QStringLiteral("NomeComputador"), nome);
-        TFrmPadraoVidODo *janela = IniciaCaixa();
-        EXPECT_NE(janela, nullptr) << Mensagens();
-        EXPECT_TRUE(Modulo());
-        return janela && Modulo();
-    }
-
-    // The shop's day, as the dates the test writes take it: the test's own
-    // clock is the shop's (the fixture made it so), the server's is the
-    // machine's.
-    static QString Dia(int dias = 0) { return QDate::currentDate().addDays(dias).toString(Qt::ISODate); }
-
-    // Open instalments of the demo's boleto account (2, Itaú).
-    void Insere(const QList<int> &codigos)
-    {
-        for (int c : codigos)
-            ExecutaNoServidor(QStringLiteral("INSERT INTO CONTAS_RECEBER (COD_CTR, SEQUENCIA_CTR, COD_EMP, DATA_CTR, COD_CLI, "
-                                             "VENCTO_CTR, VALOR_CTR, PARCELA_CTR, NUMDOCUMENTO_CTR, JUROS_ATRASO, "
-                                             "MULTA_ATRASO, CODIGO_CONTA, CODIGO_FORMA_PAGAMENTO) VALUES (%1, 1, 1, "
-                                             "'%2', 2, '%3', 50, '1', 'Venda 900', 3, 2, 2, 8)")
-                                  .arg(c)
-                                  .arg(Dia(), Dia(30)));
-    }
-
-    // A batch of these instalments with its remittance, as a cashier would
-    // ask it: "ARQUIVO n" and the instalments the file registers, in its
-    // order, then "MSG text" of what was said besides the success.
-    QStringList Lote(const QList<int> &codigos)
-    {
-        prompt.limpa();
-        QStringList r;
-        if (!DMBoletos->IniciaBoleta(2, 0))
-            return {QStringLiteral("MSG lote não iniciou")};
-        const int remessa = DMBoletos->IniciaRemessa(2);
-        for (int c : codigos)
-            if (!DMBoletos->InsereBoleto(c, 1, remessa, false, OcorrenciaBoleto::RemessaRegistrar))
-                r << QStringLiteral("SEM BOLETO %1").arg(c);
-        if (DMBoletos->GerarRemessa(remessa)) {
-            r << QStringLiteral("ARQUIVO %1").arg(Modulo()->NumeroRemessa());
-            QFile f(Modulo()->ArquivoRemessa());
-            if (!f.open(QIODevice::ReadOnly))
-                r << QStringLiteral("SEM ARQUIVO ") + Modulo()->ArquivoRemessa();
-            for (const QByteArray &l : f.readAll().split('\n'))
-                if (l.startsWith('1'))
-                    r << QString::fromLatin1(l.mid(37, 25)).trimmed().section(QLatin1Char('/'), 0, 0);
-        }
-        for (const QString &m : prompt.textos(PromptKind::Atencao))
-            if (m != QLatin1String("Remessa Gerada com SUCESSO."))
-                r << QStringLiteral("MSG ") + QString(m).replace(QLatin1Char('\r'), QLatin1Char(' '));
-        return r;
-    }
-
-    // What the station said so far, a line each.
-    QStringList Ditos()
-    {
-        QStringList r = prompt.textos(PromptKind::Atencao);
-        for (QString &d : r)
-            d.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        return r;
-    }
-
-    static void Imprime(const char *prefixo, const QStringList &linhas)
-    {
-        for (const QString &l : linhas)
-            std::printf("%s %s\n", prefixo, qPrintable(QString(l).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-        std::fflush(stdout);
-    }
-
-    QString Remessa(const QString &coluna, int codigo) const
-    {
-        return TextoNoServidor(
-            QStringLiteral("SELECT %1 FROM CONTAS_RECEBER WHERE COD_CTR = %2 AND SEQUENCIA_CTR = 1").arg(coluna).arg(codigo));
-    }
-    QString Contador() const
-    {
-        return TextoNoServidor(QStringLiteral("SELECT VUZONUMEROARQUIVOREMESSA FROM CONTAS_CORRENTE WHERE COD_CONTA = 2"));
-    }
-};
-
-} // namespace
 
 // The other station of the test below: a remittance of its own after the
 // first station's file failed, and one after that station's next batch.
@@ -262,53 +131,6 @@ TEST_F(RemessasServidor, LoteQueNaoGravouVaiInteiroNaProximaRemessaDaEstacao)
 
 namespace {
 
-const QRegularExpression kRem(QStringLiteral("^[AB]:CB\\d{4}(\\d{6})\\.REM$"));
-
-// The bank's files ("CB" ddmm number ".REM") in the order they appeared in
-// any folder: "" when each came after every number below it had come
-// somewhere, and `esperados` came in all; else what did not.
-QString ForaDeOrdem(const QStringList &nomes, int esperados)
-{
-    if (nomes.filter(kRem).size() != esperados)
-        return QStringLiteral("%1 arquivos .REM em vez de %2 (%3)")
-            .arg(nomes.filter(kRem).size())
-            .arg(esperados)
-            .arg(nomes.join(' '));
-    QList<int> vistos;
-    for (const QString &nome : nomes) {
-        const QRegularExpressionMatch m = kRem.match(nome);
-        if (!m.hasMatch())
-            continue;
-        const int numero = m.captured(1).toInt();
-        for (int antes = 1; antes < numero; ++antes)
-            if (!vistos.contains(antes))
-                return QStringLiteral("%1 antes de %2 (%3)").arg(nome).arg(antes).arg(nomes.join(QLatin1Char(' ')));
-        vistos << numero;
-    }
-    return QString();
-}
-
-// The titles of a remittance file: "code/sequence" of each registration,
-// "B code/sequence" of each write-off, in the file's order.
-QStringList TitulosDe(const QByteArray &conteudo)
-{
-    QStringList r;
-    for (const QByteArray &l : conteudo.split('\n'))
-        if (l.startsWith('1'))
-            r << (l.mid(108, 2) == "02" ? QStringLiteral("B ") : QString()) + QString::fromLatin1(l.mid(37, 25)).trimmed();
-    return r;
-}
-
-// A station's home left by a killed run, removed at the end.
-struct CasaDaMorta {
-    QString casa;
-    ~CasaDaMorta()
-    {
-        if (!casa.isEmpty())
-            QDir(casa).removeRecursively();
-    }
-};
-
 // Answers as the scripted service does, but the station dies at the
 // write-off's question: a kill while the question is on screen.
 class MorreNaPergunta : public ScriptedPromptService {
@@ -364,238 +186,6 @@ private:
     std::function<void()> m_naPergunta;
 };
 
-class RemessasNaPasta : public RemessasServidor {
-protected:
-    // This station writing `pasta` (PDV_REMESSAS_PASTA in a station the test
-    // started) where the account's remittance folder goes.
-    bool IniciaNaPasta(const QString &estacao, QString pasta = QString())
-    {
-        if (pasta.isEmpty())
-            pasta = qEnvironmentVariable("PDV_REMESSAS_PASTA");
-        EXPECT_FALSE(pasta.isEmpty());
-        EXPECT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("ZelkorPaf"))));
-        EXPECT_TRUE(QFile::link(pasta, home.filePath(QStringLiteral("ZelkorPaf/Remessa"))));
-        return Inicia(estacao);
-    }
-    // Another station (a test of this program) writing `pasta`, `momento`
-    // handed to it: true once it said it is ready (false when it ended
-    // before, as one killed in its start does).
-    bool Outra(QProcess &p, const char *teste, const QString &momento, const QString &pasta)
-    {
-        qputenv("PDV_REMESSAS_PASTA", pasta.toLocal8Bit());
-        qputenv("PDV_REMESSAS_MOMENTO", momento.toLocal8Bit());
-        const bool ok = OutraEstacao(p, QStringLiteral("RemessasNaPasta.") + QLatin1String(teste));
-        qunsetenv("PDV_REMESSAS_PASTA");
-        qunsetenv("PDV_REMESSAS_MOMENTO");
-        return ok;
-    }
-    // Kills this station at `momento` of its next remittance, saying the file
-    // the remittance has or would have in its folder: "antes": before the
-    // commit that takes its number; "depois": committed, before its file;
-    // "visivel": its file named in the folder, before its delivery's record.
-    static void MorreNaRemessa(const QString &momento)
-    {
-        const auto morre = [](const QString &arquivo) {
-            std::printf("PENDENTE %s\n", qPrintable(arquivo));
-            std::fflush(stdout);
-            ::kill(::getpid(), SIGKILL);
-        };
-        if (momento == QLatin1String("antes"))
-            boletos::TDMBoletos::AntesDeConfirmarRemessa = morre;
-        else if (momento == QLatin1String("depois"))
-            boletos::TDMBoletos::DepoisDeConfirmarRemessa = morre;
-        else if (momento == QLatin1String("visivel"))
-            boletos::AntesDeRegistrarEntrega = morre;
-    }
-    // The shop's database on a server of the test's own, to kill and start
-    // again, instead of the suite's: the stations this test starts get it.
-    bool NoServidor(pdv::test::ServidorPrivado &servidor)
-    {
-        QString erro;
-        if (!servidor.Inicia(&erro)) {
-            ADD_FAILURE() << erro.toStdString();
-            return false;
-        }
-        const QString privado = servidor.CopiaBanco(pdv::test::templateDatabase(true), QStringLiteral("loja.fdb"));
-        if (privado.isEmpty())
-            return false;
-        pdv::test::FirebirdServer::dropDatabase(nome);
-        nome = privado;
-        for (const char *chave : {"CaminhoBancoPAF", "CaminhoBancoServer"})
-            GravaIni(QStringLiteral("VidOdo.ini"), QStringLiteral("ConfiguracaoLocal"), QString::fromLatin1(chave), nome);
-        proprio = false; // the suite's copy is dropped; this one goes with its server
-        return true;
-    }
-    // Waits until process `pid` is stopped (a signal stopped it): false
-    // when it did not within two minutes.
-    static bool Parou(qint64 pid)
-    {
-        const QDeadlineTimer prazo(120000);
-        for (;;) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (stat.open(QIODevice::ReadOnly)
-                && QString::fromLatin1(stat.readAll()).section(QStringLiteral(") "), 1, 1).startsWith(QLatin1Char('T')))
-                return true;
-            if (prazo.hasExpired())
-                return false;
-            QThread::msleep(10);
-        }
-    }
-    void DizCasa() const
-    {
-        std::printf("CASA %s\n", qPrintable(home.path()));
-        std::fflush(stdout);
-    }
-
-    // Waits until the engine no longer lists the connection `estacao`
-    // registered: the server has seen a killed station go (and rolled its
-    // work back). False when that did not happen within two minutes.
-    bool EsperaParar(const QString &estacao) const
-    {
-        const QString conexao =
-            TextoNoServidor(QStringLiteral("SELECT CONEXAO FROM ESTACOES_EM_EXECUCAO WHERE ESTACAO = '%1'").arg(estacao));
-        if (conexao.isEmpty())
-            return false;
-        const QDeadlineTimer prazo(120000);
-        while (TextoNoServidor(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(conexao))
-               != QLatin1String("0")) {
-            if (prazo.hasExpired())
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
-
-    static QStringList Arquivos(const QString &pasta, const QString &filtro)
-    {
-        return QDir(pasta).entryList({filtro}, QDir::Files, QDir::Name);
-    }
-    QByteArray CopiaNoBanco(int numero) const
-    {
-        pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
-        db.open();
-        pdv::db::Transaction tr(&db);
-        pdv::db::Query q(&db, &tr);
-        q.setSQL(QStringLiteral("SELECT A.ARQUIVO FROM REMESSAS_BANCO R JOIN ARQUIVOS A ON A.CODIGO = R.COD_ARQUIVO WHERE "
-                                "R.COD_CONTA = 2 AND R.NUMERO = :NUMERO"));
-        q.paramByName(QStringLiteral("NUMERO")).setInteger(numero);
-        q.open();
-        return q.isEmpty() ? QByteArray("(sem cópia)") : q.field(0).value().asBytes();
-    }
-    // Each remittance of the account as delivered: "number folder: titles",
-    // its file read from the folder its record names; every file
-    // byte-identical to its copy in the database, and the only file under
-    // its name in the watched folders.
-    QStringList Entregues(const QStringList &pastas) const
-    {
-        pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
-        db.open();
-        pdv::db::Transaction tr(&db);
-        pdv::db::Query q(&db, &tr);
-        q.setSQL(QStringLiteral("SELECT NUMERO, NOME, ENTREGUE_PASTA FROM REMESSAS_BANCO WHERE COD_CONTA = 2 ORDER BY NUMERO"));
-        QStringList r;
-        for (q.open(); !q.eof(); q.next()) {
-            const int numero = q.field(0).asInteger();
-            const QString nomeArquivo = q.field(1).asString().trimmed();
-            const QString pasta = q.field(2).asString().trimmed();
-            int letra = -1, copias = 0;
-            for (int i = 0; i < pastas.size(); ++i) {
-                const QString p = QFileInfo(pastas[i]).canonicalFilePath() + QLatin1Char('/');
-                if (p == pasta)
-                    letra = i;
-                if (i > 0 && pastas[i] == pastas[0])
-                    continue;
-                copias += QFileInfo::exists(p + nomeArquivo);
-            }
-            EXPECT_EQ(copias, 1) << nomeArquivo.toStdString();
-            const QByteArray conteudo = Conteudo(pasta + nomeArquivo);
-            EXPECT_EQ(conteudo, CopiaNoBanco(numero)) << numero;
-            r << QStringLiteral("%1 %2: ").arg(numero).arg(letra < 0 ? QStringLiteral("?") : QString(QLatin1Char(char('A' + letra))))
-                     + TitulosDe(conteudo).join(QLatin1Char(' '));
-        }
-        return r;
-    }
-    // The instalments among `codigos` that no delivered remittance holds
-    // ("" when each is in one).
-    QStringList ForaDeRemessaEntregue(const QList<int> &codigos) const
-    {
-        QStringList r;
-        for (int c : codigos)
-            if (TextoNoServidor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_RECEBER P JOIN REMESSAS_BANCO R ON R.COD_CONTA = "
-                                               "P.CODIGO_CONTA AND R.NUMERO = P.COD_REMESSA WHERE P.COD_CTR = %1 AND "
-                                               "R.ENTREGUE_EM IS NOT NULL")
-                                    .arg(c))
-                != QLatin1String("1"))
-                r << QString::number(c);
-        return r;
-    }
-    // Every title once over the delivered remittances, in the remittance its
-    // instalment names.
-    void CadaTituloUmaVez(const QStringList &entregues, const QList<int> &codigos)
-    {
-        QHash<QString, int> vezes;
-        for (const QString &e : entregues) {
-            const QString numero = e.section(QLatin1Char(' '), 0, 0);
-            for (const QString &t : e.section(QStringLiteral(": "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                ++vezes[t];
-                const int codigo = t.section(QLatin1Char('/'), 0, 0).toInt();
-                EXPECT_EQ(Remessa(QStringLiteral("COD_REMESSA"), codigo), numero) << t.toStdString();
-            }
-        }
-        for (int c : codigos)
-            EXPECT_EQ(vezes.value(QStringLiteral("%1/1").arg(c)), 1) << c;
-    }
-
-    // The cashier's register period of today, her right to receive an
-    // instalment with a boleto, and instalment 9301 (customer 3) with boleto
-    // 50 of account 2, in no remittance.
-    void PreparaBaixa()
-    {
-        const QDateTime agora = QDateTime::currentDateTime();
-        ExecutaNoServidor(QStringLiteral("INSERT INTO ABRE_FECHA_CAIXA (CODIGO, COD_EMP, COD_CAI, COD_USU, DATA_ABRE, "
-                                         "HORA_ABRE) VALUES (41, 1, 1, 2, '%1', '%2')")
-                              .arg(Dia(), agora.time().toString(QStringLiteral("HH:mm:ss"))));
-        ExecutaNoServidor(QStringLiteral("INSERT INTO USUARIO_AUTORIZACOES (COD_USU, COD_AUTORIZACAO) SELECT 2, "
-                                         "COD_AUTORIZACAO FROM AUTORIZACOES WHERE APELIDO_AUTORIZACAO = 'B33954' AND NOT "
-                                         "EXISTS (SELECT 1 FROM USUARIO_AUTORIZACOES U WHERE U.COD_USU = 2 AND "
-                                         "U.COD_AUTORIZACAO = AUTORIZACOES.COD_AUTORIZACAO)"));
-        ExecutaNoServidor(QStringLiteral("INSERT INTO CONTAS_RECEBER (COD_CTR, SEQUENCIA_CTR, COD_EMP, DATA_CTR, COD_CLI, "
-                                         "VENCTO_CTR, VALOR_CTR, PARCELA_CTR, NUMDOCUMENTO_CTR, CODIGO_CLASSIFICACAO, "
-                                         "JUROS_ATRASO, MULTA_ATRASO, CODIGO_CONTA, NOSSO_NUMERO_BOLETO_PRE, COD_REMESSA) "
-                                         "VALUES (9301, 1, 1, '%1', 3, '%2', 75, '1', 'Venda 930', 1, 2, 2, 2, '00000050', "
-                                         "1)")
-                              .arg(Dia(-10), Dia(20)));
-    }
-    // When 9301 was received, as the cashier reads it ("dd/mm/yyyy hh:mm").
-    QString RecebidaEm() const
-    {
-        pdv::db::Database db(nome, EstacaoNoServidor::Parametros());
-        db.open();
-        pdv::db::Transaction tr(&db);
-        pdv::db::Query q(&db, &tr);
-        q.setSQL(QStringLiteral("SELECT DT_BAIXA, HORA_BAIXA FROM CONTAS_RECEBER WHERE COD_CTR = 9301"));
-        q.open();
-        return QDateTime(q.field(0).asDate(), q.field(1).asTime()).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-    }
-
-    // The folder each station writes: A's, and B's (A's when they share
-    // one); `todas` the distinct ones, A's first.
-    struct Pastas {
-        QString deA, deB;
-        QStringList todas;
-    };
-    Pastas PastasDasEstacoes(bool duas)
-    {
-        EXPECT_TRUE(pastaA.isValid() && pastaB.isValid());
-        Pastas p{pastaA.path(), duas ? pastaB.path() : pastaA.path(), {pastaA.path()}};
-        if (duas)
-            p.todas << pastaB.path();
-        return p;
-    }
-
-    QTemporaryDir pastaA, pastaB;
-};
-
 // The station killed in its remittance of 9101-9110, at the moment given.
 TEST_F(RemessasNaPasta, DISABLED_MorreNaRemessa)
 {
@@ -640,7 +230,7 @@ enum class Ordem {
 };
 
 struct MorteNaRemessa {
-    const char *momento; // "antes", "depois", "visivel"; "partida-antes", "partida-depois": killed again in its start
+    const char *momento; // "antes", "depois", "registro", "nomeado"; "partida-antes", "partida-depois": killed again in its start
     bool duasPastas;
     Ordem ordem;
 };
@@ -655,15 +245,18 @@ class RemessaInterrompida : public RemessasNaPasta, public ::testing::WithParamI
 } // namespace
 
 // Station A killed in its remittance of 9101-9110 (before its commit, after
-// it, or with its file named and its delivery not recorded; or before that,
+// it, with its delivery recorded and its whole copy beside the name, or with
+// its file named and its delivery not marked done; or before the commit,
 // then again in its start's remittance). Station B then remits 9201-9202
 // (running, or started now), or A starts again first; A then remits 9111.
+// The folders, one or two, are on this machine: each station sees the
+// other's, and ends there what the other began.
 TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBoletoNumaRemessa)
 {
     const MorteNaRemessa caso = GetParam();
     const QString momento = QLatin1String(caso.momento);
     const bool naPartida = momento.startsWith(QLatin1String("partida-"));
-    const bool visivel = momento == QLatin1String("visivel");
+    const bool nomeado = momento == QLatin1String("nomeado");
     const QList<int> deA = Codigos(9101, 9110);
     Insere(Codigos(9101, 9111));
     Insere({9201, 9202});
@@ -683,8 +276,8 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBol
     ASSERT_EQ(morre.exitStatus(), QProcess::CrashExit) << saidaMorta.toStdString();
     ASSERT_EQ(Linhas(saidaMorta, QStringLiteral("PENDENTE")).size(), 1) << saidaMorta.toStdString();
     ASSERT_TRUE(EsperaParar(QStringLiteral("ESTACAO-A")));
-    // Its file (named, "visivel") is in its folder and nowhere else yet.
-    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("CB*.REM")).size(), visivel ? 1 : 0);
+    // Its file (named, "nomeado") is in its folder and nowhere else yet.
+    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("CB*.REM")).size(), nomeado ? 1 : 0);
     CasaDaMorta casaDaPartida;
     if (naPartida) {
         QProcess deNovo;
@@ -696,7 +289,7 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBol
         ASSERT_TRUE(EsperaParar(QStringLiteral("ESTACAO-A")));
     }
     EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("CB*.REM")).size() + (caso.duasPastas ? Arquivos(pastaDeB, QStringLiteral("CB*.REM")).size() : 0),
-              visivel ? 1 : 0);
+              nomeado ? 1 : 0);
 
     QProcess volta;
     QStringList inicioB;
@@ -739,20 +332,12 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBol
     const QStringList ditos = inicioB + deB + Linhas(saidaVolta, QStringLiteral("INICIO"));
     EXPECT_EQ(ditos.filter(QStringLiteral("leva também")).size(), levados ? 1 : 0) << ditos.join('\n').toStdString();
 
-    // A copy of a number another station wrote into another folder is set
-    // aside at A's start, which says where that number went.
-    const bool copia = visivel && caso.duasPastas && caso.ordem != Ordem::VoltaPrimeiro;
-    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("*.ja-entregue")).size(), copia ? 1 : 0);
-    const QStringList afastou = Linhas(saidaVolta, QStringLiteral("INICIO")).filter(QStringLiteral("foi gravada pela estação"));
-    if (copia) {
-        ASSERT_EQ(afastou.size(), 1) << saidaVolta.toStdString();
-        EXPECT_TRUE(afastou.first().startsWith(QStringLiteral("A remessa 1 da conta 2 foi gravada pela estação ESTACAO-B na "
-                                                              "pasta %1/ em ")
-                                                   .arg(QFileInfo(pastaDeB).canonicalFilePath())))
-            << afastou.first().toStdString();
-    } else {
-        EXPECT_EQ(afastou, QStringList()) << saidaVolta.toStdString();
-    }
+    // A number begun in a folder goes into that folder only: the other
+    // station, which sees it here, ends it there; no copy is set aside.
+    EXPECT_EQ(Arquivos(pastaDeA, QStringLiteral("*.ja-entregue")), QStringList());
+    EXPECT_EQ(Linhas(saidaVolta, QStringLiteral("INICIO")).filter(QStringLiteral("foi gravada pela estação")), QStringList())
+        << saidaVolta.toStdString();
+    EXPECT_EQ(ditos.filter(QStringLiteral("aguarda")), QStringList()) << ditos.join('\n').toStdString();
 
     // Every number delivered once, in order, wherever; every title in one.
     const int numeros = Contador().toInt() - 1;
@@ -760,7 +345,7 @@ TEST_P(RemessaInterrompida, OBancoRecebeCadaNumeroDepoisDoAnteriorUmaVezECadaBol
     const QStringList entregues = Entregues(pastas);
     EXPECT_EQ(entregues.size(), numeros) << entregues.join('\n').toStdString();
     CadaTituloUmaVez(entregues, Codigos(9101, 9111) + QList<int>{9201, 9202});
-    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), numeros + (copia ? 1 : 0)), QString()) << entregues.join('\n').toStdString();
+    EXPECT_EQ(ForaDeOrdem(vigia.Nomes(), numeros), QString()) << entregues.join('\n').toStdString();
     for (const QString &p : pastas)
         EXPECT_EQ(Arquivos(p, QStringLiteral("*.entregando")), QStringList()) << p.toStdString();
 }
@@ -782,7 +367,7 @@ QString Nome(const ::testing::TestParamInfo<MorteNaRemessa> &i)
 std::vector<MorteNaRemessa> Casos()
 {
     std::vector<MorteNaRemessa> r;
-    for (const char *m : {"antes", "depois", "visivel", "partida-antes", "partida-depois"})
+    for (const char *m : {"antes", "depois", "registro", "nomeado", "partida-antes", "partida-depois"})
         for (bool duas : {false, true})
             for (Ordem o : {Ordem::OutraRemete, Ordem::OutraAbre, Ordem::VoltaPrimeiro})
                 r.push_back({m, duas, o});
