@@ -308,6 +308,8 @@ struct Janela {
     qint64 teclaQueAbriu = -1;
     // The program (not the cashier) moved the keyboard in it.
     qint64 focoDoPrograma = -1;
+    // The cashier's key moved it (handed over after it was typed, or late).
+    qint64 focoPorTecla = -1;
     // Says a code read where no screen took it, while in front.
     std::function<bool(const Leitura &)> nomeia;
 };
@@ -564,9 +566,13 @@ private:
         if (!janela || razao == Qt::MouseFocusReason || razao == Qt::ActiveWindowFocusReason ||
             razao == Qt::PopupFocusReason)
             return;
-        // Moved by the cashier's own key (Tab, Enter to the next field).
-        if (m_entregando > 0 && !m_esperaNaEntrega && m_teclaEmEntrega.janela == janela)
+        // Moved by the cashier's own key (Tab, Enter to the next field, a
+        // grid's cell editor opened by a digit): the keys typed after it
+        // follow it.
+        if (m_entregando > 0 && !m_esperaNaEntrega && m_teclaEmEntrega.janela == janela) {
+            Info(janela).focoPorTecla = AgoraMs();
             return;
+        }
         // Where a window that is coming up starts: part of what she sees
         // when it is drawn.
         if (const Janela *j = Acha(janela); j && j->mostrada >= 0 && j->desenhada < 0)
@@ -757,6 +763,11 @@ private:
             FimDaRajada(alvoQt, k, t, naEspera);
             return;
         }
+        // A scanner sends a capital with Shift around it: part of its code.
+        if (EhModificador(k) && m_rajada.ativa) {
+            ModificadorNaRajada(k, t, naEspera);
+            return;
+        }
         EncerraRajada();
         Cumpre(k, DecideUma(alvoQt, k, t));
     }
@@ -779,7 +790,8 @@ private:
             return;
         }
         m_apertadas.insert(ChaveDe(k), {nullptr});
-        if (d.acao == Acao::Descarta)
+        // A modifier alone does nothing: not worth a note.
+        if (d.acao == Acao::Descarta && !EhModificador(k))
             Nota(NomeDaTecla(k), d);
     }
 
@@ -832,6 +844,10 @@ private:
         // Where it goes in that window: the field it was typed at, if it is
         // still there.
         QWidget *alvo = alvoQt && alvoQt->window() == janela ? alvoQt : janela->focusWidget();
+        // A key of hers handed over since this one was typed moved the
+        // keyboard: had they gone as typed, this one would have followed.
+        if (carimbada && j && j->focoPorTecla >= t && janela->focusWidget())
+            alvo = janela->focusWidget();
         if (!alvo)
             alvo = janela;
         d.alvo = alvo;
@@ -975,6 +991,38 @@ private:
         AgendaFim();
     }
 
+    static bool EhModificador(const QKeyEvent *k)
+    {
+        switch (k->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // A modifier alone goes with the characters around it: to the field
+    // they reach, kept with the ones kept, or nowhere with a code collected.
+    void ModificadorNaRajada(QKeyEvent *k, qint64 t, bool naEspera)
+    {
+        Decisao &d = m_rajada.destino;
+        if (d.acao == Acao::Entrega && d.alvo && LeComoDigitado(d.alvo) && AindaRecebe(d.alvo->window())) {
+            m_apertadas.insert(ChaveDe(k), {d.alvo});
+            Da(d.alvo, k);
+        } else if (d.acao == Acao::Entrega && d.alvo) {
+            m_apertadas.insert(ChaveDe(k), {nullptr});
+            m_rajada.seguras.push_back(
+                {d.alvo, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(k->clone())), t, naEspera});
+        } else {
+            m_apertadas.insert(ChaveDe(k), {nullptr});
+        }
+        AgendaFim();
+    }
+
     // Characters reach it as they are typed: a field, or a window that reads codes itself.
     bool LeComoDigitado(const QWidget *w) const
     {
@@ -1070,9 +1118,9 @@ private:
         EncerraRajada();
     }
 
-    // The characters end without an Enter: kept ones of a person go where
-    // they were typed; ones typed where nothing takes them are a code in
-    // pieces (said as read) or a person's (said as not used).
+    // The characters end without an Enter: no scanner's code (a scanner
+    // ends each code with its Enter). Kept ones go where they were typed;
+    // ones typed where nothing takes them are said as not used.
     void EncerraRajada()
     {
         m_fimDaRajada.stop();
@@ -1083,22 +1131,30 @@ private:
         if (r.destino.acao == Acao::Coleta) {
             if (r.texto.isEmpty())
                 return;
-            if (r.teclas >= 3 && r.ultima - r.primeira <= kMediaDoLeitorMs * r.teclas) {
-                Nomeia(Leitura{r.texto, r.destino.janela, r.naEspera});
-                return;
-            }
             Decisao d = r.destino;
             if (d.aviso.isEmpty())
                 d.aviso = QStringLiteral("O que foi teclado não foi usado: leia a tela e tecle de novo.");
             Nota(r.texto, d);
             return;
         }
-        for (Guardada &g : r.seguras)
-            if (g.alvo && AindaRecebe(g.alvo->window())) {
-                if (g.evento->type() == QEvent::KeyPress)
-                    m_apertadas.insert(ChaveDe(g.evento.get()), {g.alvo});
-                Da(g.alvo, g.evento.get());
+        for (Guardada &g : r.seguras) {
+            if (!g.alvo || !AindaRecebe(g.alvo->window()))
+                continue;
+            QKeyEvent *k = g.evento.get();
+            if (k->type() == QEvent::KeyRelease) {
+                const auto it = m_apertadas.constFind(ChaveDe(k));
+                if (it != m_apertadas.cend() && it->alvo)
+                    Da(it->alvo, k);
+                continue;
             }
+            // Where the keyboard is in that window now, as typing would
+            // have found it: the first key may have opened a field (a
+            // grid's cell editor) that takes the ones after it.
+            QWidget *foco = g.alvo->window()->focusWidget();
+            QWidget *alvo = foco ? foco : g.alvo.data();
+            m_apertadas.insert(ChaveDe(k), {alvo});
+            Da(alvo, k);
+        }
     }
 
     // ---- keys kept during a wait ----

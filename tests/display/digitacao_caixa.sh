@@ -164,7 +164,9 @@ for atraso in ${ATRASOS:-0.3 2.5 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.5 5.8 5.95 6.05
   # The offset from when it was seen, the watch's own start included.
   resta="$(awk -v a="$atraso" -v ms=$((($(date +%s%N) - visto) / 1000000)) 'BEGIN { r = a - ms / 1000; if (r > 0) printf "%.3f", r }')"
   [[ -n $resta ]] && sleep "$resta"
-  xdotool type --delay 60 "$CPF"; xdotool key Return
+  # At a person's pace (a key each 120 ms): eleven digits and Enter at a
+  # scanner's are a code read, said as such wherever they land.
+  xdotool type --delay 240 "$CPF"; xdotool key Return
   sleep 1.5
   if xdotool search --onlyvisible --name "$DADOS_CUPOM" 2>/dev/null | grep -qx "$DIALOGO"; then
     # Still open after the seconds it had: it waits for the cashier.

@@ -52,6 +52,9 @@ tecla Return
 
 # Again, left alone: the wait counts down to its limit and ends there.
 confere_janela "^Atenção" suporte-mensagem-de-novo
+# The keyboard came back on its OK (an Enter there sends nothing again):
+# Tab to the E-mail once more.
+tecla Tab
 inicio=$(date +%s%N)
 envia_ao_suporte
 espera_smtp lida 2 30 || falha "the mail server never got the second message"

@@ -308,11 +308,11 @@ TEST_F(LeiturasNaMensagemTest, CodigoLidoDuranteAEsperaEDitoNaMensagemQueSegue)
     }
 }
 
-// A code whose first digits reached the wait as it ended and whose rest went
-// elsewhere (a window that dropped it): on the message that follows it is
-// named as read during the wait once its burst is over, and the cashier's
-// Enter closes the message; it never takes her Enter as the code's own. Its
-// rest typed at the message at once ends it there, named whole.
+// Digits typed at a scanner's pace during the wait as it ended, and no Enter
+// after them: no code (a scanner ends each with its Enter); the note beside
+// the message says them not used, and the cashier's Enter closes the
+// message; it never takes her Enter as theirs. The rest of a code typed at
+// the message at once, with its Enter, ends it there, named whole.
 TEST_F(LeiturasNaMensagemTest, CodigoPartidoNaEsperaNaoTomaOEnterDaCaixa)
 {
     const QString kInicio = QStringLiteral("789123");
@@ -325,9 +325,7 @@ TEST_F(LeiturasNaMensagemTest, CodigoPartidoNaEsperaNaoTomaOEnterDaCaixa)
         QString nota;         // what the message says before the cashier's Enter; empty: nothing
     };
     const Caso casos[] = {
-        {"o resto foi para outra janela", kInicio, 0, false,
-         QStringLiteral("Lido durante a espera e não registrado: %1.\nTecle Enter para fechá-la e leia-o de novo.")
-             .arg(kInicio)},
+        {"sem o Enter", kInicio, 0, false, QStringLiteral("Não usado: %1").arg(kInicio)},
         {"o resto chega na mensagem", kInicio, 0, true,
          QStringLiteral("Lido com esta mensagem na tela e não registrado: %1.\n"
                         "Tecle Enter para fechá-la e leia-o de novo.")
@@ -353,20 +351,28 @@ TEST_F(LeiturasNaMensagemTest, CodigoPartidoNaEsperaNaoTomaOEnterDaCaixa)
             // A space answers nothing (it is said not used) and leaves the
             // countdown as it was; the rest of a code comes while its start
             // is still being read.
+            QLabel *naoUsadas = nullptr;
+            const auto notaDoTeclado = [&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("avisoTeclasRetidas") && w->isVisible() &&
+                        static_cast<QLabel *>(w)->text().contains(c.inicio))
+                        naoUsadas = static_cast<QLabel *>(w);
+                return naoUsadas != nullptr;
+            };
             if (c.inicio.trimmed().isEmpty() || c.restoNaMensagem)
                 QTest::qWait(c.restoNaMensagem ? 100 : 300);
             else
-                NoLacoAte([&] { return !contagem->isActive(); }, 20000);
+                NoLacoAte(notaDoTeclado, 20000);
             if (c.restoNaMensagem) {
                 // The rest typed right after the first digits, as a scanner
                 // types.
                 for (const QChar d : kResto + QLatin1Char('\r'))
                     for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
                         pdv::test::TeclaDoSistema(box, t, TeclaDoCodigo(d), ultima + 20);
-            } else if (!c.nota.isEmpty()) {
-                NoLacoAte([&] { return nota->isVisibleTo(box); }, 20000);
             }
-            notaAntes = nota->isVisibleTo(box) ? nota->text() : QString();
+            notaAntes = naoUsadas              ? naoUsadas->text().section(QLatin1Char('\n'), -1)
+                        : nota->isVisibleTo(box) ? nota->text()
+                                                 : QString();
             abertaAntes = box->isVisible();
             // Her Enter, once she read it, as the window system hands it over.
             QTest::qWait(int(pdv::ui::kReacaoMs) + 100);

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -352,6 +353,81 @@ TEST_F(Teclado, OQueSeDigitaDepoisDaTeclaQueAbriuATelaEDela)
     EXPECT_EQ(fechamento->campo->text(), QStringLiteral("50"));
     EXPECT_EQ(tela.campo->text(), QString());
     fechamento->w->hide();
+}
+
+// An amount typed briskly into a list whose cell opens its editor on the
+// first key (the closing's payments): the first digit opens the editor and
+// the ones typed after it go into it, none lost, none into the next row.
+TEST_F(Teclado, ValorDigitadoDepressaNaListaEntraInteiro)
+{
+    QDialog tela;
+    auto *lista = new QTableWidget(2, 1, &tela);
+    lista->setEditTriggers(QAbstractItemView::AnyKeyPressed);
+    lista->setItem(0, 0, new QTableWidgetItem(QStringLiteral("0,00")));
+    lista->setItem(1, 0, new QTableWidgetItem(QStringLiteral("0,00")));
+    (new QVBoxLayout(&tela))->addWidget(lista);
+    tela.show();
+    tela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+    lista->setFocus();
+    lista->setCurrentCell(0, 0);
+    pdv::test::EnsinaCarimbos(&tela);
+    QTest::qWait(int(kReacaoMs) + 50);
+    // "100", a key every 150 ms, as a cashier types an amount.
+    const qint64 inicio = AgoraMs();
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(int(std::max<qint64>(0, inicio + i * 150 - AgoraMs())));
+        const QString c = QStringLiteral("100").mid(i, 1);
+        Aperta(&tela, Qt::Key_0 + c.at(0).digitValue(), c, AgoraMs());
+    }
+    QTest::qWait(int(pdv::ui::kLacunaDoLeitorMs) + 300);
+    // In the first row: still in its editor, or already in the cell.
+    EXPECT_EQ(lista->currentRow(), 0);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    const QString valor = editor && editor->parentWidget() == lista->viewport() ? editor->text() : lista->item(0, 0)->text();
+    EXPECT_EQ(valor.toStdString(), "100");
+    EXPECT_EQ(lista->item(1, 0)->text().toStdString(), "0,00");
+}
+
+// A code with capital letters, as a scanner types it (Shift down and up
+// around each letter), read while a question shows: named whole, never in
+// pieces, and none of its letters given to the question.
+TEST_F(Teclado, CodigoComMaiusculasNaPerguntaENomeadoInteiro)
+{
+    Tela tela;
+    tela.Mostra();
+    QMessageBox pergunta(QMessageBox::Question, QStringLiteral("Atenção"), QStringLiteral("Abrir o caixa?"),
+                         QMessageBox::Yes | QMessageBox::No, tela.w.get());
+    pdv::ui::SoTeclasDepoisDeMostrada(&pergunta);
+    QStringList naoUsadas;
+    QTimer::singleShot(0, &pergunta, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&pergunta));
+        QTest::qWait(int(kReacaoMs) + 100);
+        const QString codigo = QStringLiteral("AB12345678");
+        qint64 t = AgoraMs();
+        QTest::qWait(int(codigo.size() * 3 * 3 + 5));
+        for (const QChar c : codigo) {
+            if (c.isUpper()) {
+                Tecla(&pergunta, QEvent::KeyPress, Qt::Key_Shift, QString(), t++);
+                QKeyEvent k(QEvent::KeyPress, Qt::Key_A + (c.unicode() - u'A'), Qt::ShiftModifier, QString(c));
+                k.setTimestamp(quint64(t++));
+                QSpontaneKeyEvent::setSpontaneous(&k);
+                QCoreApplication::instance()->notify(pergunta.windowHandle(), &k);
+                Tecla(&pergunta, QEvent::KeyRelease, Qt::Key_Shift, QString(), t++);
+            } else {
+                Aperta(&pergunta, Qt::Key_0 + c.digitValue(), QString(c), t);
+                t += 3;
+            }
+        }
+        Aperta(&pergunta, Qt::Key_Return, QStringLiteral("\r"), t);
+        QTest::qWait(int(pdv::ui::kLacunaDoLeitorMs) + 300);
+        naoUsadas = pdv::ui::TeclasNaoUsadas();
+        if (pergunta.isVisible())
+            pergunta.done(0);
+    });
+    pergunta.exec();
+    EXPECT_EQ(nomeados.join(QLatin1Char('|')).toStdString(), "AB12345678");
+    EXPECT_EQ(naoUsadas.join(QLatin1Char('|')).toStdString(), "AB12345678");
 }
 
 } // namespace

@@ -97,12 +97,11 @@ TEST_F(DadosCupomTeste, TeclaNoDialogoParaAContagemETeclasDoFechamentoSozinhoNao
 }
 
 // Keys as the window system hands them over, stamped with when they were
-// typed (on a clock of its own) and one each 60 ms.
+// typed (on a clock of its own, one for the whole process as the window
+// system's is: the program learns how it stands once) and one each 60 ms.
 struct TecladoCarimbado {
-    QElapsedTimer relogio;
-    TecladoCarimbado() { relogio.start(); }
     static quint64 Carimbo(qint64 ms) { return quint64(9'000'000 + ms); }
-    qint64 Agora() const { return relogio.elapsed(); }
+    qint64 Agora() const { return pdv::ui::AgoraMs(); }
     // A key handled as soon as it was typed: how the two clocks stand.
     void Acerta(QWidget *w)
     {

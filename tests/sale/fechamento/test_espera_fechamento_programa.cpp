@@ -40,6 +40,21 @@ void TeclaNoFechamento(QWidget *janela, Qt::Key tecla)
         pdv::test::TeclaDoSistema(janela, t, tecla, pdv::ui::AgoraMs());
 }
 
+// The sale screen with one item of product 1 rung up (its sale in `venda`).
+QPointer<TFrmVendasCaixa> VendeUmItem(int &venda)
+{
+    QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
+    if (!t)
+        return t;
+    t->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(t));
+    t->edtCodBarra->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(t->edtCodBarra, QStringLiteral("1"));
+    QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
+    venda = iCodVendaAtual;
+    return t;
+}
+
 class LeituraNaEsperaDoFechamento : public NFCeNoPrograma {
 protected:
     void SetUp() override
@@ -77,14 +92,8 @@ TEST_F(LeituraNaEsperaDoFechamento, CodigoLidoNaEsperaEDitoENaoVende)
         int vendaFechada = 0, vendaDepois = -1;
         QString campoDepois;
         QTimer::singleShot(0, [&] {
-            QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
+            QPointer<TFrmVendasCaixa> t = VendeUmItem(vendaFechada);
             ASSERT_TRUE(t);
-            t->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(t));
-            t->edtCodBarra->setFocus(Qt::OtherFocusReason);
-            QTest::keyClicks(t->edtCodBarra, QStringLiteral("1"));
-            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
-            vendaFechada = iCodVendaAtual;
             QTimer::singleShot(0, [&] {
                 QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
                 ASSERT_TRUE(f);
@@ -187,6 +196,7 @@ TEST_F(LeituraNaEsperaDoFechamento, CodigoLidoDepoisDoEscEVendidoOuDitoInteiro)
     } volta{&prompt};
     const QString kCodigo = QStringLiteral("7891234000149");
     QStringList falhas;
+    int rodadasVendido = 0, rodadasDito = 0;
     for (int depoisMs = 200; depoisMs <= 2000; depoisMs += 100) {
         SCOPED_TRACE(depoisMs);
         const qint64 logAntes = TamanhoDoLog();
@@ -195,14 +205,8 @@ TEST_F(LeituraNaEsperaDoFechamento, CodigoLidoDepoisDoEscEVendidoOuDitoInteiro)
         bool teclasDadas = false, mensagemFechadaPeloCodigo = false;
         QStringList notas;
         QTimer::singleShot(0, [&] {
-            QPointer<TFrmVendasCaixa> t = FrmVendasCaixa.data();
+            QPointer<TFrmVendasCaixa> t = VendeUmItem(vendaFechada);
             ASSERT_TRUE(t);
-            t->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(t));
-            t->edtCodBarra->setFocus(Qt::OtherFocusReason);
-            QTest::keyClicks(t->edtCodBarra, QStringLiteral("1"));
-            QTest::keyClick(t->edtCodBarra, Qt::Key_Return);
-            vendaFechada = iCodVendaAtual;
             QTimer::singleShot(0, [&] {
                 QPointer<TFrmFechaVenda> f = FrmFechaVenda.data();
                 ASSERT_TRUE(f);
@@ -316,9 +320,13 @@ TEST_F(LeituraNaEsperaDoFechamento, CodigoLidoDepoisDoEscEVendidoOuDitoInteiro)
                           .arg(dito)
                           .arg(pedaco)
                           .arg(notas.join(QStringLiteral(" | ")));
+        rodadasVendido += vendidos == 1;
+        rodadasDito += dito;
         // The next round with a free register.
         if (vendidos > 0)
             Executa(QStringLiteral("DELETE FROM ITENS_VENDA WHERE COD_VEN > %1").arg(vendaFechada));
     }
+    RecordProperty("rodadas_vendido", rodadasVendido);
+    RecordProperty("rodadas_dito_inteiro", rodadasDito);
     EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString();
 }
