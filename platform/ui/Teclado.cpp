@@ -442,6 +442,7 @@ public:
         if (!m_esperas.empty())
             m_esperas.pop_back();
         m_esperaNaEntrega = true;
+        m_mudouEm = AgoraMs();
     }
 
     bool eventFilter(QObject *o, QEvent *e) override
@@ -502,6 +503,7 @@ private:
             return;
         Janela &j = Info(w);
         j.mostrada = AgoraMs();
+        m_mudouEm = j.mostrada;
         if (Rastro())
             qInfo("teclado: mostrada em %lld: %s", j.mostrada, qPrintable(Titulo(w)));
         j.desenhada = -1;
@@ -535,6 +537,7 @@ private:
         if (it == m_janelas.end())
             return;
         const qint64 mostrada = it->mostrada;
+        m_mudouEm = AgoraMs();
         it->mostrada = -1;
         it->desenhada = -1;
         // The keyboard goes back to its opener (DevolveTeclado): in front
@@ -1115,8 +1118,20 @@ private:
             m_fimDaRajada.start(100);
             return;
         }
+        // A code read where no screen takes it: its Enter may still be on
+        // its way while the program brings windows up or down (a busy one
+        // reads no keys meanwhile); silence counts from when it was free.
+        if (m_rajada.destino.acao == Acao::Coleta) {
+            const qint64 livre = AgoraMs() - m_mudouEm;
+            if (livre < 1000) {
+                m_fimDaRajada.start(int(1000 - livre));
+                return;
+            }
+        }
         EncerraRajada();
     }
+    // The last window shown or hidden, or wait ended.
+    qint64 m_mudouEm = 0;
 
     // The characters end without an Enter: no scanner's code (a scanner
     // ends each code with its Enter). Kept ones go where they were typed;

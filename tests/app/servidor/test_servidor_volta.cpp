@@ -611,12 +611,12 @@ INSTANTIATE_TEST_SUITE_P(Onde, PerdidaDeNovoNaVolta,
                                            SegundaQueda{"depois_da_tela_de_venda", true}),
                          [](const auto &i) { return std::string(i.param.nome); });
 
-// The cashier goes on reading as the server comes back: a code whose
-// digits reached the wait and whose Enter came after it went, and a code
-// read while the message of the connection back is up, are said not
-// recorded on that message, and their Enter does not close it; Enter alone
-// does. The sale is then as it was, nothing read meanwhile went in, and the
-// code that met the loss, named too, goes in when read again.
+// The cashier goes on reading as the server comes back: a code read during
+// the wait (its Enter with it) and a code read while the message of the
+// connection back is up are said not recorded on that message, and their
+// Enter does not close it; Enter alone does. The sale is then as it was,
+// nothing read meanwhile went in, and the code that met the loss, named
+// too, goes in when read again.
 TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
 {
     TDM::EsperaConexaoMs = 60000;
@@ -625,27 +625,23 @@ TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
     ASSERT_FALSE(frmAtencao.isNull());
     CodigoNaMensagem lido;
     bool abertaNoEnterDaEspera = false;
-    // When the scanner typed the code's first digit.
-    qint64 lidoNaEspera = 0;
     MensagemNaJanela volta(
         [](const QString &t) { return t.startsWith(QStringLiteral("A conexão com o banco de dados voltou.")); },
         [&](TfrmAtencao *m) {
-            // The code's Enter, right after its digits, handed over to the message.
-            const qint64 enter = lidoNaEspera + 4 * kCodigos[1].size();
-            pdv::test::TeclaDoSistema(m, QEvent::KeyPress, Qt::Key_Return, enter);
-            pdv::test::TeclaDoSistema(m, QEvent::KeyRelease, Qt::Key_Return, enter + 1);
+            // The keys of the wait are handed over by now: the code's Enter
+            // among them closed nothing.
+            QTest::qWait(50);
             abertaNoEnterDaEspera = m->isVisible();
             lido.Le(m, kCodigos[0]);
         });
-    // The code's digits scanned as the wait goes (the server back), its
-    // Enter not yet handed over.
+    // A code scanned as the wait goes on (the server back soon), each key
+    // handed over as it is typed.
     VoltaDuranteAEspera(1500, [&](TfrmEsperaConexao *w) {
         pdv::test::EnsinaCarimbos(w);
-        lidoNaEspera = pdv::ui::AgoraMs() - 4 * kCodigos[1].size() - 10;
-        for (int i = 0; i < kCodigos[1].size(); ++i)
+        for (const QChar d : kCodigos[1] + QLatin1Char('\r'))
             for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
-                pdv::test::TeclaDoSistema(w, t, Qt::Key(Qt::Key_0 + kCodigos[1].at(i).digitValue()),
-                                          lidoNaEspera + 4 * i);
+                pdv::test::TeclaDoSistema(w, t, d == QLatin1Char('\r') ? Qt::Key_Return : Qt::Key(Qt::Key_0 + d.digitValue()),
+                                          pdv::ui::AgoraMs());
     });
     NaTelaDeVenda(janela, [&](TFrmVendasCaixa *t) {
         Digita(t, kCodigos);
@@ -659,8 +655,8 @@ TEST_F(ServidorVolta, CodigoLidoComAMensagemDaVoltaNaTela)
         EXPECT_EQ(volta.vezes, 1) << Mensagens();
         EXPECT_FALSE(volta.ficouAberta);
         // The code typed when the loss was found and the one read during
-        // the wait, both named; the code's Enter, typed before the message
-        // showed, closed nothing.
+        // the wait, both named; the code's Enter, typed during the wait,
+        // closed nothing.
         EXPECT_TRUE(lido.texto.endsWith(QStringLiteral("Lidos sem conexão e não registrados: %1, %2. Leia-os de novo.")
                                             .arg(kCodigos[0], kCodigos[1])))
             << lido.texto.toStdString();
