@@ -508,9 +508,10 @@ private:
             qInfo("teclado: mostrada em %lld: %s", j.mostrada, qPrintable(Titulo(w)));
         j.desenhada = -1;
         j.sozinha = false;
-        // Brought by the cashier's key (a screen she opened): what she
-        // typed after that key is for it.
-        if (m_entregando > 0 && !m_esperaNaEntrega && m_teclaEmEntrega.janela && m_teclaEmEntrega.janela != w) {
+        // Brought by the cashier's key (a screen she opened, after a wait
+        // its opening made too): what she typed after that key is for it. A
+        // question or message that comes takes none of it (it is answered).
+        if (m_entregando > 0 && m_teclaEmEntrega.janela && m_teclaEmEntrega.janela != w) {
             j.abridor = m_teclaEmEntrega.janela;
             j.teclaQueAbriu = m_teclaEmEntrega.digitada;
         } else {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <deque>
 #include <vector>
 
 namespace pdv::ui {
@@ -78,8 +80,22 @@ struct Soltura {
 std::array<Soltura, 64> g_solturas;
 std::size_t g_proximaSoltura = 0;
 
-class TeclasParaModal : public QAbstractNativeEventFilter {
+xcb_connection_t *ConexaoX11();
+
+// Keys typed at a window a modal one has just come over, before the modal
+// one has the keyboard: the toolkit hands each key to the window it last
+// gave the keyboard to, and drops it there unseen (that window is blocked).
+// Such keys wait here, in the order typed, and go back through the X server
+// once the modal window has the keyboard; the keys after them follow them
+// through the same line, so none overtakes another.
+class TeclasParaModal : public QObject, public QAbstractNativeEventFilter {
 public:
+    TeclasParaModal()
+    {
+        m_passo.setInterval(10);
+        QObject::connect(&m_passo, &QTimer::timeout, this, [this] { Solta(); });
+    }
+
     bool nativeEventFilter(const QByteArray &tipo, void *mensagem, qintptr *) override
     {
         if (tipo != "xcb_generic_event_t")
@@ -88,20 +104,39 @@ public:
         const uint8_t codigo = evento->response_type & 0x7f;
         if (codigo != XCB_KEY_PRESS && codigo != XCB_KEY_RELEASE)
             return false;
-        // Seen here in the order Qt handles them, the ones it set aside
-        // too (see ehRepeticao).
-        if (codigo == XCB_KEY_RELEASE) {
-            const auto *solta = reinterpret_cast<const xcb_key_release_event_t *>(evento);
-            g_solturas[g_proximaSoltura] = {solta->detail, solta->time};
-            g_proximaSoltura = (g_proximaSoltura + 1) % g_solturas.size();
+        auto *tecla = reinterpret_cast<xcb_key_press_event_t *>(evento);
+        // One of ours, back from the server: as typed from here on.
+        const bool devolvida = (evento->response_type & 0x80) && tecla->pad0 == kMarca;
+        if (devolvida) {
+            --m_emVolta;
+            tecla->pad0 = 0;
+            evento->response_type &= 0x7f;
         }
         // A popup (a menu, a combo's list) keeps its own keys.
+        if (!QApplication::activePopupWidget() && (m_emVolta > 0 || !m_espera.empty() || !m_voltaram.empty() ||
+                                                   (!m_forca && TecladoNaBloqueada()))) {
+            // Waits its turn: ones back from the server come before the keys
+            // typed after them.
+            if (devolvida && !m_forca && TecladoNaBloqueada()) {
+                m_voltaram.push_back(*tecla);
+                Agenda();
+                return true;
+            }
+            if (!devolvida) {
+                m_espera.push_back(*tecla);
+                Agenda();
+                return true;
+            }
+        }
+        // Seen here in the order Qt handles them, the ones it set aside
+        // too (see ehRepeticao).
+        if (codigo == XCB_KEY_RELEASE)
+            Anota(tecla);
         if (QApplication::activePopupWidget())
             return false;
         QWindow *modal = QGuiApplication::modalWindow();
         if (!modal || !modal->isVisible() || !modal->handle())
             return false;
-        auto *tecla = reinterpret_cast<xcb_key_press_event_t *>(evento);
         const auto destino = static_cast<xcb_window_t>(modal->winId());
         if (tecla->event == destino || !ehJanelaBloqueada(tecla->event, modal))
             return false;
@@ -111,6 +146,69 @@ public:
     }
 
 private:
+    // Marks the keys this filter sent back through the server.
+    static constexpr uint8_t kMarca = 0x5d;
+    // The longest a key waits for the modal window to get the keyboard (a
+    // window that never gets it: the key goes where it went before).
+    static constexpr qint64 kMaiorEsperaMs = 1000;
+
+    static void Anota(const xcb_key_press_event_t *solta)
+    {
+        g_solturas[g_proximaSoltura] = {solta->detail, solta->time};
+        g_proximaSoltura = (g_proximaSoltura + 1) % g_solturas.size();
+    }
+
+    // The keyboard is still on a window a modal one blocks.
+    static bool TecladoNaBloqueada()
+    {
+        QWindow *modal = QGuiApplication::modalWindow();
+        QWindow *foco = QGuiApplication::focusWindow();
+        if (!modal || !modal->isVisible() || !modal->handle() || !foco || foco == modal || !foco->handle())
+            return false;
+        return ehJanelaBloqueada(static_cast<xcb_window_t>(foco->winId()), modal);
+    }
+
+    void Agenda()
+    {
+        if (!m_passo.isActive()) {
+            m_desde.start();
+            m_passo.start();
+        }
+    }
+
+    // Once the modal window has the keyboard (or waited long enough), the
+    // waiting keys go back through the server, in order.
+    void Solta()
+    {
+        if (m_emVolta > 0)
+            return;
+        if (m_voltaram.empty() && m_espera.empty()) {
+            m_passo.stop();
+            m_forca = false;
+            return;
+        }
+        if (TecladoNaBloqueada() && m_desde.elapsed() < kMaiorEsperaMs)
+            return;
+        m_forca = TecladoNaBloqueada();
+        xcb_connection_t *c = ConexaoX11();
+        if (!c) {
+            m_voltaram.clear();
+            m_espera.clear();
+            return;
+        }
+        for (auto *fila : {&m_voltaram, &m_espera}) {
+            for (xcb_key_press_event_t k : *fila) {
+                k.pad0 = kMarca;
+                k.response_type &= 0x7f;
+                xcb_send_event(c, 0, k.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&k));
+                ++m_emVolta;
+            }
+            fila->clear();
+        }
+        xcb_flush(c);
+        m_desde.start();
+    }
+
     // One of our top-level windows, other than the modal one, and not one
     // the modal window owns (those take keys of their own).
     static bool ehJanelaBloqueada(xcb_window_t id, const QWindow *modal)
@@ -125,6 +223,12 @@ private:
         }
         return false;
     }
+
+    std::deque<xcb_key_press_event_t> m_voltaram, m_espera;
+    int m_emVolta = 0;
+    bool m_forca = false;
+    QTimer m_passo;
+    QElapsedTimer m_desde;
 };
 
 xcb_connection_t *ConexaoX11()
@@ -339,8 +443,9 @@ void installX11WindowFixes()
         return;
     app->setProperty("pdvJanelasX11", true);
     app->installEventFilter(new ColormapPadrao(x11->connection(), app));
-    static TeclasParaModal teclas;
-    app->installNativeEventFilter(&teclas);
+    auto *teclas = new TeclasParaModal;
+    teclas->setParent(app);
+    app->installNativeEventFilter(teclas);
 }
 
 bool ehRepeticao(const QKeyEvent *tecla)
