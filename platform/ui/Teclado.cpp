@@ -985,14 +985,19 @@ private:
             } else {
                 // A character may be a command here (1, 2, 3 pick a card):
                 // kept until it is clear a person typed it.
-                m_apertadas.insert(ChaveDe(k), {nullptr});
-                m_rajada.seguras.push_back(
-                    {d.alvo, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(k->clone())), t, naEspera});
+                Segura(d.alvo, k, t, naEspera);
             }
         } else {
             m_apertadas.insert(ChaveDe(k), {nullptr});
         }
         AgendaFim();
+    }
+
+    // Kept with the burst until it ends (its release follows it there).
+    void Segura(QWidget *alvo, const QKeyEvent *k, qint64 t, bool naEspera)
+    {
+        m_apertadas.insert(ChaveDe(k), {nullptr});
+        m_rajada.seguras.push_back({alvo, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(k->clone())), t, naEspera});
     }
 
     static bool EhModificador(const QKeyEvent *k)
@@ -1018,9 +1023,7 @@ private:
             m_apertadas.insert(ChaveDe(k), {d.alvo});
             Da(d.alvo, k);
         } else if (d.acao == Acao::Entrega && d.alvo) {
-            m_apertadas.insert(ChaveDe(k), {nullptr});
-            m_rajada.seguras.push_back(
-                {d.alvo, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(k->clone())), t, naEspera});
+            Segura(d.alvo, k, t, naEspera);
         } else {
             m_apertadas.insert(ChaveDe(k), {nullptr});
         }
