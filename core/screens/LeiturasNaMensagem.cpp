@@ -57,9 +57,6 @@ public:
 
     bool Nomeia(QWidget *frente, const pdv::ui::Leitura &leitura)
     {
-        // Said to the cashier, so in the error log too, where support reads
-        // what she saw.
-        const QString texto = QStringLiteral("Lido e não registrado: %1.").arg(leitura.codigo);
         if (LidoNaMensagem *m = DaJanela(frente)) {
             if (leitura.naEspera)
                 m->lidosNaEspera << leitura.codigo;
@@ -68,15 +65,17 @@ public:
             Avisa(*m);
             return true;
         }
-        Registra(frente ? frente->windowTitle() : QString(), texto);
-        if (!Ativo())
-            return false;
         // A window in front that waits for an answer (a question) says it
         // in its own text; a screen where codes are read, by a message of
-        // its own once the keys' delivery is over.
-        if (QWidget *modal = QApplication::activeModalWidget();
-            modal && modal->isVisible() && !telas.contains(modal))
+        // its own once the keys' delivery is over (which logs it).
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!Ativo() || (modal && modal->isVisible() && !telas.contains(modal))) {
+            // Said to the cashier, so in the error log too, where support
+            // reads what she saw.
+            Registra(frente ? frente->windowTitle() : QString(),
+                     QStringLiteral("Lido e não registrado: %1.").arg(leitura.codigo));
             return false;
+        }
         m_lidosNaEspera << leitura.codigo;
         MarcaAvisoDaEspera(false);
         return true;

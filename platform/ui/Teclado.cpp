@@ -1450,11 +1450,6 @@ qint64 TempoDoEvento(const QInputEvent *evento)
     return feito;
 }
 
-void AcompanhaTempoDasTeclas()
-{
-    installTeclado();
-}
-
 void installTeclado()
 {
     if (!qApp)

@@ -63,13 +63,11 @@ qint64 AgoraMs();
 // (out of the order of the stamps before it and older than a key waits),
 // counts from its arrival. Never later than its arrival.
 qint64 TempoDoEvento(const QInputEvent *evento);
-// Starts learning how the window system's clock stands (once; the sooner,
-// the better the first reading). installTeclado does it.
-void AcompanhaTempoDasTeclas();
-
 // The owner, once for the application: the program's start-up installs it
 // after every other filter of the application, so that it sees each key
-// first. The calls below install it too when it is not there yet.
+// first, and it starts learning how the window system's clock stands (the
+// sooner, the better the first reading). The calls below install it too
+// when it is not there yet.
 void installTeclado();
 
 // A window that is answered: it takes only keys typed once a person could

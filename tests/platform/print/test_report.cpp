@@ -769,7 +769,7 @@ TEST(Report, PrintDialogTakesOnlyKeysTypedAtIt)
         // The window the print was asked at, and a key typed there that
         // tells the program how the window system's stamps stand (learnt
         // since the program's first windows).
-        pdv::ui::AcompanhaTempoDasTeclas();
+        pdv::ui::installTeclado();
         QWidget caixa;
         caixa.show();
         pdv::test::EnsinaCarimbos(&caixa);
